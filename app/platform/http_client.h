@@ -1,0 +1,104 @@
+#pragma once
+
+#include "utils/json.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+class QNetworkAccessManager;
+
+namespace cadro {
+
+/** Query parameters in order; values are percent-encoded when the address is built. */
+using HttpQuery = QList<QPair<QString, QString>>;
+
+struct HttpOptions
+{
+    /** Relative paths are resolved against it; may be empty when callers give full addresses. */
+    QString baseUrl;
+    /** Zero means no limit of our own. */
+    std::chrono::milliseconds connectTimeout{0};
+    /** The longest silence while waiting for the answer. Zero means no limit of our own. */
+    std::chrono::milliseconds receiveTimeout{0};
+    QMap<QString, QString> headers;
+};
+
+struct HttpResponse
+{
+    int status = 0;
+    QByteArray body;
+    QMap<QString, QString> headers;
+
+    /** The body as JSON; malformed text throws. */
+    Json json() const;
+};
+
+/** A failed exchange: the kind tells callers how to word it. */
+class HttpError : public std::runtime_error
+{
+public:
+    enum class Kind {
+        ConnectTimeout, ///< "Connection timeout"
+        ReceiveTimeout, ///< "Receive timeout"
+        BadResponse,    ///< "Bad response: <status>"
+        Network,        ///< "Network error occurred"
+    };
+
+    HttpError(Kind kind, int status = 0, QByteArray body = {}, QString detail = {});
+
+    Kind kind() const { return _kind; }
+    /** The status of a BadResponse, else 0. */
+    int status() const { return _status; }
+    const QByteArray &body() const { return _body; }
+    /** What the network layer said, for logs. */
+    const QString &detail() const { return _detail; }
+
+private:
+    Kind _kind;
+    int _status;
+    QByteArray _body;
+    QString _detail;
+};
+
+/**
+ * The one HTTP client of the app. A status outside 200–299 fails with BadResponse.
+ * `path` may be a path under the base address or a full address.
+ */
+class HttpClient
+{
+public:
+    explicit HttpClient(HttpOptions options = {});
+    ~HttpClient();
+
+    HttpClient(const HttpClient &) = delete;
+    HttpClient &operator=(const HttpClient &) = delete;
+
+    const HttpOptions &options() const { return _options; }
+
+    QCoro::Task<HttpResponse> get(QString path, HttpQuery query = {});
+    QCoro::Task<HttpResponse> post(QString path, HttpQuery query = {},
+                                   std::optional<Json> body = std::nullopt);
+    QCoro::Task<HttpResponse> send(QByteArray method, QString path, HttpQuery query = {},
+                                   std::optional<QByteArray> body = std::nullopt,
+                                   QString contentType = {});
+
+    /** The address a request would go to; exposed for logs and tests. */
+    QUrl resolve(const QString &path, const HttpQuery &query) const;
+
+private:
+    HttpOptions _options;
+    std::unique_ptr<QNetworkAccessManager> _manager;
+};
+
+} // namespace cadro

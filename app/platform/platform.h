@@ -1,0 +1,30 @@
+#pragma once
+
+#include <memory>
+
+namespace cadro {
+
+class Preferences;
+class ProcessRunner;
+
+/**
+ * The one place where the app reaches its platform facilities. Each is created with its
+ * real implementation on first use; tests put fakes in before the code under test runs.
+ */
+class Platform
+{
+public:
+    ProcessRunner &processRunner();
+    void setProcessRunner(std::shared_ptr<ProcessRunner> runner);
+
+    Preferences &preferences();
+    void setPreferences(std::shared_ptr<Preferences> preferences);
+
+private:
+    std::shared_ptr<ProcessRunner> _processRunner;
+    std::shared_ptr<Preferences> _preferences;
+};
+
+Platform &platform();
+
+} // namespace cadro

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QSettings;
+
+namespace cadro {
+
+/**
+ * The key-value preference store: strings, booleans, integers and doubles under fixed
+ * keys. A getter answers nothing for an absent key. Writes reach the disk at once, so a
+ * second instance over the same file reads them.
+ */
+class Preferences
+{
+public:
+    /** The user's store in the platform's usual place. */
+    Preferences();
+    /** A store in one INI file; tests point it into a temporary folder. */
+    explicit Preferences(const QString &filePath);
+    ~Preferences();
+
+    Preferences(const Preferences &) = delete;
+    Preferences &operator=(const Preferences &) = delete;
+
+    std::optional<QString> getString(const QString &key) const;
+    std::optional<bool> getBool(const QString &key) const;
+    std::optional<qint64> getInt(const QString &key) const;
+    std::optional<double> getDouble(const QString &key) const;
+
+    void setString(const QString &key, const QString &value);
+    void setBool(const QString &key, bool value);
+    void setInt(const QString &key, qint64 value);
+    void setDouble(const QString &key, double value);
+
+    bool contains(const QString &key) const;
+    void remove(const QString &key);
+
+private:
+    std::unique_ptr<QSettings> _settings;
+};
+
+} // namespace cadro

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+namespace cadro {
+
+/** One child process to run: never through a shell, arguments arrive as given. */
+struct ProcessRequest
+{
+    QString program;
+    QStringList arguments;
+    /** Variables added to (or replacing those of) the app's own environment. */
+    QMap<QString, QString> environment;
+    /** Written to the child's standard input, which is then closed. */
+    std::optional<QByteArray> standardInput;
+    QString workingDirectory;
+};
+
+struct ProcessResult
+{
+    int exitCode = 0;
+    QString standardOutput;
+    QString standardError;
+};
+
+/** Runs child processes. A program that cannot be started throws; any exit code is a result. */
+class ProcessRunner
+{
+public:
+    virtual ~ProcessRunner() = default;
+    virtual QCoro::Task<ProcessResult> run(ProcessRequest request) = 0;
+};
+
+/** The real runner, on QProcess. */
+class QProcessRunner : public ProcessRunner
+{
+public:
+    QCoro::Task<ProcessResult> run(ProcessRequest request) override;
+};
+
+} // namespace cadro

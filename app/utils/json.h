@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace cadro {
+
+using Json = nlohmann::ordered_json;
+
+/** A colour as a 32-bit ARGB integer, the form records store and write. */
+using Argb = std::uint32_t;
+
+/** A present JSON value of the wrong type. */
+class JsonTypeError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+inline std::string toStd(const QString &text) { return text.toStdString(); }
+inline QString fromStd(const std::string &text) { return QString::fromStdString(text); }
+
+/** Parses JSON text; malformed text throws. */
+Json parseJson(const QString &text);
+Json parseJson(const QByteArray &text);
+
+// Readers of a map's key. An absent or null key gives the default; a present value of
+// another type throws JsonTypeError naming the key and both types.
+QString readString(const Json &map, const char *key, const QString &fallback = {});
+std::optional<QString> readOptionalString(const Json &map, const char *key);
+bool readBool(const Json &map, const char *key, bool fallback = false);
+std::int64_t readInt(const Json &map, const char *key, std::int64_t fallback = 0);
+double readDouble(const Json &map, const char *key, double fallback = 0.0);
+Argb readColor(const Json &map, const char *key, Argb fallback);
+/** An object value, or an empty object. */
+Json readObject(const Json &map, const char *key);
+/** A list of numbers, integers taken as reals. */
+std::vector<double> readDoubleList(const Json &map, const char *key);
+/** A list value that must be there. */
+const Json &requireArray(const Json &map, const char *key);
+/** Throws unless `value` is a JSON object; `what` names it in the message. */
+void requireObject(const Json &value, const char *what);
+
+} // namespace cadro

@@ -1,0 +1,8 @@
+#include "utils/logging.h"
+
+Q_LOGGING_CATEGORY(lcApp, "cadro.app")
+Q_LOGGING_CATEGORY(lcState, "cadro.state")
+Q_LOGGING_CATEGORY(lcEntities, "cadro.entities")
+Q_LOGGING_CATEGORY(lcPlatform, "cadro.platform")
+Q_LOGGING_CATEGORY(lcHttp, "cadro.http")
+Q_LOGGING_CATEGORY(lcProcess, "cadro.process")

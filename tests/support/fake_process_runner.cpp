@@ -1,0 +1,1 @@
+#include "support/fake_process_runner.h"
