@@ -1,0 +1,29 @@
+#pragma once
+
+// The container's entries. Adding one: include its class and declare it here.
+
+#include "state_management/app_container.h"
+#include "state_management/file_notifier.h"
+#include "state_management/import_state_flow_notifier.h"
+#include "state_management/route_output_notifier.h"
+#include "state_management/session_info_notifier.h"
+#include "state_management/state_controller.h"
+#include "state_management/utility_states.h"
+
+namespace cadro {
+
+inline const Provider<UtilityStates> utilityStatesProvider{"utilityStatesProvider", buildDefault<UtilityStates>};
+inline const Provider<RouteOutputNotifier> routeOutputProvider{"routeOutputProvider", buildDefault<RouteOutputNotifier>};
+inline const Provider<FileNotifier> fileProvider{"fileProvider", buildDefault<FileNotifier>};
+inline const Provider<SessionInfoNotifier> sessionInfoProvider{"sessionInfoProvider", buildDefault<SessionInfoNotifier>};
+inline const Provider<ImportStateFlowNotifier> importStateFlowProvider{"importStateFlowProvider",
+                                                                      buildDefault<ImportStateFlowNotifier>};
+
+/** The audio-format option set chosen in the print settings dialog. */
+inline const Provider<StateController<int>> selectedAudioFormatIndexProvider{
+    "selectedAudioFormatIndexProvider", [](AppContainer &) { return std::make_unique<StateController<int>>(0); }};
+/** Logic Pro track picker: true lists only the tracks marked exportable. */
+inline const Provider<StateController<bool>> logicTracksViewVisualization{
+    "logicTracksViewVisualization", [](AppContainer &) { return std::make_unique<StateController<bool>>(true); }};
+
+} // namespace cadro
