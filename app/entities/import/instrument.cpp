@@ -62,13 +62,34 @@ InstrumentJson Instrument::toJson() const
     return {std::move(map), {file, info, f2m, samples}};
 }
 
-InstrumentRef Instrument::readMap(const Json &map)
+// Checks the type of a value whose live object rides beside the map, without copying it.
+static void checkShape(const Json &map, const char *key, bool list)
+{
+    const auto it = map.find(key);
+    if (it != map.end() && !it->is_null() && (list ? !it->is_array() : !it->is_object()))
+        throw JsonTypeError(std::string("JSON key \"") + key + "\": expected " + (list ? "list" : "object")
+                            + ", found " + it->type_name());
+}
+
+InstrumentRef Instrument::readMap(const Json &map, const InstrumentObjects &objects)
 {
     requireObject(map, "track");
+    if (objects.info)
+        checkShape(map, "info", false);
+    if (objects.f2m)
+        checkShape(map, "f2m", false);
+    if (objects.samples)
+        checkShape(map, "samples", true);
     auto track = std::make_shared<Instrument>(readString(map, "oldName"), readString(map, "name"),
-                                              readColor(map, "color", opaqueBlack), readObject(map, "info"),
-                                              readString(map, "type"), fileFromJson(map));
-    *track->f2m = readObject(map, "f2m");
+                                              readColor(map, "color", opaqueBlack),
+                                              objects.info ? Json::object() : readObject(map, "info"),
+                                              readString(map, "type"), objects.file ? objects.file : fileFromJson(map));
+    if (objects.info)
+        track->info = objects.info;
+    if (objects.f2m)
+        track->f2m = objects.f2m;
+    else
+        *track->f2m = readObject(map, "f2m");
     const auto route = map.find("outputRoute");
     if (route != map.end() && !route->is_null())
         track->outputRoute = RouteOutput::fromJson(*route);
@@ -80,14 +101,17 @@ InstrumentRef Instrument::readMap(const Json &map)
     track->instrumentType = readOptionalString(map, "instrumentType");
     track->isplaying = readBool(map, "isplaying");
     track->processed = readBool(map, "processed");
-    *track->samples = readDoubleList(map, "samples");
+    if (objects.samples)
+        track->samples = objects.samples;
+    else
+        *track->samples = readDoubleList(map, "samples");
     track->sent = readBool(map, "sent");
     return track;
 }
 
 InstrumentRef Instrument::fromJson(const Json &map)
 {
-    return readMap(map);
+    return readMap(map, {});
 }
 
 InstrumentRef Instrument::fromJson(const InstrumentJson &json)
@@ -97,17 +121,7 @@ InstrumentRef Instrument::fromJson(const InstrumentJson &json)
 
 InstrumentRef Instrument::fromJson(const Json &map, const InstrumentObjects &objects)
 {
-    // Read (and type-check) the map first, then hand over the live objects it stands for.
-    InstrumentRef track = readMap(map);
-    if (objects.file)
-        track->file = objects.file;
-    if (objects.info)
-        track->info = objects.info;
-    if (objects.f2m)
-        track->f2m = objects.f2m;
-    if (objects.samples)
-        track->samples = objects.samples;
-    return track;
+    return readMap(map, objects);
 }
 
 InstrumentRef Instrument::deepCopy() const

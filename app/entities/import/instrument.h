@@ -87,7 +87,7 @@ public:
     bool sent = false;
 
 private:
-    static InstrumentRef readMap(const Json &map);
+    static InstrumentRef readMap(const Json &map, const InstrumentObjects &objects);
 };
 
 using InstrumentList = std::vector<InstrumentRef>;

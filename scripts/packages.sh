@@ -1,0 +1,22 @@
+# Debian packages the build, the tests and the demo need. Sourced by scripts/test and scripts/demo.
+CADRO_PACKAGES=(
+    clang-16 cmake ninja-build pkg-config
+    qt6-base-dev qt6-httpserver-dev qcoro-qt6-dev nlohmann-json3-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    xvfb xauth
+)
+
+# Installs whatever is missing; a quick no-op when everything is there.
+install_packages() {
+    local missing=()
+    for p in "${CADRO_PACKAGES[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo=sudo
+    export DEBIAN_FRONTEND=noninteractive
+    $sudo apt-get update -qq
+    $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
