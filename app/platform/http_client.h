@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QMap>
+#include <QNetworkReply>
 #include <QPair>
 #include <QString>
 #include <QUrl>
@@ -38,6 +39,7 @@ struct HttpResponse
 {
     int status = 0;
     QByteArray body;
+    /** Names in lower case; repeated headers joined with ", ". */
     QMap<QString, QString> headers;
 
     /** The body as JSON; malformed text throws. */
@@ -71,9 +73,20 @@ private:
     QString _detail;
 };
 
+/** Which of our own limits cut an exchange short. */
+enum class HttpTimeout { None, Connect, Receive };
+
+/**
+ * What an ended exchange amounts to: nothing when it succeeded, else the error to throw.
+ * `status` is 0 when no answer came.
+ */
+std::optional<HttpError> httpFailure(QNetworkReply::NetworkError error, HttpTimeout fired,
+                                     int status, QByteArray body = {}, QString detail = {});
+
 /**
  * The one HTTP client of the app. A status outside 200–299 fails with BadResponse.
- * `path` may be a path under the base address or a full address.
+ * `path` may be a path under the base address or a full address. Requests may overlap;
+ * destroying the client ends the open ones with a Network error.
  */
 class HttpClient
 {
@@ -87,13 +100,17 @@ public:
     const HttpOptions &options() const { return _options; }
 
     QCoro::Task<HttpResponse> get(QString path, HttpQuery query = {});
+    /** Sends `body` compact, as application/json. */
     QCoro::Task<HttpResponse> post(QString path, HttpQuery query = {},
                                    std::optional<Json> body = std::nullopt);
     QCoro::Task<HttpResponse> send(QByteArray method, QString path, HttpQuery query = {},
                                    std::optional<QByteArray> body = std::nullopt,
                                    QString contentType = {});
 
-    /** The address a request would go to; exposed for logs and tests. */
+    /**
+     * The address a request would go to; exposed for logs and tests. A full address in `path`
+     * is taken as it is; names and values of `query` are percent-encoded and appended.
+     */
     QUrl resolve(const QString &path, const HttpQuery &query) const;
 
 private:

@@ -1,8 +1,118 @@
 #include "platform/process_runner.h"
 
+#include "utils/logging.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <coroutine>
+#include <memory>
+#include <stdexcept>
+
 namespace cadro {
-QCoro::Task<ProcessResult> QProcessRunner::run(ProcessRequest)
+
+namespace {
+
+// Resumes the waiting coroutine once the child has gone: finished, crashed or never started.
+// The resume is queued, so QProcess has finished emitting before its owner may delete it.
+class ChildGone
 {
-    co_return ProcessResult{};
+public:
+    explicit ChildGone(QProcess &process) : _process(process) {}
+    ChildGone(const ChildGone &) = delete;
+    ChildGone &operator=(const ChildGone &) = delete;
+    ~ChildGone() { QObject::disconnect(_connection); }
+
+    bool await_ready() const noexcept { return _process.state() == QProcess::NotRunning; }
+
+    void await_suspend(std::coroutine_handle<> waiter)
+    {
+        _connection = QObject::connect(&_process, &QProcess::stateChanged, &_process,
+                                       [this, waiter](QProcess::ProcessState state) {
+                                           if (state != QProcess::NotRunning)
+                                               return;
+                                           QObject::disconnect(_connection);
+                                           QTimer::singleShot(0, &_process, [waiter] { waiter.resume(); });
+                                       });
+    }
+
+    void await_resume() const noexcept {}
+
+private:
+    QProcess &_process;
+    QMetaObject::Connection _connection;
+};
+
+// A bare name is looked up on the child's PATH, so a PATH given with the request (or a
+// stand-in put first on our own PATH) decides which program runs.
+QString resolveProgram(const QString &program, const QProcessEnvironment &environment)
+{
+    if (program.contains(QLatin1Char('/')))
+        return program;
+    const QStringList paths = environment.value(QStringLiteral("PATH")).split(QDir::listSeparator(), Qt::SkipEmptyParts);
+    return QStandardPaths::findExecutable(program, paths);
 }
+
+} // namespace
+
+QCoro::Task<ProcessResult> QProcessRunner::run(ProcessRequest request)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (auto it = request.environment.cbegin(); it != request.environment.cend(); ++it)
+        environment.insert(it.key(), it.value());
+
+    const QString executable = resolveProgram(request.program, environment);
+    if (executable.isEmpty())
+        throw std::runtime_error(QStringLiteral("Cannot run %1: not found on PATH").arg(request.program).toStdString());
+
+    // Arguments may carry secrets (tokens for curl, for instance): log only their number.
+    qCDebug(lcProcess) << "Starting" << request.program << "with" << request.arguments.size() << "arguments";
+    QElapsedTimer clock;
+    clock.start();
+
+    // Deleted later: the coroutine resumes from an event delivered to the process itself.
+    const std::unique_ptr<QProcess, void (*)(QProcess *)> process(new QProcess, [](QProcess *p) { p->deleteLater(); });
+    process->setProgram(executable);
+    process->setArguments(request.arguments);
+    process->setProcessEnvironment(environment);
+    if (!request.workingDirectory.isEmpty())
+        process->setWorkingDirectory(request.workingDirectory);
+    process->start();
+
+    // The write is buffered by QProcess and fed to the pipe as the child reads. Stdin is closed
+    // even without input, so a child that reads it sees the end instead of waiting forever.
+    if (process->state() != QProcess::NotRunning) {
+        if (request.standardInput)
+            process->write(*request.standardInput);
+        process->closeWriteChannel();
+    }
+
+    co_await ChildGone(*process);
+
+    if (process->error() == QProcess::FailedToStart) {
+        const QString reason = process->errorString();
+        qCDebug(lcProcess) << "Could not start" << request.program << reason;
+        throw std::runtime_error(QStringLiteral("Cannot run %1: %2").arg(request.program, reason).toStdString());
+    }
+
+    ProcessResult result;
+    if (process->exitStatus() == QProcess::CrashExit) {
+        result.exitCode = -1;
+        qCDebug(lcProcess) << request.program << "crashed";
+    } else {
+        result.exitCode = process->exitCode();
+    }
+    const QByteArray out = process->readAllStandardOutput();
+    const QByteArray err = process->readAllStandardError();
+    result.standardOutput = QString::fromUtf8(out);
+    result.standardError = QString::fromUtf8(err);
+    qCDebug(lcProcess) << request.program << "exited with" << result.exitCode << "after" << clock.elapsed() << "ms,"
+                       << out.size() << "bytes out," << err.size() << "bytes err";
+    co_return result;
+}
+
 } // namespace cadro

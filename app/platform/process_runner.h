@@ -18,19 +18,25 @@ struct ProcessRequest
     QStringList arguments;
     /** Variables added to (or replacing those of) the app's own environment. */
     QMap<QString, QString> environment;
-    /** Written to the child's standard input, which is then closed. */
+    /** Written to the child's standard input, which is then closed; without it the child reads nothing. */
     std::optional<QByteArray> standardInput;
     QString workingDirectory;
 };
 
 struct ProcessResult
 {
+    /** The child's exit code; -1 when it was ended by a signal (crash, kill). */
     int exitCode = 0;
+    /** Both outputs decoded as UTF-8. */
     QString standardOutput;
     QString standardError;
 };
 
-/** Runs child processes. A program that cannot be started throws; any exit code is a result. */
+/**
+ * Runs child processes. A program that cannot be started throws std::runtime_error
+ * ("Cannot run <program>: <reason>"); any exit code is a result. A program name without a
+ * slash is looked up on the child's PATH (ours, or the one in request.environment).
+ */
 class ProcessRunner
 {
 public:

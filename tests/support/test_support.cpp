@@ -20,4 +20,20 @@ TempFolder::TempFolder()
         throw std::runtime_error("cannot create a temporary folder");
 }
 
+ScopedEnvironmentVariable::ScopedEnvironmentVariable(const char *name, const QByteArray &value)
+    : _name(name)
+    , _old(qgetenv(name))
+    , _hadOld(qEnvironmentVariableIsSet(name))
+{
+    qputenv(name, value);
+}
+
+ScopedEnvironmentVariable::~ScopedEnvironmentVariable()
+{
+    if (_hadOld)
+        qputenv(_name, _old);
+    else
+        qunsetenv(_name);
+}
+
 } // namespace cadro::test

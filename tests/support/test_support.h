@@ -5,20 +5,65 @@
 
 #include <QCoro/QCoroTask>
 
+#include <QByteArray>
+
+#include <exception>
 #include <memory>
+#include <optional>
 
 namespace cadro::test {
 
-/** Runs a task to its end inside a test, with the event loop turning. */
+/**
+ * Runs a task to its end inside a test, with the event loop turning. A failure of the
+ * task is thrown again here (QCoro::waitFor alone would hang on it).
+ */
 template<typename T>
 T run(QCoro::Task<T> task)
 {
-    return QCoro::waitFor(std::move(task));
+    std::exception_ptr failure;
+    auto guarded = [](QCoro::Task<T> inner, std::exception_ptr *error) -> QCoro::Task<std::optional<T>> {
+        try {
+            co_return co_await std::move(inner);
+        } catch (...) {
+            *error = std::current_exception();
+        }
+        co_return std::nullopt;
+    };
+    std::optional<T> result = QCoro::waitFor(guarded(std::move(task), &failure));
+    if (failure)
+        std::rethrow_exception(failure);
+    return std::move(*result);
 }
+
 inline void run(QCoro::Task<> task)
 {
-    QCoro::waitFor(std::move(task));
+    std::exception_ptr failure;
+    auto guarded = [](QCoro::Task<> inner, std::exception_ptr *error) -> QCoro::Task<> {
+        try {
+            co_await std::move(inner);
+        } catch (...) {
+            *error = std::current_exception();
+        }
+    };
+    QCoro::waitFor(guarded(std::move(task), &failure));
+    if (failure)
+        std::rethrow_exception(failure);
 }
+
+/** Sets an environment variable for the life of the object, then puts the old value back. */
+class ScopedEnvironmentVariable
+{
+public:
+    ScopedEnvironmentVariable(const char *name, const QByteArray &value);
+    ~ScopedEnvironmentVariable();
+    ScopedEnvironmentVariable(const ScopedEnvironmentVariable &) = delete;
+    ScopedEnvironmentVariable &operator=(const ScopedEnvironmentVariable &) = delete;
+
+private:
+    const char *_name;
+    QByteArray _old;
+    bool _hadOld;
+};
 
 /** A TCP port on 127.0.0.1 that was free a moment ago. */
 quint16 freePort();
