@@ -47,18 +47,6 @@ std::optional<QString> readLiteral(const QString &literal)
     return std::nullopt;
 }
 
-// QCoro::waitFor never returns when the task throws, so a failure is caught inside a coroutine.
-template<typename T>
-QCoro::Task<QString> failureOf(QCoro::Task<T> task)
-{
-    try {
-        co_await std::move(task);
-    } catch (const std::runtime_error &error) {
-        co_return QString::fromUtf8(error.what());
-    }
-    co_return QStringLiteral("<no exception>");
-}
-
 class AppleScriptRunnerTest : public ::testing::Test
 {
 protected:
@@ -198,14 +186,14 @@ TEST_F(AppleScriptRunnerTest, RunOrThrow_Failure_ThrowsWhatOsascriptSaid)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.message.toStdString());
         givenOsascriptAnswers(c.process.exitCode, c.process.standardOutput, c.process.standardError);
-        EXPECT_EQ(test::run(failureOf(runner.runOrThrow(QStringLiteral("script")))), c.message);
+        EXPECT_EQ(test::failureOf(runner.runOrThrow(QStringLiteral("script"))), c.message);
     }
 }
 
 TEST_F(AppleScriptRunnerTest, RunOrThrow_OsascriptMissing_PassesTheRunnersError)
 {
     fake.onProgram(QStringLiteral("osascript"), FakeProcessRunner::throwing(QStringLiteral("Cannot run osascript: not found on PATH")));
-    EXPECT_EQ(test::run(failureOf(runner.runOrThrow(QStringLiteral("script")))),
+    EXPECT_EQ(test::failureOf(runner.runOrThrow(QStringLiteral("script"))),
               QStringLiteral("Cannot run osascript: not found on PATH"));
 }
 
@@ -260,7 +248,7 @@ TEST(FakeProcessRunner, Rules_AnswerNewestFirstInSequenceThenFallBack)
     EXPECT_EQ(script(QStringLiteral("poll 4")), QStringLiteral("ready"));
     EXPECT_EQ(script(QStringLiteral("other")), QStringLiteral("any script"));
     EXPECT_EQ(test::run(fake.run(ProcessRequest{QStringLiteral("ls"), {}, {}, {}, {}})).exitCode, 7);
-    EXPECT_EQ(test::run(failureOf(fake.run(ProcessRequest{QStringLiteral("broken"), {}, {}, {}, {}}))),
+    EXPECT_EQ(test::failureOf(fake.run(ProcessRequest{QStringLiteral("broken"), {}, {}, {}, {}})),
               QStringLiteral("Cannot run broken: gone"));
 
     EXPECT_EQ(fake.requests().size(), 7);

@@ -30,18 +30,6 @@ ProcessResult runShell(const QString &command)
     return runChild(QStringLiteral("sh"), {QStringLiteral("-c"), command});
 }
 
-// QCoro::waitFor never returns when the task throws, so a failure is caught inside a coroutine.
-template<typename T>
-QCoro::Task<QString> failureOf(QCoro::Task<T> task)
-{
-    try {
-        co_await std::move(task);
-    } catch (const std::runtime_error &error) {
-        co_return QString::fromUtf8(error.what());
-    }
-    co_return QStringLiteral("<no exception>");
-}
-
 void writeFile(const QString &path, const QByteArray &content, bool executable)
 {
     QFile file(path);
@@ -177,7 +165,7 @@ TEST(QProcessRunner, Run_ProgramThatCannotStart_Throws)
         SCOPED_TRACE(c.name);
         QProcessRunner runner;
         const QString failure =
-            test::run(failureOf(runner.run(ProcessRequest{c.program, {}, {}, QByteArray("input"), c.workingDirectory})));
+            test::failureOf(runner.run(ProcessRequest{c.program, {}, {}, QByteArray("input"), c.workingDirectory}));
         EXPECT_TRUE(failure.startsWith(QStringLiteral("Cannot run %1: ").arg(c.program))) << failure.toStdString();
     }
 }

@@ -50,6 +50,18 @@ inline void run(QCoro::Task<> task)
         std::rethrow_exception(failure);
 }
 
+/** Runs a task that should fail and gives its message, or "<no exception>". */
+template<typename T>
+QString failureOf(QCoro::Task<T> task)
+{
+    try {
+        run(std::move(task));
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
+    }
+    return QStringLiteral("<no exception>");
+}
+
 /** Sets an environment variable for the life of the object, then puts the old value back. */
 class ScopedEnvironmentVariable
 {
