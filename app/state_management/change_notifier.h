@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace cadro {
@@ -30,6 +31,15 @@ public:
 
 signals:
     void changed();
+
+protected:
+    /** The common one-field setter: assign, then notify once. */
+    template<typename Field, typename Value>
+    void assignAndNotify(Field &field, Value &&value)
+    {
+        field = std::forward<Value>(value);
+        notifyListeners();
+    }
 
 private:
     struct Entry {

@@ -4,14 +4,12 @@ namespace cadro {
 
 void ImportStateFlowNotifier::setProcessing(bool value)
 {
-    processing = value;
-    notifyListeners();
+    assignAndNotify(processing, value);
 }
 
 void ImportStateFlowNotifier::setIsStereoToMonoInImport(bool value)
 {
-    isStereoToMonoInImport = value;
-    notifyListeners();
+    assignAndNotify(isStereoToMonoInImport, value);
 }
 
 void ImportStateFlowNotifier::refresh()

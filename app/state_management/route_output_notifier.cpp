@@ -23,14 +23,12 @@ static RouteList ofType(const RouteList &list, const QString &type)
 
 void RouteOutputNotifier::setRoutingActive(bool value)
 {
-    routing = value;
-    notifyListeners();
+    assignAndNotify(routing, value);
 }
 
 void RouteOutputNotifier::setMoveTracksToFolder(bool value)
 {
-    moveTracks = value;
-    notifyListeners();
+    assignAndNotify(moveTracks, value);
 }
 
 void RouteOutputNotifier::addRouteOutput(const RouteRef &route)
@@ -47,8 +45,7 @@ void RouteOutputNotifier::addRouteExport(const RouteRef &route)
 
 void RouteOutputNotifier::addAllRouteOutputs(std::shared_ptr<RouteList> routes)
 {
-    routeOutputs = std::move(routes);
-    notifyListeners();
+    assignAndNotify(routeOutputs, std::move(routes));
 }
 
 RouteList RouteOutputNotifier::getRouteBusNames() const

@@ -6,44 +6,37 @@ namespace cadro {
 
 void SessionInfoNotifier::setLoading(bool value)
 {
-    isLoading = value;
-    notifyListeners();
+    assignAndNotify(isLoading, value);
 }
 
 void SessionInfoNotifier::setSessionName(QString value)
 {
-    sessionName = std::move(value);
-    notifyListeners();
+    assignAndNotify(sessionName, std::move(value));
 }
 
 void SessionInfoNotifier::setSessionPath(QString value)
 {
-    sessionPath = std::move(value);
-    notifyListeners();
+    assignAndNotify(sessionPath, std::move(value));
 }
 
 void SessionInfoNotifier::setSessionPathForCheck(QString value)
 {
-    lastSessionPath = std::move(value);
-    notifyListeners();
+    assignAndNotify(lastSessionPath, std::move(value));
 }
 
 void SessionInfoNotifier::setChangedSession(bool value)
 {
-    changedSession = value;
-    notifyListeners();
+    assignAndNotify(changedSession, value);
 }
 
 void SessionInfoNotifier::setIsBatchRecalling(bool value)
 {
-    isBatchRecalling = value;
-    notifyListeners();
+    assignAndNotify(isBatchRecalling, value);
 }
 
 void SessionInfoNotifier::setSessionBitDepth(int bits)
 {
-    bitDepth = QString::number(bits);
-    notifyListeners();
+    assignAndNotify(bitDepth, QString::number(bits));
 }
 
 void SessionInfoNotifier::setSessionSampleRate(int hertz)

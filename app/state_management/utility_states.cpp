@@ -4,38 +4,32 @@ namespace cadro {
 
 void UtilityStates::setCurrentModule(QString module)
 {
-    currentModule = std::move(module);
-    notifyListeners();
+    assignAndNotify(currentModule, std::move(module));
 }
 
 void UtilityStates::setDawSession(QString daw)
 {
-    currentDaw = std::move(daw);
-    notifyListeners();
+    assignAndNotify(currentDaw, std::move(daw));
 }
 
 void UtilityStates::setProtoolsSet(bool value)
 {
-    isProtoolsSet = value;
-    notifyListeners();
+    assignAndNotify(isProtoolsSet, value);
 }
 
 void UtilityStates::setRunningDaw(QString value)
 {
-    runningDaw = std::move(value);
-    notifyListeners();
+    assignAndNotify(runningDaw, std::move(value));
 }
 
 void UtilityStates::setOnboarding()
 {
-    onboardingPending = true;
-    notifyListeners();
+    assignAndNotify(onboardingPending, true);
 }
 
 void UtilityStates::setBusy(bool value)
 {
-    isBusy = value;
-    notifyListeners();
+    assignAndNotify(isBusy, value);
 }
 
 void UtilityStates::setBothDawsInstalled(bool)
