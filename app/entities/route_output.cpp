@@ -30,7 +30,7 @@ Json RouteOutput::toJson() const
 {
     Json map = Json::object();
     map["name"] = toStd(name);
-    map["type"] = type ? Json(toStd(*type)) : Json(nullptr);
+    map["type"] = optionalText(type);
     return map;
 }
 

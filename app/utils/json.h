@@ -27,6 +27,12 @@ public:
 inline std::string toStd(const QString &text) { return text.toStdString(); }
 inline QString fromStd(const std::string &text) { return QString::fromStdString(text); }
 
+/** An optional text as JSON: the text, or null. */
+inline Json optionalText(const std::optional<QString> &text)
+{
+    return text ? Json(text->toStdString()) : Json(nullptr);
+}
+
 /** Parses JSON text; malformed text throws. */
 Json parseJson(const QString &text);
 Json parseJson(const QByteArray &text);

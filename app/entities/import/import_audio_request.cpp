@@ -2,11 +2,6 @@
 
 namespace cadro {
 
-static Json optionalText(const std::optional<QString> &text)
-{
-    return text ? Json(toStd(*text)) : Json(nullptr);
-}
-
 Json TrackImportData::toJson() const
 {
     Json map = Json::object();

@@ -53,7 +53,7 @@ InstrumentJson Instrument::toJson() const
     map["isopened"] = isopened;
     map["isSelected"] = isSelected;
     map["hasF2m"] = hasF2m;
-    map["instrumentType"] = instrumentType ? Json(toStd(*instrumentType)) : Json(nullptr);
+    map["instrumentType"] = optionalText(instrumentType);
     map["isplaying"] = isplaying;
     map["processed"] = processed;
     map["samples"] = *samples;
@@ -71,7 +71,7 @@ static void checkShape(const Json &map, const char *key, bool list)
                             + ", found " + it->type_name());
 }
 
-InstrumentRef Instrument::readMap(const Json &map, const InstrumentObjects &objects)
+InstrumentRef Instrument::fromJson(const Json &map, const InstrumentObjects &objects)
 {
     requireObject(map, "track");
     if (objects.info)
@@ -111,17 +111,12 @@ InstrumentRef Instrument::readMap(const Json &map, const InstrumentObjects &obje
 
 InstrumentRef Instrument::fromJson(const Json &map)
 {
-    return readMap(map, {});
+    return fromJson(map, {});
 }
 
 InstrumentRef Instrument::fromJson(const InstrumentJson &json)
 {
     return fromJson(json.map, json.objects);
-}
-
-InstrumentRef Instrument::fromJson(const Json &map, const InstrumentObjects &objects)
-{
-    return readMap(map, objects);
 }
 
 InstrumentRef Instrument::deepCopy() const
@@ -134,7 +129,7 @@ Json Instrument::toSupa() const
     Json map = Json::object();
     map["oldName"] = toStd(oldName);
     map["name"] = toStd(name);
-    map["instrumentType"] = instrumentType ? Json(toStd(*instrumentType)) : Json(nullptr);
+    map["instrumentType"] = optionalText(instrumentType);
     map["color"] = color;
     map["info"] = *info;
     map["type"] = toStd(type);

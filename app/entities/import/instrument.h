@@ -85,9 +85,6 @@ public:
     std::shared_ptr<TextController> nameController;
     std::shared_ptr<FocusNode> focusNode = std::make_shared<FocusNode>();
     bool sent = false;
-
-private:
-    static InstrumentRef readMap(const Json &map, const InstrumentObjects &objects);
 };
 
 using InstrumentList = std::vector<InstrumentRef>;
