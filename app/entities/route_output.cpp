@@ -44,4 +44,17 @@ std::shared_ptr<RouteOutput> RouteOutput::fromJson(const Json &map)
     return std::make_shared<RouteOutput>(fromStd(it->get<std::string>()), readOptionalString(map, "type"));
 }
 
+RouteRef readRoute(const Json &map, const char *key)
+{
+    const auto it = map.find(key);
+    if (it == map.end() || it->is_null())
+        return nullptr;
+    return RouteOutput::fromJson(*it);
+}
+
+Json routeJson(const RouteRef &route)
+{
+    return route ? route->toJson() : Json(nullptr);
+}
+
 } // namespace cadro

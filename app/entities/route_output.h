@@ -35,4 +35,9 @@ public:
 using RouteRef = std::shared_ptr<RouteOutput>;
 using RouteList = std::vector<RouteRef>;
 
+/** The route under `key`, or none when the key is absent or null. */
+RouteRef readRoute(const Json &map, const char *key);
+/** A route's JSON object, or null for none. */
+Json routeJson(const RouteRef &route);
+
 } // namespace cadro

@@ -2,6 +2,7 @@
 
 // The container's entries. Adding one: include its class and declare it here.
 
+#include "entities/export/export_local_data.h"
 #include "state_management/app_container.h"
 #include "state_management/file_notifier.h"
 #include "state_management/import_state_flow_notifier.h"
@@ -18,6 +19,9 @@ inline const Provider<FileNotifier> fileProvider{"fileProvider", buildDefault<Fi
 inline const Provider<SessionInfoNotifier> sessionInfoProvider{"sessionInfoProvider", buildDefault<SessionInfoNotifier>};
 inline const Provider<ImportStateFlowNotifier> importStateFlowProvider{"importStateFlowProvider",
                                                                       buildDefault<ImportStateFlowNotifier>};
+/** The user's export categories; the settings edit a copy and save it into this one. */
+inline const Provider<ExportLocalData> exportCategoriesProvider{"exportCategoriesProvider",
+                                                               buildDefault<ExportLocalData>};
 
 /** The audio-format option set chosen in the print settings dialog. */
 inline const Provider<StateController<int>> selectedAudioFormatIndexProvider{

@@ -97,3 +97,13 @@ TEST(UtilityStates, EachOperation_NotifiesOnce)
     EXPECT_TRUE(flags.onboardingPending);
     EXPECT_FALSE(flags.isProtoolsSet);
 }
+
+TEST(AppContainer, ExportCategories_StartEmptyAndStayOneList)
+{
+    AppContainer container;
+    auto &categories = container.read(exportCategoriesProvider);
+    EXPECT_TRUE(categories.categories->empty());
+    categories.addCategory(std::make_shared<ExportCategory>("a", "A"));
+    EXPECT_EQ(&container.read(exportCategoriesProvider), &categories);
+    EXPECT_EQ(container.read(exportCategoriesProvider).categories->size(), 1u);
+}
