@@ -162,7 +162,8 @@ TEST(PrintModel, FromJson_LogsTheSoloFlag)
     LogCapture::lines.clear();
     stored();
     PrintModel::fromJson(Json::parse(R"({"format":{"channel":"mono"}})"));
-    EXPECT_TRUE(LogCapture::lines.contains("Creating PrintModel from JSON: false")) << LogCapture::lines.join('|').toStdString();
+    EXPECT_TRUE(LogCapture::lines.contains("Creating PrintModel from JSON: false"))
+        << LogCapture::lines.join('|').toStdString();
     EXPECT_TRUE(LogCapture::lines.contains("Creating PrintModel from JSON: null"));
 }
 
