@@ -52,8 +52,8 @@ QCoro::Task<InstrumentTypeList> InstrumentTypeNotifier::loadCustomInstrumentType
         try {
             loaded.push_back(InstrumentType::fromJson(element));
         } catch (const std::exception &error) {
-            qCWarning(lcState).noquote() << "Skipped unreadable custom instrument" << fromStd(element.dump()) << ":"
-                                         << error.what();
+            qCWarning(lcState).noquote() << "Skipped unreadable custom instrument " + fromStd(element.dump()) + ": "
+                                                + QString::fromUtf8(error.what());
             _unreadableElements.push_back(element);
         }
     }
@@ -66,7 +66,7 @@ QCoro::Task<> InstrumentTypeNotifier::_loadAndMergeCustomInstrumentTypes()
     try {
         stored = co_await loadCustomInstrumentTypes();
     } catch (const std::exception &error) {
-        qCWarning(lcState).noquote() << "Error loading custom instruments:" << error.what();
+        qCWarning(lcState).noquote() << "Error loading custom instruments: " + QString::fromUtf8(error.what());
         co_return;
     }
     for (const auto &type : stored) {

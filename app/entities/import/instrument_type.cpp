@@ -4,10 +4,10 @@
 
 namespace cadro {
 
-InstrumentType::InstrumentType(QString typeId, QString typeName, bool custom)
+InstrumentType::InstrumentType(QString typeId, QString typeName, bool customType)
     : id(std::move(typeId))
     , name(std::move(typeName))
-    , isCustom(custom)
+    , isCustom(customType)
 {
 }
 
