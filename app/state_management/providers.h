@@ -6,6 +6,9 @@
 #include "state_management/app_container.h"
 #include "state_management/file_notifier.h"
 #include "state_management/import_state_flow_notifier.h"
+#include "state_management/instrument_class_notifier.h"
+#include "state_management/instrument_notifier.h"
+#include "state_management/instrument_type_notifier.h"
 #include "state_management/route_output_notifier.h"
 #include "state_management/session_info_notifier.h"
 #include "state_management/state_controller.h"
@@ -13,6 +16,13 @@
 
 namespace cadro {
 
+inline const Provider<InstrumentNotifier> instrumentNotifierProvider{"instrumentNotifierProvider",
+                                                                    buildDefault<InstrumentNotifier>};
+/** The instrument classes; building it builds the type list too (the templates hold its types). */
+inline const Provider<InstrumentClassNotifier> instrumentProvider{
+    "instrumentProvider", [](AppContainer &c) { return std::make_unique<InstrumentClassNotifier>(c); }};
+inline const Provider<InstrumentTypeNotifier> instrumentTypeProvider{"instrumentTypeProvider",
+                                                                    buildDefault<InstrumentTypeNotifier>};
 inline const Provider<UtilityStates> utilityStatesProvider{"utilityStatesProvider", buildDefault<UtilityStates>};
 inline const Provider<RouteOutputNotifier> routeOutputProvider{"routeOutputProvider", buildDefault<RouteOutputNotifier>};
 inline const Provider<FileNotifier> fileProvider{"fileProvider", buildDefault<FileNotifier>};

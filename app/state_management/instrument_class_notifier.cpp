@@ -1,0 +1,160 @@
+#include "state_management/instrument_class_notifier.h"
+
+#include "entities/import/pro_tools_palette.h"
+#include "state_management/providers.h"
+
+#include <algorithm>
+#include <vector>
+#include <stdexcept>
+#include <string>
+
+namespace cadro {
+
+namespace {
+
+struct Template
+{
+    const char *id;
+    std::size_t row;
+    std::size_t column;
+    std::vector<const char *> types;
+};
+
+// The default classes: their palette cell and their types, in order.
+const Template templates[] = {
+    {"Percussion", 2, 12,
+     {"Percussion", "Cymbal", "Shaker", "Bell", "Tambourine", "Conga", "Chime", "Bongo", "Cabasa", "Clave",
+      "Cowbell", "Maraca", "Triangle", "Wood block", "Marimba", "Xylophone", "Guasa", "Cunono", "Paliteo", "Bombo",
+      "Darbuka", "Tubular bells", "Stomps", "Pandeirola", "Afox\u00e9", "Cuica", "Cajon", "Llenties", "Timpani",
+      "Guiro", "Castanet", "Vibraphone", "Glockerenspiel", "Pandero", "Agogo", "Ocarina"}},
+    {"Drums", 1, 12, {"Drums", "Overhead", "Kick", "Snare", "HiHat", "Ride", "Tom", "Clap", "Crash", "Rimshot"}},
+    {"Bass", 0, 20, {"Bass", "Bass synth"}},
+    {"Guitars", 1, 14, {"Guitar", "Acoustic Guitar", "Electric Guitar", "Dobro", "Lap steel", "Ukulele"}},
+    {"Synth", 1, 4, {"Synth"}},
+    {"Keyboards", 0, 4,
+     {"Piano", "Keyboard", "Hammond", "Clavinet", "Mellotron", "Wurlitzer", "Grand Piano", "Rhodes",
+      "Electric Piano", "Organ", "Electric Organ", "Harpsichord"}},
+    {"Brass", 2, 1, {"Trumpet", "Brass", "Trombone", "French Horn", "Flugelhorn", "Tuba", "Bass tuba", "Horns"}},
+    {"Strings", 2, 2,
+     {"Strings", "Violin", "Viola", "Cello", "Harp", "Double Bass", "Banjo", "Mandolin", "Dulcimer", "Balalaika",
+      "Guzheng", "Koto", "Shamisen", "Pipa", "Erhu", "Nyckelharpa", "Hurdy Gurdy", "Oud", "Sitar"}},
+    {"Vocals", 0, 8, {"Vocal", "Adlib", "Whistle"}},
+    {"Backing Vocal", 0, 9, {"Backing vocal"}},
+    {"Woodwinds", 1, 2,
+     {"Flute", "Woodwind", "Bass Flute", "Clarinet", "Oboe", "Bassoon", "Bagpipes", "Harmonica", "Sax"}},
+    {"SFX", 0, 11, {"SFX"}},
+    {"Room", 2, 22, {"Room"}},
+    {"Sample", 2, 22, {"Sample"}},
+    {"Mix", 2, 22, {"Mix"}},
+};
+
+} // namespace
+
+InstrumentClassNotifier::InstrumentClassNotifier(AppContainer &container)
+    : _ref(container)
+{
+    _initializeTemplateInstruments();
+}
+
+void InstrumentClassNotifier::_initializeTemplateInstruments()
+{
+    _knownTypes = _ref.read(instrumentTypeProvider).types;
+    templateInstruments.clear();
+    for (const auto &t : templates) {
+        auto types = std::make_shared<InstrumentTypeList>();
+        for (const char *typeId : t.types)
+            types->push_back(findTypeById(QString::fromUtf8(typeId)));
+        templateInstruments.push_back(std::make_shared<InstrumentClass>(
+            QString::fromUtf8(t.id), proToolsPalette.colors[t.row][t.column], std::move(types)));
+    }
+}
+
+InstrumentTypeRef InstrumentClassNotifier::findTypeById(const QString &id) const
+{
+    const auto it = std::find_if(_knownTypes.begin(), _knownTypes.end(),
+                                 [&](const InstrumentTypeRef &type) { return type->id == id; });
+    return it != _knownTypes.end() ? *it : std::make_shared<InstrumentType>(id, id);
+}
+
+void InstrumentClassNotifier::checkIndex(int index, qsizetype size, const char *operation) const
+{
+    if (index < 0 || index >= size)
+        throw std::out_of_range(std::string(operation) + ": index " + std::to_string(index) + " outside 0.."
+                                + std::to_string(size - 1));
+}
+
+void InstrumentClassNotifier::addInstrument(const InstrumentClassRef &instrumentClass)
+{
+    const QString id = instrumentClass->id;
+    // Every class whose id starts with this one and a "-" (or is it) counts, so "Drums-1"
+    // counts for "Drums" but "Hi-Hat" never for itself.
+    const auto count = std::count_if(instruments->begin(), instruments->end(), [&](const InstrumentClassRef &c) {
+        return c->id.section(QLatin1Char('-'), 0, 0) == id;
+    });
+    if (count > 0)
+        instrumentClass->id = id + QLatin1Char('-') + QString::number(count);
+    instrumentClass->nameController->setText(instrumentClass->id);
+    instruments->push_back(instrumentClass);
+    notifyListeners();
+}
+
+void InstrumentClassNotifier::insertInstrumentAt(int index, const InstrumentClassRef &instrumentClass)
+{
+    checkIndex(index, static_cast<qsizetype>(instruments->size()) + 1, "insertInstrumentAt");
+    instruments->insert(instruments->begin() + index, instrumentClass);
+    notifyListeners();
+}
+
+void InstrumentClassNotifier::removeInstrumentAt(int index)
+{
+    checkIndex(index, static_cast<qsizetype>(instruments->size()), "removeInstrumentAt");
+    instruments->erase(instruments->begin() + index);
+    notifyListeners();
+}
+
+void InstrumentClassNotifier::resetInstruments()
+{
+    instruments->clear();
+    notifyListeners();
+}
+
+void InstrumentClassNotifier::addTemplateInstruments()
+{
+    instruments = std::make_shared<InstrumentClassList>(templateInstruments);
+    notifyListeners();
+}
+
+void InstrumentClassNotifier::setTypes(int index, std::shared_ptr<InstrumentTypeList> types)
+{
+    if (index < 0 || index >= static_cast<int>(instruments->size()))
+        return;
+    (*instruments)[index]->types = std::move(types);
+    notifyListeners();
+}
+
+void InstrumentClassNotifier::setInstrumentClassOutput(int index, const QString &routeDisplayName)
+{
+    checkIndex(index, static_cast<qsizetype>(instruments->size()), "setInstrumentClassOutput");
+    (*instruments)[index]->routeOutput = routeDisplayName;
+    notifyListeners();
+}
+
+void InstrumentClassNotifier::updateInstrument(const InstrumentClassRef &instrumentClass)
+{
+    const auto it = std::find_if(instruments->begin(), instruments->end(),
+                                 [&](const InstrumentClassRef &c) { return c->id == instrumentClass->id; });
+    if (it == instruments->end())
+        return;
+    *it = instrumentClass;
+    notifyListeners();
+}
+
+std::map<QString, Argb> InstrumentClassNotifier::getColorsMap() const
+{
+    std::map<QString, Argb> colors;
+    for (const auto &c : *instruments)
+        colors[c->id] = c->color;
+    return colors;
+}
+
+} // namespace cadro

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "entities/import/instrument.h"
+#include "entities/import/instrument_class.h"
+#include "state_management/change_notifier.h"
+#include "utils/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace cadro {
+
+class AppContainer;
+
+/**
+ * The import side's shared state: the track list, the import settings with their defaults,
+ * the last preset names and the undo history of the track list view. The settings, `tracks`
+ * and `history` are also assigned directly by their users, without a notification.
+ */
+class InstrumentNotifier : public ChangeNotifier
+{
+    Q_OBJECT
+public:
+    InstrumentNotifier();
+
+    void addInstrument(const InstrumentRef &track);
+    /** Removes every track whose file has this path. */
+    void removeInstrument(const QString &path);
+    void removeSelectedInstruments();
+    /** A new empty list: holders of the old one keep its tracks. */
+    void clearInstruments();
+    /** Puts the track in place of the one with its id; nothing (no notification) when there is none. */
+    void updateInstrument(const InstrumentRef &track);
+
+    void setColorCodeSetting(QString value);
+    void setColorCodeSettingLogic(QString value);
+    void setRenamingStyle(QString value);
+    void setStripSilenceActive(bool value);
+    void setStereoMonoActive(bool value);
+
+    /**
+     * Gives each track the colour of its class: the key is the track's type with a capital
+     * first letter. A track whose key the map lacks keeps its colour. One notification.
+     */
+    void reColorInstruments(const std::map<QString, Argb> &colorsByClassId);
+
+    /** Which stereo-to-mono rows are active: "all", "fake_stereo", "panning" or "none". */
+    QString getStereoMonoSettings() const;
+
+    /** Display name of the first class holding the track's instrument type, else "Others". */
+    static QString getInstrumentClass(const InstrumentClassList &classes, const Instrument &track);
+
+    /** Undo entries of the track list view. */
+    static Json renameHistoryEntry(const Instrument &track, const QString &oldName, const QString &newName);
+    static Json moveHistoryEntry(const Instrument &track, const QString &oldType, Argb oldColor);
+
+    /** The three rows the stereo-to-mono dialog starts with. */
+    static Json defaultStereoMono();
+
+    std::shared_ptr<InstrumentList> tracks = std::make_shared<InstrumentList>();
+    std::optional<QString> presetName;
+    std::optional<QString> exportPresetName;
+    QString renamingStyle = QStringLiteral("3");
+    QString importSettings = QStringLiteral("1");
+    QString importSettingsLogic = QStringLiteral("1");
+    QString clipRenameSettings = QStringLiteral("1");
+    QString clipRenameSettingsLogic = QStringLiteral("1");
+    int trackHeight = 2;
+    QString trackRenameSettings = QStringLiteral("1");
+    QString colorCodeSettings = QStringLiteral("Color palette");
+    QString colorCodeSettingsLogic = QStringLiteral("Color palette");
+    bool isStripSilenceActive = true;
+    bool isStereoMonoActive = true;
+    double stripTreshold = -90.0;
+    double stripDuration = 4000.0;
+    double clipStart = 336.0;
+    double clipEnd = 336.0;
+    double stripTresholdLogic = -80.0;
+    double minimunTime = 1.5;
+    double preAttack = 0.25;
+    double postRelease = 0.5;
+    /** Rows {"title", "value", "options": [{"value", "label"}]}; "value" "1" means no conversion. */
+    Json stereoMono = defaultStereoMono();
+    /** Entries of renameHistoryEntry and moveHistoryEntry, undone last first. */
+    Json history = Json::array();
+};
+
+/** Recolours the track list by the colour coding of the running DAW. */
+QCoro::Task<> recolorTracks();
+QCoro::Task<> recolorTracks(AppContainer &container);
+
+} // namespace cadro

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "entities/import/instrument_type.h"
+#include "state_management/change_notifier.h"
+#include "utils/json.h"
+
+#include <QCoro/QCoroTask>
+
+namespace cadro {
+
+class Preferences;
+
+/**
+ * Every instrument type the app knows: the built-in types in their fixed order, then the
+ * user's custom types as stored, then types added during the run. Only custom types are
+ * stored, under "custom_instrument_types".
+ */
+class InstrumentTypeNotifier : public ChangeNotifier
+{
+    Q_OBJECT
+public:
+    static constexpr auto storageKey = "custom_instrument_types";
+
+    /** Starts with the built-in types and merges the stored custom types without waiting. */
+    InstrumentTypeNotifier();
+
+    /**
+     * The stored custom types. Unreadable elements are logged and skipped; a stored text
+     * that is not a JSON array fails the whole load.
+     */
+    QCoro::Task<InstrumentTypeList> loadCustomInstrumentTypes();
+
+    /** Appends unless a type with the same id is known; saves when the type is custom. */
+    void addInstrumentType(const InstrumentTypeRef &type);
+    /** Removes the first type with the id; saves when the removed one was custom. */
+    void removeInstrumentType(const InstrumentTypeRef &type);
+    /** Replaces the first type with the id by a renamed one in the same place. */
+    void updateInstrumentTypeName(const InstrumentTypeRef &type, const QString &newName);
+
+    /**
+     * Writes the custom types of `types`, in order, as one compact JSON array. Refuses to
+     * write over a stored text that could not be read, so it is never lost.
+     */
+    QCoro::Task<> saveCustomInstrumentTypes(Preferences &preferences);
+
+    /** Handed out as is; the settings dialog also appends to it directly. */
+    InstrumentTypeList types;
+
+private:
+    void _initializeDefaultInstrumentTypes();
+    QCoro::Task<> _loadAndMergeCustomInstrumentTypes();
+    /** Saves in the background; a failure is logged, never thrown. */
+    QCoro::Task<> _saveCustomInstrumentsAsync();
+    int indexOf(const QString &id) const;
+
+    // What the last load could not read, kept so a save does not drop it.
+    bool _storeUnreadable = false;
+    Json _unreadableElements = Json::array();
+};
+
+} // namespace cadro
