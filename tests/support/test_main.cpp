@@ -1,5 +1,9 @@
 #include <QApplication>
 #include <QLoggingCategory>
+#include <QTemporaryDir>
+
+#include "platform/platform.h"
+#include "platform/preferences.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +16,10 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
         QLoggingCategory::setFilterRules(QStringLiteral("cadro.*.debug=false"));
     QApplication app(argc, argv);
+    // No test may read or write the user's own preference store.
+    QTemporaryDir preferencesFolder;
+    cadro::platform().setPreferences(
+        std::make_shared<cadro::Preferences>(preferencesFolder.filePath(QStringLiteral("preferences.ini"))));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
