@@ -4,6 +4,7 @@
 #include "standin_log.h"
 
 #include <QFile>
+#include <QLockFile>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QString>
@@ -135,6 +136,9 @@ std::optional<json> readJsonFile(const QString &path)
 Answer takeOrderedAnswer(const json &answers, std::size_t ruleIndex, const QString &rulesPath)
 {
     const QString statePath = rulesPath + QStringLiteral(".state");
+    // Scripts started side by side must not both take the same answer.
+    QLockFile lock(statePath + QStringLiteral(".lock"));
+    lock.lock();
     json state = readJsonFile(statePath).value_or(json::object());
     if (!state.is_object())
         state = json::object();
