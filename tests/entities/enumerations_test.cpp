@@ -1,5 +1,7 @@
 #include "entities/enumerations.h"
 
+#include "entities/daw.h"
+
 #include <gtest/gtest.h>
 
 using namespace cadro;
@@ -9,6 +11,9 @@ TEST(Enumerations, TextForm_IsTypeDotValueName)
     EXPECT_EQ(enumText(Method::autoMethod), "Method.auto");
     EXPECT_EQ(enumText(FileFormat::multipleMono), "FileFormat.multipleMono");
     EXPECT_EQ(enumName(AudioOperation::convertAudio), "convertAudio");
+    EXPECT_EQ(enumText(Daw::ProTools), "Daw.ProTools");
+    EXPECT_EQ(enumText(Daw::LogicPro), "Daw.LogicPro");
+    EXPECT_EQ(enumByName<Daw>(QString("LogicPro")), Daw::LogicPro);
 }
 
 TEST(Enumerations, ReadEnum_ExactNamesOrTheFallback)

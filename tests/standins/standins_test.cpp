@@ -1,0 +1,176 @@
+// The stand-ins are test tooling other suites rely on: these cases pin down their command line,
+// rules and logs as the README documents them.
+
+#include "platform/process_runner.h"
+#include "support/standins.h"
+#include "support/test_support.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace cadro;
+using test::OsascriptStandIn;
+
+namespace {
+
+ProcessResult runProgram(const QString &program, const QStringList &arguments, std::optional<QByteArray> input = {})
+{
+    QProcessRunner runner;
+    ProcessRequest request;
+    request.program = program;
+    request.arguments = arguments;
+    request.standardInput = std::move(input);
+    return test::run(runner.run(std::move(request)));
+}
+
+ProcessResult osascript(const QString &script)
+{
+    return runProgram(QStringLiteral("osascript"), {QStringLiteral("-e"), script});
+}
+
+} // namespace
+
+TEST(OsascriptStandIn, FirstMatchingRuleAnswers_NoMatchIsSilentSuccess)
+{
+    OsascriptStandIn stand;
+    stand.onScriptContaining(QStringLiteral("Pro Tools"), {.out = QStringLiteral("first\n"), .err = QStringLiteral("log\n"), .exitCode = 3})
+        .onScriptMatching(QStringLiteral("^tell application \"(Pro Tools|Logic Pro)\""), {.out = QStringLiteral("second\n")});
+
+    struct Case
+    {
+        QString script;
+        ProcessResult expected;
+    };
+    const Case cases[] = {
+        {QStringLiteral("tell application \"Pro Tools\" to activate"), {3, QStringLiteral("first\n"), QStringLiteral("log\n")}},
+        {QStringLiteral("tell application \"Logic Pro\" to activate"), {0, QStringLiteral("second\n"), QString()}},
+        {QStringLiteral("  tell application \"Logic Pro\" to activate"), {0, QString(), QString()}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.script.toStdString());
+        const ProcessResult result = osascript(c.script);
+        EXPECT_EQ(result.exitCode, c.expected.exitCode);
+        EXPECT_EQ(result.standardOutput, c.expected.standardOutput);
+        EXPECT_EQ(result.standardError, c.expected.standardError);
+    }
+    EXPECT_EQ(stand.scripts(), QStringList({cases[0].script, cases[1].script, cases[2].script}));
+}
+
+TEST(OsascriptStandIn, OrderedAnswers_GoInTurnThenTheLastRepeats)
+{
+    OsascriptStandIn stand;
+    stand.onScriptContaining(QStringLiteral("ready"), {{.err = QStringLiteral("not ready\n")},
+                                                        {.err = QStringLiteral("not ready\n")},
+                                                        {.err = QStringLiteral("ready\n")}});
+    QStringList answers;
+    for (int i = 0; i < 4; ++i)
+        answers.append(osascript(QStringLiteral("log ready")).standardError.trimmed());
+    EXPECT_EQ(answers, QStringList({"not ready", "not ready", "ready", "ready"}));
+
+    // New rules start counting afresh.
+    stand.onScriptContaining(QStringLiteral("other"), {.err = QStringLiteral("x\n")});
+    EXPECT_EQ(osascript(QStringLiteral("log ready")).standardError, QStringLiteral("not ready\n"));
+}
+
+TEST(OsascriptStandIn, UnbalancedLiteralRule_FiresOnlyOnAnOpenLiteral)
+{
+    OsascriptStandIn stand;
+    stand.onUnbalancedLiteral({.err = QStringLiteral("syntax error: Expected end of line\n"), .exitCode = 1});
+
+    struct Case
+    {
+        const char *script;
+        bool fires;
+    };
+    const Case cases[] = {
+        {R"(set x to "Gtr \"Lead\" \\ 2")", false},
+        {R"(set x to "Gtr "Lead 2")", true},
+        {R"(set x to "ends with \")", true},
+        {R"(set x to "a" -- a "comment)", false},
+        {R"(set x to "a" (* a "block *) & "b")", false},
+        {"log \"two\nlines\"", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.script);
+        EXPECT_EQ(osascript(QString::fromUtf8(c.script)).exitCode, c.fires ? 1 : 0);
+    }
+}
+
+TEST(OsascriptStandIn, SeveralScriptLinesAndStandardInput_AreOneScriptEach)
+{
+    OsascriptStandIn stand;
+    runProgram(QStringLiteral("osascript"), {QStringLiteral("-e"), QStringLiteral("line 1"), QStringLiteral("-e"), QStringLiteral("line 2")});
+    runProgram(QStringLiteral("osascript"), {}, QByteArray("from stdin"));
+    EXPECT_EQ(stand.scripts(), QStringList({"line 1\nline 2", "from stdin"}));
+}
+
+TEST(OsascriptStandIn, BrokenRulesFile_FailsLoudly)
+{
+    OsascriptStandIn stand;
+    QFile rules(stand.rulesPath());
+    ASSERT_TRUE(rules.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    rules.write("{not json");
+    rules.close();
+    const ProcessResult result = osascript(QStringLiteral("log 1"));
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_TRUE(result.standardError.contains(QStringLiteral("cannot read the rules"))) << result.standardError.toStdString();
+}
+
+TEST(DefaultsStandIn, ReadsKeysOfAnXmlPlist_MissingFileOrKeyFails)
+{
+    test::FakeApplicationsFolder apps;
+    apps.install(QStringLiteral("Pro Tools"), QStringLiteral("2024.10.2"));
+    const QString plist = apps.infoPlistOf(QStringLiteral("Pro Tools"));
+    test::TempFolder logs;
+    test::ScopedEnvironmentVariable log("CADRO_DEFAULTS_LOG", QFile::encodeName(logs.file("defaults.log")));
+    test::ScopedStandinPath path;
+
+    struct Case
+    {
+        QStringList arguments;
+        int exitCode;
+        QString out;
+        QString errorContains;
+    };
+    const QString withoutExtension = plist.chopped(QStringLiteral(".plist").size());
+    const Case cases[] = {
+        {{"read", plist, "CFBundleShortVersionString"}, 0, QStringLiteral("2024.10.2\n"), {}},
+        {{"read", withoutExtension, "CFBundleName"}, 0, QStringLiteral("Pro Tools\n"), {}},
+        {{"read", plist, "CFBundleVersion"}, 1, {}, QStringLiteral("(%1, CFBundleVersion) does not exist").arg(plist)},
+        {{"read", plist + "x", "CFBundleName"}, 1, {}, QStringLiteral("does not exist")},
+        {{"write", plist, "CFBundleName", "x"}, 1, {}, QStringLiteral("only \"defaults read")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const ProcessResult result = runProgram(QStringLiteral("defaults"), c.arguments);
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        EXPECT_EQ(result.standardOutput, c.out);
+        EXPECT_TRUE(result.standardError.contains(c.errorContains)) << result.standardError.toStdString();
+    }
+    const QList<Json> entries = test::readStandinLog(logs.file("defaults.log"));
+    ASSERT_EQ(entries.size(), std::size(cases));
+    EXPECT_EQ(entries[0], Json({"read", plist.toStdString(), "CFBundleShortVersionString"}));
+}
+
+TEST(IoregStandIn, PrintsTheConfiguredSerialAndLogsItsArguments)
+{
+    test::TempFolder logs;
+    test::ScopedEnvironmentVariable log("CADRO_IOREG_LOG", QFile::encodeName(logs.file("ioreg.log")));
+    test::ScopedEnvironmentVariable serial("CADRO_IOREG_SERIAL", "C02XYZ");
+    test::ScopedStandinPath path;
+
+    const ProcessResult device = runProgram(QStringLiteral("ioreg"), {"-rd1", "-c", "IOPlatformExpertDevice"});
+    EXPECT_EQ(device.exitCode, 0);
+    EXPECT_TRUE(device.standardOutput.contains(QStringLiteral("<class IOPlatformExpertDevice")));
+    EXPECT_TRUE(device.standardOutput.contains(QStringLiteral("    \"IOPlatformSerialNumber\" = \"C02XYZ\"\n")));
+
+    const ProcessResult other = runProgram(QStringLiteral("ioreg"), {"-rd1", "-c", "IOUSBHostDevice"});
+    EXPECT_EQ(other.exitCode, 0);
+    EXPECT_EQ(other.standardOutput, QString());
+
+    const QList<Json> entries = test::readStandinLog(logs.file("ioreg.log"));
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0], Json({"-rd1", "-c", "IOPlatformExpertDevice"}));
+}

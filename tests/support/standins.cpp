@@ -1,0 +1,149 @@
+#include "support/standins.h"
+
+#include "platform/platform.h"
+#include "platform/preferences.h"
+#include "utils/daw/installed_versions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <memory>
+#include <stdexcept>
+
+namespace cadro::test {
+
+QString standinDir()
+{
+    return QStringLiteral(CADRO_STANDIN_DIR);
+}
+
+ScopedStandinPath::ScopedStandinPath()
+    : _path("PATH", QFile::encodeName(standinDir()) + ':' + qgetenv("PATH"))
+{
+}
+
+QList<Json> readStandinLog(const QString &path)
+{
+    QList<Json> entries;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return entries;
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine().trimmed();
+        if (!line.isEmpty())
+            entries.append(Json::parse(line.constData(), line.constData() + line.size()));
+    }
+    return entries;
+}
+
+OsascriptStandIn::OsascriptStandIn()
+    : _rulesVariable("CADRO_OSASCRIPT_RULES", QFile::encodeName(rulesPath()))
+    , _logVariable("CADRO_OSASCRIPT_LOG", QFile::encodeName(logPath()))
+{
+    writeRules();
+}
+
+Json OsascriptStandIn::answerJson(const Answer &answer)
+{
+    return Json{{"stdout", answer.out.toStdString()}, {"stderr", answer.err.toStdString()}, {"exit", answer.exitCode}};
+}
+
+OsascriptStandIn &OsascriptStandIn::onScriptContaining(const QString &fragment, const Answer &answer)
+{
+    Json rule = answerJson(answer);
+    rule["contains"] = fragment.toStdString();
+    return addRule(std::move(rule));
+}
+
+OsascriptStandIn &OsascriptStandIn::onScriptContaining(const QString &fragment, const QList<Answer> &answers)
+{
+    Json list = Json::array();
+    for (const Answer &answer : answers)
+        list.push_back(answerJson(answer));
+    return addRule(Json{{"contains", fragment.toStdString()}, {"answers", std::move(list)}});
+}
+
+OsascriptStandIn &OsascriptStandIn::onScriptMatching(const QString &regex, const Answer &answer)
+{
+    Json rule = answerJson(answer);
+    rule["regex"] = regex.toStdString();
+    return addRule(std::move(rule));
+}
+
+OsascriptStandIn &OsascriptStandIn::onUnbalancedLiteral(const Answer &answer)
+{
+    Json rule = answerJson(answer);
+    rule["unbalancedLiteral"] = true;
+    return addRule(std::move(rule));
+}
+
+OsascriptStandIn &OsascriptStandIn::addRule(Json rule)
+{
+    _rules.push_back(std::move(rule));
+    writeRules();
+    return *this;
+}
+
+QStringList OsascriptStandIn::scripts() const
+{
+    QStringList scripts;
+    for (const Json &entry : readStandinLog(logPath()))
+        scripts.append(QString::fromStdString(entry.get<std::string>()));
+    return scripts;
+}
+
+void OsascriptStandIn::writeRules()
+{
+    QFile file(rulesPath());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("cannot write the osascript rules");
+    file.write(QByteArray::fromStdString(_rules.dump(2)));
+    // The ordered answers count from the start again with the new rules.
+    QFile::remove(rulesPath() + QStringLiteral(".state"));
+}
+
+FakeApplicationsFolder::FakeApplicationsFolder()
+{
+    QDir().mkpath(path());
+    auto preferences = std::make_shared<Preferences>(_folder.file(QStringLiteral("preferences.ini")));
+    preferences->setString(QString::fromLatin1(applicationsFolderKey), path());
+    platform().setPreferences(std::move(preferences));
+}
+
+FakeApplicationsFolder::~FakeApplicationsFolder()
+{
+    platform().setPreferences(nullptr);
+}
+
+QString FakeApplicationsFolder::infoPlistOf(const QString &name) const
+{
+    return path() + QLatin1Char('/') + name + QStringLiteral(".app/Contents/Info.plist");
+}
+
+void FakeApplicationsFolder::installBundleOnly(const QString &name)
+{
+    if (!QDir().mkpath(path() + QLatin1Char('/') + name + QStringLiteral(".app")))
+        throw std::runtime_error("cannot create a fake application");
+}
+
+void FakeApplicationsFolder::install(const QString &name, std::optional<QString> shortVersion)
+{
+    const QString plist = infoPlistOf(name);
+    if (!QDir().mkpath(QFileInfo(plist).path()))
+        throw std::runtime_error("cannot create a fake application");
+    QString keys = QStringLiteral("\t<key>CFBundleName</key>\n\t<string>%1</string>\n").arg(name.section(QLatin1Char('/'), -1).toHtmlEscaped());
+    if (shortVersion)
+        keys += QStringLiteral("\t<key>CFBundleShortVersionString</key>\n\t<string>%1</string>\n").arg(shortVersion->toHtmlEscaped());
+    QFile file(plist);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("cannot write a fake Info.plist");
+    file.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                              "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                              "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                              "<plist version=\"1.0\">\n<dict>\n%1</dict>\n</plist>\n")
+                   .arg(keys)
+                   .toUtf8());
+}
+
+} // namespace cadro::test

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "support/test_support.h"
+#include "utils/json.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace cadro::test {
+
+/** Where the stand-in executables are built. */
+QString standinDir();
+
+/**
+ * Puts the stand-ins first on PATH for the life of the object, so the child processes the
+ * app starts find them before anything of the machine.
+ */
+class ScopedStandinPath
+{
+public:
+    ScopedStandinPath();
+
+private:
+    ScopedEnvironmentVariable _path;
+};
+
+/** A stand-in's log: one JSON value per line, in order. Empty when the file does not exist. */
+QList<Json> readStandinLog(const QString &path);
+
+/**
+ * The osascript stand-in scripted for one test. While the object lives, the stand-ins are first
+ * on PATH and osascript answers from this object's rules and logs into its folder.
+ *
+ * Rules are asked in the order they were added; the first that matches answers. A script no
+ * rule matches gets no output and exit code 0.
+ *
+ *     OsascriptStandIn osascript;
+ *     osascript.onScriptContaining("title of every window", {.err = "Edit: Mix, Session Notes\n"});
+ *     osascript.onScriptContaining("contains \"Edit: \"", {{.err = "false\n"}, {.err = "true\n"}});
+ *     ... run the code ...
+ *     EXPECT_EQ(osascript.scripts().size(), 2);
+ */
+class OsascriptStandIn
+{
+public:
+    struct Answer
+    {
+        QString out;
+        /** Where a script's `log` lines arrive. */
+        QString err;
+        int exitCode = 0;
+    };
+
+    OsascriptStandIn();
+
+    OsascriptStandIn &onScriptContaining(const QString &fragment, const Answer &answer);
+    /** Gives the answers in turn, one per matching run; the last then repeats. */
+    OsascriptStandIn &onScriptContaining(const QString &fragment, const QList<Answer> &answers);
+    OsascriptStandIn &onScriptMatching(const QString &regex, const Answer &answer);
+    /** Answers scripts in which a string literal never closes (a quote that was not escaped). */
+    OsascriptStandIn &onUnbalancedLiteral(const Answer &answer);
+    /** A rule in the stand-in's own JSON form (see the README), for anything the helpers lack. */
+    OsascriptStandIn &addRule(Json rule);
+
+    /** Every script the stand-in received, in order. */
+    QStringList scripts() const;
+
+    QString rulesPath() const { return _folder.file(QStringLiteral("osascript-rules.json")); }
+    QString logPath() const { return _folder.file(QStringLiteral("osascript.log")); }
+
+private:
+    static Json answerJson(const Answer &answer);
+    void writeRules();
+
+    TempFolder _folder;
+    Json _rules = Json::array();
+    ScopedStandinPath _path;
+    ScopedEnvironmentVariable _rulesVariable;
+    ScopedEnvironmentVariable _logVariable;
+};
+
+/**
+ * A folder of fake applications that the app takes for its applications folder while the object
+ * lives (through a preference store of its own in the platform; the default store is back after).
+ */
+class FakeApplicationsFolder
+{
+public:
+    FakeApplicationsFolder();
+    ~FakeApplicationsFolder();
+    FakeApplicationsFolder(const FakeApplicationsFolder &) = delete;
+    FakeApplicationsFolder &operator=(const FakeApplicationsFolder &) = delete;
+
+    /**
+     * Creates "<name>.app" with a Contents/Info.plist; `shortVersion` is its
+     * "CFBundleShortVersionString", left out when absent. `name` may hold folders ("Avid/Avid Link/Avid Link").
+     */
+    void install(const QString &name, std::optional<QString> shortVersion);
+    /** Creates "<name>.app" with nothing inside. */
+    void installBundleOnly(const QString &name);
+
+    QString path() const { return _folder.file(QStringLiteral("Applications")); }
+    QString infoPlistOf(const QString &name) const;
+
+private:
+    TempFolder _folder;
+};
+
+} // namespace cadro::test
