@@ -3,6 +3,8 @@
 #include "platform/preferences.h"
 #include "platform/process_runner.h"
 
+#include <utility>
+
 namespace cadro {
 
 Platform &platform()
@@ -18,9 +20,9 @@ ProcessRunner &Platform::processRunner()
     return *_processRunner;
 }
 
-void Platform::setProcessRunner(std::shared_ptr<ProcessRunner> runner)
+std::shared_ptr<ProcessRunner> Platform::setProcessRunner(std::shared_ptr<ProcessRunner> runner)
 {
-    _processRunner = std::move(runner);
+    return std::exchange(_processRunner, std::move(runner));
 }
 
 Preferences &Platform::preferences()
@@ -30,9 +32,9 @@ Preferences &Platform::preferences()
     return *_preferences;
 }
 
-void Platform::setPreferences(std::shared_ptr<Preferences> preferences)
+std::shared_ptr<Preferences> Platform::setPreferences(std::shared_ptr<Preferences> preferences)
 {
-    _preferences = std::move(preferences);
+    return std::exchange(_preferences, std::move(preferences));
 }
 
 } // namespace cadro

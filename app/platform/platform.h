@@ -15,10 +15,12 @@ class Platform
 {
 public:
     ProcessRunner &processRunner();
-    void setProcessRunner(std::shared_ptr<ProcessRunner> runner);
+    /** Answers the runner it replaces, so a test can put it back. */
+    std::shared_ptr<ProcessRunner> setProcessRunner(std::shared_ptr<ProcessRunner> runner);
 
     Preferences &preferences();
-    void setPreferences(std::shared_ptr<Preferences> preferences);
+    /** Answers the store it replaces, so a test can put it back. */
+    std::shared_ptr<Preferences> setPreferences(std::shared_ptr<Preferences> preferences);
 
 private:
     std::shared_ptr<ProcessRunner> _processRunner;

@@ -202,9 +202,9 @@ TEST(AppleScriptRunner, DefaultRunner_IsThePlatformsAtTheTimeOfTheRun)
     AppleScriptRunner runner; // made before the fake is put in
     auto fake = std::make_shared<FakeProcessRunner>();
     fake->onScriptContaining(QStringLiteral("name"), ProcessResult{0, QStringLiteral("Cadro\n"), {}});
-    platform().setProcessRunner(fake);
+    auto previous = platform().setProcessRunner(fake);
     const QString output = test::run(runner.runOrThrow(QStringLiteral("get name")));
-    platform().setProcessRunner(nullptr);
+    platform().setProcessRunner(std::move(previous));
     EXPECT_EQ(output, QStringLiteral("Cadro"));
     EXPECT_EQ(fake->scripts(), QStringList{QStringLiteral("get name")});
 }

@@ -17,11 +17,9 @@ class InstrumentClassNotifierTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        platform().setPreferences(std::make_shared<Preferences>(folder.file("prefs.ini")));
         notifier = &container.read(instrumentProvider);
         notifier->addListener([this] { ++notified; });
     }
-    void TearDown() override { platform().setPreferences(nullptr); }
 
     static InstrumentClassRef makeClass(const QString &id, Argb color = 0xFF122052)
     {
@@ -35,7 +33,7 @@ protected:
         return out;
     }
 
-    test::TempFolder folder;
+    test::ScopedPreferences preferences;
     AppContainer container;
     InstrumentClassNotifier *notifier = nullptr;
     int notified = 0;

@@ -29,11 +29,9 @@ class InstrumentNotifierTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        platform().setPreferences(std::make_shared<Preferences>(folder.file("prefs.ini")));
         notifier = &container.read(instrumentNotifierProvider);
         notifier->addListener([this] { ++notified; });
     }
-    void TearDown() override { platform().setPreferences(nullptr); }
 
     InstrumentRef given(InstrumentRef track)
     {
@@ -48,7 +46,7 @@ protected:
         return out;
     }
 
-    test::TempFolder folder;
+    test::ScopedPreferences preferences;
     AppContainer container;
     InstrumentNotifier *notifier = nullptr;
     int notified = 0;
@@ -288,13 +286,11 @@ TEST_F(InstrumentNotifierTest, Setters_NotifyOnceEach)
 
 TEST(ImportStateProviders, ClassesBuildTheTypeListAndShareIt)
 {
-    test::TempFolder folder;
-    platform().setPreferences(std::make_shared<Preferences>(folder.file("prefs.ini")));
+    test::ScopedPreferences preferences;
     AppContainer container;
     EXPECT_FALSE(container.isBuilt(&instrumentTypeProvider));
     auto &classes = container.read(instrumentProvider);
     EXPECT_TRUE(container.isBuilt(&instrumentTypeProvider));
     EXPECT_EQ(&classes, &container.read(instrumentProvider));
     EXPECT_EQ(&container.read(instrumentNotifierProvider), &container.read(instrumentNotifierProvider));
-    platform().setPreferences(nullptr);
 }

@@ -24,7 +24,7 @@ protected:
     void SetUp() override
     {
         prefs = std::make_shared<Preferences>(folder.file("prefs.ini"));
-        platform().setPreferences(prefs);
+        _previousPreferences = platform().setPreferences(prefs);
         g_logLines = &log;
         previousHandler = qInstallMessageHandler(captureLog);
     }
@@ -32,7 +32,7 @@ protected:
     {
         qInstallMessageHandler(previousHandler);
         g_logLines = nullptr;
-        platform().setPreferences(nullptr);
+        platform().setPreferences(std::move(_previousPreferences));
     }
 
     void givenStored(const QString &text) { prefs->setString(key, text); }
@@ -53,6 +53,7 @@ protected:
     const QString key = QStringLiteral("custom_instrument_types");
     test::TempFolder folder;
     std::shared_ptr<Preferences> prefs;
+    std::shared_ptr<Preferences> _previousPreferences;
     QStringList log;
     QtMessageHandler previousHandler = nullptr;
 };

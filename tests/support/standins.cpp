@@ -108,12 +108,12 @@ FakeApplicationsFolder::FakeApplicationsFolder()
     QDir().mkpath(path());
     auto preferences = std::make_shared<Preferences>(_folder.file(QStringLiteral("preferences.ini")));
     preferences->setString(QString::fromLatin1(applicationsFolderKey), path());
-    platform().setPreferences(std::move(preferences));
+    _previousPreferences = platform().setPreferences(std::move(preferences));
 }
 
 FakeApplicationsFolder::~FakeApplicationsFolder()
 {
-    platform().setPreferences(nullptr);
+    platform().setPreferences(std::move(_previousPreferences));
 }
 
 QString FakeApplicationsFolder::infoPlistOf(const QString &name) const

@@ -107,6 +107,7 @@ public:
 
 private:
     TempFolder _folder;
+    std::shared_ptr<Preferences> _previousPreferences;
 };
 
 } // namespace cadro::test

@@ -1,5 +1,8 @@
 #include "support/test_support.h"
 
+#include "platform/platform.h"
+#include "platform/preferences.h"
+
 #include <QTcpServer>
 
 #include <stdexcept>
@@ -34,6 +37,17 @@ ScopedEnvironmentVariable::~ScopedEnvironmentVariable()
         qputenv(_name, _old);
     else
         qunsetenv(_name);
+}
+
+ScopedPreferences::ScopedPreferences()
+    : _store(std::make_shared<Preferences>(_folder.file(QStringLiteral("preferences.ini"))))
+    , _previous(platform().setPreferences(_store))
+{
+}
+
+ScopedPreferences::~ScopedPreferences()
+{
+    platform().setPreferences(std::move(_previous));
 }
 
 } // namespace cadro::test

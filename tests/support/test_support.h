@@ -11,6 +11,10 @@
 #include <memory>
 #include <optional>
 
+namespace cadro {
+class Preferences;
+}
+
 namespace cadro::test {
 
 /**
@@ -90,6 +94,23 @@ public:
 
 private:
     QTemporaryDir _dir;
+};
+
+/** A fresh preference store in a temporary folder for the scope; the previous one comes back after. */
+class ScopedPreferences
+{
+public:
+    ScopedPreferences();
+    ~ScopedPreferences();
+    ScopedPreferences(const ScopedPreferences &) = delete;
+    ScopedPreferences &operator=(const ScopedPreferences &) = delete;
+
+    Preferences &store() const { return *_store; }
+
+private:
+    TempFolder _folder;
+    std::shared_ptr<Preferences> _store;
+    std::shared_ptr<Preferences> _previous;
 };
 
 } // namespace cadro::test

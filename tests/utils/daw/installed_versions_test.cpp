@@ -157,8 +157,6 @@ TEST_F(InstalledVersionsTest, GetDawInstalled_SetsTheProToolsFlagOnlyWhenOneDawI
 
 TEST(ApplicationsFolder, DefaultsToTheSystemFolder)
 {
-    test::TempFolder folder;
-    platform().setPreferences(std::make_shared<Preferences>(folder.file("preferences.ini")));
+    test::ScopedPreferences preferences;
     EXPECT_EQ(applicationsFolder(), "/Applications");
-    platform().setPreferences(nullptr);
 }
