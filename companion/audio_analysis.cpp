@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace cadro {
 
@@ -36,23 +37,37 @@ std::vector<float> wavePeaks(const QString &path, int points)
     if (peaks.empty() || total <= 0)
         return peaks;
 
+    // Frame f belongs to slice floor(f * points / total); walk the slices by their first
+    // frames instead of dividing per frame, so each slice is one tight loop over its samples.
+    const auto sliceStart = [&](std::int64_t slice) {
+        // Frame counts of compressed files are estimates: the last slice takes whatever follows.
+        if (slice >= points)
+            return std::numeric_limits<std::int64_t>::max();
+        return (slice * total + points - 1) / points;
+    };
     const int channels = file.channels();
     std::vector<float> block;
     std::int64_t frame = 0;
-    for (;;) {
-        const std::int64_t read = file.readBlock(block, kBlockFrames);
-        if (read == 0)
-            break;
-        for (std::int64_t i = 0; i < read; ++i, ++frame) {
-            // Frame counts of compressed files are estimates: never slice past the last point.
-            const auto slice = static_cast<std::size_t>(std::min<std::int64_t>(frame * points / total, points - 1));
+    std::int64_t slice = 0;
+    std::int64_t sliceEnd = sliceStart(1);
+    while (const std::int64_t read = file.readBlock(block, kBlockFrames)) {
+        std::int64_t i = 0;
+        while (i < read) {
+            while (frame + i >= sliceEnd) {
+                ++slice;
+                sliceEnd = sliceStart(slice + 1);
+            }
+            const std::int64_t stop = std::min(read, sliceEnd - frame);
             float peak = peaks[slice];
-            const float *samples = block.data() + i * channels;
-            for (int c = 0; c < channels; ++c)
-                peak = std::max(peak, std::fabs(samples[c]));
+            for (const float *sample = block.data() + i * channels, *end = block.data() + stop * channels; sample != end; ++sample) {
+                const float magnitude = std::fabs(*sample);
+                peak = magnitude > peak ? magnitude : peak;
+            }
             peaks[slice] = peak;
             filled[slice] = true;
+            i = stop;
         }
+        frame += read;
     }
     float last = 0.0f;
     for (std::size_t i = 0; i < peaks.size(); ++i) {
