@@ -114,6 +114,7 @@ TEST_F(CompanionServerTest, Server_HostileRequests_Get4xxJsonAndServingGoesOn)
     const Case cases[] = {
         {"info without file name", "GET", "/info", {}, 400},
         {"relative path", "GET", "/info?filename=song.wav", {}, 400},
+        {"web address", "GET", "/info?filename=" + encoded(QStringLiteral("https://example.com/song.wav")), {}, 400},
         {"missing file", "GET", "/info?filename=" + encoded(folder.file(QStringLiteral("gone.wav"))), {}, 404},
         {"folder", "GET", "/info?filename=" + encoded(folder.path()), {}, 400},
         {"endless device", "GET", "/info?filename=%2Fdev%2Fzero", {}, 400},

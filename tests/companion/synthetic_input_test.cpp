@@ -87,6 +87,16 @@ TEST_F(SyntheticInputTest, TypeText_IntoFocusedField_TypesTheExactText)
     EXPECT_TRUE(QTest::qWaitFor([&] { return field->text() == text; }, 5000)) << field->text().toStdString();
 }
 
+TEST_F(SyntheticInputTest, TypeText_CharactersWithoutAKey_AreTypedAllTheSame)
+{
+    clickInto(field);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 5000));
+    // Neither has a key on the US keyboard the X server starts with: both go through a borrowed key code.
+    const QString text = QStringLiteral("Caf\u00e9 \u2192 Bus");
+    ASSERT_EQ(server->postJson("/type_text", Json{{"text", text.toStdString()}, {"delay", 0.01}}).status, 200);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return field->text() == text; }, 5000)) << field->text().toStdString();
+}
+
 TEST_F(SyntheticInputTest, KeyPresses_EnterAndRepeatedArrows_ReachTheField)
 {
     clickInto(field);
