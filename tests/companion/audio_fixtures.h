@@ -27,7 +27,7 @@ void writeAudio(const QString &path, const AudioSpec &spec, const SampleAt &samp
 /** Reads a whole (small) file back as interleaved floats. */
 std::vector<float> readAudio(const QString &path, SF_INFO *info = nullptr);
 
-/** A sine of the given frequency and amplitude at the spec's rate. */
+/** A sine of the given frequency and amplitude at the given sample rate. */
 SampleAt sine(double frequency, double amplitude, int sampleRate);
 /** Channel 0 from `left`, channel 1 from `right`. */
 SampleAt leftRight(SampleAt left, SampleAt right);
