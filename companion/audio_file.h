@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+
+#include <sndfile.h>
+
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
+
+namespace cadro {
+
+/** A file that libsndfile cannot open or read; the message says why. */
+class AudioDecodeError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/**
+ * One audio file opened for reading. Samples come out as floats in [-1, 1], a block at a
+ * time, so a long file never sits in memory as a whole.
+ */
+class AudioFile
+{
+public:
+    /** Opens the file; throws AudioDecodeError when libsndfile cannot decode it. */
+    explicit AudioFile(const QString &path);
+    ~AudioFile();
+    AudioFile(const AudioFile &) = delete;
+    AudioFile &operator=(const AudioFile &) = delete;
+
+    int channels() const { return _info.channels; }
+    int sampleRate() const { return _info.samplerate; }
+    std::int64_t frames() const { return _info.frames; }
+    /** The libsndfile format word (major type and subtype). */
+    int format() const { return _info.format; }
+    /** Bits per sample of the stored data; compressed formats answer what they decode to. */
+    int bitDepth() const;
+    double durationSeconds() const;
+
+    /**
+     * Reads the next frames into `block` (interleaved), at most `maxFrames`; answers how many
+     * were read, 0 at the end. A read error throws AudioDecodeError.
+     */
+    std::int64_t readBlock(std::vector<float> &block, std::int64_t maxFrames);
+
+private:
+    SF_INFO _info{};
+    SNDFILE *_file = nullptr;
+};
+
+/** Frames per block of every streamed pass: small enough to stay in cache, big enough to be cheap. */
+inline constexpr std::int64_t kBlockFrames = 16384;
+
+} // namespace cadro

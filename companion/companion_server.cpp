@@ -1,0 +1,121 @@
+#include "companion_server.h"
+
+#include "companion_log.h"
+
+#include <QElapsedTimer>
+#include <QHttpServerResponder>
+#include <QTcpServer>
+
+Q_LOGGING_CATEGORY(lcCompanion, "cadro.companion", QtInfoMsg)
+
+namespace cadro {
+
+static constexpr qsizetype kLoggedLength = 300;
+
+QString methodName(QHttpServerRequest::Method method)
+{
+    switch (method) {
+    case QHttpServerRequest::Method::Get: return QStringLiteral("GET");
+    case QHttpServerRequest::Method::Put: return QStringLiteral("PUT");
+    case QHttpServerRequest::Method::Delete: return QStringLiteral("DELETE");
+    case QHttpServerRequest::Method::Post: return QStringLiteral("POST");
+    case QHttpServerRequest::Method::Head: return QStringLiteral("HEAD");
+    case QHttpServerRequest::Method::Options: return QStringLiteral("OPTIONS");
+    case QHttpServerRequest::Method::Patch: return QStringLiteral("PATCH");
+    case QHttpServerRequest::Method::Connect: return QStringLiteral("CONNECT");
+    case QHttpServerRequest::Method::Trace: return QStringLiteral("TRACE");
+    default: return QStringLiteral("UNKNOWN");
+    }
+}
+
+QString forLog(const QByteArray &text)
+{
+    if (text.size() <= kLoggedLength)
+        return QString::fromUtf8(text);
+    return QString::fromUtf8(text.left(kLoggedLength)) + QStringLiteral("... (%1 bytes)").arg(text.size());
+}
+
+CompanionServer::CompanionServer(QObject *parent)
+    : QAbstractHttpServer(parent)
+{
+}
+
+void CompanionServer::addRoute(QHttpServerRequest::Method method, const QString &path, RouteHandler handler)
+{
+    _routes[{methodName(method), path}] = std::move(handler);
+}
+
+bool CompanionServer::listenOnLoopback(quint16 port)
+{
+    auto *v4 = new QTcpServer(this);
+    if (!v4->listen(QHostAddress::LocalHost, port)) {
+        qCCritical(lcCompanion).noquote() << "Cannot listen on 127.0.0.1:" + QString::number(port) + ":" << v4->errorString();
+        delete v4;
+        return false;
+    }
+    bind(v4);
+    // "localhost" may resolve to ::1 first; answer there too when the machine has IPv6.
+    auto *v6 = new QTcpServer(this);
+    if (v6->listen(QHostAddress::LocalHostIPv6, v4->serverPort()))
+        bind(v6);
+    else
+        delete v6;
+    qCInfo(lcCompanion).noquote() << "Listening on 127.0.0.1:" + QString::number(v4->serverPort());
+    return true;
+}
+
+HttpReply CompanionServer::dispatch(const QHttpServerRequest &request) const
+{
+    if (request.url().toEncoded().size() > kMaxUrlLength)
+        throw HttpFailure(414, QStringLiteral("The request address is too long"));
+    if (request.body().size() > kMaxBodyLength)
+        throw HttpFailure(413, QStringLiteral("The request body is too large"));
+
+    const QString path = request.url().path();
+    const auto route = _routes.find({methodName(request.method()), path});
+    if (route != _routes.end())
+        return route->second(request);
+    for (const auto &entry : _routes) {
+        if (entry.first.second == path)
+            throw HttpFailure(405, QStringLiteral("Method %1 is not allowed on %2").arg(methodName(request.method()), path));
+    }
+    throw HttpFailure(404, QStringLiteral("Unknown endpoint: %1").arg(path));
+}
+
+bool CompanionServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const QString what = methodName(request.method()) + QLatin1Char(' ') + forLog(request.url().toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority));
+    qCInfo(lcCompanion).noquote() << "Request:" << what;
+
+    HttpReply reply;
+    try {
+        reply = dispatch(request);
+    } catch (const HttpFailure &failure) {
+        reply = {failure.status(), Json{{"error", failure.what()}}};
+    } catch (const std::exception &error) {
+        reply = {500, Json{{"error", std::string("Internal error: ") + error.what()}}};
+    }
+
+    const std::string body = reply.body.dump(-1, ' ', false, Json::error_handler_t::replace);
+    QString outcome = QStringLiteral("%1 -> %2 (%3 ms)").arg(what).arg(reply.status).arg(clock.elapsed());
+    if (reply.status >= 400)
+        outcome += QStringLiteral(": ") + forLog(QByteArray::fromStdString(body));
+    qCInfo(lcCompanion).noquote() << "Reply:" << outcome;
+
+    auto responder = makeResponder(request, socket);
+    responder.write(QByteArray::fromStdString(body), {{"Content-Type", "application/json"}},
+                    static_cast<QHttpServerResponder::StatusCode>(reply.status));
+    return true;
+}
+
+void CompanionServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    // Never reached: handleRequest answers everything. Kept so a request cannot go unanswered.
+    auto responder = makeResponder(request, socket);
+    responder.write(QByteArray(R"({"error":"Unknown endpoint"})"), {{"Content-Type", "application/json"}},
+                    QHttpServerResponder::StatusCode::NotFound);
+}
+
+} // namespace cadro

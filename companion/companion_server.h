@@ -1,0 +1,78 @@
+#pragma once
+
+#include "utils/json.h"
+
+#include <QAbstractHttpServer>
+#include <QByteArray>
+#include <QHttpServerRequest>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <utility>
+
+namespace cadro {
+
+/** What a handler answers: a status and a JSON body. */
+struct HttpReply
+{
+    int status = 200;
+    Json body = Json::object();
+};
+
+/** A request the server refuses; becomes {"error": message} with the status. */
+class HttpFailure : public std::runtime_error
+{
+public:
+    HttpFailure(int status, const QString &message)
+        : std::runtime_error(message.toStdString())
+        , _status(status)
+    {
+    }
+    int status() const { return _status; }
+
+private:
+    int _status;
+};
+
+using RouteHandler = std::function<HttpReply(const QHttpServerRequest &)>;
+
+/**
+ * The companion's HTTP server: a table of (method, path) routes answering JSON. Every request
+ * and its outcome is logged; a handler that throws gives a JSON error and the server goes on.
+ */
+class CompanionServer : public QAbstractHttpServer
+{
+    Q_OBJECT
+
+public:
+    static constexpr quint16 kDefaultPort = 64183;
+    /** Longer addresses or bodies are refused before any handler sees them. */
+    static constexpr qsizetype kMaxUrlLength = 64 * 1024;
+    static constexpr qsizetype kMaxBodyLength = 1024 * 1024;
+
+    explicit CompanionServer(QObject *parent = nullptr);
+
+    void addRoute(QHttpServerRequest::Method method, const QString &path, RouteHandler handler);
+
+    /** Listens on the loopback addresses; false when 127.0.0.1 cannot be bound. */
+    bool listenOnLoopback(quint16 port);
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+
+private:
+    HttpReply dispatch(const QHttpServerRequest &request) const;
+
+    std::map<std::pair<QString, QString>, RouteHandler> _routes;
+};
+
+/** A request's method as text ("GET", "POST", ...). */
+QString methodName(QHttpServerRequest::Method method);
+
+/** Cuts a text for the log, saying how long it was. */
+QString forLog(const QByteArray &text);
+
+} // namespace cadro

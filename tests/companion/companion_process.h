@@ -1,0 +1,49 @@
+#pragma once
+
+#include "utils/json.h"
+
+#include <QByteArray>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+
+namespace cadro::test {
+
+/** The companion's executables in the build tree. */
+QString companionProgram(const QString &name);
+
+struct CompanionReply
+{
+    int status = 0; ///< 0 when no reply came
+    QByteArray body;
+    /** The body as JSON (null when it is not JSON). */
+    Json json() const;
+};
+
+/**
+ * The companion server run as a child process on a free port, ended with the object. Its
+ * standard output is kept for log checks.
+ */
+class CompanionProcess
+{
+public:
+    explicit CompanionProcess(const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
+    ~CompanionProcess();
+
+    quint16 port() const { return _port; }
+    /** GET of a path with its query, on the given host ("127.0.0.1", "localhost", ...). */
+    CompanionReply get(const QByteArray &pathAndQuery, const QString &host = QStringLiteral("127.0.0.1"));
+    CompanionReply post(const QByteArray &path, const QByteArray &body);
+    CompanionReply postJson(const QByteArray &path, const Json &body) { return post(path, QByteArray::fromStdString(body.dump())); }
+    /** Everything the server wrote on standard output so far. */
+    QString output();
+
+private:
+    CompanionReply send(const QByteArray &method, const QByteArray &url, const QByteArray &body);
+
+    QProcess _process;
+    quint16 _port = 0;
+    QByteArray _output;
+};
+
+} // namespace cadro::test

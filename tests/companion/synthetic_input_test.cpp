@@ -1,0 +1,130 @@
+#include "companion_process.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+using namespace cadro;
+using namespace cadro::test;
+
+namespace {
+
+/** A button that remembers the modifiers of the last press it received. */
+class RecordingButton : public QPushButton
+{
+public:
+    using QPushButton::QPushButton;
+    Qt::KeyboardModifiers lastModifiers;
+    int presses = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        lastModifiers = event->modifiers();
+        ++presses;
+        QPushButton::mousePressEvent(event);
+    }
+};
+
+/** A small window that records what reaches it, and the server on the same display. */
+class SyntheticInputTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // Loud, never a silent skip: these tests need the X display xvfb-run provides.
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under an X display (xvfb-run)";
+        auto *layout = new QVBoxLayout(&window);
+        field = new QLineEdit(&window);
+        button = new RecordingButton(QStringLiteral("Strip"), &window);
+        layout->addWidget(field);
+        layout->addWidget(button);
+        window.setGeometry(100, 100, 300, 120);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        server = std::make_unique<CompanionProcess>();
+    }
+
+    /** The screen point at the middle of a widget. */
+    static QPoint centreOf(QWidget *widget) { return widget->mapToGlobal(widget->rect().center()); }
+
+    void clickInto(QWidget *widget)
+    {
+        const QPoint at = centreOf(widget);
+        const CompanionReply reply = server->get("/click_at?x=" + QByteArray::number(at.x()) + "&y=" + QByteArray::number(at.y()));
+        ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
+    }
+
+    QWidget window;
+    QLineEdit *field = nullptr;
+    RecordingButton *button = nullptr;
+    std::unique_ptr<CompanionProcess> server;
+};
+
+TEST_F(SyntheticInputTest, ClickAt_ButtonCentre_ClicksTheButton)
+{
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    clickInto(button);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clicks == 1; }, 5000)) << "clicks: " << clicks;
+}
+
+TEST_F(SyntheticInputTest, TypeText_IntoFocusedField_TypesTheExactText)
+{
+    clickInto(field);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 5000));
+    const QString text = QStringLiteral("Bus 1-2 \"Drums\" A+b_#3");
+    const CompanionReply reply = server->postJson("/type_text", Json{{"text", text.toStdString()}, {"delay", 0.001}, {"exact", true}});
+    ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return field->text() == text; }, 5000)) << field->text().toStdString();
+}
+
+TEST_F(SyntheticInputTest, TypeText_CharactersWithoutAKey_AreTypedAllTheSame)
+{
+    clickInto(field);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 5000));
+    // Neither has a key on the US keyboard the X server starts with: both go through a borrowed key code.
+    const QString text = QStringLiteral("Caf\u00e9 \u2192 Bus");
+    ASSERT_EQ(server->postJson("/type_text", Json{{"text", text.toStdString()}, {"delay", 0.01}}).status, 200);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return field->text() == text; }, 5000)) << field->text().toStdString();
+}
+
+TEST_F(SyntheticInputTest, KeyPresses_EnterAndRepeatedArrows_ReachTheField)
+{
+    clickInto(field);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 5000));
+    int returns = 0;
+    QObject::connect(field, &QLineEdit::returnPressed, [&] { ++returns; });
+    ASSERT_EQ(server->postJson("/type_text", Json{{"text", "abcdef"}}).status, 200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->text() == QStringLiteral("abcdef"); }, 5000));
+
+    ASSERT_EQ(server->postJson("/multiple_key_press", Json{{"key", "left"}, {"count", 4}}).status, 200);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return field->cursorPosition() == 2; }, 5000)) << field->cursorPosition();
+    // The app tries "enter", "return", a line feed and a carriage return: each is the Return key.
+    for (const char *name : {"enter", "return", "\n", "\r"})
+        ASSERT_EQ(server->postJson("/key_press", Json{{"key", name}}).status, 200) << name;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return returns == 4; }, 5000)) << returns;
+}
+
+TEST_F(SyntheticInputTest, ClickWithModifiers_ShiftAlt_ArriveWithTheClick)
+{
+    const QPoint at = centreOf(button);
+    const CompanionReply reply = server->postJson("/click_with_modifiers", Json{{"x", at.x()}, {"y", at.y()}, {"modifiers", {"shift", "alt"}}});
+    ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button->presses == 1; }, 5000));
+    EXPECT_EQ(button->lastModifiers, Qt::ShiftModifier | Qt::AltModifier);
+
+    ASSERT_EQ(server->postJson("/click_with_modifiers", Json{{"x", at.x()}, {"y", at.y()}, {"modifiers", Json::array()}}).status, 200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button->presses == 2; }, 5000));
+    EXPECT_EQ(button->lastModifiers, Qt::NoModifier);
+}
+
+} // namespace
