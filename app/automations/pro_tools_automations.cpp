@@ -32,8 +32,8 @@ TrackRef trackFromReply(const Json &item)
 
     // A code too wide for any type is simply no type we know.
     const auto code = type->get<std::int64_t>();
-    const TrackType trackType = code >= 0 && code <= std::numeric_limits<int>::max() ? trackTypeFromInt(static_cast<int>(code))
-                                                                                     : TrackType::audio;
+    const bool fits = code >= 0 && code <= std::numeric_limits<int>::max();
+    const TrackType trackType = fits ? trackTypeFromInt(static_cast<int>(code)) : TrackType::audio;
     Argb color = noColor;
     if (const auto text = readOptionalString(item, "color"))
         color = colorFromHex(text->mid(1)); // "#AARRGGBB"

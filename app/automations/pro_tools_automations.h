@@ -21,7 +21,8 @@ class ProToolsAutomations : public Automations
 public:
     /** Its own companion client and its own scripting connection, shared with no other instance. */
     ProToolsAutomations();
-    ProToolsAutomations(std::unique_ptr<LocalServerRepository> localServer, std::unique_ptr<ProToolsMixExporter> repository);
+    ProToolsAutomations(std::unique_ptr<LocalServerRepository> localServer,
+                        std::unique_ptr<ProToolsMixExporter> repository);
     ~ProToolsAutomations() override;
 
     /** Failures of the companion and replies without a "tracks" list reach the caller. */

@@ -102,7 +102,8 @@ QCoro::Task<Json> refreshInstrument(QString fileName, QString instrumentName)
 {
     HttpClient client;
     // The file name arrives encoded by the caller; only the instrument name is encoded here.
-    const QString path = companionServerAddress(QStringLiteral("localhost")) + "/instrument_refresh?filename=" + fileName;
+    const QString path
+        = companionServerAddress(QStringLiteral("localhost")) + "/instrument_refresh?filename=" + fileName;
     const HttpQuery query{{QStringLiteral("instrument_name"), instrumentName}};
     qCInfo(lcRepositories).noquote() << client.resolve(path, query).toString(QUrl::FullyEncoded);
     const HttpResponse response = co_await client.get(path, query);

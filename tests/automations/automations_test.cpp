@@ -117,7 +117,8 @@ TEST(ProToolsAutomations, TracksFromReply_RejectsRepliesWithoutATrackList)
     EXPECT_TRUE(ProToolsAutomations::tracksFromReply(Json::parse(R"({"tracks":[]})")).empty());
     for (const char *text : {R"({})", R"({"tracks":null})", R"({"tracks":{"name":"Kick"}})", R"([])",
                              R"({"tracks":[{"type":2}]})", R"({"tracks":[{"name":"Kick"}]})",
-                             R"({"tracks":[{"name":"Kick","type":"2"}]})", R"({"tracks":[{"name":"Kick","type":2,"color":"#zz"}]})"}) {
+                             R"({"tracks":[{"name":"Kick","type":"2"}]})",
+                             R"({"tracks":[{"name":"Kick","type":2,"color":"#zz"}]})"}) {
         EXPECT_ANY_THROW(ProToolsAutomations::tracksFromReply(Json::parse(text))) << text;
     }
 }

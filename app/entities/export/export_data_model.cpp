@@ -121,7 +121,9 @@ void ExportDataModel::addFavoritePrint(PrintRef print)
 
 void ExportDataModel::removeSelectedPrints(bool includeFavorites)
 {
-    const auto goes = [includeFavorites](const PrintRef &p) { return p->selected && (includeFavorites || !p->favorite); };
+    const auto goes = [includeFavorites](const PrintRef &p) {
+        return p->selected && (includeFavorites || !p->favorite);
+    };
     for (const auto &print : prints) {
         if (goes(print))
             _printSubscriptions.stopListeningTo(print);

@@ -297,7 +297,9 @@ TEST(ExportDataModel, ToString_OneLinePerItem)
 {
     const auto m = ExportDataModel::fromJson(Json::parse(storedModel));
     const QString text = m->toString();
-    EXPECT_TRUE(text.startsWith("      Base File Name: Song_\n      File Suffixes: v2\n      Audio Format: AudioFormat.aiff\n"))
+    EXPECT_TRUE(text.startsWith("      Base File Name: Song_\n"
+                                "      File Suffixes: v2\n"
+                                "      Audio Format: AudioFormat.aiff\n"))
         << text.toStdString();
     EXPECT_TRUE(text.contains("\n      Method: Method.offline\n"));
     EXPECT_TRUE(text.contains("\n      Prints: Mix\n"));
