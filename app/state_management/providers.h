@@ -2,6 +2,8 @@
 
 // The container's entries. Adding one: include its class and declare it here.
 
+#include "entities/export/audio_format_list.h"
+#include "entities/export/export_data_model.h"
 #include "entities/export/export_local_data.h"
 #include "state_management/app_container.h"
 #include "state_management/file_notifier.h"
@@ -32,6 +34,11 @@ inline const Provider<ImportStateFlowNotifier> importStateFlowProvider{"importSt
 /** The user's export categories; the settings edit a copy and save it into this one. */
 inline const Provider<ExportLocalData> exportCategoriesProvider{"exportCategoriesProvider",
                                                                buildDefault<ExportLocalData>};
+/** The live export options, prints and tracks of the open session. */
+inline const Provider<ExportDataModel> exportProvider{"exportProvider", buildDefault<ExportDataModel>};
+/** The option sets the print settings dialog edits. */
+inline const Provider<AudioFormatList> exportAudioFormatsProvider{"exportAudioFormatsProvider",
+                                                                 buildDefault<AudioFormatList>};
 
 /** The audio-format option set chosen in the print settings dialog. */
 inline const Provider<StateController<int>> selectedAudioFormatIndexProvider{

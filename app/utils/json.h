@@ -54,4 +54,22 @@ const Json &requireArray(const Json &map, const char *key);
 /** Throws unless `value` is a JSON object; `what` names it in the message. */
 void requireObject(const Json &value, const char *what);
 
+/**
+ * The list under `key`, each element read by `read`, in order. An absent or null key gives
+ * an empty list; any other non-list throws JsonTypeError.
+ */
+template<typename Read>
+auto readList(const Json &map, const char *key, Read read)
+{
+    std::vector<decltype(read(map))> out;
+    const auto it = map.find(key);
+    if (it == map.end() || it->is_null())
+        return out;
+    if (!it->is_array())
+        throw JsonTypeError(std::string("JSON key \"") + key + "\": expected list, found " + it->type_name());
+    for (const auto &item : *it)
+        out.push_back(read(item));
+    return out;
+}
+
 } // namespace cadro

@@ -2,6 +2,7 @@
 
 #include "entities/export/export_category.h"
 #include "state_management/change_notifier.h"
+#include "state_management/notifier_subscriptions.h"
 
 #include <memory>
 #include <vector>
@@ -17,7 +18,6 @@ class ExportLocalData : public ChangeNotifier
     Q_OBJECT
 public:
     ExportLocalData() = default;
-    ~ExportLocalData() override;
 
     void addCategory(const CategoryRef &category);
     /** Removes the first occurrence of this very object; notifies even when it is not held. */
@@ -28,17 +28,7 @@ public:
     std::shared_ptr<CategoryList> categories = std::make_shared<CategoryList>();
 
 private:
-    void listenTo(const CategoryRef &category);
-    void stopListeningTo(const CategoryRef &category);
-    void stopListeningToAll();
-
-    struct Subscription
-    {
-        std::weak_ptr<ExportCategory> category;
-        ListenerId id;
-    };
-    // Kept apart from the list: holders of the list may change it behind our back.
-    std::vector<Subscription> _subscriptions;
+    NotifierSubscriptions _subscriptions{[this] { notifyListeners(); }};
 };
 
 } // namespace cadro

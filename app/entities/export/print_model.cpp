@@ -108,21 +108,6 @@ Json PrintModel::toJson() const
     return map;
 }
 
-/** The list under `key` read element by element; an absent or null key gives an empty list. */
-template<typename Read>
-static auto readList(const Json &map, const char *key, Read read)
-{
-    std::vector<decltype(read(map))> out;
-    const auto it = map.find(key);
-    if (it == map.end() || it->is_null())
-        return out;
-    if (!it->is_array())
-        throw JsonTypeError(std::string("JSON key \"") + key + "\": expected list, found " + it->type_name());
-    for (const auto &item : *it)
-        out.push_back(read(item));
-    return out;
-}
-
 static QString logText(const Json &map, const char *key)
 {
     const auto it = map.find(key);

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/http_client.h"
+#include "utils/json.h"
+
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <exception>
+#include <stdexcept>
+
+namespace cadro {
+
+/** Preference key of the companion server's port; tests and the demo point it at a stand-in. */
+inline constexpr auto companionServerPortKey = "companionServerPort";
+inline constexpr int defaultCompanionServerPort = 64183;
+
+/** "http://<host>:<port>" of the companion server, with the port the settings name. */
+QString companionServerAddress(const QString &host);
+
+/** The companion server's client for the Pro Tools selection. */
+class LocalServerRepository
+{
+public:
+    /** At "http://0.0.0.0:<port>", with our own connect and receive limits. */
+    LocalServerRepository();
+    explicit LocalServerRepository(HttpOptions options);
+
+    /** The default options: the address above and the limits. */
+    static HttpOptions defaultOptions();
+
+    /** The reply of `get`. */
+    QCoro::Task<Json> getSelectedTracks();
+    /**
+     * GET "/get_selected_tracks": the decoded reply body. Every failure comes out as a plain
+     * std::runtime_error worded by handleError.
+     */
+    QCoro::Task<Json> get();
+
+    /**
+     * The failure to throw for what went wrong: "Connection timeout", "Receive timeout",
+     * "Bad response: <status>" and "Network error occurred" for the HTTP client's own
+     * failures, "Unexpected error occurred" for anything else.
+     */
+    static std::runtime_error handleError(const std::exception_ptr &failure);
+
+    const QString &baseUrl() const { return _client.options().baseUrl; }
+
+private:
+    HttpClient _client;
+};
+
+/** The companion's audio information of one file: GET "/info" with the path as "filename". */
+QCoro::Task<Json> getAudioInfoNew(QString filePath);
+
+/**
+ * The companion's recognition of one file for a custom instrument type. `fileName` comes
+ * already encoded for a query and goes in as it is; `instrumentName` is encoded here.
+ */
+QCoro::Task<Json> refreshInstrument(QString fileName, QString instrumentName);
+
+} // namespace cadro

@@ -1,0 +1,179 @@
+#include "automations/automations.h"
+#include "automations/logic_automations.h"
+#include "automations/pro_tools_automations.h"
+
+#include "support/companion_test_server.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace cadro;
+
+namespace {
+
+// Records what the bounce was handed, or fails like the repository would.
+class RecordingExporter : public ProToolsMixExporter
+{
+public:
+    struct Log
+    {
+        ExportDataRef exportData;
+        PrintRef print;
+        int calls = 0;
+    };
+    explicit RecordingExporter(Log &log, bool fail = false)
+        : _log(log)
+        , _fail(fail)
+    {
+    }
+
+    QCoro::Task<> exportMix(ExportDataRef exportData, PrintRef print) override
+    {
+        ++_log.calls;
+        _log.exportData = exportData;
+        _log.print = print;
+        if (_fail)
+            throw std::runtime_error(R"({"command_error_type":"PT_UnknownError"})");
+        co_return;
+    }
+
+private:
+    Log &_log;
+    bool _fail;
+};
+
+PrintRef aPrint()
+{
+    return std::make_shared<PrintModel>(1, "Mix", std::make_shared<FormatModel>(Channel::stereo, false), TrackList{},
+                                        true);
+}
+
+} // namespace
+
+TEST(AutomationsFactory, GetAutomations_GivesAFreshObjectOfTheDawsKind)
+{
+    const auto proTools = AutomationsFactory::getAutomations(DAW::proTools);
+    const auto again = AutomationsFactory::getAutomations(DAW::proTools);
+    const auto logic = AutomationsFactory::getAutomations(DAW::logic);
+    EXPECT_NE(dynamic_cast<ProToolsAutomations *>(proTools.get()), nullptr);
+    EXPECT_NE(dynamic_cast<ProToolsAutomations *>(again.get()), nullptr);
+    EXPECT_NE(proTools.get(), again.get());
+    EXPECT_NE(dynamic_cast<LogicAutomations *>(logic.get()), nullptr);
+
+    try {
+        AutomationsFactory::getAutomations(static_cast<DAW>(7));
+        FAIL() << "no error";
+    } catch (const UnimplementedError &error) {
+        EXPECT_STREQ(error.what(), "Automations not implemented for this DAW type");
+    }
+}
+
+TEST(ProToolsAutomations, TracksFromReply_ConvertsTheCompanionsTracks)
+{
+    const Json reply = Json::parse(R"({"tracks":[)"
+                                   R"({"name":"Kick","type":2,"id":"a1","color":"#FF102E52"},)"
+                                   R"({"name":"Drums","type":0,"color":null},)"
+                                   R"({"name":"Verb","type":1,"id":null,"color":"#80ff0000"},)"
+                                   R"({"name":"Odd","type":99}]})");
+    const TrackList tracks = ProToolsAutomations::tracksFromReply(reply);
+    ASSERT_EQ(tracks.size(), 4u);
+
+    struct Expected
+    {
+        const char *name;
+        TrackType type;
+        Argb color;
+    };
+    const Expected expected[] = {
+        {"Kick", TrackType::audio, 0xFF102E52},
+        {"Drums", TrackType::routingFolder, 0x1A000000},
+        {"Verb", TrackType::aux, 0x80FF0000},
+        {"Odd", TrackType::audio, 0x1A000000},
+    };
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        const auto &t = *tracks[i];
+        EXPECT_EQ(t.name, expected[i].name);
+        EXPECT_EQ(t.type, expected[i].type) << t.name.toStdString();
+        EXPECT_EQ(t.color, expected[i].color) << t.name.toStdString();
+        EXPECT_EQ(t.category, "");
+        EXPECT_EQ(t.input, "");
+        EXPECT_EQ(t.output, "");
+        EXPECT_EQ(t.parent, "");
+        EXPECT_TRUE(t.selected);
+        EXPECT_TRUE(t.isExportable);
+        EXPECT_FALSE(t.id.isEmpty());
+    }
+    EXPECT_EQ(tracks[0]->id, "a1");
+
+    // A track reported without an id is a new track at every read.
+    const TrackList second = ProToolsAutomations::tracksFromReply(reply);
+    EXPECT_EQ(second[0]->id, "a1");
+    EXPECT_NE(second[1]->id, tracks[1]->id);
+    EXPECT_NE(second[2]->id, tracks[2]->id);
+}
+
+TEST(ProToolsAutomations, TracksFromReply_RejectsRepliesWithoutATrackList)
+{
+    EXPECT_TRUE(ProToolsAutomations::tracksFromReply(Json::parse(R"({"tracks":[]})")).empty());
+    for (const char *text : {R"({})", R"({"tracks":null})", R"({"tracks":{"name":"Kick"}})", R"([])",
+                             R"({"tracks":[{"type":2}]})", R"({"tracks":[{"name":"Kick"}]})",
+                             R"({"tracks":[{"name":"Kick","type":"2"}]})",
+                             R"({"tracks":[{"name":"Kick","type":2,"color":"#zz"}]})"}) {
+        EXPECT_ANY_THROW(ProToolsAutomations::tracksFromReply(Json::parse(text))) << text;
+    }
+}
+
+TEST(ProToolsAutomations, GetSelectedTracks_ReadsTheCompanionServer)
+{
+    test::CompanionTestServer server;
+    server.answer("/get_selected_tracks", {200, R"({"tracks":[{"name":"Kick","type":2},{"name":"Bass","type":1}]})"});
+    const auto automations = AutomationsFactory::getAutomations(DAW::proTools);
+    const TrackList tracks = test::run(automations->getSelectedTracks());
+    ASSERT_EQ(tracks.size(), 2u);
+    EXPECT_EQ(tracks[0]->name, "Kick");
+    EXPECT_EQ(tracks[1]->type, TrackType::aux);
+    ASSERT_EQ(server.requests.size(), 1u);
+    EXPECT_EQ(server.requests[0].path, "/get_selected_tracks");
+}
+
+TEST(ProToolsAutomations, GetSelectedTracks_CompanionFailuresReachTheCaller)
+{
+    {
+        test::CompanionTestServer server;
+        server.answer("/get_selected_tracks", {500, "{}"});
+        EXPECT_EQ(test::failureOf(ProToolsAutomations().getSelectedTracks()), "Bad response: 500");
+    }
+    {
+        test::CompanionTestServer server;
+        server.answer("/get_selected_tracks", {200, R"({"selected":[]})"});
+        EXPECT_THROW(test::run(ProToolsAutomations().getSelectedTracks()), JsonTypeError);
+    }
+}
+
+TEST(ProToolsAutomations, BounceMix_HandsBothToTheRepositoryAndLetsItsFailureOut)
+{
+    RecordingExporter::Log log;
+    const auto exportData = std::make_shared<ExportDataModel>();
+    const auto print = aPrint();
+    ProToolsAutomations automations(std::make_unique<LocalServerRepository>(),
+                                    std::make_unique<RecordingExporter>(log));
+    test::run(automations.bounceMix(exportData, print));
+    EXPECT_EQ(log.calls, 1);
+    EXPECT_EQ(log.exportData, exportData);
+    EXPECT_EQ(log.print, print);
+
+    RecordingExporter::Log failed;
+    ProToolsAutomations failing(std::make_unique<LocalServerRepository>(),
+                                std::make_unique<RecordingExporter>(failed, true));
+    EXPECT_EQ(test::failureOf(failing.bounceMix(exportData, print)), R"({"command_error_type":"PT_UnknownError"})");
+}
+
+TEST(Automations, OperationsStillToCome_FailClearly)
+{
+    const auto exportData = std::make_shared<ExportDataModel>();
+    EXPECT_EQ(test::failureOf(ProToolsAutomations().bounceMix(exportData, aPrint())),
+              "The Pro Tools print bounce is not built yet");
+    LogicAutomations logic;
+    EXPECT_EQ(test::failureOf(logic.getSelectedTracks()), "Reading the Logic Pro selection is not built yet");
+    EXPECT_EQ(test::failureOf(logic.bounceMix(exportData, aPrint())), "The Logic Pro bounce is not built yet");
+}
