@@ -4,11 +4,13 @@
 
 #include "ptsl.grpc.pb.h"
 
-#include <QPromise>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
 
 #include <grpcpp/grpcpp.h>
+
 
 namespace cadro {
 
@@ -16,7 +18,7 @@ namespace {
 
 constexpr int kHeaderVersion = 5;
 const char *const kDefaultAddress = "127.0.0.1:31416";
-// Pro Tools compares this text as written, blanks included.
+// Sent as written, blanks included, not through the JSON writer.
 const char *const kRegistrationBody = R"({"company_name": "Cadro!", "application_name": "Cadro Core"})";
 
 QString statusCodeName(grpc::StatusCode code)
@@ -57,6 +59,35 @@ struct PtslClient::Channel
     std::unique_ptr<ptsl::PTSL::Stub> client;
 };
 
+/** One unary call in flight; everything the worker thread touches lives here. */
+struct PtslClient::Call
+{
+    std::shared_ptr<Channel> channel;
+    grpc::ClientContext context;
+    ptsl::Request request;
+    ptsl::Response response;
+    grpc::Status status;
+};
+
+namespace {
+
+/**
+ * The threads that wait on Pro Tools. A call has no deadline, so it holds its thread for
+ * as long as Pro Tools takes; the pool is wide enough that a slow call never holds up
+ * the others.
+ */
+QThreadPool &callThreads()
+{
+    static QThreadPool *pool = [] {
+        auto *threads = new QThreadPool;
+        threads->setMaxThreadCount(32);
+        return threads;
+    }();
+    return *pool;
+}
+
+} // namespace
+
 PtslClient::PtslClient()
     : PtslClient(defaultAddress())
 {
@@ -96,18 +127,6 @@ QCoro::Task<PtslClient::Reply> PtslClient::_send(Command command, std::optional<
 QCoro::Task<PtslClient::Reply> PtslClient::_sendText(Command command, std::optional<std::string> body,
                                                      bool withSession)
 {
-    // Everything the worker thread touches lives here, so a finished call never points
-    // into a coroutine frame or a closed client.
-    struct Call
-    {
-        std::shared_ptr<Channel> channel;
-        grpc::ClientContext context;
-        ptsl::Request request;
-        ptsl::Response response;
-        grpc::Status status;
-        QPromise<void> done;
-    };
-
     auto call = std::make_shared<Call>();
     call->channel = _channel;
     ptsl::RequestHeader *header = call->request.mutable_header();
@@ -122,14 +141,10 @@ QCoro::Task<PtslClient::Reply> PtslClient::_sendText(Command command, std::optio
         throw PtslTransportError(grpc::UNAVAILABLE, statusCodeName(grpc::UNAVAILABLE),
                                  QStringLiteral("the channel was closed"));
 
-    QFuture<void> finished = call->done.future();
-    call->done.start();
-    call->channel->client->async()->SendGrpcRequest(
-        &call->context, &call->request, &call->response, [call](grpc::Status status) {
-            call->status = std::move(status);
-            call->done.finish();
-        });
-    co_await finished;
+    // The blocking stub on a worker thread: the event loop goes on while Pro Tools answers.
+    co_await QtConcurrent::run(&callThreads(), [call] {
+        call->status = call->channel->client->SendGrpcRequest(&call->context, call->request, &call->response);
+    });
 
     if (!call->status.ok()) {
         const grpc::StatusCode code = call->status.error_code();

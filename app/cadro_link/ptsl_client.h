@@ -130,6 +130,7 @@ private:
     };
 
     struct Channel;
+    struct Call;
 
     /** Throws the not-connected failure when no session id is stored. */
     void _requireSession() const;

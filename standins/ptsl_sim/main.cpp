@@ -72,14 +72,20 @@ public:
         response->mutable_header()->set_version(request->header().version());
         std::optional<std::string> injected;
         if (auto it = _options.failOnce.find(command); it != _options.failOnce.end() && !it->second.empty()) {
-            injected = it->second.front();
+            // An empty rule lets its call through, so later rules reach later calls.
+            if (!it->second.front().empty())
+                injected = it->second.front();
             it->second.pop_front();
         } else if (auto always = _options.failAlways.find(command); always != _options.failAlways.end()) {
             injected = always->second;
         }
+        auto replaced = _options.replies.find(command);
         if (injected) {
+            // A --reply rule gives the failed reply a body too, for clients that must ignore it.
             response->mutable_header()->set_status(ptsl::Failed);
             response->set_responseerrorjson(*injected);
+            if (replaced != _options.replies.end())
+                response->set_responsebodyjson(replaced->second);
             return grpc::Status::OK;
         }
 
@@ -89,7 +95,6 @@ public:
             response->set_responseerrorjson(*reply.error);
         } else {
             response->mutable_header()->set_status(ptsl::Completed);
-            auto replaced = _options.replies.find(command);
             response->set_responsebodyjson(replaced != _options.replies.end() ? replaced->second : *reply.body);
         }
         writeState();
@@ -161,7 +166,7 @@ int main(int argc, char **argv)
          QStringLiteral("file")},
         {QStringLiteral("fail"), QStringLiteral("Answer every COMMAND with this error JSON."),
          QStringLiteral("command=json")},
-        {QStringLiteral("fail-once"), QStringLiteral("Answer the next COMMAND with this error JSON (repeatable)."),
+        {QStringLiteral("fail-once"), QStringLiteral("Answer the next COMMAND with this error JSON; repeatable, in order; an empty JSON lets that call pass."),
          QStringLiteral("command=json")},
         {QStringLiteral("delay"), QStringLiteral("Hold every reply to COMMAND this many milliseconds."),
          QStringLiteral("command=ms")},
