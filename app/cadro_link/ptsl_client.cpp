@@ -78,6 +78,8 @@ namespace {
  */
 QThreadPool &callThreads()
 {
+    // Never destroyed: at exit a thread may still wait on Pro Tools, and a pool's
+    // destructor would wait for it.
     static QThreadPool *pool = [] {
         auto *threads = new QThreadPool;
         threads->setMaxThreadCount(32);

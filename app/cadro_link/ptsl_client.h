@@ -89,10 +89,11 @@ public:
     QCoro::Task<Json> importAudioAsTrack(QStringList audioFiles, QString audioOperation);
     /**
      * Bounces through the first source type Pro Tools accepts ("Output", "Bus",
-     * "PhysicalOutput"); rejected attempts are only logged. The tried type is left in the
+     * "PhysicalOutput"); rejected attempts are only logged, never thrown, so a print run
+     * goes on. Answers whether an attempt was accepted. The tried type is left in the
      * caller's mix sources.
      */
-    QCoro::Task<> exportMix(QString fileName, std::shared_ptr<Json> mixSources, Json exportSettings,
+    QCoro::Task<bool> exportMix(QString fileName, std::shared_ptr<Json> mixSources, Json exportSettings,
                             QString offlineBounce, std::optional<Json> timelineSelection);
 
     /** The command numbers of the envelope that the client sends. */

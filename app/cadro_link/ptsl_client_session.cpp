@@ -191,7 +191,7 @@ QCoro::Task<Json> PtslClient::importAudioAsTrack(QStringList audioFiles, QString
     co_return answer;
 }
 
-QCoro::Task<> PtslClient::exportMix(QString fileName, std::shared_ptr<Json> mixSources, Json exportSettings,
+QCoro::Task<bool> PtslClient::exportMix(QString fileName, std::shared_ptr<Json> mixSources, Json exportSettings,
                                     QString offlineBounce, std::optional<Json> timelineSelection)
 {
     qCInfo(lcPtsl).noquote() << "exporting mix with name" << fileName;
@@ -202,7 +202,7 @@ QCoro::Task<> PtslClient::exportMix(QString fileName, std::shared_ptr<Json> mixS
         co_await setTimelinetoSelection(*timelineSelection);
 
     if (!mixSources || !mixSources->is_array())
-        co_return;
+        co_return false;
 
     static const char *const sourceTypes[] = {"Output", "Bus", "PhysicalOutput"};
     for (Json &source : *mixSources) {
@@ -235,13 +235,15 @@ QCoro::Task<> PtslClient::exportMix(QString fileName, std::shared_ptr<Json> mixS
                 const Reply reply = co_await _send(ExportMix, std::move(body));
                 qCInfo(lcPtsl).noquote() << "Export mix response:" << reply.body;
                 if (!reply.error)
-                    co_return;
+                    co_return true;
                 qCWarning(lcPtsl).noquote() << "Export mix failed with" << type << ":" << *reply.error;
             } catch (const std::exception &error) {
                 qCWarning(lcPtsl).noquote() << "Export mix failed with" << type << ":" << error.what();
             }
         }
     }
+    qCWarning(lcPtsl).noquote() << "Export mix of" << fileName << "was not accepted for any source";
+    co_return false;
 }
 
 } // namespace cadro

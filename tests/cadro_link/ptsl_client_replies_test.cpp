@@ -214,19 +214,20 @@ TEST_F(PtslRepliesTest, ExportMix_TimelineAndSourcesDecideWhatIsSent)
         std::shared_ptr<Json> sources;
         std::optional<Json> timeline;
         std::vector<int> commands;
+        bool accepted;
     };
     const std::vector<Case> cases = {
-        {"no sources", std::make_shared<Json>(Json::array()), std::nullopt, {}},
-        {"empty timeline", out(), Json::object(), {28}},
-        {"null timeline", out(), Json(nullptr), {28}},
-        {"timeline", out(), selection, {81, 28}},
+        {"no sources", std::make_shared<Json>(Json::array()), std::nullopt, {}, false},
+        {"empty timeline", out(), Json::object(), {28}, true},
+        {"null timeline", out(), Json(nullptr), {28}, true},
+        {"timeline", out(), selection, {81, 28}, true},
         {"unknown source, every type refused", std::make_shared<Json>(Json::array({Json{{"name", "Nowhere"}}})),
-         std::nullopt, {28, 28, 28}},
+         std::nullopt, {28, 28, 28}, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const std::size_t before = sim.requests().size();
-        EXPECT_NO_THROW(run(client.exportMix("Mix", c.sources, settings, "TB_False", c.timeline)));
+        EXPECT_EQ(run(client.exportMix("Mix", c.sources, settings, "TB_False", c.timeline)), c.accepted);
         EXPECT_EQ(commandsSince(before), c.commands);
     }
     EXPECT_EQ(sim.requests().back()["body"].get<std::string>().find(R"("mix_source_list":[{"name":"Nowhere","source_type":"PhysicalOutput"}])") != std::string::npos, true);

@@ -190,7 +190,7 @@ TEST_F(PtslClientTest, EveryCommand_SendsItsExactBody)
         // No output is called "Bus A", so the first attempt fails and the bus succeeds.
         {"exportMix",
          [mixSources, exportSettings](PtslClient &c) -> QCoro::Task<> {
-             return c.exportMix("Mix", mixSources, exportSettings, "TB_True", std::nullopt);
+             return discard(c.exportMix("Mix", mixSources, exportSettings, "TB_True", std::nullopt));
          },
          {{28, QString::fromStdString(exportBody).arg("Output").toStdString()},
           {28, QString::fromStdString(exportBody).arg("Bus").toStdString()}}},

@@ -97,7 +97,7 @@ TEST_F(PtslSimTest, ExportMix_WritesAWavFileWhereAsked)
                            {"import_after_bounce", "TB_False"}, {"export_format", "EF_Interleaved"},
                            {"bit_depth", "Bit24"}, {"sample_rate", "SR_48000"}};
     auto sources = std::make_shared<Json>(Json::array({Json{{"source_type", "Output"}, {"name", "Bus A"}}}));
-    run(client.exportMix("Mix", sources, settings, "TB_True", std::nullopt));
+    EXPECT_TRUE(run(client.exportMix("Mix", sources, settings, "TB_True", std::nullopt)));
 
     QFile wav(files.path() + "/Song/Bounced Files/Mix.wav");
     ASSERT_TRUE(wav.open(QIODevice::ReadOnly));
@@ -117,7 +117,7 @@ TEST_F(PtslSimTest, ExportMix_WritesAWavFileWhereAsked)
     toFolder["location_directory"] = (files.path() + "/").toStdString();
     toFolder["audio_format"] = "EM_AIFF";
     toFolder["export_format"] = "EF_Mono";
-    run(client.exportMix("Mono", sources, toFolder, "TB_True", std::nullopt));
+    EXPECT_TRUE(run(client.exportMix("Mono", sources, toFolder, "TB_True", std::nullopt)));
     QFile aiff(files.file("Mono.aiff"));
     ASSERT_TRUE(aiff.open(QIODevice::ReadOnly));
     EXPECT_EQ(aiff.read(12).mid(8), "AIFF");
