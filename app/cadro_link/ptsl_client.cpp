@@ -48,7 +48,7 @@ QString statusCodeName(grpc::StatusCode code)
 } // namespace
 
 PtslTransportError::PtslTransportError(int code, const QString &codeName, const QString &message)
-    : std::runtime_error(QStringLiteral("gRPC error %1 (%2): %3").arg(codeName).arg(code).arg(message).toStdString())
+    : std::runtime_error(QStringLiteral("gRPC error %1 (%2): %3").arg(codeName, QString::number(code), message).toStdString())
     , _code(code)
 {
 }
