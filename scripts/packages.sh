@@ -3,6 +3,7 @@ CADRO_PACKAGES=(
     clang-16 cmake ninja-build pkg-config
     qt6-base-dev qt6-httpserver-dev qcoro-qt6-dev nlohmann-json3-dev
     libsndfile1-dev libx11-dev libxtst-dev
+    libgrpc++-dev libprotobuf-dev protobuf-compiler protobuf-compiler-grpc
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth
 )
