@@ -1,0 +1,61 @@
+#pragma once
+
+#include "platform/analytics_client.h"
+#include "platform/credential_store.h"
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace cadro::test {
+
+/** A credential store in memory. */
+class InMemoryCredentialStore : public CredentialStore
+{
+public:
+    QCoro::Task<std::optional<QString>> read(QString key) override;
+    QCoro::Task<> write(QString key, QString value) override;
+    QCoro::Task<> remove(QString key) override;
+
+    QMap<QString, QString> entries;
+};
+
+/** Records analytics calls instead of sending them. */
+class RecordingAnalytics : public AnalyticsClient
+{
+public:
+    struct Call
+    {
+        QString kind; // "setup", "identify", "capture", "screen"
+        QString name;
+        Json properties;
+    };
+
+    void setup(AnalyticsOptions options) override;
+    void identify(QString userId, Json userProperties = Json::object()) override;
+    void capture(QString event, Json properties = Json::object()) override;
+    void screen(QString screenName, Json properties = Json::object()) override;
+
+    AnalyticsOptions options;
+    std::vector<Call> calls;
+};
+
+/**
+ * Collects every Qt message while it lives (and still passes it to the handler that was
+ * installed before), so tests can check what reached the console.
+ */
+class MessageCapture
+{
+public:
+    MessageCapture();
+    ~MessageCapture();
+    MessageCapture(const MessageCapture &) = delete;
+    MessageCapture &operator=(const MessageCapture &) = delete;
+
+    QStringList lines() const;
+    bool contains(const QString &fragment) const;
+};
+
+} // namespace cadro::test
