@@ -98,6 +98,11 @@ bool QtWindowManager::isVisible() const
     return _window && _window->isVisible();
 }
 
+void QtWindowManager::setContent(QWidget *content)
+{
+    _window->setCentralWidget(content);
+}
+
 bool QtWindowManager::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == _window) {

@@ -40,6 +40,8 @@ public:
     /** Destroys the window, which ends the app. */
     virtual QCoro::Task<> destroy() = 0;
     virtual bool isVisible() const = 0;
+    /** Puts the root screen into the window; the window owns it. */
+    virtual void setContent(QWidget *content) = 0;
 
 signals:
     void closeRequested();
@@ -64,6 +66,7 @@ public:
     QCoro::Task<> close() override;
     QCoro::Task<> destroy() override;
     bool isVisible() const override;
+    void setContent(QWidget *content) override;
 
     QMainWindow *window() const { return _window; }
 
