@@ -85,10 +85,9 @@ QCoro::Task<> QtWindowManager::close()
 QCoro::Task<> QtWindowManager::destroy()
 {
     _preventClose = false;
-    if (_window) {
+    // The window belongs to the runner, which frees it once the event loop has ended.
+    if (_window)
         _window->hide();
-        _window->deleteLater();
-    }
     QCoreApplication::quit();
     co_return;
 }

@@ -37,7 +37,7 @@ public:
     virtual QCoro::Task<> setPreventClose(bool prevent) = 0;
     /** Closes the window; with close prevented this only reports closeRequested. */
     virtual QCoro::Task<> close() = 0;
-    /** Destroys the window, which ends the app. */
+    /** Takes the window away for good, which ends the app. */
     virtual QCoro::Task<> destroy() = 0;
     virtual bool isVisible() const = 0;
     /** Puts the root screen into the window; the window owns it. */
