@@ -4,9 +4,11 @@
 #include "platform/platform.h"
 #include "platform/window_manager.h"
 #include "screens/shell_services.h"
+#include "utils/app_colors.h"
 #include "utils/navigator.h"
 #include "utils/uncaught.h"
 
+#include <QPalette>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -24,6 +26,11 @@ MyApp::MyApp(ShellServices &services, AppContainer &container, QWidget *parent)
     , _screens(new QStackedWidget(this))
 {
     setObjectName(QStringLiteral("MyApp"));
+    // The window itself is transparent; every screen stands on the app colour.
+    setAutoFillBackground(true);
+    QPalette background = palette();
+    background.setColor(QPalette::Window, appColor);
+    setPalette(background);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_screens);

@@ -103,7 +103,8 @@ void applyTheme(const QString &fontFolder)
     const QStringList fonts = QDir(fontFolder).entryList({QStringLiteral("Poppins*.ttf")}, QDir::Files);
     for (const QString &file : fonts) {
         const int id = QFontDatabase::addApplicationFont(QDir(fontFolder).filePath(file));
-        if (id >= 0 && family.isEmpty())
+        // The regular cut names the family; the others may carry their weight in theirs.
+        if (id >= 0 && (family.isEmpty() || file.contains(QStringLiteral("400Regular."))))
             family = QFontDatabase::applicationFontFamilies(id).value(0);
     }
     QFont font = QApplication::font();

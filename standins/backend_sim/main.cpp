@@ -322,8 +322,17 @@ int main(int argc, char **argv)
     BackendSim sim(parser.value("db"), parser.value("anon-key"), parser.value("lifetime").toLongLong());
     const QString user = parser.value("user");
     sim.seedUser(user.section(':', 0, 0), user.section(':', 1));
+    QHttpServer server;
+    server.setMissingHandler([&sim](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+        sim.handle(request, std::move(responder));
+    });
+    const int bound = server.listen(QHostAddress::LocalHost, port);
+    if (bound <= 0) {
+        std::fprintf(stderr, "backend_sim: cannot listen on %u\n", unsigned(port));
+        return 1;
+    }
     const QString web = parser.isSet("web-domain") ? parser.value("web-domain")
-                                                   : QString("http://127.0.0.1:%1").arg(port);
+                                                   : QString("http://127.0.0.1:%1").arg(bound);
     sim.seedRow("utils", QJsonObject{
                              {"id", 1},
                              {"version", "3.17.0"},
@@ -336,15 +345,6 @@ int main(int argc, char **argv)
     for (const char *table : {"product_versions", "product_versions_beta"})
         sim.seedRow(table, QJsonObject{{"id", 1}, {"version", "3.17.0"}, {"download_base_url", ""}});
 
-    QHttpServer server;
-    server.setMissingHandler([&sim](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
-        sim.handle(request, std::move(responder));
-    });
-    const int bound = server.listen(QHostAddress::LocalHost, port);
-    if (bound <= 0) {
-        std::fprintf(stderr, "backend_sim: cannot listen on %u\n", unsigned(port));
-        return 1;
-    }
     std::printf("backend_sim listening on %d\n", bound);
     std::fflush(stdout);
     return app.exec();
