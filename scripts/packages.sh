@@ -4,7 +4,7 @@ CADRO_PACKAGES=(
     qt6-base-dev qt6-httpserver-dev qcoro-qt6-dev nlohmann-json3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth
-    qtkeychain-qt6-dev qt6-svg-dev libx11-dev libxcb1-dev libsqlite3-dev
+    qtkeychain-qt6-dev qt6-svg-dev libx11-dev libxcb1-dev libxtst-dev libsqlite3-dev
     dbus curl ca-certificates
 )
 
