@@ -1,6 +1,5 @@
 #include "platform/file_dialogs.h"
 
-#include <QApplication>
 #include <QFileDialog>
 #include <QPointer>
 
@@ -26,9 +25,9 @@ QString filterOf(const QStringList &extensions)
 QCoro::Task<QStringList> runDialog(QFileDialog::FileMode mode, QFileDialog::AcceptMode accept,
                                    FileDialogOptions options)
 {
-    auto *dialog = new QFileDialog(QApplication::activeWindow(), options.title, options.initialDirectory,
-                                   filterOf(options.extensions));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Without a parent: an active window that goes away would take the open dialog with it.
+    auto *dialog = new QFileDialog(nullptr, options.title, options.initialDirectory, filterOf(options.extensions));
+    dialog->setWindowModality(Qt::ApplicationModal);
     dialog->setFileMode(mode);
     dialog->setAcceptMode(accept);
     if (!options.fileName.isEmpty())
@@ -36,9 +35,11 @@ QCoro::Task<QStringList> runDialog(QFileDialog::FileMode mode, QFileDialog::Acce
     QPointer<QFileDialog> guard(dialog);
     dialog->open();
     const int result = co_await qCoro(dialog, &QDialog::finished);
-    if (!guard || result != QDialog::Accepted)
+    if (!guard)
         co_return QStringList{};
-    co_return guard->selectedFiles();
+    const QStringList chosen = result == QDialog::Accepted ? guard->selectedFiles() : QStringList{};
+    guard->deleteLater();
+    co_return chosen;
 }
 
 } // namespace

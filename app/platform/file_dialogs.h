@@ -31,7 +31,7 @@ public:
     virtual QCoro::Task<std::optional<QString>> pickDirectory(FileDialogOptions options) = 0;
 };
 
-/** QFileDialog, opened window-modal and awaited through its finished signal. */
+/** QFileDialog, opened application-modal and awaited through its finished signal. */
 class QtFileDialogs : public FileDialogs
 {
 public:

@@ -44,6 +44,28 @@ void RecordingAnalytics::screen(QString screenName, Json properties)
     calls.push_back({QStringLiteral("screen"), screenName, std::move(properties)});
 }
 
+QCoro::Task<QStringList> FakeFileDialogs::pickFiles(FileDialogOptions options)
+{
+    opened.append(options);
+    co_return pickedFiles.isEmpty() ? QStringList{} : pickedFiles.takeFirst();
+}
+
+QCoro::Task<std::optional<QString>> FakeFileDialogs::saveFile(FileDialogOptions options)
+{
+    opened.append(options);
+    if (savedFiles.isEmpty())
+        co_return std::nullopt;
+    co_return savedFiles.takeFirst();
+}
+
+QCoro::Task<std::optional<QString>> FakeFileDialogs::pickDirectory(FileDialogOptions options)
+{
+    opened.append(options);
+    if (pickedDirectories.isEmpty())
+        co_return std::nullopt;
+    co_return pickedDirectories.takeFirst();
+}
+
 namespace {
 QStringList g_lines;
 QtMessageHandler g_previous = nullptr;

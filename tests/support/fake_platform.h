@@ -2,6 +2,7 @@
 
 #include "platform/analytics_client.h"
 #include "platform/credential_store.h"
+#include "platform/file_dialogs.h"
 
 #include <QMap>
 #include <QString>
@@ -40,6 +41,21 @@ public:
 
     AnalyticsOptions options;
     std::vector<Call> calls;
+};
+
+/** File dialogs that answer from queues the test fills; an empty queue means dismissed. */
+class FakeFileDialogs : public FileDialogs
+{
+public:
+    QCoro::Task<QStringList> pickFiles(FileDialogOptions options) override;
+    QCoro::Task<std::optional<QString>> saveFile(FileDialogOptions options) override;
+    QCoro::Task<std::optional<QString>> pickDirectory(FileDialogOptions options) override;
+
+    QList<QStringList> pickedFiles;
+    QStringList savedFiles;
+    QStringList pickedDirectories;
+    /** The options of every dialog opened, in order. */
+    QList<FileDialogOptions> opened;
 };
 
 /**
