@@ -128,6 +128,8 @@ QCoro::Task<int> Navigator::showDialog(QDialog *dialog)
     if (QWidget *parent = host(); parent && !dialog->parentWidget())
         dialog->setParent(parent, dialog->windowFlags() | Qt::Dialog);
     dialog->setWindowModality(Qt::WindowModal);
+    // Deleted by us once finished has been seen; deleting on close would drop the awaiting task.
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     _dialogs.append(guard);
     dialog->open();
     const int result = co_await qCoro(dialog, &QDialog::finished);
