@@ -184,6 +184,11 @@ TEST(CadroProcess, WindowHidesOnCloseComesBackOnSecondStartAndQuitsOnCmdQ)
     })) << collect().toStdString();
     EXPECT_EQ(x.size(window), QSize(771, 823));
     EXPECT_EQ(x.minimumSize(window), QSize(771, 823));
+    // The settings file pointed the analytics client at the stand-in: the root route is its first screen view.
+    EXPECT_TRUE(waitFor([&] {
+        QFile events(folder.file("events.jsonl"));
+        return events.open(QIODevice::ReadOnly) && events.readAll().contains("root ('/')");
+    })) << collect().toStdString();
 
     // The close button only hides; the program goes on.
     x.requestClose(window);
