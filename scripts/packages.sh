@@ -6,6 +6,8 @@ CADRO_PACKAGES=(
     libgrpc++-dev libprotobuf-dev protobuf-compiler protobuf-compiler-grpc
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth
+    qtkeychain-qt6-dev qt6-svg-dev libx11-dev libxcb1-dev libxtst-dev libsqlite3-dev
+    dbus curl ca-certificates
 )
 
 # The app reaches its companion server as "localhost"; a bare system image may have no hosts file.
