@@ -26,15 +26,11 @@ class PtslClient;
 class PTSLRepository
 {
 public:
-    /**
-     * `container` gives the live export model the bounce reads; without a notifier the
-     * bounce notifications only go to the log.
-     */
+    /** Without a notifier the bounce's notifications go where defaultBounceNotifier() says. */
     explicit PTSLRepository(std::shared_ptr<PtslClient> client, std::shared_ptr<BounceNotifier> notifier = nullptr);
+    /** `container` holds the live export model whose timeline recall the bounce follows. */
     PTSLRepository(std::shared_ptr<PtslClient> client, std::shared_ptr<BounceNotifier> notifier,
                    AppContainer &container);
-
-    PtslClient &client() const { return *_client; }
 
     /** Registers a new connection; its session id replaces the client's. */
     QCoro::Task<> _connect();
