@@ -39,7 +39,7 @@ QCoro::Task<HttpReply> readFromProTools(ProToolsRead read)
     co_await client.close();
     if (failure)
         throw *failure;
-    co_return body;
+    co_return HttpReply{200, std::move(body)};
 }
 
 HttpFailure unexpected(const QString &what, const Json &value)

@@ -3,6 +3,8 @@
 #include "support/ptsl_sim_process.h"
 #include "support/test_support.h"
 
+#include <QTcpSocket>
+
 #include <gtest/gtest.h>
 
 using namespace cadro;
@@ -55,7 +57,7 @@ TEST(ProToolsRoutes, SelectedTracks_AnswerWhatTheAppReads)
         {"name": "Drums", "type": 0, "id": "f-1", "color": "#FF102E52"},
         {"name": "Kick", "type": 2, "id": "t-2", "color": "#ff7f0000"},
         {"name": "Verb", "type": 1, "id": "t-4"},
-        {"name": "Keys", "type": 2, "id": "t-5"}
+        {"name": "Keys", "type": 2, "id": "t-5", "color": "#FF7F7F7F"}
     ]})"));
 
     // The app's own reader takes it as it is.
@@ -89,6 +91,24 @@ TEST(ProToolsRoutes, ProToolsNotRunning_Answers503AndTheServerGoesOn)
         EXPECT_NE(reply.json().value("error", "").find("Pro Tools is not running"), std::string::npos) << reply.body.toStdString();
     }
     EXPECT_EQ(server.get("/set_strip?x1=1&x2=2&x3=3&x4=4").status, 200);
+}
+
+TEST(ProToolsRoutes, ClientGoneBeforeProToolsAnswers_ServerGoesOn)
+{
+    PtslSimProcess sim(albumSession(), {QStringLiteral("--delay"), QStringLiteral("GetSessionName=700")});
+    CompanionProcess server(ptslAt(sim.address()));
+    {
+        QTcpSocket impatient;
+        impatient.connectToHost(QStringLiteral("127.0.0.1"), server.port());
+        ASSERT_TRUE(impatient.waitForConnected(5000));
+        impatient.write("GET /session_name HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        ASSERT_TRUE(impatient.waitForBytesWritten(5000));
+        impatient.disconnectFromHost();
+    }
+    // By the time this one is answered the first read has ended and found its client gone.
+    const CompanionReply reply = server.get("/session_name");
+    EXPECT_EQ(reply.status, 200) << reply.body.toStdString();
+    EXPECT_TRUE(server.output().contains("not sent, the client has gone")) << server.output().toStdString();
 }
 
 } // namespace
