@@ -42,7 +42,8 @@ static HttpReply instrument(const QHttpServerRequest &request, const InstrumentR
 
         Json reply{{"corrupted", false}, {"info", audioInfoJson(info)}};
         if (recognition.type) {
-            qCInfo(lcCompanion).noquote() << "Recognised" << QFileInfo(path).fileName() << "as" << recognition.type->id << "from" << how;
+            qCInfo(lcCompanion).noquote() << "Recognised" << QFileInfo(path).fileName() << "as" << recognition.type->id
+                                          << "from" << how;
             reply["instrument"] = Json::array({recognition.type->id.toStdString()});
             reply["category"] = Json::array({InstrumentRecognizer::categoryOf(*recognition.type).toStdString()});
             reply["name"] = recognition.name.toStdString();

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include <functional>
+#include <optional>
 
 namespace cadro {
 
@@ -44,14 +45,16 @@ QCoro::Task<HttpReply> readFromProTools(ProToolsRead read)
 
 HttpFailure unexpected(const QString &what, const Json &value)
 {
-    return HttpFailure(502, QStringLiteral("Pro Tools answered an unexpected %1: %2").arg(what, QString::fromStdString(value.dump())));
+    return HttpFailure(502, QStringLiteral("Pro Tools answered an unexpected %1: %2")
+                                .arg(what, QString::fromStdString(value.dump())));
 }
 
 /** "SR_48000" -> 48000. */
 int sampleRateOf(const Json &value)
 {
     bool ok = false;
-    const int rate = value.is_string() ? QString::fromStdString(value.get<std::string>()).section(QLatin1Char('_'), 1, 1).toInt(&ok) : 0;
+    const QString text = value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
+    const int rate = text.section(QLatin1Char('_'), 1, 1).toInt(&ok);
     if (!ok || rate <= 0)
         throw unexpected(QStringLiteral("sample rate"), value);
     return rate;

@@ -148,7 +148,8 @@ TEST_F(InstrumentRoutesTest, UndecodableFile_AnswersCorrupted)
 TEST_F(InstrumentRoutesTest, InstrumentRefresh_NamesTheTrackAfterTheCustomType)
 {
     const QString path = givenAudio(QStringLiteral("MySong_LeadVox_01.wav"));
-    const CompanionReply reply = server.get("/instrument_refresh?filename=" + encoded(path) + "&instrument_name=" + encoded(QStringLiteral("Lead Vox")));
+    const CompanionReply reply =
+        server.get("/instrument_refresh?filename=" + encoded(path) + "&instrument_name=" + encoded(QStringLiteral("Lead Vox")));
     ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
     const Json answer = reply.json();
     EXPECT_EQ(answer["name"], "Lead Vox");
