@@ -105,10 +105,9 @@ TEST(ProToolsRoutes, ClientGoneBeforeProToolsAnswers_ServerGoesOn)
         ASSERT_TRUE(impatient.waitForBytesWritten(5000));
         impatient.disconnectFromHost();
     }
-    // By the time this one is answered the first read has ended and found its client gone.
+    EXPECT_TRUE(server.waitForOutput(QStringLiteral("not sent, the client has gone"))) << server.output().toStdString();
     const CompanionReply reply = server.get("/session_name");
     EXPECT_EQ(reply.status, 200) << reply.body.toStdString();
-    EXPECT_TRUE(server.output().contains("not sent, the client has gone")) << server.output().toStdString();
 }
 
 } // namespace
