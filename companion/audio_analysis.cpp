@@ -81,4 +81,63 @@ std::vector<float> wavePeaks(const QString &path, int points)
     return peaks;
 }
 
+AudioFeatures audioFeatures(const QString &path)
+{
+    AudioFile file(path);
+    const int channels = file.channels();
+    const std::int64_t windowFrames = std::max(1, file.sampleRate() / 50);
+
+    struct Window
+    {
+        float rms;
+        std::int64_t crossings;
+    };
+    // A 10-minute file gives 30000 windows: small enough to keep for the second look below.
+    std::vector<Window> windows;
+    double sumOfSquares = 0.0;
+    std::int64_t crossings = 0;
+    std::int64_t inWindow = 0;
+    float previous = 0.0f;
+    std::vector<float> block;
+    while (const std::int64_t read = file.readBlock(block, kBlockFrames)) {
+        for (std::int64_t f = 0; f < read; ++f) {
+            float mix = 0.0f;
+            for (int c = 0; c < channels; ++c)
+                mix += block[static_cast<std::size_t>(f * channels + c)];
+            mix /= static_cast<float>(channels);
+            sumOfSquares += double(mix) * mix;
+            if ((mix < 0.0f) != (previous < 0.0f))
+                ++crossings;
+            previous = mix;
+            if (++inWindow == windowFrames) {
+                windows.push_back({static_cast<float>(std::sqrt(sumOfSquares / double(inWindow))), crossings});
+                sumOfSquares = 0.0;
+                crossings = 0;
+                inWindow = 0;
+            }
+        }
+    }
+    if (inWindow > 0)
+        windows.push_back({static_cast<float>(std::sqrt(sumOfSquares / double(inWindow))), crossings});
+
+    AudioFeatures features;
+    float loudest = 0.0f;
+    for (const Window &w : windows)
+        loudest = std::max(loudest, w.rms);
+    features.isSilence = loudest <= kSilenceThreshold;
+    if (features.isSilence)
+        return features;
+    std::int64_t loudWindows = 0;
+    std::int64_t loudCrossings = 0;
+    for (const Window &w : windows) {
+        if (w.rms >= loudest * 0.1f) {
+            ++loudWindows;
+            loudCrossings += w.crossings;
+        }
+    }
+    features.loudFraction = double(loudWindows) / double(windows.size());
+    features.loudCrossingsPerSecond = double(loudCrossings) * file.sampleRate() / (double(loudWindows) * double(windowFrames));
+    return features;
+}
+
 } // namespace cadro

@@ -34,4 +34,18 @@ AudioInfo analyseAudio(const QString &path);
  */
 std::vector<float> wavePeaks(const QString &path, int points);
 
+/** What recognition looks at when a file's name says nothing: how loud it is over time and how fast it swings. */
+struct AudioFeatures
+{
+    /** No 20 ms window of the channels' mix rises above the silence threshold. */
+    bool isSilence = true;
+    /** Share of the 20 ms windows within 20 dB of the loudest one: near 1 for a held sound, low for hits. */
+    double loudFraction = 0.0;
+    /** Zero crossings per second of the mix within those loud windows: about twice its main frequency. */
+    double loudCrossingsPerSecond = 0.0;
+};
+
+/** One streamed pass over the file. Throws AudioDecodeError. */
+AudioFeatures audioFeatures(const QString &path);
+
 } // namespace cadro

@@ -17,17 +17,20 @@ static HttpFailure undecodable(const QString &path, const AudioDecodeError &erro
     return HttpFailure(422, QStringLiteral("Cannot decode audio file %1: %2").arg(path, QString::fromUtf8(error.what())));
 }
 
+Json audioInfoJson(const AudioInfo &info)
+{
+    return Json{{"channels", info.channels},
+                {"sample_rate", info.sampleRate},
+                {"bit_depth", info.bitDepth},
+                {"duration", info.durationSeconds},
+                {"is_silence", info.isSilence ? "True" : "False"}};
+}
+
 static HttpReply info(const QHttpServerRequest &request)
 {
     const QString path = requireAudioPath(request, QStringLiteral("filename"));
     try {
-        const AudioInfo audio = analyseAudio(path);
-        return {200,
-                Json{{"channels", audio.channels},
-                     {"sample_rate", audio.sampleRate},
-                     {"bit_depth", audio.bitDepth},
-                     {"duration", audio.durationSeconds},
-                     {"is_silence", audio.isSilence ? "True" : "False"}}};
+        return {200, audioInfoJson(analyseAudio(path))};
     } catch (const AudioDecodeError &error) {
         throw undecodable(path, error);
     }

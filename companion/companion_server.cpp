@@ -2,15 +2,42 @@
 
 #include "companion_log.h"
 
-#include <QElapsedTimer>
+#include "utils/async.h"
+
 #include <QHttpServerResponder>
 #include <QTcpServer>
+#include <QTcpSocket>
+
+#include <optional>
 
 Q_LOGGING_CATEGORY(lcCompanion, "cadro.companion", QtInfoMsg)
 
 namespace cadro {
 
 static constexpr qsizetype kLoggedLength = 300;
+
+static HttpReply failureReply(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpFailure &failure) {
+        return {failure.status(), Json{{"error", failure.what()}}};
+    } catch (const std::exception &failure) {
+        return {500, Json{{"error", std::string("Internal error: ") + failure.what()}}};
+    }
+}
+
+/** Logs the outcome and writes the reply. */
+static void respond(QHttpServerResponder &responder, const HttpReply &reply, const QString &what, const QElapsedTimer &clock)
+{
+    const std::string body = reply.body.dump(-1, ' ', false, Json::error_handler_t::replace);
+    QString outcome = QStringLiteral("%1 -> %2 (%3 ms)").arg(what).arg(reply.status).arg(clock.elapsed());
+    if (reply.status >= 400)
+        outcome += QStringLiteral(": ") + forLog(QByteArray::fromStdString(body));
+    qCInfo(lcCompanion).noquote() << "Reply:" << outcome;
+    responder.write(QByteArray::fromStdString(body), {{"Content-Type", "application/json"}},
+                    static_cast<QHttpServerResponder::StatusCode>(reply.status));
+}
 
 QString methodName(QHttpServerRequest::Method method)
 {
@@ -42,7 +69,12 @@ CompanionServer::CompanionServer(QObject *parent)
 
 void CompanionServer::addRoute(QHttpServerRequest::Method method, const QString &path, RouteHandler handler)
 {
-    _routes[{methodName(method), path}] = std::move(handler);
+    _routes[{methodName(method), path}] = Route{std::move(handler), {}};
+}
+
+void CompanionServer::addAsyncRoute(QHttpServerRequest::Method method, const QString &path, AsyncRouteHandler handler)
+{
+    _routes[{methodName(method), path}] = Route{{}, std::move(handler)};
 }
 
 bool CompanionServer::listenOnLoopback(quint16 port)
@@ -64,7 +96,7 @@ bool CompanionServer::listenOnLoopback(quint16 port)
     return true;
 }
 
-HttpReply CompanionServer::dispatch(const QHttpServerRequest &request) const
+const CompanionServer::Route &CompanionServer::route(const QHttpServerRequest &request) const
 {
     if (request.url().toEncoded().size() > kMaxUrlLength)
         throw HttpFailure(414, QStringLiteral("The request address is too long"));
@@ -72,9 +104,9 @@ HttpReply CompanionServer::dispatch(const QHttpServerRequest &request) const
         throw HttpFailure(413, QStringLiteral("The request body is too large"));
 
     const QString path = request.url().path();
-    const auto route = _routes.find({methodName(request.method()), path});
-    if (route != _routes.end())
-        return route->second(request);
+    const auto found = _routes.find({methodName(request.method()), path});
+    if (found != _routes.end())
+        return found->second;
     for (const auto &entry : _routes) {
         if (entry.first.second == path)
             throw HttpFailure(405, QStringLiteral("Method %1 is not allowed on %2").arg(methodName(request.method()), path));
@@ -90,24 +122,39 @@ bool CompanionServer::handleRequest(const QHttpServerRequest &request, QTcpSocke
     qCInfo(lcCompanion).noquote() << "Request:" << what;
 
     HttpReply reply;
+    std::optional<QCoro::Task<HttpReply>> pending;
     try {
-        reply = dispatch(request);
-    } catch (const HttpFailure &failure) {
-        reply = {failure.status(), Json{{"error", failure.what()}}};
-    } catch (const std::exception &error) {
-        reply = {500, Json{{"error", std::string("Internal error: ") + error.what()}}};
+        const Route &found = route(request);
+        if (found.asyncHandler)
+            pending.emplace(found.asyncHandler(request));
+        else
+            reply = found.handler(request);
+    } catch (...) {
+        reply = failureReply(std::current_exception());
     }
 
-    const std::string body = reply.body.dump(-1, ' ', false, Json::error_handler_t::replace);
-    QString outcome = QStringLiteral("%1 -> %2 (%3 ms)").arg(what).arg(reply.status).arg(clock.elapsed());
-    if (reply.status >= 400)
-        outcome += QStringLiteral(": ") + forLog(QByteArray::fromStdString(body));
-    qCInfo(lcCompanion).noquote() << "Reply:" << outcome;
-
     auto responder = makeResponder(request, socket);
-    responder.write(QByteArray::fromStdString(body), {{"Content-Type", "application/json"}},
-                    static_cast<QHttpServerResponder::StatusCode>(reply.status));
+    if (pending)
+        fireAndForget(answerLater(std::move(*pending), std::move(responder), socket, what, clock));
+    else
+        respond(responder, reply, what, clock);
     return true;
+}
+
+QCoro::Task<> CompanionServer::answerLater(QCoro::Task<HttpReply> task, QHttpServerResponder responder, QPointer<QTcpSocket> socket,
+                                           QString what, QElapsedTimer clock)
+{
+    HttpReply reply;
+    try {
+        reply = co_await std::move(task);
+    } catch (...) {
+        reply = failureReply(std::current_exception());
+    }
+    if (!socket) {
+        qCInfo(lcCompanion).noquote() << "Reply:" << what << "-> not sent, the client has gone";
+        co_return;
+    }
+    respond(responder, reply, what, clock);
 }
 
 void CompanionServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)

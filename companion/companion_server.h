@@ -4,8 +4,12 @@
 
 #include <QAbstractHttpServer>
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHttpServerRequest>
+#include <QPointer>
 #include <QString>
+
+#include <QCoro/QCoroTask>
 
 #include <functional>
 #include <map>
@@ -37,6 +41,11 @@ private:
 };
 
 using RouteHandler = std::function<HttpReply(const QHttpServerRequest &)>;
+/**
+ * A handler that waits on something else (Pro Tools) without holding up other requests. It
+ * reads the request before it hands back its task: the task must not refer to the request.
+ */
+using AsyncRouteHandler = std::function<QCoro::Task<HttpReply>(const QHttpServerRequest &)>;
 
 /**
  * The companion's HTTP server: a table of (method, path) routes answering JSON. Every request
@@ -55,6 +64,7 @@ public:
     explicit CompanionServer(QObject *parent = nullptr);
 
     void addRoute(QHttpServerRequest::Method method, const QString &path, RouteHandler handler);
+    void addAsyncRoute(QHttpServerRequest::Method method, const QString &path, AsyncRouteHandler handler);
 
     /** Listens on the loopback addresses; false when 127.0.0.1 cannot be bound. */
     bool listenOnLoopback(quint16 port);
@@ -64,9 +74,18 @@ protected:
     void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
 
 private:
-    HttpReply dispatch(const QHttpServerRequest &request) const;
+    struct Route
+    {
+        RouteHandler handler;
+        AsyncRouteHandler asyncHandler;
+    };
 
-    std::map<std::pair<QString, QString>, RouteHandler> _routes;
+    /** The route of the request; refusals (size, unknown path or method) throw HttpFailure. */
+    const Route &route(const QHttpServerRequest &request) const;
+    QCoro::Task<> answerLater(QCoro::Task<HttpReply> task, QHttpServerResponder responder, QPointer<QTcpSocket> socket,
+                              QString what, QElapsedTimer clock);
+
+    std::map<std::pair<QString, QString>, Route> _routes;
 };
 
 /** A request's method as text ("GET", "POST", ...). */

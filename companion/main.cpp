@@ -1,10 +1,12 @@
-// The companion local server: audio analysis, synthetic input and the DAW helpers the app
-// asks for over HTTP on 127.0.0.1 (port 64183 unless --port says otherwise).
+// The companion local server: audio analysis and recognition, synthetic input, Pro Tools reads
+// and the DAW helpers the app asks for over HTTP on 127.0.0.1 (port 64183 unless --port says otherwise).
 #include "audio_routes.h"
 #include "companion_log.h"
 #include "companion_server.h"
 #include "daw_routes.h"
 #include "input_routes.h"
+#include "instrument_routes.h"
+#include "pro_tools_routes.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -50,6 +52,8 @@ int main(int argc, char **argv)
     cadro::addAudioRoutes(server);
     cadro::addDawRoutes(server, strip);
     cadro::addInputRoutes(server);
+    cadro::addInstrumentRoutes(server);
+    cadro::addProToolsRoutes(server);
 
     if (options.isSet(warmupOption)) {
         qCInfo(lcCompanion) << "Warm-up done";

@@ -29,6 +29,11 @@ QString requireQueryText(const QHttpServerRequest &request, const QString &key)
     return query.queryItemValue(key, QUrl::FullyDecoded);
 }
 
+QString optionalQueryText(const QHttpServerRequest &request, const QString &key)
+{
+    return request.query().queryItemValue(key, QUrl::FullyDecoded);
+}
+
 int requireQueryInt(const QHttpServerRequest &request, const QString &key)
 {
     bool ok = false;

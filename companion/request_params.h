@@ -15,6 +15,8 @@ namespace cadro {
 
 QString requireQueryText(const QHttpServerRequest &request, const QString &key);
 int requireQueryInt(const QHttpServerRequest &request, const QString &key);
+/** A query value that may be absent ("" then). */
+QString optionalQueryText(const QHttpServerRequest &request, const QString &key);
 
 /** The request body as a JSON object. */
 Json requireJsonBody(const QHttpServerRequest &request);

@@ -50,6 +50,17 @@ const Template templates[] = {
 
 } // namespace
 
+QString templateClassOfType(const QString &typeId)
+{
+    for (const auto &t : templates) {
+        for (const char *id : t.types) {
+            if (typeId == QString::fromUtf8(id))
+                return QString::fromUtf8(t.id);
+        }
+    }
+    return {};
+}
+
 InstrumentClassNotifier::InstrumentClassNotifier(AppContainer &container)
     : _ref(container)
 {

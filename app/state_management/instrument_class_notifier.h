@@ -58,4 +58,10 @@ private:
     InstrumentTypeList _knownTypes;
 };
 
+/**
+ * The id of the first template class that holds the type id ("Kick" -> "Drums"), or ""
+ * when no template class does.
+ */
+QString templateClassOfType(const QString &typeId);
+
 } // namespace cadro

@@ -51,6 +51,17 @@ QString CompanionProcess::output()
     return QString::fromUtf8(_output);
 }
 
+bool CompanionProcess::waitForOutput(const QString &text, int milliseconds)
+{
+    QDeadlineTimer deadline(milliseconds);
+    while (!output().contains(text)) {
+        if (deadline.hasExpired() || _process.state() != QProcess::Running)
+            return false;
+        _process.waitForReadyRead(100);
+    }
+    return true;
+}
+
 CompanionReply CompanionProcess::get(const QByteArray &pathAndQuery, const QString &host)
 {
     return send("GET", "http://" + host.toUtf8() + ':' + QByteArray::number(_port) + pathAndQuery, {});

@@ -37,6 +37,8 @@ public:
     CompanionReply postJson(const QByteArray &path, const Json &body) { return post(path, QByteArray::fromStdString(body.dump())); }
     /** Everything the server wrote on standard output so far. */
     QString output();
+    /** Waits up to `milliseconds` for the output to contain `text`; answers whether it does. */
+    bool waitForOutput(const QString &text, int milliseconds = 10000);
 
 private:
     CompanionReply send(const QByteArray &method, const QByteArray &url, const QByteArray &body);

@@ -102,6 +102,17 @@ TEST_F(InstrumentClassNotifierTest, Templates_ShareTheTypeListsObjects)
     EXPECT_TRUE(std::none_of(known.begin(), known.end(), [&](const InstrumentTypeRef &t) { return *t == *flugelhorn; }));
 }
 
+TEST_F(InstrumentClassNotifierTest, TemplateClassOfType_AgreesWithTheTemplates)
+{
+    for (const auto &templateClass : notifier->templateInstruments) {
+        for (const auto &type : *templateClass->types)
+            EXPECT_EQ(templateClassOfType(type->id), templateClass->id) << type->id.toStdString();
+    }
+    // Built-in types that no template holds, and ids that differ only in case.
+    EXPECT_EQ(templateClassOfType(QStringLiteral("Accordion")), QString());
+    EXPECT_EQ(templateClassOfType(QStringLiteral("kick")), QString());
+}
+
 TEST_F(InstrumentClassNotifierTest, AddTemplateInstruments_MakesTheTemplatesTheLiveClasses)
 {
     const auto oldList = notifier->instruments;

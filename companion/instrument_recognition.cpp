@@ -1,0 +1,222 @@
+#include "instrument_recognition.h"
+
+#include "audio_analysis.h"
+#include "state_management/instrument_class_notifier.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace cadro {
+
+namespace {
+
+struct Alias
+{
+    const char *keyword;
+    const char *typeId;
+};
+
+// Short forms and plurals that engineers write into stem names. Every built-in id is a
+// keyword of its own type as well.
+const Alias aliases[] = {
+    {"drum", "Drums"}, {"drm", "Drums"}, {"drms", "Drums"}, {"kit", "Drums"},
+    {"kik", "Kick"}, {"bd", "Kick"}, {"bass drum", "Kick"}, {"bassdrum", "Kick"},
+    {"sn", "Snare"}, {"snr", "Snare"}, {"snares", "Snare"},
+    {"hh", "HiHat"}, {"hihat", "HiHat"}, {"hat", "HiHat"}, {"hats", "HiHat"}, {"hihats", "HiHat"}, {"hi hats", "HiHat"},
+    {"oh", "Overhead"}, {"ohs", "Overhead"}, {"ohl", "Overhead"}, {"ohr", "Overhead"}, {"overheads", "Overhead"},
+    {"toms", "Tom"}, {"floortom", "Tom"}, {"racktom", "Tom"},
+    {"claps", "Clap"}, {"snaps", "Snap"}, {"cym", "Cymbal"}, {"cymbals", "Cymbal"}, {"rim", "Rimshot"},
+    {"perc", "Percussion"}, {"percs", "Percussion"}, {"percussions", "Percussion"},
+    {"shakers", "Shaker"}, {"congas", "Conga"}, {"bongos", "Bongo"}, {"maracas", "Maraca"}, {"claves", "Clave"},
+    {"bells", "Bell"}, {"tamb", "Tambourine"}, {"woodblock", "Wood block"}, {"woodblocks", "Wood block"},
+    {"glock", "Glockerenspiel"}, {"glockenspiel", "Glockerenspiel"}, {"cowbells", "Cowbell"},
+    {"bs", "Bass"}, {"sub", "Bass"}, {"808", "Bass"}, {"bass gtr", "Bass"}, {"bassgtr", "Bass"},
+    {"bass guitar", "Bass"}, {"bassguitar", "Bass"},
+    {"synth bass", "Bass synth"}, {"synthbass", "Bass synth"},
+    {"upright", "Double Bass"}, {"contrabass", "Double Bass"},
+    {"gtr", "Guitar"}, {"gtrs", "Guitar"}, {"guit", "Guitar"}, {"guitr", "Guitar"}, {"guitars", "Guitar"}, {"gt", "Guitar"},
+    {"acoustic", "Acoustic Guitar"}, {"acgtr", "Acoustic Guitar"}, {"ac gtr", "Acoustic Guitar"},
+    {"acoustic gtr", "Acoustic Guitar"},
+    {"elgtr", "Electric Guitar"}, {"el gtr", "Electric Guitar"}, {"elec gtr", "Electric Guitar"},
+    {"elecgtr", "Electric Guitar"}, {"electric gtr", "Electric Guitar"},
+    {"lapsteel", "Lap steel"}, {"uke", "Ukulele"},
+    {"pno", "Piano"}, {"pianos", "Piano"}, {"keys", "Keyboard"}, {"kbd", "Keyboard"}, {"kbds", "Keyboard"},
+    {"keyboards", "Keyboard"}, {"wurli", "Wurlitzer"}, {"clav", "Clavinet"}, {"ep", "Electric Piano"}, {"b3", "Hammond"},
+    {"synths", "Synth"}, {"synthesizer", "Synth"}, {"synthesizers", "Synth"}, {"pad", "Synth"}, {"pads", "Synth"},
+    {"arp", "Synth"},
+    {"str", "Strings"}, {"strs", "Strings"}, {"string", "Strings"},
+    {"vln", "Violin"}, {"violins", "Violin"}, {"violas", "Viola"}, {"vc", "Cello"}, {"cellos", "Cello"},
+    {"mando", "Mandolin"},
+    {"flutes", "Flute"}, {"clarinets", "Clarinet"}, {"saxophone", "Sax"}, {"saxes", "Sax"}, {"bagpipe", "Bagpipes"},
+    {"tpt", "Trumpet"}, {"trumpets", "Trumpet"}, {"tbn", "Trombone"}, {"trombones", "Trombone"},
+    {"frenchhorn", "French Horn"}, {"horn", "Horns"}, {"tubas", "Tuba"},
+    {"vox", "Vocal"}, {"vocals", "Vocal"}, {"voc", "Vocal"}, {"vocs", "Vocal"}, {"voice", "Vocal"},
+    {"voices", "Vocal"}, {"lv", "Vocal"},
+    {"bv", "Backing vocal"}, {"bvs", "Backing vocal"}, {"bgv", "Backing vocal"}, {"bgvs", "Backing vocal"},
+    {"bvg", "Backing vocal"}, {"backing", "Backing vocal"}, {"backings", "Backing vocal"},
+    {"backing vocals", "Backing vocal"}, {"backing vox", "Backing vocal"}, {"choir", "Backing vocal"},
+    {"choirs", "Backing vocal"}, {"harmony", "Backing vocal"}, {"harmonies", "Backing vocal"},
+    {"adlibs", "Adlib"}, {"ad lib", "Adlib"}, {"ad libs", "Adlib"},
+    {"fx", "SFX"}, {"riser", "SFX"}, {"uplifter", "SFX"}, {"downlifter", "SFX"}, {"sweep", "SFX"}, {"impact", "SFX"},
+    {"rooms", "Room"}, {"amb", "Room"}, {"ambience", "Room"},
+    {"mixdown", "Mix"}, {"samples", "Sample"},
+    {"grandpiano", "Grand Piano"}, {"backingvocal", "Backing vocal"}, {"backingvocals", "Backing vocal"},
+    {"doublebass", "Double Bass"}, {"acousticguitar", "Acoustic Guitar"}, {"electricguitar", "Electric Guitar"},
+};
+
+// Types that say where a sound was taken, not what plays: a more precise word in the same name wins.
+const char *const genericTypeIds[] = {"Drums", "Percussion", "Room", "Mix", "Sample"};
+
+const QRegularExpression &separators()
+{
+    static const QRegularExpression pattern(QStringLiteral("[_\\-.\\s]+"));
+    return pattern;
+}
+
+QStringList lowered(QStringList words)
+{
+    for (QString &word : words)
+        word = word.toLower();
+    return words;
+}
+
+// Below this main frequency a sound is bass or kick, not a voice or a guitar.
+constexpr double kLowCrossingsPerSecond = 400.0;
+// A held note keeps most windows loud; hits leave most of the file quiet.
+constexpr double kHeldFraction = 0.5;
+constexpr double kHitsFraction = 0.35;
+
+} // namespace
+
+QStringList nameWords(const QString &text)
+{
+    static const QRegularExpression boundary(
+        QStringLiteral("(?<=\\p{Ll})(?=\\p{Lu})|(?<=\\p{L})(?=\\p{N})|(?<=\\p{N})(?=\\p{L})"));
+    QStringList words;
+    for (const QString &piece : text.split(separators(), Qt::SkipEmptyParts))
+        words << piece.split(boundary, Qt::SkipEmptyParts);
+    return words;
+}
+
+QString baseName(const QString &path)
+{
+    const QFileInfo file(path);
+    static const QStringList audioSuffixes = {QStringLiteral("wav"), QStringLiteral("wave"), QStringLiteral("aif"),
+                                              QStringLiteral("aiff"), QStringLiteral("mp3"), QStringLiteral("flac"),
+                                              QStringLiteral("ogg"), QStringLiteral("caf"), QStringLiteral("m4a")};
+    if (audioSuffixes.contains(file.suffix().toLower()))
+        return file.completeBaseName();
+    return file.fileName();
+}
+
+InstrumentRecognizer::InstrumentRecognizer()
+    : _types(builtInInstrumentTypes())
+{
+    for (const InstrumentTypeRef &type : _types) {
+        const bool generic = std::any_of(std::begin(genericTypeIds), std::end(genericTypeIds),
+                                         [&](const char *id) { return type->id == QLatin1String(id); });
+        addKeyword(type->id, type->id, generic);
+    }
+    for (const Alias &alias : aliases) {
+        const QString id = QString::fromUtf8(alias.typeId);
+        const bool generic = std::any_of(std::begin(genericTypeIds), std::end(genericTypeIds),
+                                         [&](const char *g) { return id == QLatin1String(g); });
+        addKeyword(QString::fromUtf8(alias.keyword), id, generic);
+    }
+    std::stable_sort(_keywords.begin(), _keywords.end(),
+                     [](const Keyword &a, const Keyword &b) { return a.words.size() > b.words.size(); });
+}
+
+void InstrumentRecognizer::addKeyword(const QString &keyword, const QString &typeId, bool generic)
+{
+    InstrumentTypeRef type = typeById(typeId);
+    if (!type)
+        throw std::logic_error("Keyword \"" + keyword.toStdString() + "\" names no built-in type: " + typeId.toStdString());
+    _keywords.push_back({lowered(nameWords(keyword)), std::move(type), generic});
+}
+
+InstrumentTypeRef InstrumentRecognizer::typeById(const QString &id) const
+{
+    const auto it = std::find_if(_types.begin(), _types.end(), [&](const InstrumentTypeRef &type) { return type->id == id; });
+    return it == _types.end() ? nullptr : *it;
+}
+
+InstrumentRecognizer::Match InstrumentRecognizer::bestMatch(const QStringList &lowerWords) const
+{
+    Match firstGeneric;
+    for (qsizetype i = 0; i < lowerWords.size();) {
+        const Keyword *found = nullptr;
+        for (const Keyword &keyword : _keywords) {
+            if (i + keyword.words.size() <= lowerWords.size()
+                && std::equal(keyword.words.begin(), keyword.words.end(), lowerWords.begin() + i)) {
+                found = &keyword;
+                break;
+            }
+        }
+        if (!found) {
+            ++i;
+            continue;
+        }
+        const Match match{i, found->words.size(), found};
+        if (!found->generic)
+            return match;
+        if (!firstGeneric.keyword)
+            firstGeneric = match;
+        i += found->words.size();
+    }
+    return firstGeneric;
+}
+
+NameRecognition InstrumentRecognizer::fromName(const QString &path, const QString &repetition) const
+{
+    // The batch's shared words are cut out as the app found them: at separators only.
+    QStringList pieces = baseName(path).split(separators(), Qt::SkipEmptyParts);
+    const QStringList shared = lowered(repetition.split(separators(), Qt::SkipEmptyParts));
+    if (!shared.isEmpty()) {
+        const QStringList lowerPieces = lowered(pieces);
+        const auto at = std::search(lowerPieces.begin(), lowerPieces.end(), shared.begin(), shared.end());
+        if (at != lowerPieces.end()) {
+            const auto start = at - lowerPieces.begin();
+            pieces.erase(pieces.begin() + start, pieces.begin() + start + shared.size());
+        }
+    }
+
+    QStringList rest = nameWords(pieces.join(QLatin1Char(' ')));
+    const Match match = bestMatch(lowered(rest));
+    if (match.keyword) {
+        rest.erase(rest.begin() + match.start, rest.begin() + match.start + match.length);
+        rest.insert(match.start, match.keyword->type->name);
+        return {match.keyword->type, rest.join(QLatin1Char(' '))};
+    }
+
+    // The whole repetition text names an instrument ("BV" for "BV 1" and "BV 2"): every file is one.
+    const QStringList sharedWords = lowered(nameWords(repetition));
+    const Match batch = bestMatch(sharedWords);
+    if (batch.keyword && batch.start == 0 && batch.length == sharedWords.size()) {
+        rest.prepend(batch.keyword->type->name);
+        return {batch.keyword->type, rest.join(QLatin1Char(' '))};
+    }
+    return {};
+}
+
+InstrumentTypeRef InstrumentRecognizer::fromFeatures(const AudioFeatures &features) const
+{
+    if (features.isSilence || features.loudCrossingsPerSecond >= kLowCrossingsPerSecond)
+        return nullptr;
+    if (features.loudFraction >= kHeldFraction)
+        return typeById(QStringLiteral("Bass"));
+    if (features.loudFraction < kHitsFraction)
+        return typeById(QStringLiteral("Kick"));
+    return nullptr;
+}
+
+QString InstrumentRecognizer::categoryOf(const InstrumentType &type)
+{
+    const QString templateClass = templateClassOfType(type.id);
+    return templateClass.isEmpty() ? QStringLiteral("Others") : templateClass;
+}
+
+} // namespace cadro

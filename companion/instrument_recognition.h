@@ -1,0 +1,86 @@
+#pragma once
+
+#include "entities/import/instrument_type.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace cadro {
+
+struct AudioFeatures;
+
+/** What a file's name tells: the built-in type it names (none when it names none) and the track name to propose. */
+struct NameRecognition
+{
+    InstrumentTypeRef type;
+    QString name;
+};
+
+/**
+ * The words of a name: cut at runs of underscores, hyphens, dots and white space, then
+ * between a small and a capital letter and between letters and digits ("KickIn01" gives
+ * "Kick", "In", "01"). Letters keep their case.
+ */
+QStringList nameWords(const QString &text);
+
+/** A file's name without its folder and without an audio extension of any case. */
+QString baseName(const QString &path);
+
+/**
+ * Recognises the built-in instrument type of an audio file: from the words of its name,
+ * else from the words a whole batch shares, else from how it sounds.
+ */
+class InstrumentRecognizer
+{
+public:
+    InstrumentRecognizer();
+
+    /**
+     * From the file's name and the batch's repetition text. The repetition words are taken
+     * out of the name first (a song title tells nothing about one file); when the rest names
+     * no type and the repetition text itself names one ("BV"), that type is the answer.
+     * The name proposed is the rest of the file's words with the matched ones replaced by
+     * the type's name ("Song A_Gtr L" with "song a" gives "Guitar L").
+     */
+    NameRecognition fromName(const QString &path, const QString &repetition) const;
+
+    /**
+     * From the sound, for a name that says nothing: a low sound (main frequency under about
+     * 200 Hz) that is held most of the time is a bass, one that comes in short hits a kick.
+     * Anything else is not recognised (null).
+     */
+    InstrumentTypeRef fromFeatures(const AudioFeatures &features) const;
+
+    /** The class a type belongs to among the template classes, "Others" when none holds it. */
+    static QString categoryOf(const InstrumentType &type);
+
+    /** The built-in type with that id; null when there is none. */
+    InstrumentTypeRef typeById(const QString &id) const;
+
+private:
+    struct Keyword
+    {
+        QStringList words; ///< lower case
+        InstrumentTypeRef type;
+        /** Says only where a sound comes from (a room, a whole kit): any more precise word wins. */
+        bool generic = false;
+    };
+    struct Match
+    {
+        qsizetype start = 0;
+        qsizetype length = 0;
+        const Keyword *keyword = nullptr;
+    };
+
+    void addKeyword(const QString &keyword, const QString &typeId, bool generic);
+    /** The keyword that best names the words; its span in `words`. Null keyword when none. */
+    Match bestMatch(const QStringList &lowerWords) const;
+
+    InstrumentTypeList _types;
+    /** Longer keywords first, so "backing vocals" wins over "vocals" at the same word. */
+    std::vector<Keyword> _keywords;
+};
+
+} // namespace cadro

@@ -1,0 +1,188 @@
+#include "audio_fixtures.h"
+#include "companion_process.h"
+#include "support/test_support.h"
+
+#include <QFile>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace cadro;
+using namespace cadro::test;
+
+namespace {
+
+constexpr int kRate = 44100;
+
+QByteArray encoded(const QString &text)
+{
+    return QUrl::toPercentEncoding(text);
+}
+
+/** A low note that comes in short hits, four a second, and is quiet in between. */
+SampleAt lowHits()
+{
+    return [](std::int64_t frame, int) {
+        const double t = double(frame % (kRate / 4)) / kRate;
+        return t < 0.04 ? float(0.8 * std::sin(2 * M_PI * 55 * t)) : 0.0f;
+    };
+}
+
+class InstrumentRoutesTest : public ::testing::Test
+{
+protected:
+    QString givenAudio(const QString &name, const SampleAt &sample = sine(1000, 0.5, kRate), std::int64_t frames = kRate / 2)
+    {
+        const QString path = folder.file(name);
+        writeAudio(path, {SF_FORMAT_WAV | SF_FORMAT_PCM_16, kRate, 2, frames}, sample);
+        return path;
+    }
+
+    CompanionReply recognise(const QString &path, const QString &repetition = {})
+    {
+        return server.get("/instrument?filename=" + encoded(path) + "&repetition=" + encoded(repetition));
+    }
+
+    TempFolder folder;
+    CompanionProcess server;
+};
+
+TEST_F(InstrumentRoutesTest, Instrument_FileNames_AnswerTheirTypeCategoryAndName)
+{
+    struct Case
+    {
+        const char *file;
+        const char *repetition;
+        const char *instrument; ///< null: nothing recognised
+        const char *category;
+        const char *name;
+    };
+    const Case cases[] = {
+        // The song title the batch shares is no part of the track's name.
+        {"Song A_Kick.wav", "song a", "Kick", "Drums", "Kick"},
+        {"Song A_Gtr L.wav", "song a", "Guitar", "Guitars", "Guitar L"},
+        {"song a_Kick In 01.wav", "song a", "Kick", "Drums", "Kick In 01"},
+        // The batch shares an instrument: every file is one unless its own words say more.
+        {"BV 1.wav", "BV", "Backing vocal", "Backing Vocal", "Backing Vocal 1"},
+        {"Drums_OH.wav", "Drums", "Overhead", "Drums", "Overhead"},
+        // A repetition that names nothing does not make up an instrument.
+        {"Take 3.wav", "take", nullptr, nullptr, "Take 3.wav"},
+        {"MySong_LeadVox_01.wav", "", "Vocal", "Vocals", "My Song Lead Vocal 01"},
+        {"backing vocals L.wav", "", "Backing vocal", "Backing Vocal", "Backing Vocal L"},
+        {"Bass Drum.wav", "", "Kick", "Drums", "Kick"},
+        {"Bass DI.wav", "", "Bass", "Bass", "Bass DI"},
+        {"hihat.wav", "", "HiHat", "Drums", "HiHat"},
+        {"Hi-Hat.wav", "", "HiHat", "Drums", "HiHat"},
+        {"Synth Bass.wav", "", "Bass synth", "Bass", "Bass synth"},
+        // Where the sound was taken gives way to what plays.
+        {"Room Kick.wav", "", "Kick", "Drums", "Room Kick"},
+        {"Drum Room.wav", "", "Drums", "Drums", "Drums Room"},
+        {"Accordion.WAV", "", "Accordion", "Others", "Accordion"},
+        // A 1 kHz tone with a name that says nothing: not recognised.
+        {"Track 07.wav", "", nullptr, nullptr, "Track 07.wav"},
+    };
+    for (const Case &c : cases) {
+        const QString file = QString::fromUtf8(c.file);
+        const CompanionReply reply = recognise(givenAudio(file), QString::fromUtf8(c.repetition));
+        ASSERT_EQ(reply.status, 200) << c.file << reply.body.toStdString();
+        const Json answer = reply.json();
+        EXPECT_EQ(answer["corrupted"], false) << c.file;
+        EXPECT_EQ(answer["info"]["channels"], 2) << c.file;
+        EXPECT_EQ(answer["info"]["is_silence"], "False") << c.file;
+        EXPECT_EQ(answer["instrument"], Json::array({c.instrument ? Json(c.instrument) : Json(nullptr)})) << c.file;
+        EXPECT_EQ(answer["category"], Json::array({c.category ? Json(c.category) : Json(nullptr)})) << c.file;
+        EXPECT_EQ(answer["name"], c.name) << c.file;
+    }
+}
+
+TEST_F(InstrumentRoutesTest, Instrument_NameSaysNothing_RecognisesLowNotesBySound)
+{
+    struct Case
+    {
+        const char *file;
+        SampleAt sample;
+        const char *instrument;
+    };
+    const Case cases[] = {
+        {"Take 1.wav", sine(55, 0.5, kRate), "Bass"},
+        {"Take 2.wav", lowHits(), "Kick"},
+        {"Take 3.wav", sine(440, 0.5, kRate), nullptr},
+        {"Take 4.wav", silence(), nullptr},
+    };
+    for (const Case &c : cases) {
+        const CompanionReply reply = recognise(givenAudio(QString::fromUtf8(c.file), c.sample, kRate * 2));
+        ASSERT_EQ(reply.status, 200) << c.file << reply.body.toStdString();
+        const Json answer = reply.json();
+        EXPECT_EQ(answer["instrument"], Json::array({c.instrument ? Json(c.instrument) : Json(nullptr)})) << c.file;
+        EXPECT_EQ(answer["name"], c.instrument ? c.instrument : c.file) << c.file;
+    }
+}
+
+TEST_F(InstrumentRoutesTest, Instrument_SilentFileWithInstrumentName_KeepsTheNameAndSaysSilent)
+{
+    const Json answer = recognise(givenAudio(QStringLiteral("Guitar.wav"), silence())).json();
+    EXPECT_EQ(answer["instrument"], Json::array({"Guitar"}));
+    EXPECT_EQ(answer["info"]["is_silence"], "True");
+}
+
+TEST_F(InstrumentRoutesTest, UndecodableFile_AnswersCorrupted)
+{
+    const QString path = folder.file(QStringLiteral("Kick.wav"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("RIFF this is no audio at all, only text pretending to be a WAV file");
+    file.close();
+
+    const CompanionReply recognition = recognise(path);
+    ASSERT_EQ(recognition.status, 200) << recognition.body.toStdString();
+    EXPECT_EQ(recognition.json()["corrupted"], true);
+
+    const CompanionReply refresh = server.get("/instrument_refresh?filename=" + encoded(path) + "&instrument_name=Lead");
+    ASSERT_EQ(refresh.status, 200) << refresh.body.toStdString();
+    EXPECT_EQ(refresh.json()["corrupted"], true);
+    EXPECT_TRUE(refresh.json()["info"].is_object());
+}
+
+TEST_F(InstrumentRoutesTest, InstrumentRefresh_NamesTheTrackAfterTheCustomType)
+{
+    const QString path = givenAudio(QStringLiteral("MySong_LeadVox_01.wav"));
+    const CompanionReply reply =
+        server.get("/instrument_refresh?filename=" + encoded(path) + "&instrument_name=" + encoded(QStringLiteral("Lead Vox")));
+    ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
+    const Json answer = reply.json();
+    EXPECT_EQ(answer["name"], "Lead Vox");
+    EXPECT_EQ(answer["info"]["sample_rate"], kRate);
+    EXPECT_EQ(answer["info"]["is_silence"], "False");
+
+    // A custom type whose name is only blanks still gives the track a name.
+    const Json blank = server.get("/instrument_refresh?filename=" + encoded(path) + "&instrument_name=%20").json();
+    EXPECT_EQ(blank["name"], "MySong_LeadVox_01");
+}
+
+TEST_F(InstrumentRoutesTest, BadRequests_Answer4xxAndTheServerGoesOn)
+{
+    const QString path = givenAudio(QStringLiteral("Kick.wav"));
+    struct Case
+    {
+        QByteArray request;
+        int status;
+    };
+    const Case cases[] = {
+        {"/instrument", 400},
+        {"/instrument?filename=relative.wav", 400},
+        {"/instrument?filename=" + encoded(folder.file(QStringLiteral("missing.wav"))), 404},
+        {"/instrument?filename=" + encoded(folder.path()), 400},
+        {"/instrument_refresh?filename=" + encoded(path), 400},
+        {"/instrument_refresh?instrument_name=Kick", 400},
+    };
+    for (const Case &c : cases) {
+        const CompanionReply reply = server.get(c.request);
+        EXPECT_EQ(reply.status, c.status) << c.request.toStdString();
+        EXPECT_TRUE(reply.json().contains("error")) << c.request.toStdString();
+    }
+    EXPECT_EQ(recognise(path).json()["instrument"], Json::array({"Kick"}));
+}
+
+} // namespace
