@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -15,6 +16,10 @@ public:
     virtual void setup(QString appName) = 0;
     /** Never fails: a desktop that cannot show it only costs a log line. */
     virtual QCoro::Task<> show(QString title, QString body) = 0;
+    /** Shows, or puts new text into, the notification known by `id`. */
+    virtual QCoro::Task<> show(QString id, QString title, QString body);
+    /** Takes the notification known by `id` away; nothing when there is none. */
+    virtual QCoro::Task<> close(QString id);
 };
 
 /** The freedesktop notification service on the session bus. */
@@ -23,9 +28,16 @@ class DBusDesktopNotifier : public DesktopNotifier
 public:
     void setup(QString appName) override;
     QCoro::Task<> show(QString title, QString body) override;
+    QCoro::Task<> show(QString id, QString title, QString body) override;
+    QCoro::Task<> close(QString id) override;
 
 private:
+    /** Sends Notify; answers the service's number for it, 0 when it was not shown. */
+    QCoro::Task<uint> notify(uint replacesId, QString title, QString body);
+
     QString _appName = QStringLiteral("Cadro");
+    /** The service's numbers of the notifications shown by id. */
+    QHash<QString, uint> _shownIds;
 };
 
 } // namespace cadro

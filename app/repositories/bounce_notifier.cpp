@@ -1,5 +1,7 @@
 #include "repositories/bounce_notifier.h"
 
+#include "platform/desktop_notifier.h"
+#include "platform/platform.h"
 #include "utils/logging.h"
 
 namespace cadro {
@@ -16,9 +18,19 @@ QCoro::Task<> LoggingBounceNotifier::close(QString id)
     co_return;
 }
 
+QCoro::Task<> PlatformBounceNotifier::show(QString id, QString title, QString body)
+{
+    co_await platform().desktopNotifier().show(std::move(id), std::move(title), std::move(body));
+}
+
+QCoro::Task<> PlatformBounceNotifier::close(QString id)
+{
+    co_await platform().desktopNotifier().close(std::move(id));
+}
+
 std::shared_ptr<BounceNotifier> defaultBounceNotifier()
 {
-    return std::make_shared<LoggingBounceNotifier>();
+    return std::make_shared<PlatformBounceNotifier>();
 }
 
 } // namespace cadro

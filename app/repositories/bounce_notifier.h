@@ -28,6 +28,14 @@ public:
     QCoro::Task<> close(QString id) override;
 };
 
+/** The platform's desktop notifications. */
+class PlatformBounceNotifier : public BounceNotifier
+{
+public:
+    QCoro::Task<> show(QString id, QString title, QString body) override;
+    QCoro::Task<> close(QString id) override;
+};
+
 /** What a repository built without a notifier uses. */
 std::shared_ptr<BounceNotifier> defaultBounceNotifier();
 

@@ -118,12 +118,21 @@ public:
     QStringList received;
 
 public slots:
-    uint Notify(const QString &app, uint, const QString &, const QString &summary, const QString &body,
+    uint Notify(const QString &app, uint replacesId, const QString &, const QString &summary, const QString &body,
                 const QStringList &, const QVariantMap &, int)
     {
         received << app + u'|' + summary + u'|' + body;
-        return 1;
+        replaced << replacesId;
+        return replacesId != 0 ? replacesId : ++_lastId;
     }
+    void CloseNotification(uint id) { closed << id; }
+
+public:
+    QList<uint> replaced;
+    QList<uint> closed;
+
+private:
+    uint _lastId = 0;
 };
 
 TEST(DBusDesktopNotifierTest, ShowsThroughTheSessionBus)
@@ -146,8 +155,16 @@ TEST(DBusDesktopNotifierTest, ShowsThroughTheSessionBus)
     DBusDesktopNotifier notifier;
     notifier.setup(QStringLiteral("Cadro"));
     run(notifier.show(QStringLiteral("Cadro! is"), QStringLiteral("Importing 4 tracks")));
-
     EXPECT_EQ(service.received, QStringList{"Cadro|Cadro! is|Importing 4 tracks"});
+
+    // A notification known by id is shown once, then updated in place, then closed.
+    run(notifier.show(QStringLiteral("b1"), QStringLiteral("Cadro! is bouncing"), QStringLiteral("Bouncing Mix")));
+    run(notifier.show(QStringLiteral("b1"), QStringLiteral("Cadro! is bouncing"), QStringLiteral("Bouncing Mix (48k)")));
+    run(notifier.close(QStringLiteral("b1")));
+    run(notifier.close(QStringLiteral("b1")));
+    EXPECT_EQ(service.received.last(), "Cadro|Cadro! is bouncing|Bouncing Mix (48k)");
+    EXPECT_EQ(service.replaced, (QList<uint>{0u, 0u, 2u}));
+    EXPECT_EQ(service.closed, QList<uint>{2u});
     QDBusConnection::disconnectFromBus(QStringLiteral("notifications"));
     bus.kill();
     bus.waitForFinished(5000);
