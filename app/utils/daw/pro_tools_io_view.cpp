@@ -1,6 +1,7 @@
 #include "utils/daw/pro_tools_io_view.h"
 
 #include "platform/apple_script.h"
+#include "utils/daw/pro_tools_track_calls.h"
 #include "utils/daw/pro_tools_ui_script.h"
 
 #include <QHash>
@@ -155,11 +156,25 @@ QCoro::Task<Json> getProtoolsFolderInputs()
 
 QCoro::Task<TrackList> getProtoolsFolderInputsAndOutputsList(TrackList tracks)
 {
-    // TODO PTSL: open every routing folder first.
+    // Tracks inside a closed folder have no header in the Edit window.
+    ProToolsTrackCalls folders;
+    co_await folders.setOpenStateRoutingFolders(true);
     const ScriptResult result = co_await AppleScriptRunner().run(inputsAndOutputsScript());
     throwIfFailed(result);
     setInputsAndOutputsFromLog(result.log, tracks);
     co_return tracks;
+}
+
+QCoro::Task<> openAllProtoolsRoutingFolders()
+{
+    ProToolsTrackCalls folders;
+    co_await folders.setOpenStateRoutingFolders(true);
+}
+
+QCoro::Task<> closeAllProtoolsRoutingFolders()
+{
+    ProToolsTrackCalls folders;
+    co_await folders.setOpenStateRoutingFolders(false);
 }
 
 } // namespace cadro

@@ -8,6 +8,12 @@
 
 #include <gtest/gtest.h>
 
+// Readable failure messages for texts and lists of texts.
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
 using namespace cadro;
 
 TEST(FocusCadro, ApplicationProcessName_IsTheLastPathSegment)

@@ -1,9 +1,16 @@
 #include "utils/daw/pro_tools_io_view.h"
 
+#include "support/ptsl_sim_process.h"
 #include "support/standins.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
+
+// Readable failure messages for texts and lists of texts.
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 using namespace cadro;
 using test::OsascriptStandIn;
@@ -130,4 +137,108 @@ TEST(ProToolsIoView, GetProtoolsFolderInputs_FailedScriptIsAnError)
                                          "Can’t get pop up button 1 of group \"Audio IO\". Invalid index. (-1719)\n",
                                   .exitCode = 1});
     EXPECT_TRUE(test::failureOf(getProtoolsFolderInputs()).contains("(-1719)"));
+}
+
+namespace {
+
+Json foldersSession()
+{
+    Json tracks = Json::array({
+        Json{{"name", "Drums"}, {"type", "TT_RoutingFolder"}, {"open", false}},
+        Json{{"name", "Kick"}, {"type", "TT_Audio"}, {"parent_folder_name", "Drums"}},
+        Json{{"name", "Verb"}, {"type", "TT_Aux"}},
+        Json{{"name", "Keys"}, {"type", "TT_RoutingFolder"}, {"open", true}},
+    });
+    return Json{{"name", "Song"}, {"tracks", tracks}};
+}
+
+// The routing-folder commands the stand-in received: "SetTrackOpenState <body>".
+QStringList openStateCommands(const test::PtslSimProcess &sim)
+{
+    QStringList commands;
+    for (const Json &request : sim.requests()) {
+        if (request["command_name"] == "SetTrackOpenState")
+            commands.append(QString::fromStdString(request["body"].get<std::string>()));
+    }
+    return commands;
+}
+
+} // namespace
+
+TEST(ProToolsIoView, GetProtoolsFolderInputsAndOutputsList_OpensTheFoldersThenReadsTheTracks)
+{
+    test::PtslSimProcess sim(foldersSession());
+    test::ScopedEnvironmentVariable address("CADRO_PTSL_ADDRESS", sim.address().toUtf8());
+    OsascriptStandIn osascript;
+    osascript.onScriptContaining("value of pop up button 2", {.err = tracksLog});
+
+    const TrackList tracks = {track("Kick"), track("Snare"), track("Verb")};
+    const TrackList answered = test::run(getProtoolsFolderInputsAndOutputsList(tracks));
+    EXPECT_EQ(answered, tracks);
+    EXPECT_EQ(inputsAndOutputs(tracks), QStringList({"Kick: In 1 → Drums", "Snare: old in → old out", "Verb: Bus 5-6 → Out 1-2"}));
+
+    EXPECT_EQ(openStateCommands(sim), QStringList({R"({"track_names":["Drums","Keys"],"enabled":true})"}));
+    EXPECT_EQ(sim.state()["tracks"][0]["open"], true);
+
+    const QStringList scripts = osascript.scripts();
+    ASSERT_EQ(scripts.size(), 1);
+    const QStringList lines = {
+        R"(if value of attribute "AXMenuItemMarkChar" of ioItem is not "✓" then)",
+        R"(set editWindow to first window whose title contains "Edit: ")",
+        R"(set trackGroups to (every group of editWindow whose title ends with " - Routing Folder Track " or title ends with " - Audio Track " or title ends with " - Aux Track "))",
+        "set end of loggedItems to title of aGroup",
+        R"(log "@@@Cadro@@@")",
+        R"(set end of loggedItems to title of pop up button 1 of group "Audio IO" of aGroup)",
+        R"(log "@@@Cadro@@@")",
+        R"(set end of loggedItems to value of pop up button 2 of group "Audio IO" of aGroup)",
+    };
+    qsizetype at = 0;
+    for (const QString &line : lines) {
+        const qsizetype found = scripts[0].indexOf(line, at);
+        EXPECT_GE(found, 0) << "missing or out of order: " << line.toStdString();
+        at = found + 1;
+    }
+}
+
+TEST(ProToolsIoView, GetProtoolsFolderInputsAndOutputsList_FailuresReachTheCaller)
+{
+    OsascriptStandIn osascript;
+    const TrackList tracks = {track("Kick")};
+    {
+        // Pro Tools does not answer: nothing is scripted.
+        test::ScopedEnvironmentVariable address("CADRO_PTSL_ADDRESS", QStringLiteral("127.0.0.1:%1").arg(test::freePort()).toUtf8());
+        EXPECT_NE(test::failureOf(getProtoolsFolderInputsAndOutputsList(tracks)), "<no exception>");
+        EXPECT_TRUE(osascript.scripts().isEmpty());
+    }
+    test::PtslSimProcess sim(foldersSession());
+    test::ScopedEnvironmentVariable address("CADRO_PTSL_ADDRESS", sim.address().toUtf8());
+    // No Edit window: the script fails before it logs anything.
+    osascript.onScriptContaining("Edit: ", {.err = "execution error: System Events got an error: Can’t get window 1 whose title contains \"Edit: \". Invalid index. (-1719)\n",
+                                            .exitCode = 1});
+    EXPECT_TRUE(test::failureOf(getProtoolsFolderInputsAndOutputsList(tracks)).contains("(-1719)"));
+    EXPECT_EQ(inputsAndOutputs(tracks), QStringList({"Kick: old in → old out"}));
+}
+
+TEST(ProToolsIoView, RoutingFolders_OpenAndCloseEveryFolder)
+{
+    test::PtslSimProcess sim(foldersSession());
+    test::ScopedEnvironmentVariable address("CADRO_PTSL_ADDRESS", sim.address().toUtf8());
+    test::run(closeAllProtoolsRoutingFolders());
+    EXPECT_EQ(sim.state()["tracks"][3]["open"], false);
+    test::run(openAllProtoolsRoutingFolders());
+    EXPECT_EQ(sim.state()["tracks"][0]["open"], true);
+    EXPECT_EQ(openStateCommands(sim), QStringList({R"({"track_names":["Drums","Keys"],"enabled":false})",
+                                                   R"({"track_names":["Drums","Keys"],"enabled":true})"}));
+}
+
+TEST(ProToolsIoView, RoutingFolders_FailedCommandIsOnlyLoggedButNoConnectionFails)
+{
+    {
+        test::PtslSimProcess sim(foldersSession(), {"--fail", R"(SetTrackOpenState={"command_error_type":"PT_UnknownError"})"});
+        test::ScopedEnvironmentVariable address("CADRO_PTSL_ADDRESS", sim.address().toUtf8());
+        test::run(openAllProtoolsRoutingFolders());
+        test::run(closeAllProtoolsRoutingFolders());
+    }
+    test::ScopedEnvironmentVariable address("CADRO_PTSL_ADDRESS", QStringLiteral("127.0.0.1:%1").arg(test::freePort()).toUtf8());
+    EXPECT_NE(test::failureOf(openAllProtoolsRoutingFolders()), "<no exception>");
 }
