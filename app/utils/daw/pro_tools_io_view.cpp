@@ -97,9 +97,9 @@ Json folderInputsFromLog(const QString &log)
         title.remove(QLatin1Char('\n'));
         if (!title.contains(folderSuffix))
             continue;
-        if (i >= inputs.size())
-            throw std::runtime_error(QStringLiteral("No input for the routing folder \"%1\"").arg(title).toStdString());
         QString name = title.remove(folderSuffix);
+        if (i >= inputs.size())
+            throw std::runtime_error(QStringLiteral("No input for the routing folder \"%1\"").arg(name.trimmed()).toStdString());
         QString input = inputs[i];
         input.remove(QLatin1Char('\n'));
         if (i > 0) {
