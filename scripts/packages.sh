@@ -6,10 +6,22 @@ CADRO_PACKAGES=(
     libgrpc++-dev libprotobuf-dev protobuf-compiler protobuf-compiler-grpc
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth
+    qtkeychain-qt6-dev qt6-svg-dev libx11-dev libxcb1-dev libxtst-dev libsqlite3-dev
+    dbus curl ca-certificates
 )
+
+# The app reaches its companion server as "localhost"; a bare system image may have no hosts file.
+ensure_localhost() {
+    getent hosts localhost >/dev/null && return 0
+    echo "Adding localhost to /etc/hosts"
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo=sudo
+    printf '127.0.0.1\tlocalhost\n::1\tlocalhost ip6-localhost ip6-loopback\n' | $sudo tee -a /etc/hosts >/dev/null
+}
 
 # Installs whatever is missing; a quick no-op when everything is there.
 install_packages() {
+    ensure_localhost
     local missing=()
     for p in "${CADRO_PACKAGES[@]}"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

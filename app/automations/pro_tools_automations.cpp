@@ -1,5 +1,8 @@
 #include "automations/pro_tools_automations.h"
 
+#include "cadro_link/ptsl_client.h"
+#include "repositories/ptsl_repository.h"
+
 #include <limits>
 
 namespace cadro {
@@ -9,15 +12,22 @@ namespace {
 // Black at opacity 0.1, as the DAW shows a track without a colour.
 constexpr Argb noColor = 0x1A000000;
 
-// Stands where the scripting-link repository goes until its print bounce exists.
-class UnbuiltMixExporter : public ProToolsMixExporter
+// The bounce through a repository of its own, over a client of its own.
+class RepositoryMixExporter : public ProToolsMixExporter
 {
 public:
-    QCoro::Task<> exportMix(ExportDataRef, PrintRef) override
+    RepositoryMixExporter()
+        : _repository(std::make_shared<PtslClient>())
     {
-        throw UnimplementedError("The Pro Tools print bounce is not built yet");
-        co_return;
     }
+
+    QCoro::Task<> exportMix(ExportDataRef exportData, PrintRef print) override
+    {
+        co_await _repository.exportMix(std::move(exportData), std::move(print));
+    }
+
+private:
+    PTSLRepository _repository;
 };
 
 TrackRef trackFromReply(const Json &item)
@@ -45,7 +55,7 @@ TrackRef trackFromReply(const Json &item)
 } // namespace
 
 ProToolsAutomations::ProToolsAutomations()
-    : ProToolsAutomations(std::make_unique<LocalServerRepository>(), std::make_unique<UnbuiltMixExporter>())
+    : ProToolsAutomations(std::make_unique<LocalServerRepository>(), std::make_unique<RepositoryMixExporter>())
 {
 }
 

@@ -91,10 +91,12 @@ public:
      * Bounces through the first source type Pro Tools accepts ("Output", "Bus",
      * "PhysicalOutput"); rejected attempts are only logged, never thrown, so a print run
      * goes on. Answers whether an attempt was accepted. The tried type is left in the
-     * caller's mix sources.
+     * caller's mix sources. When `lastError` is given and no attempt was accepted, it
+     * receives the error of the last attempt.
      */
     QCoro::Task<bool> exportMix(QString fileName, std::shared_ptr<Json> mixSources, Json exportSettings,
-                            QString offlineBounce, std::optional<Json> timelineSelection);
+                                QString offlineBounce, std::optional<Json> timelineSelection,
+                                std::shared_ptr<QString> lastError = nullptr);
 
     /** The command numbers of the envelope that the client sends. */
     enum Command {

@@ -192,7 +192,8 @@ QCoro::Task<Json> PtslClient::importAudioAsTrack(QStringList audioFiles, QString
 }
 
 QCoro::Task<bool> PtslClient::exportMix(QString fileName, std::shared_ptr<Json> mixSources, Json exportSettings,
-                                    QString offlineBounce, std::optional<Json> timelineSelection)
+                                        QString offlineBounce, std::optional<Json> timelineSelection,
+                                        std::shared_ptr<QString> lastError)
 {
     qCInfo(lcPtsl).noquote() << "exporting mix with name" << fileName;
     qCInfo(lcPtsl).noquote() << "timeline selection:" << (timelineSelection ? text(*timelineSelection) : "null");
@@ -237,8 +238,12 @@ QCoro::Task<bool> PtslClient::exportMix(QString fileName, std::shared_ptr<Json> 
                 if (!reply.error)
                     co_return true;
                 qCWarning(lcPtsl).noquote() << "Export mix failed with" << type << ":" << *reply.error;
+                if (lastError)
+                    *lastError = *reply.error;
             } catch (const std::exception &error) {
                 qCWarning(lcPtsl).noquote() << "Export mix failed with" << type << ":" << error.what();
+                if (lastError)
+                    *lastError = QString::fromUtf8(error.what());
             }
         }
     }

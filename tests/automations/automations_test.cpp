@@ -1,8 +1,10 @@
 #include "automations/automations.h"
 #include "automations/logic_automations.h"
 #include "automations/pro_tools_automations.h"
+#include "utils/async.h"
 
 #include "support/companion_test_server.h"
+#include "support/ptsl_sim_process.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -168,11 +170,31 @@ TEST(ProToolsAutomations, BounceMix_HandsBothToTheRepositoryAndLetsItsFailureOut
     EXPECT_EQ(test::failureOf(failing.bounceMix(exportData, print)), R"({"command_error_type":"PT_UnknownError"})");
 }
 
+TEST(ProToolsAutomations, DefaultBounceMix_GoesThroughTheScriptingLink)
+{
+    const Json session = Json::parse(R"({"tracks": [{"name": "Kick"}], "outputs": ["Out 1-2"]})");
+    test::PtslSimProcess sim(session);
+    const test::ScopedEnvironmentVariable address("CADRO_PTSL_ADDRESS", sim.address().toUtf8());
+    const test::TempFolder out;
+    const double previousScale = timeScale();
+    setTimeScale(0.001);
+
+    const auto exportData = std::make_shared<ExportDataModel>();
+    exportData->location = std::make_shared<LocationModel>(false, out.path());
+    exportData->routeOutput = std::make_shared<RouteOutput>("Out 1-2", "out");
+    const auto print = aPrint();
+    print->tracks = {std::make_shared<TrackModel>("k", "Kick", TrackType::audio, "", "", "", 0xFF000000, true)};
+    const QString failure = test::failureOf(ProToolsAutomations().bounceMix(exportData, print));
+    setTimeScale(previousScale);
+
+    EXPECT_EQ(failure, "<no exception>");
+    EXPECT_EQ(print->paths, QStringList({out.file("Mix.wav")}));
+    EXPECT_EQ(sim.state()["exports"].size(), 1u);
+}
+
 TEST(Automations, OperationsStillToCome_FailClearly)
 {
     const auto exportData = std::make_shared<ExportDataModel>();
-    EXPECT_EQ(test::failureOf(ProToolsAutomations().bounceMix(exportData, aPrint())),
-              "The Pro Tools print bounce is not built yet");
     LogicAutomations logic;
     EXPECT_EQ(test::failureOf(logic.getSelectedTracks()), "Reading the Logic Pro selection is not built yet");
     EXPECT_EQ(test::failureOf(logic.bounceMix(exportData, aPrint())), "The Logic Pro bounce is not built yet");

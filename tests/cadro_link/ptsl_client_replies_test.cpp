@@ -232,6 +232,12 @@ TEST_F(PtslRepliesTest, ExportMix_TimelineAndSourcesDecideWhatIsSent)
     }
     EXPECT_EQ(sim.requests().back()["body"].get<std::string>().find(R"("mix_source_list":[{"name":"Nowhere","source_type":"PhysicalOutput"}])") != std::string::npos, true);
 
+    auto lastError = std::make_shared<QString>();
+    EXPECT_FALSE(run(client.exportMix("Mix", std::make_shared<Json>(Json::array({Json{{"name", "Nowhere"}}})), settings,
+                                      "TB_False", std::nullopt, lastError)));
+    EXPECT_EQ(parseJson(*lastError)["error_type"], "MixSourceNotFound");
+    EXPECT_TRUE(lastError->contains("PhysicalOutput")) << lastError->toStdString();
+
     PtslSimProcess failing(drumsSession(files.path()), {"--fail", "SetTimelineSelection={\"message\":\"locked\"}"});
     PtslClient c(failing.address());
     run(c.connect());

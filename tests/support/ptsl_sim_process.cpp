@@ -44,6 +44,11 @@ PtslSimProcess::PtslSimProcess(const Json &session, const QStringList &arguments
 
 PtslSimProcess::~PtslSimProcess()
 {
+    stop();
+}
+
+void PtslSimProcess::stop()
+{
     if (_process.state() != QProcess::NotRunning) {
         _process.kill();
         _process.waitForFinished(5000);

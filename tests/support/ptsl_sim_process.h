@@ -31,6 +31,8 @@ public:
     std::vector<Json> requests() const;
     /** The session state after the last request. */
     Json state() const;
+    /** Ends the stand-in, as when Pro Tools quits; its logs stay readable. */
+    void stop();
     /** A folder that lives as long as the stand-in, for session and audio files. */
     const TempFolder &folder() const { return _folder; }
 

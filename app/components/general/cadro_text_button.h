@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QIcon>
+#include <QMargins>
+
+#include <functional>
+#include <optional>
+
+namespace cadro {
+
+/** Declared in this order; `danger` is there for completeness, no screen uses it. */
+enum class CadroTextButtonVariant { primary, secondary, disabled, danger, ghost };
+
+/** Declared in this order; `wide` and `lgFit` are there for completeness, no screen uses them. */
+enum class Sizes { sm, md, wide, lg, lgFit };
+
+/** The box of one size; no width means the width follows the content. */
+struct Dimensions
+{
+    int height = 0;
+    std::optional<int> width;
+};
+
+Dimensions dimensionsOf(Sizes size);
+int labelFontSize(Sizes size);
+
+struct CadroTextButtonLook
+{
+    QColor fill;
+    QColor border; ///< transparent when there is none
+    double borderWidth = 0;
+    QColor label;
+};
+
+CadroTextButtonLook lookOf(CadroTextButtonVariant variant);
+
+/** The app's text button: fixed looks and sizes, rounded with radius 22. */
+class CadroTextButton : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    CadroTextButton(std::function<void()> onPressed, CadroTextButtonVariant variant, Sizes size, QString text,
+                    QWidget *parent = nullptr);
+
+    void setLeadingIcon(const QIcon &icon);
+    void setTrailingIcon(const QIcon &icon);
+    void setPadding(const QMargins &padding);
+
+    CadroTextButtonVariant variant() const { return _variant; }
+    Sizes buttonSize() const { return _size; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    int contentWidth() const;
+
+    std::function<void()> _onPressed;
+    CadroTextButtonVariant _variant;
+    Sizes _size;
+    QIcon _leadingIcon;
+    QIcon _trailingIcon;
+    QMargins _padding;
+};
+
+} // namespace cadro

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "utils/json.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace cadro {
+
+class HttpClient;
+
+struct AnalyticsOptions
+{
+    QString host;
+    QString projectKey;
+    bool debug = false;
+    bool captureApplicationLifecycleEvents = false;
+    bool sessionReplay = false;
+    /** Events per flush; 1 sends every event at once. */
+    int flushAt = 1;
+};
+
+/** The product-analytics client. Sending never waits and never fails its caller. */
+class AnalyticsClient
+{
+public:
+    virtual ~AnalyticsClient() = default;
+    virtual void setup(AnalyticsOptions options) = 0;
+    virtual void identify(QString userId, Json userProperties = Json::object()) = 0;
+    virtual void capture(QString event, Json properties = Json::object()) = 0;
+    virtual void screen(QString screenName, Json properties = Json::object()) = 0;
+};
+
+/**
+ * Posts each event as JSON to "<host>/capture/" with the project key. Until identify() an
+ * anonymous id made at start names the sender.
+ */
+class HttpAnalyticsClient : public AnalyticsClient
+{
+public:
+    HttpAnalyticsClient();
+    ~HttpAnalyticsClient() override;
+
+    void setup(AnalyticsOptions options) override;
+    void identify(QString userId, Json userProperties = Json::object()) override;
+    void capture(QString event, Json properties = Json::object()) override;
+    void screen(QString screenName, Json properties = Json::object()) override;
+
+    QString distinctId() const { return _distinctId; }
+
+private:
+    void send(const QString &event, Json properties, Json extra = Json::object());
+
+    AnalyticsOptions _options;
+    QString _distinctId;
+    std::unique_ptr<HttpClient> _http;
+};
+
+} // namespace cadro

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+namespace cadro {
+
+/**
+ * The stream of incoming links: "cadro://..." custom-scheme links and "https://..."
+ * universal links, as the native side hands them over. Links that arrive before anyone
+ * listens are kept and can be taken once.
+ */
+class DeepLinkSource : public QObject
+{
+    Q_OBJECT
+public:
+    /** Hands one link to the subscribers. */
+    void deliver(const QString &link);
+    /** The links that came while nobody listened, oldest first; taking them empties the list. */
+    QStringList takePending();
+
+signals:
+    void linkReceived(const QString &link);
+
+private:
+    QStringList _pending;
+};
+
+/** Scheme and host of a link, for logs: the rest may carry tokens. */
+QString linkForLog(const QString &link);
+
+} // namespace cadro

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+namespace cadro {
+
+class Preferences;
+
+/**
+ * Addresses and keys of the outside services. They live in the preference store under
+ * "settings/...", so the demo and tests point the app at stand-ins by writing that file;
+ * an absent key gives the built-in default.
+ */
+struct PeerSettings
+{
+    QString backendUrl;
+    /** Sent with every back-end request; public by design, but still kept out of logs. */
+    QString backendAnonKey;
+    QString analyticsHost;
+    QString analyticsKey;
+
+    static PeerSettings read(const Preferences &preferences);
+};
+
+inline constexpr auto backendUrlKey = "settings/backendUrl";
+inline constexpr auto backendAnonKeyKey = "settings/backendAnonKey";
+inline constexpr auto analyticsHostKey = "settings/analyticsHost";
+inline constexpr auto analyticsKeyKey = "settings/analyticsKey";
+
+/**
+ * The maker's web address, from the back-end's settings row once sign-in has read it;
+ * empty until then.
+ */
+QString webDomain();
+void setWebDomain(const QString &domain);
+/** The same address without its scheme; empty until the settings row is read. */
+QString webDomainNoScheme();
+void setWebDomainNoScheme(const QString &domain);
+
+} // namespace cadro

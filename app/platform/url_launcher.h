@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QUrl>
+
+#include <QCoro/QCoroTask>
+
+namespace cadro {
+
+/** Opens an address in the default browser or the handler of its scheme. */
+class UrlLauncher
+{
+public:
+    virtual ~UrlLauncher() = default;
+    /** False when the platform could not open it. */
+    virtual QCoro::Task<bool> open(QUrl url) = 0;
+};
+
+class DesktopUrlLauncher : public UrlLauncher
+{
+public:
+    QCoro::Task<bool> open(QUrl url) override;
+};
+
+} // namespace cadro

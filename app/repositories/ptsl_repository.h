@@ -1,0 +1,98 @@
+#pragma once
+
+#include "entities/export/export_data_model.h"
+#include "entities/export/print_model.h"
+#include "entities/export/track_model.h"
+#include "repositories/bounce_notifier.h"
+#include "utils/json.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+
+namespace cadro {
+
+class AppContainer;
+class PtslClient;
+
+/**
+ * Pro Tools through one scripting client. Every operation registers a fresh connection
+ * first and then runs its commands with that session id. Each operation decides on its
+ * own which failures it only logs and which reach the caller.
+ */
+class PTSLRepository
+{
+public:
+    /** Without a notifier the bounce's notifications go where defaultBounceNotifier() says. */
+    explicit PTSLRepository(std::shared_ptr<PtslClient> client, std::shared_ptr<BounceNotifier> notifier = nullptr);
+    /** `container` holds the live export model whose timeline recall the bounce follows. */
+    PTSLRepository(std::shared_ptr<PtslClient> client, std::shared_ptr<BounceNotifier> notifier,
+                   AppContainer &container);
+
+    /** Registers a new connection; its session id replaces the client's. */
+    QCoro::Task<> _connect();
+
+    // These log every failure, the registration's too, and complete.
+    QCoro::Task<> selectTracksList(QStringList trackNames);
+    QCoro::Task<> selectTracksString(QString trackName);
+    QCoro::Task<> openSession(QString sessionPath);
+
+    // A failed registration reaches the caller; a failed command is logged.
+    QCoro::Task<> selectAllClipsOnTrack(QString trackName);
+    QCoro::Task<> setOpenStateRoutingFolders(bool open);
+    QCoro::Task<> remaneTargetClips(QString clipName, QString newName, bool renameFile);
+    /** A failed read or conversion is logged and gives an empty list. */
+    QCoro::Task<TrackList> getSelectedTracks();
+
+    // Every failure reaches the caller.
+    /** The selected tracks without those inside a selected routing folder, none with a parent. */
+    QCoro::Task<TrackList> getIndivisualFoldersSelecet();
+    /** Every track, none of them selected. */
+    QCoro::Task<TrackList> getAllTracks();
+    /** Names of the tracks that are not selected and are online. */
+    QCoro::Task<QStringList> getOnlineTracks();
+    QCoro::Task<Json> getSelectionTimeline();
+    /** Hands the selection on as it is; the client turns its roll flags into PTSL booleans. */
+    QCoro::Task<> setTimelineToSelection(Json selection);
+    /** Saves the session and closes it. */
+    QCoro::Task<> closeSession();
+    QCoro::Task<> createMemoryLocation();
+    QCoro::Task<> selectMemoryLocation();
+    QCoro::Task<> clearMemoryLocation();
+    /** Pro Tools' report of an unsuccessful rename is dropped. */
+    QCoro::Task<> renameTargetTrack(QString currentName, QString newName);
+
+    /**
+     * Bounces the print in every audio format the export data asks for and appends each
+     * file Pro Tools accepted to the print's paths. A rejected file is logged and the rest
+     * go on; soloed or muted tracks are released also when a step fails. Failures of the
+     * timeline, track, connection, session or notification steps reach the caller.
+     */
+    QCoro::Task<> exportMix(ExportDataRef exportData, PrintRef print);
+
+    /** PTSL track objects as export tracks; `withParent` false leaves every parent empty. */
+    static TrackList tracksFromReply(const Json &reply, bool selected, bool withParent);
+
+private:
+    /** What every file of one format of a bounce shares. */
+    struct BounceContext;
+    using BounceContextRef = std::shared_ptr<const BounceContext>;
+
+    QCoro::Task<> _bounceGroup(PrintRef print, BounceContextRef context);
+    QCoro::Task<> _bounceTracks(PrintRef print, BounceContextRef context);
+    /** Solo or mute on, one file, release, also when the file fails. */
+    QCoro::Task<> _bounceFile(PrintRef print, BounceContextRef context, QStringList trackNames, QString fileName,
+                              QString offlineBounce, QString notificationBody);
+    /** Solo (or mute) on or off; a failure is only logged. */
+    QCoro::Task<> _setSoloOrMute(bool solo, bool state, QStringList trackNames);
+    bool _timelineRecall() const;
+
+    std::shared_ptr<PtslClient> _client;
+    std::shared_ptr<BounceNotifier> _notifier;
+    AppContainer &_container;
+};
+
+} // namespace cadro

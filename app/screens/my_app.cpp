@@ -1,0 +1,155 @@
+#include "screens/my_app.h"
+
+#include "platform/hot_key_manager.h"
+#include "platform/platform.h"
+#include "platform/window_manager.h"
+#include "screens/shell_services.h"
+#include "utils/app_colors.h"
+#include "utils/navigator.h"
+#include "utils/uncaught.h"
+
+#include <QPalette>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace cadro {
+
+const QString MyApp::quitHotKeyId = QStringLiteral("2f0b8c55-6a43-4a55-9a4b-2a0e3f1f2d01");
+const QString MyApp::killSwitchHotKeyId = QStringLiteral("7d3c1e9a-0f6e-4c1b-8d7e-5b2a4c9e3f02");
+
+MyApp::MyApp(ShellServices &services, AppContainer &container, QWidget *parent)
+    : QWidget(parent)
+    , _services(services)
+    , _container(container)
+    , _client(platform().backend())
+    , _screens(new QStackedWidget(this))
+{
+    setObjectName(QStringLiteral("MyApp"));
+    // The window itself is transparent; every screen stands on the app colour.
+    setAutoFillBackground(true);
+    QPalette background = palette();
+    background.setColor(QPalette::Window, appColor);
+    setPalette(background);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(_screens);
+
+    Navigator &navigator = navigatorKey();
+    navigator.setObserver(analyticsNavigatorObserver());
+    navigator.attach(_screens);
+    navigator.push(_services.createHome(), QStringLiteral("/"));
+
+    initState();
+}
+
+MyApp::~MyApp()
+{
+    // dispose: the window listener goes with this object's connections; the rest by hand.
+    _services.cancelDeepLinks();
+    HotKeyManager &hotKeys = platform().hotKeyManager();
+    spawn(hotKeys.unregister(quitHotKeyId));
+    spawn(hotKeys.unregister(killSwitchHotKeyId));
+}
+
+void MyApp::initState()
+{
+    spawn(_services.initLocalServer());
+    spawn(_services.managerKeepAlive());
+
+    WindowManager &window = platform().windowManager();
+    connect(&window, &WindowManager::closeRequested, this, &MyApp::onWindowClose);
+    connect(&window, &WindowManager::focused, this, &MyApp::onWindowFocus);
+    connect(&window, &WindowManager::restored, this, &MyApp::onWindowRestore);
+
+    spawn(_initAll());
+    spawn(_initWindow());
+    _services.initDeepLinks(platform().deepLinks());
+}
+
+QCoro::Task<> MyApp::_initAll()
+{
+    QPointer<MyApp> self(this);
+    co_await _addHotkey();
+    if (!self)
+        co_return;
+    _preferences = &platform().preferences();
+    rebuild();
+}
+
+QCoro::Task<> MyApp::_initWindow()
+{
+    QPointer<MyApp> self(this);
+    WindowManager &window = platform().windowManager();
+    co_await window.setPreventClose(true);
+    co_await window.focus();
+    co_await window.center();
+    co_await _simulateShow();
+    if (self)
+        rebuild();
+}
+
+QCoro::Task<> MyApp::_addHotkey()
+{
+    HotKeyManager &hotKeys = platform().hotKeyManager();
+    // Cmd is Qt's ControlModifier, the system's Ctrl its MetaModifier.
+    co_await hotKeys.registerHotKey({quitHotKeyId, Qt::Key_Q, Qt::ControlModifier, HotKeyScope::inapp},
+                                    [this]() -> QCoro::Task<> { co_await _quit(); });
+    co_await hotKeys.registerHotKey(
+        {killSwitchHotKeyId, Qt::Key_F, Qt::ControlModifier | Qt::MetaModifier, HotKeyScope::inapp},
+        [this]() -> QCoro::Task<> { co_await _killSwith(); });
+}
+
+QCoro::Task<> MyApp::_quit()
+{
+    WindowManager &window = platform().windowManager();
+    co_await window.setPreventClose(false);
+    co_await window.close();
+    co_await window.destroy();
+}
+
+QCoro::Task<> MyApp::_killSwith()
+{
+    co_await _services.restartLocalServer();
+}
+
+QCoro::Task<> MyApp::_simulateShow()
+{
+    co_await platform().windowManager().show();
+}
+
+QCoro::Task<> MyApp::_simulateHide()
+{
+    co_await platform().windowManager().hide();
+}
+
+void MyApp::onWindowClose()
+{
+    spawn([](QPointer<MyApp> self) -> QCoro::Task<> {
+        co_await self->_simulateHide();
+        if (self)
+            self->rebuild();
+    }(this));
+}
+
+void MyApp::onWindowFocus()
+{
+    rebuild();
+}
+
+void MyApp::onWindowRestore()
+{
+    spawn([](QPointer<MyApp> self) -> QCoro::Task<> {
+        co_await self->_simulateShow();
+        if (self)
+            self->rebuild();
+    }(this));
+}
+
+void MyApp::rebuild()
+{
+    ++_rebuilds;
+    update();
+}
+
+} // namespace cadro

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+class QStackedWidget;
+
+namespace cadro {
+
+class AppContainer;
+class BackendClient;
+class Preferences;
+class ShellServices;
+
+/**
+ * The root screen: hosts the navigator's screens, keeps the window alive when it is closed
+ * (it only hides), owns the two application hot keys and starts the companion programs and
+ * the deep-link subscription.
+ */
+class MyApp : public QWidget
+{
+    Q_OBJECT
+public:
+    MyApp(ShellServices &services, AppContainer &container, QWidget *parent = nullptr);
+    ~MyApp() override;
+
+    QStackedWidget *screens() const { return _screens; }
+    /** How often the root has been rebuilt; the window events and set-up steps rebuild it. */
+    int rebuilds() const { return _rebuilds; }
+
+    static const QString quitHotKeyId;
+    static const QString killSwitchHotKeyId;
+
+private:
+    void initState();
+    QCoro::Task<> _initAll();
+    QCoro::Task<> _initWindow();
+    QCoro::Task<> _addHotkey();
+    QCoro::Task<> _quit();
+    QCoro::Task<> _killSwith();
+    QCoro::Task<> _simulateShow();
+    QCoro::Task<> _simulateHide();
+    void onWindowClose();
+    void onWindowFocus();
+    void onWindowRestore();
+    void rebuild();
+
+    ShellServices &_services;
+    AppContainer &_container;
+    BackendClient &_client;
+    Preferences *_preferences = nullptr;
+    QStackedWidget *_screens;
+    int _rebuilds = 0;
+};
+
+} // namespace cadro

@@ -1,0 +1,128 @@
+#include "screens/start_up.h"
+
+#include "platform/analytics_client.h"
+#include "platform/backend_client.h"
+#include "platform/desktop_notifier.h"
+#include "platform/hot_key_manager.h"
+#include "platform/platform.h"
+#include "platform/preferences.h"
+#include "platform/settings.h"
+#include "screens/my_app.h"
+#include "screens/shell_services.h"
+#include "state_management/app_container.h"
+#include "utils/app_colors.h"
+#include "utils/log_interceptor.h"
+#include "utils/logging.h"
+#include "utils/uncaught.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFontDatabase>
+#include <QLocale>
+#include <QPalette>
+
+namespace cadro {
+
+WindowOptions mainWindowOptions()
+{
+    WindowOptions options;
+    options.size = QSize(771, 823);
+    options.minimumSize = QSize(771, 823);
+    options.hiddenTitleBar = true;
+    options.transparentBackground = true;
+    options.skipTaskbar = false;
+    return options;
+}
+
+namespace {
+
+QCoro::Task<> prepareWindow(WindowManager &window)
+{
+    co_await window.waitUntilReadyToShow(mainWindowOptions());
+    co_await window.show();
+    co_await window.focus();
+}
+
+} // namespace
+
+QCoro::Task<> startUp(ShellServices &services)
+{
+    Platform &facilities = platform();
+    WindowManager &window = facilities.windowManager();
+    window.ensureInitialized();
+
+    co_await facilities.hotKeyManager().unregisterAll();
+
+    // Peers come from the preference store's settings, so the demo and tests point them at stand-ins.
+    const PeerSettings peers = PeerSettings::read(facilities.preferences());
+    AnalyticsOptions analytics;
+    analytics.host = peers.analyticsHost;
+    analytics.projectKey = peers.analyticsKey;
+    analytics.debug = true;
+    analytics.captureApplicationLifecycleEvents = false;
+    analytics.sessionReplay = false;
+    analytics.flushAt = 1;
+    facilities.analytics().setup(analytics);
+
+    BackendClient &backend = facilities.backend();
+    backend.setup(peers.backendUrl, peers.backendAnonKey);
+    spawn(backend.restoreSession());
+
+    spawn(services.runUpdater());
+
+    facilities.desktopNotifier().setup(QStringLiteral("Cadro"));
+
+    spawn(prepareWindow(window));
+
+    Preferences &preferences = facilities.preferences();
+    const bool accessibilityChecked = preferences.getBool(QStringLiteral("accessibility")).value_or(false);
+
+    co_await services.requestAutomationPermissions();
+    co_await services.requestAssistiveAccess();
+
+    if (!accessibilityChecked) {
+        co_await services.checkAccessibilityPermissions();
+        preferences.setBool(QStringLiteral("accessibility"), true);
+    }
+
+    window.setContent(new MyApp(services, appContainer()));
+}
+
+void runApp(std::shared_ptr<ShellServices> services)
+{
+    installConsoleHandler();
+    // The services live as long as the process, as the root that uses them.
+    static std::shared_ptr<ShellServices> keep;
+    keep = std::move(services);
+    spawn(startUp(*keep));
+}
+
+void applyTheme(const QString &fontFolder)
+{
+    QString family;
+    const QStringList fonts = QDir(fontFolder).entryList({QStringLiteral("Poppins*.ttf")}, QDir::Files);
+    for (const QString &file : fonts) {
+        const int id = QFontDatabase::addApplicationFont(QDir(fontFolder).filePath(file));
+        // The regular cut names the family; the others may carry their weight in theirs.
+        if (id >= 0 && (family.isEmpty() || file.contains(QStringLiteral("400Regular."))))
+            family = QFontDatabase::applicationFontFamilies(id).value(0);
+    }
+    QFont font = QApplication::font();
+    if (!family.isEmpty())
+        font.setFamily(family);
+    else
+        font.setStyleHint(QFont::SansSerif);
+    QApplication::setFont(font);
+
+    QPalette palette = QApplication::palette();
+    palette.setColor(QPalette::Window, appColor);
+    palette.setColor(QPalette::Base, appColor);
+    palette.setColor(QPalette::WindowText, whiteAt(0.7));
+    palette.setColor(QPalette::Text, whiteAt(0.7));
+    palette.setColor(QPalette::ButtonText, whiteAt(0.7));
+    palette.setColor(QPalette::Highlight, accentColor);
+    QApplication::setPalette(palette);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+} // namespace cadro

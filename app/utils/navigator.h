@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <functional>
+#include <vector>
+
+class QDialog;
+class QStackedWidget;
+class QWidget;
+
+namespace cadro {
+
+/**
+ * The app's one navigator: a stack of screens, modal dialogs awaited as tasks and snack
+ * bars, reachable without a screen context. The root screen attaches the widget that shows
+ * the screens; until then pushes are kept and shown once it is attached.
+ */
+class Navigator : public QObject
+{
+    Q_OBJECT
+public:
+    /** Called with the name of every named route that becomes current. */
+    using Observer = std::function<void(const QString &routeName)>;
+
+    void attach(QStackedWidget *stack);
+    QWidget *host() const;
+
+    /** Puts a screen on top; the navigator owns it. An empty name is an unnamed route. */
+    void push(QWidget *screen, QString routeName = {});
+    /** Puts a screen on top in place of the current one. */
+    void replace(QWidget *screen, QString routeName = {});
+    /** Puts a screen on top and removes every one beneath it. */
+    void pushAndClear(QWidget *screen, QString routeName = {});
+    /** Removes the top screen; the last one stays. False when nothing was removed. */
+    bool pop();
+
+    int depth() const { return int(_routes.size()); }
+    QWidget *current() const;
+    QStringList routeNames() const;
+    const std::vector<QPointer<QWidget>> screens() const;
+
+    /** Opens the dialog window-modal and waits for it to finish; gives its result code. */
+    QCoro::Task<int> showDialog(QDialog *dialog);
+    /** The dialogs open now, oldest first. */
+    QList<QDialog *> openDialogs() const;
+
+    /** A bar at the bottom of the window with the caller's colour, gone after `duration`. */
+    void showSnackBar(QWidget *content, QColor background, std::chrono::milliseconds duration);
+    void showSnackBar(const QString &text, QColor background, std::chrono::milliseconds duration);
+    QWidget *snackBar() const { return _snackBar; }
+
+    void setObserver(Observer observer) { _observer = std::move(observer); }
+
+    /** Forgets every screen and dialog; for tests. */
+    void reset();
+
+signals:
+    void routesChanged();
+
+private:
+    struct Route
+    {
+        QPointer<QWidget> screen;
+        QString name;
+    };
+    void show(QWidget *screen);
+    void becameCurrent();
+
+    QPointer<QStackedWidget> _stack;
+    std::vector<Route> _routes;
+    QList<QPointer<QDialog>> _dialogs;
+    QPointer<QWidget> _snackBar;
+    Observer _observer;
+};
+
+/** The global navigator. */
+Navigator &navigatorKey();
+
+/** The analytics navigator observer: named routes as screen views, "/" as "root ('/')". */
+Navigator::Observer analyticsNavigatorObserver();
+
+} // namespace cadro

@@ -1,0 +1,38 @@
+#include "utils/uncaught.h"
+
+#include "utils/logging.h"
+
+#include <stdexcept>
+
+namespace cadro {
+
+QString uncaughtErrorText(std::exception_ptr error)
+{
+    QString what;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        what = QString::fromUtf8(e.what());
+    } catch (...) {
+        what = QStringLiteral("unknown error");
+    }
+    return QStringLiteral("Uncaught error: ") + what + u'\n';
+}
+
+void reportUncaught(std::exception_ptr error)
+{
+    qCCritical(lcApp).noquote() << uncaughtErrorText(error);
+}
+
+void spawn(QCoro::Task<> task)
+{
+    [](QCoro::Task<> inner) -> QCoro::Task<> {
+        try {
+            co_await std::move(inner);
+        } catch (...) {
+            reportUncaught(std::current_exception());
+        }
+    }(std::move(task));
+}
+
+} // namespace cadro

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "entities/import/instrument.h"
+#include "utils/json.h"
+
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <vector>
+
+namespace cadro {
+
+class AppContainer;
+class BackendClient;
+
+/** Five seconds later, a screen view with the DAW current then as "daw". */
+QCoro::Task<> sendScreenToPostHog(QString screenName, AppContainer &container);
+
+/**
+ * The marketing event, once per installation and name: POST webDomain + "/api/brevo/event".
+ * The count under the event's name in the preference store says whether it went already.
+ * Never fails; a failure is logged as "Error event: ..." and the next call tries again.
+ */
+QCoro::Task<> sendBrevoEvent(QString accessToken, QString eventName);
+
+/**
+ * Reports the user's instrument classes as a row of "instrument_list". Takes each class
+ * already in its JSON form (`InstrumentClass::toJson`). Never fails.
+ */
+QCoro::Task<> sendInstrumentClassesToSupa(std::vector<Json> classes);
+
+/** Reports processed tracks as a row of "instrument_list". Never fails. */
+QCoro::Task<> sendInstrumentsToSupa(InstrumentList tracks);
+
+/** A row of "localserverlogs"; fails without a signed-in user or when the insert fails. */
+QCoro::Task<> sendLocalServerLogsToSupa(QString output, QString errors, BackendClient &client);
+
+} // namespace cadro

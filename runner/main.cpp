@@ -1,0 +1,35 @@
+#include "app_delegate.h"
+#include "guarded_application.h"
+#include "main_window.h"
+
+#include "platform/deep_link_source.h"
+#include "platform/platform.h"
+#include "screens/shell_services.h"
+#include "screens/start_up.h"
+
+#include <QDir>
+
+int main(int argc, char **argv)
+{
+    using namespace cadro;
+    GuardedApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Cadro"));
+    QApplication::setOrganizationName(QStringLiteral("Cadro"));
+    QApplication::setQuitOnLastWindowClosed(AppDelegate::applicationShouldTerminateAfterLastWindowClosed());
+
+    const QStringList links = AppDelegate::linksIn(QApplication::arguments().mid(1));
+    if (AppDelegate::handOff(links))
+        return 0;
+
+    Platform &facilities = platform();
+    MainWindow window(facilities);
+    AppDelegate delegate(facilities.deepLinks());
+    delegate.listen();
+    for (const QString &link : links)
+        facilities.deepLinks().deliver(link);
+
+    const QString fonts = qEnvironmentVariable("CADRO_FONT_DIR", QApplication::applicationDirPath() + QStringLiteral("/fonts"));
+    applyTheme(fonts);
+    runApp(std::make_shared<PendingShellServices>());
+    return QApplication::exec();
+}

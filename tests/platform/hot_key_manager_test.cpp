@@ -1,0 +1,81 @@
+#include "platform/hot_key_manager.h"
+
+#include "support/test_support.h"
+
+#include <QGuiApplication>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+using namespace cadro;
+
+namespace {
+
+class InAppHotKeys : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        window.resize(200, 200);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        // Without a platform notion of it, the app is frontmost while one of its windows has focus.
+        ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }, 2000));
+    }
+
+    QCoro::Task<> count(int *counter)
+    {
+        ++*counter;
+        co_return;
+    }
+
+    QWidget window;
+    QtHotKeyManager manager;
+};
+
+TEST_F(InAppHotKeys, MatchingKeyRunsTheHandler)
+{
+    int quits = 0;
+    test::run(manager.registerHotKey({QStringLiteral("quit"), Qt::Key_Q, Qt::ControlModifier, HotKeyScope::inapp},
+                                     [&]() { return count(&quits); }));
+
+    QTest::keyClick(window.windowHandle(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quits, 1);
+    QTest::keyClick(window.windowHandle(), Qt::Key_Q);
+    QTest::keyClick(window.windowHandle(), Qt::Key_Q, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(quits, 1) << "other modifiers are other keys";
+}
+
+TEST_F(InAppHotKeys, UnregisterAndReRegister)
+{
+    int first = 0;
+    int second = 0;
+    test::run(manager.registerHotKey({QStringLiteral("k"), Qt::Key_F, Qt::ControlModifier | Qt::MetaModifier},
+                                     [&]() { return count(&first); }));
+    test::run(manager.registerHotKey({QStringLiteral("k"), Qt::Key_F, Qt::ControlModifier | Qt::MetaModifier},
+                                     [&]() { return count(&second); }));
+    QTest::keyClick(window.windowHandle(), Qt::Key_F, Qt::ControlModifier | Qt::MetaModifier);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 1);
+
+    test::run(manager.unregister(QStringLiteral("k")));
+    QTest::keyClick(window.windowHandle(), Qt::Key_F, Qt::ControlModifier | Qt::MetaModifier);
+    EXPECT_EQ(second, 1);
+
+    test::run(manager.registerHotKey({QStringLiteral("a"), Qt::Key_A, Qt::ControlModifier}, [&]() { return count(&first); }));
+    test::run(manager.unregisterAll());
+    QTest::keyClick(window.windowHandle(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(first, 0);
+}
+
+TEST_F(InAppHotKeys, FailingHandler_IsAnUncaughtErrorNotACrash)
+{
+    test::run(manager.registerHotKey({QStringLiteral("boom"), Qt::Key_B, Qt::ControlModifier},
+                                     []() -> QCoro::Task<> { throw std::runtime_error("handler failed"); co_return; }));
+    QTest::keyClick(window.windowHandle(), Qt::Key_B, Qt::ControlModifier);
+    SUCCEED();
+}
+
+} // namespace

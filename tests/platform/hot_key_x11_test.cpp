@@ -1,0 +1,77 @@
+// System-wide hot keys through a key grab on the X display: the key reaches us while
+// another client holds the focus.
+
+#include "platform/hot_key_manager.h"
+
+#include "support/test_support.h"
+
+#include <QGuiApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+// Last: Xlib's macros clash with names in the headers above.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+using namespace cadro;
+
+namespace {
+
+TEST(SystemHotKeys, GrabbedKeyRunsItsHandler)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "this test needs an X display";
+    Display *display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+
+    // Not Ctrl+Alt+F-keys: the X keyboard map takes those for switching terminals.
+    QtHotKeyManager manager;
+    int presses = 0;
+    int releases = 0;
+    test::run(manager.registerHotKey(
+        {QStringLiteral("print"), Qt::Key_P, Qt::ControlModifier | Qt::AltModifier, HotKeyScope::system},
+        [&]() -> QCoro::Task<> { ++presses; co_return; }, [&]() -> QCoro::Task<> { ++releases; co_return; }));
+    // The grab travels on Qt's own connection; let it reach the server first.
+    QTest::qWait(100);
+
+    // Another client's window holds the keyboard focus.
+    const Window other = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 50, 50, 0, 0, 0);
+    XSelectInput(display, other, ExposureMask);
+    XMapWindow(display, other);
+    XEvent exposed;
+    do {
+        XNextEvent(display, &exposed);
+    } while (exposed.type != Expose);
+    XSetInputFocus(display, other, RevertToParent, CurrentTime);
+    XSync(display, False);
+
+    auto key = [&](KeySym sym, bool down) {
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, sym), down ? True : False, CurrentTime);
+    };
+    key(XK_Control_L, true);
+    key(XK_Alt_L, true);
+    key(XK_p, true);
+    key(XK_p, false);
+    key(XK_Alt_L, false);
+    key(XK_Control_L, false);
+    XFlush(display);
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return presses == 1 && releases == 1; }, 5000));
+
+    test::run(manager.unregisterAll());
+    QTest::qWait(100);
+    key(XK_Control_L, true);
+    key(XK_Alt_L, true);
+    key(XK_p, true);
+    key(XK_p, false);
+    key(XK_Alt_L, false);
+    key(XK_Control_L, false);
+    XFlush(display);
+    QTest::qWait(300);
+    EXPECT_EQ(presses, 1);
+    XDestroyWindow(display, other);
+    XCloseDisplay(display);
+}
+
+} // namespace

@@ -1,0 +1,62 @@
+#include "support/log_capture.h"
+
+#include <QMutex>
+
+namespace cadro::test {
+
+namespace {
+
+QMutex mutex;
+QStringList captured;
+QtMessageHandler forwardTo = nullptr;
+
+void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    {
+        QMutexLocker lock(&mutex);
+        captured.append(message);
+    }
+    if (forwardTo)
+        forwardTo(type, context, message);
+}
+
+} // namespace
+
+LogCapture::LogCapture()
+{
+    QMutexLocker lock(&mutex);
+    captured.clear();
+    _previous = qInstallMessageHandler(handle);
+    forwardTo = _previous;
+}
+
+LogCapture::~LogCapture()
+{
+    qInstallMessageHandler(_previous);
+    QMutexLocker lock(&mutex);
+    forwardTo = nullptr;
+}
+
+QStringList LogCapture::lines() const
+{
+    QMutexLocker lock(&mutex);
+    return captured;
+}
+
+bool LogCapture::has(const QString &line) const
+{
+    return lines().contains(line);
+}
+
+bool LogCapture::hasPrefix(const QString &prefix) const
+{
+    const QStringList all = lines();
+    return std::any_of(all.begin(), all.end(), [&](const QString &line) { return line.startsWith(prefix); });
+}
+
+std::string LogCapture::dump() const
+{
+    return lines().join(QLatin1Char('\n')).toStdString();
+}
+
+} // namespace cadro::test

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+namespace cadro::test {
+
+/** Collects every line the app logs while it lives; the lines still reach the previous handler. */
+class LogCapture
+{
+public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture &) = delete;
+    LogCapture &operator=(const LogCapture &) = delete;
+
+    QStringList lines() const;
+    /** Some line is exactly `line`. */
+    bool has(const QString &line) const;
+    /** Some line starts with `prefix`. */
+    bool hasPrefix(const QString &prefix) const;
+    /** All lines, for failure messages. */
+    std::string dump() const;
+
+private:
+    QtMessageHandler _previous;
+};
+
+} // namespace cadro::test

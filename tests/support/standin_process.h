@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace cadro::test {
+
+/**
+ * One stand-in executable from CADRO_STANDIN_DIR, started on a free loopback port and
+ * ended (killed and reaped) when the object goes, also when a test fails.
+ */
+class StandinProcess
+{
+public:
+    /** Starts `name --port <free> arguments...` and waits until the port answers. */
+    StandinProcess(const QString &name, QStringList arguments);
+    ~StandinProcess();
+    StandinProcess(const StandinProcess &) = delete;
+    StandinProcess &operator=(const StandinProcess &) = delete;
+
+    quint16 port() const { return _port; }
+    QString address() const;
+    /** What it wrote to standard error so far. */
+    QString errors();
+
+private:
+    std::unique_ptr<QProcess> _process;
+    quint16 _port = 0;
+    QString _errors;
+};
+
+} // namespace cadro::test
