@@ -1,7 +1,8 @@
 #include "utils/daw/pro_tools_io_view.h"
 
+#include "cadro_link/ptsl_client.h"
 #include "platform/apple_script.h"
-#include "utils/daw/pro_tools_track_calls.h"
+#include "repositories/ptsl_repository.h"
 #include "utils/daw/pro_tools_ui_script.h"
 
 #include <QHash>
@@ -157,8 +158,8 @@ QCoro::Task<Json> getProtoolsFolderInputs()
 QCoro::Task<TrackList> getProtoolsFolderInputsAndOutputsList(TrackList tracks)
 {
     // Tracks inside a closed folder have no header in the Edit window.
-    ProToolsTrackCalls folders;
-    co_await folders.setOpenStateRoutingFolders(true);
+    PTSLRepository repository(std::make_shared<PtslClient>());
+    co_await repository.setOpenStateRoutingFolders(true);
     const ScriptResult result = co_await AppleScriptRunner().run(inputsAndOutputsScript());
     throwIfFailed(result);
     setInputsAndOutputsFromLog(result.log, tracks);
@@ -167,14 +168,14 @@ QCoro::Task<TrackList> getProtoolsFolderInputsAndOutputsList(TrackList tracks)
 
 QCoro::Task<> openAllProtoolsRoutingFolders()
 {
-    ProToolsTrackCalls folders;
-    co_await folders.setOpenStateRoutingFolders(true);
+    PTSLRepository repository(std::make_shared<PtslClient>());
+    co_await repository.setOpenStateRoutingFolders(true);
 }
 
 QCoro::Task<> closeAllProtoolsRoutingFolders()
 {
-    ProToolsTrackCalls folders;
-    co_await folders.setOpenStateRoutingFolders(false);
+    PTSLRepository repository(std::make_shared<PtslClient>());
+    co_await repository.setOpenStateRoutingFolders(false);
 }
 
 } // namespace cadro

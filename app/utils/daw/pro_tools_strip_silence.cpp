@@ -1,11 +1,12 @@
 #include "utils/daw/pro_tools_strip_silence.h"
 
+#include "cadro_link/ptsl_client.h"
 #include "platform/apple_script.h"
 #include "platform/http_client.h"
 #include "repositories/local_server_repository.h"
+#include "repositories/ptsl_repository.h"
 #include "state_management/app_container.h"
 #include "state_management/providers.h"
-#include "utils/daw/pro_tools_track_calls.h"
 #include "utils/daw/pro_tools_ui_script.h"
 #include "utils/logging.h"
 
@@ -79,13 +80,13 @@ QCoro::Task<> stripSilence(InstrumentList instruments)
 
 QCoro::Task<> stripSilence(AppContainer &container, InstrumentList instruments)
 {
-    ProToolsTrackCalls tracks;
-    const QStringList sessionTracks = co_await tracks.allTrackNames();
+    PTSLRepository repository(std::make_shared<PtslClient>(), nullptr, container);
+    const TrackList sessionTracks = co_await repository.getAllTracks();
 
     InstrumentList work;
-    for (const QString &trackName : sessionTracks) {
+    for (const TrackRef &track : sessionTracks) {
         for (const InstrumentRef &instrument : instruments) {
-            if (instrument->name == trackName)
+            if (instrument->name == track->name)
                 work.push_back(instrument);
         }
     }
@@ -95,8 +96,8 @@ QCoro::Task<> stripSilence(AppContainer &container, InstrumentList instruments)
 
     for (const InstrumentRef &instrument : work) {
         const QString name = instrument->fieldName();
-        co_await tracks.selectTrack(name);
-        co_await tracks.selectAllClipsOnTrack(name);
+        co_await repository.selectTracksString(name);
+        co_await repository.selectAllClipsOnTrack(name);
         co_await AppleScriptRunner().run(stripScript());
     }
 }
@@ -108,12 +109,12 @@ QCoro::Task<> closeStripSilence()
 
 QCoro::Task<> exteralStripSilence()
 {
-    ProToolsTrackCalls tracks;
-    const QStringList selected = co_await tracks.selectedTrackNames();
+    PTSLRepository repository(std::make_shared<PtslClient>());
+    const TrackList selected = co_await repository.getSelectedTracks();
     co_await AppleScriptRunner().run(openingScript());
-    for (const QString &name : selected) {
-        co_await tracks.selectTrack(name);
-        co_await tracks.selectAllClipsOnTrack(name);
+    for (const TrackRef &track : selected) {
+        co_await repository.selectTracksString(track->name);
+        co_await repository.selectAllClipsOnTrack(track->name);
         const ScriptResult result = co_await AppleScriptRunner().run(stripScript());
         qCInfo(lcDaw).noquote() << result.log;
         qCInfo(lcDaw).noquote() << result.output;
