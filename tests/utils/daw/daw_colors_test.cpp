@@ -1,18 +1,13 @@
 #include "utils/daw/daw_colors.h"
 
 #include "entities/import/pro_tools_palette.h"
+#include "support/qt_printers.h"
 
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
 #include <optional>
-
-// Readable failure messages for texts and lists of texts.
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 using namespace cadro;
 

@@ -1,5 +1,6 @@
 #include "utils/daw/focus_cadro.h"
 
+#include "support/qt_printers.h"
 #include "support/standins.h"
 #include "support/test_support.h"
 
@@ -7,12 +8,6 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
-
-// Readable failure messages for texts and lists of texts.
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 using namespace cadro;
 

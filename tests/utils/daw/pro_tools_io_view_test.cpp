@@ -1,16 +1,11 @@
 #include "utils/daw/pro_tools_io_view.h"
 
+#include "support/qt_printers.h"
 #include "support/ptsl_sim_process.h"
 #include "support/standins.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
-
-// Readable failure messages for texts and lists of texts.
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 using namespace cadro;
 using test::OsascriptStandIn;

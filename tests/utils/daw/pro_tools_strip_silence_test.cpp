@@ -5,6 +5,7 @@
 #include "platform/process_runner.h"
 #include "state_management/app_container.h"
 #include "state_management/providers.h"
+#include "support/qt_printers.h"
 #include "support/companion_test_server.h"
 #include "support/ptsl_sim_process.h"
 #include "support/standins.h"
@@ -13,12 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-
-// Readable failure messages for texts and lists of texts.
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 using namespace cadro;
 using test::OsascriptStandIn;

@@ -1,18 +1,13 @@
 #include "utils/daw/pro_tools_windows.h"
 
 #include "platform/apple_script.h"
+#include "support/qt_printers.h"
 #include "support/standins.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-
-// Readable failure messages for texts and lists of texts.
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 using namespace cadro;
 using test::OsascriptStandIn;
