@@ -2,9 +2,6 @@
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 
-#include "platform/platform.h"
-#include "platform/preferences.h"
-
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv)
@@ -16,10 +13,9 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
         QLoggingCategory::setFilterRules(QStringLiteral("cadro.*.debug=false"));
     QApplication app(argc, argv);
-    // No test may read or write the user's own preference store.
+    // No test may read or write the user's own preference store, also after a test resets the platform.
     QTemporaryDir preferencesFolder;
-    cadro::platform().setPreferences(
-        std::make_shared<cadro::Preferences>(preferencesFolder.filePath(QStringLiteral("preferences.ini"))));
+    qputenv("CADRO_PREFERENCES", preferencesFolder.filePath(QStringLiteral("preferences.ini")).toLocal8Bit());
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
