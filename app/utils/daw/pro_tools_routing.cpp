@@ -404,7 +404,7 @@ QCoro::Task<> ProToolsRouting::_goToTrack(QString trackName)
     const bool done = co_await _retryUiStep(
         QStringLiteral("Navigating to track: %1 with fallback mechanisms...").arg(trackName), goToTrackScript(trackName),
         [trackName](const ScriptResult &, int attempt) {
-            return QStringLiteral("Successfully navigated to track %1 on attempt %2").arg(quoted(trackName)).arg(attempt);
+            return QStringLiteral("Successfully navigated to track %1 on attempt %2").arg(quoted(trackName), QString::number(attempt));
         });
     if (!done)
         throw std::runtime_error(
@@ -466,7 +466,7 @@ QCoro::Task<> ProToolsRouting::_setRouting(Position position, QString sanitizedR
             co_await _performRouteSelection(routeText);
             co_await delay(200ms);
             if (co_await _checkRoutingSuccess(firstTrack, requestedRoute)) {
-                log(QStringLiteral("Routing set successfully to %1 on attempt %2").arg(quoted(sanitizedRoute)).arg(attempt));
+                log(QStringLiteral("Routing set successfully to %1 on attempt %2").arg(quoted(sanitizedRoute), QString::number(attempt)));
                 co_return;
             }
             log(QStringLiteral("Routing verification failed on attempt %1").arg(attempt));

@@ -77,12 +77,10 @@ QCoro::Task<> setRoutesNew(AppContainer &container)
         try {
             const Json result = co_await routing.setRoute(key, names);
             if (result.value("success", false))
-                log(QStringLiteral("Successfully configured route: %1 (index: %2)").arg(key).arg(index));
+                log(QStringLiteral("Successfully configured route: %1 (index: %2)").arg(key, QString::number(index)));
             else
                 log(QStringLiteral("Failed to configure route %1 (index: %2): %3")
-                        .arg(key)
-                        .arg(index)
-                        .arg(fromStd(result.value("message", std::string()))));
+                        .arg(key, QString::number(index), fromStd(result.value("message", std::string()))));
         } catch (const std::exception &error) {
             log(QStringLiteral("Error configuring route %1: %2").arg(key, QString::fromUtf8(error.what())));
         }
