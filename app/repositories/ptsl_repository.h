@@ -3,6 +3,7 @@
 #include "entities/export/export_data_model.h"
 #include "entities/export/print_model.h"
 #include "entities/export/track_model.h"
+#include "entities/import/import_audio_request.h"
 #include "repositories/bounce_notifier.h"
 #include "utils/json.h"
 
@@ -72,6 +73,30 @@ public:
      * timeline, track, connection, session or notification steps reach the caller.
      */
     QCoro::Task<> exportMix(ExportDataRef exportData, PrintRef print);
+
+    /**
+     * Imports the files as new tracks at the session start (into the selected target, or with
+     * nothing selected), colours the new tracks and gives each the name asked for, made unique.
+     * A failed registration reaches the caller; any later failure is answered unsuccessful,
+     * with the renames made before it. Colouring never fails the import.
+     */
+    QCoro::Task<ImportAudioResponse> importAudioAdvanced(ImportAudioRequest request);
+
+    /**
+     * The first of `available` that the file's name (without extension) stands for, taken out
+     * of the list; none when no track fits. Conversion turns '"', '?' and '/' into '_'.
+     */
+    static TrackRef _findAndRemoveMatchingTrack(TrackList &available, QString cleanName, AudioOperation operation);
+    /** "None", or a palette cell "row_column"; any other text colours nothing. */
+    QCoro::Task<> _applyColorToSelectedTracks(QString color);
+    QCoro::Task<> _colorTracks(QString row, QString column);
+    QCoro::Task<> _setColorToNone();
+    QCoro::Task<> _openColorPalette();
+    QCoro::Task<> _closeColorPalette();
+    /** Clicks the cell; when the palette's table cannot be addressed, the companion clicks its place. */
+    QCoro::Task<> _clickColorPalettePosition(QString row, QString column);
+    /** The companion clicks the palette's "None" button. */
+    QCoro::Task<> _clickNoneButton();
 
     /** PTSL track objects as export tracks; `withParent` false leaves every parent empty. */
     static TrackList tracksFromReply(const Json &reply, bool selected, bool withParent);

@@ -40,7 +40,13 @@ CompanionTestServer::CompanionTestServer()
 {
     _server.setMissingHandler([this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
         const QString path = request.url().path();
-        requests.push_back({methodName(request.method()), path, request.url().query(QUrl::FullyEncoded).toUtf8()});
+        requests.push_back(
+            {methodName(request.method()), path, request.url().query(QUrl::FullyEncoded).toUtf8(), request.body()});
+        if (_handlers.contains(path)) {
+            const Answer reply = _handlers[path](requests.back());
+            responder.write(reply.body, reply.contentType, static_cast<QHttpServerResponder::StatusCode>(reply.status));
+            return;
+        }
         if (!_answers.contains(path)) {
             responder.write("no such path", "text/plain", QHttpServerResponder::StatusCode::NotFound);
             return;

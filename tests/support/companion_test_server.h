@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 namespace cadro::test {
@@ -29,6 +30,7 @@ public:
         QString path;
         /** The query as it arrived, still encoded. */
         QByteArray rawQuery;
+        QByteArray body;
         /** One query value, decoded. */
         QString query(const QString &name) const;
     };
@@ -39,6 +41,8 @@ public:
     CompanionTestServer &operator=(const CompanionTestServer &) = delete;
 
     void answer(const QString &path, Answer reply) { _answers[path] = reply; }
+    /** Answers the path by asking `reply` about each request; takes over from answer(). */
+    void answerWith(const QString &path, std::function<Answer(const Seen &)> reply) { _handlers[path] = std::move(reply); }
 
     quint16 port() const { return _port; }
     std::vector<Seen> requests;
@@ -46,6 +50,7 @@ public:
 private:
     QHttpServer _server;
     QMap<QString, Answer> _answers;
+    QMap<QString, std::function<Answer(const Seen &)>> _handlers;
     quint16 _port = 0;
 };
 

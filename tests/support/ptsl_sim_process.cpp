@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 
 #include <stdexcept>
 
@@ -67,6 +68,37 @@ std::vector<Json> PtslSimProcess::requests() const
             lines.push_back(parseJson(line));
     }
     return lines;
+}
+
+QStringList PtslSimProcess::steps() const
+{
+    auto names = [](const Json &list) {
+        QStringList out;
+        for (const Json &name : list)
+            out.append(QFileInfo(QString::fromStdString(name.get<std::string>())).fileName());
+        return out.join(QStringLiteral(", "));
+    };
+    auto text = [](const Json &body, const char *key) { return QString::fromStdString(body.value(key, std::string())); };
+    QStringList out;
+    for (const Json &request : requests()) {
+        const QString command = QString::fromStdString(request["command_name"].get<std::string>());
+        if (command == QLatin1String("RegisterConnection") || command == QLatin1String("GetTrackList"))
+            continue;
+        const Json body = request["body"].is_string() ? Json::parse(request["body"].get<std::string>()) : Json::object();
+        if (command == QLatin1String("SelectTracksByName"))
+            out.append(QStringLiteral("Select ") + names(body.value("track_names", Json::array())));
+        else if (command == QLatin1String("Import"))
+            out.append(QStringLiteral("Import ") + names(body["audio_data"].value("file_list", Json::array())));
+        else if (command == QLatin1String("RenameTargetTrack"))
+            out.append(QStringLiteral("RenameTrack %1 -> %2").arg(text(body, "current_name"), text(body, "new_name")));
+        else if (command == QLatin1String("RenameTargetClip"))
+            out.append(QStringLiteral("RenameClip %1 -> %2%3")
+                           .arg(text(body, "clip_name"), text(body, "new_name"),
+                                body.value("rename_file", false) ? QStringLiteral(" and file") : QString()));
+        else
+            out.append(command);
+    }
+    return out;
 }
 
 Json PtslSimProcess::state() const

@@ -29,6 +29,13 @@ public:
     QString address() const { return _address; }
     /** Every request received so far, one object per request, in order. */
     std::vector<Json> requests() const;
+    /**
+     * The requests that change the session, one line each, in order: "Select a, b",
+     * "Import a.wav, b.wav" (file names), "RenameTrack old -> new", "RenameClip old -> new"
+     * (with " and file" when the file is renamed too); other commands by name. Registrations
+     * and track reads are left out.
+     */
+    QStringList steps() const;
     /** The session state after the last request. */
     Json state() const;
     /** Ends the stand-in, as when Pro Tools quits; its logs stay readable. */

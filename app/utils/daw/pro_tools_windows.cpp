@@ -43,10 +43,10 @@ QCoro::Task<> setMixView()
     co_await runUnchecked(proToolsUiScript(choose(QStringLiteral("Window"), QStringLiteral("Mix"))));
 }
 
-QCoro::Task<> closeScrollToView()
+QString closeScrollToViewSteps()
 {
-    // Any error (a value that is no text, a dialog without "Cancel") ends the script quietly.
-    co_await runUnchecked(proToolsUiScript(QStringLiteral(R"(		try
+    // Any error (a value that is no text, a dialog without "Cancel") ends the steps quietly.
+    return QStringLiteral(R"(		try
 			repeat with aDialog in (every window whose subrole is "AXDialog")
 				set elementValues to value of every UI element of aDialog
 				repeat with elementValue in elementValues
@@ -57,7 +57,12 @@ QCoro::Task<> closeScrollToView()
 				end repeat
 			end repeat
 		end try
-)")));
+)");
+}
+
+QCoro::Task<> closeScrollToView()
+{
+    co_await runUnchecked(proToolsUiScript(closeScrollToViewSteps()));
 }
 
 QCoro::Task<> closeProToolsWindow(QString title)

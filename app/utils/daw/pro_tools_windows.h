@@ -17,6 +17,8 @@ QCoro::Task<> setEditView();
 QCoro::Task<> setMixView();
 /** Clicks "Cancel" in every open Scroll To Track dialog. */
 QCoro::Task<> closeScrollToView();
+/** The steps of closeScrollToView, for scripts already told to the process "Pro Tools". */
+QString closeScrollToViewSteps();
 /** Clicks the close button of the first window whose title contains `title`, if any. */
 QCoro::Task<> closeProToolsWindow(QString title);
 /** Whether a Pro Tools window's title contains `title`; false when the script fails. */
