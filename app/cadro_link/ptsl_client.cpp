@@ -1,6 +1,9 @@
 #include "cadro_link/ptsl_client.h"
 
 #include "cadro_link/ptsl_logging.h"
+#include "platform/platform.h"
+#include "platform/preferences.h"
+#include "platform/settings.h"
 
 #include "ptsl.grpc.pb.h"
 
@@ -109,7 +112,11 @@ PtslClient::~PtslClient() = default;
 QString PtslClient::defaultAddress()
 {
     const QString fromEnvironment = qEnvironmentVariable("CADRO_PTSL_ADDRESS").trimmed();
-    return fromEnvironment.isEmpty() ? QString::fromLatin1(kDefaultAddress) : fromEnvironment;
+    if (!fromEnvironment.isEmpty())
+        return fromEnvironment;
+    const QString fromSettings =
+        platform().preferences().getString(QString::fromLatin1(ptslAddressKey)).value_or(QString()).trimmed();
+    return fromSettings.isEmpty() ? QString::fromLatin1(kDefaultAddress) : fromSettings;
 }
 
 void PtslClient::_requireSession() const

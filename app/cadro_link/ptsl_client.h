@@ -44,7 +44,10 @@ public:
     PtslClient(const PtslClient &) = delete;
     PtslClient &operator=(const PtslClient &) = delete;
 
-    /** 127.0.0.1:31416, or what CADRO_PTSL_ADDRESS (host:port) says. */
+    /**
+     * What CADRO_PTSL_ADDRESS (host:port) says, else the preference "settings/ptslAddress",
+     * else 127.0.0.1:31416.
+     */
     static QString defaultAddress();
 
     QString address() const { return _address; }

@@ -26,6 +26,8 @@ inline constexpr auto backendUrlKey = "settings/backendUrl";
 inline constexpr auto backendAnonKeyKey = "settings/backendAnonKey";
 inline constexpr auto analyticsHostKey = "settings/analyticsHost";
 inline constexpr auto analyticsKeyKey = "settings/analyticsKey";
+/** Pro Tools' scripting service, "host:port"; CADRO_PTSL_ADDRESS overrides it. */
+inline constexpr auto ptslAddressKey = "settings/ptslAddress";
 
 /**
  * The maker's web address, from the back-end's settings row once sign-in has read it;

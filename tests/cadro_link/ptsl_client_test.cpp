@@ -1,6 +1,8 @@
 #include "cadro_link/ptsl_client.h"
 
 #include "cadro_link/ptsl_test_session.h"
+#include "platform/preferences.h"
+#include "platform/settings.h"
 #include "support/ptsl_sim_process.h"
 #include "support/test_support.h"
 
@@ -284,11 +286,16 @@ TEST_F(PtslClientTest, Close_LaterCallsFailOnTheChannel)
     EXPECT_EQ(sim.requests().size(), 1u);
 }
 
-TEST(PtslClientAddress, DefaultsToProToolsPort_EnvironmentOverrides)
+TEST(PtslClientAddress, DefaultsToProToolsPort_SettingThenEnvironmentOverride)
 {
     {
         ScopedEnvironmentVariable unset("CADRO_PTSL_ADDRESS", "");
+        ScopedPreferences preferences;
         EXPECT_EQ(PtslClient::defaultAddress(), "127.0.0.1:31416");
+        preferences.store().setString(QString::fromLatin1(ptslAddressKey), QStringLiteral("10.0.0.7:4000"));
+        EXPECT_EQ(PtslClient::defaultAddress(), "10.0.0.7:4000");
+        ScopedEnvironmentVariable pointed("CADRO_PTSL_ADDRESS", "127.0.0.1:5000");
+        EXPECT_EQ(PtslClient::defaultAddress(), "127.0.0.1:5000");
     }
     PtslSimProcess sim;
     ScopedEnvironmentVariable pointed("CADRO_PTSL_ADDRESS", sim.address().toUtf8());
