@@ -2,11 +2,13 @@
 
 #include "entities/import/instrument.h"
 #include "entities/import/instrument_class.h"
+#include "entities/import/instrument_type.h"
 #include "state_management/change_notifier.h"
 #include "utils/json.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <QStringList>
 
 #include <map>
 #include <memory>
@@ -47,6 +49,28 @@ public:
      * first letter. A track whose key the map lacks keeps its colour. One notification.
      */
     void reColorInstruments(const std::map<QString, Argb> &colorsByClassId);
+
+    /**
+     * The tracks of each type in turn (types compared by id, in lower case), each group in
+     * natural order of `name`, then the tracks of no given type; repeated names numbered
+     * from the second on ("Kick", "Kick 2"). Nothing happens for an empty list.
+     */
+    void sortInstrumentByInstrumentTypes(const InstrumentTypeList &types);
+    /**
+     * The tracks of each class name in turn (compared in lower case), in natural order, then
+     * the pending ones; a track of none of them leaves the list. Appends "Others" to `names`
+     * when it lacks it. Runs setCasingStyle. Nothing happens for an empty list.
+     */
+    void sortInstrumentsByListOfStrings(QStringList &names);
+    /**
+     * Numbers each track by how many tracks share its name at that moment ("Kick 2", "Kick"),
+     * and names unclassified tracks (and "others" ones unless renaming) after their file.
+     */
+    void checkDuplicates(bool isRenaming = false);
+    /** Casing of the name fields' texts into `name`; the fields keep theirs. */
+    void setCasingStyle();
+    /** Casing of the names into `name` and the name fields. */
+    void changeRenamingStyleToInstruments();
 
     /** Which stereo-to-mono rows are active: "all", "fake_stereo", "panning" or "none". */
     QString getStereoMonoSettings() const;

@@ -13,6 +13,7 @@
 #include "state_management/instrument_type_notifier.h"
 #include "state_management/route_output_notifier.h"
 #include "state_management/session_info_notifier.h"
+#include "state_management/session_state_notifier.h"
 #include "state_management/state_controller.h"
 #include "state_management/utility_states.h"
 
@@ -31,6 +32,12 @@ inline const Provider<FileNotifier> fileProvider{"fileProvider", buildDefault<Fi
 inline const Provider<SessionInfoNotifier> sessionInfoProvider{"sessionInfoProvider", buildDefault<SessionInfoNotifier>};
 inline const Provider<ImportStateFlowNotifier> importStateFlowProvider{"importStateFlowProvider",
                                                                       buildDefault<ImportStateFlowNotifier>};
+/** The queued import sessions; in memory only. */
+inline const Provider<ImportSessionStateNotifier> importSessionStateProvider{"importSessionStateProvider",
+                                                                          buildDefault<ImportSessionStateNotifier>};
+/** The queued export sessions; in memory only. */
+inline const Provider<ExportSessionStateNotifier> exportSessionStateProvider{"exportSessionStateProvider",
+                                                                          buildDefault<ExportSessionStateNotifier>};
 /** The user's export categories; the settings edit a copy and save it into this one. */
 inline const Provider<ExportLocalData> exportCategoriesProvider{"exportCategoriesProvider",
                                                                buildDefault<ExportLocalData>};

@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <variant>
+#include <vector>
+
 namespace cadro {
 
 /** The first n characters and "..." when the text is longer than n; else the text. */
@@ -15,5 +18,26 @@ QString shortenStringBackward(const QString &text);
  * lower case; runs of spaces keep their empty words.
  */
 QString titleCase(const QString &text);
+
+/**
+ * One run of a name: a run of ASCII digits as its number, written without leading zeros
+ * (so any length compares by value), or a run of other characters as it stands.
+ */
+struct NamePart
+{
+    bool isNumber = false;
+    QString text;
+
+    bool operator==(const NamePart &) const = default;
+};
+
+/** The maximal runs of ASCII digits and of other characters, in order; none for "". */
+std::vector<NamePart> extractParts(const QString &name);
+
+/**
+ * Natural order: numbers by value, texts by UTF-16 code units, a number before a text, the
+ * shorter part list first. Negative, zero or positive as a is before, equal to or after b.
+ */
+int compareAlphanumeric(const QString &a, const QString &b);
 
 } // namespace cadro

@@ -57,6 +57,48 @@ TEST(TitleCase, SplitsOnlyAtSingleSpaces)
         EXPECT_EQ(titleCase(c.text), c.expected) << c.text.toStdString();
 }
 
+TEST(ExtractParts, CutsAsciiDigitRunsFromTheRest)
+{
+    const auto parts = extractParts(QStringLiteral("Kick007b12"));
+    const std::vector<NamePart> expected{{false, "Kick"}, {true, "7"}, {false, "b"}, {true, "12"}};
+    EXPECT_EQ(parts, expected);
+    EXPECT_TRUE(extractParts("").empty());
+    EXPECT_EQ(extractParts("000"), (std::vector<NamePart>{{true, "0"}}));
+    // Arabic-Indic digits are text.
+    EXPECT_EQ(extractParts(QString::fromUtf8("Kick\u0663")), (std::vector<NamePart>{{false, QString::fromUtf8("Kick\u0663")}}));
+}
+
+TEST(CompareAlphanumeric, OrdersNamesNaturally)
+{
+    struct Case
+    {
+        QString a;
+        QString b;
+        int expected;
+    } cases[] = {
+        {"Kick 2", "Kick 10", -1},
+        {"Kick", "Kick 2", -1},
+        {"10", "a", -1},
+        {"B", "a", -1},
+        {"Kick01", "Kick1", 0},
+        {"", "a", -1},
+        {"", "", 0},
+        {"Gtr 3 L", "Gtr 3 R", -1},
+        {"Gtr 10 L", "Gtr 9 R", 1},
+        {"Vox2b", "Vox10a", -1},
+        {"a1", "ab", -1},
+        // Runs longer than any integer still compare by value.
+        {"T 99999999999999999999999", "T 100000000000000000000000", -1},
+        // Non-ASCII digits are plain text: no number value.
+        {QString::fromUtf8("Kick \u0662"), "Kick 10", 1},
+        {QString::fromUtf8("\u00e9"), "z", 1},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(compareAlphanumeric(c.a, c.b), c.expected) << c.a.toStdString() << " vs " << c.b.toStdString();
+        EXPECT_EQ(compareAlphanumeric(c.b, c.a), -c.expected) << c.b.toStdString() << " vs " << c.a.toStdString();
+    }
+}
+
 class RecordingLauncher : public UrlLauncher
 {
 public:
