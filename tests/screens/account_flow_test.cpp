@@ -275,22 +275,17 @@ TEST_F(AccountScreenTest, Onboarding_ExportPathSendsThePagesAndOpensTheExportWor
 TEST_F(AccountScreenTest, Onboarding_DownloadOpensTheMaterialFocusesCadroAndOpensImport)
 {
     platform().preferences().setString(QString::fromLatin1(testMaterialUrlKey), QStringLiteral("https://files.test/material.zip"));
-    int focused = 0;
-    const FocusCadro previousHook = focusCadroHook();
-    focusCadroHook() = [&focused]() -> QCoro::Task<> {
-        ++focused;
-        co_return;
-    };
     auto *onboarding = new Onboarding;
     navigatorKey().push(onboarding);
     click<CadroTextButton>(onboarding, QStringLiteral("Let's go!"));
     click<CadroTextButton>(onboarding, QStringLiteral("Launch Import"));
     click<CadroTextButton>(onboarding, QStringLiteral("Download"));
     ASSERT_TRUE(waitFor([&] { return navigatorKey().current()->objectName() == QStringLiteral("Home"); }));
-    focusCadroHook() = previousHook;
 
     EXPECT_EQ(launcher->opened, QStringList{QStringLiteral("https://files.test/material.zip")});
-    EXPECT_EQ(focused, 1);
+    const QStringList scripts = processes->scripts();
+    ASSERT_EQ(scripts.size(), 1) << "Cadro was brought to the front once";
+    EXPECT_TRUE(scripts[0].contains(QStringLiteral("activate")));
     EXPECT_EQ(appContainer().read(utilityStatesProvider).currentModule, QStringLiteral("Import"));
     const auto exits = captured(QStringLiteral("exit onboarding"));
     ASSERT_EQ(exits.size(), 1u);

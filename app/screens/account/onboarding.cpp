@@ -10,6 +10,7 @@
 #include "state_management/providers.h"
 #include "state_management/utility_states.h"
 #include "utils/async.h"
+#include "utils/daw/focus_cadro.h"
 #include "utils/launch_url.h"
 #include "utils/logging.h"
 #include "utils/navigator.h"
@@ -24,15 +25,6 @@
 #include <chrono>
 
 namespace cadro {
-
-FocusCadro &focusCadroHook()
-{
-    static FocusCadro hook = []() -> QCoro::Task<> {
-        qCInfo(lcApp).noquote() << QStringLiteral("focusCadro: not available yet");
-        co_return;
-    };
-    return hook;
-}
 
 namespace {
 
@@ -244,7 +236,7 @@ QCoro::Task<> Onboarding::download()
 {
     QPointer<Onboarding> self(this);
     co_await launchUrl(testMaterialUrl(platform().preferences()));
-    co_await focusCadroHook()();
+    co_await focusCadro();
     if (self)
         _goToPage(_currentPage + 1);
 }

@@ -6,19 +6,10 @@
 #include <QString>
 #include <QWidget>
 
-#include <functional>
-
 class QStackedWidget;
 class QTimer;
 
 namespace cadro {
-
-/**
- * Brings Cadro to the front after the test material opened in the browser. Until the DAW
- * automation's own call is wired in, the default only logs.
- */
-using FocusCadro = std::function<QCoro::Task<>()>;
-FocusCadro &focusCadroHook();
 
 /**
  * Four pages a new user sees once: welcome, the choice of workspace, the test material and
