@@ -9,6 +9,7 @@
 #include "screens/account/onboarding.h"
 #include "screens/account/permissions.h"
 #include "screens/account/sign_up.h"
+#include "screens/shell_services.h"
 #include "state_management/app_container.h"
 #include "state_management/providers.h"
 #include "state_management/utility_states.h"
@@ -306,6 +307,45 @@ TEST_F(AccountScreenTest, Onboarding_PagesOutOfRangeDoNothing)
     onboarding->_goToPage(3);
     ASSERT_TRUE(waitFor([&] { return navigatorKey().current()->objectName() == QStringLiteral("Home"); }));
     EXPECT_EQ(captured(QStringLiteral("exit onboarding"))[0].properties["preferred module"], "no choice");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AccountScreenTest, AccountShell_RunsTheProbesAtStartUpAndStartsWithTheSignInScreen)
+{
+    processes->onScriptContaining(QStringLiteral("UI elements enabled"), {0, QStringLiteral("false\n"), {}});
+    AccountShellServices services;
+    run(services.requestAutomationPermissions());
+    run(services.requestAssistiveAccess());
+    run(services.checkAccessibilityPermissions());
+    const QStringList scripts = processes->scripts();
+    ASSERT_EQ(scripts.size(), 3);
+    EXPECT_TRUE(scripts[0].contains(QStringLiteral("whose frontmost is true")));
+    EXPECT_EQ(scripts[1], QStringLiteral("tell application \"System Events\"\nget version\nend tell"));
+    EXPECT_EQ(scripts[2], QString::fromLatin1(accessibilityScript));
+    // Refused: the Accessibility pane opens.
+    EXPECT_EQ(processes->requests().last().program, QStringLiteral("open"));
+
+    QWidget *home = services.createHome();
+    navigatorKey().push(home);
+    EXPECT_TRUE(qobject_cast<Login *>(home));
+}
+
+} // namespace
+
+namespace {
+
+TEST(Probes, WithoutOsascriptAndOpen_TheFirstRunCheckGoesOn)
+{
+    auto runner = std::make_shared<FakeProcessRunner>();
+    runner->onProgram(QStringLiteral("osascript"), FakeProcessRunner::throwing(QStringLiteral("Cannot run osascript: not found")));
+    runner->onProgram(QStringLiteral("open"), FakeProcessRunner::throwing(QStringLiteral("Cannot run open: not found")));
+    auto previous = platform().setProcessRunner(runner);
+    run(checkAccessibilityPermissions());
+    EXPECT_EQ(runner->requests().last().program, QStringLiteral("open"));
+    platform().setProcessRunner(previous);
 }
 
 } // namespace

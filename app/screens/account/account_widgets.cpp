@@ -32,6 +32,26 @@ void HintField::focusOutEvent(QFocusEvent *event)
     QLineEdit::focusOutEvent(event);
 }
 
+QIcon eyeIcon(bool crossedOut)
+{
+    QByteArray svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" viewBox="0 0 24 24" fill="none"
+        stroke="#B3FFFFFF" stroke-width="2" stroke-linecap="round">
+        <path d="M1 12s4-7 11-7 11 7 11 7-4 7-11 7S1 12 1 12z"/><circle cx="12" cy="12" r="3"/>)";
+    if (crossedOut)
+        svg += R"(<line x1="2" y1="2" x2="22" y2="22"/>)";
+    svg += "</svg>";
+    QPixmap picture;
+    picture.loadFromData(svg.replace("#B3FFFFFF", "rgb(179,179,179)"), "SVG");
+    return QIcon(picture);
+}
+
+QLabel *makeText(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.7); font-size: 13px;"));
+    return label;
+}
+
 QLabel *makeLogo(QWidget *parent)
 {
     // Stands for assets/images/main_logo.png, which the repository does not carry.

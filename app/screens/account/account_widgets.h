@@ -27,6 +27,11 @@ private:
     QString _hint;
 };
 
+/** The password field's eye: open while the password shows as dots, crossed out otherwise. */
+QIcon eyeIcon(bool crossedOut);
+/** A line of the form's own text. */
+QLabel *makeText(const QString &text, QWidget *parent = nullptr);
+
 /** The logo on top of the account screens. */
 QLabel *makeLogo(QWidget *parent = nullptr);
 QLabel *makeTitle(const QString &text, QWidget *parent = nullptr);

@@ -244,13 +244,13 @@ void Login::buildForm()
         rebuild();
     }, columnHolder);
     _rememberBox->setObjectName(QStringLiteral("rememberMe"));
-    _rememberBox->setText(QStringLiteral("Remember me"));
     auto *forgot = new QPushButton(QStringLiteral("Forgot Password?"), columnHolder);
     forgot->setObjectName(QStringLiteral("forgotPassword"));
     forgot->setFlat(true);
     forgot->setStyleSheet(QStringLiteral("text-decoration: underline; color: rgba(255,255,255,0.7); border: none;"));
     connect(forgot, &QPushButton::clicked, this, [] { spawn(launchUrl(webDomain() + QStringLiteral("/signin"))); });
     optionsRow->addWidget(_rememberBox);
+    optionsRow->addWidget(makeText(QStringLiteral("Remember me"), columnHolder));
     optionsRow->addStretch();
     optionsRow->addWidget(forgot);
     column->addLayout(optionsRow);
@@ -264,7 +264,7 @@ void Login::buildForm()
     extraLayout->setContentsMargins(0, 0, 0, 0);
     column->addWidget(_extraHolder);
 
-    auto *question = new QLabel(QStringLiteral("Don't have an account yet?"), columnHolder);
+    auto *question = makeText(QStringLiteral("Don't have an account yet?"), columnHolder);
     question->setAlignment(Qt::AlignCenter);
     column->addWidget(question);
     auto *signUp = new QPushButton(QStringLiteral("Sign Up"), columnHolder);
@@ -305,7 +305,7 @@ QWidget *Login::makeContent(Content content)
 void Login::rebuild()
 {
     _password->setEchoMode(_obscurePassword ? QLineEdit::Password : QLineEdit::Normal);
-    _eye->setText(_obscurePassword ? QStringLiteral("👁") : QStringLiteral("🙈"));
+    _eye->setIcon(eyeIcon(!_obscurePassword));
     _error->setText(_errorText);
     _rememberBox->setValue(_rememberMe);
 

@@ -55,8 +55,9 @@ QLabel *tile(const QString &content, QWidget *parent)
 QWidget *card(QWidget *parent)
 {
     auto *box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("card"));
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("background: rgba(0,0,0,0.2); border-radius: 16px;"));
+    box->setStyleSheet(QStringLiteral("#card { background: rgba(0,0,0,0.2); border-radius: 16px; }"));
     return box;
 }
 

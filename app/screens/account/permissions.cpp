@@ -29,8 +29,12 @@ QCoro::Task<std::optional<ProcessResult>> probe(QString script)
     try {
         co_return co_await runScript(std::move(script));
     } catch (const std::exception &error) {
-        qCWarning(lcApp).noquote() << QStringLiteral("Permission probe not run, taken as not granted: ")
-                                          + QString::fromUtf8(error.what());
+        // The gate polls every second; once in the log is enough.
+        static bool logged = false;
+        if (!logged)
+            qCWarning(lcApp).noquote() << QStringLiteral("Permission probe not run, taken as not granted: ")
+                                              + QString::fromUtf8(error.what());
+        logged = true;
     }
     co_return std::nullopt;
 }
@@ -41,9 +45,14 @@ bool accessibilityRefused(const ProcessResult &result)
            || result.standardOutput.contains(QStringLiteral("false"));
 }
 
+// Without `open` there is no settings pane to show; the start-up that asks for it goes on.
 QCoro::Task<> openPane(QString url)
 {
-    co_await platform().processRunner().run(commandRequest(QStringLiteral("open"), {url}));
+    try {
+        co_await platform().processRunner().run(commandRequest(QStringLiteral("open"), {url}));
+    } catch (const std::exception &error) {
+        qCWarning(lcApp).noquote() << QStringLiteral("Cannot open the system settings: ") + QString::fromUtf8(error.what());
+    }
 }
 
 } // namespace

@@ -105,7 +105,7 @@ SignUp::SignUp(QWidget *parent)
         _marketingOptIn = value;
         rebuild();
     }, holder);
-    auto *optInText = new QLabel(QStringLiteral("I want to receive exclusive offers and news via email."), holder);
+    auto *optInText = makeText(QStringLiteral("I want to receive exclusive offers and news via email."), holder);
     optInText->setWordWrap(true);
     optInRow->addWidget(_optIn);
     optInRow->addWidget(optInText, 1);
@@ -114,7 +114,7 @@ SignUp::SignUp(QWidget *parent)
     auto *signUp = makeGradientButton(QStringLiteral("Sign Up with Email"), [this] { spawn(signUpWithEmail()); }, holder);
     signUp->setObjectName(QStringLiteral("signUpWithEmail"));
     column->addWidget(signUp);
-    auto *question = new QLabel(QStringLiteral("Alredy have an Account?"), holder);
+    auto *question = makeText(QStringLiteral("Alredy have an Account?"), holder);
     question->setAlignment(Qt::AlignCenter);
     column->addWidget(question);
     auto *signIn = new QPushButton(QStringLiteral("Sign In"), holder);
@@ -132,7 +132,7 @@ SignUp::SignUp(QWidget *parent)
 void SignUp::rebuild()
 {
     _password->setEchoMode(_obscurePassword ? QLineEdit::Password : QLineEdit::Normal);
-    _eye->setText(_obscurePassword ? QStringLiteral("👁") : QStringLiteral("🙈"));
+    _eye->setIcon(eyeIcon(!_obscurePassword));
     _optIn->setValue(_marketingOptIn);
 
     const Json extra = extraButtonActive(_dynamicComponents) ? _dynamicComponents["login_button"] : Json();
