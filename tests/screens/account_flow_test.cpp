@@ -4,6 +4,7 @@
 #include "platform/preferences.h"
 #include "platform/settings.h"
 #include "platform/url_launcher.h"
+#include "screens/account/account_widgets.h"
 #include "screens/account/check_permissions.h"
 #include "screens/account/login.h"
 #include "screens/account/onboarding.h"
@@ -346,6 +347,31 @@ TEST(Probes, WithoutOsascriptAndOpen_TheFirstRunCheckGoesOn)
     run(checkAccessibilityPermissions());
     EXPECT_EQ(runner->requests().last().program, QStringLiteral("open"));
     platform().setProcessRunner(previous);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ExtraButton, AppNameInTheAddressFollowsTheExecutableName)
+{
+    const Json component{{"is_active", true}, {"url", "https://web.test/google?app={appname}"}};
+    const struct
+    {
+        const char *executable;
+        const char *expected;
+    } cases[] = {
+        {"/Applications/Cadro Beta.app/Contents/MacOS/Cadro Beta", "https://web.test/google?app=varidodiz"},
+        {"/Applications/Cadro.app/Contents/MacOS/CADRO-BETA", "https://web.test/google?app=varidodiz"},
+        {"/Applications/Cadro.app/Contents/MacOS/Cadro", "https://web.test/google?app=cadro"},
+        // Only the name after "MacOS" counts, not the folders above it.
+        {"/Users/beta/Cadro.app/Contents/MacOS/Cadro", "https://web.test/google?app=cadro"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(extraButtonUrl(component, QString::fromUtf8(c.executable)), QString::fromUtf8(c.expected)) << c.executable;
+    EXPECT_TRUE(extraButtonActive(Json{{"login_button", component}}));
+    EXPECT_FALSE(extraButtonActive(Json{{"login_button", {{"is_active", false}}}}));
+    EXPECT_FALSE(extraButtonActive(Json::object()));
 }
 
 } // namespace
