@@ -142,11 +142,13 @@ TEST_F(LoginTest, WrongPassword_ShowsTheRedLineAndKeepsTheForm)
 
     type(login, QStringLiteral("emailField"), email);
     type(login, QStringLiteral("passwordField"), QStringLiteral("not-the-password"));
-    run(login->submit());
+    QTest::keyClick(login->findChild<QLineEdit *>(QStringLiteral("passwordField")), Qt::Key_Return);
+    // Enter keeps the e-mail before anything is sent.
+    EXPECT_EQ(platform().preferences().getString(QStringLiteral("email")), email);
 
+    ASSERT_TRUE(waitFor([&] { return !errorLine(login).isEmpty(); }));
     EXPECT_EQ(errorLine(login), QStringLiteral("Incorrect email or password. Please try again!"));
     EXPECT_EQ(login->content(), Login::Content::form);
-    EXPECT_EQ(platform().preferences().getString(QStringLiteral("email")), email);
     EXPECT_TRUE(sqliteColumn(database, QStringLiteral("SELECT data FROM rows WHERE tbl = 'usage'")).isEmpty());
 }
 
