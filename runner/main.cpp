@@ -30,6 +30,6 @@ int main(int argc, char **argv)
 
     const QString fonts = qEnvironmentVariable("CADRO_FONT_DIR", QApplication::applicationDirPath() + QStringLiteral("/fonts"));
     applyTheme(fonts);
-    runApp(std::make_shared<PendingShellServices>());
+    runApp(std::make_shared<AccountShellServices>());
     return QApplication::exec();
 }

@@ -7,6 +7,9 @@ namespace cadro {
 namespace {
 QString g_webDomain;
 QString g_webDomainNoScheme;
+bool g_samplyActive = false;
+QString g_samplyLoginUrl;
+QString g_samplyApiUrl;
 } // namespace
 
 PeerSettings PeerSettings::read(const Preferences &preferences)
@@ -40,6 +43,33 @@ QString webDomainNoScheme()
 void setWebDomainNoScheme(const QString &domain)
 {
     g_webDomainNoScheme = domain;
+}
+
+bool samplyActive()
+{
+    return g_samplyActive;
+}
+
+QString samplyLoginUrl()
+{
+    return g_samplyLoginUrl;
+}
+
+QString samplyApiUrl()
+{
+    return g_samplyApiUrl;
+}
+
+void setSamplyValues(bool active, const QString &loginUrl, const QString &apiUrl)
+{
+    g_samplyActive = active;
+    g_samplyLoginUrl = loginUrl;
+    g_samplyApiUrl = apiUrl;
+}
+
+QString testMaterialUrl(const Preferences &preferences)
+{
+    return preferences.getString(QString::fromLatin1(testMaterialUrlKey)).value_or(QString::fromLatin1(defaultTestMaterialUrl));
 }
 
 } // namespace cadro

@@ -39,4 +39,15 @@ void setWebDomain(const QString &domain);
 QString webDomainNoScheme();
 void setWebDomainNoScheme(const QString &domain);
 
+/** The Samply integration's values from the settings row; unset (false, empty) until read. */
+bool samplyActive();
+QString samplyLoginUrl();
+QString samplyApiUrl();
+void setSamplyValues(bool active, const QString &loginUrl, const QString &apiUrl);
+
+/** Where the onboarding's test material is downloaded from. */
+inline constexpr auto testMaterialUrlKey = "settings/testMaterialUrl";
+inline constexpr auto defaultTestMaterialUrl = "https://files.cadro.app/cadro-test-material.zip";
+QString testMaterialUrl(const Preferences &preferences);
+
 } // namespace cadro

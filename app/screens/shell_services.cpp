@@ -1,5 +1,7 @@
 #include "screens/shell_services.h"
 
+#include "screens/account/login.h"
+#include "screens/account/permissions.h"
 #include "utils/logging.h"
 
 #include <QWidget>
@@ -69,6 +71,26 @@ QWidget *PendingShellServices::createHome()
     auto *home = new QWidget;
     home->setObjectName(QStringLiteral("emptyHome"));
     return home;
+}
+
+QCoro::Task<> AccountShellServices::requestAutomationPermissions()
+{
+    co_await cadro::requestAutomationPermissions();
+}
+
+QCoro::Task<> AccountShellServices::requestAssistiveAccess()
+{
+    co_await cadro::requestAssistiveAccess();
+}
+
+QCoro::Task<> AccountShellServices::checkAccessibilityPermissions()
+{
+    co_await cadro::checkAccessibilityPermissions();
+}
+
+QWidget *AccountShellServices::createHome()
+{
+    return new Login(std::nullopt);
 }
 
 } // namespace cadro

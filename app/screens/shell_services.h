@@ -54,4 +54,18 @@ public:
     QWidget *createHome() override;
 };
 
+/**
+ * The shell with the account screens: the permission probes run at start-up and the
+ * sign-in screen is the first screen. The other steps still wait for their parts.
+ */
+class AccountShellServices : public PendingShellServices
+{
+public:
+    QCoro::Task<> requestAutomationPermissions() override;
+    QCoro::Task<> requestAssistiveAccess() override;
+    QCoro::Task<> checkAccessibilityPermissions() override;
+    /** The sign-in screen without a token. */
+    QWidget *createHome() override;
+};
+
 } // namespace cadro

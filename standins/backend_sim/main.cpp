@@ -3,7 +3,10 @@
 // tests read back.
 //
 //   backend_sim --port N --db FILE [--anon-key K] [--user EMAIL:PASSWORD] [--lifetime SECONDS]
-//               [--web-domain URL]
+//               [--web-domain URL] [--metadata JSON] [--utils JSON]
+//
+// --metadata is the seeded user's metadata ({"onboarding_v1": true} for a known user);
+// --utils holds columns that replace those of the seeded settings row "utils".
 //
 // POST /admin/expire ends every access token at once (the refresh tokens stay good), so a
 // test reaches "expired" without waiting.
@@ -76,11 +79,12 @@ public:
         _db.exec("CREATE TABLE IF NOT EXISTS rows(id INTEGER PRIMARY KEY AUTOINCREMENT, tbl TEXT, data TEXT)");
     }
 
-    void seedUser(const QString &email, const QString &password)
+    void seedUser(const QString &email, const QString &password, const QJsonObject &metadata)
     {
         if (!_db.query("SELECT id FROM users WHERE email = ?", {email}).empty())
             return;
-        _db.exec("INSERT INTO users VALUES(?, ?, ?, '{}')", {QUuid::createUuid().toString(QUuid::WithoutBraces), email, password});
+        _db.exec("INSERT INTO users VALUES(?, ?, ?, ?)",
+                 {QUuid::createUuid().toString(QUuid::WithoutBraces), email, password, compact(metadata)});
     }
 
     void seedRow(const QString &table, const QJsonObject &row)
@@ -312,7 +316,9 @@ int main(int argc, char **argv)
                        {"anon-key", "Anonymous key.", "key", "sim-anon-key"},
                        {"user", "Seeded user EMAIL:PASSWORD.", "user", "demo@cadro.app:demo-password"},
                        {"lifetime", "Access token lifetime in seconds.", "seconds", "3600"},
-                       {"web-domain", "The web domain of the settings row.", "url"}});
+                       {"web-domain", "The web domain of the settings row.", "url"},
+                       {"metadata", "The seeded user's metadata (JSON object).", "json", "{}"},
+                       {"utils", "Columns replacing those of the settings row (JSON object).", "json", "{}"}});
     parser.process(app);
     const quint16 port = parser.value("port").toUShort();
     if (!parser.isSet("db")) {
@@ -321,7 +327,7 @@ int main(int argc, char **argv)
     }
     BackendSim sim(parser.value("db"), parser.value("anon-key"), parser.value("lifetime").toLongLong());
     const QString user = parser.value("user");
-    sim.seedUser(user.section(':', 0, 0), user.section(':', 1));
+    sim.seedUser(user.section(':', 0, 0), user.section(':', 1), parseObject(parser.value("metadata")));
     QHttpServer server;
     server.setMissingHandler([&sim](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
         sim.handle(request, std::move(responder));
@@ -333,15 +339,19 @@ int main(int argc, char **argv)
     }
     const QString web = parser.isSet("web-domain") ? parser.value("web-domain")
                                                    : QString("http://127.0.0.1:%1").arg(bound);
-    sim.seedRow("utils", QJsonObject{
-                             {"id", 1},
-                             {"version", "3.17.0"},
-                             {"variables", QJsonObject{{"domain", web}, {"domain_no_scheme", QUrl(web).authority()}}},
-                             {"samply", QJsonObject{{"active", false}, {"loginUrl", ""}, {"apiUrl", ""}}},
-                             {"dynamic_components", QJsonObject{{"login_button", QJsonObject{{"is_active", false}}}}},
-                             {"silicon_link", ""},
-                             {"intel_link", ""},
-                         });
+    QJsonObject utils{
+        {"id", 1},
+        {"version", "3.17.0"},
+        {"variables", QJsonObject{{"domain", web}, {"domain_no_scheme", QUrl(web).authority()}}},
+        {"samply", QJsonObject{{"active", false}, {"loginUrl", ""}, {"apiUrl", ""}}},
+        {"dynamic_components", QJsonObject{{"login_button", QJsonObject{{"is_active", false}}}}},
+        {"silicon_link", ""},
+        {"intel_link", ""},
+    };
+    const QJsonObject utilsOverride = parseObject(parser.value("utils"));
+    for (auto it = utilsOverride.begin(); it != utilsOverride.end(); ++it)
+        utils[it.key()] = it.value();
+    sim.seedRow("utils", utils);
     for (const char *table : {"product_versions", "product_versions_beta"})
         sim.seedRow(table, QJsonObject{{"id", 1}, {"version", "3.17.0"}, {"download_base_url", ""}});
 

@@ -1,0 +1,144 @@
+#include "screens/account/account_widgets.h"
+
+#include "utils/app_colors.h"
+#include "utils/uncaught.h"
+
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+
+namespace cadro {
+
+HintField::HintField(QString hint, QWidget *parent)
+    : QLineEdit(parent)
+    , _hint(std::move(hint))
+{
+    setPlaceholderText(_hint);
+    setMinimumHeight(40);
+    setStyleSheet(QStringLiteral("QLineEdit { background: rgba(0,0,0,0.2); border: 1px solid rgba(255,255,255,0.1);"
+                                 " border-radius: 10px; padding: 0 12px; color: rgba(255,255,255,0.85); }"));
+}
+
+void HintField::focusInEvent(QFocusEvent *event)
+{
+    setPlaceholderText(QString());
+    QLineEdit::focusInEvent(event);
+}
+
+void HintField::focusOutEvent(QFocusEvent *event)
+{
+    setPlaceholderText(_hint);
+    QLineEdit::focusOutEvent(event);
+}
+
+QIcon eyeIcon(bool crossedOut)
+{
+    QByteArray svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" viewBox="0 0 24 24" fill="none"
+        stroke="#B3FFFFFF" stroke-width="2" stroke-linecap="round">
+        <path d="M1 12s4-7 11-7 11 7 11 7-4 7-11 7S1 12 1 12z"/><circle cx="12" cy="12" r="3"/>)";
+    if (crossedOut)
+        svg += R"(<line x1="2" y1="2" x2="22" y2="22"/>)";
+    svg += "</svg>";
+    QPixmap picture;
+    picture.loadFromData(svg.replace("#B3FFFFFF", "rgb(179,179,179)"), "SVG");
+    return QIcon(picture);
+}
+
+QLabel *makeText(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.7); font-size: 13px;"));
+    return label;
+}
+
+QLabel *makeLogo(QWidget *parent)
+{
+    // Stands for assets/images/main_logo.png, which the repository does not carry.
+    auto *logo = new QLabel(QStringLiteral("Cadro!"), parent);
+    logo->setObjectName(QStringLiteral("logo"));
+    logo->setAlignment(Qt::AlignCenter);
+    logo->setStyleSheet(QStringLiteral("font-size: 40px; font-weight: 700; color: #FF4402;"));
+    return logo;
+}
+
+QLabel *makeTitle(const QString &text, QWidget *parent)
+{
+    auto *title = new QLabel(text, parent);
+    title->setObjectName(QStringLiteral("title"));
+    title->setAlignment(Qt::AlignCenter);
+    title->setWordWrap(true);
+    title->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: 600; color: white;"));
+    return title;
+}
+
+QPushButton *makeGradientButton(const QString &text, std::function<void()> onPressed, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setMinimumHeight(42);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral(
+        "QPushButton { color: white; font-size: 15px; font-weight: 600; border: none; border-radius: 21px;"
+        " background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #FF4402, stop:1 #FF8A3D); }"));
+    QObject::connect(button, &QPushButton::clicked, button, [onPressed = std::move(onPressed)] { onPressed(); });
+    return button;
+}
+
+bool extraButtonActive(const Json &dynamicComponents)
+{
+    if (!dynamicComponents.is_object() || !dynamicComponents.contains("login_button"))
+        return false;
+    const Json &component = dynamicComponents["login_button"];
+    return component.is_object() && component.value("is_active", Json(false)) == Json(true);
+}
+
+static QColor argb(const Json &value, QColor fallback)
+{
+    return value.is_number_integer() ? QColor::fromRgba(QRgb(value.get<qint64>() & 0xFFFFFFFF)) : fallback;
+}
+
+static QString text(const Json &component, const char *key)
+{
+    const auto it = component.find(key);
+    return it != component.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+}
+
+QPushButton *makeExtraButton(const Json &component, const QString &label, QWidget *parent)
+{
+    auto *button = new QPushButton(label.isEmpty() ? text(component, "text") : label, parent);
+    button->setObjectName(QStringLiteral("extraButton"));
+    button->setMinimumHeight(42);
+    const QColor background = argb(component.value("button_color", Json()), Qt::white);
+    const QColor foreground = argb(component.value("text_color", Json()), Qt::black);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 21px;"
+                                         " font-size: 15px; font-weight: 700; }")
+                              .arg(background.name(QColor::HexArgb), foreground.name(QColor::HexArgb)));
+    const QString iconUrl = text(component, "icon_url");
+    if (!iconUrl.isEmpty()) {
+        auto *network = new QNetworkAccessManager(button);
+        QNetworkReply *reply = network->get(QNetworkRequest(QUrl(iconUrl)));
+        QPointer<QPushButton> target(button);
+        QObject::connect(reply, &QNetworkReply::finished, button, [reply, target] {
+            reply->deleteLater();
+            QPixmap picture;
+            if (target && reply->error() == QNetworkReply::NoError && picture.loadFromData(reply->readAll()))
+                target->setIcon(QIcon(picture));
+        });
+    }
+    return button;
+}
+
+QString appNameForLinks(const QString &executablePath)
+{
+    const qsizetype at = executablePath.lastIndexOf(QStringLiteral("MacOS"));
+    const QString name = at >= 0 ? executablePath.mid(at + 5) : executablePath.section(u'/', -1);
+    return name.toLower().contains(QStringLiteral("beta")) ? QStringLiteral("varidodiz") : QStringLiteral("cadro");
+}
+
+QString extraButtonUrl(const Json &component, const QString &executablePath)
+{
+    QString url = text(component, "url");
+    return url.replace(QStringLiteral("{appname}"), appNameForLinks(executablePath));
+}
+
+} // namespace cadro

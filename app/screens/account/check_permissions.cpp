@@ -1,0 +1,116 @@
+#include "screens/account/check_permissions.h"
+
+#include "components/general/cadro_text_button.h"
+#include "screens/account/account_widgets.h"
+#include "screens/account/login.h"
+#include "screens/account/permissions.h"
+#include "utils/async.h"
+#include "utils/navigator.h"
+#include "utils/uncaught.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace cadro {
+
+namespace {
+
+struct PermissionRow
+{
+    QLabel *mark;
+    QPushButton *open;
+};
+
+PermissionRow addRow(QVBoxLayout *column, const QString &label, const QString &name, std::function<QCoro::Task<>()> open)
+{
+    auto *row = new QHBoxLayout;
+    auto *text = new QLabel(label);
+    text->setStyleSheet(QStringLiteral("font-size: 16px; color: rgba(255,255,255,0.85);"));
+    auto *mark = new QLabel(QStringLiteral("✔"));
+    mark->setObjectName(name + QStringLiteral("Granted"));
+    mark->setStyleSheet(QStringLiteral("font-size: 18px; color: #3DDC84;"));
+    auto *button = new QPushButton(QStringLiteral("Open permissions"));
+    button->setObjectName(name + QStringLiteral("Open"));
+    button->setStyleSheet(QStringLiteral("QPushButton { font-size: 12px; color: white; background: rgba(0,0,0,0.2);"
+                                         " border: 1px solid rgba(255,255,255,0.1); border-radius: 10px; padding: 4px 10px; }"));
+    QObject::connect(button, &QPushButton::clicked, button, [open = std::move(open)] { spawn(open()); });
+    row->addStretch();
+    row->addWidget(text);
+    row->addSpacing(16);
+    row->addWidget(mark);
+    row->addWidget(button);
+    row->addStretch();
+    column->addLayout(row);
+    return {mark, button};
+}
+
+} // namespace
+
+CheckPermissions::CheckPermissions(QWidget *parent)
+    : QWidget(parent)
+    , _continueHolder(new QWidget(this))
+{
+    setObjectName(QStringLiteral("CheckPermissions"));
+    auto *column = new QVBoxLayout(this);
+    column->addStretch();
+    column->addWidget(makeTitle(QStringLiteral("Please grant Cadro! the following permissions"), this));
+    column->addSpacing(24);
+    const PermissionRow accessibility = addRow(column, QStringLiteral("Accessibility"), QStringLiteral("accessibility"),
+                                               &openAccessibilityPreferences);
+    _accessibilityMark = accessibility.mark;
+    _accessibilityOpen = accessibility.open;
+    const PermissionRow automation = addRow(column, QStringLiteral("Automation"), QStringLiteral("automation"),
+                                            &openAutomationPreferences);
+    _automationMark = automation.mark;
+    _automationOpen = automation.open;
+    column->addSpacing(24);
+    auto *holderLayout = new QHBoxLayout(_continueHolder);
+    holderLayout->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(_continueHolder, 0, Qt::AlignHCenter);
+    column->addStretch();
+
+    rebuild();
+    spawn(_checkForUpdates());
+}
+
+QCoro::Task<> CheckPermissions::_checkForUpdates()
+{
+    QPointer<CheckPermissions> self(this);
+    while (self && (!_accessibilityGranted || !_automationGranted)) {
+        const bool accessibility = co_await hasAccessabilityPermission();
+        if (!self)
+            co_return;
+        _accessibilityGranted = accessibility;
+        const bool automation = co_await hasAutomationPermission();
+        if (!self)
+            co_return;
+        _automationGranted = automation;
+        ++_rounds;
+        rebuild();
+        co_await delay(std::chrono::seconds(1));
+    }
+}
+
+void CheckPermissions::rebuild()
+{
+    _accessibilityMark->setVisible(_accessibilityGranted);
+    _accessibilityOpen->setVisible(!_accessibilityGranted);
+    _automationMark->setVisible(_automationGranted);
+    _automationOpen->setVisible(!_automationGranted);
+
+    const bool ready = _accessibilityGranted && _automationGranted;
+    const auto variant = ready ? CadroTextButtonVariant::primary : CadroTextButtonVariant::disabled;
+    if (_continue && _continue->variant() == variant)
+        return;
+    delete _continue;
+    _continue = new CadroTextButton(
+        [] { navigatorKey().push(new Login(std::nullopt)); }, variant, Sizes::md,
+        QStringLiteral("Continue"), _continueHolder);
+    _continue->setObjectName(QStringLiteral("continueButton"));
+    _continueHolder->layout()->addWidget(_continue);
+}
+
+} // namespace cadro

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/process_runner.h"
+
+#include <QCoro/QCoroTask>
+
+namespace cadro {
+
+/** A child process of `program` with `arguments`, run without a shell. */
+ProcessRequest commandRequest(QString program, QStringList arguments);
+
+/**
+ * The probes of the two privacy permissions that UI scripting needs. Each runs osascript
+ * (or open) as a child process without a shell. Where osascript cannot run at all, as on
+ * a system without it, a probe answers "not granted" and says why in the log.
+ */
+QCoro::Task<bool> hasAccessabilityPermission();
+/** Reads only standard error: the script's own answer on standard output is not trusted. */
+QCoro::Task<bool> hasAutomationPermission();
+/** Opens the Accessibility settings when the probe says refused. */
+QCoro::Task<> checkAccessibilityPermissions();
+QCoro::Task<> openAccessibilityPreferences();
+QCoro::Task<> openAutomationPreferences();
+/** Makes the system ask for consent early; never fails. */
+QCoro::Task<> requestAssistiveAccess();
+QCoro::Task<> requestAutomationPermissions();
+
+inline constexpr auto accessibilityScript = R"(tell application "System Events" to get UI elements enabled)";
+inline constexpr auto automationScript = R"(tell application "System Events"
+set frontApp to name of first application process whose frontmost is true
+set automationEnabled to false
+try
+tell application frontApp to get name
+set automationEnabled to true
+end try
+return automationEnabled
+end tell)";
+inline constexpr auto accessibilityPreferencesUrl = "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility";
+inline constexpr auto automationPreferencesUrl = "x-apple.systempreferences:com.apple.preference.security?Privacy_Automation";
+
+} // namespace cadro

@@ -1,0 +1,220 @@
+#include "screens/account/sign_up.h"
+
+#include "components/general/cadro_checkbox.h"
+#include "platform/platform.h"
+#include "platform/preferences.h"
+#include "platform/settings.h"
+#include "screens/account/account_widgets.h"
+#include "screens/account/login.h"
+#include "utils/async.h"
+#include "utils/launch_url.h"
+#include "utils/logging.h"
+#include "utils/navigator.h"
+#include "utils/uncaught.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace cadro {
+
+QString formEncode(const QString &text)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    QString out;
+    for (const char byte : text.toUtf8()) {
+        const auto c = static_cast<unsigned char>(byte);
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_'
+            || c == '~') {
+            out += QChar(c);
+        } else if (c == ' ') {
+            out += u'+';
+        } else {
+            out += u'%';
+            out += QChar(hex[c >> 4]);
+            out += QChar(hex[c & 0xF]);
+        }
+    }
+    return out;
+}
+
+QString signUpPageAddress(const QString &host, const QString &firstName, const QString &lastName, const QString &email)
+{
+    return QStringLiteral("https://%1/auth/app?appName=cadro&firstName=%2&lastName=%3&email=%4")
+        .arg(host, formEncode(firstName), formEncode(lastName), formEncode(email));
+}
+
+SignUp::SignUp(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("SignUp"));
+    auto *outer = new QHBoxLayout(this);
+    auto *holder = new QWidget(this);
+    holder->setFixedWidth(380);
+    outer->addStretch();
+    outer->addWidget(holder);
+    outer->addStretch();
+    auto *column = new QVBoxLayout(holder);
+    column->addStretch();
+    column->addWidget(makeLogo(holder));
+    column->addSpacing(16);
+
+    _extraHolder = new QWidget(holder);
+    auto *extraLayout = new QVBoxLayout(_extraHolder);
+    extraLayout->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(_extraHolder);
+
+    auto *names = new QHBoxLayout;
+    _firstName = new HintField(QStringLiteral("First Name"), holder);
+    _firstName->setObjectName(QStringLiteral("firstNameField"));
+    _lastName = new HintField(QStringLiteral("Last Name"), holder);
+    _lastName->setObjectName(QStringLiteral("lastNameField"));
+    names->addWidget(_firstName);
+    names->addWidget(_lastName);
+    column->addLayout(names);
+
+    _email = new HintField(QStringLiteral("Email"), holder);
+    _email->setObjectName(QStringLiteral("emailField"));
+    _email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+    connect(_email, &QLineEdit::returnPressed, this, [this] { storeEmail(); });
+    column->addWidget(_email);
+
+    // Nothing reads the password: the web page asks for it again.
+    auto *passwordRow = new QHBoxLayout;
+    _password = new HintField(QStringLiteral("Password"), holder);
+    _password->setObjectName(QStringLiteral("passwordField"));
+    connect(_password, &QLineEdit::returnPressed, this, [this] { storeEmail(); });
+    _eye = new QPushButton(holder);
+    _eye->setFlat(true);
+    _eye->setFixedWidth(40);
+    connect(_eye, &QPushButton::clicked, this, [this] {
+        _obscurePassword = !_obscurePassword;
+        rebuild();
+    });
+    passwordRow->addWidget(_password);
+    passwordRow->addWidget(_eye);
+    column->addLayout(passwordRow);
+
+    auto *optInRow = new QHBoxLayout;
+    _optIn = new CadroCheckbox(false, [this](bool value) {
+        _marketingOptIn = value;
+        rebuild();
+    }, holder);
+    auto *optInText = makeText(QStringLiteral("I want to receive exclusive offers and news via email."), holder);
+    optInText->setWordWrap(true);
+    optInRow->addWidget(_optIn);
+    optInRow->addWidget(optInText, 1);
+    column->addLayout(optInRow);
+
+    auto *signUp = makeGradientButton(QStringLiteral("Sign Up with Email"), [this] { spawn(signUpWithEmail()); }, holder);
+    signUp->setObjectName(QStringLiteral("signUpWithEmail"));
+    column->addWidget(signUp);
+    auto *question = makeText(QStringLiteral("Alredy have an Account?"), holder);
+    question->setAlignment(Qt::AlignCenter);
+    column->addWidget(question);
+    auto *signIn = new QPushButton(QStringLiteral("Sign In"), holder);
+    signIn->setObjectName(QStringLiteral("signInButton"));
+    signIn->setFlat(true);
+    signIn->setStyleSheet(QStringLiteral("color: #FF4402; font-weight: 600; border: none;"));
+    connect(signIn, &QPushButton::clicked, this, [] { navigatorKey().replace(new Login(std::nullopt)); });
+    column->addWidget(signIn);
+    column->addStretch();
+
+    rebuild();
+    spawn(_checkVersion());
+}
+
+void SignUp::rebuild()
+{
+    _password->setEchoMode(_obscurePassword ? QLineEdit::Password : QLineEdit::Normal);
+    _eye->setIcon(eyeIcon(!_obscurePassword));
+    _optIn->setValue(_marketingOptIn);
+
+    const Json extra = extraButtonActive(_dynamicComponents) ? _dynamicComponents["login_button"] : Json();
+    if (extra == _extraShown)
+        return;
+    _extraShown = extra;
+    qDeleteAll(_extraHolder->findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
+    if (extra.is_null())
+        return;
+    auto *button = makeExtraButton(extra, QStringLiteral("Sign Up with Google"), _extraHolder);
+    connect(button, &QPushButton::clicked, this,
+            [extra] { spawn(launchUrl(extraButtonUrl(extra, QApplication::applicationFilePath()))); });
+    _extraHolder->layout()->addWidget(button);
+    auto *orText = new QLabel(QStringLiteral("or"), _extraHolder);
+    orText->setObjectName(QStringLiteral("orText"));
+    orText->setAlignment(Qt::AlignCenter);
+    _extraHolder->layout()->addWidget(orText);
+}
+
+QCoro::Task<> SignUp::_checkVersion()
+{
+    QPointer<SignUp> self(this);
+    const Json row = co_await readSettingsRow();
+    if (!self)
+        co_return;
+    const auto components = row.find("dynamic_components");
+    _dynamicComponents = components != row.end() && components->is_object() ? *components : Json::object();
+    rebuild();
+}
+
+void SignUp::storeEmail()
+{
+    platform().preferences().setString(QStringLiteral("email"), _email->text());
+}
+
+QCoro::Task<> SignUp::_register()
+{
+    co_await launchUrl(signUpPageAddress(webDomainNoScheme(), _firstName->text(), _lastName->text(), _email->text()));
+}
+
+QCoro::Task<> SignUp::signUpWithEmail()
+{
+    QPointer<SignUp> self(this);
+    storeEmail();
+    qCInfo(lcApp).noquote() << _email->text();
+    co_await _register();
+    qCInfo(lcApp).noquote() << QStringLiteral("registered");
+    if (self && navigatorKey().current() == self)
+        navigatorKey().replace(new VerificatonScreen);
+}
+
+VerificatonScreen::VerificatonScreen(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("VerificatonScreen"));
+    auto *column = new QVBoxLayout(this);
+    column->addStretch();
+    column->addWidget(makeLogo(this));
+    column->addWidget(makeTitle(QStringLiteral("Account verification required"), this));
+    auto *text = new QLabel(QStringLiteral("Please check your email and click the verification link to activate your account.\n"
+                                           "Make sure to also check your spam."),
+                            this);
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    text->setFixedWidth(500);
+    text->setStyleSheet(QStringLiteral("font-size: 18px;"));
+    column->addWidget(text, 0, Qt::AlignHCenter);
+    auto *spinner = new QProgressBar(this);
+    spinner->setRange(0, 0);
+    spinner->setTextVisible(false);
+    spinner->setFixedSize(50, 50);
+    column->addWidget(spinner, 0, Qt::AlignHCenter);
+    column->addStretch();
+
+    // The timer is this screen's child: a screen that is already gone navigates nowhere.
+    auto *goToLogin = new QTimer(this);
+    goToLogin->setSingleShot(true);
+    connect(goToLogin, &QTimer::timeout, this, [this] {
+        if (navigatorKey().current() == this)
+            navigatorKey().replace(new Login(std::nullopt));
+    });
+    goToLogin->start(scaled(std::chrono::seconds(30)));
+}
+
+} // namespace cadro

@@ -1,0 +1,33 @@
+#include "screens/pending_workspace.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace cadro {
+
+PendingWorkspace::PendingWorkspace(const QString &screenName, const QString &text, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(screenName);
+    auto *layout = new QVBoxLayout(this);
+    auto *label = new QLabel(text, this);
+    label->setAlignment(Qt::AlignCenter);
+    label->setStyleSheet(QStringLiteral("font-size: 18px; color: rgba(255,255,255,0.7);"));
+    layout->addWidget(label);
+}
+
+QWidget *makeHome(bool openSessionDialog)
+{
+    auto *home = new PendingWorkspace(QStringLiteral("Home"), QStringLiteral("Import workspace (not built yet)"));
+    home->setProperty("openSessionDialog", openSessionDialog);
+    return home;
+}
+
+QWidget *makeExportMain()
+{
+    auto *exportMain = new PendingWorkspace(QStringLiteral("ExportMain"), QStringLiteral("Export workspace (not built yet)"));
+    exportMain->setProperty("openAddPrintDialog", false);
+    return exportMain;
+}
+
+} // namespace cadro
