@@ -3,10 +3,13 @@
 #include "utils/app_colors.h"
 #include "utils/uncaught.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 namespace cadro {
 
@@ -50,6 +53,30 @@ QLabel *makeText(const QString &text, QWidget *parent)
     auto *label = new QLabel(text, parent);
     label->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.7); font-size: 13px;"));
     return label;
+}
+
+std::pair<QWidget *, QVBoxLayout *> centredColumnWithLogo(QWidget *page, int width)
+{
+    auto *outer = new QHBoxLayout(page);
+    auto *holder = new QWidget(page);
+    holder->setFixedWidth(width);
+    outer->addStretch();
+    outer->addWidget(holder);
+    outer->addStretch();
+    auto *column = new QVBoxLayout(holder);
+    column->addStretch();
+    column->addWidget(makeLogo(holder));
+    return {holder, column};
+}
+
+QPushButton *makeEyeButton(QWidget *parent, std::function<void()> onToggle)
+{
+    auto *eye = new QPushButton(parent);
+    eye->setObjectName(QStringLiteral("obscureToggle"));
+    eye->setFlat(true);
+    eye->setFixedWidth(40);
+    QObject::connect(eye, &QPushButton::clicked, eye, std::move(onToggle));
+    return eye;
 }
 
 QLabel *makeLogo(QWidget *parent)

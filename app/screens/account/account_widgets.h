@@ -7,8 +7,11 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 class QLabel;
+
+class QVBoxLayout;
 
 namespace cadro {
 
@@ -31,6 +34,14 @@ private:
 QIcon eyeIcon(bool crossedOut);
 /** A line of the form's own text. */
 QLabel *makeText(const QString &text, QWidget *parent = nullptr);
+
+/**
+ * The account screens' layout: a column of a fixed width centred on `page`, the logo on top.
+ * Answers the column's widget and layout.
+ */
+std::pair<QWidget *, QVBoxLayout *> centredColumnWithLogo(QWidget *page, int width);
+/** The flat button beside a password field that shows or hides it. */
+QPushButton *makeEyeButton(QWidget *parent, std::function<void()> onToggle);
 
 /** The logo on top of the account screens. */
 QLabel *makeLogo(QWidget *parent = nullptr);

@@ -198,15 +198,7 @@ QWidget *Login::contentWidget() const
 
 void Login::buildForm()
 {
-    auto *outer = new QHBoxLayout(_form);
-    auto *columnHolder = new QWidget(_form);
-    columnHolder->setFixedWidth(360);
-    outer->addStretch();
-    outer->addWidget(columnHolder);
-    outer->addStretch();
-    auto *column = new QVBoxLayout(columnHolder);
-    column->addStretch();
-    column->addWidget(makeLogo(columnHolder));
+    auto [columnHolder, column] = centredColumnWithLogo(_form, 360);
     column->addSpacing(24);
 
     _email = new HintField(QStringLiteral("Email"), columnHolder);
@@ -220,11 +212,7 @@ void Login::buildForm()
     _password = new HintField(QStringLiteral("Password"), columnHolder);
     _password->setObjectName(QStringLiteral("passwordField"));
     connect(_password, &QLineEdit::returnPressed, this, [this] { spawn(submit()); });
-    _eye = new QPushButton(columnHolder);
-    _eye->setObjectName(QStringLiteral("obscureToggle"));
-    _eye->setFlat(true);
-    _eye->setFixedWidth(40);
-    connect(_eye, &QPushButton::clicked, this, [this] {
+    _eye = makeEyeButton(columnHolder, [this] {
         _obscurePassword = !_obscurePassword;
         rebuild();
     });

@@ -53,15 +53,7 @@ SignUp::SignUp(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("SignUp"));
-    auto *outer = new QHBoxLayout(this);
-    auto *holder = new QWidget(this);
-    holder->setFixedWidth(380);
-    outer->addStretch();
-    outer->addWidget(holder);
-    outer->addStretch();
-    auto *column = new QVBoxLayout(holder);
-    column->addStretch();
-    column->addWidget(makeLogo(holder));
+    auto [holder, column] = centredColumnWithLogo(this, 380);
     column->addSpacing(16);
 
     _extraHolder = new QWidget(holder);
@@ -89,10 +81,7 @@ SignUp::SignUp(QWidget *parent)
     _password = new HintField(QStringLiteral("Password"), holder);
     _password->setObjectName(QStringLiteral("passwordField"));
     connect(_password, &QLineEdit::returnPressed, this, [this] { storeEmail(); });
-    _eye = new QPushButton(holder);
-    _eye->setFlat(true);
-    _eye->setFixedWidth(40);
-    connect(_eye, &QPushButton::clicked, this, [this] {
+    _eye = makeEyeButton(holder, [this] {
         _obscurePassword = !_obscurePassword;
         rebuild();
     });
