@@ -223,8 +223,8 @@ int main(int argc, char **argv)
         std::cerr << "ptsl_sim: cannot listen on " << address << "\n";
         return 1;
     }
-    // Tests wait for this line on standard error before they connect.
-    std::cerr << "ptsl_sim listening on " << address << std::endl;
+    // Tests wait for this line on standard error before they connect; with port 0 it tells the port taken.
+    std::cerr << "ptsl_sim listening on " << address.substr(0, address.rfind(':')) << ':' << boundPort << std::endl;
     server->Wait();
     return 0;
 }
