@@ -58,13 +58,8 @@ private:
     std::set<std::string> _connections;
 };
 
-/** A failure of a command: its type and message become the reply's error JSON. */
-struct CommandError
-{
-    std::string type;
-    std::string message;
-};
-
+/** A track object with every key filled in; a track without an id gets a new one. */
+Json normalisedTrack(const Json &track);
 /** A session object with every key filled in. */
 Json normalisedSession(const Json &session);
 
