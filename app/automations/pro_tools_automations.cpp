@@ -9,9 +9,6 @@ namespace cadro {
 
 namespace {
 
-// Black at opacity 0.1, as the DAW shows a track without a colour.
-constexpr Argb noColor = 0x1A000000;
-
 // The bounce through a repository of its own, over a client of its own.
 class RepositoryMixExporter : public ProToolsMixExporter
 {
@@ -44,9 +41,7 @@ TrackRef trackFromReply(const Json &item)
     const auto code = type->get<std::int64_t>();
     const bool fits = code >= 0 && code <= std::numeric_limits<int>::max();
     const TrackType trackType = fits ? trackTypeFromInt(static_cast<int>(code)) : TrackType::audio;
-    Argb color = noColor;
-    if (const auto text = readOptionalString(item, "color"))
-        color = colorFromHex(text->mid(1)); // "#AARRGGBB"
+    const Argb color = proToolsTrackColor(item);
     return std::make_shared<TrackModel>(readOptionalString(item, "id"), fromStd(name->get<std::string>()),
                                         trackType, QString(), QString(), QString(), color,
                                         true);

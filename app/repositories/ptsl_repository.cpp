@@ -8,9 +8,6 @@ namespace cadro {
 
 namespace {
 
-// Black at opacity 0.1, as Pro Tools shows a track without a colour.
-constexpr Argb noColor = 0x1A000000;
-
 QString text(const Json &value)
 {
     return QString::fromStdString(value.dump());
@@ -40,15 +37,21 @@ TrackRef trackFromPtsl(const Json &track, bool selected, bool withParent)
 {
     requireObject(track, "PTSL track");
     const QString name = requireText(track, "name");
-    Argb color = noColor;
-    if (const auto hex = readOptionalString(track, "color"))
-        color = colorFromHex(hex->mid(1)); // "#AARRGGBB"
+    const Argb color = proToolsTrackColor(track);
     const QString parent = withParent ? readString(track, "parent_folder_name") : QString();
     return std::make_shared<TrackModel>(readOptionalString(track, "id"), name, trackType(track), QString(), QString(),
                                         QString(), color, selected, parent, true);
 }
 
 } // namespace
+
+Argb proToolsTrackColor(const Json &track)
+{
+    // Black at opacity 0.1, as Pro Tools shows a track without a colour.
+    constexpr Argb noColor = 0x1A000000;
+    const auto hex = readOptionalString(track, "color");
+    return hex ? colorFromHex(hex->mid(1)) : noColor;
+}
 
 PTSLRepository::PTSLRepository(std::shared_ptr<PtslClient> client, std::shared_ptr<BounceNotifier> notifier)
     : PTSLRepository(std::move(client), std::move(notifier), appContainer())

@@ -120,4 +120,7 @@ private:
     AppContainer &_container;
 };
 
+/** A Pro Tools track's "color" ("#AARRGGBB"); without one, the faint black Pro Tools shows. */
+Argb proToolsTrackColor(const Json &track);
+
 } // namespace cadro
