@@ -1,6 +1,5 @@
 #include "support/standins.h"
 
-#include "platform/platform.h"
 #include "platform/preferences.h"
 #include "utils/daw/installed_versions.h"
 
@@ -8,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <memory>
 #include <stdexcept>
 
 namespace cadro::test {
@@ -106,14 +104,7 @@ void OsascriptStandIn::writeRules()
 FakeApplicationsFolder::FakeApplicationsFolder()
 {
     QDir().mkpath(path());
-    auto preferences = std::make_shared<Preferences>(_folder.file(QStringLiteral("preferences.ini")));
-    preferences->setString(QString::fromLatin1(applicationsFolderKey), path());
-    _previousPreferences = platform().setPreferences(std::move(preferences));
-}
-
-FakeApplicationsFolder::~FakeApplicationsFolder()
-{
-    platform().setPreferences(std::move(_previousPreferences));
+    _preferences.store().setString(QString::fromLatin1(applicationsFolderKey), path());
 }
 
 QString FakeApplicationsFolder::infoPlistOf(const QString &name) const

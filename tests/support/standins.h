@@ -90,9 +90,6 @@ class FakeApplicationsFolder
 {
 public:
     FakeApplicationsFolder();
-    ~FakeApplicationsFolder();
-    FakeApplicationsFolder(const FakeApplicationsFolder &) = delete;
-    FakeApplicationsFolder &operator=(const FakeApplicationsFolder &) = delete;
 
     /**
      * Creates "<name>.app" with a Contents/Info.plist; `shortVersion` is its
@@ -107,7 +104,7 @@ public:
 
 private:
     TempFolder _folder;
-    std::shared_ptr<Preferences> _previousPreferences;
+    ScopedPreferences _preferences;
 };
 
 } // namespace cadro::test
