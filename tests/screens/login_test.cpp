@@ -39,17 +39,6 @@ const QString email = QStringLiteral("newcomer@cadro.app");
 const QString password = QStringLiteral("Pw-7dq!x9Lz");
 const QString anonKey = QStringLiteral("anon-login-test");
 
-class RecordingLauncher : public UrlLauncher
-{
-public:
-    QCoro::Task<bool> open(QUrl url) override
-    {
-        opened.append(url.toString(QUrl::FullyEncoded));
-        co_return true;
-    }
-    QStringList opened;
-};
-
 class LoginTest : public ::testing::Test
 {
 protected:
@@ -129,7 +118,7 @@ protected:
     std::shared_ptr<ProcessRunner> previousRunner;
     CallLog calls = std::make_shared<QStringList>();
     std::shared_ptr<FakeHotKeyManager> hotKeys = std::make_shared<FakeHotKeyManager>(calls);
-    std::shared_ptr<RecordingLauncher> launcher = std::make_shared<RecordingLauncher>();
+    std::shared_ptr<RecordingUrlLauncher> launcher = std::make_shared<RecordingUrlLauncher>();
     std::shared_ptr<AnalyticsClient> analytics = std::make_shared<RecordingAnalytics>();
     QStackedWidget stack;
 };
