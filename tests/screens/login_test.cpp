@@ -73,10 +73,7 @@ protected:
     void givenBackend(QStringList extra = {})
     {
         database = folder.file(QStringLiteral("backend.sqlite"));
-        sim = std::make_unique<StandinProcess>(QStringLiteral("backend_sim"),
-                                               QStringList{QStringLiteral("--db"), database, QStringLiteral("--anon-key"),
-                                                           anonKey, QStringLiteral("--user"), email + u':' + password}
-                                                   + extra);
+        sim = startBackendSim(database, anonKey, email, password, extra);
         connectClient();
     }
 
