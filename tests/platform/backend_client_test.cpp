@@ -28,10 +28,7 @@ protected:
     void SetUp() override
     {
         database = folder.file(QStringLiteral("backend.sqlite"));
-        sim = std::make_unique<StandinProcess>(
-            QStringLiteral("backend_sim"),
-            QStringList{QStringLiteral("--db"), database, QStringLiteral("--anon-key"), QStringLiteral("anon-1"),
-                        QStringLiteral("--user"), email + u':' + password});
+        sim = startBackendSim(database, QStringLiteral("anon-1"), email, password);
         client = makeClient();
     }
 

@@ -35,17 +35,6 @@ using namespace cadro::test;
 
 namespace {
 
-class RecordingLauncher : public UrlLauncher
-{
-public:
-    QCoro::Task<bool> open(QUrl url) override
-    {
-        opened.append(url.toString(QUrl::FullyEncoded));
-        co_return true;
-    }
-    QStringList opened;
-};
-
 bool waitFor(const std::function<bool()> &condition)
 {
     return QTest::qWaitFor(condition, 10000);
@@ -153,7 +142,7 @@ protected:
     InMemoryCredentialStore credentials;
     std::shared_ptr<FakeProcessRunner> processes = std::make_shared<FakeProcessRunner>();
     std::shared_ptr<ProcessRunner> previousRunner;
-    std::shared_ptr<RecordingLauncher> launcher = std::make_shared<RecordingLauncher>();
+    std::shared_ptr<RecordingUrlLauncher> launcher = std::make_shared<RecordingUrlLauncher>();
     std::shared_ptr<RecordingAnalytics> analytics = std::make_shared<RecordingAnalytics>();
     QStackedWidget stack;
 };

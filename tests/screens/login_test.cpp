@@ -39,17 +39,6 @@ const QString email = QStringLiteral("newcomer@cadro.app");
 const QString password = QStringLiteral("Pw-7dq!x9Lz");
 const QString anonKey = QStringLiteral("anon-login-test");
 
-class RecordingLauncher : public UrlLauncher
-{
-public:
-    QCoro::Task<bool> open(QUrl url) override
-    {
-        opened.append(url.toString(QUrl::FullyEncoded));
-        co_return true;
-    }
-    QStringList opened;
-};
-
 class LoginTest : public ::testing::Test
 {
 protected:
@@ -84,10 +73,7 @@ protected:
     void givenBackend(QStringList extra = {})
     {
         database = folder.file(QStringLiteral("backend.sqlite"));
-        sim = std::make_unique<StandinProcess>(QStringLiteral("backend_sim"),
-                                               QStringList{QStringLiteral("--db"), database, QStringLiteral("--anon-key"),
-                                                           anonKey, QStringLiteral("--user"), email + u':' + password}
-                                                   + extra);
+        sim = startBackendSim(database, anonKey, email, password, extra);
         connectClient();
     }
 
@@ -129,7 +115,7 @@ protected:
     std::shared_ptr<ProcessRunner> previousRunner;
     CallLog calls = std::make_shared<QStringList>();
     std::shared_ptr<FakeHotKeyManager> hotKeys = std::make_shared<FakeHotKeyManager>(calls);
-    std::shared_ptr<RecordingLauncher> launcher = std::make_shared<RecordingLauncher>();
+    std::shared_ptr<RecordingUrlLauncher> launcher = std::make_shared<RecordingUrlLauncher>();
     std::shared_ptr<AnalyticsClient> analytics = std::make_shared<RecordingAnalytics>();
     QStackedWidget stack;
 };

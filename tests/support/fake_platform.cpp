@@ -23,6 +23,12 @@ QCoro::Task<> InMemoryCredentialStore::remove(QString key)
     co_return;
 }
 
+QCoro::Task<bool> RecordingUrlLauncher::open(QUrl url)
+{
+    opened.append(url.toString(QUrl::FullyEncoded));
+    co_return true;
+}
+
 void RecordingAnalytics::setup(AnalyticsOptions given)
 {
     options = given;

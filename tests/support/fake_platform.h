@@ -3,6 +3,7 @@
 #include "platform/analytics_client.h"
 #include "platform/credential_store.h"
 #include "platform/file_dialogs.h"
+#include "platform/url_launcher.h"
 
 #include <QMap>
 #include <QString>
@@ -41,6 +42,15 @@ public:
 
     AnalyticsOptions options;
     std::vector<Call> calls;
+};
+
+/** Keeps every address it is asked to open, fully encoded, and answers that it opened it. */
+class RecordingUrlLauncher : public UrlLauncher
+{
+public:
+    QCoro::Task<bool> open(QUrl url) override;
+
+    QStringList opened;
 };
 
 /** File dialogs that answer from queues the test fills; an empty queue means dismissed. */

@@ -56,4 +56,13 @@ QString StandinProcess::errors()
     return _errors;
 }
 
+std::unique_ptr<StandinProcess> startBackendSim(const QString &database, const QString &anonKey, const QString &email,
+                                                const QString &password, const QStringList &extra)
+{
+    return std::make_unique<StandinProcess>(QStringLiteral("backend_sim"),
+                                            QStringList{QStringLiteral("--db"), database, QStringLiteral("--anon-key"),
+                                                        anonKey, QStringLiteral("--user"), email + u':' + password}
+                                                + extra);
+}
+
 } // namespace cadro::test

@@ -32,4 +32,11 @@ private:
     QString _errors;
 };
 
+/**
+ * backend_sim over the SQLite file `database`, taking `anonKey` and knowing the user
+ * `email` with `password`; `extra` adds options.
+ */
+std::unique_ptr<StandinProcess> startBackendSim(const QString &database, const QString &anonKey, const QString &email,
+                                                const QString &password, const QStringList &extra = {});
+
 } // namespace cadro::test

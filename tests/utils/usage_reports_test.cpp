@@ -32,10 +32,7 @@ protected:
     void SetUp() override
     {
         database = folder.file(QStringLiteral("backend.sqlite"));
-        sim = std::make_unique<StandinProcess>(
-            QStringLiteral("backend_sim"),
-            QStringList{QStringLiteral("--db"), database, QStringLiteral("--anon-key"), QStringLiteral("anon"),
-                        QStringLiteral("--user"), email + u':' + password});
+        sim = startBackendSim(database, QStringLiteral("anon"), email, password);
         platform().setPreferences(std::make_shared<Preferences>(folder.file(QStringLiteral("prefs.ini"))));
         platform().setCredentialStore(std::make_shared<InMemoryCredentialStore>());
         platform().setBackend(nullptr);

@@ -37,14 +37,14 @@ void HintField::focusOutEvent(QFocusEvent *event)
 
 QIcon eyeIcon(bool crossedOut)
 {
-    QByteArray svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" viewBox="0 0 24 24" fill="none"
-        stroke="#B3FFFFFF" stroke-width="2" stroke-linecap="round">
-        <path d="M1 12s4-7 11-7 11 7 11 7-4 7-11 7S1 12 1 12z"/><circle cx="12" cy="12" r="3"/>)";
+    QByteArray svg = R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" viewBox="0 0 24 24" fill="none"
+        stroke="rgb(179,179,179)" stroke-width="2" stroke-linecap="round">
+        <path d="M1 12s4-7 11-7 11 7 11 7-4 7-11 7S1 12 1 12z"/><circle cx="12" cy="12" r="3"/>)svg";
     if (crossedOut)
         svg += R"(<line x1="2" y1="2" x2="22" y2="22"/>)";
     svg += "</svg>";
     QPixmap picture;
-    picture.loadFromData(svg.replace("#B3FFFFFF", "rgb(179,179,179)"), "SVG");
+    picture.loadFromData(svg, "SVG");
     return QIcon(picture);
 }
 
