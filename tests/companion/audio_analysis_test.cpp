@@ -90,10 +90,7 @@ TEST_F(AudioAnalysisTest, WavePeaks_EmptyFile_GivesZeros)
 TEST_F(AudioAnalysisTest, AudioFile_NotAudio_ThrowsDecodeError)
 {
     const QString path = folder.file(QStringLiteral("notes.wav"));
-    QFile text(path);
-    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
-    text.write("these are not samples");
-    text.close();
+    writeNotAudio(path, "these are not samples");
     EXPECT_THROW(analyseAudio(path), AudioDecodeError);
     EXPECT_THROW(wavePeaks(path, 10), AudioDecodeError);
 }

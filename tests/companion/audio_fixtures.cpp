@@ -1,5 +1,7 @@
 #include "audio_fixtures.h"
 
+#include <QFile>
+
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
@@ -26,6 +28,13 @@ void writeAudio(const QString &path, const AudioSpec &spec, const SampleAt &samp
         sf_writef_float(file, samples.data(), count);
     }
     sf_close(file);
+}
+
+void writeNotAudio(const QString &path, const QByteArray &text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+        throw std::runtime_error("cannot write fixture: " + path.toStdString());
 }
 
 std::vector<float> readAudio(const QString &path, SF_INFO *infoOut)

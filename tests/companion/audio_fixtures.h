@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <sndfile.h>
@@ -23,6 +24,9 @@ struct AudioSpec
 
 /** Writes an audio file with libsndfile; throws when it cannot. */
 void writeAudio(const QString &path, const AudioSpec &spec, const SampleAt &sample);
+
+/** A file that holds only `text`: an audio name on what is not audio. Throws when it cannot. */
+void writeNotAudio(const QString &path, const QByteArray &text);
 
 /** Reads a whole (small) file back as interleaved floats. */
 std::vector<float> readAudio(const QString &path, SF_INFO *info = nullptr);

@@ -137,10 +137,7 @@ TEST_F(CmTest, Cm_LossyFileWithEqualChannels_IsFakeStereo)
 TEST_F(CmTest, Cm_UnreadableOrMissingFile_FailsOnStandardErrorOnly)
 {
     const QString text = folder.file(QStringLiteral("notes.wav"));
-    QFile file(text);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("not audio");
-    file.close();
+    writeNotAudio(text, "not audio");
     for (const QString &path : {text, folder.file(QStringLiteral("missing.wav"))}) {
         const CmRun run = runCm(path);
         EXPECT_NE(run.exitCode, 0) << path.toStdString();

@@ -3,7 +3,6 @@
 #include "support/test_support.h"
 
 #include <QDir>
-#include <QFile>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -98,10 +97,7 @@ TEST_F(CompanionServerTest, Server_HostileRequests_Get4xxJsonAndServingGoesOn)
     CompanionProcess server;
     const QString audio = givenStereoSine();
     const QString text = folder.file(QStringLiteral("notes.wav"));
-    QFile file(text);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("RIFF but not really a wave file");
-    file.close();
+    writeNotAudio(text, "RIFF but not really a wave file");
 
     struct Case
     {

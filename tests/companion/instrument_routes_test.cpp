@@ -2,7 +2,6 @@
 #include "companion_process.h"
 #include "support/test_support.h"
 
-#include <QFile>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -130,10 +129,7 @@ TEST_F(InstrumentRoutesTest, Instrument_SilentFileWithInstrumentName_KeepsTheNam
 TEST_F(InstrumentRoutesTest, UndecodableFile_AnswersCorrupted)
 {
     const QString path = folder.file(QStringLiteral("Kick.wav"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("RIFF this is no audio at all, only text pretending to be a WAV file");
-    file.close();
+    writeNotAudio(path, "RIFF this is no audio at all, only text pretending to be a WAV file");
 
     const CompanionReply recognition = recognise(path);
     ASSERT_EQ(recognition.status, 200) << recognition.body.toStdString();

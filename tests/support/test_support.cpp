@@ -2,6 +2,7 @@
 
 #include "platform/platform.h"
 #include "platform/preferences.h"
+#include "state_management/change_notifier.h"
 
 #include <QTcpServer>
 
@@ -15,6 +16,15 @@ quint16 freePort()
     if (!probe.listen(QHostAddress::LocalHost, 0))
         throw std::runtime_error("no free port on 127.0.0.1");
     return probe.serverPort();
+}
+
+int notificationsOf(ChangeNotifier &notifier, const std::function<void()> &change)
+{
+    int count = 0;
+    const auto id = notifier.addListener([&] { ++count; });
+    change();
+    notifier.removeListener(id);
+    return count;
 }
 
 TempFolder::TempFolder()

@@ -8,10 +8,12 @@
 #include <QByteArray>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace cadro {
+class ChangeNotifier;
 class Preferences;
 }
 
@@ -65,6 +67,9 @@ QString failureOf(QCoro::Task<T> task)
     }
     return QStringLiteral("<no exception>");
 }
+
+/** How many times `notifier` notifies while `change` runs. */
+int notificationsOf(ChangeNotifier &notifier, const std::function<void()> &change);
 
 /** Sets an environment variable for the life of the object, then puts the old value back. */
 class ScopedEnvironmentVariable

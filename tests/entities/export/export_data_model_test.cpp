@@ -1,8 +1,11 @@
 #include "entities/export/export_data_model.h"
 
+#include "support/test_support.h"
+
 #include <gtest/gtest.h>
 
 using namespace cadro;
+using cadro::test::notificationsOf;
 
 namespace {
 
@@ -55,15 +58,6 @@ PrintRef print(const char *name, bool selected, bool favorite)
 TrackRef track(const char *name)
 {
     return std::make_shared<TrackModel>(std::nullopt, name, TrackType::audio, "", "", "", 0xFF000000, true);
-}
-
-int notificationsOf(ChangeNotifier &notifier, const std::function<void()> &change)
-{
-    int count = 0;
-    const auto id = notifier.addListener([&] { ++count; });
-    change();
-    notifier.removeListener(id);
-    return count;
 }
 
 QStringList namesOf(const PrintList &prints)

@@ -1,9 +1,12 @@
 #include "entities/export/audio_format_list.h"
 #include "entities/export/multiple_audio_format_model.h"
 
+#include "support/test_support.h"
+
 #include <gtest/gtest.h>
 
 using namespace cadro;
+using cadro::test::notificationsOf;
 
 namespace {
 
@@ -13,15 +16,6 @@ constexpr const char *storedSet
       R"("includeAutomations":true,"bypassEffects":true,"normalize":"overload","fileFormat":"multipleMono",)"
       R"("mp3Quality":"low","bitDepth":32,"sampleRate":96000,"routeOutput":{"name":"Bus 3-4","type":"bus"},)"
       R"("bounceSecondCyclePass":true})";
-
-int notificationsOf(ChangeNotifier &notifier, const std::function<void()> &change)
-{
-    int count = 0;
-    const auto id = notifier.addListener([&] { ++count; });
-    change();
-    notifier.removeListener(id);
-    return count;
-}
 
 } // namespace
 
