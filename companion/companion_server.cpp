@@ -135,7 +135,7 @@ bool CompanionServer::handleRequest(const QHttpServerRequest &request, QTcpSocke
 
     auto responder = makeResponder(request, socket);
     if (pending)
-        fireAndForget(answerLater(std::move(*pending), std::move(responder), socket, what, clock));
+        detach(answerLater(std::move(*pending), std::move(responder), socket, what, clock));
     else
         respond(responder, reply, what, clock);
     return true;

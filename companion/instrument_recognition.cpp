@@ -1,7 +1,7 @@
 #include "instrument_recognition.h"
 
 #include "audio_analysis.h"
-#include "state_management/instrument_class_notifier.h"
+#include "entities/import/instrument_templates.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

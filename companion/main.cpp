@@ -8,6 +8,9 @@
 #include "instrument_routes.h"
 #include "pro_tools_routes.h"
 
+#include "platform/platform.h"
+#include "platform/preferences.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
@@ -28,6 +31,8 @@ int main(int argc, char **argv)
     qInstallMessageHandler(writeToStdout);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("main"));
+    // The app's own store: the scripting service's address is read there.
+    cadro::platform().setPreferences(cadro::openPreferenceStore());
 
     QCommandLineParser options;
     options.setApplicationDescription(QStringLiteral("Cadro companion local server"));

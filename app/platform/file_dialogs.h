@@ -31,13 +31,4 @@ public:
     virtual QCoro::Task<std::optional<QString>> pickDirectory(FileDialogOptions options) = 0;
 };
 
-/** QFileDialog, opened application-modal and awaited through its finished signal. */
-class QtFileDialogs : public FileDialogs
-{
-public:
-    QCoro::Task<QStringList> pickFiles(FileDialogOptions options) override;
-    QCoro::Task<std::optional<QString>> saveFile(FileDialogOptions options) override;
-    QCoro::Task<std::optional<QString>> pickDirectory(FileDialogOptions options) override;
-};
-
 } // namespace cadro

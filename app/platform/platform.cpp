@@ -1,35 +1,8 @@
 #include "platform/platform.h"
 
-#include "platform/analytics_client.h"
-#include "platform/backend_client.h"
-#include "platform/credential_store.h"
-#include "platform/deep_link_source.h"
-#include "platform/desktop_notifier.h"
-#include "platform/file_dialogs.h"
-#include "platform/hot_key_manager.h"
-#include "platform/preferences.h"
-#include "platform/process_runner.h"
-#include "platform/standard_folders.h"
-#include "platform/url_launcher.h"
-#include "platform/window_manager.h"
-
-#include <stdexcept>
-
 #include <utility>
 
 namespace cadro {
-
-namespace {
-
-template<typename T, typename Make>
-T &orMake(std::shared_ptr<T> &slot, Make make)
-{
-    if (!slot)
-        slot = make();
-    return *slot;
-}
-
-} // namespace
 
 Platform &platform()
 {
@@ -37,129 +10,134 @@ Platform &platform()
     return instance;
 }
 
-ProcessRunner &Platform::processRunner()
+template<typename T>
+T &Platform::installed(const std::shared_ptr<T> &slot, const char *name)
 {
-    return orMake(_processRunner, [] { return std::make_shared<QProcessRunner>(); });
+    if (!slot) {
+        _misses.append(QString::fromLatin1(name));
+        throw MissingFacility(std::string("No ") + name + " installed");
+    }
+    return *slot;
 }
 
-std::shared_ptr<ProcessRunner> Platform::setProcessRunner(std::shared_ptr<ProcessRunner> runner)
+ProcessRunner &Platform::processRunner()
 {
-    return std::exchange(_processRunner, std::move(runner));
+    return installed(_processRunner, "process runner");
+}
+
+std::shared_ptr<ProcessRunner> Platform::setProcessRunner(std::shared_ptr<ProcessRunner> value)
+{
+    return std::exchange(_processRunner, std::move(value));
 }
 
 Preferences &Platform::preferences()
 {
-    return orMake(_preferences, [] {
-        const QString file = qEnvironmentVariable("CADRO_PREFERENCES");
-        return file.isEmpty() ? std::make_shared<Preferences>() : std::make_shared<Preferences>(file);
-    });
+    return installed(_preferences, "preference store");
 }
 
-std::shared_ptr<Preferences> Platform::setPreferences(std::shared_ptr<Preferences> preferences)
+std::shared_ptr<Preferences> Platform::setPreferences(std::shared_ptr<Preferences> value)
 {
-    return std::exchange(_preferences, std::move(preferences));
+    return std::exchange(_preferences, std::move(value));
 }
 
 WindowManager &Platform::windowManager()
 {
-    if (!_windowManager)
-        throw std::runtime_error("No window manager registered");
-    return *_windowManager;
+    return installed(_windowManager, "window manager");
 }
 
-void Platform::setWindowManager(std::shared_ptr<WindowManager> manager)
+void Platform::setWindowManager(std::shared_ptr<WindowManager> value)
 {
-    _windowManager = std::move(manager);
+    _windowManager = std::move(value);
 }
 
 HotKeyManager &Platform::hotKeyManager()
 {
-    return orMake(_hotKeyManager, [] { return std::make_shared<QtHotKeyManager>(); });
+    return installed(_hotKeyManager, "hot key manager");
 }
 
-void Platform::setHotKeyManager(std::shared_ptr<HotKeyManager> manager)
+void Platform::setHotKeyManager(std::shared_ptr<HotKeyManager> value)
 {
-    _hotKeyManager = std::move(manager);
+    _hotKeyManager = std::move(value);
 }
 
 DesktopNotifier &Platform::desktopNotifier()
 {
-    return orMake(_desktopNotifier, [] { return std::make_shared<DBusDesktopNotifier>(); });
+    return installed(_desktopNotifier, "desktop notifier");
 }
 
-void Platform::setDesktopNotifier(std::shared_ptr<DesktopNotifier> notifier)
+void Platform::setDesktopNotifier(std::shared_ptr<DesktopNotifier> value)
 {
-    _desktopNotifier = std::move(notifier);
+    _desktopNotifier = std::move(value);
 }
 
 UrlLauncher &Platform::urlLauncher()
 {
-    return orMake(_urlLauncher, [] { return std::make_shared<DesktopUrlLauncher>(); });
+    return installed(_urlLauncher, "URL launcher");
 }
 
-void Platform::setUrlLauncher(std::shared_ptr<UrlLauncher> launcher)
+void Platform::setUrlLauncher(std::shared_ptr<UrlLauncher> value)
 {
-    _urlLauncher = std::move(launcher);
+    _urlLauncher = std::move(value);
 }
 
 StandardFolders &Platform::standardFolders()
 {
-    return orMake(_standardFolders, [] { return std::make_shared<QtStandardFolders>(); });
+    return installed(_standardFolders, "standard folders");
 }
 
-void Platform::setStandardFolders(std::shared_ptr<StandardFolders> folders)
+void Platform::setStandardFolders(std::shared_ptr<StandardFolders> value)
 {
-    _standardFolders = std::move(folders);
+    _standardFolders = std::move(value);
 }
 
 FileDialogs &Platform::fileDialogs()
 {
-    return orMake(_fileDialogs, [] { return std::make_shared<QtFileDialogs>(); });
+    return installed(_fileDialogs, "file dialogs");
 }
 
-void Platform::setFileDialogs(std::shared_ptr<FileDialogs> dialogs)
+void Platform::setFileDialogs(std::shared_ptr<FileDialogs> value)
 {
-    _fileDialogs = std::move(dialogs);
+    _fileDialogs = std::move(value);
 }
 
 CredentialStore &Platform::credentialStore()
 {
-    return orMake(_credentialStore, [] { return std::make_shared<KeychainCredentialStore>(); });
+    return installed(_credentialStore, "credential store");
 }
 
-void Platform::setCredentialStore(std::shared_ptr<CredentialStore> store)
+void Platform::setCredentialStore(std::shared_ptr<CredentialStore> value)
 {
-    _credentialStore = std::move(store);
+    _credentialStore = std::move(value);
 }
 
 AnalyticsClient &Platform::analytics()
 {
-    return orMake(_analytics, [] { return std::make_shared<HttpAnalyticsClient>(); });
+    return installed(_analytics, "analytics client");
 }
 
-void Platform::setAnalytics(std::shared_ptr<AnalyticsClient> analytics)
+void Platform::setAnalytics(std::shared_ptr<AnalyticsClient> value)
 {
-    _analytics = std::move(analytics);
+    _analytics = std::move(value);
 }
 
 BackendClient &Platform::backend()
 {
-    return orMake(_backend, [this] { return std::make_shared<BackendClient>(credentialStore()); });
+    return installed(_backend, "back-end client");
 }
 
-void Platform::setBackend(std::shared_ptr<BackendClient> backend)
+void Platform::setBackend(std::shared_ptr<BackendClient> value)
 {
-    _backend = std::move(backend);
+    _backend = std::move(value);
 }
 
 DeepLinkSource &Platform::deepLinks()
 {
-    return orMake(_deepLinks, [] { return std::make_shared<DeepLinkSource>(); });
+    return installed(_deepLinks, "deep-link source");
 }
 
-void Platform::setDeepLinks(std::shared_ptr<DeepLinkSource> source)
+void Platform::setDeepLinks(std::shared_ptr<DeepLinkSource> value)
 {
-    _deepLinks = std::move(source);
+    _deepLinks = std::move(value);
 }
 
 void Platform::registerFacility(QString name, bool available)
@@ -179,6 +157,11 @@ bool Platform::isAvailable(const QString &name) const
 void Platform::reset()
 {
     *this = Platform();
+}
+
+QStringList Platform::takeMisses()
+{
+    return std::exchange(_misses, {});
 }
 
 } // namespace cadro

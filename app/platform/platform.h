@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace cadro {
@@ -29,10 +30,18 @@ struct FacilityEntry
     bool available = true;
 };
 
+/** Asking for a facility nobody installed; the message names the facility. */
+class MissingFacility : public std::logic_error
+{
+public:
+    using std::logic_error::logic_error;
+};
+
 /**
- * The one place where the app reaches its platform facilities. Each is created with its
- * real implementation on first use; tests put fakes in before the code under test runs.
- * The window manager and the deep-link source have no default: the runner provides them.
+ * The one place where the app reaches its platform facilities. Nothing is created here:
+ * the program installs the real facilities once at start-up, tests install fakes. Asking
+ * for one nobody installed throws MissingFacility and records the miss, so a miss inside a
+ * detached task, which only gets logged, still shows.
  */
 class Platform
 {
@@ -41,7 +50,6 @@ public:
     /** Answers the runner it replaces, so a test can put it back. */
     std::shared_ptr<ProcessRunner> setProcessRunner(std::shared_ptr<ProcessRunner> runner);
 
-    /** The store named by CADRO_PREFERENCES (an INI file) when set, else the user's own. */
     Preferences &preferences();
     /** Answers the store it replaces, so a test can put it back. */
     std::shared_ptr<Preferences> setPreferences(std::shared_ptr<Preferences> preferences);
@@ -70,7 +78,7 @@ public:
     AnalyticsClient &analytics();
     void setAnalytics(std::shared_ptr<AnalyticsClient> analytics);
 
-    /** The one back-end client; built over the credential store on first use. */
+    /** The one back-end client. */
     BackendClient &backend();
     void setBackend(std::shared_ptr<BackendClient> backend);
 
@@ -82,10 +90,16 @@ public:
     const std::vector<FacilityEntry> &facilities() const { return _facilities; }
     bool isAvailable(const QString &name) const;
 
-    /** Drops every facility; tests start from nothing. */
+    /** Drops every facility and every recorded miss; tests start from nothing. */
     void reset();
 
+    /** The facilities asked for but missing since the last call, by name, in order. */
+    QStringList takeMisses();
+
 private:
+    template<typename T>
+    T &installed(const std::shared_ptr<T> &slot, const char *name);
+
     std::shared_ptr<ProcessRunner> _processRunner;
     std::shared_ptr<Preferences> _preferences;
     std::shared_ptr<WindowManager> _windowManager;
@@ -99,6 +113,7 @@ private:
     std::shared_ptr<BackendClient> _backend;
     std::shared_ptr<DeepLinkSource> _deepLinks;
     std::vector<FacilityEntry> _facilities;
+    QStringList _misses;
 };
 
 Platform &platform();

@@ -17,6 +17,12 @@ Preferences::Preferences(const QString &filePath)
 
 Preferences::~Preferences() = default;
 
+std::shared_ptr<Preferences> openPreferenceStore()
+{
+    const QString file = qEnvironmentVariable("CADRO_PREFERENCES");
+    return file.isEmpty() ? std::make_shared<Preferences>() : std::make_shared<Preferences>(file);
+}
+
 std::optional<QString> Preferences::getString(const QString &key) const
 {
     if (!_settings->contains(key))

@@ -43,4 +43,7 @@ private:
     std::unique_ptr<QSettings> _settings;
 };
 
+/** The store a program opens at start: the INI file CADRO_PREFERENCES names when set, else the user's own. */
+std::shared_ptr<Preferences> openPreferenceStore();
+
 } // namespace cadro

@@ -15,10 +15,4 @@ public:
     virtual QCoro::Task<bool> open(QUrl url) = 0;
 };
 
-class DesktopUrlLauncher : public UrlLauncher
-{
-public:
-    QCoro::Task<bool> open(QUrl url) override;
-};
-
 } // namespace cadro

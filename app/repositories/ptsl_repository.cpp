@@ -1,7 +1,7 @@
 #include "repositories/ptsl_repository.h"
 
 #include "cadro_link/ptsl_client.h"
-#include "state_management/app_container.h"
+#include "utils/app_container.h"
 #include "utils/logging.h"
 
 namespace cadro {

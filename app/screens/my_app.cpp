@@ -1,12 +1,12 @@
 #include "screens/my_app.h"
 
+#include "components/app_colors.h"
+#include "components/navigator.h"
 #include "platform/hot_key_manager.h"
 #include "platform/platform.h"
 #include "platform/window_manager.h"
 #include "screens/shell_services.h"
-#include "utils/app_colors.h"
-#include "utils/navigator.h"
-#include "utils/uncaught.h"
+#include "utils/async.h"
 
 #include <QPalette>
 #include <QPointer>
@@ -48,56 +48,54 @@ MyApp::~MyApp()
     // dispose: the window listener goes with this object's connections; the rest by hand.
     _services.cancelDeepLinks();
     HotKeyManager &hotKeys = platform().hotKeyManager();
-    spawn(hotKeys.unregister(quitHotKeyId));
-    spawn(hotKeys.unregister(killSwitchHotKeyId));
+    detach(hotKeys.unregister(quitHotKeyId));
+    detach(hotKeys.unregister(killSwitchHotKeyId));
 }
 
 void MyApp::initState()
 {
-    spawn(_services.initLocalServer());
-    spawn(_services.managerKeepAlive());
+    detach(_services.initLocalServer());
+    detach(_services.managerKeepAlive());
 
     WindowManager &window = platform().windowManager();
     connect(&window, &WindowManager::closeRequested, this, &MyApp::onWindowClose);
     connect(&window, &WindowManager::focused, this, &MyApp::onWindowFocus);
     connect(&window, &WindowManager::restored, this, &MyApp::onWindowRestore);
 
-    spawn(_initAll());
-    spawn(_initWindow());
+    detach(_addHotkey(), this, [this] {
+        _preferences = &platform().preferences();
+        rebuild();
+    });
+    detach(_initWindow(), this, [this] { rebuild(); });
     _services.initDeepLinks(platform().deepLinks());
-}
-
-QCoro::Task<> MyApp::_initAll()
-{
-    QPointer<MyApp> self(this);
-    co_await _addHotkey();
-    if (!self)
-        co_return;
-    _preferences = &platform().preferences();
-    rebuild();
 }
 
 QCoro::Task<> MyApp::_initWindow()
 {
-    QPointer<MyApp> self(this);
     WindowManager &window = platform().windowManager();
     co_await window.setPreventClose(true);
     co_await window.focus();
     co_await window.center();
     co_await _simulateShow();
-    if (self)
-        rebuild();
 }
 
 QCoro::Task<> MyApp::_addHotkey()
 {
     HotKeyManager &hotKeys = platform().hotKeyManager();
+    // The keys may outlive the root; a press after it is gone does nothing.
+    QPointer<MyApp> self(this);
     // Cmd is Qt's ControlModifier, the system's Ctrl its MetaModifier.
     co_await hotKeys.registerHotKey({quitHotKeyId, Qt::Key_Q, Qt::ControlModifier, HotKeyScope::inapp},
-                                    [this]() -> QCoro::Task<> { co_await _quit(); });
+                                    [self]() -> QCoro::Task<> {
+                                        if (self)
+                                            co_await _quit();
+                                    });
     co_await hotKeys.registerHotKey(
         {killSwitchHotKeyId, Qt::Key_F, Qt::ControlModifier | Qt::MetaModifier, HotKeyScope::inapp},
-        [this]() -> QCoro::Task<> { co_await _killSwith(); });
+        [self]() -> QCoro::Task<> {
+            if (self)
+                co_await self->_killSwith();
+        });
 }
 
 QCoro::Task<> MyApp::_quit()
@@ -125,11 +123,7 @@ QCoro::Task<> MyApp::_simulateHide()
 
 void MyApp::onWindowClose()
 {
-    spawn([](QPointer<MyApp> self) -> QCoro::Task<> {
-        co_await self->_simulateHide();
-        if (self)
-            self->rebuild();
-    }(this));
+    detach(_simulateHide(), this, [this] { rebuild(); });
 }
 
 void MyApp::onWindowFocus()
@@ -139,11 +133,7 @@ void MyApp::onWindowFocus()
 
 void MyApp::onWindowRestore()
 {
-    spawn([](QPointer<MyApp> self) -> QCoro::Task<> {
-        co_await self->_simulateShow();
-        if (self)
-            self->rebuild();
-    }(this));
+    detach(_simulateShow(), this, [this] { rebuild(); });
 }
 
 void MyApp::rebuild()

@@ -35,13 +35,13 @@ public:
 
 private:
     void initState();
-    QCoro::Task<> _initAll();
-    QCoro::Task<> _initWindow();
+    // The window and key steps touch only the platform; what follows them touches the root.
+    static QCoro::Task<> _initWindow();
     QCoro::Task<> _addHotkey();
-    QCoro::Task<> _quit();
+    static QCoro::Task<> _quit();
     QCoro::Task<> _killSwith();
-    QCoro::Task<> _simulateShow();
-    QCoro::Task<> _simulateHide();
+    static QCoro::Task<> _simulateShow();
+    static QCoro::Task<> _simulateHide();
     void onWindowClose();
     void onWindowFocus();
     void onWindowRestore();

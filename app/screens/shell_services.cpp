@@ -1,7 +1,7 @@
 #include "screens/shell_services.h"
 
+#include "platform/permissions.h"
 #include "screens/account/login.h"
-#include "screens/account/permissions.h"
 #include "utils/logging.h"
 
 #include <QWidget>

@@ -1,19 +1,19 @@
 #include "screens/start_up.h"
 
+#include "components/app_colors.h"
 #include "platform/analytics_client.h"
 #include "platform/backend_client.h"
 #include "platform/desktop_notifier.h"
 #include "platform/hot_key_manager.h"
+#include "platform/log_interceptor.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "platform/settings.h"
 #include "screens/my_app.h"
 #include "screens/shell_services.h"
-#include "state_management/app_container.h"
-#include "utils/app_colors.h"
-#include "utils/log_interceptor.h"
+#include "utils/app_container.h"
+#include "utils/async.h"
 #include "utils/logging.h"
-#include "utils/uncaught.h"
 
 #include <QApplication>
 #include <QDir>
@@ -66,13 +66,13 @@ QCoro::Task<> startUp(ShellServices &services)
 
     BackendClient &backend = facilities.backend();
     backend.setup(peers.backendUrl, peers.backendAnonKey);
-    spawn(backend.restoreSession());
+    detach(backend.restoreSession());
 
-    spawn(services.runUpdater());
+    detach(services.runUpdater());
 
     facilities.desktopNotifier().setup(QStringLiteral("Cadro"));
 
-    spawn(prepareWindow(window));
+    detach(prepareWindow(window));
 
     Preferences &preferences = facilities.preferences();
     const bool accessibilityChecked = preferences.getBool(QStringLiteral("accessibility")).value_or(false);
@@ -94,7 +94,7 @@ void runApp(std::shared_ptr<ShellServices> services)
     // The services live as long as the process, as the root that uses them.
     static std::shared_ptr<ShellServices> keep;
     keep = std::move(services);
-    spawn(startUp(*keep));
+    detach(startUp(*keep));
 }
 
 void applyTheme(const QString &fontFolder)

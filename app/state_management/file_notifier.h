@@ -1,7 +1,7 @@
 #pragma once
 
 #include "entities/import/extended_file.h"
-#include "state_management/change_notifier.h"
+#include "utils/change_notifier.h"
 
 #include <QStringList>
 

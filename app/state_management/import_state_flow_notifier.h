@@ -1,6 +1,6 @@
 #pragma once
 
-#include "state_management/change_notifier.h"
+#include "utils/change_notifier.h"
 
 #include <QString>
 

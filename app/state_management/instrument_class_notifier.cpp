@@ -1,5 +1,6 @@
 #include "state_management/instrument_class_notifier.h"
 
+#include "entities/import/instrument_templates.h"
 #include "entities/import/pro_tools_palette.h"
 #include "state_management/providers.h"
 
@@ -9,57 +10,6 @@
 #include <string>
 
 namespace cadro {
-
-namespace {
-
-struct Template
-{
-    const char *id;
-    std::size_t row;
-    std::size_t column;
-    std::vector<const char *> types;
-};
-
-// The default classes: their palette cell and their types, in order.
-const Template templates[] = {
-    {"Percussion", 2, 12,
-     {"Percussion", "Cymbal", "Shaker", "Bell", "Tambourine", "Conga", "Chime", "Bongo", "Cabasa", "Clave",
-      "Cowbell", "Maraca", "Triangle", "Wood block", "Marimba", "Xylophone", "Guasa", "Cunono", "Paliteo", "Bombo",
-      "Darbuka", "Tubular bells", "Stomps", "Pandeirola", "Afox\u00e9", "Cuica", "Cajon", "Llenties", "Timpani",
-      "Guiro", "Castanet", "Vibraphone", "Glockerenspiel", "Pandero", "Agogo", "Ocarina"}},
-    {"Drums", 1, 12, {"Drums", "Overhead", "Kick", "Snare", "HiHat", "Ride", "Tom", "Clap", "Crash", "Rimshot"}},
-    {"Bass", 0, 20, {"Bass", "Bass synth"}},
-    {"Guitars", 1, 14, {"Guitar", "Acoustic Guitar", "Electric Guitar", "Dobro", "Lap steel", "Ukulele"}},
-    {"Synth", 1, 4, {"Synth"}},
-    {"Keyboards", 0, 4,
-     {"Piano", "Keyboard", "Hammond", "Clavinet", "Mellotron", "Wurlitzer", "Grand Piano", "Rhodes",
-      "Electric Piano", "Organ", "Electric Organ", "Harpsichord"}},
-    {"Brass", 2, 1, {"Trumpet", "Brass", "Trombone", "French Horn", "Flugelhorn", "Tuba", "Bass tuba", "Horns"}},
-    {"Strings", 2, 2,
-     {"Strings", "Violin", "Viola", "Cello", "Harp", "Double Bass", "Banjo", "Mandolin", "Dulcimer", "Balalaika",
-      "Guzheng", "Koto", "Shamisen", "Pipa", "Erhu", "Nyckelharpa", "Hurdy Gurdy", "Oud", "Sitar"}},
-    {"Vocals", 0, 8, {"Vocal", "Adlib", "Whistle"}},
-    {"Backing Vocal", 0, 9, {"Backing vocal"}},
-    {"Woodwinds", 1, 2,
-     {"Flute", "Woodwind", "Bass Flute", "Clarinet", "Oboe", "Bassoon", "Bagpipes", "Harmonica", "Sax"}},
-    {"SFX", 0, 11, {"SFX"}},
-    {"Room", 2, 22, {"Room"}},
-    {"Sample", 2, 22, {"Sample"}},
-    {"Mix", 2, 22, {"Mix"}},
-};
-
-} // namespace
-
-QString templateClassOfType(const QString &typeId)
-{
-    for (const auto &t : templates) {
-        for (const char *id : t.types) {
-            if (typeId == QString::fromUtf8(id))
-                return QString::fromUtf8(t.id);
-        }
-    }
-    return {};
-}
 
 InstrumentClassNotifier::InstrumentClassNotifier(AppContainer &container)
     : _ref(container)
@@ -71,7 +21,7 @@ void InstrumentClassNotifier::_initializeTemplateInstruments()
 {
     _knownTypes = _ref.read(instrumentTypeProvider).types;
     templateInstruments.clear();
-    for (const auto &t : templates) {
+    for (const InstrumentTemplate &t : instrumentTemplates()) {
         auto types = std::make_shared<InstrumentTypeList>();
         for (const char *typeId : t.types)
             types->push_back(findTypeById(QString::fromUtf8(typeId)));

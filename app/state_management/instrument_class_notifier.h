@@ -1,7 +1,8 @@
 #pragma once
 
 #include "entities/import/instrument_class.h"
-#include "state_management/change_notifier.h"
+#include "entities/import/instrument_templates.h"
+#include "utils/change_notifier.h"
 
 #include <QString>
 
@@ -57,11 +58,5 @@ private:
     AppContainer &_ref;
     InstrumentTypeList _knownTypes;
 };
-
-/**
- * The id of the first template class that holds the type id ("Kick" -> "Drums"), or ""
- * when no template class does.
- */
-QString templateClassOfType(const QString &typeId);
 
 } // namespace cadro

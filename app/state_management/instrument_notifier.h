@@ -3,7 +3,7 @@
 #include "entities/import/instrument.h"
 #include "entities/import/instrument_class.h"
 #include "entities/import/instrument_type.h"
-#include "state_management/change_notifier.h"
+#include "utils/change_notifier.h"
 #include "utils/json.h"
 
 #include <QCoro/QCoroTask>

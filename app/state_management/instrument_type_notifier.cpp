@@ -13,7 +13,7 @@ namespace cadro {
 InstrumentTypeNotifier::InstrumentTypeNotifier()
 {
     _initializeDefaultInstrumentTypes();
-    fireAndForget(_loadAndMergeCustomInstrumentTypes());
+    detach(_loadAndMergeCustomInstrumentTypes());
 }
 
 void InstrumentTypeNotifier::_initializeDefaultInstrumentTypes()
@@ -83,7 +83,7 @@ void InstrumentTypeNotifier::addInstrumentType(const InstrumentTypeRef &type)
     types.push_back(type);
     notifyListeners();
     if (type->isCustom)
-        fireAndForget(_saveCustomInstrumentsAsync());
+        detach(_saveCustomInstrumentsAsync());
 }
 
 void InstrumentTypeNotifier::removeInstrumentType(const InstrumentTypeRef &type)
@@ -96,7 +96,7 @@ void InstrumentTypeNotifier::removeInstrumentType(const InstrumentTypeRef &type)
     qCInfo(lcState).noquote() << "Removed instrument " + type->id + ", " + type->name;
     notifyListeners();
     if (wasCustom)
-        fireAndForget(_saveCustomInstrumentsAsync());
+        detach(_saveCustomInstrumentsAsync());
 }
 
 void InstrumentTypeNotifier::updateInstrumentTypeName(const InstrumentTypeRef &type, const QString &newName)
@@ -108,7 +108,7 @@ void InstrumentTypeNotifier::updateInstrumentTypeName(const InstrumentTypeRef &t
     types[index] = std::make_shared<InstrumentType>(type->id, newName, type->isCustom);
     notifyListeners();
     if (wasCustom)
-        fireAndForget(_saveCustomInstrumentsAsync());
+        detach(_saveCustomInstrumentsAsync());
 }
 
 QCoro::Task<> InstrumentTypeNotifier::saveCustomInstrumentTypes(Preferences &preferences)

@@ -5,7 +5,6 @@
 #include "entities/export/audio_format_list.h"
 #include "entities/export/export_data_model.h"
 #include "entities/export/export_local_data.h"
-#include "state_management/app_container.h"
 #include "state_management/file_notifier.h"
 #include "state_management/import_state_flow_notifier.h"
 #include "state_management/instrument_class_notifier.h"
@@ -14,8 +13,9 @@
 #include "state_management/route_output_notifier.h"
 #include "state_management/session_info_notifier.h"
 #include "state_management/session_state_notifier.h"
-#include "state_management/state_controller.h"
 #include "state_management/utility_states.h"
+#include "utils/app_container.h"
+#include "utils/state_controller.h"
 
 namespace cadro {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "entities/route_output.h"
-#include "state_management/change_notifier.h"
+#include "utils/change_notifier.h"
 
 #include <memory>
 

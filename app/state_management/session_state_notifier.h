@@ -1,7 +1,7 @@
 #pragma once
 
 #include "entities/cadro_session.h"
-#include "state_management/change_notifier.h"
+#include "utils/change_notifier.h"
 
 #include <algorithm>
 #include <memory>

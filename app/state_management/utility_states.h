@@ -1,7 +1,7 @@
 #pragma once
 
-#include "state_management/change_notifier.h"
-#include "state_management/ui_controllers.h"
+#include "utils/change_notifier.h"
+#include "utils/ui_controllers.h"
 
 #include <QString>
 

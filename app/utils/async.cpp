@@ -1,6 +1,6 @@
 #include "utils/async.h"
 
-#include "utils/logging.h"
+#include "utils/uncaught.h"
 
 #include <QCoro/QCoroTimer>
 
@@ -34,16 +34,14 @@ QCoro::Task<> delay(std::chrono::milliseconds duration)
     co_await QCoro::sleepFor(scaled(duration));
 }
 
-void fireAndForget(QCoro::Task<> task)
+void detach(QCoro::Task<> task)
 {
     // The wrapper owns the task in its frame; QCoro frees the frame when it finishes.
     [](QCoro::Task<> inner) -> QCoro::Task<> {
         try {
             co_await std::move(inner);
-        } catch (const std::exception &e) {
-            qCWarning(lcApp).noquote() << "Error:" << e.what();
         } catch (...) {
-            qCWarning(lcApp) << "Error: unknown failure";
+            reportUncaught(std::current_exception());
         }
     }(std::move(task));
 }

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QObject>
+#include <QPointer>
+
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <utility>
 
 namespace cadro {
 
@@ -19,9 +23,30 @@ double timeScale();
 std::chrono::milliseconds scaled(std::chrono::milliseconds duration);
 
 /**
- * Runs a task without waiting for it. A failure ends the task, is logged as
- * "Error: <what>" and goes no further.
+ * Runs a task nobody awaits. A failure ends the task and goes to reportUncaught
+ * ("Uncaught error: <what>"), never into the event loop.
  */
-void fireAndForget(QCoro::Task<> task);
+void detach(QCoro::Task<> task);
+
+/**
+ * The same for a task whose outcome an object takes: `then` gets the result only while
+ * `context` lives, so a task whose owner is gone ends without touching it. The task itself
+ * must not touch the context.
+ */
+template<typename T, typename Then>
+void detach(QCoro::Task<T> task, QObject *context, Then then)
+{
+    detach([](QCoro::Task<T> work, QPointer<QObject> owner, Then use) -> QCoro::Task<> {
+        if constexpr (std::is_void_v<T>) {
+            co_await std::move(work);
+            if (owner)
+                use();
+        } else {
+            T result = co_await std::move(work);
+            if (owner)
+                use(std::move(result));
+        }
+    }(std::move(task), QPointer<QObject>(context), std::move(then)));
+}
 
 } // namespace cadro

@@ -24,15 +24,4 @@ void reportUncaught(std::exception_ptr error)
     qCCritical(lcApp).noquote() << uncaughtErrorText(error);
 }
 
-void spawn(QCoro::Task<> task)
-{
-    [](QCoro::Task<> inner) -> QCoro::Task<> {
-        try {
-            co_await std::move(inner);
-        } catch (...) {
-            reportUncaught(std::current_exception());
-        }
-    }(std::move(task));
-}
-
 } // namespace cadro

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QCoro/QCoroTask>
-
 #include <QString>
 
 #include <exception>
@@ -15,8 +13,5 @@ namespace cadro {
 void reportUncaught(std::exception_ptr error);
 /** The text reportUncaught logs for an error. */
 QString uncaughtErrorText(std::exception_ptr error);
-
-/** Runs a task without waiting for it; a failure goes to reportUncaught. */
-void spawn(QCoro::Task<> task);
 
 } // namespace cadro

@@ -4,7 +4,7 @@
 #include "components/general/custom_circular_button.h"
 #include "components/general/elegant_toggle.h"
 
-#include "utils/app_colors.h"
+#include "components/app_colors.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "platform/hot_key_manager.h"
+#include "platform/gui/qt_hot_key_manager.h"
 
 #include "support/test_support.h"
 

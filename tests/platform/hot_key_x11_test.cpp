@@ -1,7 +1,7 @@
 // System-wide hot keys through a key grab on the X display: the key reaches us while
 // another client holds the focus.
 
-#include "platform/hot_key_manager.h"
+#include "platform/gui/qt_hot_key_manager.h"
 
 #include "support/test_support.h"
 

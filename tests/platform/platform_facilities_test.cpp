@@ -1,6 +1,6 @@
 #include "platform/analytics_client.h"
 #include "platform/desktop_notifier.h"
-#include "platform/file_dialogs.h"
+#include "platform/gui/qt_file_dialogs.h"
 
 #include "support/fake_platform.h"
 #include "support/standin_process.h"

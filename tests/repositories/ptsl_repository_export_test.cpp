@@ -2,8 +2,8 @@
 #include "repositories/ptsl_repository.h"
 
 #include "cadro_link/ptsl_client.h"
-#include "state_management/app_container.h"
 #include "state_management/providers.h"
+#include "utils/app_container.h"
 #include "utils/async.h"
 
 #include "support/log_capture.h"

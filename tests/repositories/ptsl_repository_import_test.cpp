@@ -3,7 +3,7 @@
 
 #include "cadro_link/ptsl_client.h"
 #include "platform/apple_script.h"
-#include "state_management/app_container.h"
+#include "utils/app_container.h"
 #include "utils/async.h"
 
 #include "support/log_capture.h"

@@ -2,7 +2,7 @@
 #include "repositories/ptsl_repository.h"
 
 #include "cadro_link/ptsl_client.h"
-#include "state_management/app_container.h"
+#include "utils/app_container.h"
 
 #include "support/log_capture.h"
 #include "support/ptsl_sim_process.h"

@@ -1,5 +1,7 @@
 #include "components/general/cadro_text_button.h"
+#include "components/navigator.h"
 #include "platform/backend_client.h"
+#include "platform/permissions.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "platform/settings.h"
@@ -8,10 +10,8 @@
 #include "screens/account/check_permissions.h"
 #include "screens/account/login.h"
 #include "screens/account/onboarding.h"
-#include "screens/account/permissions.h"
 #include "screens/account/sign_up.h"
 #include "screens/shell_services.h"
-#include "state_management/app_container.h"
 #include "state_management/providers.h"
 #include "state_management/utility_states.h"
 #include "support/fake_platform.h"
@@ -19,8 +19,8 @@
 #include "support/fake_window.h"
 #include "support/standins.h"
 #include "support/test_support.h"
+#include "utils/app_container.h"
 #include "utils/async.h"
-#include "utils/navigator.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -113,10 +113,6 @@ protected:
         navigatorKey().reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         platform().setProcessRunner(previousRunner);
-        platform().setUrlLauncher(nullptr);
-        platform().setAnalytics(nullptr);
-        platform().setBackend(nullptr);
-        platform().setHotKeyManager(nullptr);
         setTimeScale(1);
     }
 

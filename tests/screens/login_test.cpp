@@ -1,5 +1,6 @@
 #include "screens/account/login.h"
 
+#include "components/navigator.h"
 #include "platform/analytics_client.h"
 #include "platform/backend_client.h"
 #include "platform/platform.h"
@@ -7,7 +8,6 @@
 #include "platform/settings.h"
 #include "platform/url_launcher.h"
 #include "screens/account/check_update.h"
-#include "state_management/app_container.h"
 #include "state_management/providers.h"
 #include "state_management/utility_states.h"
 #include "support/fake_platform.h"
@@ -17,8 +17,8 @@
 #include "support/standin_process.h"
 #include "support/standins.h"
 #include "support/test_support.h"
+#include "utils/app_container.h"
 #include "utils/async.h"
-#include "utils/navigator.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -62,10 +62,6 @@ protected:
         navigatorKey().reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         platform().setProcessRunner(previousRunner);
-        platform().setBackend(nullptr);
-        platform().setUrlLauncher(nullptr);
-        platform().setAnalytics(nullptr);
-        platform().setHotKeyManager(nullptr);
         setTimeScale(1);
     }
 

@@ -1,16 +1,17 @@
 #include "screens/start_up.h"
 
+#include "components/navigator.h"
 #include "platform/backend_client.h"
+#include "platform/gui/qt_window_manager.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "screens/my_app.h"
 #include "screens/shell_services.h"
 #include "support/fake_platform.h"
 #include "support/fake_window.h"
+#include "support/quiet_platform.h"
 #include "support/test_support.h"
 #include "utils/async.h"
-#include "utils/navigator.h"
-#include "utils/uncaught.h"
 
 #include <QMainWindow>
 #include <QStackedWidget>
@@ -125,16 +126,16 @@ class StartUpTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        platform().reset();
         navigatorKey().reset();
         prefsFile = folder.file(QStringLiteral("prefs.ini"));
         install();
     }
     void TearDown() override
     {
+        // The root screen lives in the window and uses the services: it goes while they live.
         window.reset();
+        platform().setWindowManager(nullptr);
         navigatorKey().reset();
-        platform().reset();
     }
 
     // A fresh set of facilities over the same preference file: a new run of the app.
@@ -148,8 +149,7 @@ protected:
         platform().setHotKeyManager(hotKeys);
         platform().setDesktopNotifier(std::make_shared<FakeDesktopNotifier>(log));
         platform().setAnalytics(analytics);
-        platform().setCredentialStore(std::make_shared<LoggingCredentials>(log));
-        platform().setBackend(nullptr);
+        installBackend(std::make_shared<LoggingCredentials>(log));
         platform().setPreferences(std::make_shared<Preferences>(prefsFile));
         services = std::make_unique<RecordingServices>(log);
     }
@@ -297,7 +297,7 @@ TEST_F(StartUpTest, RootDisposed_ReleasesHotKeysAndDeepLinks)
 TEST(UncaughtErrors, TaskNobodyAwaits_IsLoggedAndTheAppGoesOn)
 {
     MessageCapture console;
-    spawn([]() -> QCoro::Task<> {
+    detach([]() -> QCoro::Task<> {
         co_await delay(std::chrono::milliseconds(1));
         throw std::runtime_error("boom in the background");
     }());

@@ -5,6 +5,7 @@
 #include "platform/window_manager.h"
 
 #include <QPointer>
+#include <QWidget>
 #include <QStringList>
 
 #include <map>

@@ -1,7 +1,9 @@
 #include "support/standins.h"
 
+#include "daw/installed_versions.h"
+#include "platform/platform.h"
 #include "platform/preferences.h"
-#include "utils/daw/installed_versions.h"
+#include "platform/process_runner.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +20,13 @@ QString standinDir()
 
 ScopedStandinPath::ScopedStandinPath()
     : _path("PATH", QFile::encodeName(standinDir()) + ':' + qgetenv("PATH"))
+    , _previousRunner(platform().setProcessRunner(std::make_shared<QProcessRunner>()))
 {
+}
+
+ScopedStandinPath::~ScopedStandinPath()
+{
+    platform().setProcessRunner(std::move(_previousRunner));
 }
 
 QList<Json> readStandinLog(const QString &path)

@@ -7,7 +7,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
+
+namespace cadro {
+class ProcessRunner;
+}
 
 namespace cadro::test {
 
@@ -16,15 +21,20 @@ QString standinDir();
 
 /**
  * Puts the stand-ins first on PATH for the life of the object, so the child processes the
- * app starts find them before anything of the machine.
+ * app starts find them before anything of the machine, and installs the real process
+ * runner that starts them; the runner that was there before comes back after.
  */
 class ScopedStandinPath
 {
 public:
     ScopedStandinPath();
+    ~ScopedStandinPath();
+    ScopedStandinPath(const ScopedStandinPath &) = delete;
+    ScopedStandinPath &operator=(const ScopedStandinPath &) = delete;
 
 private:
     ScopedEnvironmentVariable _path;
+    std::shared_ptr<ProcessRunner> _previousRunner;
 };
 
 /** A stand-in's log: one JSON value per line, in order. Empty when the file does not exist. */

@@ -1,8 +1,32 @@
+#include "platform/platform.h"
+#include "support/quiet_platform.h"
+
 #include <QApplication>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+namespace {
+
+/**
+ * Gives every test a fresh quiet platform and fails a test that asked for a facility
+ * nobody installed, also where the ask sat in a detached task that only logged the error.
+ */
+class StrictPlatformListener : public ::testing::EmptyTestEventListener
+{
+    void OnTestStart(const ::testing::TestInfo &) override { cadro::test::installQuietPlatform(); }
+
+    void OnTestEnd(const ::testing::TestInfo &) override
+    {
+        QStringList misses = cadro::platform().takeMisses();
+        misses.removeDuplicates();
+        if (!misses.isEmpty())
+            ADD_FAILURE() << "Facilities nobody installed were asked for: " << misses.join(QStringLiteral(", ")).toStdString();
+    }
+};
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -13,9 +37,20 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
         QLoggingCategory::setFilterRules(QStringLiteral("cadro.*.debug=false"));
     QApplication app(argc, argv);
-    // No test may read or write the user's own preference store, also after a test resets the platform.
+    // Programs the tests start read this store, never the user's own.
     QTemporaryDir preferencesFolder;
     qputenv("CADRO_PREFERENCES", preferencesFolder.filePath(QStringLiteral("preferences.ini")).toLocal8Bit());
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+
+    // A listener that fails tests must come before the one that prints them.
+    ::testing::TestEventListeners &listeners = ::testing::UnitTest::GetInstance()->listeners();
+    ::testing::TestEventListener *printer = listeners.Release(listeners.default_result_printer());
+    listeners.Append(new StrictPlatformListener);
+    if (printer)
+        listeners.Append(printer);
+
+    const int result = RUN_ALL_TESTS();
+    // The fakes hold Qt objects; they go before the application does.
+    cadro::platform().reset();
+    return result;
 }

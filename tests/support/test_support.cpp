@@ -2,7 +2,7 @@
 
 #include "platform/platform.h"
 #include "platform/preferences.h"
-#include "state_management/change_notifier.h"
+#include "utils/change_notifier.h"
 
 #include <QTcpServer>
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 
 using namespace cadro;
@@ -60,21 +61,42 @@ TEST_F(ScaledTime, Delay_WaitsWithoutBlockingTheLoop)
     EXPECT_EQ(delayedAt, 2);
 }
 
-TEST_F(ScaledTime, FireAndForget_RunsToTheEndAndLogsAFailure)
+TEST_F(ScaledTime, Detach_RunsToTheEndAndReportsAFailureAsUncaught)
 {
     g_messages.clear();
     const auto previous = qInstallMessageHandler(captureMessages);
     bool finished = false;
-    fireAndForget([](bool *done) -> QCoro::Task<> {
+    detach([](bool *done) -> QCoro::Task<> {
         co_await delay(1s);
         *done = true;
     }(&finished));
-    fireAndForget([]() -> QCoro::Task<> {
+    detach([]() -> QCoro::Task<> {
         co_await delay(1s);
         throw std::runtime_error("boom");
     }());
     test::run(delay(100s));
     qInstallMessageHandler(previous);
     EXPECT_TRUE(finished);
-    EXPECT_TRUE(g_messages.contains("Error: boom")) << g_messages.join("|").toStdString();
+    EXPECT_TRUE(g_messages.contains("Uncaught error: boom\n")) << g_messages.join("|").toStdString();
+}
+
+TEST_F(ScaledTime, DetachWithContext_HandsTheResultOnlyWhileTheContextLives)
+{
+    auto answer = []() -> QCoro::Task<int> {
+        co_await delay(1s);
+        co_return 7;
+    };
+    auto kept = std::make_unique<QObject>();
+    auto gone = std::make_unique<QObject>();
+    int seen = 0;
+    bool goneTouched = false;
+    bool voidSeen = false;
+    detach(answer(), kept.get(), [&](int value) { seen = value; });
+    detach(answer(), gone.get(), [&](int) { goneTouched = true; });
+    detach(delay(1s), kept.get(), [&] { voidSeen = true; });
+    gone.reset();
+    test::run(delay(100s));
+    EXPECT_EQ(seen, 7);
+    EXPECT_TRUE(voidSeen);
+    EXPECT_FALSE(goneTouched);
 }

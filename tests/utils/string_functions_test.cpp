@@ -1,4 +1,4 @@
-#include "utils/launch_url.h"
+#include "platform/launch_url.h"
 #include "utils/string_functions.h"
 
 #include "platform/platform.h"

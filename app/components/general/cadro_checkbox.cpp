@@ -1,11 +1,14 @@
 #include "components/general/cadro_checkbox.h"
 
+#include "components/ui_resources.h"
+
 namespace cadro {
 
 CadroCheckbox::CadroCheckbox(bool value, std::function<void(bool)> onChanged, QWidget *parent)
     : QCheckBox(parent)
     , _onChanged(std::move(onChanged))
 {
+    ensureUiResources();
     setChecked(value);
     setEnabled(static_cast<bool>(_onChanged));
     setCursor(Qt::PointingHandCursor);

@@ -1,7 +1,7 @@
 #include "components/general/cadro_text_button.h"
 
+#include "components/app_colors.h"
 #include "components/general/tinted_icon.h"
-#include "utils/app_colors.h"
 
 #include <QPainter>
 #include <QPainterPath>

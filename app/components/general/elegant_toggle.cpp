@@ -1,6 +1,6 @@
 #include "components/general/elegant_toggle.h"
 
-#include "utils/app_colors.h"
+#include "components/app_colors.h"
 
 #include <QMouseEvent>
 #include <QPainter>

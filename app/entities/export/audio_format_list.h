@@ -1,7 +1,7 @@
 #pragma once
 
 #include "entities/export/multiple_audio_format_model.h"
-#include "state_management/change_notifier.h"
+#include "utils/change_notifier.h"
 
 namespace cadro {
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "entities/route_output.h"
-#include "state_management/change_notifier.h"
-#include "state_management/ui_controllers.h"
+#include "utils/change_notifier.h"
 #include "utils/json.h"
+#include "utils/ui_controllers.h"
 
 #include <QString>
 

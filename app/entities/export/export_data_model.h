@@ -6,9 +6,9 @@
 #include "entities/export/print_model.h"
 #include "entities/export/track_model.h"
 #include "entities/route_output.h"
-#include "state_management/change_notifier.h"
-#include "state_management/notifier_subscriptions.h"
+#include "utils/change_notifier.h"
 #include "utils/json.h"
+#include "utils/notifier_subscriptions.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "entities/export/export_category.h"
-#include "state_management/change_notifier.h"
-#include "state_management/notifier_subscriptions.h"
+#include "utils/change_notifier.h"
+#include "utils/notifier_subscriptions.h"
 
 #include <memory>
 #include <vector>

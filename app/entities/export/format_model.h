@@ -1,7 +1,7 @@
 #pragma once
 
 #include "entities/enumerations.h"
-#include "state_management/change_notifier.h"
+#include "utils/change_notifier.h"
 #include "utils/json.h"
 
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "entities/enumerations.h"
 #include "entities/route_output.h"
-#include "state_management/change_notifier.h"
+#include "utils/change_notifier.h"
 #include "utils/json.h"
 
 #include <memory>

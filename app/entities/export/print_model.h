@@ -4,9 +4,9 @@
 #include "entities/export/format_model.h"
 #include "entities/export/track_model.h"
 #include "entities/route_output.h"
-#include "state_management/change_notifier.h"
-#include "state_management/ui_controllers.h"
+#include "utils/change_notifier.h"
 #include "utils/json.h"
+#include "utils/ui_controllers.h"
 
 #include <QString>
 #include <QStringList>

@@ -2,8 +2,8 @@
 
 #include "entities/import/extended_file.h"
 #include "entities/route_output.h"
-#include "state_management/ui_controllers.h"
 #include "utils/json.h"
+#include "utils/ui_controllers.h"
 
 #include <QString>
 #include <QUuid>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "entities/import/instrument_type.h"
-#include "state_management/ui_controllers.h"
 #include "utils/json.h"
+#include "utils/ui_controllers.h"
 
 #include <QString>
 

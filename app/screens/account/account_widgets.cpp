@@ -1,7 +1,6 @@
 #include "screens/account/account_widgets.h"
 
-#include "utils/app_colors.h"
-#include "utils/uncaught.h"
+#include "components/app_colors.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

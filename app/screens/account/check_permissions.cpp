@@ -1,12 +1,11 @@
 #include "screens/account/check_permissions.h"
 
 #include "components/general/cadro_text_button.h"
+#include "components/navigator.h"
+#include "platform/permissions.h"
 #include "screens/account/account_widgets.h"
 #include "screens/account/login.h"
-#include "screens/account/permissions.h"
 #include "utils/async.h"
-#include "utils/navigator.h"
-#include "utils/uncaught.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -36,7 +35,7 @@ PermissionRow addRow(QVBoxLayout *column, const QString &label, const QString &n
     button->setObjectName(name + QStringLiteral("Open"));
     button->setStyleSheet(QStringLiteral("QPushButton { font-size: 12px; color: white; background: rgba(0,0,0,0.2);"
                                          " border: 1px solid rgba(255,255,255,0.1); border-radius: 10px; padding: 4px 10px; }"));
-    QObject::connect(button, &QPushButton::clicked, button, [open = std::move(open)] { spawn(open()); });
+    QObject::connect(button, &QPushButton::clicked, button, [open = std::move(open)] { detach(open()); });
     row->addStretch();
     row->addWidget(text);
     row->addSpacing(16);
@@ -73,7 +72,7 @@ CheckPermissions::CheckPermissions(QWidget *parent)
     column->addStretch();
 
     rebuild();
-    spawn(_checkForUpdates());
+    detach(_checkForUpdates());
 }
 
 QCoro::Task<> CheckPermissions::_checkForUpdates()

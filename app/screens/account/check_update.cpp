@@ -1,11 +1,11 @@
 #include "screens/account/check_update.h"
 
+#include "platform/launch_url.h"
+#include "platform/permissions.h"
 #include "platform/platform.h"
 #include "platform/process_runner.h"
 #include "screens/account/account_widgets.h"
-#include "screens/account/permissions.h"
-#include "utils/launch_url.h"
-#include "utils/uncaught.h"
+#include "utils/async.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -24,7 +24,7 @@ CheckUpdate::CheckUpdate(QString siliconLink, QString intelLink, QWidget *parent
     column->addWidget(makeLogo(this));
     column->addWidget(makeTitle(QStringLiteral("Update Available"), this));
     column->addSpacing(24);
-    auto *button = makeGradientButton(QStringLiteral("Download"), [this] { spawn(download()); }, this);
+    auto *button = makeGradientButton(QStringLiteral("Download"), [this] { detach(download()); }, this);
     button->setObjectName(QStringLiteral("downloadButton"));
     button->setFixedWidth(300);
     column->addWidget(button, 0, Qt::AlignHCenter);
@@ -43,7 +43,7 @@ QCoro::Task<> CheckUpdate::download()
     } catch (const std::exception &) {
         // Without uname the Intel build is offered.
     }
-    spawn(launchUrl(arch == QStringLiteral("arm64") ? silicon : intel));
+    detach(launchUrl(arch == QStringLiteral("arm64") ? silicon : intel));
 }
 
 } // namespace cadro

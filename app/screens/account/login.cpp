@@ -1,8 +1,12 @@
 #include "screens/account/login.h"
 
 #include "components/general/cadro_checkbox.h"
+#include "components/navigator.h"
+#include "daw/installed_versions.h"
 #include "platform/analytics_client.h"
 #include "platform/hot_key_manager.h"
+#include "platform/launch_url.h"
+#include "platform/permissions.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "platform/process_runner.h"
@@ -11,17 +15,13 @@
 #include "screens/account/check_permissions.h"
 #include "screens/account/check_update.h"
 #include "screens/account/onboarding.h"
-#include "screens/account/permissions.h"
 #include "screens/account/sign_up.h"
 #include "screens/pending_workspace.h"
-#include "state_management/app_container.h"
 #include "state_management/providers.h"
 #include "state_management/utility_states.h"
-#include "utils/daw/installed_versions.h"
-#include "utils/launch_url.h"
+#include "utils/app_container.h"
+#include "utils/async.h"
 #include "utils/logging.h"
-#include "utils/navigator.h"
-#include "utils/uncaught.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -187,8 +187,8 @@ Login::Login(std::optional<QString> signInToken, QWidget *parent)
     _stack->addWidget(_form);
     appContainer().watch(utilityStatesProvider, this, [this] { rebuild(); });
     rebuild();
-    spawn(initAll());
-    spawn(_getInitials());
+    detach(initAll());
+    detach(_getInitials());
 }
 
 QWidget *Login::contentWidget() const
@@ -205,13 +205,13 @@ void Login::buildForm()
     _email->setObjectName(QStringLiteral("emailField"));
     _email->setAlignment(Qt::AlignCenter);
     _email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
-    connect(_email, &QLineEdit::returnPressed, this, [this] { spawn(submit()); });
+    connect(_email, &QLineEdit::returnPressed, this, [this] { detach(submit()); });
     column->addWidget(_email);
 
     auto *passwordRow = new QHBoxLayout;
     _password = new HintField(QStringLiteral("Password"), columnHolder);
     _password->setObjectName(QStringLiteral("passwordField"));
-    connect(_password, &QLineEdit::returnPressed, this, [this] { spawn(submit()); });
+    connect(_password, &QLineEdit::returnPressed, this, [this] { detach(submit()); });
     _eye = makeEyeButton(columnHolder, [this] {
         _obscurePassword = !_obscurePassword;
         rebuild();
@@ -236,14 +236,14 @@ void Login::buildForm()
     forgot->setObjectName(QStringLiteral("forgotPassword"));
     forgot->setFlat(true);
     forgot->setStyleSheet(QStringLiteral("text-decoration: underline; color: rgba(255,255,255,0.7); border: none;"));
-    connect(forgot, &QPushButton::clicked, this, [] { spawn(launchUrl(webDomain() + QStringLiteral("/signin"))); });
+    connect(forgot, &QPushButton::clicked, this, [] { detach(launchUrl(webDomain() + QStringLiteral("/signin"))); });
     optionsRow->addWidget(_rememberBox);
     optionsRow->addWidget(makeText(QStringLiteral("Remember me"), columnHolder));
     optionsRow->addStretch();
     optionsRow->addWidget(forgot);
     column->addLayout(optionsRow);
 
-    auto *loginButton = makeGradientButton(QStringLiteral("Login"), [this] { spawn(submit()); }, columnHolder);
+    auto *loginButton = makeGradientButton(QStringLiteral("Login"), [this] { detach(submit()); }, columnHolder);
     loginButton->setObjectName(QStringLiteral("loginButton"));
     column->addWidget(loginButton);
 
@@ -304,7 +304,7 @@ void Login::rebuild()
         if (!extra.is_null()) {
             auto *button = makeExtraButton(extra, QString(), _extraHolder);
             connect(button, &QPushButton::clicked, this, [extra] {
-                spawn(launchUrl(extraButtonUrl(extra, QApplication::applicationFilePath())));
+                detach(launchUrl(extraButtonUrl(extra, QApplication::applicationFilePath())));
             });
             _extraHolder->layout()->addWidget(button);
         }
@@ -466,7 +466,7 @@ QCoro::Task<> Login::_login()
     try {
         co_await backend.signInWithPassword(email, password);
         const BackendUser user = co_await backend.getUser();
-        spawn(_sendUsageSupa(user));
+        detach(_sendUsageSupa(user));
         co_await onboardingStep();
         if (!self)
             co_return;

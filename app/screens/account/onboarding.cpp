@@ -1,20 +1,19 @@
 #include "screens/account/onboarding.h"
 
 #include "components/general/cadro_text_button.h"
+#include "components/navigator.h"
+#include "daw/focus_cadro.h"
 #include "platform/analytics_client.h"
+#include "platform/launch_url.h"
 #include "platform/platform.h"
 #include "platform/settings.h"
 #include "screens/account/account_widgets.h"
 #include "screens/pending_workspace.h"
-#include "state_management/app_container.h"
 #include "state_management/providers.h"
 #include "state_management/utility_states.h"
+#include "utils/app_container.h"
 #include "utils/async.h"
-#include "utils/daw/focus_cadro.h"
-#include "utils/launch_url.h"
 #include "utils/logging.h"
-#include "utils/navigator.h"
-#include "utils/uncaught.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -149,7 +148,7 @@ QWidget *Onboarding::makePage(int index)
         inner->addWidget(tile(QStringLiteral("⇩"), box), 0, Qt::AlignHCenter);
         inner->addWidget(text(QStringLiteral("Download size: 290MB"), box));
         inner->addWidget(button(QStringLiteral("Download"), CadroTextButtonVariant::primary, Sizes::lg,
-                                [this] { spawn(download()); }, box),
+                                [this] { detach(download()); }, box),
                          0, Qt::AlignHCenter);
         column->addWidget(box, 0, Qt::AlignHCenter);
         column->addSpacing(12);

@@ -1,16 +1,15 @@
 #include "screens/account/sign_up.h"
 
 #include "components/general/cadro_checkbox.h"
+#include "components/navigator.h"
+#include "platform/launch_url.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "platform/settings.h"
 #include "screens/account/account_widgets.h"
 #include "screens/account/login.h"
 #include "utils/async.h"
-#include "utils/launch_url.h"
 #include "utils/logging.h"
-#include "utils/navigator.h"
-#include "utils/uncaught.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -100,7 +99,7 @@ SignUp::SignUp(QWidget *parent)
     optInRow->addWidget(optInText, 1);
     column->addLayout(optInRow);
 
-    auto *signUp = makeGradientButton(QStringLiteral("Sign Up with Email"), [this] { spawn(signUpWithEmail()); }, holder);
+    auto *signUp = makeGradientButton(QStringLiteral("Sign Up with Email"), [this] { detach(signUpWithEmail()); }, holder);
     signUp->setObjectName(QStringLiteral("signUpWithEmail"));
     column->addWidget(signUp);
     auto *question = makeText(QStringLiteral("Alredy have an Account?"), holder);
@@ -115,7 +114,7 @@ SignUp::SignUp(QWidget *parent)
     column->addStretch();
 
     rebuild();
-    spawn(_checkVersion());
+    detach(_checkVersion());
 }
 
 void SignUp::rebuild()
@@ -133,7 +132,7 @@ void SignUp::rebuild()
         return;
     auto *button = makeExtraButton(extra, QStringLiteral("Sign Up with Google"), _extraHolder);
     connect(button, &QPushButton::clicked, this,
-            [extra] { spawn(launchUrl(extraButtonUrl(extra, QApplication::applicationFilePath()))); });
+            [extra] { detach(launchUrl(extraButtonUrl(extra, QApplication::applicationFilePath()))); });
     _extraHolder->layout()->addWidget(button);
     auto *orText = new QLabel(QStringLiteral("or"), _extraHolder);
     orText->setObjectName(QStringLiteral("orText"));

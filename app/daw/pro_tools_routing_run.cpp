@@ -1,0 +1,91 @@
+#include "daw/pro_tools_routing_run.h"
+
+#include "daw/pro_tools_routing.h"
+#include "state_management/providers.h"
+#include "utils/app_container.h"
+#include "utils/logging.h"
+
+#include <QStringList>
+
+#include <utility>
+#include <vector>
+
+namespace cadro {
+
+namespace {
+
+void log(const QString &line)
+{
+    qCInfo(lcDaw).noquote() << line;
+}
+
+} // namespace
+
+int getNumberOfRoutesThatContainString(const RouteList &routes, const QString &text)
+{
+    int count = 0;
+    for (const RouteRef &route : routes) {
+        const QString name = route->getDisplayName();
+        if (name == text)
+            break;
+        if (name.startsWith(text))
+            ++count;
+    }
+    return count;
+}
+
+QCoro::Task<> setRoutesNew()
+{
+    co_await setRoutesNew(appContainer());
+}
+
+QCoro::Task<> setRoutesNew(AppContainer &container)
+{
+    log(QStringLiteral("Starting new optimized routing implementation..."));
+    const InstrumentList tracks = *container.read(instrumentNotifierProvider).tracks;
+    if (tracks.empty()) {
+        log(QStringLiteral("No instruments found for routing"));
+        co_return;
+    }
+
+    ProToolsRouting routing;
+    try {
+        co_await routing.setNoOutput(tracks.front()->name);
+    } catch (const std::exception &error) {
+        log(QStringLiteral("Error setting IO from tab: ") + QString::fromUtf8(error.what()));
+    }
+
+    std::vector<std::pair<QString, QStringList>> groups;
+    for (const InstrumentRef &track : tracks) {
+        if (!track->outputRoute) {
+            log(QStringLiteral("Warning: Instrument %1 has no output route assigned").arg(track->name));
+            continue;
+        }
+        const QString key = track->outputRoute->getDisplayName();
+        auto group = std::find_if(groups.begin(), groups.end(), [&](const auto &g) { return g.first == key; });
+        if (group == groups.end())
+            groups.push_back({key, {track->name}});
+        else
+            group->second.append(track->name);
+        log(QStringLiteral("Instrument %1 assigned to route: %2").arg(track->name, key));
+    }
+    log(QStringLiteral("Found %1 unique routes to configure").arg(groups.size()));
+
+    const RouteList routes = *container.read(routeOutputProvider).routeOutputs;
+    for (const auto &[key, names] : groups) {
+        const int index = getNumberOfRoutesThatContainString(routes, key);
+        try {
+            const Json result = co_await routing.setRoute(key, names);
+            if (result.value("success", false))
+                log(QStringLiteral("Successfully configured route: %1 (index: %2)").arg(key, QString::number(index)));
+            else
+                log(QStringLiteral("Failed to configure route %1 (index: %2): %3")
+                        .arg(key, QString::number(index), fromStd(result.value("message", std::string()))));
+        } catch (const std::exception &error) {
+            log(QStringLiteral("Error configuring route %1: %2").arg(key, QString::fromUtf8(error.what())));
+        }
+    }
+    log(QStringLiteral("Completed new routing implementation"));
+}
+
+} // namespace cadro

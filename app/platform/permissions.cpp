@@ -1,0 +1,109 @@
+#include "platform/permissions.h"
+
+#include "platform/platform.h"
+#include "platform/process_runner.h"
+#include "utils/logging.h"
+
+#include <optional>
+
+namespace cadro {
+
+ProcessRequest commandRequest(QString program, QStringList arguments)
+{
+    ProcessRequest request;
+    request.program = std::move(program);
+    request.arguments = std::move(arguments);
+    return request;
+}
+
+namespace {
+
+QCoro::Task<ProcessResult> runScript(QString script)
+{
+    co_return co_await platform().processRunner().run(commandRequest(QStringLiteral("osascript"), {QStringLiteral("-e"), script}));
+}
+
+// A probe that cannot run osascript cannot have seen a grant.
+QCoro::Task<std::optional<ProcessResult>> probe(QString script)
+{
+    try {
+        co_return co_await runScript(std::move(script));
+    } catch (const std::exception &error) {
+        // The gate polls every second; once in the log is enough.
+        static bool logged = false;
+        if (!logged)
+            qCWarning(lcApp).noquote() << QStringLiteral("Permission probe not run, taken as not granted: ")
+                                              + QString::fromUtf8(error.what());
+        logged = true;
+    }
+    co_return std::nullopt;
+}
+
+bool accessibilityRefused(const ProcessResult &result)
+{
+    return result.standardError.contains(QStringLiteral("not authorized"))
+           || result.standardOutput.contains(QStringLiteral("false"));
+}
+
+// Without `open` there is no settings pane to show; the start-up that asks for it goes on.
+QCoro::Task<> openPane(QString url)
+{
+    try {
+        co_await platform().processRunner().run(commandRequest(QStringLiteral("open"), {url}));
+    } catch (const std::exception &error) {
+        qCWarning(lcApp).noquote() << QStringLiteral("Cannot open the system settings: ") + QString::fromUtf8(error.what());
+    }
+}
+
+} // namespace
+
+QCoro::Task<bool> hasAccessabilityPermission()
+{
+    const auto result = co_await probe(QString::fromLatin1(accessibilityScript));
+    co_return result && !accessibilityRefused(*result);
+}
+
+QCoro::Task<bool> hasAutomationPermission()
+{
+    const auto result = co_await probe(QString::fromLatin1(automationScript));
+    co_return result && !result->standardError.contains(QStringLiteral("execution error"));
+}
+
+QCoro::Task<> checkAccessibilityPermissions()
+{
+    if (!co_await hasAccessabilityPermission())
+        co_await openAccessibilityPreferences();
+}
+
+QCoro::Task<> openAccessibilityPreferences()
+{
+    co_await openPane(QString::fromLatin1(accessibilityPreferencesUrl));
+}
+
+QCoro::Task<> openAutomationPreferences()
+{
+    co_await openPane(QString::fromLatin1(automationPreferencesUrl));
+}
+
+QCoro::Task<> requestAssistiveAccess()
+{
+    try {
+        const ProcessResult result = co_await runScript(QStringLiteral("tell application \"System Events\"\nget version\nend tell"));
+        if (!result.standardError.isEmpty())
+            qCInfo(lcApp).noquote() << QStringLiteral("Error when requesting assistive access: ") + result.standardError;
+    } catch (const std::exception &error) {
+        qCInfo(lcApp).noquote() << QStringLiteral("Exception when requesting assistive access: ") + QString::fromUtf8(error.what());
+    }
+}
+
+QCoro::Task<> requestAutomationPermissions()
+{
+    try {
+        co_await runScript(QStringLiteral(
+            "tell application \"System Events\"\nreturn name of first application process whose frontmost is true\nend tell"));
+    } catch (const std::exception &error) {
+        qCInfo(lcApp).noquote() << QStringLiteral("Failed to request automation permissions: ") + QString::fromUtf8(error.what());
+    }
+}
+
+} // namespace cadro
