@@ -9,7 +9,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QEnterEvent>
+#include <QFile>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QStyle>
 #include <QTest>
 #include <QVBoxLayout>
@@ -89,6 +91,16 @@ TEST(CadroCheckbox, Tick_ReportsNewValueAndShowsWhatTheCallerPasses)
     QTest::mouseClick(&box, Qt::LeftButton, {}, box.rect().center());
     EXPECT_EQ(reported, (QList<bool>{true, false}));
     EXPECT_TRUE(box.value());
+}
+
+TEST(CadroCheckbox, CheckedTick_IconIsBuiltIn)
+{
+    // The icon sits in a static library's resources, which the linker drops unless registered.
+    CadroCheckbox box(true, [](bool) {});
+    QFile icon(QStringLiteral(":/cadro/icons/check.svg"));
+    ASSERT_TRUE(icon.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(icon.readAll().contains("<svg"));
+    EXPECT_FALSE(QIcon(icon.fileName()).pixmap(16, 16).isNull());
 }
 
 TEST(CadroCheckbox, WithoutAction_IsDisabled)
