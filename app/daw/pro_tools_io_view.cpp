@@ -1,8 +1,8 @@
 #include "daw/pro_tools_io_view.h"
 
 #include "cadro_link/ptsl_client.h"
-#include "daw/pro_tools_ui_script.h"
 #include "platform/apple_script.h"
+#include "repositories/pro_tools_ui_script.h"
 #include "repositories/ptsl_repository.h"
 
 #include <QHash>

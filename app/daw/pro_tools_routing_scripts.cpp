@@ -1,8 +1,8 @@
 #include "daw/pro_tools_routing_scripts.h"
 
-#include "daw/pro_tools_ui_script.h"
-#include "daw/pro_tools_windows.h"
 #include "platform/apple_script.h"
+#include "repositories/pro_tools_ui_script.h"
+#include "repositories/pro_tools_windows.h"
 
 namespace cadro {
 

@@ -1,10 +1,10 @@
 #include "daw/pro_tools_strip_silence.h"
 
 #include "cadro_link/ptsl_client.h"
-#include "daw/pro_tools_ui_script.h"
 #include "platform/apple_script.h"
 #include "platform/http_client.h"
 #include "repositories/local_server_repository.h"
+#include "repositories/pro_tools_ui_script.h"
 #include "repositories/ptsl_repository.h"
 #include "state_management/providers.h"
 #include "utils/app_container.h"

@@ -1,10 +1,10 @@
 #include "repositories/ptsl_repository.h"
 
 #include "cadro_link/ptsl_client.h"
-#include "daw/pro_tools_ui_script.h"
-#include "daw/pro_tools_windows.h"
 #include "platform/apple_script.h"
 #include "repositories/local_server_repository.h"
+#include "repositories/pro_tools_ui_script.h"
+#include "repositories/pro_tools_windows.h"
 #include "utils/async.h"
 #include "utils/logging.h"
 

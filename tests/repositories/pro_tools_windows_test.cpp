@@ -1,4 +1,4 @@
-#include "daw/pro_tools_windows.h"
+#include "repositories/pro_tools_windows.h"
 
 #include "platform/apple_script.h"
 #include "platform/platform.h"

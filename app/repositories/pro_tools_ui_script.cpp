@@ -1,4 +1,4 @@
-#include "daw/pro_tools_ui_script.h"
+#include "repositories/pro_tools_ui_script.h"
 
 #include "platform/apple_script.h"
 

@@ -1,7 +1,7 @@
-#include "daw/pro_tools_windows.h"
+#include "repositories/pro_tools_windows.h"
 
-#include "daw/pro_tools_ui_script.h"
 #include "platform/apple_script.h"
+#include "repositories/pro_tools_ui_script.h"
 
 #include <QtGlobal>
 
