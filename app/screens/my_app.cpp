@@ -17,9 +17,9 @@ namespace cadro {
 const QString MyApp::quitHotKeyId = QStringLiteral("2f0b8c55-6a43-4a55-9a4b-2a0e3f1f2d01");
 const QString MyApp::killSwitchHotKeyId = QStringLiteral("7d3c1e9a-0f6e-4c1b-8d7e-5b2a4c9e3f02");
 
-MyApp::MyApp(StartUpSteps &steps, AppContainer &container, QWidget *parent)
+MyApp::MyApp(StartUpSteps steps, AppContainer &container, QWidget *parent)
     : QWidget(parent)
-    , _steps(steps)
+    , _steps(std::move(steps))
     , _container(container)
     , _client(platform().backend())
     , _screens(new QStackedWidget(this))

@@ -18,13 +18,13 @@ class Preferences;
 /**
  * The root screen: hosts the navigator's screens, keeps the window alive when it is closed
  * (it only hides), owns the two application hot keys and starts the companion programs and
- * the deep-link subscription.
+ * the deep-link subscription. It keeps the start-up steps for as long as it lives.
  */
 class MyApp : public QWidget
 {
     Q_OBJECT
 public:
-    MyApp(StartUpSteps &steps, AppContainer &container, QWidget *parent = nullptr);
+    MyApp(StartUpSteps steps, AppContainer &container, QWidget *parent = nullptr);
     ~MyApp() override;
 
     QStackedWidget *screens() const { return _screens; }
@@ -48,7 +48,7 @@ private:
     void onWindowRestore();
     void rebuild();
 
-    StartUpSteps &_steps;
+    StartUpSteps _steps;
     AppContainer &_container;
     BackendClient &_client;
     Preferences *_preferences = nullptr;

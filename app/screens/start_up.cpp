@@ -44,7 +44,7 @@ QCoro::Task<> prepareWindow(WindowManager &window)
 
 } // namespace
 
-QCoro::Task<> startUp(StartUpSteps &steps)
+QCoro::Task<> startUp(StartUpSteps steps)
 {
     Platform &facilities = platform();
     WindowManager &window = facilities.windowManager();
@@ -84,16 +84,13 @@ QCoro::Task<> startUp(StartUpSteps &steps)
         preferences.setBool(QStringLiteral("accessibility"), true);
     }
 
-    window.setContent(new MyApp(steps, appContainer()));
+    window.setContent(new MyApp(std::move(steps), appContainer()));
 }
 
 void runApp(StartUpSteps steps)
 {
     installConsoleHandler();
-    // The steps live as long as the process, as the root that uses them.
-    static StartUpSteps keep;
-    keep = std::move(steps);
-    detach(startUp(keep));
+    detach(startUp(std::move(steps)));
 }
 
 void applyTheme(const QString &fontFolder)

@@ -14,9 +14,10 @@ WindowOptions mainWindowOptions();
 
 /**
  * The start-up body: every outside service in its fixed order, then the root screen in the
- * window. A failing awaited step ends it there; the failure goes to the caller.
+ * window, which takes the steps over. A failing awaited step ends it there; the failure
+ * goes to the caller.
  */
-QCoro::Task<> startUp(StartUpSteps &steps);
+QCoro::Task<> startUp(StartUpSteps steps);
 
 /**
  * The app's entry point, under the guard: every console line goes through the log sink,

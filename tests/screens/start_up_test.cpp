@@ -108,7 +108,7 @@ protected:
     }
     void TearDown() override
     {
-        // The root screen lives in the window and uses the steps: it goes while they live.
+        // The root screen lives in the window; it goes while the facilities it releases are there.
         window.reset();
         platform().setWindowManager(nullptr);
         navigatorKey().reset();
@@ -269,6 +269,15 @@ TEST_F(StartUpTest, RootDisposed_ReleasesHotKeysAndDeepLinks)
     run(startUp(steps));
     window->setContent(nullptr);
     EXPECT_TRUE(hotKeys->keys.empty());
+    EXPECT_TRUE(log->contains("steps.cancelDeepLinks"));
+}
+
+TEST_F(StartUpTest, Root_KeepsItsStepsAfterWhoeverGaveThemIsGone)
+{
+    run(startUp(recordingSteps(log)));
+    run(hotKeys->press(MyApp::killSwitchHotKeyId));
+    EXPECT_TRUE(log->contains("steps.restartLocalServer"));
+    window->setContent(nullptr);
     EXPECT_TRUE(log->contains("steps.cancelDeepLinks"));
 }
 
