@@ -4,8 +4,8 @@
 
 #include "platform/deep_link_source.h"
 #include "platform/platform.h"
-#include "screens/shell_services.h"
 #include "screens/start_up.h"
+#include "screens/start_up_steps.h"
 
 #include <QDir>
 
@@ -30,6 +30,6 @@ int main(int argc, char **argv)
 
     const QString fonts = qEnvironmentVariable("CADRO_FONT_DIR", QApplication::applicationDirPath() + QStringLiteral("/fonts"));
     applyTheme(fonts);
-    runApp(std::make_shared<AccountShellServices>());
+    runApp(accountStartUpSteps());
     return QApplication::exec();
 }

@@ -1,31 +1,12 @@
 #include "automations/pro_tools_automations.h"
 
 #include "cadro_link/ptsl_client.h"
-#include "repositories/ptsl_repository.h"
 
 #include <limits>
 
 namespace cadro {
 
 namespace {
-
-// The bounce through a repository of its own, over a client of its own.
-class RepositoryMixExporter : public ProToolsMixExporter
-{
-public:
-    RepositoryMixExporter()
-        : _repository(std::make_shared<PtslClient>())
-    {
-    }
-
-    QCoro::Task<> exportMix(ExportDataRef exportData, PrintRef print) override
-    {
-        co_await _repository.exportMix(std::move(exportData), std::move(print));
-    }
-
-private:
-    PTSLRepository _repository;
-};
 
 TrackRef trackFromReply(const Json &item)
 {
@@ -50,28 +31,19 @@ TrackRef trackFromReply(const Json &item)
 } // namespace
 
 ProToolsAutomations::ProToolsAutomations()
-    : ProToolsAutomations(std::make_unique<LocalServerRepository>(), std::make_unique<RepositoryMixExporter>())
+    : _repository(std::make_shared<PtslClient>())
 {
 }
-
-ProToolsAutomations::ProToolsAutomations(std::unique_ptr<LocalServerRepository> localServer,
-                                         std::unique_ptr<ProToolsMixExporter> repository)
-    : _localServer(std::move(localServer))
-    , _repository(std::move(repository))
-{
-}
-
-ProToolsAutomations::~ProToolsAutomations() = default;
 
 QCoro::Task<TrackList> ProToolsAutomations::getSelectedTracks()
 {
-    const Json reply = co_await _localServer->getSelectedTracks();
+    const Json reply = co_await _localServer.getSelectedTracks();
     co_return tracksFromReply(reply);
 }
 
 QCoro::Task<> ProToolsAutomations::bounceMix(ExportDataRef exportData, PrintRef print)
 {
-    co_await _repository->exportMix(std::move(exportData), std::move(print));
+    co_await _repository.exportMix(std::move(exportData), std::move(print));
 }
 
 TrackList ProToolsAutomations::tracksFromReply(const Json &reply)

@@ -2,18 +2,9 @@
 
 #include "automations/automations.h"
 #include "repositories/local_server_repository.h"
-
-#include <memory>
+#include "repositories/ptsl_repository.h"
 
 namespace cadro {
-
-/** The print bounce of the Pro Tools repository: all the automations need of it. */
-class ProToolsMixExporter
-{
-public:
-    virtual ~ProToolsMixExporter() = default;
-    virtual QCoro::Task<> exportMix(ExportDataRef exportData, PrintRef print) = 0;
-};
 
 /** Pro Tools: the selection from the companion server, the bounce through the scripting link. */
 class ProToolsAutomations : public Automations
@@ -21,9 +12,6 @@ class ProToolsAutomations : public Automations
 public:
     /** Its own companion client and its own scripting connection, shared with no other instance. */
     ProToolsAutomations();
-    ProToolsAutomations(std::unique_ptr<LocalServerRepository> localServer,
-                        std::unique_ptr<ProToolsMixExporter> repository);
-    ~ProToolsAutomations() override;
 
     /** Failures of the companion and replies without a "tracks" list reach the caller. */
     QCoro::Task<TrackList> getSelectedTracks() override;
@@ -37,8 +25,8 @@ public:
     static TrackList tracksFromReply(const Json &reply);
 
 private:
-    std::unique_ptr<LocalServerRepository> _localServer;
-    std::unique_ptr<ProToolsMixExporter> _repository;
+    LocalServerRepository _localServer;
+    PTSLRepository _repository;
 };
 
 } // namespace cadro

@@ -182,7 +182,7 @@ QCoro::Task<> addTrackInBatch(AppContainer &container, QStringList classNames, Q
         co_await openAllProtoolsRoutingFolders();
     const Json folderInputs = co_await getProtoolsFolderInputs();
 
-    PTSLRepository repository(std::make_shared<PtslClient>(), nullptr, container);
+    PTSLRepository repository(std::make_shared<PtslClient>(), container);
     QMap<QString, QString> lastImported;
 
     for (const QString &className : classNames) {

@@ -80,7 +80,7 @@ QCoro::Task<> stripSilence(InstrumentList instruments)
 
 QCoro::Task<> stripSilence(AppContainer &container, InstrumentList instruments)
 {
-    PTSLRepository repository(std::make_shared<PtslClient>(), nullptr, container);
+    PTSLRepository repository(std::make_shared<PtslClient>(), container);
     const TrackList sessionTracks = co_await repository.getAllTracks();
 
     InstrumentList work;

@@ -53,15 +53,13 @@ Argb proToolsTrackColor(const Json &track)
     return hex ? colorFromHex(hex->mid(1)) : noColor;
 }
 
-PTSLRepository::PTSLRepository(std::shared_ptr<PtslClient> client, std::shared_ptr<BounceNotifier> notifier)
-    : PTSLRepository(std::move(client), std::move(notifier), appContainer())
+PTSLRepository::PTSLRepository(std::shared_ptr<PtslClient> client)
+    : PTSLRepository(std::move(client), appContainer())
 {
 }
 
-PTSLRepository::PTSLRepository(std::shared_ptr<PtslClient> client, std::shared_ptr<BounceNotifier> notifier,
-                               AppContainer &container)
+PTSLRepository::PTSLRepository(std::shared_ptr<PtslClient> client, AppContainer &container)
     : _client(std::move(client))
-    , _notifier(notifier ? std::move(notifier) : defaultBounceNotifier())
     , _container(container)
 {
 }

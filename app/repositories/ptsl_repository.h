@@ -4,7 +4,6 @@
 #include "entities/export/print_model.h"
 #include "entities/export/track_model.h"
 #include "entities/import/import_audio_request.h"
-#include "repositories/bounce_notifier.h"
 #include "utils/json.h"
 
 #include <QString>
@@ -27,11 +26,9 @@ class PtslClient;
 class PTSLRepository
 {
 public:
-    /** Without a notifier the bounce's notifications go where defaultBounceNotifier() says. */
-    explicit PTSLRepository(std::shared_ptr<PtslClient> client, std::shared_ptr<BounceNotifier> notifier = nullptr);
+    explicit PTSLRepository(std::shared_ptr<PtslClient> client);
     /** `container` holds the live export model whose timeline recall the bounce follows. */
-    PTSLRepository(std::shared_ptr<PtslClient> client, std::shared_ptr<BounceNotifier> notifier,
-                   AppContainer &container);
+    PTSLRepository(std::shared_ptr<PtslClient> client, AppContainer &container);
 
     /** Registers a new connection; its session id replaces the client's. */
     QCoro::Task<> _connect();
@@ -70,7 +67,9 @@ public:
      * Bounces the print in every audio format the export data asks for and appends each
      * file Pro Tools accepted to the print's paths. A rejected file is logged and the rest
      * go on; soloed or muted tracks are released also when a step fails. Failures of the
-     * timeline, track, connection, session or notification steps reach the caller.
+     * timeline, track, connection, session or notification steps reach the caller. While a
+     * file is bounced, the platform's desktop notifications show one notification, under one
+     * id for the whole print.
      */
     QCoro::Task<> exportMix(ExportDataRef exportData, PrintRef print);
 
@@ -116,7 +115,6 @@ private:
     bool _timelineRecall() const;
 
     std::shared_ptr<PtslClient> _client;
-    std::shared_ptr<BounceNotifier> _notifier;
     AppContainer &_container;
 };
 

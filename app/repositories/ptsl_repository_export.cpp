@@ -2,6 +2,8 @@
 #include "repositories/ptsl_repository.h"
 
 #include "cadro_link/ptsl_client.h"
+#include "platform/desktop_notifier.h"
+#include "platform/platform.h"
 #include "repositories/print_bounce.h"
 #include "state_management/providers.h"
 #include "utils/async.h"
@@ -152,7 +154,7 @@ QCoro::Task<> PTSLRepository::_bounceFile(PrintRef print, BounceContextRef conte
     std::exception_ptr failure;
     bool shown = false;
     try {
-        co_await _notifier->show(context->notificationId, notificationTitle, notificationBody);
+        co_await platform().desktopNotifier().show(context->notificationId, notificationTitle, notificationBody);
         shown = true;
         co_await delay(1s);
 
@@ -176,7 +178,7 @@ QCoro::Task<> PTSLRepository::_bounceFile(PrintRef print, BounceContextRef conte
         else
             qCWarning(lcRepositories).noquote() << "Error: Pro Tools did not bounce " + fileName + ": " + *lastError;
 
-        co_await _notifier->close(context->notificationId);
+        co_await platform().desktopNotifier().close(context->notificationId);
         shown = false;
     } catch (...) {
         failure = std::current_exception();
@@ -184,7 +186,7 @@ QCoro::Task<> PTSLRepository::_bounceFile(PrintRef print, BounceContextRef conte
 
     if (failure && shown) {
         try {
-            co_await _notifier->close(context->notificationId);
+            co_await platform().desktopNotifier().close(context->notificationId);
         } catch (const std::exception &error) {
             qCWarning(lcRepositories).noquote() << "Error: " + QString::fromUtf8(error.what());
         }

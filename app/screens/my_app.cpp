@@ -5,7 +5,6 @@
 #include "platform/hot_key_manager.h"
 #include "platform/platform.h"
 #include "platform/window_manager.h"
-#include "screens/shell_services.h"
 #include "utils/async.h"
 
 #include <QPalette>
@@ -18,9 +17,9 @@ namespace cadro {
 const QString MyApp::quitHotKeyId = QStringLiteral("2f0b8c55-6a43-4a55-9a4b-2a0e3f1f2d01");
 const QString MyApp::killSwitchHotKeyId = QStringLiteral("7d3c1e9a-0f6e-4c1b-8d7e-5b2a4c9e3f02");
 
-MyApp::MyApp(ShellServices &services, AppContainer &container, QWidget *parent)
+MyApp::MyApp(StartUpSteps steps, AppContainer &container, QWidget *parent)
     : QWidget(parent)
-    , _services(services)
+    , _steps(std::move(steps))
     , _container(container)
     , _client(platform().backend())
     , _screens(new QStackedWidget(this))
@@ -38,7 +37,7 @@ MyApp::MyApp(ShellServices &services, AppContainer &container, QWidget *parent)
     Navigator &navigator = navigatorKey();
     navigator.setObserver(analyticsNavigatorObserver());
     navigator.attach(_screens);
-    navigator.push(_services.createHome(), QStringLiteral("/"));
+    navigator.push(_steps.createHome(), QStringLiteral("/"));
 
     initState();
 }
@@ -46,7 +45,7 @@ MyApp::MyApp(ShellServices &services, AppContainer &container, QWidget *parent)
 MyApp::~MyApp()
 {
     // dispose: the window listener goes with this object's connections; the rest by hand.
-    _services.cancelDeepLinks();
+    _steps.cancelDeepLinks();
     HotKeyManager &hotKeys = platform().hotKeyManager();
     detach(hotKeys.unregister(quitHotKeyId));
     detach(hotKeys.unregister(killSwitchHotKeyId));
@@ -54,8 +53,8 @@ MyApp::~MyApp()
 
 void MyApp::initState()
 {
-    detach(_services.initLocalServer());
-    detach(_services.managerKeepAlive());
+    detach(_steps.initLocalServer());
+    detach(_steps.managerKeepAlive());
 
     WindowManager &window = platform().windowManager();
     connect(&window, &WindowManager::closeRequested, this, &MyApp::onWindowClose);
@@ -67,7 +66,7 @@ void MyApp::initState()
         rebuild();
     });
     detach(_initWindow(), this, [this] { rebuild(); });
-    _services.initDeepLinks(platform().deepLinks());
+    _steps.initDeepLinks(platform().deepLinks());
 }
 
 QCoro::Task<> MyApp::_initWindow()
@@ -108,7 +107,7 @@ QCoro::Task<> MyApp::_quit()
 
 QCoro::Task<> MyApp::_killSwith()
 {
-    co_await _services.restartLocalServer();
+    co_await _steps.restartLocalServer();
 }
 
 QCoro::Task<> MyApp::_simulateShow()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "screens/start_up_steps.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -12,18 +14,17 @@ namespace cadro {
 class AppContainer;
 class BackendClient;
 class Preferences;
-class ShellServices;
 
 /**
  * The root screen: hosts the navigator's screens, keeps the window alive when it is closed
  * (it only hides), owns the two application hot keys and starts the companion programs and
- * the deep-link subscription.
+ * the deep-link subscription. It keeps the start-up steps for as long as it lives.
  */
 class MyApp : public QWidget
 {
     Q_OBJECT
 public:
-    MyApp(ShellServices &services, AppContainer &container, QWidget *parent = nullptr);
+    MyApp(StartUpSteps steps, AppContainer &container, QWidget *parent = nullptr);
     ~MyApp() override;
 
     QStackedWidget *screens() const { return _screens; }
@@ -47,7 +48,7 @@ private:
     void onWindowRestore();
     void rebuild();
 
-    ShellServices &_services;
+    StartUpSteps _steps;
     AppContainer &_container;
     BackendClient &_client;
     Preferences *_preferences = nullptr;

@@ -10,7 +10,6 @@
 #include "platform/preferences.h"
 #include "platform/settings.h"
 #include "screens/my_app.h"
-#include "screens/shell_services.h"
 #include "utils/app_container.h"
 #include "utils/async.h"
 #include "utils/logging.h"
@@ -45,7 +44,7 @@ QCoro::Task<> prepareWindow(WindowManager &window)
 
 } // namespace
 
-QCoro::Task<> startUp(ShellServices &services)
+QCoro::Task<> startUp(StartUpSteps steps)
 {
     Platform &facilities = platform();
     WindowManager &window = facilities.windowManager();
@@ -68,7 +67,7 @@ QCoro::Task<> startUp(ShellServices &services)
     backend.setup(peers.backendUrl, peers.backendAnonKey);
     detach(backend.restoreSession());
 
-    detach(services.runUpdater());
+    detach(steps.runUpdater());
 
     facilities.desktopNotifier().setup(QStringLiteral("Cadro"));
 
@@ -77,24 +76,21 @@ QCoro::Task<> startUp(ShellServices &services)
     Preferences &preferences = facilities.preferences();
     const bool accessibilityChecked = preferences.getBool(QStringLiteral("accessibility")).value_or(false);
 
-    co_await services.requestAutomationPermissions();
-    co_await services.requestAssistiveAccess();
+    co_await steps.requestAutomationPermissions();
+    co_await steps.requestAssistiveAccess();
 
     if (!accessibilityChecked) {
-        co_await services.checkAccessibilityPermissions();
+        co_await steps.checkAccessibilityPermissions();
         preferences.setBool(QStringLiteral("accessibility"), true);
     }
 
-    window.setContent(new MyApp(services, appContainer()));
+    window.setContent(new MyApp(std::move(steps), appContainer()));
 }
 
-void runApp(std::shared_ptr<ShellServices> services)
+void runApp(StartUpSteps steps)
 {
     installConsoleHandler();
-    // The services live as long as the process, as the root that uses them.
-    static std::shared_ptr<ShellServices> keep;
-    keep = std::move(services);
-    detach(startUp(*keep));
+    detach(startUp(std::move(steps)));
 }
 
 void applyTheme(const QString &fontFolder)

@@ -13,37 +13,6 @@ using namespace cadro;
 
 namespace {
 
-// Records what the bounce was handed, or fails like the repository would.
-class RecordingExporter : public ProToolsMixExporter
-{
-public:
-    struct Log
-    {
-        ExportDataRef exportData;
-        PrintRef print;
-        int calls = 0;
-    };
-    explicit RecordingExporter(Log &log, bool fail = false)
-        : _log(log)
-        , _fail(fail)
-    {
-    }
-
-    QCoro::Task<> exportMix(ExportDataRef exportData, PrintRef print) override
-    {
-        ++_log.calls;
-        _log.exportData = exportData;
-        _log.print = print;
-        if (_fail)
-            throw std::runtime_error(R"({"command_error_type":"PT_UnknownError"})");
-        co_return;
-    }
-
-private:
-    Log &_log;
-    bool _fail;
-};
-
 PrintRef aPrint()
 {
     return std::make_shared<PrintModel>(1, "Mix", std::make_shared<FormatModel>(Channel::stereo, false), TrackList{},
@@ -152,44 +121,56 @@ TEST(ProToolsAutomations, GetSelectedTracks_CompanionFailuresReachTheCaller)
     }
 }
 
-TEST(ProToolsAutomations, BounceMix_HandsBothToTheRepositoryAndLetsItsFailureOut)
-{
-    RecordingExporter::Log log;
-    const auto exportData = std::make_shared<ExportDataModel>();
-    const auto print = aPrint();
-    ProToolsAutomations automations(std::make_unique<LocalServerRepository>(),
-                                    std::make_unique<RecordingExporter>(log));
-    test::run(automations.bounceMix(exportData, print));
-    EXPECT_EQ(log.calls, 1);
-    EXPECT_EQ(log.exportData, exportData);
-    EXPECT_EQ(log.print, print);
+namespace {
 
-    RecordingExporter::Log failed;
-    ProToolsAutomations failing(std::make_unique<LocalServerRepository>(),
-                                std::make_unique<RecordingExporter>(failed, true));
-    EXPECT_EQ(test::failureOf(failing.bounceMix(exportData, print)), R"({"command_error_type":"PT_UnknownError"})");
+// The bounce through the scripting stand-in, with time compressed.
+class ProToolsBounceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        previousScale = timeScale();
+        setTimeScale(0.001);
+        exportData->location = std::make_shared<LocationModel>(false, out.path());
+        exportData->routeOutput = std::make_shared<RouteOutput>("Out 1-2", "out");
+        print->tracks = {std::make_shared<TrackModel>("k", "Kick", TrackType::audio, "", "", "", 0xFF000000, true)};
+    }
+    void TearDown() override { setTimeScale(previousScale); }
+
+    void start(const QStringList &arguments = {})
+    {
+        const Json session = Json::parse(R"({"tracks": [{"name": "Kick"}], "outputs": ["Out 1-2"]})");
+        sim = std::make_unique<test::PtslSimProcess>(session, arguments);
+        address = std::make_unique<test::ScopedEnvironmentVariable>("CADRO_PTSL_ADDRESS", sim->address().toUtf8());
+    }
+
+    double previousScale = 1;
+    test::TempFolder out;
+    std::unique_ptr<test::PtslSimProcess> sim;
+    std::unique_ptr<test::ScopedEnvironmentVariable> address;
+    ExportDataRef exportData = std::make_shared<ExportDataModel>();
+    PrintRef print = aPrint();
+};
+
+} // namespace
+
+TEST_F(ProToolsBounceTest, BounceMix_HandsBothToTheRepository)
+{
+    start();
+    EXPECT_EQ(test::failureOf(ProToolsAutomations().bounceMix(exportData, print)), "<no exception>");
+    // The export data's folder and route, and the print handed in, took the one file.
+    const Json exports = sim->state()["exports"];
+    ASSERT_EQ(exports.size(), 1u);
+    EXPECT_EQ(fromStd(exports[0]["file"].get<std::string>()), out.file("Mix.wav"));
+    EXPECT_EQ(print->paths, QStringList({out.file("Mix.wav")}));
 }
 
-TEST(ProToolsAutomations, DefaultBounceMix_GoesThroughTheScriptingLink)
+TEST_F(ProToolsBounceTest, BounceMix_LetsTheRepositorysFailureOut)
 {
-    const Json session = Json::parse(R"({"tracks": [{"name": "Kick"}], "outputs": ["Out 1-2"]})");
-    test::PtslSimProcess sim(session);
-    const test::ScopedEnvironmentVariable address("CADRO_PTSL_ADDRESS", sim.address().toUtf8());
-    const test::TempFolder out;
-    const double previousScale = timeScale();
-    setTimeScale(0.001);
-
-    const auto exportData = std::make_shared<ExportDataModel>();
-    exportData->location = std::make_shared<LocationModel>(false, out.path());
-    exportData->routeOutput = std::make_shared<RouteOutput>("Out 1-2", "out");
-    const auto print = aPrint();
-    print->tracks = {std::make_shared<TrackModel>("k", "Kick", TrackType::audio, "", "", "", 0xFF000000, true)};
-    const QString failure = test::failureOf(ProToolsAutomations().bounceMix(exportData, print));
-    setTimeScale(previousScale);
-
-    EXPECT_EQ(failure, "<no exception>");
-    EXPECT_EQ(print->paths, QStringList({out.file("Mix.wav")}));
-    EXPECT_EQ(sim.state()["exports"].size(), 1u);
+    start({"--fail", R"(GetTimelineSelection={"command_error_type":"PT_UnknownError"})"});
+    EXPECT_EQ(test::failureOf(ProToolsAutomations().bounceMix(exportData, print)),
+              R"({"command_error_type":"PT_UnknownError"})");
+    EXPECT_TRUE(sim->state()["exports"].empty());
 }
 
 TEST(Automations, OperationsStillToCome_FailClearly)

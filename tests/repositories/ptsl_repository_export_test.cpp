@@ -2,10 +2,12 @@
 #include "repositories/ptsl_repository.h"
 
 #include "cadro_link/ptsl_client.h"
+#include "platform/platform.h"
 #include "state_management/providers.h"
 #include "utils/app_container.h"
 #include "utils/async.h"
 
+#include "support/fake_window.h"
 #include "support/log_capture.h"
 #include "support/ptsl_sim_process.h"
 #include "support/test_support.h"
@@ -19,26 +21,6 @@ using namespace cadro::test;
 
 namespace {
 
-class RecordingNotifier : public BounceNotifier
-{
-public:
-    QCoro::Task<> show(QString id, QString title, QString body) override
-    {
-        events.append("show " + title + " | " + body);
-        ids.insert(id);
-        co_return;
-    }
-    QCoro::Task<> close(QString id) override
-    {
-        events.append("close");
-        ids.insert(id);
-        co_return;
-    }
-
-    QStringList events;
-    QSet<QString> ids;
-};
-
 const Json printTimeline = {{"in_time", "96000"}, {"out_time", "144000"}, {"pre_roll_enabled", false},
                             {"post_roll_enabled", false}};
 
@@ -48,7 +30,8 @@ protected:
     TempFolder files;
     std::unique_ptr<PtslSimProcess> sim;
     AppContainer container;
-    std::shared_ptr<RecordingNotifier> notifier = std::make_shared<RecordingNotifier>();
+    // The quiet notifications the test main installs.
+    FakeDesktopNotifier &notifier = dynamic_cast<FakeDesktopNotifier &>(platform().desktopNotifier());
     std::unique_ptr<PTSLRepository> repository;
     ExportDataRef exportData = std::make_shared<ExportDataModel>();
     PrintRef print;
@@ -78,8 +61,7 @@ protected:
             "outputs": ["Out 1-2"], "buses": ["Bus A"]
         })");
         sim = std::make_unique<PtslSimProcess>(session, arguments);
-        repository
-            = std::make_unique<PTSLRepository>(std::make_shared<PtslClient>(sim->address()), notifier, container);
+        repository = std::make_unique<PTSLRepository>(std::make_shared<PtslClient>(sim->address()), container);
     }
 
     QString bounced(const QString &name) const { return files.file("Song/Bounced Files/" + name); }
@@ -152,12 +134,12 @@ TEST_F(PrintBounceTest, PerTrackPrint_TwoFormats_OneSoloedFilePerTrackAndFormat)
     EXPECT_EQ(timeline["pre_roll_enabled"], true);
     EXPECT_EQ(sim->requests().back()["command"], PtslClient::SetTimelineSelection);
 
-    EXPECT_EQ(notifier->events,
-              QStringList({"show Cadro! is bouncing | Bouncing track Kick of Mix (48k@24)", "close",
-                           "show Cadro! is bouncing | Bouncing track Bass of Mix (48k@24)", "close",
-                           "show Cadro! is bouncing | Bouncing track Kick of Mix (44-1k@16)", "close",
-                           "show Cadro! is bouncing | Bouncing track Bass of Mix (44-1k@16)", "close"}));
-    EXPECT_EQ(notifier->ids.size(), 1u);
+    EXPECT_EQ(notifier.idCalls,
+              QStringList({"show Cadro! is bouncing|Bouncing track Kick of Mix (48k@24)", "close",
+                           "show Cadro! is bouncing|Bouncing track Bass of Mix (48k@24)", "close",
+                           "show Cadro! is bouncing|Bouncing track Kick of Mix (44-1k@16)", "close",
+                           "show Cadro! is bouncing|Bouncing track Bass of Mix (44-1k@16)", "close"}));
+    EXPECT_EQ(notifier.ids.size(), 1u);
 }
 
 TEST_F(PrintBounceTest, GroupPrint_MutedIntoTheUsersFolder)
@@ -181,7 +163,7 @@ TEST_F(PrintBounceTest, GroupPrint_MutedIntoTheUsersFolder)
     EXPECT_EQ(exports[0]["offline_bounce"], "TB_False") << "one of the print's tracks is online";
     EXPECT_EQ(requestsOf(PtslClient::ExportMix)[0]["audio_info"]["export_format"], "EF_Mono");
     expectNothingSoloedOrMuted();
-    EXPECT_EQ(notifier->events, QStringList({"show Cadro! is bouncing | Bouncing Mix", "close"}));
+    EXPECT_EQ(notifier.idCalls, QStringList({"show Cadro! is bouncing|Bouncing Mix", "close"}));
 }
 
 TEST_F(PrintBounceTest, BusRoute_OutputRefusedThenBusAccepted_RecordsTheBusFile)
@@ -225,7 +207,7 @@ TEST_F(PrintBounceTest, NoMixSource_SaysSoAndBouncesNothing)
     EXPECT_TRUE(print->paths.isEmpty());
     EXPECT_TRUE(requestsOf(PtslClient::ExportMix).empty());
     EXPECT_TRUE(requestsOf(PtslClient::SetTrackSoloState).empty());
-    EXPECT_TRUE(notifier->events.isEmpty());
+    EXPECT_TRUE(notifier.idCalls.isEmpty());
     EXPECT_TRUE(log.has("Print Mix has no mix source: choose a bus or an output to bounce it. Nothing was bounced."))
         << log.dump();
 }
@@ -238,7 +220,7 @@ TEST_F(PrintBounceTest, StepFailsWhileSoloed_TracksReleasedAndFailureHandedOn)
     EXPECT_EQ(requestsOf(PtslClient::SetTrackSoloState).size(), 2u);
     expectNothingSoloedOrMuted();
     EXPECT_TRUE(print->paths.isEmpty());
-    EXPECT_EQ(notifier->events.last(), "close");
+    EXPECT_EQ(notifier.idCalls.last(), "close");
 }
 
 TEST_F(PrintBounceTest, TimelineRecallOff_PrintLosesItsSelectionAndNothingIsRestored)
@@ -262,6 +244,6 @@ TEST_F(PrintBounceTest, UnselectedPrint_OnlyTheTimelineIsReadAndPutBack)
 
     EXPECT_TRUE(requestsOf(PtslClient::ExportMix).empty());
     EXPECT_TRUE(requestsOf(PtslClient::SetTrackSoloState).empty());
-    EXPECT_TRUE(notifier->events.isEmpty());
+    EXPECT_TRUE(notifier.idCalls.isEmpty());
     EXPECT_EQ(requestsOf(PtslClient::SetTimelineSelection).size(), 1u);
 }

@@ -69,7 +69,7 @@ protected:
         {"name": "Snare Top", "type": "TT_Audio", "selected": true}]})")};
     OsascriptStandIn osascript;
     AppContainer container;
-    PTSLRepository repository{std::make_shared<PtslClient>(sim.address()), nullptr, container};
+    PTSLRepository repository{std::make_shared<PtslClient>(sim.address()), container};
     double previousScale = 1.0;
 };
 

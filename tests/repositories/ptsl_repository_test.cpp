@@ -58,7 +58,7 @@ struct Repository
     PTSLRepository repository;
 
     explicit Repository(const QString &address)
-        : repository(std::make_shared<PtslClient>(address), nullptr, container)
+        : repository(std::make_shared<PtslClient>(address), container)
     {
     }
 };

@@ -11,7 +11,7 @@
 #include "screens/account/login.h"
 #include "screens/account/onboarding.h"
 #include "screens/account/sign_up.h"
-#include "screens/shell_services.h"
+#include "screens/start_up_steps.h"
 #include "state_management/providers.h"
 #include "state_management/utility_states.h"
 #include "support/fake_platform.h"
@@ -302,10 +302,10 @@ namespace {
 TEST_F(AccountScreenTest, AccountShell_RunsTheProbesAtStartUpAndStartsWithTheSignInScreen)
 {
     processes->onScriptContaining(QStringLiteral("UI elements enabled"), {0, QStringLiteral("false\n"), {}});
-    AccountShellServices services;
-    run(services.requestAutomationPermissions());
-    run(services.requestAssistiveAccess());
-    run(services.checkAccessibilityPermissions());
+    StartUpSteps steps = accountStartUpSteps();
+    run(steps.requestAutomationPermissions());
+    run(steps.requestAssistiveAccess());
+    run(steps.checkAccessibilityPermissions());
     const QStringList scripts = processes->scripts();
     ASSERT_EQ(scripts.size(), 3);
     EXPECT_TRUE(scripts[0].contains(QStringLiteral("whose frontmost is true")));
@@ -314,7 +314,7 @@ TEST_F(AccountScreenTest, AccountShell_RunsTheProbesAtStartUpAndStartsWithTheSig
     // Refused: the Accessibility pane opens.
     EXPECT_EQ(processes->requests().last().program, QStringLiteral("open"));
 
-    QWidget *home = services.createHome();
+    QWidget *home = steps.createHome();
     navigatorKey().push(home);
     EXPECT_TRUE(qobject_cast<Login *>(home));
 }

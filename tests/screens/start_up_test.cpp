@@ -6,7 +6,7 @@
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "screens/my_app.h"
-#include "screens/shell_services.h"
+#include "screens/start_up_steps.h"
 #include "support/fake_platform.h"
 #include "support/fake_window.h"
 #include "support/quiet_platform.h"
@@ -26,66 +26,42 @@ using namespace cadro::test;
 
 namespace {
 
-class RecordingServices : public ShellServices
+QCoro::Task<> record(CallLog log, QString call)
 {
-public:
-    explicit RecordingServices(CallLog log)
-        : _log(std::move(log))
-    {
-    }
+    log->append(call);
+    co_return;
+}
 
-    QCoro::Task<> requestAutomationPermissions() override
-    {
-        record("services.requestAutomationPermissions");
-        if (failAutomation)
-            throw std::runtime_error("System Events refused");
-        co_return;
-    }
-    QCoro::Task<> requestAssistiveAccess() override
-    {
-        record("services.requestAssistiveAccess");
-        co_return;
-    }
-    QCoro::Task<> checkAccessibilityPermissions() override
-    {
-        // Refused: the check only opens the settings pane.
-        record("services.checkAccessibilityPermissions");
-        co_return;
-    }
-    QCoro::Task<> runUpdater() override
-    {
-        record("services.runUpdater");
-        co_return;
-    }
-    QCoro::Task<> initLocalServer() override
-    {
-        record("services.initLocalServer");
-        co_return;
-    }
-    QCoro::Task<> managerKeepAlive() override
-    {
-        record("services.managerKeepAlive");
-        co_return;
-    }
-    QCoro::Task<> restartLocalServer() override
-    {
-        record("services.restartLocalServer");
-        co_return;
-    }
-    void initDeepLinks(DeepLinkSource &) override { record("services.initDeepLinks"); }
-    void cancelDeepLinks() override { record("services.cancelDeepLinks"); }
-    QWidget *createHome() override
-    {
-        record("services.createHome");
+QCoro::Task<> refuse(CallLog log, QString call)
+{
+    log->append(call);
+    throw std::runtime_error("System Events refused");
+    co_return;
+}
+
+// Every entry records its name and completes; the Accessibility check finds access refused
+// and only opens the settings pane.
+StartUpSteps recordingSteps(CallLog log)
+{
+    const auto recording = [log](const char *call) -> StartUpStep {
+        return [log, name = QString::fromLatin1(call)] { return record(log, name); };
+    };
+    StartUpSteps steps;
+    steps.requestAutomationPermissions = recording("steps.requestAutomationPermissions");
+    steps.requestAssistiveAccess = recording("steps.requestAssistiveAccess");
+    steps.checkAccessibilityPermissions = recording("steps.checkAccessibilityPermissions");
+    steps.runUpdater = recording("steps.runUpdater");
+    steps.initLocalServer = recording("steps.initLocalServer");
+    steps.managerKeepAlive = recording("steps.managerKeepAlive");
+    steps.restartLocalServer = recording("steps.restartLocalServer");
+    steps.initDeepLinks = [log](DeepLinkSource &) { log->append(QStringLiteral("steps.initDeepLinks")); };
+    steps.cancelDeepLinks = [log] { log->append(QStringLiteral("steps.cancelDeepLinks")); };
+    steps.createHome = [log] {
+        log->append(QStringLiteral("steps.createHome"));
         return new QWidget;
-    }
-
-    bool failAutomation = false;
-
-private:
-    void record(const char *call) { _log->append(QString::fromLatin1(call)); }
-    CallLog _log;
-};
+    };
+    return steps;
+}
 
 class LoggingAnalytics : public RecordingAnalytics
 {
@@ -132,7 +108,7 @@ protected:
     }
     void TearDown() override
     {
-        // The root screen lives in the window and uses the services: it goes while they live.
+        // The root screen lives in the window; it goes while the facilities it releases are there.
         window.reset();
         platform().setWindowManager(nullptr);
         navigatorKey().reset();
@@ -151,7 +127,7 @@ protected:
         platform().setAnalytics(analytics);
         installBackend(std::make_shared<LoggingCredentials>(log));
         platform().setPreferences(std::make_shared<Preferences>(prefsFile));
-        services = std::make_unique<RecordingServices>(log);
+        steps = recordingSteps(log);
     }
 
     TempFolder folder;
@@ -160,37 +136,37 @@ protected:
     std::shared_ptr<FakeWindowManager> window;
     std::shared_ptr<FakeHotKeyManager> hotKeys;
     std::shared_ptr<LoggingAnalytics> analytics;
-    std::unique_ptr<RecordingServices> services;
+    StartUpSteps steps;
 };
 
 TEST_F(StartUpTest, FirstRun_StepsInOrderWithTheAccessibilityCheck)
 {
-    run(startUp(*services));
+    run(startUp(steps));
 
     const QStringList expected{
         "window.ensureInitialized",
         "hotkeys.unregisterAll",
         "analytics.setup",
         "credentials.read",
-        "services.runUpdater",
+        "steps.runUpdater",
         "notifications.setup(Cadro)",
         "window.waitUntilReadyToShow",
         "window.show",
         "window.focus",
-        "services.requestAutomationPermissions",
-        "services.requestAssistiveAccess",
-        "services.checkAccessibilityPermissions",
+        "steps.requestAutomationPermissions",
+        "steps.requestAssistiveAccess",
+        "steps.checkAccessibilityPermissions",
         // The root screen
-        "services.createHome",
-        "services.initLocalServer",
-        "services.managerKeepAlive",
+        "steps.createHome",
+        "steps.initLocalServer",
+        "steps.managerKeepAlive",
         "hotkeys.register(" + MyApp::quitHotKeyId + ")",
         "hotkeys.register(" + MyApp::killSwitchHotKeyId + ")",
         "window.setPreventClose(true)",
         "window.focus",
         "window.center",
         "window.show",
-        "services.initDeepLinks",
+        "steps.initDeepLinks",
         "window.setContent",
     };
     EXPECT_EQ(*log, expected) << log->join(", ").toStdString();
@@ -205,21 +181,23 @@ TEST_F(StartUpTest, FirstRun_StepsInOrderWithTheAccessibilityCheck)
 
 TEST_F(StartUpTest, SecondRun_SkipsTheAccessibilityCheck)
 {
-    run(startUp(*services));
+    run(startUp(steps));
     install();
 
-    run(startUp(*services));
+    run(startUp(steps));
 
-    EXPECT_FALSE(log->contains("services.checkAccessibilityPermissions"));
-    EXPECT_TRUE(log->contains("services.requestAssistiveAccess"));
+    EXPECT_FALSE(log->contains("steps.checkAccessibilityPermissions"));
+    EXPECT_TRUE(log->contains("steps.requestAssistiveAccess"));
     EXPECT_TRUE(log->contains("window.setContent"));
 }
 
 TEST_F(StartUpTest, FailingAwaitedStep_StopsTheStartUpThere)
 {
-    services->failAutomation = true;
-    EXPECT_EQ(failureOf(startUp(*services)), QStringLiteral("System Events refused"));
-    EXPECT_FALSE(log->contains("services.requestAssistiveAccess"));
+    steps.requestAutomationPermissions = [log = log] {
+        return refuse(log, QStringLiteral("steps.requestAutomationPermissions"));
+    };
+    EXPECT_EQ(failureOf(startUp(steps)), QStringLiteral("System Events refused"));
+    EXPECT_FALSE(log->contains("steps.requestAssistiveAccess"));
     EXPECT_FALSE(log->contains("window.setContent"));
     EXPECT_FALSE(platform().preferences().contains(QStringLiteral("accessibility")));
 }
@@ -228,14 +206,14 @@ TEST_F(StartUpTest, PeerSettings_ComeFromThePreferenceStore)
 {
     platform().preferences().setString(QStringLiteral("settings/analyticsHost"), QStringLiteral("http://127.0.0.1:9"));
     platform().preferences().setString(QStringLiteral("settings/analyticsKey"), QStringLiteral("phc_1"));
-    run(startUp(*services));
+    run(startUp(steps));
     EXPECT_EQ(analytics->options.host, QStringLiteral("http://127.0.0.1:9"));
     EXPECT_EQ(analytics->options.projectKey, QStringLiteral("phc_1"));
 }
 
 TEST_F(StartUpTest, Root_ReportsTheInitialRouteAsRoot)
 {
-    run(startUp(*services));
+    run(startUp(steps));
     ASSERT_FALSE(analytics->calls.empty());
     const auto &last = analytics->calls.back();
     EXPECT_EQ(last.kind, "screen");
@@ -245,7 +223,7 @@ TEST_F(StartUpTest, Root_ReportsTheInitialRouteAsRoot)
 
 TEST_F(StartUpTest, CloseRequest_HidesAndRebuildsAndRestoreShowsAgain)
 {
-    run(startUp(*services));
+    run(startUp(steps));
     auto *root = qobject_cast<MyApp *>(window->content.data());
     ASSERT_NE(root, nullptr);
     ASSERT_TRUE(window->visible);
@@ -262,7 +240,7 @@ TEST_F(StartUpTest, CloseRequest_HidesAndRebuildsAndRestoreShowsAgain)
 
 TEST_F(StartUpTest, QuitHotKey_EndsDespiteClosePrevention)
 {
-    run(startUp(*services));
+    run(startUp(steps));
     log->clear();
 
     run(hotKeys->press(MyApp::quitHotKeyId));
@@ -273,7 +251,7 @@ TEST_F(StartUpTest, QuitHotKey_EndsDespiteClosePrevention)
 
 TEST_F(StartUpTest, HotKeys_CmdQAndCmdCtrlF)
 {
-    run(startUp(*services));
+    run(startUp(steps));
     const HotKey quit = hotKeys->keys.at(MyApp::quitHotKeyId).first;
     EXPECT_EQ(quit.key, Qt::Key_Q);
     EXPECT_EQ(quit.modifiers, Qt::ControlModifier);
@@ -283,15 +261,24 @@ TEST_F(StartUpTest, HotKeys_CmdQAndCmdCtrlF)
     EXPECT_EQ(kill.modifiers, Qt::ControlModifier | Qt::MetaModifier);
 
     run(hotKeys->press(MyApp::killSwitchHotKeyId));
-    EXPECT_TRUE(log->contains("services.restartLocalServer"));
+    EXPECT_TRUE(log->contains("steps.restartLocalServer"));
 }
 
 TEST_F(StartUpTest, RootDisposed_ReleasesHotKeysAndDeepLinks)
 {
-    run(startUp(*services));
+    run(startUp(steps));
     window->setContent(nullptr);
     EXPECT_TRUE(hotKeys->keys.empty());
-    EXPECT_TRUE(log->contains("services.cancelDeepLinks"));
+    EXPECT_TRUE(log->contains("steps.cancelDeepLinks"));
+}
+
+TEST_F(StartUpTest, Root_KeepsItsStepsAfterWhoeverGaveThemIsGone)
+{
+    run(startUp(recordingSteps(log)));
+    run(hotKeys->press(MyApp::killSwitchHotKeyId));
+    EXPECT_TRUE(log->contains("steps.restartLocalServer"));
+    window->setContent(nullptr);
+    EXPECT_TRUE(log->contains("steps.cancelDeepLinks"));
 }
 
 TEST(UncaughtErrors, TaskNobodyAwaits_IsLoggedAndTheAppGoesOn)
@@ -305,14 +292,34 @@ TEST(UncaughtErrors, TaskNobodyAwaits_IsLoggedAndTheAppGoesOn)
     EXPECT_TRUE(console.contains(QStringLiteral("Uncaught error: boom in the background\n")));
 }
 
-TEST(PendingServices, SayTheyAreNotAvailableYet)
+TEST(StartUpStepsTest, UnfilledEntries_SayTheyAreNotAvailableYet)
 {
+    struct Case
+    {
+        StartUpStep StartUpSteps::*entry;
+        const char *line;
+    };
+    const Case cases[] = {
+        {&StartUpSteps::requestAutomationPermissions, "requestAutomationPermissions: not available yet"},
+        {&StartUpSteps::requestAssistiveAccess, "requestAssistiveAccess: not available yet"},
+        {&StartUpSteps::checkAccessibilityPermissions, "checkAccessibilityPermissions: not available yet"},
+        {&StartUpSteps::runUpdater, "updater: not available yet"},
+        {&StartUpSteps::initLocalServer, "initLocalServer: not available yet"},
+        {&StartUpSteps::restartLocalServer, "restart of the local server: not available yet"},
+        {&StartUpSteps::managerKeepAlive, "managerCadroManager: not available yet"},
+    };
+    StartUpSteps pending;
+    for (const Case &c : cases) {
+        MessageCapture console;
+        run((pending.*c.entry)());
+        EXPECT_TRUE(console.contains(QString::fromLatin1(c.line))) << c.line;
+    }
+
     MessageCapture console;
-    PendingShellServices pending;
-    run(pending.initLocalServer());
-    run(pending.checkAccessibilityPermissions());
-    EXPECT_TRUE(console.contains(QStringLiteral("initLocalServer: not available yet")));
-    EXPECT_TRUE(console.contains(QStringLiteral("checkAccessibilityPermissions: not available yet")));
+    pending.initDeepLinks(platform().deepLinks());
+    EXPECT_TRUE(console.contains(QStringLiteral("initDeepLinks: not available yet")));
+    std::unique_ptr<QWidget> home(pending.createHome());
+    EXPECT_EQ(home->objectName(), QStringLiteral("emptyHome"));
 }
 
 TEST(QtWindowManagerTest, Options_SetTheMinimumSizeAndCloseOnlyHidesWhilePrevented)

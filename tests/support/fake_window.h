@@ -5,6 +5,7 @@
 #include "platform/window_manager.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 #include <QStringList>
 
@@ -135,6 +136,7 @@ private:
     CallLog _log;
 };
 
+/** Notifications that are only recorded. */
 class FakeDesktopNotifier : public DesktopNotifier
 {
 public:
@@ -148,7 +150,26 @@ public:
         shown.append(title + u'|' + body);
         co_return;
     }
+    QCoro::Task<> show(QString id, QString title, QString body) override
+    {
+        shown.append(title + u'|' + body);
+        idCalls.append(QStringLiteral("show ") + title + u'|' + body);
+        ids.insert(id);
+        co_return;
+    }
+    QCoro::Task<> close(QString id) override
+    {
+        idCalls.append(QStringLiteral("close"));
+        ids.insert(id);
+        co_return;
+    }
+
+    /** Every notification shown, as "title|body". */
     QStringList shown;
+    /** The calls by id, in order: "show title|body" and "close". */
+    QStringList idCalls;
+    /** Every id those calls named. */
+    QSet<QString> ids;
 
 private:
     CallLog _log;

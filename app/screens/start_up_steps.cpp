@@ -1,0 +1,59 @@
+#include "screens/start_up_steps.h"
+
+#include "platform/permissions.h"
+#include "screens/account/login.h"
+#include "utils/logging.h"
+
+#include <QWidget>
+
+namespace cadro {
+
+namespace {
+
+void sayNotYet(const QString &step)
+{
+    qCInfo(lcApp).noquote() << step + QStringLiteral(": not available yet");
+}
+
+QCoro::Task<> notYet(QString step)
+{
+    sayNotYet(step);
+    co_return;
+}
+
+StartUpStep notAvailableYet(const char *step)
+{
+    return [name = QString::fromLatin1(step)] { return notYet(name); };
+}
+
+} // namespace
+
+StartUpSteps::StartUpSteps()
+    : requestAutomationPermissions(notAvailableYet("requestAutomationPermissions"))
+    , requestAssistiveAccess(notAvailableYet("requestAssistiveAccess"))
+    , checkAccessibilityPermissions(notAvailableYet("checkAccessibilityPermissions"))
+    , runUpdater(notAvailableYet("updater"))
+    , initLocalServer(notAvailableYet("initLocalServer"))
+    , restartLocalServer(notAvailableYet("restart of the local server"))
+    , managerKeepAlive(notAvailableYet("managerCadroManager"))
+    , initDeepLinks([](DeepLinkSource &) { sayNotYet(QStringLiteral("initDeepLinks")); })
+    , cancelDeepLinks([] {})
+    , createHome([]() -> QWidget * {
+        auto *home = new QWidget;
+        home->setObjectName(QStringLiteral("emptyHome"));
+        return home;
+    })
+{
+}
+
+StartUpSteps accountStartUpSteps()
+{
+    StartUpSteps steps;
+    steps.requestAutomationPermissions = &cadro::requestAutomationPermissions;
+    steps.requestAssistiveAccess = &cadro::requestAssistiveAccess;
+    steps.checkAccessibilityPermissions = &cadro::checkAccessibilityPermissions;
+    steps.createHome = [] { return new Login(std::nullopt); };
+    return steps;
+}
+
+} // namespace cadro
