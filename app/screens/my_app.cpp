@@ -85,16 +85,22 @@ QCoro::Task<> MyApp::_addHotkey()
     QPointer<MyApp> self(this);
     // Cmd is Qt's ControlModifier, the system's Ctrl its MetaModifier.
     co_await hotKeys.registerHotKey({quitHotKeyId, Qt::Key_Q, Qt::ControlModifier, HotKeyScope::inapp},
-                                    [self]() -> QCoro::Task<> {
-                                        if (self)
-                                            co_await _quit();
-                                    });
+                                    [self] { return _onQuitKey(self); });
     co_await hotKeys.registerHotKey(
         {killSwitchHotKeyId, Qt::Key_F, Qt::ControlModifier | Qt::MetaModifier, HotKeyScope::inapp},
-        [self]() -> QCoro::Task<> {
-            if (self)
-                co_await self->_killSwith();
-        });
+        [self] { return _onKillSwitchKey(self); });
+}
+
+QCoro::Task<> MyApp::_onQuitKey(QPointer<MyApp> self)
+{
+    if (self)
+        co_await _quit();
+}
+
+QCoro::Task<> MyApp::_onKillSwitchKey(QPointer<MyApp> self)
+{
+    if (self)
+        co_await self->_killSwith();
 }
 
 QCoro::Task<> MyApp::_quit()

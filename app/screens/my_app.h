@@ -2,6 +2,7 @@
 
 #include "screens/start_up_steps.h"
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -40,6 +41,9 @@ private:
     static QCoro::Task<> _initWindow();
     QCoro::Task<> _addHotkey();
     static QCoro::Task<> _quit();
+    // Key handlers take the root by value: the handler object may go while its task waits.
+    static QCoro::Task<> _onQuitKey(QPointer<MyApp> self);
+    static QCoro::Task<> _onKillSwitchKey(QPointer<MyApp> self);
     QCoro::Task<> _killSwith();
     static QCoro::Task<> _simulateShow();
     static QCoro::Task<> _simulateHide();
