@@ -2,8 +2,8 @@
 
 #include "components/general/cadro_checkbox.h"
 #include "components/navigator.h"
-#include "daw/installed_versions.h"
 #include "platform/analytics_client.h"
+#include "platform/application_versions.h"
 #include "platform/hot_key_manager.h"
 #include "platform/launch_url.h"
 #include "platform/permissions.h"
