@@ -14,6 +14,7 @@
 #include "state_management/session_info_notifier.h"
 #include "state_management/session_state_notifier.h"
 #include "state_management/utility_states.h"
+#include "state_management/web_settings.h"
 #include "utils/app_container.h"
 #include "utils/state_controller.h"
 
@@ -27,6 +28,8 @@ inline const Provider<InstrumentClassNotifier> instrumentProvider{
 inline const Provider<InstrumentTypeNotifier> instrumentTypeProvider{"instrumentTypeProvider",
                                                                     buildDefault<InstrumentTypeNotifier>};
 inline const Provider<UtilityStates> utilityStatesProvider{"utilityStatesProvider", buildDefault<UtilityStates>};
+/** The settings row's web address and Samply values; filled by the sign-in. */
+inline const Provider<WebSettings> webSettingsProvider{"webSettingsProvider", buildDefault<WebSettings>};
 inline const Provider<RouteOutputNotifier> routeOutputProvider{"routeOutputProvider", buildDefault<RouteOutputNotifier>};
 inline const Provider<FileNotifier> fileProvider{"fileProvider", buildDefault<FileNotifier>};
 inline const Provider<SessionInfoNotifier> sessionInfoProvider{"sessionInfoProvider", buildDefault<SessionInfoNotifier>};

@@ -53,7 +53,7 @@ protected:
         platform().setUrlLauncher(launcher);
         platform().setAnalytics(analytics);
         appContainer().read(utilityStatesProvider).onboardingPending = false;
-        setWebDomain(QString());
+        appContainer().read(webSettingsProvider).setWebDomain(QString());
         navigatorKey().attach(&stack);
     }
 
@@ -316,7 +316,7 @@ TEST_F(LoginTest, VersionWithoutTextLinks_RaisesNoGate)
     givenBackend({QStringLiteral("--utils"), QStringLiteral(R"({"version": "4.0.0", "silicon_link": null})")});
     Login *login = showLogin();
     ASSERT_TRUE(waitFor([&] { return login->content() == Login::Content::form; }));
-    ASSERT_TRUE(waitFor([] { return !webDomain().isEmpty(); })) << "the settings row was read";
+    ASSERT_TRUE(waitFor([] { return !appContainer().read(webSettingsProvider).webDomain.isEmpty(); })) << "the settings row was read";
     QCoreApplication::processEvents();
     EXPECT_EQ(login->content(), Login::Content::form);
 }

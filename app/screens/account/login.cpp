@@ -10,7 +10,6 @@
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "platform/process_runner.h"
-#include "platform/settings.h"
 #include "screens/account/account_widgets.h"
 #include "screens/account/check_permissions.h"
 #include "screens/account/check_update.h"
@@ -62,7 +61,7 @@ void setSamplyVariables(bool active, const QString &loginUrl, const QString &api
 {
     console(QStringLiteral("Setting samply variables: isActive=%1, loginUrl=%2, apiUrl=%3")
                 .arg(active ? QStringLiteral("true") : QStringLiteral("false"), loginUrl, apiUrl));
-    setSamplyValues(active, loginUrl, apiUrl);
+    appContainer().read(webSettingsProvider).setSamply(active, loginUrl, apiUrl);
 }
 
 // The current user, refreshing an expired session once; nothing when nobody is signed in.
@@ -236,7 +235,7 @@ void Login::buildForm()
     forgot->setObjectName(QStringLiteral("forgotPassword"));
     forgot->setFlat(true);
     forgot->setStyleSheet(QStringLiteral("text-decoration: underline; color: rgba(255,255,255,0.7); border: none;"));
-    connect(forgot, &QPushButton::clicked, this, [] { detach(launchUrl(webDomain() + QStringLiteral("/signin"))); });
+    connect(forgot, &QPushButton::clicked, this, [] { detach(launchUrl(appContainer().read(webSettingsProvider).webDomain + QStringLiteral("/signin"))); });
     optionsRow->addWidget(_rememberBox);
     optionsRow->addWidget(makeText(QStringLiteral("Remember me"), columnHolder));
     optionsRow->addStretch();
@@ -392,8 +391,9 @@ QCoro::Task<> Login::_checkVersion()
     try {
         const Json &variables = row.at("variables");
         console(QStringLiteral("variables ") + QString::fromStdString(variables.dump()));
-        setWebDomain(stringAt(variables, "domain"));
-        setWebDomainNoScheme(stringAt(variables, "domain_no_scheme"));
+        WebSettings &web = appContainer().read(webSettingsProvider);
+        web.setWebDomain(stringAt(variables, "domain"));
+        web.setWebDomainNoScheme(stringAt(variables, "domain_no_scheme"));
         const Json &samply = row.at("samply");
         setSamplyVariables(samply.at("active").get<bool>(), stringAt(samply, "loginUrl"), stringAt(samply, "apiUrl"));
     } catch (const std::exception &error) {

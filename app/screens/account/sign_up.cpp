@@ -5,9 +5,10 @@
 #include "platform/launch_url.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
-#include "platform/settings.h"
+#include "state_management/providers.h"
 #include "screens/account/account_widgets.h"
 #include "screens/account/login.h"
+#include "utils/app_container.h"
 #include "utils/async.h"
 #include "utils/logging.h"
 
@@ -158,7 +159,7 @@ void SignUp::storeEmail()
 
 QCoro::Task<> SignUp::_register()
 {
-    co_await launchUrl(signUpPageAddress(webDomainNoScheme(), _firstName->text(), _lastName->text(), _email->text()));
+    co_await launchUrl(signUpPageAddress(appContainer().read(webSettingsProvider).webDomainNoScheme, _firstName->text(), _lastName->text(), _email->text()));
 }
 
 QCoro::Task<> SignUp::signUpWithEmail()
