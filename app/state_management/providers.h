@@ -5,6 +5,7 @@
 #include "entities/export/audio_format_list.h"
 #include "entities/export/export_data_model.h"
 #include "entities/export/export_local_data.h"
+#include "state_management/account_session.h"
 #include "state_management/file_notifier.h"
 #include "state_management/import_state_flow_notifier.h"
 #include "state_management/instrument_class_notifier.h"
@@ -28,6 +29,9 @@ inline const Provider<InstrumentClassNotifier> instrumentProvider{
 inline const Provider<InstrumentTypeNotifier> instrumentTypeProvider{"instrumentTypeProvider",
                                                                     buildDefault<InstrumentTypeNotifier>};
 inline const Provider<UtilityStates> utilityStatesProvider{"utilityStatesProvider", buildDefault<UtilityStates>};
+/** The sign-in behind the account screens; each account screen starts over in it. */
+inline const Provider<AccountSession> accountSessionProvider{
+    "accountSessionProvider", [](AppContainer &c) { return std::make_unique<AccountSession>(c); }};
 /** The settings row's web address and Samply values; filled by the sign-in. */
 inline const Provider<WebSettings> webSettingsProvider{"webSettingsProvider", buildDefault<WebSettings>};
 inline const Provider<RouteOutputNotifier> routeOutputProvider{"routeOutputProvider", buildDefault<RouteOutputNotifier>};
