@@ -4,7 +4,7 @@
 #include "platform/process_runner.h"
 #include "utils/logging.h"
 
-#include <optional>
+#include <functional>
 
 namespace cadro {
 
@@ -24,19 +24,14 @@ QCoro::Task<ProcessResult> runScript(QString script)
 }
 
 // A probe that cannot run osascript cannot have seen a grant.
-QCoro::Task<std::optional<ProcessResult>> probe(QString script)
+QCoro::Task<ProbeAnswer> probe(QString script, std::function<bool(const ProcessResult &)> granted)
 {
     try {
-        co_return co_await runScript(std::move(script));
+        const ProcessResult result = co_await runScript(std::move(script));
+        co_return ProbeAnswer{granted(result), {}};
     } catch (const std::exception &error) {
-        // The gate polls every second; once in the log is enough.
-        static bool logged = false;
-        if (!logged)
-            qCWarning(lcApp).noquote() << QStringLiteral("Permission probe not run, taken as not granted: ")
-                                              + QString::fromUtf8(error.what());
-        logged = true;
+        co_return ProbeAnswer{false, QString::fromUtf8(error.what())};
     }
-    co_return std::nullopt;
 }
 
 bool accessibilityRefused(const ProcessResult &result)
@@ -57,16 +52,37 @@ QCoro::Task<> openPane(QString url)
 
 } // namespace
 
+QCoro::Task<ProbeAnswer> probeAccessibility()
+{
+    co_return co_await probe(QString::fromLatin1(accessibilityScript),
+                             [](const ProcessResult &result) { return !accessibilityRefused(result); });
+}
+
+QCoro::Task<ProbeAnswer> probeAutomation()
+{
+    co_return co_await probe(QString::fromLatin1(automationScript), [](const ProcessResult &result) {
+        return !result.standardError.contains(QStringLiteral("execution error"));
+    });
+}
+
+void logProbeNotRun(const ProbeAnswer &answer)
+{
+    if (!answer.notRun.isEmpty())
+        qCWarning(lcApp).noquote() << QStringLiteral("Permission probe not run, taken as not granted: ") + answer.notRun;
+}
+
 QCoro::Task<bool> hasAccessabilityPermission()
 {
-    const auto result = co_await probe(QString::fromLatin1(accessibilityScript));
-    co_return result && !accessibilityRefused(*result);
+    const ProbeAnswer answer = co_await probeAccessibility();
+    logProbeNotRun(answer);
+    co_return answer.granted;
 }
 
 QCoro::Task<bool> hasAutomationPermission()
 {
-    const auto result = co_await probe(QString::fromLatin1(automationScript));
-    co_return result && !result->standardError.contains(QStringLiteral("execution error"));
+    const ProbeAnswer answer = co_await probeAutomation();
+    logProbeNotRun(answer);
+    co_return answer.granted;
 }
 
 QCoro::Task<> checkAccessibilityPermissions()

@@ -10,12 +10,28 @@ namespace cadro {
 ProcessRequest commandRequest(QString program, QStringList arguments);
 
 /**
- * The probes of the two privacy permissions that UI scripting needs. Each runs osascript
- * (or open) as a child process without a shell. Where osascript cannot run at all, as on
- * a system without it, a probe answers "not granted" and says why in the log.
+ * One probe's answer. A probe that could not run osascript at all, as on a system without
+ * it, has seen no grant: `granted` is false and `notRun` says why.
  */
-QCoro::Task<bool> hasAccessabilityPermission();
+struct ProbeAnswer
+{
+    bool granted = false;
+    QString notRun;
+};
+
+/**
+ * The probes of the two privacy permissions that UI scripting needs. Each runs osascript
+ * (or open) as a child process without a shell. They log nothing, so a caller that asks
+ * again and again (the permission gate) decides how often a probe that cannot run is told.
+ */
+QCoro::Task<ProbeAnswer> probeAccessibility();
 /** Reads only standard error: the script's own answer on standard output is not trusted. */
+QCoro::Task<ProbeAnswer> probeAutomation();
+/** Says in the log why a probe did not run; quiet for a probe that ran. */
+void logProbeNotRun(const ProbeAnswer &answer);
+
+/** The probes for a caller that asks once: "not granted" when osascript cannot run, and why in the log. */
+QCoro::Task<bool> hasAccessabilityPermission();
 QCoro::Task<bool> hasAutomationPermission();
 /** Opens the Accessibility settings when the probe says refused. */
 QCoro::Task<> checkAccessibilityPermissions();

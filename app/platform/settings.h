@@ -29,22 +29,6 @@ inline constexpr auto analyticsKeyKey = "settings/analyticsKey";
 /** Pro Tools' scripting service, "host:port"; CADRO_PTSL_ADDRESS overrides it. */
 inline constexpr auto ptslAddressKey = "settings/ptslAddress";
 
-/**
- * The maker's web address, from the back-end's settings row once sign-in has read it;
- * empty until then.
- */
-QString webDomain();
-void setWebDomain(const QString &domain);
-/** The same address without its scheme; empty until the settings row is read. */
-QString webDomainNoScheme();
-void setWebDomainNoScheme(const QString &domain);
-
-/** The Samply integration's values from the settings row; unset (false, empty) until read. */
-bool samplyActive();
-QString samplyLoginUrl();
-QString samplyApiUrl();
-void setSamplyValues(bool active, const QString &loginUrl, const QString &apiUrl);
-
 /** Where the onboarding's test material is downloaded from. */
 inline constexpr auto testMaterialUrlKey = "settings/testMaterialUrl";
 inline constexpr auto defaultTestMaterialUrl = "https://files.cadro.app/cadro-test-material.zip";

@@ -5,6 +5,7 @@
 #include "entities/export/audio_format_list.h"
 #include "entities/export/export_data_model.h"
 #include "entities/export/export_local_data.h"
+#include "state_management/account_session.h"
 #include "state_management/file_notifier.h"
 #include "state_management/import_state_flow_notifier.h"
 #include "state_management/instrument_class_notifier.h"
@@ -14,6 +15,7 @@
 #include "state_management/session_info_notifier.h"
 #include "state_management/session_state_notifier.h"
 #include "state_management/utility_states.h"
+#include "state_management/web_settings.h"
 #include "utils/app_container.h"
 #include "utils/state_controller.h"
 
@@ -27,6 +29,11 @@ inline const Provider<InstrumentClassNotifier> instrumentProvider{
 inline const Provider<InstrumentTypeNotifier> instrumentTypeProvider{"instrumentTypeProvider",
                                                                     buildDefault<InstrumentTypeNotifier>};
 inline const Provider<UtilityStates> utilityStatesProvider{"utilityStatesProvider", buildDefault<UtilityStates>};
+/** The sign-in behind the account screens; each account screen starts over in it. */
+inline const Provider<AccountSession> accountSessionProvider{
+    "accountSessionProvider", [](AppContainer &c) { return std::make_unique<AccountSession>(c); }};
+/** The settings row's web address and Samply values; filled by the sign-in. */
+inline const Provider<WebSettings> webSettingsProvider{"webSettingsProvider", buildDefault<WebSettings>};
 inline const Provider<RouteOutputNotifier> routeOutputProvider{"routeOutputProvider", buildDefault<RouteOutputNotifier>};
 inline const Provider<FileNotifier> fileProvider{"fileProvider", buildDefault<FileNotifier>};
 inline const Provider<SessionInfoNotifier> sessionInfoProvider{"sessionInfoProvider", buildDefault<SessionInfoNotifier>};

@@ -5,7 +5,6 @@
 #include "platform/http_client.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
-#include "platform/settings.h"
 #include "state_management/providers.h"
 #include "utils/async.h"
 #include "utils/logging.h"
@@ -35,7 +34,7 @@ QCoro::Task<> sendBrevoEvent(QString accessToken, QString eventName)
         options.connectTimeout = 15s;
         options.receiveTimeout = 30s;
         HttpClient http(options);
-        co_await http.post(webDomain() + QStringLiteral("/api/brevo/event"), {},
+        co_await http.post(appContainer().read(webSettingsProvider).webDomain + QStringLiteral("/api/brevo/event"), {},
                            Json{{"event_name", toStd(eventName)}});
         qCInfo(lcApp).noquote() << "event: " + eventName + ", count: " + QString::number(count + 1);
         preferences.setInt(eventName, count + 1);

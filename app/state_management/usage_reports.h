@@ -18,7 +18,8 @@ class BackendClient;
 QCoro::Task<> sendScreenToPostHog(QString screenName, AppContainer &container);
 
 /**
- * The marketing event, once per installation and name: POST webDomain + "/api/brevo/event".
+ * The marketing event, once per installation and name: POST to the settings row's web address
+ * (`WebSettings::webDomain`) + "/api/brevo/event".
  * The count under the event's name in the preference store says whether it went already.
  * Never fails; a failure is logged as "Error event: ..." and the next call tries again.
  */

@@ -209,7 +209,7 @@ TEST(SignUpAddress, FormEncodesNamesAndKeepsTheOrder)
 
 TEST_F(AccountScreenTest, SignUp_OpensThePageThenVerificationReturnsToSignInAfter30Seconds)
 {
-    setWebDomainNoScheme(QStringLiteral("web.cadro.test"));
+    appContainer().read(webSettingsProvider).setWebDomainNoScheme(QStringLiteral("web.cadro.test"));
     auto *signUp = new SignUp;
     navigatorKey().push(signUp);
     signUp->findChild<QLineEdit *>(QStringLiteral("firstNameField"))->setText(QStringLiteral("Zoë Ann"));

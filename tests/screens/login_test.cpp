@@ -5,7 +5,6 @@
 #include "platform/backend_client.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
-#include "platform/settings.h"
 #include "platform/url_launcher.h"
 #include "screens/account/check_update.h"
 #include "state_management/providers.h"
@@ -15,12 +14,10 @@
 #include "support/fake_window.h"
 #include "support/sqlite_reader.h"
 #include "support/standin_process.h"
-#include "support/standins.h"
 #include "support/test_support.h"
 #include "utils/app_container.h"
 #include "utils/async.h"
 
-#include <QFile>
 #include <QLineEdit>
 #include <QLabel>
 #include <QStackedWidget>
@@ -53,7 +50,7 @@ protected:
         platform().setUrlLauncher(launcher);
         platform().setAnalytics(analytics);
         appContainer().read(utilityStatesProvider).onboardingPending = false;
-        setWebDomain(QString());
+        appContainer().read(webSettingsProvider).setWebDomain(QString());
         navigatorKey().attach(&stack);
     }
 
@@ -134,15 +131,9 @@ TEST_F(LoginTest, WrongPassword_ShowsTheRedLineAndKeepsTheForm)
     EXPECT_TRUE(sqliteColumn(database, QStringLiteral("SELECT data FROM rows WHERE tbl = 'usage'")).isEmpty());
 }
 
-TEST_F(LoginTest, NewUser_SignsInRecordsUsageIdentifiesAndGoesToOnboarding)
+// What the sign-in records and reports is AccountSession's test; here the form drives it.
+TEST_F(LoginTest, NewUser_SignsInRecordsUsageAndGoesToOnboarding)
 {
-    // Real analytics over HTTP, so the events the stand-in recorded can be searched for secrets.
-    const QString events = folder.file(QStringLiteral("events.jsonl"));
-    StandinProcess analyticsSim(QStringLiteral("analytics_sim"), {QStringLiteral("--out"), events});
-    auto http = std::make_shared<HttpAnalyticsClient>();
-    http->setup({analyticsSim.address(), QStringLiteral("project-key"), true, false, false, 1});
-    platform().setAnalytics(http);
-    MessageCapture console;
     givenBackend();
     Login *login = showLogin();
     ASSERT_TRUE(waitFor([&] { return login->content() == Login::Content::form; }));
@@ -155,51 +146,7 @@ TEST_F(LoginTest, NewUser_SignsInRecordsUsageIdentifiesAndGoesToOnboarding)
     EXPECT_EQ(login->content(), Login::Content::onboarding);
     EXPECT_TRUE(appContainer().read(utilityStatesProvider).onboardingPending);
     EXPECT_EQ(navigatorKey().depth(), 1) << "the onboarding is the sign-in screen's own content";
-    EXPECT_EQ(sqliteColumn(database, QStringLiteral("SELECT metadata FROM users")),
-              QStringList{QStringLiteral("{\"onboarding_v1\":true}")});
-
     ASSERT_TRUE(waitFor([&] { return !sqliteColumn(database, QStringLiteral("SELECT data FROM rows WHERE tbl = 'usage'")).isEmpty(); }));
-    const QStringList usage = sqliteColumn(database, QStringLiteral("SELECT data FROM rows WHERE tbl = 'usage'"));
-    ASSERT_EQ(usage.size(), 1);
-    const Json row = Json::parse(usage[0].toStdString());
-    EXPECT_EQ(row["email"], email.toStdString());
-    const Json &system = row["system"];
-    EXPECT_EQ(system["platform"], "macos");
-    EXPECT_EQ(system["arch"], "arm64");
-    EXPECT_EQ(system["app_version"], "3.17.0");
-    EXPECT_TRUE(system["processors"].is_number_integer());
-    EXPECT_TRUE(system.contains("hostmane"));
-    EXPECT_TRUE(system.contains("os_version"));
-
-    const QString userId = sqliteColumn(database, QStringLiteral("SELECT id FROM users")).value(0);
-    auto eventNamed = [&](const char *name) {
-        for (const Json &line : readStandinLog(events)) {
-            if (line["body"].value("event", "") == name)
-                return line["body"];
-        }
-        return Json();
-    };
-    ASSERT_TRUE(waitFor([&] { return !eventNamed("login").is_null(); }));
-    const Json identify = eventNamed("$identify");
-    ASSERT_FALSE(identify.is_null());
-    EXPECT_EQ(identify["distinct_id"], userId.toStdString());
-    EXPECT_EQ(identify.dump().find("\"sofware\"") != std::string::npos, true);
-    EXPECT_EQ(identify.dump().find(email.toStdString()) != std::string::npos, true);
-
-    // Nothing that left the app or reached the console carries the password or a token.
-    QStringList secrets{password};
-    secrets += sqliteColumn(database, QStringLiteral("SELECT access_token FROM sessions"));
-    secrets += sqliteColumn(database, QStringLiteral("SELECT refresh_token FROM sessions"));
-    QFile eventsFile(events);
-    ASSERT_TRUE(eventsFile.open(QIODevice::ReadOnly));
-    const QString recorded = QString::fromUtf8(eventsFile.readAll());
-    const QString consoleText = console.lines().join(u'\n');
-    const QString simLog = sim->errors();
-    for (const QString &secret : secrets) {
-        EXPECT_FALSE(recorded.contains(secret));
-        EXPECT_FALSE(consoleText.contains(secret));
-        EXPECT_FALSE(simLog.contains(secret));
-    }
 }
 
 TEST_F(LoginTest, StoredSession_IsRestoredWithoutShowingTheForm)
@@ -251,45 +198,39 @@ TEST_F(LoginTest, AccessibilityRefused_ShowsThePermissionGateWhateverTheSession)
     EXPECT_EQ(login->content(), Login::Content::permissionGate);
 }
 
+TEST_F(LoginTest, NewSignInScreenOnTop_LeavesTheOneBeneathAsItWas)
+{
+    processes->onScriptContaining(QStringLiteral("UI elements enabled"), {0, {}, QStringLiteral("osascript is not authorized\n")});
+    givenBackend({QStringLiteral("--metadata"), QStringLiteral(R"({"onboarding_v1": true})")});
+    run(platform().backend().signInWithPassword(email, password));
+    Login *beneath = showLogin();
+    ASSERT_TRUE(waitFor([&] { return beneath->content() == Login::Content::permissionGate; }));
+
+    // Accessibility granted, then the gate's "Continue".
+    processes->onScriptContaining(QStringLiteral("UI elements enabled"), {0, QStringLiteral("true\n"), {}});
+    Login *top = showLogin();
+    ASSERT_TRUE(waitFor([&] { return top->content() == Login::Content::home; }));
+    EXPECT_EQ(beneath->content(), Login::Content::permissionGate);
+    EXPECT_EQ(stack.findChildren<QWidget *>(QStringLiteral("Home")).size(), 1) << "no second import start screen underneath";
+}
+
 TEST_F(LoginTest, SavedEmail_FillsTheField)
 {
+    // No back-end: the field is filled before the settings row is asked for.
     platform().preferences().setString(QStringLiteral("email"), email);
-    givenBackend();
     Login *login = showLogin();
     ASSERT_TRUE(waitFor([&] { return login->findChild<QLineEdit *>(QStringLiteral("emailField"))->text() == email; }));
 }
 
-struct VersionCase
+// The version decision itself is AccountSession's test; here the row reaches the form.
+TEST_F(LoginTest, SettingsRowExtraButton_ShowsOnTheForm)
 {
-    const char *utils; // columns replacing the stand-in's settings row
-    bool gate;
-};
-
-class UpdateGateTest : public LoginTest, public ::testing::WithParamInterface<VersionCase>
-{
-};
-
-TEST_P(UpdateGateTest, VersionOtherThanOurs_ShowsTheGate)
-{
-    givenBackend({QStringLiteral("--utils"), QString::fromLatin1(GetParam().utils)});
+    givenBackend({QStringLiteral("--utils"),
+                  QStringLiteral(R"({"version": "3.17.0", "dynamic_components": {"login_button": {"is_active": true, "text": "More", "url": "https://x/{appname}"}}})")});
     Login *login = showLogin();
-    ASSERT_TRUE(waitFor([&] { return login->content() == Login::Content::form || login->content() == Login::Content::updateGate; }));
-    // The settings row may come after the session check; give it the time to arrive.
-    if (!GetParam().gate) {
-        ASSERT_TRUE(waitFor([&] { return login->findChild<QWidget *>(QStringLiteral("extraButton")) != nullptr; }));
-        EXPECT_EQ(login->content(), Login::Content::form);
-        return;
-    }
-    ASSERT_TRUE(waitFor([&] { return login->content() == Login::Content::updateGate; }));
+    ASSERT_TRUE(waitFor([&] { return login->findChild<QWidget *>(QStringLiteral("extraButton")) != nullptr; }));
+    EXPECT_EQ(login->content(), Login::Content::form);
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Versions, UpdateGateTest,
-    ::testing::Values(
-        VersionCase{R"({"version": "3.17.0", "dynamic_components": {"login_button": {"is_active": true, "text": "More", "url": "https://x/{appname}"}}})", false},
-        VersionCase{R"({"version": "3.18.0", "silicon_link": "https://dl/arm.dmg", "intel_link": "https://dl/intel.dmg"})", true},
-        VersionCase{R"({"version": "3.9.9", "silicon_link": "https://dl/arm.dmg", "intel_link": "https://dl/intel.dmg"})", true},
-        VersionCase{R"({"version": null, "silicon_link": "https://dl/arm.dmg", "intel_link": "https://dl/intel.dmg"})", true}));
 
 TEST_F(LoginTest, UpdateGate_DownloadOpensTheLinkForTheProcessor)
 {
@@ -309,16 +250,6 @@ TEST_F(LoginTest, UpdateGate_DownloadOpensTheLinkForTheProcessor)
     ASSERT_TRUE(waitFor([&] { return launcher->opened.size() == 3; }));
     EXPECT_EQ(launcher->opened,
               (QStringList{QStringLiteral("https://dl/arm.dmg"), QStringLiteral("https://dl/intel.dmg"), QStringLiteral("https://dl/intel.dmg")}));
-}
-
-TEST_F(LoginTest, VersionWithoutTextLinks_RaisesNoGate)
-{
-    givenBackend({QStringLiteral("--utils"), QStringLiteral(R"({"version": "4.0.0", "silicon_link": null})")});
-    Login *login = showLogin();
-    ASSERT_TRUE(waitFor([&] { return login->content() == Login::Content::form; }));
-    ASSERT_TRUE(waitFor([] { return !webDomain().isEmpty(); })) << "the settings row was read";
-    QCoreApplication::processEvents();
-    EXPECT_EQ(login->content(), Login::Content::form);
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 #include "platform/backend_client.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
-#include "platform/settings.h"
 #include "state_management/providers.h"
 #include "support/fake_platform.h"
 #include "support/quiet_platform.h"
@@ -36,11 +35,11 @@ protected:
         sim = startBackendSim(database, QStringLiteral("anon"), email, password);
         platform().setPreferences(std::make_shared<Preferences>(folder.file(QStringLiteral("prefs.ini"))));
         installBackend().setup(sim->address(), QStringLiteral("anon"));
-        setWebDomain(sim->address());
+        appContainer().read(webSettingsProvider).setWebDomain(sim->address());
     }
     void TearDown() override
     {
-        setWebDomain({});
+        appContainer().read(webSettingsProvider).setWebDomain({});
     }
 
     QString signIn() { return run(platform().backend().signInWithPassword(email, password)).accessToken; }

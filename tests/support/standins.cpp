@@ -1,6 +1,6 @@
 #include "support/standins.h"
 
-#include "daw/installed_versions.h"
+#include "platform/application_versions.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "platform/process_runner.h"

@@ -9,7 +9,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -71,36 +70,19 @@ CheckPermissions::CheckPermissions(QWidget *parent)
     column->addWidget(_continueHolder, 0, Qt::AlignHCenter);
     column->addStretch();
 
+    connect(&_poll, &ChangeNotifier::changed, this, &CheckPermissions::rebuild);
     rebuild();
-    detach(_checkForUpdates());
-}
-
-QCoro::Task<> CheckPermissions::_checkForUpdates()
-{
-    QPointer<CheckPermissions> self(this);
-    while (self && (!_accessibilityGranted || !_automationGranted)) {
-        const bool accessibility = co_await hasAccessabilityPermission();
-        if (!self)
-            co_return;
-        _accessibilityGranted = accessibility;
-        const bool automation = co_await hasAutomationPermission();
-        if (!self)
-            co_return;
-        _automationGranted = automation;
-        ++_rounds;
-        rebuild();
-        co_await delay(std::chrono::seconds(1));
-    }
+    detach(_poll.run());
 }
 
 void CheckPermissions::rebuild()
 {
-    _accessibilityMark->setVisible(_accessibilityGranted);
-    _accessibilityOpen->setVisible(!_accessibilityGranted);
-    _automationMark->setVisible(_automationGranted);
-    _automationOpen->setVisible(!_automationGranted);
+    _accessibilityMark->setVisible(_poll.accessibilityGranted);
+    _accessibilityOpen->setVisible(!_poll.accessibilityGranted);
+    _automationMark->setVisible(_poll.automationGranted);
+    _automationOpen->setVisible(!_poll.automationGranted);
 
-    const bool ready = _accessibilityGranted && _automationGranted;
+    const bool ready = _poll.accessibilityGranted && _poll.automationGranted;
     const auto variant = ready ? CadroTextButtonVariant::primary : CadroTextButtonVariant::disabled;
     if (_continue && _continue->variant() == variant)
         return;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QWidget>
+#include "state_management/permission_poll.h"
 
-#include <QCoro/QCoroTask>
+#include <QWidget>
 
 class QLabel;
 class QPushButton;
@@ -22,18 +22,16 @@ class CheckPermissions : public QWidget
 public:
     explicit CheckPermissions(QWidget *parent = nullptr);
 
-    bool accessibilityGranted() const { return _accessibilityGranted; }
-    bool automationGranted() const { return _automationGranted; }
+    bool accessibilityGranted() const { return _poll.accessibilityGranted; }
+    bool automationGranted() const { return _poll.automationGranted; }
     /** Poll rounds finished so far. */
-    int rounds() const { return _rounds; }
+    int rounds() const { return _poll.rounds; }
 
 private:
-    QCoro::Task<> _checkForUpdates();
     void rebuild();
 
-    bool _accessibilityGranted = false;
-    bool _automationGranted = false;
-    int _rounds = 0;
+    // Lives and ends with the gate.
+    PermissionPoll _poll;
     QLabel *_accessibilityMark;
     QPushButton *_accessibilityOpen;
     QLabel *_automationMark;

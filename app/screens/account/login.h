@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/backend_client.h"
+#include "state_management/account_session.h"
 #include "utils/json.h"
 
 #include <QPointer>
@@ -21,15 +21,6 @@ namespace cadro {
 class CadroCheckbox;
 class HintField;
 
-enum class LoginMessage { error };
-QString loginMessageText(LoginMessage message);
-
-/** This application's version, compared with the settings row's "version". */
-inline constexpr auto appVersion = "3.17.0";
-
-/** The back-end's settings row "utils"; fails when it cannot be read or is missing. */
-QCoro::Task<Json> readSettingsRow();
-
 /**
  * The first screen and the gate in front of every workspace. At every redraw it decides
  * what it shows: the permission gate, the update gate, a spinner, the onboarding or the
@@ -43,6 +34,7 @@ public:
     enum class Content { permissionGate, updateGate, spinner, onboarding, home, form };
 
     explicit Login(std::optional<QString> signInToken, QWidget *parent = nullptr);
+    ~Login() override;
 
     Content content() const { return _shown; }
     /** The widget shown for the content (the form itself for the form). */
@@ -51,32 +43,22 @@ public:
     /** What the "Login" button and Enter do: keep the typed e-mail, then sign in. */
     QCoro::Task<> submit();
 
-    std::optional<bool> signedIn() const { return _signedIn; }
+    std::optional<bool> signedIn() const { return _session.signedIn; }
     /** The identifier of this screen's Cmd+Ctrl+Shift+H hot key; empty until registered. */
     QString hotKeyId() const { return _hotKeyId; }
 
 private:
     QCoro::Task<> initAll();
-    QCoro::Task<> _checkPermissions();
     QCoro::Task<> _addHotkey();
     void _getSavedEmail();
-    QCoro::Task<> _checkVersion();
-    QCoro::Task<> _getInitials();
-    QCoro::Task<> _login();
     void goToHome();
     void buildForm();
     void rebuild();
     Content choose() const;
     QWidget *makeContent(Content content);
 
-    std::optional<QString> _signInToken;
-    std::optional<bool> _signedIn;
-    std::optional<bool> _accessibilityGranted;
-    bool _updateRequired = false;
-    QString _siliconLink;
-    QString _intelLink;
-    QString _errorText;
-    Json _dynamicComponents = Json::object();
+    AccountSession &_session;
+    AccountSession::Attempt _attempt;
     bool _rememberMe = false;
     bool _obscurePassword = true;
     QString _hotKeyId;

@@ -3,11 +3,10 @@
 #include "components/general/cadro_checkbox.h"
 #include "components/navigator.h"
 #include "platform/launch_url.h"
-#include "platform/platform.h"
-#include "platform/preferences.h"
-#include "platform/settings.h"
 #include "screens/account/account_widgets.h"
 #include "screens/account/login.h"
+#include "state_management/providers.h"
+#include "utils/app_container.h"
 #include "utils/async.h"
 #include "utils/logging.h"
 
@@ -50,6 +49,8 @@ QString signUpPageAddress(const QString &host, const QString &firstName, const Q
 
 SignUp::SignUp(QWidget *parent)
     : QWidget(parent)
+    , _session(appContainer().read(accountSessionProvider))
+    , _attempt(_session.startOver())
 {
     setObjectName(QStringLiteral("SignUp"));
     auto [holder, column] = centredColumnWithLogo(this, 380);
@@ -113,17 +114,26 @@ SignUp::SignUp(QWidget *parent)
     column->addWidget(signIn);
     column->addStretch();
 
+    connect(&_session, &ChangeNotifier::changed, this, &SignUp::rebuild);
     rebuild();
-    detach(_checkVersion());
+    detach(_session.readDynamicComponents(_attempt));
+}
+
+SignUp::~SignUp()
+{
+    _session.release(_attempt);
 }
 
 void SignUp::rebuild()
 {
+    // A newer account screen has taken the sign-in over.
+    if (!_session.isCurrent(_attempt))
+        return;
     _password->setEchoMode(_obscurePassword ? QLineEdit::Password : QLineEdit::Normal);
     _eye->setIcon(eyeIcon(!_obscurePassword));
     _optIn->setValue(_marketingOptIn);
 
-    const Json extra = extraButtonActive(_dynamicComponents) ? _dynamicComponents["login_button"] : Json();
+    const Json extra = extraButtonActive(_session.dynamicComponents) ? _session.dynamicComponents["login_button"] : Json();
     if (extra == _extraShown)
         return;
     _extraShown = extra;
@@ -140,25 +150,15 @@ void SignUp::rebuild()
     _extraHolder->layout()->addWidget(orText);
 }
 
-QCoro::Task<> SignUp::_checkVersion()
-{
-    QPointer<SignUp> self(this);
-    const Json row = co_await readSettingsRow();
-    if (!self)
-        co_return;
-    const auto components = row.find("dynamic_components");
-    _dynamicComponents = components != row.end() && components->is_object() ? *components : Json::object();
-    rebuild();
-}
-
 void SignUp::storeEmail()
 {
-    platform().preferences().setString(QStringLiteral("email"), _email->text());
+    AccountSession::keepEmail(_email->text());
 }
 
 QCoro::Task<> SignUp::_register()
 {
-    co_await launchUrl(signUpPageAddress(webDomainNoScheme(), _firstName->text(), _lastName->text(), _email->text()));
+    const QString host = appContainer().read(webSettingsProvider).webDomainNoScheme;
+    co_await launchUrl(signUpPageAddress(host, _firstName->text(), _lastName->text(), _email->text()));
 }
 
 QCoro::Task<> SignUp::signUpWithEmail()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "state_management/account_session.h"
 #include "utils/json.h"
 
 #include <QString>
@@ -29,12 +30,12 @@ class SignUp : public QWidget
     Q_OBJECT
 public:
     explicit SignUp(QWidget *parent = nullptr);
+    ~SignUp() override;
 
     /** What "Sign Up with Email" does. */
     QCoro::Task<> signUpWithEmail();
 
 private:
-    QCoro::Task<> _checkVersion();
     QCoro::Task<> _register();
     void storeEmail();
     void rebuild();
@@ -45,7 +46,9 @@ private:
     HintField *_password;
     bool _obscurePassword = true;
     bool _marketingOptIn = false;
-    Json _dynamicComponents = Json::object();
+    // Only for the extra button's "dynamic_components", read anew for this screen.
+    AccountSession &_session;
+    AccountSession::Attempt _attempt;
     QWidget *_extraHolder;
     Json _extraShown;
     QPushButton *_eye;
