@@ -18,10 +18,7 @@ const QString serialCommand =
 
 QCoro::Task<QString> getMacSerial()
 {
-    ProcessRequest request;
-    request.program = QStringLiteral("bash");
-    request.arguments = {QStringLiteral("-c"), serialCommand};
-    const ProcessResult result = co_await platform().processRunner().run(std::move(request));
+    const ProcessResult result = co_await platform().processRunner().run(commandRequest(QStringLiteral("bash"), {QStringLiteral("-c"), serialCommand}));
     if (result.exitCode != 0)
         throw std::runtime_error((QStringLiteral("Failed to get Mac serial number: ") + result.standardError).toStdString());
     co_return result.standardOutput.trimmed();

@@ -21,10 +21,7 @@ QCoro::Task<ScriptResult> AppleScriptRunner::run(QString script)
     // Picked before the first suspension: the runner object may be a temporary.
     ProcessRunner &runner = _runner ? *_runner : platform().processRunner();
 
-    ProcessRequest request;
-    request.program = QStringLiteral("osascript");
-    request.arguments = {QStringLiteral("-e"), script};
-    const ProcessResult process = co_await runner.run(std::move(request));
+    const ProcessResult process = co_await runner.run(commandRequest(QStringLiteral("osascript"), {QStringLiteral("-e"), script}));
 
     ScriptResult result;
     result.exitCode = process.exitCode;

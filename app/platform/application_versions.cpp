@@ -29,10 +29,8 @@ QCoro::Task<std::optional<QString>> readShortVersion(QString plistPath)
 {
     if (!QFileInfo(plistPath).isFile())
         co_return std::nullopt;
-    ProcessRequest request;
-    request.program = QStringLiteral("defaults");
-    request.arguments = {QStringLiteral("read"), plistPath, QStringLiteral("CFBundleShortVersionString")};
-    const ProcessResult result = co_await platform().processRunner().run(std::move(request));
+    const ProcessResult result = co_await platform().processRunner().run(
+        commandRequest(QStringLiteral("defaults"), {QStringLiteral("read"), plistPath, QStringLiteral("CFBundleShortVersionString")}));
     co_return result.standardOutput.trimmed();
 }
 

@@ -8,14 +8,6 @@
 
 namespace cadro {
 
-ProcessRequest commandRequest(QString program, QStringList arguments)
-{
-    ProcessRequest request;
-    request.program = std::move(program);
-    request.arguments = std::move(arguments);
-    return request;
-}
-
 namespace {
 
 QCoro::Task<ProcessResult> runScript(QString script)

@@ -6,9 +6,6 @@
 
 namespace cadro {
 
-/** A child process of `program` with `arguments`, run without a shell. */
-ProcessRequest commandRequest(QString program, QStringList arguments);
-
 /**
  * One probe's answer. A probe that could not run osascript at all, as on a system without
  * it, has seen no grant: `granted` is false and `notRun` says why.

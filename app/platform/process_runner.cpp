@@ -15,6 +15,14 @@
 
 namespace cadro {
 
+ProcessRequest commandRequest(QString program, QStringList arguments)
+{
+    ProcessRequest request;
+    request.program = std::move(program);
+    request.arguments = std::move(arguments);
+    return request;
+}
+
 namespace {
 
 // Resumes the waiting coroutine once the child has gone: finished, crashed or never started.

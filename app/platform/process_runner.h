@@ -23,6 +23,9 @@ struct ProcessRequest
     QString workingDirectory;
 };
 
+/** A child process of `program` with `arguments` and nothing else set. */
+ProcessRequest commandRequest(QString program, QStringList arguments);
+
 struct ProcessResult
 {
     /** The child's exit code; -1 when it was ended by a signal (crash, kill). */

@@ -67,7 +67,7 @@ protected:
         recorder->snapshot = [this] {
             return QStringLiteral("ptsl %1, companion %2").arg(sim.requests().size()).arg(companion.requests.size());
         };
-        previousRunner = platform().setProcessRunner(recorder);
+        platform().setProcessRunner(recorder);
         companion.answer("/set_strip", {200, ""});
         InstrumentNotifier &settings = container.read(instrumentNotifierProvider);
         settings.stripTreshold = -48.7;
@@ -75,8 +75,6 @@ protected:
         settings.clipStart = 12.9;
         settings.clipEnd = 336.0;
     }
-
-    void TearDown() override { platform().setProcessRunner(previousRunner); }
 
     /** The PTSL commands received, by name, with the selected names where there are any. */
     QStringList ptslCommands(std::size_t from = 0) const
@@ -103,7 +101,6 @@ protected:
     OsascriptStandIn osascript;
     AppContainer container;
     std::shared_ptr<RecordingRunner> recorder = std::make_shared<RecordingRunner>();
-    std::shared_ptr<ProcessRunner> previousRunner;
 };
 
 const QString openingScript = QStringLiteral(R"(tell application "Pro Tools" to activate

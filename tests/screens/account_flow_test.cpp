@@ -98,7 +98,7 @@ protected:
     void SetUp() override
     {
         setTimeScale(0.001);
-        previousRunner = platform().setProcessRunner(processes);
+        platform().setProcessRunner(processes);
         platform().setUrlLauncher(launcher);
         platform().setAnalytics(analytics);
         // The sign-in screens that some steps open find nobody signed in and no back-end.
@@ -112,7 +112,6 @@ protected:
     {
         navigatorKey().reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        platform().setProcessRunner(previousRunner);
         setTimeScale(1);
     }
 
@@ -137,7 +136,6 @@ protected:
     ScopedPreferences preferences;
     InMemoryCredentialStore credentials;
     std::shared_ptr<FakeProcessRunner> processes = std::make_shared<FakeProcessRunner>();
-    std::shared_ptr<ProcessRunner> previousRunner;
     std::shared_ptr<RecordingUrlLauncher> launcher = std::make_shared<RecordingUrlLauncher>();
     std::shared_ptr<RecordingAnalytics> analytics = std::make_shared<RecordingAnalytics>();
     QStackedWidget stack;

@@ -42,7 +42,7 @@ protected:
     void SetUp() override
     {
         setTimeScale(0.001);
-        previousRunner = platform().setProcessRunner(processes);
+        platform().setProcessRunner(processes);
         processes->onScriptContaining(QStringLiteral("UI elements enabled"), {0, QStringLiteral("true\n"), {}});
         processes->onScriptContaining(QStringLiteral("automationEnabled"), {0, QStringLiteral("true\n"), {}});
         processes->onProgram(QStringLiteral("uname"), {0, QStringLiteral("arm64\n"), {}});
@@ -58,7 +58,6 @@ protected:
     {
         navigatorKey().reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        platform().setProcessRunner(previousRunner);
         setTimeScale(1);
     }
 
@@ -105,7 +104,6 @@ protected:
     std::unique_ptr<StandinProcess> sim;
     std::shared_ptr<InMemoryCredentialStore> credentials = std::make_shared<InMemoryCredentialStore>();
     std::shared_ptr<FakeProcessRunner> processes = std::make_shared<FakeProcessRunner>();
-    std::shared_ptr<ProcessRunner> previousRunner;
     CallLog calls = std::make_shared<QStringList>();
     std::shared_ptr<FakeHotKeyManager> hotKeys = std::make_shared<FakeHotKeyManager>(calls);
     std::shared_ptr<RecordingUrlLauncher> launcher = std::make_shared<RecordingUrlLauncher>();

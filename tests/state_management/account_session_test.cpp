@@ -35,13 +35,11 @@ class AccountSessionTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        previousRunner = platform().setProcessRunner(processes);
+        platform().setProcessRunner(processes);
         processes->onScriptContaining(QStringLiteral("UI elements enabled"), {0, QStringLiteral("true\n"), {}});
         processes->onProgram(QStringLiteral("uname"), {0, QStringLiteral("arm64\n"), {}});
         platform().setAnalytics(analytics);
     }
-
-    void TearDown() override { platform().setProcessRunner(previousRunner); }
 
     /** Starts the back-end stand-in with the test user; `extra` adds options. */
     void givenBackend(QStringList extra = {})
@@ -77,7 +75,6 @@ protected:
     std::unique_ptr<StandinProcess> sim;
     std::shared_ptr<InMemoryCredentialStore> credentials = std::make_shared<InMemoryCredentialStore>();
     std::shared_ptr<FakeProcessRunner> processes = std::make_shared<FakeProcessRunner>();
-    std::shared_ptr<ProcessRunner> previousRunner;
     std::shared_ptr<RecordingAnalytics> analytics = std::make_shared<RecordingAnalytics>();
     AppContainer container;
     AccountSession &session = container.read(accountSessionProvider);

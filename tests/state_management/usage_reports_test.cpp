@@ -33,7 +33,6 @@ protected:
     {
         database = folder.file(QStringLiteral("backend.sqlite"));
         sim = startBackendSim(database, QStringLiteral("anon"), email, password);
-        platform().setPreferences(std::make_shared<Preferences>(folder.file(QStringLiteral("prefs.ini"))));
         installBackend().setup(sim->address(), QStringLiteral("anon"));
         appContainer().read(webSettingsProvider).setWebDomain(sim->address());
     }

@@ -1,7 +1,6 @@
 #include "screens/account/check_update.h"
 
 #include "platform/launch_url.h"
-#include "platform/permissions.h"
 #include "platform/platform.h"
 #include "platform/process_runner.h"
 #include "screens/account/account_widgets.h"
