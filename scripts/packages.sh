@@ -1,12 +1,12 @@
 # Debian packages the build, the tests and the demo need. Sourced by scripts/test and scripts/demo.
 CADRO_PACKAGES=(
-    clang-16 cmake ninja-build pkg-config
+    clang-16 lld-16 cmake ninja-build pkg-config
     qt6-base-dev qt6-httpserver-dev qcoro-qt6-dev nlohmann-json3-dev
     qtkeychain-qt6-dev qt6-svg-dev
     libgrpc++-dev libprotobuf-dev protobuf-compiler protobuf-compiler-grpc
     libsndfile1-dev libx11-dev libxcb1-dev libxtst-dev libsqlite3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth dbus curl ca-certificates
+    xvfb xauth dbus curl ca-certificates time
 )
 
 # The app reaches its companion server as "localhost"; a bare system image may have no hosts file.

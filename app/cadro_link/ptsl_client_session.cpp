@@ -23,11 +23,6 @@ const char *rollFlag(const Json &selection, const char *key)
     return it != selection.end() && it->is_boolean() && it->get<bool>() ? "TB_True" : "TB_False";
 }
 
-QString text(const Json &value)
-{
-    return QString::fromStdString(value.dump());
-}
-
 } // namespace
 
 QCoro::Task<QString> PtslClient::_getSessionText(Command command, QString what)
@@ -168,7 +163,7 @@ QCoro::Task<Json> PtslClient::importAudioAsTrack(QStringList audioFiles, QString
     body["import_type"] = "Audio";
     body["audio_data"] = std::move(audioData);
 
-    qCInfo(lcPtsl).noquote() << "Import request:" << text(body);
+    qCInfo(lcPtsl).noquote() << "Import request:" << jsonText(body);
     const Reply reply = co_await _send(Import, std::move(body));
     if (reply.error)
         throw std::runtime_error(("Import failed: " + *reply.error).toStdString());
@@ -196,7 +191,7 @@ QCoro::Task<bool> PtslClient::exportMix(QString fileName, std::shared_ptr<Json> 
                                         std::shared_ptr<QString> lastError)
 {
     qCInfo(lcPtsl).noquote() << "exporting mix with name" << fileName;
-    qCInfo(lcPtsl).noquote() << "timeline selection:" << (timelineSelection ? text(*timelineSelection) : "null");
+    qCInfo(lcPtsl).noquote() << "timeline selection:" << (timelineSelection ? jsonText(*timelineSelection) : "null");
     _requireSession();
 
     if (timelineSelection && !timelineSelection->is_null() && !timelineSelection->empty())
@@ -207,7 +202,7 @@ QCoro::Task<bool> PtslClient::exportMix(QString fileName, std::shared_ptr<Json> 
 
     static const char *const sourceTypes[] = {"Output", "Bus", "PhysicalOutput"};
     for (Json &source : *mixSources) {
-        qCInfo(lcPtsl).noquote() << "mix source:" << text(source);
+        qCInfo(lcPtsl).noquote() << "mix source:" << jsonText(source);
         for (const char *type : sourceTypes) {
             // The tried type stays in the caller's source, and the request carries every source.
             source["source_type"] = type;

@@ -23,11 +23,6 @@ void log(const QString &line)
     qCInfo(lcDaw).noquote() << line;
 }
 
-QString what(const std::exception &error)
-{
-    return QString::fromUtf8(error.what());
-}
-
 QString quoted(const QString &text)
 {
     return QLatin1Char('"') + text + QLatin1Char('"');

@@ -14,7 +14,7 @@ namespace cadro {
 
 namespace {
 
-void log(const QString &line)
+void logRun(const QString &line)
 {
     qCInfo(lcDaw).noquote() << line;
 }
@@ -41,10 +41,10 @@ QCoro::Task<> setRoutesNew()
 
 QCoro::Task<> setRoutesNew(AppContainer &container)
 {
-    log(QStringLiteral("Starting new optimized routing implementation..."));
+    logRun(QStringLiteral("Starting new optimized routing implementation..."));
     const InstrumentList tracks = *container.read(instrumentNotifierProvider).tracks;
     if (tracks.empty()) {
-        log(QStringLiteral("No instruments found for routing"));
+        logRun(QStringLiteral("No instruments found for routing"));
         co_return;
     }
 
@@ -52,13 +52,13 @@ QCoro::Task<> setRoutesNew(AppContainer &container)
     try {
         co_await routing.setNoOutput(tracks.front()->name);
     } catch (const std::exception &error) {
-        log(QStringLiteral("Error setting IO from tab: ") + QString::fromUtf8(error.what()));
+        logRun(QStringLiteral("Error setting IO from tab: ") + QString::fromUtf8(error.what()));
     }
 
     std::vector<std::pair<QString, QStringList>> groups;
     for (const InstrumentRef &track : tracks) {
         if (!track->outputRoute) {
-            log(QStringLiteral("Warning: Instrument %1 has no output route assigned").arg(track->name));
+            logRun(QStringLiteral("Warning: Instrument %1 has no output route assigned").arg(track->name));
             continue;
         }
         const QString key = track->outputRoute->getDisplayName();
@@ -67,9 +67,9 @@ QCoro::Task<> setRoutesNew(AppContainer &container)
             groups.push_back({key, {track->name}});
         else
             group->second.append(track->name);
-        log(QStringLiteral("Instrument %1 assigned to route: %2").arg(track->name, key));
+        logRun(QStringLiteral("Instrument %1 assigned to route: %2").arg(track->name, key));
     }
-    log(QStringLiteral("Found %1 unique routes to configure").arg(groups.size()));
+    logRun(QStringLiteral("Found %1 unique routes to configure").arg(groups.size()));
 
     const RouteList routes = *container.read(routeOutputProvider).routeOutputs;
     for (const auto &[key, names] : groups) {
@@ -77,15 +77,15 @@ QCoro::Task<> setRoutesNew(AppContainer &container)
         try {
             const Json result = co_await routing.setRoute(key, names);
             if (result.value("success", false))
-                log(QStringLiteral("Successfully configured route: %1 (index: %2)").arg(key, QString::number(index)));
+                logRun(QStringLiteral("Successfully configured route: %1 (index: %2)").arg(key, QString::number(index)));
             else
-                log(QStringLiteral("Failed to configure route %1 (index: %2): %3")
+                logRun(QStringLiteral("Failed to configure route %1 (index: %2): %3")
                         .arg(key, QString::number(index), fromStd(result.value("message", std::string()))));
         } catch (const std::exception &error) {
-            log(QStringLiteral("Error configuring route %1: %2").arg(key, QString::fromUtf8(error.what())));
+            logRun(QStringLiteral("Error configuring route %1: %2").arg(key, QString::fromUtf8(error.what())));
         }
     }
-    log(QStringLiteral("Completed new routing implementation"));
+    logRun(QStringLiteral("Completed new routing implementation"));
 }
 
 } // namespace cadro

@@ -8,11 +8,6 @@ namespace cadro {
 
 namespace {
 
-QString text(const Json &value)
-{
-    return QString::fromStdString(value.dump());
-}
-
 QString requireText(const Json &track, const char *key)
 {
     const auto it = track.find(key);
@@ -192,7 +187,7 @@ QCoro::Task<Json> PTSLRepository::getSelectionTimeline()
 QCoro::Task<> PTSLRepository::setTimelineToSelection(Json selection)
 {
     co_await _connect();
-    qCInfo(lcRepositories).noquote() << "Setting timeline selection:" << text(selection);
+    qCInfo(lcRepositories).noquote() << "Setting timeline selection:" << jsonText(selection);
     co_await _client->setTimelinetoSelection(std::move(selection));
 }
 

@@ -23,11 +23,6 @@ namespace {
 
 const QString notificationTitle = QStringLiteral("Cadro! is bouncing");
 
-QString text(const Json &value)
-{
-    return fromStd(value.dump());
-}
-
 QString withSuffix(const QString &name, const QString &suffix, const QString &separator)
 {
     return suffix.isEmpty() ? name : name + separator + suffix;
@@ -61,14 +56,14 @@ QCoro::Task<> PTSLRepository::exportMix(ExportDataRef exportData, PrintRef print
         throw std::runtime_error(("No bounce destination is set for print " + print->name).toStdString());
 
     const Json currentTimeline = co_await getSelectionTimeline();
-    qCInfo(lcRepositories).noquote() << "Current Timeline: " + text(currentTimeline);
+    qCInfo(lcRepositories).noquote() << "Current Timeline: " + jsonText(currentTimeline);
     const QStringList onlineTracks = co_await getOnlineTracks();
     if (!_timelineRecall())
         print->selectionTimeline = std::nullopt;
 
     co_await _connect();
     qCInfo(lcRepositories).noquote() << "Print:" << print->name << "timeline selection:"
-                                     << (print->selectionTimeline ? text(*print->selectionTimeline) : "null");
+                                     << (print->selectionTimeline ? jsonText(*print->selectionTimeline) : "null");
 
     const QString notificationId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const std::vector<BounceFormat> formats = bounceFormats(*exportData);
@@ -83,8 +78,8 @@ QCoro::Task<> PTSLRepository::exportMix(ExportDataRef exportData, PrintRef print
         for (std::size_t i = 0; i < formats.size(); ++i) {
             Json settings = bounceExportSettings(*exportData, formats[i]);
             for (std::size_t s = 0; s < mixSources->size(); ++s) {
-                qCInfo(lcRepositories).noquote() << "Mix source:" << text((*mixSources)[s]) << "settings:"
-                                                 << text(settings) << "channel:" << enumName(print->format->channel);
+                qCInfo(lcRepositories).noquote() << "Mix source:" << jsonText((*mixSources)[s]) << "settings:"
+                                                 << jsonText(settings) << "channel:" << enumName(print->format->channel);
                 settings["export_format"] = toStd(bounceExportFormat(print->format->channel));
 
                 auto context = std::make_shared<BounceContext>();

@@ -92,11 +92,6 @@ QCoro::Task<> runColorScript(QString script)
         qCWarning(lcRepositories).noquote() << "AppleScript error: " + result.log;
 }
 
-QString what(const std::exception &error)
-{
-    return QString::fromUtf8(error.what());
-}
-
 } // namespace
 
 QCoro::Task<ImportAudioResponse> PTSLRepository::importAudioAdvanced(ImportAudioRequest request)

@@ -20,16 +20,6 @@ namespace {
 
 const QString emailKey = QStringLiteral("email");
 
-void console(const QString &line)
-{
-    qCInfo(lcApp).noquote() << line;
-}
-
-QString what(const std::exception &error)
-{
-    return QString::fromUtf8(error.what());
-}
-
 // The current user, refreshing an expired session once; nothing when nobody is signed in.
 QCoro::Task<std::optional<BackendUser>> getSupabaseUserSafe()
 {

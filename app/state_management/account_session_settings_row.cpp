@@ -11,11 +11,6 @@ namespace cadro {
 
 namespace {
 
-void console(const QString &line)
-{
-    qCInfo(lcApp).noquote() << line;
-}
-
 QString stringAt(const Json &object, const char *key)
 {
     return QString::fromStdString(object.at(key).get<std::string>());

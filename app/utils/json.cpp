@@ -24,6 +24,11 @@ const Json *present(const Json &map, const char *key)
 
 } // namespace
 
+QString jsonText(const Json &value)
+{
+    return QString::fromStdString(value.dump());
+}
+
 Json parseJson(const QString &text)
 {
     return Json::parse(text.toStdString());

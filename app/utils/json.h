@@ -33,6 +33,9 @@ inline Json optionalText(const std::optional<QString> &text)
     return text ? Json(text->toStdString()) : Json(nullptr);
 }
 
+/** JSON as compact text, for logs. */
+QString jsonText(const Json &value);
+
 /** Parses JSON text; malformed text throws. */
 Json parseJson(const QString &text);
 Json parseJson(const QByteArray &text);

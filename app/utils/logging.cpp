@@ -9,3 +9,17 @@ Q_LOGGING_CATEGORY(lcProcess, "cadro.process")
 Q_LOGGING_CATEGORY(lcDaw, "cadro.daw")
 Q_LOGGING_CATEGORY(lcRepositories, "cadro.repositories")
 Q_LOGGING_CATEGORY(lcAutomations, "cadro.automations")
+
+namespace cadro {
+
+void console(const QString &line)
+{
+    qCInfo(lcApp).noquote() << line;
+}
+
+QString what(const std::exception &error)
+{
+    return QString::fromUtf8(error.what());
+}
+
+} // namespace cadro

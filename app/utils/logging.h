@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QLoggingCategory>
+#include <QString>
+
+#include <exception>
 
 // One category per area of the app.
 Q_DECLARE_LOGGING_CATEGORY(lcApp)
@@ -12,3 +15,13 @@ Q_DECLARE_LOGGING_CATEGORY(lcProcess)
 Q_DECLARE_LOGGING_CATEGORY(lcDaw)
 Q_DECLARE_LOGGING_CATEGORY(lcRepositories)
 Q_DECLARE_LOGGING_CATEGORY(lcAutomations)
+
+namespace cadro {
+
+/** A line for the user's console: the app category, printed as it stands. */
+void console(const QString &line);
+
+/** An exception's message as text. */
+QString what(const std::exception &error);
+
+} // namespace cadro

@@ -7,10 +7,16 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTimer>
+#include <QUrl>
 
 #include <stdexcept>
 
 namespace cadro::test {
+
+QByteArray encoded(const QString &text)
+{
+    return QUrl::toPercentEncoding(text);
+}
 
 QString companionProgram(const QString &name)
 {

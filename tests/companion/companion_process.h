@@ -9,6 +9,9 @@
 
 namespace cadro::test {
 
+/** A text percent-encoded for a query value. */
+QByteArray encoded(const QString &text);
+
 /** The companion's executables in the build tree. */
 QString companionProgram(const QString &name);
 

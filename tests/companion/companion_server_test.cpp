@@ -13,11 +13,6 @@ using namespace cadro::test;
 
 namespace {
 
-QByteArray encoded(const QString &path)
-{
-    return QUrl::toPercentEncoding(path);
-}
-
 class CompanionServerTest : public ::testing::Test
 {
 protected:

@@ -15,11 +15,6 @@ namespace {
 
 constexpr int kRate = 44100;
 
-QByteArray encoded(const QString &text)
-{
-    return QUrl::toPercentEncoding(text);
-}
-
 /** A low note that comes in short hits, four a second, and is quiet in between. */
 SampleAt lowHits()
 {

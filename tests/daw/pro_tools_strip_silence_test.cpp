@@ -46,7 +46,7 @@ InstrumentRef instrument(const QString &name, const QString &fieldText = {})
     return track;
 }
 
-Json session()
+Json stripSession()
 {
     Json tracks = Json::array();
     for (const char *name : {"Kick", "Snare", "Bass", "Vox"})
@@ -95,7 +95,7 @@ protected:
         return commands;
     }
 
-    test::PtslSimProcess sim{session()};
+    test::PtslSimProcess sim{stripSession()};
     test::ScopedEnvironmentVariable ptslAddress{"CADRO_PTSL_ADDRESS", sim.address().toUtf8()};
     test::CompanionTestServer companion;
     OsascriptStandIn osascript;
@@ -175,7 +175,7 @@ TEST_F(StripSilenceTest, SelectionUsesTheNameFieldAndAFailedSelectionGoesOn)
 TEST_F(StripSilenceTest, FailedTrackReadOrValuesRequest_EndsItBeforeAnyStrip)
 {
     {
-        test::PtslSimProcess failing(session(), {"--fail", R"(GetTrackList={"command_error_type":"PT_UnknownError"})"});
+        test::PtslSimProcess failing(stripSession(), {"--fail", R"(GetTrackList={"command_error_type":"PT_UnknownError"})"});
         test::ScopedEnvironmentVariable address("CADRO_PTSL_ADDRESS", failing.address().toUtf8());
         EXPECT_TRUE(test::failureOf(stripSilence(container, {instrument("Kick")})).contains("PT_UnknownError"));
         EXPECT_TRUE(osascript.scripts().isEmpty());
@@ -217,7 +217,7 @@ TEST_F(StripSilenceTest, ExteralStripSilence_StripsEachSelectedTrackWithoutSendi
 
 TEST_F(StripSilenceTest, ExteralStripSilence_FailedSelectionReadStripsNothing)
 {
-    test::PtslSimProcess failing(session(), {"--fail", R"(GetTrackList={"command_error_type":"PT_UnknownError"})"});
+    test::PtslSimProcess failing(stripSession(), {"--fail", R"(GetTrackList={"command_error_type":"PT_UnknownError"})"});
     test::ScopedEnvironmentVariable address("CADRO_PTSL_ADDRESS", failing.address().toUtf8());
     test::run(exteralStripSilence());
     EXPECT_EQ(osascript.scripts(), QStringList({openingScript}));

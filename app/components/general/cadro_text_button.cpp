@@ -9,8 +9,8 @@
 namespace cadro {
 
 namespace {
-constexpr int radius = 22;
-constexpr int iconPixels = 12;
+constexpr int buttonRadius = 22;
+constexpr int buttonIconPixels = 12;
 constexpr int trailingGap = 5;
 constexpr int horizontalInset = 12;
 } // namespace
@@ -110,9 +110,9 @@ int CadroTextButton::contentWidth() const
 {
     int width = fontMetrics().horizontalAdvance(text());
     if (!_leadingIcon.isNull())
-        width += iconPixels + 4;
+        width += buttonIconPixels + 4;
     if (!_trailingIcon.isNull())
-        width += trailingGap + iconPixels;
+        width += trailingGap + buttonIconPixels;
     return width;
 }
 
@@ -132,7 +132,7 @@ void CadroTextButton::paintEvent(QPaintEvent *)
     const QRectF box = QRectF(rect()).adjusted(look.borderWidth / 2, look.borderWidth / 2, -look.borderWidth / 2,
                                                -look.borderWidth / 2);
     QPainterPath path;
-    path.addRoundedRect(box, radius, radius);
+    path.addRoundedRect(box, buttonRadius, buttonRadius);
     QColor fill = look.fill;
     if (isDown())
         fill = fill.lighter(115);
@@ -144,10 +144,10 @@ void CadroTextButton::paintEvent(QPaintEvent *)
 
     const QRect inner = rect().marginsRemoved(_padding);
     int x = inner.center().x() - contentWidth() / 2;
-    const int iconTop = inner.center().y() - iconPixels / 2;
+    const int iconTop = inner.center().y() - buttonIconPixels / 2;
     if (!_leadingIcon.isNull()) {
-        painter.drawPixmap(QRect(x, iconTop, iconPixels, iconPixels), tintedIcon(_leadingIcon, iconPixels, whiteAt(0.7), devicePixelRatioF()));
-        x += iconPixels + 4;
+        painter.drawPixmap(QRect(x, iconTop, buttonIconPixels, buttonIconPixels), tintedIcon(_leadingIcon, buttonIconPixels, whiteAt(0.7), devicePixelRatioF()));
+        x += buttonIconPixels + 4;
     }
     painter.setPen(look.label);
     painter.setFont(font());
@@ -155,8 +155,8 @@ void CadroTextButton::paintEvent(QPaintEvent *)
     painter.drawText(QRect(x, inner.top(), textWidth, inner.height()), Qt::AlignVCenter | Qt::AlignLeft, text());
     x += textWidth;
     if (!_trailingIcon.isNull())
-        painter.drawPixmap(QRect(x + trailingGap, iconTop, iconPixels, iconPixels),
-                           tintedIcon(_trailingIcon, iconPixels, whiteAt(0.7), devicePixelRatioF()));
+        painter.drawPixmap(QRect(x + trailingGap, iconTop, buttonIconPixels, buttonIconPixels),
+                           tintedIcon(_trailingIcon, buttonIconPixels, whiteAt(0.7), devicePixelRatioF()));
 }
 
 } // namespace cadro

@@ -10,8 +10,8 @@
 namespace cadro {
 
 namespace {
-constexpr int radius = 10;
-constexpr int iconPixels = 20;
+constexpr int tileRadius = 10;
+constexpr int tileIconPixels = 20;
 constexpr int spaceBelow = 8;
 } // namespace
 
@@ -34,7 +34,7 @@ CadroTile::CadroTile(QString text, QIcon icon, std::function<void()> action, QWi
 
 QSize CadroTile::sizeHint() const
 {
-    return {fontMetrics().horizontalAdvance(text()) + iconPixels + 48, 48};
+    return {fontMetrics().horizontalAdvance(text()) + tileIconPixels + 48, 48};
 }
 
 void CadroTile::enterEvent(QEnterEvent *)
@@ -54,12 +54,12 @@ void CadroTile::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), radius, radius);
+    path.addRoundedRect(QRectF(rect()), tileRadius, tileRadius);
     painter.fillPath(path, (_hovered || hasFocus()) ? accentColor : whiteAt(0.04));
 
-    const QRect iconBox(16, (height() - iconPixels) / 2, iconPixels, iconPixels);
+    const QRect iconBox(16, (height() - tileIconPixels) / 2, tileIconPixels, tileIconPixels);
     if (!icon().isNull())
-        painter.drawPixmap(iconBox, tintedIcon(icon(), iconPixels, whiteAt(0.7), devicePixelRatioF()));
+        painter.drawPixmap(iconBox, tintedIcon(icon(), tileIconPixels, whiteAt(0.7), devicePixelRatioF()));
     painter.setPen(whiteAt(0.7));
     painter.setFont(font());
     painter.drawText(rect().adjusted(iconBox.right() + 16, 0, -16, 0), Qt::AlignVCenter | Qt::AlignLeft, text());

@@ -27,11 +27,6 @@ namespace cadro {
 
 namespace {
 
-void console(const QString &line)
-{
-    qCInfo(lcApp).noquote() << line;
-}
-
 QLabel *text(const QString &content, QWidget *parent)
 {
     auto *label = new QLabel(content, parent);
