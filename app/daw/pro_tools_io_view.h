@@ -1,7 +1,7 @@
 #pragma once
 
 #include "entities/export/track_model.h"
-#include "utils/json.h"
+#include "utils/json_fwd.h"
 
 #include <QString>
 

@@ -3,7 +3,7 @@
 #include "platform/apple_script.h"
 #include "platform/http_client.h"
 #include "repositories/ptsl_repository.h"
-#include "utils/json.h"
+#include "utils/json_fwd.h"
 
 #include <QString>
 #include <QStringList>

@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "platform/process_runner.h"
+#include "utils/json.h"
 #include "utils/logging.h"
 
 #include <QDir>

@@ -4,7 +4,7 @@
 
 #include "entities/enumerations.h"
 #include "entities/export/export_data_model.h"
-#include "utils/json.h"
+#include "utils/json_fwd.h"
 
 #include <QString>
 

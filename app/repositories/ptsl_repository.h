@@ -4,7 +4,7 @@
 #include "entities/export/print_model.h"
 #include "entities/export/track_model.h"
 #include "entities/import/import_audio_request.h"
-#include "utils/json.h"
+#include "utils/json_fwd.h"
 
 #include <QString>
 #include <QStringList>

@@ -24,6 +24,11 @@ const Json *present(const Json &map, const char *key)
 
 } // namespace
 
+Json optionalText(const std::optional<QString> &text)
+{
+    return text ? Json(text->toStdString()) : Json(nullptr);
+}
+
 QString jsonText(const Json &value)
 {
     return QString::fromStdString(value.dump());

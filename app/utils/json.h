@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/json_fwd.h"
+
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -12,11 +14,6 @@
 
 namespace cadro {
 
-using Json = nlohmann::ordered_json;
-
-/** A colour as a 32-bit ARGB integer, the form records store and write. */
-using Argb = std::uint32_t;
-
 /** A present JSON value of the wrong type. */
 class JsonTypeError : public std::runtime_error
 {
@@ -28,10 +25,7 @@ inline std::string toStd(const QString &text) { return text.toStdString(); }
 inline QString fromStd(const std::string &text) { return QString::fromStdString(text); }
 
 /** An optional text as JSON: the text, or null. */
-inline Json optionalText(const std::optional<QString> &text)
-{
-    return text ? Json(text->toStdString()) : Json(nullptr);
-}
+Json optionalText(const std::optional<QString> &text);
 
 /** JSON as compact text, for logs. */
 QString jsonText(const Json &value);

@@ -1,5 +1,6 @@
 #include "entities/import/instrument_class.h"
 #include "entities/import/pro_tools_palette.h"
+#include "utils/json.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,7 @@
 #include "entities/import/instrument_type.h"
 
+#include "utils/json.h"
+
 #include <gtest/gtest.h>
 
 using namespace cadro;

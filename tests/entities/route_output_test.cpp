@@ -1,5 +1,7 @@
 #include "entities/route_output.h"
 
+#include "utils/json.h"
+
 #include <gtest/gtest.h>
 
 using namespace cadro;

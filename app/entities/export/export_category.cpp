@@ -1,5 +1,7 @@
 #include "entities/export/export_category.h"
 
+#include "utils/json.h"
+
 namespace cadro {
 
 ExportCategory::ExportCategory(QString categoryId, QString name, RouteRef route, Argb categoryColor,

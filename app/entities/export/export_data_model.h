@@ -7,7 +7,7 @@
 #include "entities/export/track_model.h"
 #include "entities/route_output.h"
 #include "utils/change_notifier.h"
-#include "utils/json.h"
+#include "utils/json_fwd.h"
 #include "utils/notifier_subscriptions.h"
 
 #include <QString>

@@ -1,5 +1,7 @@
 #include "entities/export/location_model.h"
 
+#include "utils/json.h"
+
 namespace cadro {
 
 LocationModel::LocationModel(bool sessionFolder, QString directory)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "utils/change_notifier.h"
-#include "utils/json.h"
+#include "utils/json_fwd.h"
 
 #include <QString>
 

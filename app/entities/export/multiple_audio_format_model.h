@@ -3,7 +3,7 @@
 #include "entities/enumerations.h"
 #include "entities/route_output.h"
 #include "utils/change_notifier.h"
-#include "utils/json.h"
+#include "utils/json_fwd.h"
 
 #include <memory>
 #include <vector>

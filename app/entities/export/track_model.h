@@ -2,7 +2,7 @@
 
 #include "entities/enumerations.h"
 #include "utils/change_notifier.h"
-#include "utils/json.h"
+#include "utils/json_fwd.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "entities/enumerations.h"
-#include "utils/json.h"
+#include "utils/json_fwd.h"
 
 #include <QString>
 

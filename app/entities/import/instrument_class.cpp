@@ -1,5 +1,7 @@
 #include "entities/import/instrument_class.h"
 
+#include "utils/json.h"
+
 namespace cadro {
 
 InstrumentClass::InstrumentClass(QString classId, Argb classColor, std::shared_ptr<InstrumentTypeList> classTypes,

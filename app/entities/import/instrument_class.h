@@ -1,7 +1,7 @@
 #pragma once
 
 #include "entities/import/instrument_type.h"
-#include "utils/json.h"
+#include "utils/json_fwd.h"
 #include "utils/ui_controllers.h"
 
 #include <QString>

@@ -1,5 +1,7 @@
 #include "entities/import/instrument_type.h"
 
+#include "utils/json.h"
+
 #include <iterator>
 
 namespace cadro {

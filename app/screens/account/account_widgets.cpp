@@ -1,6 +1,7 @@
 #include "screens/account/account_widgets.h"
 
 #include "components/app_colors.h"
+#include "utils/json.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

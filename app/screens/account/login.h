@@ -1,7 +1,7 @@
 #pragma once
 
 #include "state_management/account_session.h"
-#include "utils/json.h"
+#include "utils/json_fwd.h"
 
 #include <QPointer>
 #include <QString>

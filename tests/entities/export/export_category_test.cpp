@@ -1,5 +1,6 @@
 #include "entities/export/export_category.h"
 #include "entities/export/export_local_data.h"
+#include "utils/json.h"
 
 #include <gtest/gtest.h>
 
