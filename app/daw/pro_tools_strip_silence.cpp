@@ -52,7 +52,7 @@ QString truncated(double value)
     return QString::number(static_cast<qint64>(std::trunc(value)));
 }
 
-// The reply is not read: a companion that refuses the values leaves Pro Tools' own in place.
+// Only the status counts: a refusal must not strip with whatever values Pro Tools shows.
 QCoro::Task<> sendStripValues(const InstrumentNotifier &settings)
 {
     const HttpQuery query = {
@@ -62,13 +62,7 @@ QCoro::Task<> sendStripValues(const InstrumentNotifier &settings)
         {QStringLiteral("x4"), truncated(settings.clipEnd)},
     };
     HttpClient client;
-    try {
-        co_await client.get(companionServerAddress(QStringLiteral("localhost")) + QStringLiteral("/set_strip"), query);
-    } catch (const HttpError &error) {
-        if (error.kind() != HttpError::Kind::BadResponse)
-            throw;
-        qCDebug(lcDaw) << "The companion answered the strip values with" << error.status();
-    }
+    co_await client.get(companionServerAddress(QStringLiteral("localhost")) + QStringLiteral("/set_strip"), query);
 }
 
 } // namespace

@@ -2,17 +2,19 @@
 
 #include <QSettings>
 
+#include <stdexcept>
+
 namespace cadro {
 
 Preferences::Preferences()
-    : _settings(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                            QStringLiteral("Cadro"), QStringLiteral("Cadro")))
 {
+    reopen();
 }
 
 Preferences::Preferences(const QString &filePath)
-    : _settings(std::make_unique<QSettings>(filePath, QSettings::IniFormat))
+    : _filePath(filePath)
 {
+    reopen();
 }
 
 Preferences::~Preferences() = default;
@@ -57,26 +59,22 @@ std::optional<double> Preferences::getDouble(const QString &key) const
 
 void Preferences::setString(const QString &key, const QString &value)
 {
-    _settings->setValue(key, value);
-    _settings->sync();
+    write(key, value);
 }
 
 void Preferences::setBool(const QString &key, bool value)
 {
-    _settings->setValue(key, value);
-    _settings->sync();
+    write(key, value);
 }
 
 void Preferences::setInt(const QString &key, qint64 value)
 {
-    _settings->setValue(key, value);
-    _settings->sync();
+    write(key, value);
 }
 
 void Preferences::setDouble(const QString &key, double value)
 {
-    _settings->setValue(key, value);
-    _settings->sync();
+    write(key, value);
 }
 
 bool Preferences::contains(const QString &key) const
@@ -86,8 +84,45 @@ bool Preferences::contains(const QString &key) const
 
 void Preferences::remove(const QString &key)
 {
-    _settings->remove(key);
+    write(key, std::nullopt);
+}
+
+void Preferences::write(const QString &key, const std::optional<QVariant> &value)
+{
+    // QSettings keeps the first error it met, so a store that failed once would report every
+    // later write as failed too; start from a clean one.
+    if (_settings->status() != QSettings::NoError)
+        reopen();
+    const std::optional<QVariant> before =
+        _settings->contains(key) ? std::optional<QVariant>(_settings->value(key)) : std::nullopt;
+    set(key, value);
     _settings->sync();
+    // A format error is about reading the file; the write itself still landed.
+    if (_settings->status() != QSettings::AccessError)
+        return;
+    // Qt keeps the change pending for every store over this file; take it back, so this run
+    // reads what the next start will find and a later write does not slip it in.
+    set(key, before);
+    const QString file = _settings->fileName();
+    reopen();
+    throw std::runtime_error(QStringLiteral("Could not save the preference \"%1\": %2 cannot be written")
+                                 .arg(key, file)
+                                 .toStdString());
+}
+
+void Preferences::set(const QString &key, const std::optional<QVariant> &value)
+{
+    if (value)
+        _settings->setValue(key, *value);
+    else
+        _settings->remove(key);
+}
+
+void Preferences::reopen()
+{
+    _settings = _filePath.isEmpty() ? std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                                                  QStringLiteral("Cadro"), QStringLiteral("Cadro"))
+                                    : std::make_unique<QSettings>(_filePath, QSettings::IniFormat);
 }
 
 } // namespace cadro

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 
 #include <memory>
 #include <optional>
@@ -12,7 +13,8 @@ namespace cadro {
 /**
  * The key-value preference store: strings, booleans, integers and doubles under fixed
  * keys. A getter answers nothing for an absent key. Writes reach the disk at once, so a
- * second instance over the same file reads them.
+ * second instance over the same file reads them; a write that cannot reach the disk throws
+ * and leaves the store as the disk holds it.
  */
 class Preferences
 {
@@ -40,6 +42,13 @@ public:
     void remove(const QString &key);
 
 private:
+    /** Sets the key, or removes it when `value` is empty, and checks that the file took it. */
+    void write(const QString &key, const std::optional<QVariant> &value);
+    void set(const QString &key, const std::optional<QVariant> &value);
+    void reopen();
+
+    // Empty for the user's own store.
+    QString _filePath;
     std::unique_ptr<QSettings> _settings;
 };
 

@@ -81,7 +81,12 @@ QCoro::Task<> startUp(StartUpSteps steps)
 
     if (!accessibilityChecked) {
         co_await steps.checkAccessibilityPermissions();
-        preferences.setBool(QStringLiteral("accessibility"), true);
+        // Unsaved, the check only runs again at the next start; the app itself must still come up.
+        try {
+            preferences.setBool(QStringLiteral("accessibility"), true);
+        } catch (const std::exception &error) {
+            qCWarning(lcApp).noquote() << QString::fromUtf8(error.what());
+        }
     }
 
     window.setContent(new MyApp(std::move(steps), appContainer()));

@@ -206,7 +206,12 @@ std::optional<QString> AccountSession::savedEmail()
 
 void AccountSession::keepEmail(const QString &email)
 {
-    platform().preferences().setString(emailKey, email);
+    // Only a convenience for the next sign-in: a store that cannot be written must not stop this one.
+    try {
+        platform().preferences().setString(emailKey, email);
+    } catch (const std::exception &error) {
+        console(what(error));
+    }
 }
 
 } // namespace cadro

@@ -5,6 +5,8 @@
 #include "utils/async.h"
 #include "utils/logging.h"
 
+#include <QTimer>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -13,7 +15,9 @@ namespace cadro {
 InstrumentTypeNotifier::InstrumentTypeNotifier()
 {
     _initializeDefaultInstrumentTypes();
-    detach(_loadAndMergeCustomInstrumentTypes());
+    // On the next turn, so whoever built the object can read the built-in types first and
+    // listen for the one notification of the merge.
+    QTimer::singleShot(0, this, [this] { detach(_loadAndMergeCustomInstrumentTypes()); });
 }
 
 void InstrumentTypeNotifier::_initializeDefaultInstrumentTypes()
@@ -62,6 +66,9 @@ QCoro::Task<InstrumentTypeList> InstrumentTypeNotifier::loadCustomInstrumentType
 
 QCoro::Task<> InstrumentTypeNotifier::_loadAndMergeCustomInstrumentTypes()
 {
+    if (_storeRead)
+        co_return;
+    _storeRead = true;
     InstrumentTypeList stored;
     try {
         stored = co_await loadCustomInstrumentTypes();
@@ -113,6 +120,9 @@ void InstrumentTypeNotifier::updateInstrumentTypeName(const InstrumentTypeRef &t
 
 QCoro::Task<> InstrumentTypeNotifier::saveCustomInstrumentTypes(Preferences &preferences)
 {
+    // A save that comes before the merge would write the stored types away.
+    if (!_storeRead)
+        co_await _loadAndMergeCustomInstrumentTypes();
     if (_storeUnreadable)
         throw std::runtime_error("the stored custom instruments could not be read; they are left as they are");
     Json list = Json::array();

@@ -21,7 +21,10 @@ class InstrumentTypeNotifier : public ChangeNotifier
 public:
     static constexpr auto storageKey = "custom_instrument_types";
 
-    /** Starts with the built-in types and merges the stored custom types without waiting. */
+    /**
+     * Starts with the built-in types; the stored custom types follow on the next turn of the
+     * event loop, with one notification.
+     */
     InstrumentTypeNotifier();
 
     /**
@@ -38,8 +41,9 @@ public:
     void updateInstrumentTypeName(const InstrumentTypeRef &type, const QString &newName);
 
     /**
-     * Writes the custom types of `types`, in order, as one compact JSON array. Refuses to
-     * write over a stored text that could not be read, so it is never lost.
+     * Writes the custom types of `types`, in order, as one compact JSON array. Merges the
+     * stored types first when that has not happened yet, and refuses to write over a stored
+     * text that could not be read, so it is never lost.
      */
     QCoro::Task<> saveCustomInstrumentTypes(Preferences &preferences);
 
@@ -53,7 +57,9 @@ private:
     QCoro::Task<> _saveCustomInstrumentsAsync();
     int indexOf(const QString &id) const;
 
-    // What the last load could not read, kept so a save does not drop it.
+    // Whether the stored types were merged, and what the last load could not read, so a save
+    // does not drop what is stored.
+    bool _storeRead = false;
     bool _storeUnreadable = false;
     Json _unreadableElements = Json::array();
 };

@@ -193,11 +193,14 @@ TEST_F(StripSilenceTest, FailedTrackReadOrValuesRequest_EndsItBeforeAnyStrip)
     }
 }
 
-TEST_F(StripSilenceTest, CompanionRefusingTheValues_StillStrips)
+TEST_F(StripSilenceTest, CompanionRefusingTheValues_EndsItBeforeAnyStrip)
 {
-    companion.answer("/set_strip", {503, "no display", "text/plain"});
-    test::run(stripSilence(container, {instrument("Kick")}));
-    EXPECT_EQ(osascript.scripts(), QStringList({openingScript, stripScript}));
+    companion.answer("/set_strip", {500, "no display", "text/plain"});
+    EXPECT_EQ(test::failureOf(stripSilence(container, {instrument("Kick"), instrument("Bass")})), "Bad response: 500");
+    EXPECT_EQ(osascript.scripts(), QStringList({openingScript}));
+    EXPECT_EQ(ptslCommands(), QStringList({"RegisterConnection", "GetTrackList"}));
+    ASSERT_EQ(companion.requests.size(), 1u);
+    EXPECT_EQ(companion.requests[0].path, "/set_strip");
 }
 
 TEST_F(StripSilenceTest, ExteralStripSilence_StripsEachSelectedTrackWithoutSendingValues)

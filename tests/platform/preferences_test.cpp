@@ -2,7 +2,14 @@
 
 #include "support/test_support.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
 
 using namespace cadro;
 
@@ -34,4 +41,56 @@ TEST(Preferences, JsonTextKeepsItsCharacters)
     const QString text = R"([{"id":"Gtr \"Lead\"","n":1.0}, ; # = ])";
     prefs.setString("classesConfigTest1", text);
     EXPECT_EQ(Preferences(folder.file("prefs.ini")).getString("classesConfigTest1"), text);
+}
+
+TEST(Preferences, StoreThatCannotBeWritten_FailsEachWriteAndRecoversOnceItCan)
+{
+    test::TempFolder folder;
+    const QString path = test::unwritableStorePath(folder);
+    const QString blocker = QFileInfo(path).path();
+    Preferences prefs(path);
+
+    const std::function<void()> writes[] = {
+        [&] { prefs.setString("email", "a@b.c"); },
+        [&] { prefs.setBool("accessibility", true); },
+        [&] { prefs.setInt("count", 2); },
+        [&] { prefs.setDouble("ratio", 0.5); },
+    };
+    for (const auto &write : writes) {
+        try {
+            write();
+            ADD_FAILURE() << "a write to an unwritable store succeeded";
+        } catch (const std::runtime_error &error) {
+            EXPECT_TRUE(QString::fromUtf8(error.what()).endsWith(path + " cannot be written")) << error.what();
+        }
+    }
+    // The run reads what the next start will find: nothing.
+    EXPECT_FALSE(prefs.contains("email"));
+    EXPECT_FALSE(prefs.getBool("accessibility").has_value());
+
+    // Once the folder can be made, the same store writes again: one failure does not stick.
+    ASSERT_TRUE(QFile::remove(blocker));
+    ASSERT_TRUE(QDir().mkpath(blocker));
+    prefs.setString("email", "x@y.z");
+    EXPECT_EQ(Preferences(path).getString("email"), QString("x@y.z"));
+    EXPECT_FALSE(Preferences(path).contains("accessibility"));
+}
+
+TEST(Preferences, FailedWrite_LeavesTheStoredValueInPlace)
+{
+    test::TempFolder folder;
+    const QString inner = folder.file("inner");
+    ASSERT_TRUE(QDir().mkpath(inner));
+    const QString path = inner + "/prefs.ini";
+    Preferences prefs(path);
+    prefs.setString("presetName", "Mix A");
+
+    // The folder goes away and a plain file takes its name.
+    ASSERT_TRUE(QDir(inner).removeRecursively());
+    QFile blocker(inner);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    EXPECT_THROW(prefs.setString("presetName", "Mix B"), std::runtime_error);
+    EXPECT_EQ(prefs.getString("presetName"), QString("Mix A"));
 }

@@ -191,6 +191,15 @@ TEST_F(StartUpTest, SecondRun_SkipsTheAccessibilityCheck)
     EXPECT_TRUE(log->contains("window.setContent"));
 }
 
+TEST_F(StartUpTest, StoreThatCannotBeWritten_StillShowsTheRootScreen)
+{
+    prefsFile = unwritableStorePath(folder);
+    install();
+    run(startUp(steps));
+    EXPECT_TRUE(log->contains("steps.checkAccessibilityPermissions"));
+    EXPECT_TRUE(log->contains("window.setContent"));
+}
+
 TEST_F(StartUpTest, FailingAwaitedStep_StopsTheStartUpThere)
 {
     steps.requestAutomationPermissions = [log = log] {

@@ -4,6 +4,7 @@
 #include "platform/backend_client.h"
 #include "platform/http_client.h"
 #include "platform/platform.h"
+#include "platform/preferences.h"
 #include "state_management/providers.h"
 #include "support/fake_platform.h"
 #include "support/fake_process_runner.h"
@@ -265,6 +266,16 @@ TEST_F(AccountSessionTest, SignIn_WrongPassword_SetsTheRedLineOnly)
     EXPECT_EQ(AccountSession::savedEmail(), email) << "kept whatever the outcome";
     EXPECT_TRUE(usageRows().isEmpty());
     EXPECT_TRUE(analytics->calls.empty());
+}
+
+TEST_F(AccountSessionTest, SignIn_StoreThatCannotBeWritten_StillSignsIn)
+{
+    platform().setPreferences(std::make_shared<Preferences>(unwritableStorePath(folder)));
+    givenBackend();
+    run(session.signIn(session.startOver(), email, password));
+    EXPECT_EQ(session.signedIn, true);
+    EXPECT_EQ(AccountSession::savedEmail(), std::nullopt);
+    ASSERT_TRUE(waitForUsage());
 }
 
 struct VersionCase

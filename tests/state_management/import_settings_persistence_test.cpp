@@ -140,6 +140,15 @@ TEST_F(ImportSettingsPersistenceTest, SaveSettings_EmptyClassesAndNoPresetName)
     EXPECT_EQ(preferences.store().getBool("isPreferencesSetTest"), true);
 }
 
+TEST_F(ImportSettingsPersistenceTest, SaveSettings_StoreThatCannotBeWritten_EndsWithTheError)
+{
+    platform().setPreferences(std::make_shared<Preferences>(test::unwritableStorePath(folder)));
+    const QString failure = test::failureOf(saveSettings(container, {}));
+    EXPECT_TRUE(failure.startsWith(R"(Could not save the preference "classesConfigTest1": )")) << failure.toStdString();
+    EXPECT_TRUE(failure.endsWith(" cannot be written")) << failure.toStdString();
+    EXPECT_FALSE(platform().preferences().contains("isPreferencesSetTest"));
+}
+
 TEST_F(ImportSettingsPersistenceTest, LoadThenSave_GivesTheFileBackByteForByte)
 {
     offer(fixture());

@@ -6,6 +6,8 @@
 #include "state_management/providers.h"
 #include "support/test_support.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 using namespace cadro;
@@ -100,6 +102,24 @@ TEST_F(InstrumentClassNotifierTest, Templates_ShareTheTypeListsObjects)
     EXPECT_EQ(flugelhorn->name, "Flugelhorn");
     EXPECT_FALSE(flugelhorn->isCustom);
     EXPECT_TRUE(std::none_of(known.begin(), known.end(), [&](const InstrumentTypeRef &t) { return *t == *flugelhorn; }));
+}
+
+TEST_F(InstrumentClassNotifierTest, Templates_KeepThePlainFlugelhornWhenACustomOneIsStored)
+{
+    preferences.store().setString(QString::fromLatin1(InstrumentTypeNotifier::storageKey),
+                                  R"([{"id":"Flugelhorn","name":"Flugel","isCustom":true}])");
+    AppContainer fresh;
+    const auto &types = fresh.read(instrumentTypeProvider);
+    const auto &brass = *fresh.read(instrumentProvider).templateInstruments[6];
+    QCoreApplication::processEvents();
+
+    // The custom type arrives in the type list, but only after the templates were built.
+    ASSERT_EQ(types.types.size(), 117u);
+    EXPECT_TRUE(types.types.back()->isCustom);
+    const auto flugelhorn = (*brass.types)[4];
+    EXPECT_EQ(flugelhorn->name, "Flugelhorn");
+    EXPECT_FALSE(flugelhorn->isCustom);
+    EXPECT_FALSE(brass.toJson()["types"][4]["isCustom"].get<bool>());
 }
 
 TEST_F(InstrumentClassNotifierTest, TemplateClassOfType_AgreesWithTheTemplates)

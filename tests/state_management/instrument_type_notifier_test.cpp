@@ -4,6 +4,8 @@
 #include "platform/preferences.h"
 #include "support/test_support.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 using namespace cadro;
@@ -42,6 +44,9 @@ protected:
         return std::any_of(log.begin(), log.end(), [&](const QString &line) { return line.startsWith(start); });
     }
 
+    // The stored types are merged on the next turn of the event loop.
+    static void letTheMergeRun() { QCoreApplication::processEvents(); }
+
     static QStringList idsFrom(const InstrumentTypeNotifier &notifier, std::size_t first)
     {
         QStringList out;
@@ -63,10 +68,56 @@ protected:
 TEST_F(InstrumentTypeNotifierTest, Fresh_HoldsTheBuiltInsAndLeavesTheStoreAlone)
 {
     InstrumentTypeNotifier notifier;
+    int notified = 0;
+    notifier.addListener([&] { ++notified; });
+    letTheMergeRun();
     ASSERT_EQ(notifier.types.size(), 116u);
     EXPECT_EQ(notifier.types.front()->id, "Percussion");
     EXPECT_EQ(notifier.types.back()->id, "Clap");
+    EXPECT_EQ(notified, 1);
     EXPECT_EQ(stored(), "<absent>");
+}
+
+TEST_F(InstrumentTypeNotifierTest, Fresh_ShowsTheBuiltInsFirstThenTheStoredTypesWithOneNotification)
+{
+    givenStored(R"([{"id":"Tabla","name":"Tabla","isCustom":true},{"id":"Udu","name":"Udu","isCustom":true}])");
+    InstrumentTypeNotifier notifier;
+    EXPECT_EQ(notifier.types.size(), 116u);
+
+    // Attached after construction, in time for the merge.
+    int notified = 0;
+    notifier.addListener([&] { ++notified; });
+    letTheMergeRun();
+    EXPECT_EQ(notified, 1);
+    EXPECT_EQ(idsFrom(notifier, 116), QStringList({"Tabla", "Udu"}));
+
+    letTheMergeRun();
+    EXPECT_EQ(notified, 1);
+}
+
+TEST_F(InstrumentTypeNotifierTest, SaveBeforeTheMerge_KeepsTheStoredTypes)
+{
+    givenStored(R"([{"id":"Udu","name":"Udu","isCustom":true}])");
+    InstrumentTypeNotifier notifier;
+    notifier.addInstrumentType(InstrumentType::custom("Kalimba", "Kalimba"));
+    EXPECT_EQ(idsFrom(notifier, 116), QStringList({"Kalimba", "Udu"}));
+    EXPECT_EQ(stored(), R"([{"id":"Kalimba","name":"Kalimba","isCustom":true},{"id":"Udu","name":"Udu","isCustom":true}])");
+
+    // The merge that was due finds it done.
+    letTheMergeRun();
+    EXPECT_EQ(idsFrom(notifier, 116), QStringList({"Kalimba", "Udu"}));
+}
+
+TEST_F(InstrumentTypeNotifierTest, StoreThatCannotBeWritten_LogsTheFailedSave)
+{
+    platform().setPreferences(std::make_shared<Preferences>(test::unwritableStorePath(folder)));
+    InstrumentTypeNotifier notifier;
+    letTheMergeRun();
+    notifier.addInstrumentType(InstrumentType::custom("Kalimba", "Kalimba"));
+    EXPECT_EQ(notifier.types.size(), 117u);
+    EXPECT_TRUE(logged("Error saving custom instruments: Could not save the preference \"custom_instrument_types\""))
+        << log.join("\n").toStdString();
+    EXPECT_FALSE(logged("Custom instruments saved to storage"));
 }
 
 TEST_F(InstrumentTypeNotifierTest, CustomTypes_RoundTripThroughTheStoreByteExact)
@@ -76,6 +127,7 @@ TEST_F(InstrumentTypeNotifierTest, CustomTypes_RoundTripThroughTheStoreByteExact
     givenStored(text);
 
     InstrumentTypeNotifier notifier;
+    letTheMergeRun();
     ASSERT_EQ(notifier.types.size(), 118u);
     EXPECT_EQ(idsFrom(notifier, 116), QStringList({"Tabla", QString::fromUtf8("Berimbáu \"low\"")}));
     EXPECT_TRUE(notifier.types.back()->isCustom);
@@ -88,6 +140,7 @@ TEST_F(InstrumentTypeNotifierTest, StoredTypes_CollidingWithABuiltInOrNotMarkedC
 {
     givenStored(R"([{"id":"Kick","name":"My Kick","isCustom":true},{"id":"Tabla"},{"id":"Udu","isCustom":true}])");
     InstrumentTypeNotifier notifier;
+    letTheMergeRun();
 
     // The built-in "Kick" stays as it is; the stored one is dropped.
     ASSERT_EQ(notifier.types.size(), 118u);
@@ -106,6 +159,7 @@ TEST_F(InstrumentTypeNotifierTest, CorruptElement_DoesNotLoseTheOthers)
 {
     givenStored(R"([{"id":"Tabla","isCustom":true},{"id":5,"name":"Five"},"junk",{"id":"Udu","isCustom":true}])");
     InstrumentTypeNotifier notifier;
+    letTheMergeRun();
 
     EXPECT_EQ(idsFrom(notifier, 116), QStringList({"Tabla", "Udu"}));
     EXPECT_TRUE(logged("Skipped unreadable custom instrument"));
@@ -116,6 +170,7 @@ TEST_F(InstrumentTypeNotifierTest, CorruptElement_DoesNotLoseTheOthers)
                         R"({"id":"Kalimba","name":"Kalimba","isCustom":true},{"id":5,"name":"Five"},"junk"])");
 
     InstrumentTypeNotifier again;
+    letTheMergeRun();
     EXPECT_EQ(idsFrom(again, 116), QStringList({"Tabla", "Udu", "Kalimba"}));
 }
 
@@ -127,6 +182,7 @@ TEST_F(InstrumentTypeNotifierTest, UnreadableStore_IsNeverSavedOver)
         log.clear();
         givenStored(QString::fromUtf8(text));
         InstrumentTypeNotifier notifier;
+        letTheMergeRun();
         EXPECT_EQ(notifier.types.size(), 116u);
         EXPECT_TRUE(logged("Error loading custom instruments"));
 
@@ -142,6 +198,7 @@ TEST_F(InstrumentTypeNotifierTest, UnreadableStore_IsNeverSavedOver)
 TEST_F(InstrumentTypeNotifierTest, AddInstrumentType_SkipsKnownIdsAndSavesOnlyCustomTypes)
 {
     InstrumentTypeNotifier notifier;
+    letTheMergeRun();
     int notified = 0;
     notifier.addListener([&] { ++notified; });
 
@@ -166,6 +223,7 @@ TEST_F(InstrumentTypeNotifierTest, RemoveInstrumentType_RemovesTheFirstEntryOfTh
 {
     givenStored(R"([{"id":"Udu","name":"Udu","isCustom":true}])");
     InstrumentTypeNotifier notifier;
+    letTheMergeRun();
     int notified = 0;
     notifier.addListener([&] { ++notified; });
 
@@ -190,6 +248,7 @@ TEST_F(InstrumentTypeNotifierTest, UpdateInstrumentTypeName_KeepsIdAndPlace)
 {
     givenStored(R"([{"id":"Udu","name":"Udu","isCustom":true},{"id":"Tabla","name":"Tabla","isCustom":true}])");
     InstrumentTypeNotifier notifier;
+    letTheMergeRun();
     int notified = 0;
     notifier.addListener([&] { ++notified; });
 

@@ -4,6 +4,7 @@
 #include "platform/preferences.h"
 #include "utils/change_notifier.h"
 
+#include <QFile>
 #include <QTcpServer>
 
 #include <stdexcept>
@@ -47,6 +48,15 @@ ScopedEnvironmentVariable::~ScopedEnvironmentVariable()
         qputenv(_name, _old);
     else
         qunsetenv(_name);
+}
+
+QString unwritableStorePath(const TempFolder &folder)
+{
+    const QString blocker = folder.file(QStringLiteral("not-a-folder"));
+    QFile file(blocker);
+    if (!file.open(QIODevice::WriteOnly))
+        throw std::runtime_error("cannot create " + blocker.toStdString());
+    return blocker + QStringLiteral("/preferences.ini");
 }
 
 ScopedPreferences::ScopedPreferences()

@@ -118,4 +118,10 @@ private:
     std::shared_ptr<Preferences> _previous;
 };
 
+/**
+ * A path for a preference store whose folder is a plain file inside `folder`, so the folder
+ * can never be made and every write to the store fails.
+ */
+QString unwritableStorePath(const TempFolder &folder);
+
 } // namespace cadro::test
