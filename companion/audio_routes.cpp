@@ -26,27 +26,26 @@ Json audioInfoJson(const AudioInfo &info)
                 {"is_silence", info.isSilence ? "True" : "False"}};
 }
 
-static HttpReply info(const QHttpServerRequest &request)
+static QCoro::Task<HttpReply> infoOf(CompanionServer *server, QString path)
 {
-    const QString path = requireAudioPath(request, QStringLiteral("filename"));
     try {
-        return {200, audioInfoJson(analyseAudio(path))};
+        const AudioInfo info = co_await server->offThread([path] { return analyseAudio(path); });
+        co_return HttpReply{200, audioInfoJson(info)};
     } catch (const AudioDecodeError &error) {
         throw undecodable(path, error);
     }
 }
 
-static HttpReply wave(const QHttpServerRequest &request)
+static QCoro::Task<HttpReply> waveOf(CompanionServer *server, QString path, int points)
 {
-    const QString path = requireAudioPath(request, QStringLiteral("filename"));
-    const int points = requireQueryInt(request, QStringLiteral("num_points"));
-    if (points < 1 || points > kMaxWavePoints)
-        throw HttpFailure(400, QStringLiteral("Parameter \"num_points\" must lie between 1 and %1").arg(kMaxWavePoints));
     try {
-        Json peaks = Json::array();
-        for (float peak : wavePeaks(path, points))
-            peaks.push_back(std::round(peak * 10000.0) / 10000.0); // four decimals are finer than any drawing
-        return {200, Json{{"wave", std::move(peaks)}}};
+        Json peaks = co_await server->offThread([path, points] {
+            Json rounded = Json::array();
+            for (float peak : wavePeaks(path, points))
+                rounded.push_back(std::round(peak * 10000.0) / 10000.0); // four decimals are finer than any drawing
+            return rounded;
+        });
+        co_return HttpReply{200, Json{{"wave", std::move(peaks)}}};
     } catch (const AudioDecodeError &error) {
         throw undecodable(path, error);
     }
@@ -54,8 +53,17 @@ static HttpReply wave(const QHttpServerRequest &request)
 
 void addAudioRoutes(CompanionServer &server)
 {
-    server.addRoute(QHttpServerRequest::Method::Get, QStringLiteral("/info"), info);
-    server.addRoute(QHttpServerRequest::Method::Get, QStringLiteral("/wave"), wave);
+    // The file is read on a worker thread: a long one must not hold up the other requests.
+    server.addAsyncRoute(QHttpServerRequest::Method::Get, QStringLiteral("/info"), [&server](const QHttpServerRequest &request) {
+        return infoOf(&server, requireAudioPath(request, QStringLiteral("filename")));
+    });
+    server.addAsyncRoute(QHttpServerRequest::Method::Get, QStringLiteral("/wave"), [&server](const QHttpServerRequest &request) {
+        const QString path = requireAudioPath(request, QStringLiteral("filename"));
+        const int points = requireQueryInt(request, QStringLiteral("num_points"));
+        if (points < 1 || points > kMaxWavePoints)
+            throw HttpFailure(400, QStringLiteral("Parameter \"num_points\" must lie between 1 and %1").arg(kMaxWavePoints));
+        return waveOf(&server, path, points);
+    });
 }
 
 } // namespace cadro

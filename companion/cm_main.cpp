@@ -1,9 +1,11 @@
 // cm: tells whether a stereo file is really stereo and, when it is not, writes a mono copy.
 // Prints the classification, then "file://" and the copy's percent-encoded path when one was
-// written. An unreadable file: a message on standard error, exit code 1, nothing on standard output.
+// written. An unreadable file, or anything but a regular file: a message on standard error, exit
+// code 1, nothing on standard output.
 #include "stereo_to_mono.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QString>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -18,6 +20,12 @@ int main(int argc, char **argv)
         return 2;
     }
     const QString path = QString::fromLocal8Bit(argv[1]);
+    // A named pipe or a device would be read for good (or never open); only files are audio.
+    const QFileInfo file(path);
+    if (file.exists() && !file.isFile()) {
+        std::cerr << "cm: cannot convert " << argv[1] << ": not a regular file\n";
+        return 1;
+    }
     try {
         const cadro::ChannelLayout layout = cadro::classifyChannels(path);
         QString copy;

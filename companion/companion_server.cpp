@@ -7,7 +7,9 @@
 #include <QHttpServerResponder>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 
+#include <algorithm>
 #include <optional>
 
 Q_LOGGING_CATEGORY(lcCompanion, "cadro.companion", QtInfoMsg)
@@ -31,7 +33,8 @@ static HttpReply failureReply(std::exception_ptr error)
 static void respond(QHttpServerResponder &responder, const HttpReply &reply, const QString &what, const QElapsedTimer &clock)
 {
     const std::string body = reply.body.dump(-1, ' ', false, Json::error_handler_t::replace);
-    QString outcome = QStringLiteral("%1 -> %2 (%3 ms)").arg(what).arg(reply.status).arg(clock.elapsed());
+    // One arg() for all: a "%2" in the request's address must stay as it came.
+    QString outcome = QStringLiteral("%1 -> %2 (%3 ms)").arg(what, QString::number(reply.status), QString::number(clock.elapsed()));
     if (reply.status >= 400)
         outcome += QStringLiteral(": ") + forLog(QByteArray::fromStdString(body));
     qCInfo(lcCompanion).noquote() << "Reply:" << outcome;
@@ -65,6 +68,9 @@ QString forLog(const QByteArray &text)
 CompanionServer::CompanionServer(QObject *parent)
     : QAbstractHttpServer(parent)
 {
+    // Reading files waits on the disk more than on the processor: a few threads more than
+    // cores, so a short file is not queued behind long ones on a small machine.
+    _workers.setMaxThreadCount(std::max(QThread::idealThreadCount(), 4));
 }
 
 void CompanionServer::addRoute(QHttpServerRequest::Method method, const QString &path, RouteHandler handler)

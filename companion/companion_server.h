@@ -8,12 +8,18 @@
 #include <QHttpServerRequest>
 #include <QPointer>
 #include <QString>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
 
+#include <exception>
 #include <functional>
 #include <map>
+#include <optional>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 
 namespace cadro {
@@ -69,6 +75,15 @@ public:
     /** Listens on the loopback addresses; false when 127.0.0.1 cannot be bound. */
     bool listenOnLoopback(quint16 port);
 
+    /**
+     * Runs blocking work (a pass over a whole file) on the server's worker threads, so the
+     * server's thread answers other requests meanwhile. The task resumes on the server's
+     * thread with the work's result, or throws what the work threw. The work must not touch
+     * the request or anything else of the server's thread.
+     */
+    template<typename Work>
+    QCoro::Task<std::invoke_result_t<Work &>> offThread(Work work);
+
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
     void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
@@ -86,7 +101,32 @@ private:
                               QString what, QElapsedTimer clock);
 
     std::map<std::pair<QString, QString>, Route> _routes;
+    QThreadPool _workers;
 };
+
+template<typename Work>
+QCoro::Task<std::invoke_result_t<Work &>> CompanionServer::offThread(Work work)
+{
+    using Result = std::invoke_result_t<Work &>;
+    // Carried back by value: a failure must cross the threads as well as a result.
+    struct Outcome
+    {
+        std::optional<Result> result;
+        std::exception_ptr failure;
+    };
+    Outcome outcome = co_await QtConcurrent::run(&_workers, [work = std::move(work)]() mutable {
+        Outcome done;
+        try {
+            done.result.emplace(work());
+        } catch (...) {
+            done.failure = std::current_exception();
+        }
+        return done;
+    });
+    if (outcome.failure)
+        std::rethrow_exception(outcome.failure);
+    co_return std::move(*outcome.result);
+}
 
 /** A request's method as text ("GET", "POST", ...). */
 QString methodName(QHttpServerRequest::Method method);

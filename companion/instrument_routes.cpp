@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <memory>
+#include <optional>
 
 namespace cadro {
 
@@ -25,22 +26,34 @@ static HttpReply corrupted(const QString &path, const AudioDecodeError &error)
                       {"name", QFileInfo(path).fileName().toStdString()}}};
 }
 
-static HttpReply instrument(const QHttpServerRequest &request, const InstrumentRecognizer &recognizer)
+/** What one pass over a file tells; the sound's features only when the name said nothing. */
+struct FileSound
 {
-    const QString path = requireAudioPath(request, QStringLiteral("filename"));
-    const QString repetition = optionalQueryText(request, QStringLiteral("repetition"));
+    AudioInfo info;
+    std::optional<AudioFeatures> features;
+};
+
+// The name is recognised on the server's thread; only the reading of the file leaves it.
+static QCoro::Task<HttpReply> instrument(CompanionServer *server, std::shared_ptr<const InstrumentRecognizer> recognizer, QString path,
+                                         NameRecognition recognition)
+{
     try {
-        const AudioInfo info = analyseAudio(path);
-        NameRecognition recognition = recognizer.fromName(path, repetition);
+        const bool byName = bool(recognition.type);
+        const FileSound sound = co_await server->offThread([path, byName] {
+            FileSound read{analyseAudio(path), std::nullopt};
+            if (!byName && !read.info.isSilence)
+                read.features = audioFeatures(path);
+            return read;
+        });
         QString how = QStringLiteral("its name");
-        if (!recognition.type && !info.isSilence) {
-            recognition.type = recognizer.fromFeatures(audioFeatures(path));
+        if (sound.features) {
+            recognition.type = recognizer->fromFeatures(*sound.features);
             if (recognition.type)
                 recognition.name = recognition.type->name;
             how = QStringLiteral("its sound");
         }
 
-        Json reply{{"corrupted", false}, {"info", audioInfoJson(info)}};
+        Json reply{{"corrupted", false}, {"info", audioInfoJson(sound.info)}};
         if (recognition.type) {
             qCInfo(lcCompanion).noquote() << "Recognised" << QFileInfo(path).fileName() << "as" << recognition.type->id
                                           << "from" << how;
@@ -53,32 +66,37 @@ static HttpReply instrument(const QHttpServerRequest &request, const InstrumentR
             reply["category"] = Json::array({nullptr});
             reply["name"] = QFileInfo(path).fileName().toStdString();
         }
-        return {200, std::move(reply)};
+        co_return HttpReply{200, std::move(reply)};
     } catch (const AudioDecodeError &error) {
-        return corrupted(path, error);
+        co_return corrupted(path, error);
     }
 }
 
 // The user's own keyword decided the type already; the track is named after it.
-static HttpReply instrumentRefresh(const QHttpServerRequest &request)
+static QCoro::Task<HttpReply> instrumentRefresh(CompanionServer *server, QString path, QString name)
 {
-    const QString path = requireAudioPath(request, QStringLiteral("filename"));
-    const QString instrumentName = requireQueryText(request, QStringLiteral("instrument_name")).trimmed();
-    const QString name = instrumentName.isEmpty() ? baseName(path) : instrumentName;
     try {
-        return {200, Json{{"corrupted", false}, {"info", audioInfoJson(analyseAudio(path))}, {"name", name.toStdString()}}};
+        const AudioInfo info = co_await server->offThread([path] { return analyseAudio(path); });
+        co_return HttpReply{200, Json{{"corrupted", false}, {"info", audioInfoJson(info)}, {"name", name.toStdString()}}};
     } catch (const AudioDecodeError &error) {
         qCInfo(lcCompanion).noquote() << "Cannot decode" << path + ":" << error.what();
-        return {200, Json{{"corrupted", true}, {"info", Json::object()}, {"name", name.toStdString()}}};
+        co_return HttpReply{200, Json{{"corrupted", true}, {"info", Json::object()}, {"name", name.toStdString()}}};
     }
 }
 
 void addInstrumentRoutes(CompanionServer &server)
 {
     auto recognizer = std::make_shared<const InstrumentRecognizer>();
-    server.addRoute(QHttpServerRequest::Method::Get, QStringLiteral("/instrument"),
-                    [recognizer](const QHttpServerRequest &request) { return instrument(request, *recognizer); });
-    server.addRoute(QHttpServerRequest::Method::Get, QStringLiteral("/instrument_refresh"), instrumentRefresh);
+    server.addAsyncRoute(QHttpServerRequest::Method::Get, QStringLiteral("/instrument"), [&server, recognizer](const QHttpServerRequest &request) {
+        const QString path = requireAudioPath(request, QStringLiteral("filename"));
+        const QString repetition = optionalQueryText(request, QStringLiteral("repetition"));
+        return instrument(&server, recognizer, path, recognizer->fromName(path, repetition));
+    });
+    server.addAsyncRoute(QHttpServerRequest::Method::Get, QStringLiteral("/instrument_refresh"), [&server](const QHttpServerRequest &request) {
+        const QString path = requireAudioPath(request, QStringLiteral("filename"));
+        const QString instrumentName = requireQueryText(request, QStringLiteral("instrument_name")).trimmed();
+        return instrumentRefresh(&server, path, instrumentName.isEmpty() ? baseName(path) : instrumentName);
+    });
 }
 
 } // namespace cadro

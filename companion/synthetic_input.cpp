@@ -9,20 +9,10 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-#include <thread>
+#include <optional>
 #include <vector>
 
 namespace cadro {
-
-struct SyntheticInput::Connection
-{
-    ::Display *display = nullptr;
-    ~Connection()
-    {
-        if (display)
-            XCloseDisplay(display);
-    }
-};
 
 // A failed X request must not end the server (Xlib's default handler exits).
 static int logXError(::Display *display, XErrorEvent *event)
@@ -100,26 +90,6 @@ void SyntheticInput::checkModifierName(const QString &name)
     if (!modifierKeys().contains(name.toLower()))
         throw UnknownKey("Unknown modifier: " + name.toStdString());
 }
-
-std::unique_ptr<SyntheticInput> SyntheticInput::open()
-{
-    auto connection = std::make_unique<Connection>();
-    connection->display = XOpenDisplay(nullptr);
-    if (!connection->display)
-        throw InputUnavailable("No X display: synthetic input is not available on this system");
-    int event = 0, error = 0, major = 0, minor = 0;
-    if (!XTestQueryExtension(connection->display, &event, &error, &major, &minor))
-        throw InputUnavailable("The X display has no XTest extension: synthetic input is not available on this system");
-    XSetErrorHandler(logXError);
-    return std::unique_ptr<SyntheticInput>(new SyntheticInput(std::move(connection)));
-}
-
-SyntheticInput::SyntheticInput(std::unique_ptr<Connection> connection)
-    : _x(std::move(connection))
-{
-}
-
-SyntheticInput::~SyntheticInput() = default;
 
 namespace {
 
@@ -202,6 +172,47 @@ private:
 
 } // namespace
 
+struct SyntheticInput::Connection
+{
+    ::Display *display = nullptr;
+    /** Made with the first key; gives a borrowed key back before the display closes. */
+    std::optional<KeyTyper> typer;
+
+    KeyTyper &keys()
+    {
+        if (!typer)
+            typer.emplace(display);
+        return *typer;
+    }
+
+    ~Connection()
+    {
+        typer.reset();
+        if (display)
+            XCloseDisplay(display);
+    }
+};
+
+SyntheticInput::SyntheticInput(std::unique_ptr<Connection> connection)
+    : _x(std::move(connection))
+{
+}
+
+SyntheticInput::~SyntheticInput() = default;
+
+std::unique_ptr<SyntheticInput> SyntheticInput::open()
+{
+    auto connection = std::make_unique<Connection>();
+    connection->display = XOpenDisplay(nullptr);
+    if (!connection->display)
+        throw InputUnavailable("No X display: synthetic input is not available on this system");
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(connection->display, &event, &error, &major, &minor))
+        throw InputUnavailable("The X display has no XTest extension: synthetic input is not available on this system");
+    XSetErrorHandler(logXError);
+    return std::unique_ptr<SyntheticInput>(new SyntheticInput(std::move(connection)));
+}
+
 void SyntheticInput::clickAt(int x, int y, const QStringList &modifiers)
 {
     for (const QString &name : modifiers)
@@ -225,20 +236,13 @@ void SyntheticInput::clickAt(int x, int y, const QStringList &modifiers)
 void SyntheticInput::pressKey(const QString &name, int count)
 {
     checkKeyName(name);
-    KeyTyper typer(_x->display);
     for (int i = 0; i < count; ++i)
-        typer.tap(keysymForName(name));
+        _x->keys().tap(keysymForName(name));
 }
 
-void SyntheticInput::typeText(const QString &text, std::chrono::milliseconds pause)
+void SyntheticInput::typeCharacter(char32_t character)
 {
-    KeyTyper typer(_x->display);
-    for (char32_t character : text.toUcs4()) {
-        typer.tap(keysymForCharacter(character));
-        // The caller's pace: some windows drop keys that come too fast.
-        if (pause.count() > 0)
-            std::this_thread::sleep_for(pause);
-    }
+    _x->keys().tap(keysymForCharacter(character));
 }
 
 } // namespace cadro

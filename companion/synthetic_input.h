@@ -3,7 +3,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <chrono>
 #include <memory>
 #include <stdexcept>
 
@@ -40,8 +39,11 @@ public:
     void clickAt(int x, int y, const QStringList &modifiers = {});
     /** Presses and releases a named key ("enter", "up", "tab", "a", ...) `count` times. */
     void pressKey(const QString &name, int count = 1);
-    /** Types every character of the text, waiting `pause` after each one. */
-    void typeText(const QString &text, std::chrono::milliseconds pause);
+    /**
+     * Types one character (a line feed is Return, a tab is Tab). The caller paces a text:
+     * a key borrowed for a character without one stays its own until this object goes.
+     */
+    void typeCharacter(char32_t character);
 
     /** Throws UnknownKey unless the key name is known; lets callers refuse before acting. */
     static void checkKeyName(const QString &name);

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
@@ -34,6 +35,39 @@ void writeNotAudio(const QString &path, const QByteArray &text)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+        throw std::runtime_error("cannot write fixture: " + path.toStdString());
+}
+
+void writeSparseSilentWav(const QString &path, std::uint32_t dataBytes)
+{
+    constexpr std::uint32_t kHeaderBytes = 44;
+    constexpr std::uint16_t channels = 2, bits = 16;
+    constexpr std::uint32_t rate = 48000;
+    QByteArray header;
+    const auto add32 = [&header](std::uint32_t value) {
+        for (int shift = 0; shift < 32; shift += 8)
+            header.append(char((value >> shift) & 0xff));
+    };
+    const auto add16 = [&header](std::uint16_t value) {
+        header.append(char(value & 0xff));
+        header.append(char(value >> 8));
+    };
+    dataBytes = std::min<std::uint32_t>(dataBytes, 0xffffffffu - kHeaderBytes) / (channels * bits / 8) * (channels * bits / 8);
+    header.append("RIFF");
+    add32(dataBytes + kHeaderBytes - 8);
+    header.append("WAVEfmt ");
+    add32(16);
+    add16(1); // PCM
+    add16(channels);
+    add32(rate);
+    add32(rate * channels * bits / 8);
+    add16(channels * bits / 8);
+    add16(bits);
+    header.append("data");
+    add32(dataBytes);
+
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(header) != header.size() || !file.resize(qint64(kHeaderBytes) + dataBytes))
         throw std::runtime_error("cannot write fixture: " + path.toStdString());
 }
 

@@ -28,6 +28,12 @@ void writeAudio(const QString &path, const AudioSpec &spec, const SampleAt &samp
 /** A file that holds only `text`: an audio name on what is not audio. Throws when it cannot. */
 void writeNotAudio(const QString &path, const QByteArray &text);
 
+/**
+ * A 16-bit stereo 48 kHz WAV of `dataBytes` bytes of digital silence (at most 4 GB): the
+ * samples are a hole in the file, so even the largest one costs no disk. Throws when it cannot.
+ */
+void writeSparseSilentWav(const QString &path, std::uint32_t dataBytes);
+
 /** Reads a whole (small) file back as interleaved floats. */
 std::vector<float> readAudio(const QString &path, SF_INFO *info = nullptr);
 

@@ -3,6 +3,7 @@
 #include "support/test_support.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QUrl>
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+#include <sys/stat.h>
 
 using namespace cadro::test;
 
@@ -22,11 +25,11 @@ struct CmRun
     QString err;
 };
 
-CmRun runCm(const QString &path)
+CmRun runCm(const QString &path, int milliseconds = 30000)
 {
     QProcess cm;
     cm.start(companionProgram(QStringLiteral("cm")), {path});
-    if (!cm.waitForFinished(30000)) {
+    if (!cm.waitForFinished(milliseconds)) {
         cm.kill();
         cm.waitForFinished();
     }
@@ -143,6 +146,21 @@ TEST_F(CmTest, Cm_UnreadableOrMissingFile_FailsOnStandardErrorOnly)
         EXPECT_NE(run.exitCode, 0) << path.toStdString();
         EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
         EXPECT_FALSE(run.err.isEmpty());
+    }
+}
+
+TEST_F(CmTest, Cm_NamedPipeOrFolder_IsRefusedAtOnce)
+{
+    // Nobody ever writes into the pipe: opening it to read would wait for good.
+    const QString pipe = folder.file(QStringLiteral("stems.wav"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString subfolder = folder.file(QStringLiteral("Bounces.wav"));
+    ASSERT_TRUE(QDir().mkdir(subfolder));
+    for (const QString &path : {pipe, subfolder}) {
+        const CmRun run = runCm(path, 10000);
+        EXPECT_NE(run.exitCode, 0) << path.toStdString();
+        EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+        EXPECT_TRUE(run.err.contains(QStringLiteral("not a regular file"))) << run.err.toStdString();
     }
 }
 

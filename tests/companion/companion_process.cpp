@@ -59,41 +59,71 @@ QString CompanionProcess::output()
 
 bool CompanionProcess::waitForOutput(const QString &text, int milliseconds)
 {
+    // Spins the event loop, so requests started without waiting go out meanwhile.
     QDeadlineTimer deadline(milliseconds);
     while (!output().contains(text)) {
         if (deadline.hasExpired() || _process.state() != QProcess::Running)
             return false;
-        _process.waitForReadyRead(100);
+        QEventLoop loop;
+        QObject::connect(&_process, &QProcess::readyReadStandardOutput, &loop, &QEventLoop::quit);
+        QTimer::singleShot(100, &loop, &QEventLoop::quit);
+        loop.exec();
     }
     return true;
 }
 
+QByteArray CompanionProcess::address(const QByteArray &pathAndQuery, const QString &host) const
+{
+    return "http://" + host.toUtf8() + ':' + QByteArray::number(_port) + pathAndQuery;
+}
+
 CompanionReply CompanionProcess::get(const QByteArray &pathAndQuery, const QString &host)
 {
-    return send("GET", "http://" + host.toUtf8() + ':' + QByteArray::number(_port) + pathAndQuery, {});
+    return PendingReply("GET", address(pathAndQuery, host), {}).wait();
 }
 
 CompanionReply CompanionProcess::post(const QByteArray &path, const QByteArray &body)
 {
-    return send("POST", "http://127.0.0.1:" + QByteArray::number(_port) + path, body);
+    return PendingReply("POST", address(path), body).wait();
 }
 
-CompanionReply CompanionProcess::send(const QByteArray &method, const QByteArray &url, const QByteArray &body)
+PendingReply CompanionProcess::startGet(const QByteArray &pathAndQuery)
 {
-    QNetworkAccessManager network;
+    return PendingReply("GET", address(pathAndQuery), {});
+}
+
+PendingReply CompanionProcess::startPostJson(const QByteArray &path, const Json &body)
+{
+    return PendingReply("POST", address(path), QByteArray::fromStdString(body.dump()));
+}
+
+PendingReply::PendingReply(const QByteArray &method, const QByteArray &url, const QByteArray &body)
+    : _network(std::make_unique<QNetworkAccessManager>())
+{
     QNetworkRequest request(QUrl::fromEncoded(url));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    QNetworkReply *reply = network.sendCustomRequest(request, method, body);
+    _reply = _network->sendCustomRequest(request, method, body);
+}
+
+PendingReply::~PendingReply()
+{
+    // The reply goes with its manager; a moved-from object has neither.
+    if (_network && _reply)
+        _reply->abort();
+}
+
+CompanionReply PendingReply::wait(int milliseconds)
+{
     QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
-    if (!reply->isFinished())
+    QObject::connect(_reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    if (!_reply->isFinished())
         loop.exec();
     CompanionReply result;
-    result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    result.body = reply->readAll();
-    reply->abort();
-    delete reply;
+    if (!_reply->isFinished())
+        return result;
+    result.status = _reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    result.body = _reply->readAll();
     return result;
 }
 

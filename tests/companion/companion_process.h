@@ -3,9 +3,14 @@
 #include "utils/json.h"
 
 #include <QByteArray>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+
+#include <memory>
 
 namespace cadro::test {
 
@@ -23,6 +28,24 @@ struct CompanionReply
     Json json() const;
 };
 
+/** A request on its way: its reply is taken later, while other requests go out. */
+class PendingReply
+{
+public:
+    PendingReply(const QByteArray &method, const QByteArray &url, const QByteArray &body);
+    ~PendingReply();
+    PendingReply(PendingReply &&) = default;
+
+    /** Whether the reply has come; it comes only while an event loop runs (another request's wait). */
+    bool isFinished() const { return _reply && _reply->isFinished(); }
+    /** Waits up to `milliseconds` for the reply. */
+    CompanionReply wait(int milliseconds = 30000);
+
+private:
+    std::unique_ptr<QNetworkAccessManager> _network;
+    QPointer<QNetworkReply> _reply;
+};
+
 /**
  * The companion server run as a child process on a free port, ended with the object. Its
  * standard output is kept for log checks.
@@ -38,13 +61,16 @@ public:
     CompanionReply get(const QByteArray &pathAndQuery, const QString &host = QStringLiteral("127.0.0.1"));
     CompanionReply post(const QByteArray &path, const QByteArray &body);
     CompanionReply postJson(const QByteArray &path, const Json &body) { return post(path, QByteArray::fromStdString(body.dump())); }
+    /** The same requests, sent without waiting for their replies. */
+    PendingReply startGet(const QByteArray &pathAndQuery);
+    PendingReply startPostJson(const QByteArray &path, const Json &body);
     /** Everything the server wrote on standard output so far. */
     QString output();
-    /** Waits up to `milliseconds` for the output to contain `text`; answers whether it does. */
+    /** Waits up to `milliseconds` for the output to contain `text`, running the event loop; answers whether it does. */
     bool waitForOutput(const QString &text, int milliseconds = 10000);
 
 private:
-    CompanionReply send(const QByteArray &method, const QByteArray &url, const QByteArray &body);
+    QByteArray address(const QByteArray &pathAndQuery, const QString &host = QStringLiteral("127.0.0.1")) const;
 
     QProcess _process;
     quint16 _port = 0;

@@ -190,6 +190,50 @@ TEST_F(CompanionServerTest, Server_EveryRequest_IsLoggedWithItsOutcome)
     EXPECT_TRUE(log.contains(QStringLiteral(R"(Missing parameter \"filename\")")));
 }
 
+TEST_F(CompanionServerTest, Server_LongFilesBeingRead_ShortInfoAnswersMeanwhile)
+{
+    // 4 GB of silence: every pass reads it to the end, for many seconds.
+    const QString longFile = folder.file(QStringLiteral("long take.wav"));
+    writeSparseSilentWav(longFile, 0xfff00000u);
+    const QString shortFile = givenStereoSine();
+    CompanionProcess server;
+    const QByteArray longName = encoded(longFile);
+    const QByteArray longPaths[] = {"/info?filename=" + longName, "/wave?filename=" + longName + "&num_points=1000",
+                                    "/instrument?filename=" + longName + "&repetition=", "/instrument_refresh?filename=" + longName + "&instrument_name=Take"};
+    std::vector<PendingReply> longReads;
+    for (const QByteArray &path : longPaths) {
+        longReads.push_back(server.startGet(path));
+        ASSERT_TRUE(server.waitForOutput(QStringLiteral("Request: GET ") + QString::fromUtf8(path))) << path.toStdString();
+    }
+
+    const CompanionReply reply = server.get("/info?filename=" + encoded(shortFile));
+    EXPECT_EQ(reply.status, 200) << reply.body.toStdString();
+    EXPECT_EQ(reply.json().value("channels", 0), 2);
+    for (std::size_t i = 0; i < longReads.size(); ++i)
+        EXPECT_FALSE(longReads[i].isFinished()) << longPaths[i].toStdString();
+}
+
+TEST_F(CompanionServerTest, Server_AddressWithPercentSigns_IsLoggedAsItCame)
+{
+    CompanionProcess server;
+    // "%2F" once came out as "200F": the status took the place of "%2".
+    const QByteArray info = "/info?filename=" + encoded(givenStereoSine());
+    ASSERT_TRUE(info.contains("%2F"));
+    const struct
+    {
+        QByteArray address;
+        const char *outcome;
+    } cases[] = {
+        {info, " -> 200 ("},
+        {"/no%2Fsuch%20endpoint%3F", " -> 404 ("},
+    };
+    for (const auto &c : cases) {
+        server.get(c.address);
+        const QString line = QStringLiteral("Reply: GET ") + QString::fromUtf8(c.address) + QString::fromUtf8(c.outcome);
+        EXPECT_TRUE(server.waitForOutput(line, 5000)) << line.toStdString() << "\n" << server.output().toStdString();
+    }
+}
+
 TEST_F(CompanionServerTest, Server_PortTaken_ExitsWithAnError)
 {
     CompanionProcess first;

@@ -114,6 +114,22 @@ TEST_F(SyntheticInputTest, KeyPresses_EnterAndRepeatedArrows_ReachTheField)
     EXPECT_TRUE(QTest::qWaitFor([&] { return returns == 4; }, 5000)) << returns;
 }
 
+TEST_F(SyntheticInputTest, TypeText_SlowTyping_OtherRequestsAnswerAndInputKeepsItsOrder)
+{
+    clickInto(field);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 5000));
+    PendingReply typing = server->startPostJson("/type_text", Json{{"text", "abc"}, {"delay", 0.4}});
+    ASSERT_TRUE(server->waitForOutput(QStringLiteral("Request: POST /type_text")));
+
+    // A request that does not drive the display answers while the text is being typed...
+    EXPECT_EQ(server->get("/set_strip?x1=-48&x2=120&x3=5&x4=40").status, 200);
+    EXPECT_FALSE(typing.isFinished()) << field->text().toStdString();
+    // ...one that does waits for the whole text: the backspace takes its last character.
+    ASSERT_EQ(server->postJson("/key_press", Json{{"key", "backspace"}}).status, 200);
+    EXPECT_EQ(typing.wait().status, 200);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return field->text() == QStringLiteral("ab"); }, 5000)) << field->text().toStdString();
+}
+
 TEST_F(SyntheticInputTest, ClickWithModifiers_ShiftAlt_ArriveWithTheClick)
 {
     const QPoint at = centreOf(button);
