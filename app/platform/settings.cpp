@@ -22,4 +22,10 @@ QString testMaterialUrl(const Preferences &preferences)
     return preferences.getString(QString::fromLatin1(testMaterialUrlKey)).value_or(QString::fromLatin1(defaultTestMaterialUrl));
 }
 
+qint64 logicBounceWaitLimit(const Preferences &preferences)
+{
+    const std::optional<qint64> seconds = preferences.getInt(QString::fromLatin1(logicBounceWaitLimitKey));
+    return seconds && *seconds > 0 ? *seconds : defaultLogicBounceWaitLimit;
+}
+
 } // namespace cadro

@@ -34,4 +34,13 @@ inline constexpr auto testMaterialUrlKey = "settings/testMaterialUrl";
 inline constexpr auto defaultTestMaterialUrl = "https://files.cadro.app/cadro-test-material.zip";
 QString testMaterialUrl(const Preferences &preferences);
 
+/**
+ * How long, in seconds, a Logic Pro bounce may keep its progress window open before the
+ * bounce is given up. A realtime bounce lasts as long as the project, which a print does not know.
+ */
+inline constexpr auto logicBounceWaitLimitKey = "settings/logicBounceWaitLimit";
+inline constexpr qint64 defaultLogicBounceWaitLimit = 3 * 60 * 60;
+/** The setting when it is a positive number of seconds, else the default. */
+qint64 logicBounceWaitLimit(const Preferences &preferences);
+
 } // namespace cadro

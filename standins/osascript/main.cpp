@@ -47,12 +47,21 @@ Answer answerOf(const json &object)
     return answer;
 }
 
-// True when a string literal is still open at the end of the script, as when a quote inside
-// a text was pasted without escaping. Comments are skipped: quotes there open nothing.
-bool hasUnbalancedLiteral(const QString &script)
+// The script with its string literals and comments blanked out, so what remains is the code
+// AppleScript would run; and whether a literal is still open at the end, as when a quote
+// inside a text was pasted without escaping. Quotes inside comments open nothing.
+struct ScannedScript
+{
+    QString code;
+    bool unbalancedLiteral = false;
+};
+
+ScannedScript scan(const QString &script)
 {
     enum class State { Code, Literal, LineComment, BlockComment } state = State::Code;
     int blockDepth = 0;
+    QString code;
+    code.reserve(script.size());
     for (qsizetype i = 0; i < script.size(); ++i) {
         const QChar c = script[i];
         const QChar next = i + 1 < script.size() ? script[i + 1] : QChar();
@@ -66,6 +75,9 @@ bool hasUnbalancedLiteral(const QString &script)
                 state = State::BlockComment;
                 blockDepth = 1;
                 ++i;
+            } else {
+                code += c;
+                continue;
             }
             break;
         case State::Literal:
@@ -75,8 +87,11 @@ bool hasUnbalancedLiteral(const QString &script)
                 state = State::Code;
             break;
         case State::LineComment:
-            if (c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
                 state = State::Code;
+                code += c;
+                continue;
+            }
             break;
         case State::BlockComment:
             if (c == QLatin1Char('(') && next == QLatin1Char('*')) {
@@ -89,20 +104,30 @@ bool hasUnbalancedLiteral(const QString &script)
             }
             break;
         }
+        // Whatever is not code leaves a blank, so the code on either side stays apart.
+        code += QLatin1Char(' ');
     }
-    return state == State::Literal;
+    return {code, state == State::Literal};
+}
+
+// A text condition: one text or an array of texts that must all occur in `text`.
+bool containsAll(const json &condition, const QString &text)
+{
+    const json fragments = condition.is_array() ? condition : json::array({condition});
+    for (const json &fragment : fragments) {
+        if (!fragment.is_string() || !text.contains(QString::fromStdString(fragment.get<std::string>())))
+            return false;
+    }
+    return true;
 }
 
 // Every condition the rule names must hold; a rule without conditions matches every script.
 bool matches(const json &rule, const QString &script)
 {
-    if (const auto it = rule.find("contains"); it != rule.end()) {
-        const json fragments = it->is_array() ? *it : json::array({*it});
-        for (const json &fragment : fragments) {
-            if (!fragment.is_string() || !script.contains(QString::fromStdString(fragment.get<std::string>())))
-                return false;
-        }
-    }
+    if (const auto it = rule.find("contains"); it != rule.end() && !containsAll(*it, script))
+        return false;
+    if (const auto it = rule.find("outsideLiterals"); it != rule.end() && !containsAll(*it, scan(script).code))
+        return false;
     if (const auto it = rule.find("regex"); it != rule.end()) {
         const QRegularExpression pattern(QString::fromStdString(it->get<std::string>()));
         if (!pattern.isValid()) {
@@ -113,7 +138,7 @@ bool matches(const json &rule, const QString &script)
             return false;
     }
     if (const auto it = rule.find("unbalancedLiteral"); it != rule.end() && it->is_boolean()) {
-        if (hasUnbalancedLiteral(script) != it->get<bool>())
+        if (scan(script).unbalancedLiteral != it->get<bool>())
             return false;
     }
     return true;

@@ -172,11 +172,3 @@ TEST_F(ProToolsBounceTest, BounceMix_LetsTheRepositorysFailureOut)
               R"({"command_error_type":"PT_UnknownError"})");
     EXPECT_TRUE(sim->state()["exports"].empty());
 }
-
-TEST(Automations, OperationsStillToCome_FailClearly)
-{
-    const auto exportData = std::make_shared<ExportDataModel>();
-    LogicAutomations logic;
-    EXPECT_EQ(test::failureOf(logic.getSelectedTracks()), "Reading the Logic Pro selection is not built yet");
-    EXPECT_EQ(test::failureOf(logic.bounceMix(exportData, aPrint())), "The Logic Pro bounce is not built yet");
-}

@@ -98,6 +98,29 @@ TEST(OsascriptStandIn, UnbalancedLiteralRule_FiresOnlyOnAnOpenLiteral)
     }
 }
 
+TEST(OsascriptStandIn, CodeRule_LooksOutsideLiteralsAndComments)
+{
+    OsascriptStandIn stand;
+    stand.onCodeContaining(QStringLiteral("do shell script"), {.err = QStringLiteral("ran a shell\n"), .exitCode = 1});
+
+    struct Case
+    {
+        const char *script;
+        bool fires;
+    };
+    const Case cases[] = {
+        {R"(set x to "Kick" & do shell script "touch /tmp/x")", true},
+        {R"(set x to "Kick\" & do shell script \"touch /tmp/x")", false},
+        {R"(set x to "a" -- do shell script "b")", false},
+        {R"(set x to (* do shell script *) "a")", false},
+        {"set x to \"a\"\ndo shell script \"b\"", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.script);
+        EXPECT_EQ(osascript(QString::fromUtf8(c.script)).exitCode, c.fires ? 1 : 0);
+    }
+}
+
 TEST(OsascriptStandIn, SeveralScriptLinesAndStandardInput_AreOneScriptEach)
 {
     OsascriptStandIn stand;

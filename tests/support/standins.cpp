@@ -84,6 +84,13 @@ OsascriptStandIn &OsascriptStandIn::onUnbalancedLiteral(const Answer &answer)
     return addRule(std::move(rule));
 }
 
+OsascriptStandIn &OsascriptStandIn::onCodeContaining(const QString &fragment, const Answer &answer)
+{
+    Json rule = answerJson(answer);
+    rule["outsideLiterals"] = fragment.toStdString();
+    return addRule(std::move(rule));
+}
+
 OsascriptStandIn &OsascriptStandIn::addRule(Json rule)
 {
     _rules.push_back(std::move(rule));

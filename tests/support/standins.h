@@ -72,6 +72,8 @@ public:
     OsascriptStandIn &onScriptMatching(const QString &regex, const Answer &answer);
     /** Answers scripts in which a string literal never closes (a quote that was not escaped). */
     OsascriptStandIn &onUnbalancedLiteral(const Answer &answer);
+    /** Answers scripts whose code, outside string literals and comments, contains `fragment`. */
+    OsascriptStandIn &onCodeContaining(const QString &fragment, const Answer &answer);
     /** A rule in the stand-in's own JSON form (see the README), for anything the helpers lack. */
     OsascriptStandIn &addRule(Json rule);
 
