@@ -7,12 +7,15 @@
 
 #include "ptsl.grpc.pb.h"
 
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <QCoro/QCoroFuture>
+#include <QMetaObject>
+#include <QObject>
 
 #include <grpcpp/grpcpp.h>
+
+#include <coroutine>
+#include <thread>
+#include <utility>
+#include <vector>
 
 
 namespace cadro {
@@ -56,13 +59,38 @@ PtslTransportError::PtslTransportError(int code, const QString &codeName, const 
 {
 }
 
+/**
+ * The channel and the calls running on it. Touched on the thread that uses the client only;
+ * the queue's thread reaches a call through its tag and never touches this.
+ */
 struct PtslClient::Channel
 {
     std::shared_ptr<grpc::Channel> channel;
-    std::unique_ptr<ptsl::PTSL::Stub> client;
+    std::unique_ptr<ptsl::PTSL::Stub> stub;
+    /** Started and not yet handed back. */
+    std::vector<Call *> running;
+    bool closing = false;
+    /** close() calls waiting for the last running call to end. */
+    std::vector<std::coroutine_handle<>> closers;
+
+    /** After a call was handed back: lets close() go on once the last one has ended. */
+    void callEnded();
+
+    /** co_await: resumes once no call runs any more. */
+    struct Drained
+    {
+        Channel *channel;
+        bool await_ready() const noexcept { return channel->running.empty(); }
+        void await_suspend(std::coroutine_handle<> coroutine) { channel->closers.push_back(coroutine); }
+        void await_resume() const noexcept {}
+    };
 };
 
-/** One unary call in flight; everything the worker thread touches lives here. */
+/**
+ * One unary call in flight. It belongs to the completion queue from its start until the queue
+ * has handed it back to the thread that started it, so a cancelled or abandoned call never
+ * frees what gRPC still writes into.
+ */
 struct PtslClient::Call
 {
     std::shared_ptr<Channel> channel;
@@ -70,28 +98,91 @@ struct PtslClient::Call
     ptsl::Request request;
     ptsl::Response response;
     grpc::Status status;
+    std::unique_ptr<grpc::ClientAsyncResponseReader<ptsl::Response>> reader;
+    /** Lives in the starting thread; the finished call is posted to it. */
+    QObject *home = nullptr;
+    std::coroutine_handle<> waiting;
+    /** The queue's hold on the call, from the start to the hand-back. */
+    std::shared_ptr<Call> self;
+
+    /**
+     * The one completion queue of the process and the thread that serves it. Never shut
+     * down: a call has no deadline, so at exit one may still wait on Pro Tools, and a
+     * shutdown would wait for it.
+     */
+    static grpc::CompletionQueue &queue();
+    void start(std::shared_ptr<Call> me, std::coroutine_handle<> coroutine);
+    /** On the starting thread, once gRPC has finished the call. */
+    void handBack();
+
+    /** co_await: starts the call and resumes once the queue has handed it back. */
+    struct Finished
+    {
+        std::shared_ptr<Call> call;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> coroutine) { call->start(call, coroutine); }
+        void await_resume() const noexcept {}
+    };
 };
 
 namespace {
 
-/**
- * The threads that wait on Pro Tools. A call has no deadline, so it holds its thread for
- * as long as Pro Tools takes; the pool is wide enough that a slow call never holds up
- * the others.
- */
-QThreadPool &callThreads()
+/** A QObject of the calling thread, where its finished calls come back. Never destroyed. */
+QObject *homeOfThisThread()
 {
-    // Never destroyed: at exit a thread may still wait on Pro Tools, and a pool's
-    // destructor would wait for it.
-    static QThreadPool *pool = [] {
-        auto *threads = new QThreadPool;
-        threads->setMaxThreadCount(32);
-        return threads;
-    }();
-    return *pool;
+    thread_local QObject *home = nullptr;
+    if (!home)
+        home = new QObject;
+    return home;
 }
 
 } // namespace
+
+grpc::CompletionQueue &PtslClient::Call::queue()
+{
+    static grpc::CompletionQueue *queue = [] {
+        auto *created = new grpc::CompletionQueue;
+        std::thread([created] {
+            void *tag = nullptr;
+            bool ok = false;
+            // The queue thread only posts: the call's result is read where the call was made.
+            while (created->Next(&tag, &ok)) {
+                auto *call = static_cast<Call *>(tag);
+                QMetaObject::invokeMethod(call->home, [call] { call->handBack(); }, Qt::QueuedConnection);
+            }
+        }).detach();
+        return created;
+    }();
+    return *queue;
+}
+
+void PtslClient::Call::start(std::shared_ptr<Call> me, std::coroutine_handle<> coroutine)
+{
+    self = std::move(me);
+    waiting = coroutine;
+    home = homeOfThisThread();
+    channel->running.push_back(this);
+    reader = channel->stub->AsyncSendGrpcRequest(&context, request, &queue());
+    // Finish's tag always comes out of the queue, also for a failed or cancelled call.
+    reader->Finish(&response, &status, this);
+}
+
+void PtslClient::Call::handBack()
+{
+    const std::shared_ptr<Call> keep = std::move(self);
+    std::erase(channel->running, this);
+    waiting.resume();
+    channel->callEnded();
+}
+
+void PtslClient::Channel::callEnded()
+{
+    if (!closing || !running.empty())
+        return;
+    // Resuming a closer may start nothing new here: the channel refuses calls once closing.
+    for (std::coroutine_handle<> closer : std::exchange(closers, {}))
+        closer.resume();
+}
 
 PtslClient::PtslClient()
     : PtslClient(defaultAddress())
@@ -104,7 +195,7 @@ PtslClient::PtslClient(const QString &address)
 {
     // Creating a channel does not connect; the first call does.
     _channel->channel = grpc::CreateChannel(address.toStdString(), grpc::InsecureChannelCredentials());
-    _channel->client = ptsl::PTSL::NewStub(_channel->channel);
+    _channel->stub = ptsl::PTSL::NewStub(_channel->channel);
 }
 
 PtslClient::~PtslClient() = default;
@@ -136,6 +227,10 @@ QCoro::Task<PtslClient::Reply> PtslClient::_send(Command command, std::optional<
 QCoro::Task<PtslClient::Reply> PtslClient::_sendText(Command command, std::optional<std::string> body,
                                                      bool withSession)
 {
+    if (_channel->closing)
+        throw PtslTransportError(grpc::UNAVAILABLE, statusCodeName(grpc::UNAVAILABLE),
+                                 QStringLiteral("the channel was closed"));
+
     auto call = std::make_shared<Call>();
     call->channel = _channel;
     ptsl::RequestHeader *header = call->request.mutable_header();
@@ -146,14 +241,8 @@ QCoro::Task<PtslClient::Reply> PtslClient::_sendText(Command command, std::optio
     if (body)
         call->request.set_requestbodyjson(*body);
 
-    if (!call->channel)
-        throw PtslTransportError(grpc::UNAVAILABLE, statusCodeName(grpc::UNAVAILABLE),
-                                 QStringLiteral("the channel was closed"));
-
-    // The blocking stub on a worker thread: the event loop goes on while Pro Tools answers.
-    co_await QtConcurrent::run(&callThreads(), [call] {
-        call->status = call->channel->client->SendGrpcRequest(&call->context, call->request, &call->response);
-    });
+    // The event loop goes on while Pro Tools answers; no thread waits on the call.
+    co_await Call::Finished{call};
 
     if (!call->status.ok()) {
         const grpc::StatusCode code = call->status.error_code();
@@ -198,9 +287,17 @@ QCoro::Task<> PtslClient::connect()
 
 QCoro::Task<> PtslClient::close()
 {
-    // The channel closes once the last call still holding it has finished.
-    _channel.reset();
-    co_return;
+    const std::shared_ptr<Channel> channel = _channel;
+    if (!channel->closing) {
+        channel->closing = true;
+        // Calls in flight end with gRPC's CANCELLED; the queue still hands each one back.
+        for (Call *call : channel->running)
+            call->context.TryCancel();
+    }
+    co_await Channel::Drained{channel.get()};
+    // The last holder of the gRPC channel: releasing it shuts the channel down.
+    channel->stub.reset();
+    channel->channel.reset();
 }
 
 } // namespace cadro

@@ -29,8 +29,9 @@ private:
 /**
  * One connection to Pro Tools' scripting service: a plaintext gRPC channel and the session
  * id of the last registration. Every command is one unary call whose envelope carries a
- * JSON body; an error JSON in the reply becomes an exception with that text. Calls run
- * off the event loop and resume on it.
+ * JSON body; an error JSON in the reply becomes an exception with that text. Calls are
+ * asynchronous gRPC calls without a deadline; any number may be in flight, on one client or
+ * several, and each resumes its caller on the caller's thread.
  */
 class PtslClient
 {
@@ -55,7 +56,10 @@ public:
 
     /** Registers anew and stores the session id the reply gives (none when it has none). */
     QCoro::Task<> connect();
-    /** Shuts the channel down; the client is not used afterwards. */
+    /**
+     * Shuts the channel down and completes once it is down: calls in flight end with gRPC's
+     * CANCELLED, later calls fail UNAVAILABLE. The client is not used afterwards.
+     */
     QCoro::Task<> close();
 
     // Tracks.
@@ -69,7 +73,7 @@ public:
     QCoro::Task<Json> selectTrack(QString trackName);
     QCoro::Task<> selectAllClipsOnTrack(QString trackName);
     QCoro::Task<> setOpenStateRoutingFolders(bool open);
-    /** True unless the reply says "success": false. */
+    /** True unless the reply says "success": false; a "success" that is not a boolean fails. */
     QCoro::Task<bool> renameTargetTrack(QString currentName, QString newName);
     QCoro::Task<> renameTargetClip(QString clipName, QString newName, bool renameFile);
     /** The wanted name, or the first of "name 1", "name 2", ... that no track carries. */

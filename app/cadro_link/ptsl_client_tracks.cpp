@@ -141,7 +141,14 @@ QCoro::Task<bool> PtslClient::renameTargetTrack(QString currentName, QString new
     const Reply reply = co_await _command(RenameTargetTrack, std::move(body));
     if (reply.body.trimmed().isEmpty())
         co_return true;
-    co_return readBool(decodeObject(reply.body), "success", true);
+    const Json decoded = decodeObject(reply.body);
+    const auto success = decoded.find("success");
+    if (success == decoded.end())
+        co_return true;
+    // A null is no answer either way, so it is not taken for "renamed".
+    if (!success->is_boolean())
+        throw JsonTypeError(std::string("JSON key \"success\": expected boolean, found ") + success->type_name());
+    co_return success->get<bool>();
 }
 
 QCoro::Task<> PtslClient::renameTargetClip(QString clipName, QString newName, bool renameFile)

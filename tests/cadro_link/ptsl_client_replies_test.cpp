@@ -98,7 +98,8 @@ TEST(PtslRenameReply, SuccessIsReadFromTheBody)
     };
     const std::vector<Case> cases = {
         {"", true}, {"  \n", true}, {"{}", true}, {R"({"success":true})", true},
-        {R"({"success":false})", false}, {R"({"success":"no"})", std::nullopt}, {"[]", std::nullopt},
+        {R"({"success":false})", false}, {R"({"success":"no"})", std::nullopt}, {R"({"success":null})", std::nullopt},
+        {"[]", std::nullopt},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.body.toStdString());

@@ -6,6 +6,7 @@
 #include "support/ptsl_sim_process.h"
 #include "support/test_support.h"
 
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -317,6 +318,93 @@ TEST(PtslClientEventLoop, SlowReply_DoesNotBlockTheEventLoop)
     run(client.getAllTracks());
     timer.stop();
     EXPECT_GE(ticks, 10) << "the timer stood still while the call waited";
+}
+
+/** gRPC's code of a transport failure of the (finished) task; -1 when it ended otherwise. */
+template<typename T>
+int transportCodeOf(QCoro::Task<T> task)
+{
+    try {
+        run(std::move(task));
+    } catch (const PtslTransportError &error) {
+        return error.code();
+    } catch (const std::exception &) {
+    }
+    return -1;
+}
+
+constexpr int kCancelled = 1;
+constexpr int kUnavailable = 14;
+// Long enough that no held reply comes back while a test runs.
+const QStringList kHoldTrackLists{"--delay", "GetTrackList=120000"};
+
+TEST(PtslClientConcurrency, FortyHeldCalls_OtherCallsStillComplete)
+{
+    PtslSimProcess stalled(Json::object(), kHoldTrackLists);
+    PtslSimProcess healthy(drumsSession(stalled.folder().path()));
+    PtslClient held(stalled.address());
+    PtslClient other(healthy.address());
+    run(held.connect());
+
+    std::vector<QCoro::Task<Json>> waiting;
+    for (int i = 0; i < 40; ++i)
+        waiting.push_back(held.getAllTracks());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stalled.requests().size() == 41; }, 10000))
+        << "only " << stalled.requests().size() - 1 << " of 40 calls reached the stand-in";
+
+    auto elsewhere = [](PtslClient &client) -> QCoro::Task<Json> {
+        co_await client.connect();
+        co_return co_await client.getAllTracks();
+    }(other);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return elsewhere.isReady(); }, 10000)) << "the call to another instance never ended";
+    EXPECT_EQ(run(std::move(elsewhere))["track_list"].size(), 4u);
+
+    auto sameChannel = held.getSelectionTimeline();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sameChannel.isReady(); }, 10000)) << "a quick call waited behind the held ones";
+    run(std::move(sameChannel));
+
+    for (const QCoro::Task<Json> &task : waiting)
+        EXPECT_FALSE(task.isReady());
+    run(held.close());
+    for (QCoro::Task<Json> &task : waiting)
+        EXPECT_EQ(transportCodeOf(std::move(task)), kCancelled);
+}
+
+TEST(PtslClientConcurrency, CloseDuringAHeldCall_CancelsItAndCompletesAfterIt)
+{
+    PtslSimProcess stalled(Json::object(), kHoldTrackLists);
+    PtslClient client(stalled.address());
+    run(client.connect());
+    auto held = client.getAllTracks();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stalled.requests().size() == 2; }, 20000));
+
+    auto closing = client.close();
+    EXPECT_FALSE(closing.isReady()) << "close completed while a call was still in flight";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closing.isReady(); }, 20000)) << "close never completed";
+    EXPECT_TRUE(held.isReady());
+    run(std::move(closing));
+    try {
+        run(std::move(held));
+        FAIL() << "the held call answered after close";
+    } catch (const PtslTransportError &error) {
+        EXPECT_EQ(error.code(), kCancelled) << error.what();
+    }
+    EXPECT_EQ(transportCodeOf(client.getSelectionTimeline()), kUnavailable);
+    EXPECT_EQ(stalled.requests().size(), 2u);
+}
+
+TEST(PtslClientConcurrency, ClientsComeAndGo_EachCallStillAnswers)
+{
+    PtslSimProcess sim(Json::parse(R"({"tracks":[{"name":"Kick"}]})"));
+    for (int i = 0; i < 30; ++i) {
+        SCOPED_TRACE(i);
+        PtslClient client(sim.address());
+        run(client.connect());
+        EXPECT_EQ(run(client.getAllTracks())["track_list"].size(), 1u);
+        // Half are closed, half only dropped, as the repositories and the session reader do.
+        if (i % 2 == 0)
+            run(client.close());
+    }
 }
 
 } // namespace
