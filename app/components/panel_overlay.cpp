@@ -79,7 +79,7 @@ QLabel *panelLabel(const QString &text, int pixelSize, double opacity, bool bold
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(whiteAt(opacity).name(QColor::HexArgb)));
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(whiteAt(opacity).name(QColor::HexArgb)));
     return label;
 }
 
@@ -164,6 +164,8 @@ void PanelOverlay::rebuild()
             } else {
                 QWidget *widget = buildPanel(panel);
                 _layout->addWidget(widget);
+                // Shown now, not on the next turn of the loop, so it counts when the overlay is placed.
+                widget->show();
                 kept.emplace(panel.id, widget);
             }
         }
