@@ -2,9 +2,12 @@
 
 #include "components/app_colors.h"
 #include "components/navigator.h"
+#include "components/panel_overlay.h"
 #include "platform/hot_key_manager.h"
 #include "platform/platform.h"
 #include "platform/window_manager.h"
+#include "state_management/providers.h"
+#include "utils/app_container.h"
 #include "utils/async.h"
 
 #include <QPalette>
@@ -38,6 +41,8 @@ MyApp::MyApp(StartUpSteps steps, AppContainer &container, QWidget *parent)
     navigator.setObserver(analyticsNavigatorObserver());
     navigator.attach(_screens);
     navigator.push(_steps.createHome(), QStringLiteral("/"));
+    // Above the screens: panels of flows float over whichever screen is shown.
+    new PanelOverlay(_container.read(overlayPanelsProvider), this);
 
     initState();
 }

@@ -11,6 +11,7 @@
 #include "state_management/instrument_class_notifier.h"
 #include "state_management/instrument_notifier.h"
 #include "state_management/instrument_type_notifier.h"
+#include "state_management/overlay_panels.h"
 #include "state_management/route_output_notifier.h"
 #include "state_management/session_info_notifier.h"
 #include "state_management/session_state_notifier.h"
@@ -39,6 +40,8 @@ inline const Provider<FileNotifier> fileProvider{"fileProvider", buildDefault<Fi
 inline const Provider<SessionInfoNotifier> sessionInfoProvider{"sessionInfoProvider", buildDefault<SessionInfoNotifier>};
 inline const Provider<ImportStateFlowNotifier> importStateFlowProvider{"importStateFlowProvider",
                                                                       buildDefault<ImportStateFlowNotifier>};
+/** The panels floating over the window; the shell's overlay draws them. */
+inline const Provider<OverlayPanels> overlayPanelsProvider{"overlayPanelsProvider", buildDefault<OverlayPanels>};
 /** The queued import sessions; in memory only. */
 inline const Provider<ImportSessionStateNotifier> importSessionStateProvider{"importSessionStateProvider",
                                                                           buildDefault<ImportSessionStateNotifier>};

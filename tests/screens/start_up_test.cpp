@@ -1,12 +1,15 @@
 #include "screens/start_up.h"
 
 #include "components/navigator.h"
+#include "components/panel_overlay.h"
 #include "platform/backend_client.h"
 #include "platform/gui/qt_window_manager.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "screens/my_app.h"
 #include "screens/start_up_steps.h"
+#include "state_management/providers.h"
+#include "utils/app_container.h"
 #include "support/fake_platform.h"
 #include "support/fake_window.h"
 #include "support/quiet_platform.h"
@@ -245,6 +248,20 @@ TEST_F(StartUpTest, CloseRequest_HidesAndRebuildsAndRestoreShowsAgain)
 
     emit window->restored();
     EXPECT_TRUE(window->visible);
+}
+
+TEST_F(StartUpTest, Root_FloatsTheOverlayPanelsOverItsScreens)
+{
+    run(startUp(steps));
+    auto *root = qobject_cast<MyApp *>(window->content.data());
+    ASSERT_NE(root, nullptr);
+    auto *overlay = root->findChild<PanelOverlay *>();
+    ASSERT_NE(overlay, nullptr);
+
+    OverlayPanels &panels = appContainer().read(overlayPanelsProvider);
+    const OverlayPanel::Id id = panels.insert(OverlayPanel{});
+    EXPECT_NE(overlay->panelWidget(id), nullptr);
+    panels.remove(id);
 }
 
 TEST_F(StartUpTest, QuitHotKey_EndsDespiteClosePrevention)

@@ -1,0 +1,39 @@
+// The Logic Pro import against the real companion, which cannot drive Logic Pro here.
+#include "companion_process.h"
+#include "daw/logic_batch_import.h"
+#include "platform/platform.h"
+#include "platform/preferences.h"
+#include "repositories/local_server_repository.h"
+#include "state_management/providers.h"
+#include "support/fake_process_runner.h"
+#include "support/qt_printers.h"
+#include "support/test_support.h"
+#include "utils/app_container.h"
+
+#include <gtest/gtest.h>
+
+using namespace cadro;
+using namespace cadro::test;
+
+TEST(LogicRoutes, BatchImport_EndsAtTheFirstRequestWithTheCompanionsReason)
+{
+    CompanionProcess server;
+    platform().preferences().setInt(QString::fromLatin1(companionServerPortKey), server.port());
+    platform().setProcessRunner(std::make_shared<FakeProcessRunner>());
+    AppContainer container;
+    InstrumentList tracks;
+    for (const char *name : {"Kick", "Bass"}) {
+        tracks.push_back(std::make_shared<Instrument>(QString::fromLatin1(name) + ".wav", name, 0xFF102E52, Json::object(),
+                                                      QString::fromLatin1(name).toLower(),
+                                                      std::make_shared<ExtendedFile>("/s/" + QString::fromLatin1(name) + ".wav")));
+    }
+
+    EXPECT_EQ(failureOf(addTrackInBatchLogic({"kick", "bass"}, tracks, container)),
+              "Bad response: 501 from /import_audio_logic: Logic Pro is not available on this system");
+    ASSERT_TRUE(server.waitForOutput("Logic Pro request body:"));
+    EXPECT_EQ(server.output().count("Logic Pro request body:"), 1) << server.output().toStdString();
+    EXPECT_TRUE(server.output().contains("Kick.wav")) << server.output().toStdString();
+
+    // Strip silence does not read the answer: the 501 is no failure there.
+    test::run(stripSilenceLogicPro(container));
+}
