@@ -182,8 +182,11 @@ QString ioSetupBusesScript()
     return proToolsUiScript(body);
 }
 
-QStringList ioReportPieces(const QString &report)
+QStringList ioReportPieces(QString report)
 {
+    // osascript ends what it logs with a line end; left on, the last output's name would carry it.
+    while (report.endsWith(QLatin1Char('\n')) || report.endsWith(QLatin1Char('\r')))
+        report.chop(1);
     return report.split(QLatin1Char(','));
 }
 

@@ -35,8 +35,8 @@ QString ioSetupBusesScript();
 
 // Reading the reports.
 
-/** A report split at every ",", the pieces as they stand (blanks and line end kept). */
-QStringList ioReportPieces(const QString &report);
+/** A report split at every ",", the pieces as they stand (blanks kept, its closing line end dropped). */
+QStringList ioReportPieces(QString report);
 /** Without any " Active. ", then without any " Inactive. ". */
 QString cleanIoPiece(QString piece);
 /**

@@ -94,6 +94,9 @@ TEST_F(ProToolsOutputsTest, GetOutputs_Reports_GiveTheImportRouteList)
         {"a row named in neither element gets an empty name, once",
          outputsReport, "Checked., A, B, C, Checked., D, E, F\n", {"|bus"}},
         {"no buses", outputsReport, "\n", {}},
+        {"the output that closes the report matches without its line end",
+         "Checked., Active. Out 1-2, Analog 1-2, Checked., Active. Out 3-4\n", busesReport,
+         {"Active. Drums Bus|out", "Active. Vox Bus|bus", "Inactive. FX Bus|out"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
