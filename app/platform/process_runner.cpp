@@ -65,14 +65,81 @@ QString resolveProgram(const QString &program, const QProcessEnvironment &enviro
     return QStandardPaths::findExecutable(program, paths);
 }
 
-} // namespace
-
-QCoro::Task<ProcessResult> QProcessRunner::run(ProcessRequest request)
+QProcessEnvironment environmentOf(const ProcessRequest &request)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (auto it = request.environment.cbegin(); it != request.environment.cend(); ++it)
         environment.insert(it.key(), it.value());
+    return environment;
+}
 
+// Program, arguments, environment and folder of a child whose outputs go into files.
+void prepareWithOutputFiles(QProcess &process, const ProcessRequest &request, const OutputFiles &files)
+{
+    const QProcessEnvironment environment = environmentOf(request);
+    const QString executable = resolveProgram(request.program, environment);
+    if (executable.isEmpty())
+        throw std::runtime_error(QStringLiteral("Cannot run %1: not found on PATH").arg(request.program).toStdString());
+    qCDebug(lcProcess) << "Starting" << request.program << "with" << request.arguments.size()
+                       << "arguments, outputs into" << files.standardOutput << files.standardError;
+    process.setProgram(executable);
+    process.setArguments(request.arguments);
+    process.setProcessEnvironment(environment);
+    if (!request.workingDirectory.isEmpty())
+        process.setWorkingDirectory(request.workingDirectory);
+    process.setStandardOutputFile(files.standardOutput);
+    process.setStandardErrorFile(files.standardError);
+}
+
+std::runtime_error cannotStart(const ProcessRequest &request, const QString &reason)
+{
+    return std::runtime_error(QStringLiteral("Cannot run %1: %2").arg(request.program, reason).toStdString());
+}
+
+} // namespace
+
+QCoro::Task<qint64> ProcessRunner::startDetached(ProcessRequest request, OutputFiles)
+{
+    throw cannotStart(request, QStringLiteral("this runner starts no detached programs"));
+    co_return 0;
+}
+
+QCoro::Task<int> ProcessRunner::runWithOutputFiles(ProcessRequest request, OutputFiles)
+{
+    throw cannotStart(request, QStringLiteral("this runner writes no output files"));
+    co_return 0;
+}
+
+QCoro::Task<qint64> QProcessRunner::startDetached(ProcessRequest request, OutputFiles files)
+{
+    QProcess process;
+    prepareWithOutputFiles(process, request, files);
+    process.setStandardInputFile(QProcess::nullDevice());
+    qint64 pid = 0;
+    if (!process.startDetached(&pid))
+        throw cannotStart(request, process.errorString());
+    co_return pid;
+}
+
+QCoro::Task<int> QProcessRunner::runWithOutputFiles(ProcessRequest request, OutputFiles files)
+{
+    const std::unique_ptr<QProcess, void (*)(QProcess *)> process(new QProcess, [](QProcess *p) { p->deleteLater(); });
+    prepareWithOutputFiles(*process, request, files);
+    process->start();
+    if (process->state() != QProcess::NotRunning) {
+        if (request.standardInput)
+            process->write(*request.standardInput);
+        process->closeWriteChannel();
+    }
+    co_await ChildGone(*process);
+    if (process->error() == QProcess::FailedToStart)
+        throw cannotStart(request, process->errorString());
+    co_return process->exitStatus() == QProcess::CrashExit ? -1 : process->exitCode();
+}
+
+QCoro::Task<ProcessResult> QProcessRunner::run(ProcessRequest request)
+{
+    const QProcessEnvironment environment = environmentOf(request);
     const QString executable = resolveProgram(request.program, environment);
     if (executable.isEmpty())
         throw std::runtime_error(QStringLiteral("Cannot run %1: not found on PATH").arg(request.program).toStdString());

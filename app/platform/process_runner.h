@@ -35,6 +35,13 @@ struct ProcessResult
     QString standardError;
 };
 
+/** The two files a start sends the child's outputs into; each is created or emptied. */
+struct OutputFiles
+{
+    QString standardOutput;
+    QString standardError;
+};
+
 /**
  * Runs child processes. A program that cannot be started throws std::runtime_error
  * ("Cannot run <program>: <reason>"); any exit code is a result. A program name without a
@@ -45,6 +52,20 @@ class ProcessRunner
 public:
     virtual ~ProcessRunner() = default;
     virtual QCoro::Task<ProcessResult> run(ProcessRequest request) = 0;
+
+    /**
+     * Starts a child that keeps no pipe to the app, so it outlives the app and never dies on
+     * a write nobody reads: its outputs go into `files`, its input is empty. Answers its process
+     * id once it runs; throws as run() does when it cannot start. This base starts nothing.
+     */
+    virtual QCoro::Task<qint64> startDetached(ProcessRequest request, OutputFiles files);
+
+    /**
+     * Runs a child with its outputs going into `files` and answers its exit code (-1 when
+     * killed) once it ends. Only `request.standardInput` passes through a pipe, closed once
+     * written. This base starts nothing.
+     */
+    virtual QCoro::Task<int> runWithOutputFiles(ProcessRequest request, OutputFiles files);
 };
 
 /** The real runner, on QProcess. */
@@ -52,6 +73,8 @@ class QProcessRunner : public ProcessRunner
 {
 public:
     QCoro::Task<ProcessResult> run(ProcessRequest request) override;
+    QCoro::Task<qint64> startDetached(ProcessRequest request, OutputFiles files) override;
+    QCoro::Task<int> runWithOutputFiles(ProcessRequest request, OutputFiles files) override;
 };
 
 } // namespace cadro

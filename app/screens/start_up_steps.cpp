@@ -1,6 +1,8 @@
 #include "screens/start_up_steps.h"
 
 #include "platform/permissions.h"
+#include "platform/platform.h"
+#include "repositories/companion_programs.h"
 #include "screens/account/login.h"
 #include "utils/logging.h"
 
@@ -52,6 +54,9 @@ StartUpSteps accountStartUpSteps()
     steps.requestAutomationPermissions = &cadro::requestAutomationPermissions;
     steps.requestAssistiveAccess = &cadro::requestAssistiveAccess;
     steps.checkAccessibilityPermissions = &cadro::checkAccessibilityPermissions;
+    steps.initLocalServer = [] { return cadro::initLocalServer(platform().backend()); };
+    steps.restartLocalServer = [] { return cadro::restartLocalServer(platform().backend()); };
+    steps.managerKeepAlive = &cadro::managerCadroManager;
     steps.createHome = [] { return new Login(std::nullopt); };
     return steps;
 }

@@ -1,5 +1,7 @@
 #include "support/fake_process_runner.h"
 
+#include <QFile>
+
 #include <stdexcept>
 
 namespace cadro::test {
@@ -35,6 +37,34 @@ QCoro::Task<ProcessResult> FakeProcessRunner::run(ProcessRequest request)
 {
     _requests.append(request);
     co_return answer(request);
+}
+
+static void writeOutputFile(const QString &path, const QString &text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("FakeProcessRunner: cannot write " + path.toStdString());
+    file.write(text.toUtf8());
+}
+
+QCoro::Task<qint64> FakeProcessRunner::startDetached(ProcessRequest request, OutputFiles files)
+{
+    _requests.append(request);
+    _fileStarts.append({request, files, true});
+    const ProcessResult result = answer(request);
+    writeOutputFile(files.standardOutput, result.standardOutput);
+    writeOutputFile(files.standardError, result.standardError);
+    co_return 40000 + _fileStarts.size();
+}
+
+QCoro::Task<int> FakeProcessRunner::runWithOutputFiles(ProcessRequest request, OutputFiles files)
+{
+    _requests.append(request);
+    _fileStarts.append({request, files, false});
+    const ProcessResult result = answer(request);
+    writeOutputFile(files.standardOutput, result.standardOutput);
+    writeOutputFile(files.standardError, result.standardError);
+    co_return result.exitCode;
 }
 
 ProcessResult FakeProcessRunner::answer(const ProcessRequest &request)

@@ -45,6 +45,21 @@ public:
     };
 
     QCoro::Task<ProcessResult> run(ProcessRequest request) override;
+    /**
+     * Answer like run(), but the answer's outputs are written into `files` (as the child would)
+     * and the start is recorded in startsWithFiles(); a detached start answers a made-up id.
+     */
+    QCoro::Task<qint64> startDetached(ProcessRequest request, OutputFiles files) override;
+    QCoro::Task<int> runWithOutputFiles(ProcessRequest request, OutputFiles files) override;
+
+    /** A start with output files, detached or awaited. */
+    struct FileStart
+    {
+        ProcessRequest request;
+        OutputFiles files;
+        bool detached = false;
+    };
+    const QList<FileStart> &startsWithFiles() const { return _fileStarts; }
 
     Rule &on(Matcher matcher, ProcessResult result);
     Rule &on(Matcher matcher, Answer answer);
@@ -74,6 +89,7 @@ private:
 
     std::list<Rule> _rules; // a list, so the Rule& handed out stays valid
     QList<ProcessRequest> _requests;
+    QList<FileStart> _fileStarts;
     ProcessResult _defaultResult;
 };
 

@@ -1,0 +1,47 @@
+#include "platform/app_paths.h"
+
+#include "platform/platform.h"
+#include "platform/preferences.h"
+#include "platform/standard_folders.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace cadro {
+
+static QString bundleSetting()
+{
+    return platform().preferences().getString(QString::fromLatin1(appBundleKey)).value_or(QString());
+}
+
+QString AppPaths::infoPlist()
+{
+    const QString bundle = bundleSetting();
+    if (!bundle.isEmpty())
+        return QDir(bundle).filePath(QStringLiteral("Contents/Info.plist"));
+    const QString executable = QCoreApplication::applicationFilePath();
+    return executable.section(QStringLiteral("MacOS"), 0, 0) + QStringLiteral("Info.plist");
+}
+
+QString AppPaths::home()
+{
+    return QFileInfo(QDir::cleanPath(platform().standardFolders().documents())).path();
+}
+
+QString AppPaths::companionFolder(const QString &version)
+{
+    return home() + QStringLiteral("/.") + QStringLiteral("cadro") + QStringLiteral("/") + version;
+}
+
+QString AppPaths::localServer(const QString &version)
+{
+    return companionFolder(version) + QStringLiteral("/main");
+}
+
+QString AppPaths::manager(const QString &version)
+{
+    return companionFolder(version) + QStringLiteral("/CManager.app");
+}
+
+} // namespace cadro

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+
+namespace cadro {
+
+class BackendClient;
+
+/**
+ * The companion programs the shell starts and keeps alive: the local server "main" and the
+ * manager "CManager.app", both in the companion folder of the running version (AppPaths).
+ * The server is never stopped by the app; each start writes its outputs into a fresh pair of
+ * files, so no pipe ties it to the app.
+ */
+
+/** What reading the application version gave: the tool's own output and the version ("" when unreadable). */
+struct VersionReading
+{
+    QString toolOutput;
+    QString version;
+};
+
+/** `defaults read <Info.plist> CFBundleShortVersionString`; throws when `defaults` cannot run. */
+QCoro::Task<VersionReading> readApplicationVersion();
+
+/** The inherited environment plus what the server needs: numba caching off, its cache in /tmp. */
+QMap<QString, QString> localServerEnvironment();
+
+/** `main`'s arguments: "--port <p>" when the companion port setting is not the default. */
+QStringList localServerArguments();
+
+/**
+ * Opens the manager, starts the server detached and, 20 s later, uploads what it wrote by then
+ * (output and error apart) as a "localserverlogs" row. Fails when the server cannot start or
+ * the upload fails; the server runs on either way.
+ */
+QCoro::Task<> initLocalServer(BackendClient &client);
+
+/** Kills what listens on the companion port, then initLocalServer. */
+QCoro::Task<> restartLocalServer(BackendClient &client);
+
+/** The keep-alive loop of the manager: every 5 s, opens it when no process "CManager" runs. Never ends. */
+QCoro::Task<> managerCadroManager();
+
+/** The same loop, ending before a round once `keepGoing` says no. */
+QCoro::Task<> keepManagerAlive(std::function<bool()> keepGoing);
+
+/**
+ * Asks for the user's password and runs the server under `sudo -S`, the password going only
+ * to its standard input; completes when that run ends, logging "Command failed: <stderr>"
+ * on a non-zero exit.
+ */
+QCoro::Task<> runCommandAsSudo();
+
+} // namespace cadro

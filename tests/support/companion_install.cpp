@@ -1,0 +1,94 @@
+#include "support/companion_install.h"
+
+#include "platform/app_paths.h"
+#include "platform/platform.h"
+#include "platform/preferences.h"
+#include "platform/process_runner.h"
+#include "platform/standard_folders.h"
+#include "support/standins.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <stdexcept>
+
+namespace cadro::test {
+
+namespace {
+
+class FolderStandardFolders : public StandardFolders
+{
+public:
+    FolderStandardFolders(QString documents, QString temporary)
+        : _documents(std::move(documents)), _temporary(std::move(temporary))
+    {
+    }
+    QString documents() const override { return _documents; }
+    QString temporary() const override { return _temporary; }
+    QString applicationSupport() const override { return _temporary; }
+
+private:
+    QString _documents;
+    QString _temporary;
+};
+
+void writeFile(const QString &path, const QByteArray &content, bool executable = false)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("cannot write " + path.toStdString());
+    file.write(content);
+    file.close();
+    if (executable)
+        file.setPermissions(file.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+}
+
+} // namespace
+
+QString managerStandinBundle()
+{
+    return QDir::cleanPath(standinDir() + QStringLiteral("/../CManager.app"));
+}
+
+CompanionInstall::CompanionInstall(const QString &version) : _version(version)
+{
+    writeFile(_root.file(QStringLiteral("Cadro.app/Contents/Info.plist")),
+              QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                             "<plist version=\"1.0\"><dict>\n"
+                             "<key>CFBundleShortVersionString</key><string>%1</string>\n"
+                             "</dict></plist>\n")
+                  .arg(version)
+                  .toUtf8());
+    writeFile(_root.file(QStringLiteral("Cadro.app/Contents/Resources/cm")), "#!/bin/sh\nexit 0\n", true);
+    QDir().mkpath(home() + QStringLiteral("/Documents"));
+    QDir().mkpath(temporary());
+    QDir().mkpath(companionFolder());
+    QFile::link(managerStandinBundle(), companionFolder() + QStringLiteral("/CManager.app"));
+    const QString bin = _root.file(QStringLiteral("bin"));
+    QDir().mkpath(bin);
+    QFile::link(QStringLiteral(CADRO_SOURCE_DIR "/scripts/open-bundle"), bin + QStringLiteral("/open"));
+
+    platform().preferences().setString(QString::fromLatin1(appBundleKey), bundle());
+    platform().setStandardFolders(std::make_shared<FolderStandardFolders>(home() + QStringLiteral("/Documents"), temporary()));
+    _path = std::make_unique<ScopedEnvironmentVariable>(
+        "PATH", QFile::encodeName(bin) + ':' + QFile::encodeName(standinDir()) + ':' + qgetenv("PATH"));
+    _previousRunner = platform().setProcessRunner(std::make_shared<QProcessRunner>());
+}
+
+CompanionInstall::~CompanionInstall()
+{
+    platform().setProcessRunner(std::move(_previousRunner));
+}
+
+QString CompanionInstall::companionFolder() const
+{
+    return home() + QStringLiteral("/.cadro/") + _version;
+}
+
+void CompanionInstall::writeServer(const QString &body) const
+{
+    writeFile(companionFolder() + QStringLiteral("/main"), (QStringLiteral("#!/bin/sh\n") + body).toUtf8(), true);
+}
+
+} // namespace cadro::test
