@@ -7,6 +7,7 @@ CADRO_PACKAGES=(
     libsndfile1-dev libx11-dev libxcb1-dev libxtst-dev libsqlite3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth dbus curl ca-certificates time
+    netcat-openbsd lsof
 )
 
 # The app reaches its companion server as "localhost"; a bare system image may have no hosts file.

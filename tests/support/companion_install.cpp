@@ -51,7 +51,7 @@ QString managerStandinBundle()
     return QDir::cleanPath(standinDir() + QStringLiteral("/../CManager.app"));
 }
 
-CompanionInstall::CompanionInstall(const QString &version) : _version(version)
+CompanionInstall::CompanionInstall(Manager manager, const QString &version) : _version(version)
 {
     writeFile(_root.file(QStringLiteral("Cadro.app/Contents/Info.plist")),
               QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -64,7 +64,11 @@ CompanionInstall::CompanionInstall(const QString &version) : _version(version)
     QDir().mkpath(home() + QStringLiteral("/Documents"));
     QDir().mkpath(temporary());
     QDir().mkpath(companionFolder());
-    QFile::link(managerStandinBundle(), companionFolder() + QStringLiteral("/CManager.app"));
+    if (manager == Manager::standin)
+        QFile::link(managerStandinBundle(), companionFolder() + QStringLiteral("/CManager.app"));
+    else
+        writeFile(companionFolder() + QStringLiteral("/CManager.app/Contents/MacOS/CManager"),
+                  QStringLiteral("#!/bin/sh\necho started >> '%1'\n").arg(managerStarts()).toUtf8(), true);
     const QString bin = _root.file(QStringLiteral("bin"));
     QDir().mkpath(bin);
     QFile::link(QStringLiteral(CADRO_SOURCE_DIR "/scripts/open-bundle"), bin + QStringLiteral("/open"));

@@ -17,13 +17,14 @@ namespace cadro::test {
  * "Cadro.app" with Contents/Info.plist (the version) and Contents/Resources/cm, named by the
  * bundle setting; a home whose "Documents" the standard folders answer; the companion folder
  * "<home>/.cadro/<version>" with "main" (a shell script the test writes) and "CManager.app"
- * (the built manager stand-in); and a bin folder first on PATH, before the stand-ins, whose
+ * (a script that only notes its start in managerStarts(), or the built manager stand-in); and a bin folder first on PATH, before the stand-ins, whose
  * `open` starts a bundle's executable detached. The real process runner is installed.
  */
 class CompanionInstall
 {
 public:
-    explicit CompanionInstall(const QString &version = QStringLiteral("3.17.0"));
+    enum class Manager { recording, standin };
+    explicit CompanionInstall(Manager manager = Manager::recording, const QString &version = QStringLiteral("3.17.0"));
     ~CompanionInstall();
     CompanionInstall(const CompanionInstall &) = delete;
     CompanionInstall &operator=(const CompanionInstall &) = delete;
@@ -35,6 +36,8 @@ public:
     QString home() const { return _root.file(QStringLiteral("home")); }
     QString companionFolder() const;
     QString temporary() const { return _root.file(QStringLiteral("tmp")); }
+    /** One line per start of the recording manager. */
+    QString managerStarts() const { return _root.file(QStringLiteral("manager-starts.log")); }
     /** A file in a scratch folder of the test. */
     QString file(const QString &name) const { return _root.file(name); }
 
