@@ -19,6 +19,8 @@
 #include <mutex>
 #include <thread>
 
+#include <sys/prctl.h>
+
 using namespace ptsl_sim;
 
 namespace {
@@ -172,8 +174,20 @@ int main(int argc, char **argv)
          QStringLiteral("command=ms")},
         {QStringLiteral("reply"), QStringLiteral("Answer a successful COMMAND with this body text instead."),
          QStringLiteral("command=text")},
+        {QStringLiteral("process-name"),
+         QStringLiteral("Run under this process name, as pgrep sees it (at most 15 bytes), e.g. \"Pro Tools\"."),
+         QStringLiteral("name")},
     });
     parser.process(app);
+
+    // Set before the server's threads start, so they carry it too.
+    if (parser.isSet(QStringLiteral("process-name"))) {
+        const QByteArray name = parser.value(QStringLiteral("process-name")).toUtf8();
+        if (name.isEmpty() || name.size() > 15)
+            usageError(QStringLiteral("--process-name takes 1 to 15 bytes"));
+        if (prctl(PR_SET_NAME, name.constData(), 0, 0, 0) != 0)
+            usageError(QStringLiteral("cannot set the process name"));
+    }
 
     Options options;
     options.logPath = parser.value(QStringLiteral("log"));

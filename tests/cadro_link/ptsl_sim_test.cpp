@@ -5,6 +5,7 @@
 #include "support/ptsl_sim_process.h"
 #include "support/test_support.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -40,6 +41,20 @@ TEST(PtslSimSession, UnknownSessionId_IsRejected)
     PtslClient client(sim.address());
     run(client.connect());
     EXPECT_TRUE(failureOf(client.getAllTracks()).contains("InvalidSession"));
+}
+
+TEST(PtslSimSession, ProcessName_IsWhatProcessProbesSee)
+{
+    // A name no other process carries; the probes read the process's command name.
+    const QString name = QStringLiteral("cadro-sim-%1").arg(QCoreApplication::applicationPid() % 100000);
+    PtslSimProcess sim(Json::object(), {"--process-name", name});
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(sim.processId()));
+    ASSERT_TRUE(comm.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(comm.readAll()).trimmed(), name);
+
+    PtslClient client(sim.address());
+    run(client.connect());
+    EXPECT_EQ(sim.requests().size(), 1u) << "it still serves under its new name";
 }
 
 TEST_F(PtslSimTest, Import_AddsOneSelectedTrackPerFileInsideTheSelectedFolder)

@@ -197,3 +197,32 @@ TEST(IoregStandIn, PrintsTheConfiguredSerialAndLogsItsArguments)
     ASSERT_EQ(entries.size(), 2);
     EXPECT_EQ(entries[0], Json({"-rd1", "-c", "IOPlatformExpertDevice"}));
 }
+
+TEST(OpenStandIn, LogsItsArguments_RulesChooseTheExit)
+{
+    test::TempFolder folder;
+    QFile rules(folder.file("open-rules.json"));
+    ASSERT_TRUE(rules.open(QIODevice::WriteOnly));
+    rules.write(R"([{"arguments": ["-a", "Logic Pro X"], "stderr": "Unable to find application named 'Logic Pro X'\n", "exit": 1}])");
+    rules.close();
+    test::ScopedEnvironmentVariable log("CADRO_OPEN_LOG", QFile::encodeName(folder.file("open.log")));
+    test::ScopedEnvironmentVariable rulesVariable("CADRO_OPEN_RULES", QFile::encodeName(rules.fileName()));
+    test::ScopedStandinPath path;
+
+    const ProcessResult logic = runProgram(QStringLiteral("open"), {"-a", "Logic Pro"});
+    EXPECT_EQ(logic.exitCode, 0);
+    const ProcessResult logicX = runProgram(QStringLiteral("open"), {"-a", "Logic Pro X"});
+    EXPECT_EQ(logicX.exitCode, 1);
+    EXPECT_EQ(logicX.standardError, QStringLiteral("Unable to find application named 'Logic Pro X'\n"));
+    const ProcessResult project = runProgram(QStringLiteral("open"), {"/Songs/My Song.logicx"});
+    EXPECT_EQ(project.exitCode, 0);
+
+    const QList<Json> entries = test::readStandinLog(folder.file("open.log"));
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_EQ(entries[0], Json({"-a", "Logic Pro"}));
+    EXPECT_EQ(entries[1], Json({"-a", "Logic Pro X"}));
+    EXPECT_EQ(entries[2], Json({"/Songs/My Song.logicx"}));
+
+    test::ScopedEnvironmentVariable missing("CADRO_OPEN_RULES", QFile::encodeName(folder.file("none.json")));
+    EXPECT_EQ(runProgram(QStringLiteral("open"), {"-a", "Logic Pro"}).exitCode, 2) << "an unreadable rules file fails loudly";
+}

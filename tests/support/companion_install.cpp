@@ -69,14 +69,11 @@ CompanionInstall::CompanionInstall(Manager manager, const QString &version) : _v
     else
         writeFile(companionFolder() + QStringLiteral("/CManager.app/Contents/MacOS/CManager"),
                   QStringLiteral("#!/bin/sh\necho started >> '%1'\n").arg(managerStarts()).toUtf8(), true);
-    const QString bin = _root.file(QStringLiteral("bin"));
-    QDir().mkpath(bin);
-    QFile::link(QStringLiteral(CADRO_SOURCE_DIR "/scripts/open-bundle"), bin + QStringLiteral("/open"));
 
     platform().preferences().setString(QString::fromLatin1(appBundleKey), bundle());
     platform().setStandardFolders(std::make_shared<FolderStandardFolders>(home() + QStringLiteral("/Documents"), temporary()));
     _path = std::make_unique<ScopedEnvironmentVariable>(
-        "PATH", QFile::encodeName(bin) + ':' + QFile::encodeName(standinDir()) + ':' + qgetenv("PATH"));
+        "PATH", QFile::encodeName(standinDir()) + ':' + qgetenv("PATH"));
     _previousRunner = platform().setProcessRunner(std::make_shared<QProcessRunner>());
 }
 

@@ -40,6 +40,8 @@ public:
     Json state() const;
     /** Ends the stand-in, as when Pro Tools quits; its logs stay readable. */
     void stop();
+    /** The stand-in's process id, while it runs. */
+    qint64 processId() const { return _process.processId(); }
     /** A folder that lives as long as the stand-in, for session and audio files. */
     const TempFolder &folder() const { return _folder; }
 

@@ -1,0 +1,143 @@
+#include "daw/daw_presence_monitor.h"
+
+#include "daw/logic_session.h"
+#include "daw/session_information.h"
+#include "state_management/providers.h"
+#include "utils/app_container.h"
+#include "utils/async.h"
+#include "utils/logging.h"
+
+#include <chrono>
+#include <stdexcept>
+
+// The monitor's own logger, so its lines can be told apart in the console and the log sink.
+Q_LOGGING_CATEGORY(lcPerpetualCheck, "PerpetualCheckProtools")
+
+namespace cadro {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString proToolsDaw = QStringLiteral("Pro Tools");
+const QString logicDaw = QStringLiteral("Logic Pro");
+
+QString closedName()
+{
+    return QString::fromLatin1(SessionInfoNotifier::proToolsClosed);
+}
+
+// Pro Tools runs: reads its session and notes a change of session.
+QCoro::Task<> checkProToolsSession(AppContainer &container)
+{
+    SessionInfoNotifier &session = container.read(sessionInfoProvider);
+    const Json info = co_await getProToolsSessionInfo();
+
+    // A failed read means no session shows; it counts as the closed-session name, so the
+    // flag goes up once when a session goes, not at every pass while none is open.
+    QString path = closedName();
+    std::optional<std::string> failure;
+    try {
+        path = sessionInfoText(info, "session_path");
+    } catch (const std::exception &error) {
+        failure = error.what();
+    }
+
+    if (path != session.lastSessionPath && !session.lastSessionPath.isEmpty()) {
+        if (session.isBatchRecalling) {
+            qCInfo(lcPerpetualCheck) << "DEBUG SESSION CHANGE: Session changed during batch recall - ignoring";
+        } else {
+            session.setChangedSession(true);
+            qCInfo(lcPerpetualCheck) << "DEBUG SESSION CHANGE: Session changed detected (not batch recall)";
+        }
+    }
+
+    if (failure) {
+        qCWarning(lcPerpetualCheck).noquote() << "Error fetching session name: " + QString::fromStdString(*failure);
+        session.setSessionPathForCheck(closedName());
+        session.setSessionName(closedName());
+        co_return;
+    }
+
+    try {
+        session.setSessionPathForCheck(path);
+        session.setSessionName(sessionInfoText(info, "session_name"));
+        session.setSessionPath(path);
+        session.setSessionSampleRate(info.at("sample_rate").get<int>());
+        session.setSessionBitDepth(info.at("bit_depth").get<int>());
+    } catch (const std::exception &error) {
+        qCWarning(lcPerpetualCheck).noquote() << "Error fetching session name: " + what(error);
+    }
+}
+
+QCoro::Task<> proToolsPass(AppContainer &container)
+{
+    UtilityStates &utility = container.read(utilityStatesProvider);
+    try {
+        const QString output = co_await processesNamed(proToolsDaw);
+        qCInfo(lcPerpetualCheck).noquote() << "Pro Tools is running: " + output;
+        if (!output.isEmpty())
+            co_await checkProToolsSession(container);
+        else
+            container.read(sessionInfoProvider).setSessionName(closedName());
+    } catch (const std::exception &error) {
+        qCWarning(lcPerpetualCheck).noquote() << "Error checking Pro Tools process: " + what(error);
+    }
+    utility.setDawSession(proToolsDaw);
+}
+
+// Both DAWs run: follows the one that shows a session; with both showing one, nothing changes.
+QCoro::Task<> allPass(AppContainer &container, ScreenContext context)
+{
+    const QString logicName = co_await getLogicSessionName();
+    const Json info = co_await getProToolsSessionInfo();
+    qCInfo(lcPerpetualCheck).noquote() << "ppt: " + jsonText(info);
+    const auto name = info.find("session_name");
+    const QString proToolsName = name != info.end() && name->is_string() ? fromStd(name->get<std::string>()) : QString();
+
+    UtilityStates &utility = container.read(utilityStatesProvider);
+    if (!proToolsName.isEmpty() && logicName.isEmpty()) {
+        utility.setDawSession(proToolsDaw);
+        co_await setSession(container, context, false);
+    } else if (proToolsName.isEmpty() && !logicName.isEmpty()) {
+        utility.setDawSession(logicDaw);
+        co_await setLogicSessionName(container);
+    } else if (proToolsName.isEmpty() && logicName.isEmpty()) {
+        container.read(sessionInfoProvider).setSessionName(closedName());
+    }
+}
+
+QCoro::Task<> monitorPass(AppContainer &container, ScreenContext context)
+{
+    co_await getRunningDaw(container);
+    // Read afterwards: a probe that failed leaves the last pass's answer in force.
+    const QString running = container.read(utilityStatesProvider).runningDaw;
+    if (running == QLatin1String("logic")) {
+        container.read(utilityStatesProvider).setDawSession(logicDaw);
+        co_await setLogicSessionName(container);
+    } else if (running == QLatin1String("protools")) {
+        co_await proToolsPass(container);
+    } else if (running == QLatin1String("none")) {
+        container.read(sessionInfoProvider).setSessionName(closedName());
+    } else if (running == QLatin1String("all")) {
+        co_await allPass(container, context);
+    }
+}
+
+} // namespace
+
+QCoro::Task<> perpetualCheckProtools(ScreenContext context, AppContainer &container)
+{
+    while (context.mounted()) {
+        try {
+            co_await monitorPass(container, context);
+        } catch (const std::exception &error) {
+            qCWarning(lcPerpetualCheck).noquote() << "Error: " + what(error);
+        }
+        if (!context.mounted())
+            break;
+        co_await delay(5s);
+    }
+}
+
+} // namespace cadro

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "state_management/overlay_panels.h"
+#include "utils/json.h"
+
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+namespace cadro {
+
+class AppContainer;
+
+/** The integer of a scripting sample-rate setting: the part after its first "_" ("SR_48000" → 48000). Throws otherwise. */
+int sampleRateOfSetting(const QString &setting);
+/** The integer of a scripting bit-depth setting without "Bit" and "Float" ("Bit32Float" → 32). Throws otherwise. */
+int bitDepthOfSetting(const QString &setting);
+
+/**
+ * The open Pro Tools session over a scripting connection of its own: {"session_name",
+ * "session_path", "sample_rate" (Hz), "bit_depth" (bits)}. Any failure is logged and answers
+ * the empty object; the connection is closed in every case.
+ */
+QCoro::Task<Json> getProToolsSessionInfo();
+
+/** A text of a session read; a missing or non-text value (the empty answer) throws. */
+QString sessionInfoText(const Json &info, const char *key);
+
+/**
+ * Loads the Pro Tools session information into the session state with the loading flag
+ * raised, reading again every 2 s until it succeeds; then, with `getOuts`, reads the outputs
+ * over `context` and brings this app back to the front. The retries end once the screen of
+ * `context` is gone, with the flag lowered and nothing more done.
+ */
+QCoro::Task<> setSession(ScreenContext context, bool getOuts = true);
+QCoro::Task<> setSession(AppContainer &container, ScreenContext context, bool getOuts = true);
+
+/**
+ * Which DAWs run: "all", "protools", "logic" or "none", also stored as the running DAW; "error"
+ * when a probe cannot run, which stores nothing.
+ */
+QCoro::Task<QString> getRunningDaw();
+QCoro::Task<QString> getRunningDaw(AppContainer &container);
+
+/** Whether Pro Tools runs; raises UtilityStates::isProToolsRunning when it does, never lowers it. */
+QCoro::Task<bool> proToolsRunning();
+QCoro::Task<bool> proToolsRunning(AppContainer &container);
+
+/** Runs `pgrep NAME`: its standard output, which is empty when no process name contains NAME. Throws when pgrep cannot run. */
+QCoro::Task<QString> processesNamed(QString name);
+
+} // namespace cadro
