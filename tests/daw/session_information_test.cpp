@@ -184,12 +184,13 @@ TEST_F(SessionInformationTest, SetSession_ScreenGoneWhileRetrying_EndsWithLoadin
     PtslSimProcess sim(Json{{"open", false}});
     ScopedEnvironmentVariable address("CADRO_PTSL_ADDRESS", sim.address().toUtf8());
     auto screen = std::make_unique<QObject>();
-    QTimer::singleShot(100, [&] { screen.reset(); });
 
     auto task = setSession(container, ScreenContext(screen.get(), container.read(overlayPanelsProvider)));
+    // The screen goes once a read has been tried and failed.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sim.requests().size() > 2; }, 10000)) << "no read was tried";
+    screen.reset();
     ASSERT_TRUE(QTest::qWaitFor([&] { return task.isReady(); }, 10000)) << "setSession outlived its screen";
 
     EXPECT_FALSE(session().isLoading);
-    EXPECT_GT(sim.requests().size(), 2u);
     EXPECT_TRUE(fake->requests().isEmpty()) << "no outputs read, no focus";
 }

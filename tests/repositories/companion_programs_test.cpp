@@ -3,6 +3,7 @@
 #include "platform/backend_client.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
+#include "platform/process_runner.h"
 #include "repositories/local_server_repository.h"
 #include "repositories/manager_repository.h"
 #include "support/companion_install.h"

@@ -70,10 +70,14 @@ CompanionInstall::CompanionInstall(Manager manager, const QString &version) : _v
         writeFile(companionFolder() + QStringLiteral("/CManager.app/Contents/MacOS/CManager"),
                   QStringLiteral("#!/bin/sh\necho started >> '%1'\n").arg(managerStarts()).toUtf8(), true);
 
+    // Fakes of system programs (sudo) go first on PATH, then the stand-ins (open starts bundles).
+    const QString bin = _root.file(QStringLiteral("bin"));
+    QDir().mkpath(bin);
+
     platform().preferences().setString(QString::fromLatin1(appBundleKey), bundle());
     platform().setStandardFolders(std::make_shared<FolderStandardFolders>(home() + QStringLiteral("/Documents"), temporary()));
     _path = std::make_unique<ScopedEnvironmentVariable>(
-        "PATH", QFile::encodeName(standinDir()) + ':' + qgetenv("PATH"));
+        "PATH", QFile::encodeName(bin) + ':' + QFile::encodeName(standinDir()) + ':' + qgetenv("PATH"));
     _previousRunner = platform().setProcessRunner(std::make_shared<QProcessRunner>());
 }
 
