@@ -1,0 +1,79 @@
+#include "screens/stubs.h"
+
+#include "utils/logging.h"
+
+#include <QWidget>
+
+namespace cadro {
+
+namespace {
+
+void notBuiltYet(const char *name)
+{
+    qCInfo(lcApp).noquote() << QString::fromLatin1(name) + QStringLiteral(" is not built yet");
+}
+
+QWidget *emptyPlace(const char *name)
+{
+    notBuiltYet(name);
+    auto *place = new QWidget;
+    place->setObjectName(QString::fromLatin1(name));
+    return place;
+}
+
+} // namespace
+
+QWidget *CadroAppBar(bool, bool, bool)
+{
+    return emptyPlace("CadroAppBar");
+}
+
+QWidget *builSidebar()
+{
+    return emptyPlace("builSidebar");
+}
+
+QWidget *BatchSessionsImport()
+{
+    return emptyPlace("BatchSessionsImport");
+}
+
+QWidget *WaveForms()
+{
+    return emptyPlace("WaveForms");
+}
+
+QCoro::Task<> showSettings(AppContainer &)
+{
+    notBuiltYet("showSettings");
+    co_return;
+}
+
+void sessionDialogProToolsBatchImport(QWidget *)
+{
+    notBuiltYet("sessionDialogProToolsBatchImport");
+}
+
+void sessionDialogAll(QWidget *, AppContainer &)
+{
+    notBuiltYet("sessionDialogAll");
+}
+
+void perpetualCheckProtools(QObject *, AppContainer &)
+{
+    notBuiltYet("perpetualCheckProtools");
+}
+
+QCoro::Task<QString> getRunningDaw(AppContainer &)
+{
+    notBuiltYet("getRunningDaw");
+    co_return QStringLiteral("error");
+}
+
+QCoro::Task<> runCommandAsSudo()
+{
+    notBuiltYet("runCommandAsSudo");
+    co_return;
+}
+
+} // namespace cadro
