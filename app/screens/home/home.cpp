@@ -2,6 +2,7 @@
 
 #include "components/app_colors.h"
 #include "components/general/cadro_text_button.h"
+#include "components/general/tinted_icon.h"
 #include "screens/home/home_state.h"
 #include "screens/stubs.h"
 #include "state_management/providers.h"
@@ -162,9 +163,7 @@ QWidget *Home::_buildSkeleton()
         auto *line = new QHBoxLayout;
         line->setSpacing(16);
         line->addWidget(placeholderBox(rows), 1);
-        auto *arrow = new QLabel(rows);
-        arrow->setPixmap(style()->standardIcon(QStyle::SP_ArrowForward).pixmap(20, 20));
-        arrow->setStyleSheet(QStringLiteral("background: transparent;"));
+        auto *arrow = makeLabel(QStringLiteral("\u2192"), 20, 0.2, rows);
         line->addWidget(arrow);
         line->addWidget(placeholderBox(rows), 1);
         column->addLayout(line);
@@ -178,6 +177,7 @@ QWidget *Home::_buildPrompt()
 {
     auto *prompt = new QWidget(_body);
     prompt->setObjectName(QStringLiteral("centrePrompt"));
+    prompt->setStyleSheet(QStringLiteral("#centrePrompt, #centrePrompt > QWidget { background: transparent; }"));
     auto *column = new QVBoxLayout(prompt);
     column->setContentsMargins(0, 0, 0, 0);
 
@@ -254,7 +254,7 @@ QWidget *Home::_buildSessionChanged()
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(12);
     auto *icon = new QLabel(card);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_BrowserReload).pixmap(32, 32));
+    icon->setPixmap(tintedIcon(style()->standardIcon(QStyle::SP_BrowserReload), 32, whiteAt(0.9), devicePixelRatioF()));
     icon->setAlignment(Qt::AlignCenter);
     icon->setStyleSheet(QStringLiteral("background: transparent;"));
     column->addWidget(icon);
