@@ -24,13 +24,14 @@ Json objectBody(const HttpResponse &response)
 
 } // namespace
 
+int companionServerPort()
+{
+    return int(platform().preferences().getInt(QString::fromLatin1(companionServerPortKey)).value_or(defaultCompanionServerPort));
+}
+
 QString companionServerAddress(const QString &host)
 {
-    const qint64 port = platform()
-                            .preferences()
-                            .getInt(QString::fromLatin1(companionServerPortKey))
-                            .value_or(defaultCompanionServerPort);
-    return QStringLiteral("http://%1:%2").arg(host).arg(port);
+    return QStringLiteral("http://%1:%2").arg(host).arg(companionServerPort());
 }
 
 LocalServerRepository::LocalServerRepository()

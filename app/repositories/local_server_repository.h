@@ -16,6 +16,8 @@ namespace cadro {
 inline constexpr auto companionServerPortKey = "companionServerPort";
 inline constexpr int defaultCompanionServerPort = 64183;
 
+/** The companion server's port as the settings name it. */
+int companionServerPort();
 /** "http://<host>:<port>" of the companion server, with the port the settings name. */
 QString companionServerAddress(const QString &host);
 

@@ -1,5 +1,7 @@
 #include "screens/pending_workspace.h"
 
+#include "screens/home/home.h"
+
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -18,9 +20,7 @@ PendingWorkspace::PendingWorkspace(const QString &screenName, const QString &tex
 
 QWidget *makeHome(bool openSessionDialog)
 {
-    auto *home = new PendingWorkspace(QStringLiteral("Home"), QStringLiteral("Import workspace (not built yet)"));
-    home->setProperty("openSessionDialog", openSessionDialog);
-    return home;
+    return new Home(openSessionDialog);
 }
 
 QWidget *makeExportMain()

@@ -5,8 +5,8 @@
 namespace cadro {
 
 /**
- * Stands in for a workspace screen that is not in the app yet (the import start screen
- * `Home`, the export workspace `ExportMain`): it carries the screen's name as object name
+ * Stands in for a workspace screen that is not in the app yet (the export workspace
+ * `ExportMain`): it carries the screen's name as object name
  * and says what it is.
  */
 class PendingWorkspace : public QWidget

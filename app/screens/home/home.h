@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+
+namespace cadro {
+
+class AppContainer;
+class HomeState;
+
+/**
+ * The import start screen: the left rail, the top bar, the queued import sessions and a body
+ * that takes dropped or picked audio files and then shows the track list. Its work lives in
+ * HomeState; the screen only draws it.
+ */
+class Home : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Home(bool openSessionDialog, QWidget *parent = nullptr);
+    Home(bool openSessionDialog, AppContainer &container, QWidget *parent = nullptr);
+
+    HomeState &state() const { return *_state; }
+    /** The body, where files are dropped. */
+    QWidget *body() const { return _body; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void build();
+    QWidget *_buildSkeleton();
+    QWidget *_buildPrompt();
+    QWidget *_buildBottomBar();
+    QWidget *_buildSessionChanged();
+    void rebuild();
+    void placeLayers();
+
+    AppContainer &_ref;
+    HomeState *_state;
+    QWidget *_panel = nullptr;
+    QWidget *_appBar = nullptr;
+    bool _appBarServerRunning = false;
+    QWidget *_body = nullptr;
+    QWidget *_skeleton = nullptr;
+    QWidget *_dropTint = nullptr;
+    QWidget *_prompt = nullptr;
+    QWidget *_ready = nullptr;
+    QWidget *_loading = nullptr;
+    QWidget *_authorization = nullptr;
+    QWidget *_trackList = nullptr;
+    QWidget *_bottomBar = nullptr;
+    QLabel *_statusLine = nullptr;
+    QWidget *_sessionChanged = nullptr;
+};
+
+} // namespace cadro

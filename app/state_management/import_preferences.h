@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+
+namespace cadro {
+
+class AppContainer;
+
+/**
+ * Restores the instrument classes and the import settings from the preference store, as the
+ * import start screen does when it opens, and answers whether the settings were confirmed
+ * once ("isPreferencesSetTest"; written false when absent).
+ *
+ * An absent key keeps its field. A stored value of the wrong form is logged as
+ * "Error loading <key>: ..." and keeps its field too. The classes are read whole before the
+ * live list is emptied; unreadable ones give the template classes, without overwriting the
+ * stored text. Only "moveTracks" notifies among the settings.
+ */
+QCoro::Task<bool> loadImportPreferences(AppContainer &container);
+
+} // namespace cadro

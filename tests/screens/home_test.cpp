@@ -1,0 +1,413 @@
+#include "screens/home/home.h"
+
+#include "components/general/cadro_text_button.h"
+#include "entities/route_output.h"
+#include "platform/platform.h"
+#include "platform/preferences.h"
+#include "repositories/local_server_repository.h"
+#include "repositories/manager_repository.h"
+#include "screens/home/home_state.h"
+#include "state_management/overlay_panels.h"
+#include "state_management/providers.h"
+#include "support/companion_test_server.h"
+#include "support/fake_platform.h"
+#include "support/fake_process_runner.h"
+#include "support/log_capture.h"
+#include "support/test_support.h"
+#include "utils/app_container.h"
+#include "utils/async.h"
+
+#include <QDir>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace cadro;
+using namespace cadro::test;
+
+namespace {
+
+bool homeWaitFor(const std::function<bool()> &condition)
+{
+    return QTest::qWaitFor(condition, 10000);
+}
+
+/** The prompt, the body's layers and the card, as the user sees them. */
+struct HomeView
+{
+    const Home &home;
+
+    bool shows(const char *name) const
+    {
+        auto *widget = home.findChild<QWidget *>(QString::fromLatin1(name));
+        return widget && widget->isVisibleTo(&home);
+    }
+    QString prompt() const
+    {
+        for (const char *text : {"Import audio files", "Cadro! is loading...", "Cadro! needs you authorization"}) {
+            if (shows(text))
+                return QString::fromLatin1(text);
+        }
+        return QStringLiteral("<none>");
+    }
+};
+
+class HomeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // The DAW flows and the companion programs have tests of their own; here they only say
+        // when they are asked.
+        _realServices = homeServices();
+        homeServices() = HomeServices{
+            [](AppContainer &) -> QCoro::Task<QString> {
+                qInfo("getRunningDaw asked");
+                co_return QStringLiteral("error");
+            },
+            [](ScreenContext, AppContainer &) -> QCoro::Task<> {
+                qInfo("perpetualCheckProtools started");
+                co_return;
+            },
+            []() -> QCoro::Task<> {
+                qInfo("runCommandAsSudo asked");
+                co_return;
+            },
+        };
+        setTimeScale(0.001);
+        platform().setProcessRunner(processes);
+        platform().setFileDialogs(dialogs);
+        // Nothing answers here: the module announcement is refused and only logged.
+        platform().preferences().setInt(QString::fromLatin1(managerPortKey), freePort());
+        platform().preferences().setInt(QString::fromLatin1(companionServerPortKey), freePort());
+        // A server that answers the probe at once.
+        processes->setDefaultResult({0, {}, {}});
+    }
+
+    void TearDown() override
+    {
+        home.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        setTimeScale(1);
+        homeServices() = _realServices;
+    }
+
+    /** A home whose preferences are loaded and whose DAW checks have run. */
+    Home &givenHome(bool openSessionDialog = false)
+    {
+        home = std::make_unique<Home>(openSessionDialog, container);
+        home->resize(1200, 800);
+        EXPECT_TRUE(homeWaitFor([&] { return log.has(QStringLiteral("getRunningDaw asked")); }));
+        QCoreApplication::processEvents();
+        return *home;
+    }
+
+    void givenSettingsConfirmed() { platform().preferences().setBool(QStringLiteral("isPreferencesSetTest"), true); }
+
+    QStringList filePaths()
+    {
+        QStringList paths;
+        for (const auto &file : *container.read(fileProvider).files)
+            paths.append(file->path);
+        return paths;
+    }
+
+    void drop(const QStringList &paths)
+    {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString &path : paths)
+            urls.append(QUrl::fromLocalFile(path));
+        data.setUrls(urls);
+        QWidget *body = home->body();
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(body, &enter);
+        EXPECT_TRUE(home->state().isDragging);
+        QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(body, &dropped);
+        EXPECT_FALSE(home->state().isDragging);
+    }
+
+    static void touch(const QString &path)
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    }
+
+    LogCapture log;
+    AppContainer container;
+    std::shared_ptr<FakeProcessRunner> processes = std::make_shared<FakeProcessRunner>();
+    std::shared_ptr<FakeFileDialogs> dialogs = std::make_shared<FakeFileDialogs>();
+    std::unique_ptr<Home> home;
+    TempFolder folder;
+
+private:
+    HomeServices _realServices;
+};
+
+// ---- start-up ----
+
+TEST_F(HomeTest, Prompt_LoadingThenAuthorizationAt25sThenReadyOnceThePortListens)
+{
+    setTimeScale(0.01);
+    platform().setProcessRunner(std::make_shared<QProcessRunner>());
+    const quint16 port = freePort();
+    platform().preferences().setInt(QString::fromLatin1(companionServerPortKey), port);
+
+    QElapsedTimer clock;
+    clock.start();
+    home = std::make_unique<Home>(false, container);
+    const HomeView view{*home};
+    EXPECT_EQ(view.prompt(), "Cadro! is loading...");
+    ASSERT_TRUE(homeWaitFor([&] { return log.has(QStringLiteral("Server is not running")); }));
+    EXPECT_EQ(view.prompt(), "Cadro! is loading...");
+
+    ASSERT_TRUE(homeWaitFor([&] { return view.prompt() == QStringLiteral("Cadro! needs you authorization"); }));
+    EXPECT_GE(clock.elapsed(), 240) << "25 s at a hundredth of the time";
+
+    home->findChild<QPushButton *>(QStringLiteral("Continue"))->click();
+    EXPECT_TRUE(homeWaitFor([&] { return log.has(QStringLiteral("runCommandAsSudo asked")); }));
+
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::AnyIPv4, port));
+    ASSERT_TRUE(homeWaitFor([&] { return view.prompt() == QStringLiteral("Import audio files"); }));
+    EXPECT_TRUE(log.has(QStringLiteral("Server is running")));
+    EXPECT_TRUE(homeWaitFor([&] { return !home->state().warmUpTimedOut; })) << "cleared once the probe ends";
+    EXPECT_TRUE(view.shows("emptyBottomBar"));
+    EXPECT_TRUE(view.shows("skeleton"));
+}
+
+TEST_F(HomeTest, StartUp_ProbesTheCompanionPortAndAnnouncesTheModuleToTheManager)
+{
+    CompanionTestServer manager;
+    manager.answer(QStringLiteral("/module"), {200, "import on", "text/plain"});
+    platform().preferences().setInt(QString::fromLatin1(managerPortKey), manager.port());
+    platform().preferences().setInt(QString::fromLatin1(companionServerPortKey), 40001);
+
+    givenHome();
+    ASSERT_TRUE(homeWaitFor([&] { return log.has(QStringLiteral("import on")); })) << log.dump();
+    ASSERT_EQ(manager.requests.size(), 1u);
+    EXPECT_EQ(manager.requests[0].rawQuery, "module=import");
+    ASSERT_FALSE(processes->requests().isEmpty());
+    EXPECT_EQ(processes->requests()[0].program, "sh");
+    EXPECT_EQ(processes->requests()[0].arguments, (QStringList{"-c", "nc -z 0.0.0.0 40001"}));
+    EXPECT_EQ(processes->requests().size(), 1) << "the probe ends once the server answers";
+    EXPECT_EQ(HomeView{*home}.prompt(), "Import audio files");
+    EXPECT_TRUE(log.has(QStringLiteral("perpetualCheckProtools started")));
+}
+
+TEST_F(HomeTest, ProbeAndTimer_StopOnceTheScreenIsGone)
+{
+    processes->setDefaultResult({1, {}, {}});
+    home = std::make_unique<Home>(false, container);
+    ASSERT_TRUE(homeWaitFor([&] { return processes->requests().size() >= 3; }));
+    home.reset();
+    const auto probes = processes->requests().size();
+    EXPECT_FALSE(QTest::qWaitFor([&] { return processes->requests().size() > probes; }, 100));
+}
+
+TEST_F(HomeTest, NextSession_AsksByTheRunningDawOnlyWhenOpenedToDoSo)
+{
+    struct Case
+    {
+        bool openSessionDialog;
+        QString runningDaw;
+        QString dialog; // empty: none opens
+    };
+    const QList<Case> cases = {
+        {true, "protools", "sessionDialogProToolsBatchImport"},
+        {true, "logic", "sessionDialogProToolsBatchImport"},
+        {true, "none", "sessionDialogAll"},
+        {true, "all", "sessionDialogAll"},
+        {true, "", ""},
+        {false, "protools", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.runningDaw.toStdString() + (c.openSessionDialog ? " asked" : " not asked"));
+        const auto before = log.lines().size();
+        container.read(utilityStatesProvider).runningDaw = c.runningDaw;
+        givenHome(c.openSessionDialog);
+        QCoreApplication::processEvents();
+        const QStringList lines = log.lines().mid(before);
+        for (const char *dialog : {"sessionDialogProToolsBatchImport", "sessionDialogAll"}) {
+            const bool opened = lines.contains(QString::fromLatin1(dialog) + " is not built yet");
+            EXPECT_EQ(opened, c.dialog == QLatin1String(dialog)) << dialog;
+        }
+        home.reset();
+    }
+}
+
+// ---- drops and picks ----
+
+TEST_F(HomeTest, Drop_WalksFoldersTakesAudioOnceAndSkipsTheRest)
+{
+    givenSettingsConfirmed();
+    const QString stems = folder.file("stems");
+    const QStringList audio = {stems + "/Kick.wav", stems + "/drums/Snare.AIFF", stems + "/drums/deep/Hat.aif",
+                               stems + "/Vox.MP3"};
+    for (const QString &path : audio)
+        touch(path);
+    touch(stems + "/notes.txt");
+    touch(stems + "/drums/readme.wav.txt");
+    const QString elsewhere = folder.file("elsewhere");
+    touch(elsewhere + "/Bass.wav");
+    // A link inside a dropped folder is not followed (one back up would never end).
+    ASSERT_TRUE(QFile::link(elsewhere, stems + "/linked"));
+    ASSERT_TRUE(QFile::link(stems, stems + "/drums/loop"));
+    // A dropped link to a folder is a folder.
+    ASSERT_TRUE(QFile::link(elsewhere, folder.file("dropped-link")));
+    const QString single = folder.file("Guitar.wav");
+    touch(single);
+
+    givenHome();
+    int additions = 0;
+    container.read(fileProvider).onFilesAdded = [&] { ++additions; };
+    drop({stems, single, single, folder.file("loose.txt"), stems + "/Kick.wav", folder.file("dropped-link")});
+
+    QStringList expected = audio;
+    expected << single << folder.file("dropped-link") + "/Bass.wav";
+    QStringList got = filePaths();
+    EXPECT_EQ(got.size(), expected.size()) << got.join(", ").toStdString();
+    got.sort();
+    expected.sort();
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(additions, expected.size()) << "one addition each";
+    const auto &files = *container.read(fileProvider).files;
+    EXPECT_EQ(files.front()->name, QFileInfo(files.front()->path).fileName());
+
+    drop({single, stems});
+    EXPECT_EQ(filePaths().size(), expected.size()) << "a second drop adds nothing already there";
+}
+
+TEST_F(HomeTest, Drop_UnreadableFolderIsLoggedAndTheRestGoesOn)
+{
+    givenSettingsConfirmed();
+    const QString locked = folder.file("locked");
+    touch(locked + "/Kick.wav");
+    QFile::setPermissions(locked, QFileDevice::Permissions());
+    if (QDir(locked).isReadable())
+        GTEST_SKIP() << "running as root: every folder can be read";
+    const QString single = folder.file("Vox.wav");
+    touch(single);
+
+    givenHome();
+    drop({locked, single});
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(filePaths(), QStringList{single});
+    EXPECT_TRUE(log.hasPrefix("Error scanning directory " + locked + ": ")) << log.dump();
+}
+
+TEST_F(HomeTest, Pick_AddsEveryPickedFileAgainAndACancelAddsNothing)
+{
+    givenSettingsConfirmed();
+    givenHome();
+    const QString kick = folder.file("Kick.wav");
+    dialogs->pickedFiles = {{kick}, {kick}, {}};
+    auto *pick = home->findChild<CadroTextButton *>(QStringLiteral("Import audio files"));
+    for (int i = 0; i < 3; ++i) {
+        pick->click();
+        ASSERT_TRUE(homeWaitFor([&] { return dialogs->opened.size() == i + 1; }));
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(filePaths(), (QStringList{kick, kick}));
+    const FileDialogOptions &options = dialogs->opened[0];
+    EXPECT_TRUE(options.multiple);
+    EXPECT_EQ(options.extensions, (QStringList{"wav", "aif", "aiff", "mp3"}));
+    EXPECT_FALSE(log.has(QStringLiteral("showSettings is not built yet")));
+}
+
+// ---- first use ----
+
+TEST_F(HomeTest, FirstUse_DropAddsTheFilesThenOpensTheSettingsThenShowsTheTrackList)
+{
+    const QString kick = folder.file("Kick.wav");
+    touch(kick);
+    givenHome();
+    EXPECT_FALSE(home->state().preferencesSet);
+    EXPECT_EQ(platform().preferences().getString("isPreferencesSetTest"), "false");
+
+    QStringList order;
+    const HomeView view{*home};
+    container.read(fileProvider).onFilesAdded = [&] {
+        order << QStringLiteral("files added, track list %1").arg(view.shows("WaveForms") ? "shown" : "hidden");
+        EXPECT_FALSE(log.has(QStringLiteral("showSettings is not built yet")));
+    };
+    drop({kick});
+    ASSERT_TRUE(homeWaitFor([&] { return home->state().preferencesSet; }));
+    order << QStringLiteral("settings closed, track list %1").arg(view.shows("WaveForms") ? "shown" : "hidden");
+
+    EXPECT_EQ(order, (QStringList{"files added, track list hidden", "settings closed, track list shown"}));
+    EXPECT_TRUE(log.has(QStringLiteral("showSettings is not built yet")));
+    EXPECT_FALSE(view.shows("skeleton"));
+    EXPECT_FALSE(view.shows("emptyBottomBar"));
+    EXPECT_EQ(platform().preferences().getString("isPreferencesSetTest"), "false") << "only a confirmed dialog sets it";
+}
+
+TEST_F(HomeTest, FirstUse_PickOpensTheSettingsBeforeTheFileDialogAndADropOfNothingStillOpensThem)
+{
+    {
+        givenHome();
+        dialogs->pickedFiles = {{folder.file("Kick.wav")}};
+        home->findChild<CadroTextButton *>(QStringLiteral("Import audio files"))->click();
+        ASSERT_TRUE(homeWaitFor([&] { return !dialogs->opened.isEmpty(); }));
+        const QStringList lines = log.lines();
+        EXPECT_TRUE(lines.contains(QStringLiteral("showSettings is not built yet")));
+        EXPECT_TRUE(home->state().preferencesSet);
+    }
+    {
+        home.reset();
+        givenHome();
+        const auto before = log.lines().size();
+        drop({folder.file("notes.txt")});
+        ASSERT_TRUE(homeWaitFor([&] { return home->state().preferencesSet; }));
+        EXPECT_TRUE(log.lines().mid(before).contains(QStringLiteral("showSettings is not built yet")));
+    }
+}
+
+// ---- session changed ----
+
+TEST_F(HomeTest, SessionChanged_RefreshRoutingEmptiesTheRoutesAndReadsTheOutputsAgain)
+{
+    processes->onScriptContaining(QStringLiteral("table \"Output Setup\""),
+                                  {0, {}, QStringLiteral("Checked., Active. Out 1-2, Analog 1-2\n")});
+    processes->onScriptContaining(QStringLiteral("click UI element 3 of window \"I/O Setup\""),
+                                  {0, {}, QStringLiteral("Checked., Drums, Active. Drums Bus, Out 1-2\n")});
+    givenHome();
+    auto &routes = container.read(routeOutputProvider);
+    const auto routeList = routes.routeOutputs;
+    routeList->push_back(std::make_shared<RouteOutput>(QStringLiteral("Old Bus"), QStringLiteral("bus")));
+    const HomeView view{*home};
+    EXPECT_FALSE(view.shows("sessionChanged"));
+
+    container.read(sessionInfoProvider).setChangedSession(true);
+    EXPECT_TRUE(view.shows("sessionChanged"));
+    EXPECT_TRUE(view.shows("Session Changed"));
+    home->findChild<CadroTextButton *>(QStringLiteral("Dismiss"))->click();
+    EXPECT_FALSE(container.read(sessionInfoProvider).changedSession);
+    EXPECT_FALSE(view.shows("sessionChanged"));
+    EXPECT_EQ(routeList->size(), 1u) << "Dismiss keeps the routes";
+
+    container.read(sessionInfoProvider).setChangedSession(true);
+    int routeNotifications = 0;
+    QObject::connect(&routes, &ChangeNotifier::changed, [&] { ++routeNotifications; });
+    home->findChild<CadroTextButton *>(QStringLiteral("Refresh routing"))->click();
+    EXPECT_FALSE(view.shows("sessionChanged"));
+    ASSERT_TRUE(homeWaitFor([&] {
+        return !routes.routeOutputs->empty() && routes.routeOutputs->front()->getDisplayName() == QStringLiteral("Drums Bus");
+    }));
+    EXPECT_EQ(routes.routeOutputs->size(), 1u) << "the old route is gone";
+    EXPECT_FALSE(container.read(sessionInfoProvider).changedSession);
+    EXPECT_TRUE(processes->lastScript().contains(QStringLiteral("I/O Setup")));
+}
+
+} // namespace
