@@ -117,7 +117,10 @@ TEST_F(InstrumentRoutesTest, Instrument_NameSaysNothing_RecognisesTheClassBySoun
         const CompanionReply reply = recognise(givenMono(file, c.sound));
         ASSERT_EQ(reply.status, 200) << c.file << reply.body.toStdString();
         const Json answer = reply.json();
-        ASSERT_TRUE(answer["category"][0].is_string()) << c.category << " not recognised";
+        if (!answer["category"][0].is_string()) {
+            ADD_FAILURE() << c.category << " not recognised";
+            continue;
+        }
         const std::string category = answer["category"][0];
         EXPECT_TRUE(category == c.category || (c.alsoAcceptable && category == c.alsoAcceptable))
             << c.category << " recognised as " << answer["instrument"][0] << " of " << category;

@@ -56,14 +56,17 @@ std::vector<double> melody(std::initializer_list<double> notes) { return notes; 
 SampleAt kickDrum()
 {
     Samples out(kFrames);
+    std::mt19937 random(2);
+    std::normal_distribution<double> noise(0.0, 1.0);
     for (double beat = 0.0; beat < kInstrumentSeconds; beat += 0.5) {
         double phase = 0.0;
         for (std::int64_t i = 0; i < kInstrumentRate / 2; ++i) {
             const double t = double(i) / kInstrumentRate;
-            phase += kTwoPi * (50.0 + 100.0 * std::exp(-t / 0.03)) / kInstrumentRate;
+            phase += kTwoPi * (60.0 + 200.0 * std::exp(-t / 0.015)) / kInstrumentRate;
             const auto at = std::size_t(beat * kInstrumentRate) + std::size_t(i);
+            // The beater's click, then the shell's body falling in pitch.
             if (at < out.size())
-                out[at] += std::sin(phase) * std::exp(-t / 0.25);
+                out[at] += std::sin(phase) * std::exp(-t / 0.1) + noise(random) * std::exp(-t / 0.003);
         }
     }
     return played(std::move(out));
@@ -119,13 +122,20 @@ SampleAt bassLine()
 SampleAt pianoChords()
 {
     Samples out(kFrames);
-    const std::vector<std::vector<double>> chords = {{48, 60, 64, 67}, {45, 57, 60, 64}, {41, 60, 65, 69}, {43, 59, 62, 67}, {48, 60, 64, 72}};
+    const auto strike = [&](double start, double note, double velocity) {
+        // Low partials ring on, high ones die fast; the string's stiffness stretches them.
+        addNote(out, start, kInstrumentSeconds - start, midiHz(note), 16, [velocity](int n, double t) {
+            return velocity * std::min(1.0, t / 0.002) * std::exp(-t * (0.4 + 0.5 * n)) / n;
+        }, 0.0, 0.0, 0.0004);
+    };
+    const std::vector<std::vector<double>> chords = {{48, 60, 64, 67}, {45, 57, 60, 64}, {41, 60, 65, 69}, {43, 59, 62, 67}};
+    const std::vector<double> tune = {72, 74, 76, 79, 77, 76, 74, 72, 71, 72};
     for (std::size_t c = 0; c < chords.size(); ++c) {
         for (const double note : chords[c])
-            addNote(out, c * 1.0, 1.0, midiHz(note), 16, [](int n, double t) {
-                return std::min(1.0, t / 0.002) * std::exp(-t * (1.0 + 0.6 * n)) / n;
-            }, 0.0, 0.0, 0.0004);
+            strike(c * 1.25, note, 0.6);
     }
+    for (std::size_t k = 0; k < tune.size(); ++k)
+        strike(k * 0.5, tune[k], 1.0);
     return played(std::move(out));
 }
 
@@ -146,12 +156,16 @@ SampleAt organChords()
 SampleAt fluteMelody()
 {
     Samples out(kFrames);
-    const std::vector<double> notes = melody({76, 79, 81, 79, 76, 74, 72, 74, 76, 76});
-    for (std::size_t k = 0; k < notes.size(); ++k)
-        addNote(out, k * 0.5, 0.47, midiHz(notes[k]), 3, [](int n, double t) {
+    // Legato: each note runs into the next, the last ones held.
+    const std::vector<std::pair<double, double>> notes = {{76, 0.5}, {79, 0.5}, {81, 1.0}, {79, 0.5}, {76, 0.5}, {74, 0.5}, {72, 1.5}};
+    double start = 0.0;
+    for (const auto &[note, length] : notes) {
+        addNote(out, start, length, midiHz(note), 3, [length](int n, double t) {
             const double level = n == 1 ? 1.0 : (n == 2 ? 0.2 : 0.06);
-            return level * std::min(1.0, t / 0.06) * std::min(1.0, (0.47 - t) / 0.03);
+            return level * std::min(1.0, t / 0.04) * std::min(1.0, (length - t) / 0.02);
         }, 5.0, 0.004);
+        start += length;
+    }
     std::mt19937 random(11);
     std::normal_distribution<double> noise(0.0, 0.02);
     double low = 0.0;

@@ -14,7 +14,11 @@ on it. The shipped parameters are then fitted on all three fonts.
     cmake --build build --target sound_features
     tools/recognition/train.py --build build --out companion/recognition/sound_classifier.json
 
-Everything is seeded: the same packages give the same stems and the same parameters.
+It runs on Debian's own python3 (/usr/bin/python3, where those packages go) in about ten minutes.
+The rendered stems are kept in build/recognition-stems (about 1 GB) and reused, so a change to the
+features only needs the tool rebuilt and the script run again; delete the folder after a change to
+the phrases or the programs. Everything is seeded: the same packages give the same stems and the
+same parameters. The figures it prints go into the README's performance section.
 """
 
 import argparse
@@ -103,7 +107,7 @@ DRUMS = [("Kick", "kick"), ("Snare", "snare"), ("HiHat", "hihat"), ("Tom", "toms
          ("Drums", "kit"), ("Conga", "congas"), ("Tambourine", "tambourine"), ("Shaker", "shaker"),
          ("Percussion", "latin")]
 
-VARIANTS = int(os.environ.get("RECOGNITION_VARIANTS", "8"))  # stems per program or part and font
+VARIANTS = int(os.environ.get("RECOGNITION_VARIANTS", "12"))  # stems per program or part and font
 
 
 class Midi:
@@ -301,7 +305,8 @@ def sub_bass(rng, seconds):
         freq = 440 * 2 ** ((rng.integers(24, 48) - 69) / 12)
         m = int(min(length, seconds - t) * RATE)
         k = np.arange(m) / RATE
-        env = np.exp(-k / rng.uniform(0.2, 2.0)) if rng.random() < 0.5 else np.minimum(1, k / 0.01)
+        # Held or slowly dying: a sine that dies within a quarter second is a kick, not a bass.
+        env = np.exp(-k / rng.uniform(0.6, 3.0)) if rng.random() < 0.5 else np.minimum(1, k / 0.01)
         at = int(t * RATE)
         x[at:at + m] += np.sin(2 * np.pi * freq * k) * env
         t += length
