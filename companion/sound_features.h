@@ -10,8 +10,8 @@ namespace cadro {
 /**
  * The spectral, pitch and envelope statistics of a sound, gathered frame by frame while the
  * file streams past: the recogniser's view of how something sounds, whatever its name.
- * Frames are about 40 ms long and do not overlap, so a 10-second stem costs some 250 small
- * transforms.
+ * Frames are 40 to 80 ms long (a power of two in samples) and do not overlap, so a
+ * 10-second stem costs some 200 small transforms.
  */
 class SoundFeatureExtractor
 {

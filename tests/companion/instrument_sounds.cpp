@@ -48,7 +48,7 @@ void addNote(Samples &out, double start, double length, double hz, int partials,
     }
 }
 
-/** A walk over a scale: the notes of a melody, one every `step` seconds. */
+/** The MIDI notes of a melody, one after the other. */
 std::vector<double> melody(std::initializer_list<double> notes) { return notes; }
 
 } // namespace

@@ -355,7 +355,7 @@ def read_wav(path):
         return frames.reshape(-1, f.getnchannels()).mean(axis=1)
 
 
-def plan_stems(seed):
+def plan_stems():
     """Every stem of one font: (type, MIDI program or drum part)."""
     plan = []
     for program, type_id, low, high, style in MELODIC:
@@ -370,7 +370,7 @@ def plan_stems(seed):
 def render_font(font, seed, work, chunk=120):
     """Renders the planned stems of one font in chunks; yields (type, mono samples)."""
     rng = np.random.default_rng(seed)
-    plan = plan_stems(seed)
+    plan = plan_stems()
     rng.shuffle(plan)
     for first in range(0, len(plan), chunk):
         midi = Midi()
@@ -530,14 +530,10 @@ USER_STEMS = ["kick", "snare", "hihat", "kit", "33", "38", "0", "4", "16", "24",
 def user_test(what, truth, answers):
     """The share of the new user's 19 kinds of stem, over all their variants, in the right class."""
     right = total = 0
-    wrong = []
     for w, t, a in zip(what, truth, answers):
         if w in USER_STEMS:
             total += 1
-            if class_of_answer(a) == CLASS_OF[t]:
-                right += 1
-            else:
-                wrong.append("%s as %s" % (w, a or "nothing"))
+            right += class_of_answer(a) == CLASS_OF[t]
     print("  the new user's 19 kinds of stem: %.1f%% of %d right" % (100.0 * right / max(total, 1), total))
 
 
