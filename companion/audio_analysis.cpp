@@ -1,6 +1,7 @@
 #include "audio_analysis.h"
 
 #include "audio_file.h"
+#include "sound_features.h"
 
 #include <algorithm>
 #include <cmath>
@@ -98,13 +99,17 @@ AudioFeatures audioFeatures(const QString &path)
     std::int64_t crossings = 0;
     std::int64_t inWindow = 0;
     float previous = 0.0f;
+    SoundFeatureExtractor spectra(file.sampleRate());
     std::vector<float> block;
+    std::vector<float> mixes;
     while (const std::int64_t read = file.readBlock(block, kBlockFrames)) {
+        mixes.resize(static_cast<std::size_t>(read));
         for (std::int64_t f = 0; f < read; ++f) {
             float mix = 0.0f;
             for (int c = 0; c < channels; ++c)
                 mix += block[static_cast<std::size_t>(f * channels + c)];
             mix /= static_cast<float>(channels);
+            mixes[static_cast<std::size_t>(f)] = mix;
             sumOfSquares += double(mix) * mix;
             if ((mix < 0.0f) != (previous < 0.0f))
                 ++crossings;
@@ -116,6 +121,7 @@ AudioFeatures audioFeatures(const QString &path)
                 inWindow = 0;
             }
         }
+        spectra.add(mixes.data(), read);
     }
     if (inWindow > 0)
         windows.push_back({static_cast<float>(std::sqrt(sumOfSquares / double(inWindow))), crossings});
@@ -137,6 +143,11 @@ AudioFeatures audioFeatures(const QString &path)
     }
     features.loudFraction = double(loudWindows) / double(windows.size());
     features.loudCrossingsPerSecond = double(loudCrossings) * file.sampleRate() / (double(loudWindows) * double(windowFrames));
+    std::vector<float> levels;
+    levels.reserve(windows.size());
+    for (const Window &w : windows)
+        levels.push_back(w.rms);
+    features.sound = spectra.finish(levels);
     return features;
 }
 

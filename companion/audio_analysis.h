@@ -43,6 +43,8 @@ struct AudioFeatures
     double loudFraction = 0.0;
     /** Zero crossings per second of the mix within those loud windows: about twice its main frequency. */
     double loudCrossingsPerSecond = 0.0;
+    /** Spectral shape, pitch, onsets and envelope, named by `SoundFeatureExtractor::names()`; empty for silence. */
+    std::vector<double> sound;
 };
 
 /** One streamed pass over the file. Throws AudioDecodeError. */

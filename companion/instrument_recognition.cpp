@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <map>
 #include <stdexcept>
 
 namespace cadro {
@@ -83,12 +84,6 @@ QStringList lowered(QStringList words)
     return words;
 }
 
-// Below this main frequency a sound is bass or kick, not a voice or a guitar.
-constexpr double kLowCrossingsPerSecond = 400.0;
-// A held note keeps most windows loud; hits leave most of the file quiet.
-constexpr double kHeldFraction = 0.5;
-constexpr double kHitsFraction = 0.35;
-
 } // namespace
 
 QStringList nameWords(const QString &text)
@@ -114,7 +109,17 @@ QString baseName(const QString &path)
 
 InstrumentRecognizer::InstrumentRecognizer()
     : _types(builtInInstrumentTypes())
+    , _classifier(SoundClassifier::shipped())
 {
+    // The classifier's data is checked against the built-in types once, at start, not per file.
+    for (const QString &typeId : _classifier.types()) {
+        const QString templateClass = typeId.isEmpty() ? QString() : templateClassOfType(typeId);
+        if (!typeId.isEmpty() && (!typeById(typeId) || templateClass.isEmpty()))
+            throw std::logic_error("The sound classifier answers a type of no template class: " + typeId.toStdString());
+        if (!templateClass.isEmpty() && !typeById(_classifier.classType(templateClass)))
+            throw std::logic_error("The sound classifier names no built-in type for the class " + templateClass.toStdString());
+        _classifierClasses.push_back(templateClass);
+    }
     for (const InstrumentTypeRef &type : _types) {
         const bool generic = std::any_of(std::begin(genericTypeIds), std::end(genericTypeIds),
                                          [&](const char *id) { return type->id == QLatin1String(id); });
@@ -204,13 +209,25 @@ NameRecognition InstrumentRecognizer::fromName(const QString &path, const QStrin
 
 InstrumentTypeRef InstrumentRecognizer::fromFeatures(const AudioFeatures &features) const
 {
-    if (features.isSilence || features.loudCrossingsPerSecond >= kLowCrossingsPerSecond)
+    if (features.isSilence || features.sound.empty())
         return nullptr;
-    if (features.loudFraction >= kHeldFraction)
-        return typeById(QStringLiteral("Bass"));
-    if (features.loudFraction < kHitsFraction)
-        return typeById(QStringLiteral("Kick"));
-    return nullptr;
+    const std::vector<double> likelihoods = _classifier.probabilities(features.sound);
+    std::map<QString, double> byClass;
+    for (std::size_t i = 0; i < likelihoods.size(); ++i)
+        byClass[_classifierClasses[i]] += likelihoods[i];
+    const auto best = std::max_element(byClass.begin(), byClass.end(),
+                                       [](const auto &a, const auto &b) { return a.second < b.second; });
+    if (best->first.isEmpty() || best->second < _classifier.classThreshold(best->first))
+        return nullptr;
+
+    std::size_t likeliest = likelihoods.size();
+    for (std::size_t i = 0; i < likelihoods.size(); ++i) {
+        if (_classifierClasses[i] == best->first && (likeliest == likelihoods.size() || likelihoods[i] > likelihoods[likeliest]))
+            likeliest = i;
+    }
+    if (likelihoods[likeliest] >= _classifier.typeShare() * best->second)
+        return typeById(_classifier.types()[likeliest]);
+    return typeById(_classifier.classType(best->first));
 }
 
 QString InstrumentRecognizer::categoryOf(const InstrumentType &type)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "entities/import/instrument_type.h"
+#include "sound_classifier.h"
 
 #include <QString>
 #include <QStringList>
@@ -47,9 +48,11 @@ public:
     NameRecognition fromName(const QString &path, const QString &repetition) const;
 
     /**
-     * From the sound, for a name that says nothing: a low sound (main frequency under about
-     * 200 Hz) that is held most of the time is a bass, one that comes in short hits a kick.
-     * Anything else is not recognised (null).
+     * From the sound, for a name that says nothing. The classifier's likelihoods are added up
+     * by template class; the likeliest class answers when it is sure enough, with its likeliest
+     * type when that type holds most of the class's share and with the class's own type
+     * ("Keyboard", "Woodwind") when it does not. Silence, noise, clicks, test tones and
+     * anything the classifier is unsure of are not recognised (null).
      */
     InstrumentTypeRef fromFeatures(const AudioFeatures &features) const;
 
@@ -79,6 +82,9 @@ private:
     Match bestMatch(const QStringList &lowerWords) const;
 
     InstrumentTypeList _types;
+    SoundClassifier _classifier;
+    /** The template class of each of the classifier's types; "" for what is no instrument. */
+    std::vector<QString> _classifierClasses;
     /** Longer keywords first, so "backing vocals" wins over "vocals" at the same word. */
     std::vector<Keyword> _keywords;
 };

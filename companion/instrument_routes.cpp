@@ -11,7 +11,6 @@
 #include <QFileInfo>
 
 #include <memory>
-#include <optional>
 
 namespace cadro {
 
@@ -26,28 +25,32 @@ static HttpReply corrupted(const QString &path, const AudioDecodeError &error)
                       {"name", QFileInfo(path).fileName().toStdString()}}};
 }
 
-/** What one pass over a file tells; the sound's features only when the name said nothing. */
+/** What reading a file tells; `bySound` when the name said nothing and the sound was listened to. */
 struct FileSound
 {
     AudioInfo info;
-    std::optional<AudioFeatures> features;
+    bool bySound = false;
+    InstrumentTypeRef type;
 };
 
-// The name is recognised on the server's thread; only the reading of the file leaves it.
+// The name is recognised on the server's thread; the reading of the file and the listening to
+// its sound leave it.
 static QCoro::Task<HttpReply> instrument(CompanionServer *server, std::shared_ptr<const InstrumentRecognizer> recognizer, QString path,
                                          NameRecognition recognition)
 {
     try {
         const bool byName = bool(recognition.type);
-        const FileSound sound = co_await server->offThread([path, byName] {
-            FileSound read{analyseAudio(path), std::nullopt};
-            if (!byName && !read.info.isSilence)
-                read.features = audioFeatures(path);
+        const FileSound sound = co_await server->offThread([path, byName, recognizer] {
+            FileSound read{analyseAudio(path), false, nullptr};
+            if (!byName && !read.info.isSilence) {
+                read.bySound = true;
+                read.type = recognizer->fromFeatures(audioFeatures(path));
+            }
             return read;
         });
         QString how = QStringLiteral("its name");
-        if (sound.features) {
-            recognition.type = recognizer->fromFeatures(*sound.features);
+        if (sound.bySound) {
+            recognition.type = sound.type;
             if (recognition.type)
                 recognition.name = recognition.type->name;
             how = QStringLiteral("its sound");

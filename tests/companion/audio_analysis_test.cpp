@@ -1,12 +1,17 @@
 #include "audio_analysis.h"
 #include "audio_file.h"
 
+#include "sound_features.h"
+
 #include "audio_fixtures.h"
+#include "instrument_sounds.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 using namespace cadro;
 using namespace cadro::test;
@@ -18,6 +23,26 @@ class AudioAnalysisTest : public ::testing::Test
 protected:
     TempFolder folder;
 };
+
+/** A tone of six partials falling off as 1/n, as most pitched instruments have. */
+SampleAt harmonicTone(double hz, int rate)
+{
+    return [hz, rate](std::int64_t frame, int) {
+        double s = 0.0;
+        for (int n = 1; n <= 6; ++n)
+            s += std::sin(2 * M_PI * n * hz * double(frame) / rate) / n;
+        return float(0.3 * s);
+    };
+}
+
+double soundFeature(const AudioFeatures &features, const std::string &name)
+{
+    const auto &names = SoundFeatureExtractor::names();
+    const auto at = std::find(names.begin(), names.end(), name);
+    if (at == names.end() || features.sound.size() != names.size())
+        throw std::logic_error("no sound feature " + name);
+    return features.sound[std::size_t(at - names.begin())];
+}
 
 TEST_F(AudioAnalysisTest, AnalyseAudio_QuietSoundAndNoiseFloor_TellSilenceApart)
 {
@@ -48,6 +73,44 @@ TEST_F(AudioAnalysisTest, AnalyseAudio_SoundOnlyAtTheEnd_IsNotSilent)
     const AudioInfo info = analyseAudio(path);
     EXPECT_FALSE(info.isSilence);
     EXPECT_DOUBLE_EQ(info.durationSeconds, 10.0);
+}
+
+TEST_F(AudioAnalysisTest, AudioFeatures_HarmonicTone_FindsItsPitchAtEverySampleRate)
+{
+    for (const int rate : {22050, 44100, 48000, 96000}) {
+        for (const double hz : {55.0, 220.0, 880.0}) {
+            const QString path = folder.file(QStringLiteral("tone.wav"));
+            writeAudio(path, {SF_FORMAT_WAV | SF_FORMAT_PCM_16, rate, 2, rate * 2}, harmonicTone(hz, rate));
+            const AudioFeatures features = audioFeatures(path);
+            // In semitones from A 440.
+            EXPECT_NEAR(soundFeature(features, "pitch"), 12 * std::log2(hz / 440), 0.3) << hz << " Hz at " << rate;
+            EXPECT_GT(soundFeature(features, "voicedShare"), 0.9) << hz << " Hz at " << rate;
+            EXPECT_LT(soundFeature(features, "onsetRate"), 0.6) << hz << " Hz at " << rate;
+        }
+    }
+}
+
+TEST_F(AudioAnalysisTest, AudioFeatures_NoiseAndHits_HaveNoPitchAndCountTheHits)
+{
+    const QString noise = folder.file(QStringLiteral("noise.wav"));
+    writeAudio(noise, {SF_FORMAT_WAV | SF_FORMAT_PCM_16, kInstrumentRate, 1, kInstrumentRate * 4}, whiteNoise());
+    EXPECT_LT(soundFeature(audioFeatures(noise), "voicedShare"), 0.2);
+
+    // Two clicks a second, and a kick on every half second: both two hits a second.
+    for (const SampleAt &hits : {clickTrack(), kickDrum()}) {
+        const QString path = folder.file(QStringLiteral("hits.wav"));
+        writeAudio(path, {SF_FORMAT_WAV | SF_FORMAT_PCM_16, kInstrumentRate, 1, kInstrumentRate * 4}, hits);
+        EXPECT_NEAR(soundFeature(audioFeatures(path), "onsetRate"), 2.0, 0.3);
+    }
+}
+
+TEST_F(AudioAnalysisTest, AudioFeatures_Silence_HasNoSoundFeatures)
+{
+    const QString path = folder.file(QStringLiteral("silent.wav"));
+    writeAudio(path, {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 44100}, silence());
+    const AudioFeatures features = audioFeatures(path);
+    EXPECT_TRUE(features.isSilence);
+    EXPECT_TRUE(features.sound.empty());
 }
 
 TEST_F(AudioAnalysisTest, WavePeaks_LoudSecondHalf_PeaksFollowTheFile)

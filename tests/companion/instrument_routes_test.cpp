@@ -1,5 +1,6 @@
 #include "audio_fixtures.h"
 #include "companion_process.h"
+#include "instrument_sounds.h"
 #include "support/test_support.h"
 
 #include <QUrl>
@@ -15,15 +16,6 @@ namespace {
 
 constexpr int kRate = 44100;
 
-/** A low note that comes in short hits, four a second, and is quiet in between. */
-SampleAt lowHits()
-{
-    return [](std::int64_t frame, int) {
-        const double t = double(frame % (kRate / 4)) / kRate;
-        return t < 0.04 ? float(0.8 * std::sin(2 * M_PI * 55 * t)) : 0.0f;
-    };
-}
-
 class InstrumentRoutesTest : public ::testing::Test
 {
 protected:
@@ -31,6 +23,14 @@ protected:
     {
         const QString path = folder.file(name);
         writeAudio(path, {SF_FORMAT_WAV | SF_FORMAT_PCM_16, kRate, 2, frames}, sample);
+        return path;
+    }
+
+    /** A stem as the tests synthesise instruments: mono, at a low rate to stay small. */
+    QString givenMono(const QString &name, const SampleAt &sample)
+    {
+        const QString path = folder.file(name);
+        writeAudio(path, {SF_FORMAT_WAV | SF_FORMAT_PCM_16, kInstrumentRate, 1, std::int64_t(kInstrumentSeconds * kInstrumentRate)}, sample);
         return path;
     }
 
@@ -91,26 +91,82 @@ TEST_F(InstrumentRoutesTest, Instrument_FileNames_AnswerTheirTypeCategoryAndName
     }
 }
 
-TEST_F(InstrumentRoutesTest, Instrument_NameSaysNothing_RecognisesLowNotesBySound)
+TEST_F(InstrumentRoutesTest, Instrument_NameSaysNothing_RecognisesTheClassBySound)
 {
     struct Case
     {
         const char *file;
-        SampleAt sample;
-        const char *instrument;
+        SampleAt sound;
+        const char *category;
+        /** A confusion that is acceptable for this sound (null: none is); never Drums for a melodic one or the reverse. */
+        const char *alsoAcceptable = nullptr;
     };
     const Case cases[] = {
-        {"Take 1.wav", sine(55, 0.5, kRate), "Bass"},
-        {"Take 2.wav", lowHits(), "Kick"},
-        {"Take 3.wav", sine(440, 0.5, kRate), nullptr},
-        {"Take 4.wav", silence(), nullptr},
+        {"Audio 01.wav", kickDrum(), "Drums"},
+        {"Audio 02.wav", snareDrum(), "Drums"},
+        {"Audio 03.wav", hiHat(), "Drums"},
+        {"Audio 04.wav", bassLine(), "Bass"},
+        {"Audio 05.wav", pianoChords(), "Keyboards", "Guitars"},
+        {"Audio 06.wav", organChords(), "Keyboards", "Synth"},
+        {"Audio 07.wav", fluteMelody(), "Woodwinds"},
+        {"Audio 08.wav", violinMelody(), "Strings", "Brass"},
+        {"Audio 09.wav", sawLead(), "Synth", "Brass"},
     };
     for (const Case &c : cases) {
-        const CompanionReply reply = recognise(givenAudio(QString::fromUtf8(c.file), c.sample, kRate * 2));
+        const QString file = QString::fromUtf8(c.file);
+        const CompanionReply reply = recognise(givenMono(file, c.sound));
         ASSERT_EQ(reply.status, 200) << c.file << reply.body.toStdString();
         const Json answer = reply.json();
-        EXPECT_EQ(answer["instrument"], Json::array({c.instrument ? Json(c.instrument) : Json(nullptr)})) << c.file;
-        EXPECT_EQ(answer["name"], c.instrument ? c.instrument : c.file) << c.file;
+        if (!answer["category"][0].is_string()) {
+            ADD_FAILURE() << c.category << " not recognised";
+            continue;
+        }
+        const std::string category = answer["category"][0];
+        EXPECT_TRUE(category == c.category || (c.alsoAcceptable && category == c.alsoAcceptable))
+            << c.category << " recognised as " << answer["instrument"][0] << " of " << category;
+        EXPECT_EQ(category == "Drums", std::string(c.category) == "Drums") << c.category << " recognised as " << category;
+        // The track is named after what was heard, not after the meaningless file name.
+        EXPECT_EQ(answer["name"], answer["instrument"][0]) << c.category;
+    }
+}
+
+TEST_F(InstrumentRoutesTest, Instrument_NameNamesAnInstrument_WinsOverTheSound)
+{
+    const struct
+    {
+        const char *file;
+        SampleAt sound;
+        const char *instrument;
+    } cases[] = {
+        {"Gtr 2.wav", pianoChords(), "Guitar"},
+        {"Kick.wav", fluteMelody(), "Kick"},
+        {"Vox.wav", hiHat(), "Vocal"},
+    };
+    for (const auto &c : cases) {
+        const Json answer = recognise(givenMono(QString::fromUtf8(c.file), c.sound)).json();
+        EXPECT_EQ(answer["instrument"], Json::array({c.instrument})) << c.file;
+    }
+}
+
+TEST_F(InstrumentRoutesTest, Instrument_NoInstrumentInTheSound_IsNotRecognised)
+{
+    const struct
+    {
+        const char *file;
+        SampleAt sound;
+    } cases[] = {
+        {"Take 1.wav", silence()},
+        {"Take 2.wav", whiteNoise()},
+        {"Take 3.wav", clickTrack()},
+        {"Take 4.wav", sine(1000, 0.5, kInstrumentRate)},
+    };
+    for (const auto &c : cases) {
+        const CompanionReply reply = recognise(givenMono(QString::fromUtf8(c.file), c.sound));
+        ASSERT_EQ(reply.status, 200) << c.file << reply.body.toStdString();
+        const Json answer = reply.json();
+        EXPECT_EQ(answer["instrument"], Json::array({nullptr})) << c.file;
+        EXPECT_EQ(answer["category"], Json::array({nullptr})) << c.file;
+        EXPECT_EQ(answer["name"], c.file);
     }
 }
 

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "utils/json_fwd.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace cadro {
+
+/**
+ * A small neural network that tells instrument types apart by their sound features: the
+ * features are standardised, pass through fully connected layers (ReLU between them) and end
+ * in a softmax over the types. The parameters are data, written by the training script.
+ */
+class SoundClassifier
+{
+public:
+    /** Reads the parameters; throws std::runtime_error when they are malformed or name other features. */
+    explicit SoundClassifier(const Json &parameters);
+
+    /** The parameters that ship with the companion. */
+    static SoundClassifier shipped();
+
+    /** The type ids it tells apart, in the order of `probabilities`; "" is a sound that is no instrument. */
+    const std::vector<QString> &types() const { return _types; }
+
+    /** How likely each type is for these features (named as `SoundFeatureExtractor::names()`). */
+    std::vector<double> probabilities(const std::vector<double> &features) const;
+
+    /** The least share the class must take to be answered at all. */
+    double classThreshold(const QString &templateClass) const;
+    /** The least part of its class's share a type must take to be answered instead of the class's own type. */
+    double typeShare() const { return _typeShare; }
+    /** The type that stands for a whole class ("Keyboard" for "Keyboards"); empty when the data names none. */
+    QString classType(const QString &templateClass) const;
+
+private:
+    struct Layer
+    {
+        std::vector<std::vector<double>> weights; ///< one row per output
+        std::vector<double> bias;
+    };
+
+    std::vector<double> _mean;
+    std::vector<double> _scale;
+    std::vector<Layer> _layers;
+    std::vector<QString> _types;
+    std::vector<std::pair<QString, QString>> _classTypes;
+    std::vector<std::pair<QString, double>> _classThresholds;
+    double _classThreshold = 1.0;
+    double _typeShare = 1.0;
+};
+
+} // namespace cadro
