@@ -6,7 +6,7 @@ CADRO_PACKAGES=(
     libgrpc++-dev libprotobuf-dev protobuf-compiler protobuf-compiler-grpc
     libsndfile1-dev libx11-dev libxcb1-dev libxtst-dev libsqlite3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth dbus curl ca-certificates time
+    xvfb xauth dbus gnome-keyring curl ca-certificates time
 )
 
 # The app reaches its companion server as "localhost"; a bare system image may have no hosts file.

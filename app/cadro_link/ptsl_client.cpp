@@ -1,19 +1,17 @@
 #include "cadro_link/ptsl_client.h"
 
+#include "cadro_link/ptsl_channel.h"
 #include "cadro_link/ptsl_logging.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "platform/settings.h"
 
-#include "ptsl.grpc.pb.h"
-
+#include <QPromise>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
 
-#include <grpcpp/grpcpp.h>
-
+#include <iterator>
 
 namespace cadro {
 
@@ -24,28 +22,19 @@ const char *const kDefaultAddress = "127.0.0.1:31416";
 // Sent as written, blanks included, not through the JSON writer.
 const char *const kRegistrationBody = R"({"company_name": "Cadro!", "application_name": "Cadro Core"})";
 
-QString statusCodeName(grpc::StatusCode code)
+// gRPC's status codes, by number.
+constexpr int kStatusOk = 0;
+constexpr int kStatusUnavailable = 14;
+
+QString statusCodeName(int code)
 {
-    switch (code) {
-    case grpc::OK: return QStringLiteral("OK");
-    case grpc::CANCELLED: return QStringLiteral("CANCELLED");
-    case grpc::UNKNOWN: return QStringLiteral("UNKNOWN");
-    case grpc::INVALID_ARGUMENT: return QStringLiteral("INVALID_ARGUMENT");
-    case grpc::DEADLINE_EXCEEDED: return QStringLiteral("DEADLINE_EXCEEDED");
-    case grpc::NOT_FOUND: return QStringLiteral("NOT_FOUND");
-    case grpc::ALREADY_EXISTS: return QStringLiteral("ALREADY_EXISTS");
-    case grpc::PERMISSION_DENIED: return QStringLiteral("PERMISSION_DENIED");
-    case grpc::RESOURCE_EXHAUSTED: return QStringLiteral("RESOURCE_EXHAUSTED");
-    case grpc::FAILED_PRECONDITION: return QStringLiteral("FAILED_PRECONDITION");
-    case grpc::ABORTED: return QStringLiteral("ABORTED");
-    case grpc::OUT_OF_RANGE: return QStringLiteral("OUT_OF_RANGE");
-    case grpc::UNIMPLEMENTED: return QStringLiteral("UNIMPLEMENTED");
-    case grpc::INTERNAL: return QStringLiteral("INTERNAL");
-    case grpc::UNAVAILABLE: return QStringLiteral("UNAVAILABLE");
-    case grpc::DATA_LOSS: return QStringLiteral("DATA_LOSS");
-    case grpc::UNAUTHENTICATED: return QStringLiteral("UNAUTHENTICATED");
-    default: return QStringLiteral("CODE_%1").arg(int(code));
-    }
+    static const char *const names[] = {"OK", "CANCELLED", "UNKNOWN", "INVALID_ARGUMENT", "DEADLINE_EXCEEDED",
+                                        "NOT_FOUND", "ALREADY_EXISTS", "PERMISSION_DENIED", "RESOURCE_EXHAUSTED",
+                                        "FAILED_PRECONDITION", "ABORTED", "OUT_OF_RANGE", "UNIMPLEMENTED", "INTERNAL",
+                                        "UNAVAILABLE", "DATA_LOSS", "UNAUTHENTICATED"};
+    if (code >= 0 && code < int(std::size(names)))
+        return QString::fromLatin1(names[code]);
+    return QStringLiteral("CODE_%1").arg(code);
 }
 
 } // namespace
@@ -58,18 +47,16 @@ PtslTransportError::PtslTransportError(int code, const QString &codeName, const 
 
 struct PtslClient::Channel
 {
-    std::shared_ptr<grpc::Channel> channel;
-    std::unique_ptr<ptsl::PTSL::Stub> client;
+    /** Opened at the first call: only then are the gRPC libraries loaded. */
+    std::shared_ptr<PtslChannel> wire;
 };
 
 /** One unary call in flight; everything the worker thread touches lives here. */
 struct PtslClient::Call
 {
-    std::shared_ptr<Channel> channel;
-    grpc::ClientContext context;
-    ptsl::Request request;
-    ptsl::Response response;
-    grpc::Status status;
+    std::shared_ptr<PtslChannel> wire;
+    PtslWireRequest request;
+    PtslWireReply reply;
 };
 
 namespace {
@@ -102,9 +89,6 @@ PtslClient::PtslClient(const QString &address)
     : _address(address)
     , _channel(std::make_shared<Channel>())
 {
-    // Creating a channel does not connect; the first call does.
-    _channel->channel = grpc::CreateChannel(address.toStdString(), grpc::InsecureChannelCredentials());
-    _channel->client = ptsl::PTSL::NewStub(_channel->channel);
 }
 
 PtslClient::~PtslClient() = default;
@@ -137,33 +121,37 @@ QCoro::Task<PtslClient::Reply> PtslClient::_sendText(Command command, std::optio
                                                      bool withSession)
 {
     auto call = std::make_shared<Call>();
-    call->channel = _channel;
-    ptsl::RequestHeader *header = call->request.mutable_header();
-    header->set_command(static_cast<ptsl::CommandId>(command));
-    header->set_version(kHeaderVersion);
+    call->request.command = command;
+    call->request.version = kHeaderVersion;
     if (withSession && _sessionId)
-        header->set_sessionid(_sessionId->toStdString());
-    if (body)
-        call->request.set_requestbodyjson(*body);
+        call->request.sessionId = _sessionId->toStdString();
+    call->request.body = std::move(body);
 
-    if (!call->channel)
-        throw PtslTransportError(grpc::UNAVAILABLE, statusCodeName(grpc::UNAVAILABLE),
-                                 QStringLiteral("the channel was closed"));
+    if (!_channel)
+        throw PtslTransportError(kStatusUnavailable, statusCodeName(kStatusUnavailable), QStringLiteral("the channel was closed"));
+    // Creating the channel does not connect; the call does.
+    if (!_channel->wire)
+        _channel->wire = openPtslChannel(_address.toStdString());
+    call->wire = _channel->wire;
 
     // The blocking stub on a worker thread: the event loop goes on while Pro Tools answers.
-    co_await QtConcurrent::run(&callThreads(), [call] {
-        call->status = call->channel->client->SendGrpcRequest(&call->context, call->request, &call->response);
+    auto done = std::make_shared<QPromise<void>>();
+    const QFuture<void> finished = done->future();
+    done->start();
+    callThreads().start([call, done] {
+        call->reply = call->wire->call(call->request);
+        done->finish();
     });
+    co_await finished;
 
-    if (!call->status.ok()) {
-        const grpc::StatusCode code = call->status.error_code();
-        throw PtslTransportError(code, statusCodeName(code), QString::fromStdString(call->status.error_message()));
-    }
+    if (call->reply.status != kStatusOk)
+        throw PtslTransportError(call->reply.status, statusCodeName(call->reply.status),
+                                 QString::fromStdString(call->reply.statusMessage));
     Reply reply;
-    if (call->response.has_responsebodyjson())
-        reply.body = QString::fromStdString(call->response.responsebodyjson());
-    if (call->response.has_responseerrorjson())
-        reply.error = QString::fromStdString(call->response.responseerrorjson());
+    if (call->reply.body)
+        reply.body = QString::fromStdString(*call->reply.body);
+    if (call->reply.error)
+        reply.error = QString::fromStdString(*call->reply.error);
     co_return reply;
 }
 
