@@ -1,6 +1,7 @@
 #include "screens/account/onboarding.h"
 
 #include "components/general/cadro_text_button.h"
+#include "components/general/spinner.h"
 #include "components/navigator.h"
 #include "daw/focus_cadro.h"
 #include "platform/analytics_client.h"
@@ -27,6 +28,8 @@ namespace cadro {
 
 namespace {
 
+constexpr int onboardingCardMargin = 24;
+
 QLabel *text(const QString &content, QWidget *parent)
 {
     auto *label = new QLabel(content, parent);
@@ -46,13 +49,17 @@ QLabel *tile(const QString &content, QWidget *parent)
     return label;
 }
 
-QWidget *card(QWidget *parent)
+// A card and its column, with room around what it holds.
+std::pair<QWidget *, QVBoxLayout *> card(QWidget *parent)
 {
     auto *box = new QWidget(parent);
     box->setObjectName(QStringLiteral("card"));
     box->setAttribute(Qt::WA_StyledBackground);
     box->setStyleSheet(QStringLiteral("#card { background: rgba(0,0,0,0.2); border-radius: 16px; }"));
-    return box;
+    auto *inner = new QVBoxLayout(box);
+    inner->setContentsMargins(onboardingCardMargin, onboardingCardMargin, onboardingCardMargin, onboardingCardMargin);
+    inner->setSpacing(12);
+    return {box, inner};
 }
 
 CadroTextButton *button(const QString &label, CadroTextButtonVariant variant, Sizes size, std::function<void()> action,
@@ -115,8 +122,7 @@ QWidget *Onboarding::makePage(int index)
         } choices[] = {{"I", "Set up a mix-ready session\nfrom audio files.", "Launch Import", "Import"},
                        {"E", "Bounce all your stems\nfrom an existing session.", "Launch Export", "Export"}};
         for (const auto &choice : choices) {
-            QWidget *box = card(page);
-            auto *inner = new QVBoxLayout(box);
+            auto [box, inner] = card(page);
             inner->addWidget(tile(QString::fromLatin1(choice.letter), box), 0, Qt::AlignHCenter);
             inner->addWidget(text(QString::fromLatin1(choice.lines), box));
             const QString module = QString::fromLatin1(choice.module);
@@ -137,8 +143,7 @@ QWidget *Onboarding::makePage(int index)
         column->addWidget(
             text(QStringLiteral("We put together some ready-to-use session files and Cadro presets to get you started."), page));
         column->addSpacing(24);
-        QWidget *box = card(page);
-        auto *inner = new QVBoxLayout(box);
+        auto [box, inner] = card(page);
         // Stands for assets/onboardingScreenshots/download.png.
         inner->addWidget(tile(QStringLiteral("⇩"), box), 0, Qt::AlignHCenter);
         inner->addWidget(text(QStringLiteral("Download size: 290MB"), box));
@@ -152,11 +157,9 @@ QWidget *Onboarding::makePage(int index)
         break;
     }
     default: {
-        // Stands for assets/images/loading.gif.
-        auto *loading = new QLabel(QStringLiteral("⏳"), page);
-        loading->setAlignment(Qt::AlignCenter);
-        loading->setStyleSheet(QStringLiteral("font-size: 48px;"));
-        column->addWidget(loading);
+        // Stands for assets/images/loading.gif, which the repository does not carry.
+        column->addWidget(new Spinner(64, page), 0, Qt::AlignHCenter);
+        column->addSpacing(16);
         column->addWidget(makeTitle(QStringLiteral("Loading Vimbra engine."), page));
         column->addWidget(text(QStringLiteral("Just a moment."), page));
         break;
