@@ -289,6 +289,10 @@ TEST_F(AccountScreenTest, Waiting_ShowsTheOneSpinnerAndNoTextForAPicture)
     EXPECT_TRUE(loadingPage->findChild<Spinner *>());
     for (QLabel *label : loadingPage->findChildren<QLabel *>())
         EXPECT_TRUE(label->text().contains(QRegularExpression(QStringLiteral("^[A-Za-z .]+$")))) << label->text().toStdString();
+    auto *download = onboarding.findChild<QLabel *>(QStringLiteral("downloadPicture"));
+    ASSERT_TRUE(download);
+    EXPECT_TRUE(download->text().isEmpty());
+    EXPECT_FALSE(download->pixmap().isNull());
     for (QWidget *screen : std::initializer_list<QWidget *>{login, &onboarding, &verification})
         EXPECT_TRUE(screen->findChildren<QProgressBar *>().isEmpty()) << screen->objectName().toStdString();
 }

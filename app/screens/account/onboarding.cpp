@@ -18,6 +18,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -60,6 +61,26 @@ std::pair<QWidget *, QVBoxLayout *> card(QWidget *parent)
     inner->setContentsMargins(onboardingCardMargin, onboardingCardMargin, onboardingCardMargin, onboardingCardMargin);
     inner->setSpacing(12);
     return {box, inner};
+}
+
+// Stands for assets/onboardingScreenshots/download.png: an arrow into a tray, drawn, since
+// a text glyph would depend on the fonts at hand.
+QPixmap downloadPicture()
+{
+    constexpr qreal scale = 2;
+    QPixmap picture(QSize(32, 32) * scale);
+    picture.setDevicePixelRatio(scale);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(Qt::white, 3);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    painter.setPen(pen);
+    painter.drawLine(QPointF(16, 4), QPointF(16, 20));
+    painter.drawPolyline(QPolygonF{QPointF(9, 13), QPointF(16, 20), QPointF(23, 13)});
+    painter.drawPolyline(QPolygonF{QPointF(5, 22), QPointF(5, 28), QPointF(27, 28), QPointF(27, 22)});
+    return picture;
 }
 
 CadroTextButton *button(const QString &label, CadroTextButtonVariant variant, Sizes size, std::function<void()> action,
@@ -144,8 +165,10 @@ QWidget *Onboarding::makePage(int index)
             text(QStringLiteral("We put together some ready-to-use session files and Cadro presets to get you started."), page));
         column->addSpacing(24);
         auto [box, inner] = card(page);
-        // Stands for assets/onboardingScreenshots/download.png.
-        inner->addWidget(tile(QStringLiteral("⇩"), box), 0, Qt::AlignHCenter);
+        QLabel *picture = tile(QString(), box);
+        picture->setObjectName(QStringLiteral("downloadPicture"));
+        picture->setPixmap(downloadPicture());
+        inner->addWidget(picture, 0, Qt::AlignHCenter);
         inner->addWidget(text(QStringLiteral("Download size: 290MB"), box));
         inner->addWidget(button(QStringLiteral("Download"), CadroTextButtonVariant::primary, Sizes::lg,
                                 [this] { detach(download()); }, box),
