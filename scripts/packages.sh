@@ -6,7 +6,7 @@ CADRO_PACKAGES=(
     libgrpc++-dev libprotobuf-dev protobuf-compiler protobuf-compiler-grpc
     libsndfile1-dev libfftw3-dev libx11-dev libxcb1-dev libxtst-dev libsqlite3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth dbus curl ca-certificates time procps
+    xvfb xauth dbus gnome-keyring curl ca-certificates time procps
     netcat-openbsd lsof
 )
 

@@ -6,6 +6,8 @@
 
 #include <QDateTime>
 
+#include <QCoro/QCoroSignal>
+
 #include <chrono>
 #include <exception>
 
@@ -155,6 +157,8 @@ QCoro::Task<> BackendClient::adopt(BackendSession session)
     _session = std::move(session);
     try {
         co_await _credentials.write(QString::fromLatin1(backendSessionKey), fromStd(_session->toJson().dump()));
+    } catch (const CredentialStoreUnavailable &) {
+        // The store has said so in the log already.
     } catch (const std::exception &error) {
         // The session still works for this run; it only will not survive a restart.
         qCWarning(lcHttp).noquote() << "Session not stored:" << error.what();
@@ -172,6 +176,27 @@ QCoro::Task<> BackendClient::forget()
 }
 
 QCoro::Task<> BackendClient::restoreSession()
+{
+    if (_restore == Restore::done)
+        co_return;
+    if (_restore == Restore::running) {
+        co_await qCoro(this, &BackendClient::sessionRestored);
+        co_return;
+    }
+    _restore = Restore::running;
+    std::exception_ptr failure;
+    try {
+        co_await restoreStoredSession();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    _restore = Restore::done;
+    emit sessionRestored();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<> BackendClient::restoreStoredSession()
 {
     const std::optional<QString> stored = co_await _credentials.read(QString::fromLatin1(backendSessionKey));
     if (!stored || stored->isEmpty())

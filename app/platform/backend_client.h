@@ -75,7 +75,11 @@ public:
 
     void setup(QString baseUrl, QString anonKey);
 
-    /** Takes the stored session back, refreshing it when it has expired; quiet when there is none. */
+    /**
+     * Takes the stored session back, refreshing it when it has expired; quiet when there is
+     * none. The store is read once per client: a call while that read runs waits for it, and
+     * later calls find the client as it is (every change of the session is written through).
+     */
     QCoro::Task<> restoreSession();
     QCoro::Task<BackendSession> signInWithPassword(QString email, QString password);
     /** Starts a session from a refresh token handed in from outside (the "signin" link). */
@@ -97,8 +101,12 @@ public:
 
 signals:
     void authStateChanged();
+    /** The read of the stored session has ended, whatever it found. */
+    void sessionRestored();
 
 private:
+    enum class Restore { notYet, running, done };
+    QCoro::Task<> restoreStoredSession();
     QCoro::Task<Json> call(QByteArray method, QString path, QList<QPair<QString, QString>> query,
                            std::optional<Json> body, bool authenticated);
     QCoro::Task<Json> callOnce(QByteArray method, QString path, QList<QPair<QString, QString>> query,
@@ -111,6 +119,7 @@ private:
     QString _anonKey;
     std::unique_ptr<HttpClient> _http;
     std::optional<BackendSession> _session;
+    Restore _restore = Restore::notYet;
 };
 
 /** Where the session lives in the credential store. */

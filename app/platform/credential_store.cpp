@@ -4,6 +4,12 @@
 
 #include <qt6keychain/keychain.h>
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDir>
+#include <QFileInfo>
+
+#include <QCoro/QCoroDBusPendingCall>
 #include <QCoro/QCoroSignal>
 
 #include <memory>
@@ -11,7 +17,58 @@
 
 namespace cadro {
 
+CredentialStoreUnavailable::CredentialStoreUnavailable()
+    : std::runtime_error(noSecretServiceText)
+{
+}
+
 namespace {
+
+const QString secretServiceName = QStringLiteral("org.freedesktop.secrets");
+
+/**
+ * Whether a session bus can be reached without starting one: asking for it without an
+ * address makes the D-Bus libraries try to launch a bus of their own.
+ */
+bool sessionBusKnown()
+{
+#ifdef Q_OS_MACOS
+    return true;
+#else
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return true;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo::exists(QDir(runtime).filePath(QStringLiteral("bus")));
+#endif
+}
+
+QDBusMessage busCall(const QString &method)
+{
+    return QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                          QStringLiteral("org.freedesktop.DBus"), method);
+}
+
+/** Whether the session bus has a Secret Service, or can start one. */
+QCoro::Task<bool> secretServiceOnBus()
+{
+#ifdef Q_OS_MACOS
+    co_return true;
+#else
+    if (!sessionBusKnown())
+        co_return false;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        co_return false;
+    QDBusMessage hasOwner = busCall(QStringLiteral("NameHasOwner"));
+    hasOwner << secretServiceName;
+    const QDBusMessage owned = co_await bus.asyncCall(hasOwner);
+    if (owned.type() == QDBusMessage::ReplyMessage && owned.arguments().value(0).toBool())
+        co_return true;
+    const QDBusMessage activatable = co_await bus.asyncCall(busCall(QStringLiteral("ListActivatableNames")));
+    co_return activatable.type() == QDBusMessage::ReplyMessage
+        && activatable.arguments().value(0).toStringList().contains(secretServiceName);
+#endif
+}
 
 template<typename JobT>
 QCoro::Task<> finish(JobT &job)
@@ -33,15 +90,41 @@ KeychainCredentialStore::KeychainCredentialStore(QString service)
 {
 }
 
+bool KeychainCredentialStore::unavailable()
+{
+    if (!_unavailable && !sessionBusKnown()) {
+        _unavailable = true;
+        qCWarning(lcPlatform).noquote() << noSecretServiceText;
+    }
+    return _unavailable.value_or(false);
+}
+
+QCoro::Task<bool> KeychainCredentialStore::unavailableAfterFailure()
+{
+    if (_unavailable)
+        co_return *_unavailable;
+    // A failure with a Secret Service on the bus is that service's own answer.
+    if (co_await secretServiceOnBus())
+        co_return false;
+    if (!_unavailable) {
+        _unavailable = true;
+        qCWarning(lcPlatform).noquote() << noSecretServiceText;
+    }
+    co_return true;
+}
+
 QCoro::Task<std::optional<QString>> KeychainCredentialStore::read(QString key)
 {
+    if (unavailable())
+        co_return std::nullopt;
     auto job = std::make_unique<QKeychain::ReadPasswordJob>(_service);
     job->setKey(key);
     co_await finish(*job);
     if (job->error() == QKeychain::EntryNotFound)
         co_return std::nullopt;
     if (job->error() != QKeychain::NoError) {
-        qCWarning(lcPlatform).noquote() << "Credential store unreadable:" << job->errorString();
+        if (!co_await unavailableAfterFailure())
+            qCWarning(lcPlatform).noquote() << "Credential store unreadable:" << job->errorString();
         co_return std::nullopt;
     }
     co_return job->textData();
@@ -49,20 +132,29 @@ QCoro::Task<std::optional<QString>> KeychainCredentialStore::read(QString key)
 
 QCoro::Task<> KeychainCredentialStore::write(QString key, QString value)
 {
+    if (unavailable())
+        throw CredentialStoreUnavailable();
     auto job = std::make_unique<QKeychain::WritePasswordJob>(_service);
     job->setKey(key);
     job->setTextData(value);
     co_await finish(*job);
-    if (job->error() != QKeychain::NoError)
-        throw std::runtime_error("Credential store refused the entry: " + job->errorString().toStdString());
+    if (job->error() == QKeychain::NoError)
+        co_return;
+    if (co_await unavailableAfterFailure())
+        throw CredentialStoreUnavailable();
+    throw std::runtime_error("Credential store refused the entry: " + job->errorString().toStdString());
 }
 
 QCoro::Task<> KeychainCredentialStore::remove(QString key)
 {
+    if (unavailable())
+        co_return;
     auto job = std::make_unique<QKeychain::DeletePasswordJob>(_service);
     job->setKey(key);
     co_await finish(*job);
-    if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
+    if (job->error() == QKeychain::NoError || job->error() == QKeychain::EntryNotFound)
+        co_return;
+    if (!co_await unavailableAfterFailure())
         qCWarning(lcPlatform).noquote() << "Credential store entry not removed:" << job->errorString();
 }
 

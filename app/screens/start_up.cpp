@@ -19,6 +19,7 @@
 #include <QFontDatabase>
 #include <QLocale>
 #include <QPalette>
+#include <QTimer>
 
 namespace cadro {
 
@@ -98,12 +99,20 @@ void runApp(StartUpSteps steps)
     detach(startUp(std::move(steps)));
 }
 
-void applyTheme(const QString &fontFolder)
+namespace {
+
+// The cuts the screens use; the family has eighteen, and each costs a parse at start.
+const QStringList usedPoppinsCuts{QStringLiteral("Poppins_400Regular.ttf"), QStringLiteral("Poppins_500Medium.ttf"),
+                                  QStringLiteral("Poppins_600SemiBold.ttf"), QStringLiteral("Poppins_700Bold.ttf")};
+
+void applyFont(const QString &fontFolder)
 {
     QString family;
-    const QStringList fonts = QDir(fontFolder).entryList({QStringLiteral("Poppins*.ttf")}, QDir::Files);
-    for (const QString &file : fonts) {
-        const int id = QFontDatabase::addApplicationFont(QDir(fontFolder).filePath(file));
+    const QDir folder(fontFolder);
+    for (const QString &file : usedPoppinsCuts) {
+        if (!folder.exists(file))
+            continue;
+        const int id = QFontDatabase::addApplicationFont(folder.filePath(file));
         // The regular cut names the family; the others may carry their weight in theirs.
         if (id >= 0 && (family.isEmpty() || file.contains(QStringLiteral("400Regular."))))
             family = QFontDatabase::applicationFontFamilies(id).value(0);
@@ -114,7 +123,12 @@ void applyTheme(const QString &fontFolder)
     else
         font.setStyleHint(QFont::SansSerif);
     QApplication::setFont(font);
+}
 
+} // namespace
+
+void applyTheme(const QString &fontFolder)
+{
     QPalette palette = QApplication::palette();
     palette.setColor(QPalette::Window, appColor);
     palette.setColor(QPalette::Base, appColor);
@@ -124,6 +138,11 @@ void applyTheme(const QString &fontFolder)
     palette.setColor(QPalette::Highlight, accentColor);
     QApplication::setPalette(palette);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+
+    // Fonts cost tens of milliseconds (the font configuration's set-up, a parse per file) that
+    // the first frame, the window in the app colour, does not need: the screens come once
+    // the start-up's awaited steps are done, after the event loop has started.
+    QTimer::singleShot(0, qApp, [fontFolder] { applyFont(fontFolder); });
 }
 
 } // namespace cadro

@@ -26,7 +26,10 @@ QCoro::Task<> startUp(StartUpSteps steps);
  */
 void runApp(StartUpSteps steps);
 
-/** The app's look: colour, font family (Poppins when found in `fontFolder`), locale. */
+/**
+ * The app's look: colour and locale at once, the font family (Poppins when found in
+ * `fontFolder`) once the event loop runs.
+ */
 void applyTheme(const QString &fontFolder);
 
 } // namespace cadro

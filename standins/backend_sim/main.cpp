@@ -87,6 +87,13 @@ public:
                  {QUuid::createUuid().toString(QUuid::WithoutBraces), email, password, compact(metadata)});
     }
 
+    /** The settings row follows this start's options, also in a database kept from an earlier run. */
+    void replaceRow(const QString &table, const QJsonObject &row)
+    {
+        _db.exec("DELETE FROM rows WHERE tbl = ?", {table});
+        _db.exec("INSERT INTO rows(tbl, data) VALUES(?, ?)", {table, compact(row)});
+    }
+
     void seedRow(const QString &table, const QJsonObject &row)
     {
         if (_db.query("SELECT id FROM rows WHERE tbl = ?", {table}).empty())
@@ -351,7 +358,7 @@ int main(int argc, char **argv)
     const QJsonObject utilsOverride = parseObject(parser.value("utils"));
     for (auto it = utilsOverride.begin(); it != utilsOverride.end(); ++it)
         utils[it.key()] = it.value();
-    sim.seedRow("utils", utils);
+    sim.replaceRow("utils", utils);
     for (const char *table : {"product_versions", "product_versions_beta"})
         sim.seedRow(table, QJsonObject{{"id", 1}, {"version", "3.17.0"}, {"download_base_url", ""}});
 

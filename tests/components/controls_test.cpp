@@ -3,6 +3,7 @@
 #include "components/general/cadro_tile.h"
 #include "components/general/custom_circular_button.h"
 #include "components/general/elegant_toggle.h"
+#include "components/general/spinner.h"
 
 #include "components/app_colors.h"
 
@@ -162,6 +163,34 @@ TEST(CadroTile, Tap_RunsTheAction)
     delete entry;
 }
 
+TEST(Spinner, Shown_TurnsAnArcInTheAccentColourNotASquare)
+{
+    QWidget background;
+    background.setStyleSheet(QStringLiteral("background: #212429;"));
+    auto *spinner = new Spinner(50, &background);
+    background.resize(50, 50);
+    background.show();
+    const QImage first = background.grab().toImage();
+
+    int accent = 0;
+    for (int y = 0; y < first.height(); ++y) {
+        for (int x = 0; x < first.width(); ++x)
+            accent += first.pixelColor(x, y) == accentColor ? 1 : 0;
+    }
+    EXPECT_GT(accent, 20);
+    // A ring: neither its middle nor its corners are painted.
+    for (const QPoint at : {QPoint(25, 25), QPoint(1, 1), QPoint(48, 1), QPoint(1, 48), QPoint(48, 48)})
+        EXPECT_NE(first.pixelColor(at), accentColor) << at.x() << "," << at.y();
+
+    const int before = spinner->angle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return spinner->angle() != before; }, 1000));
+    EXPECT_NE(background.grab().toImage(), first);
+    background.hide();
+    const int stopped = spinner->angle();
+    QTest::qWait(100);
+    EXPECT_EQ(spinner->angle(), stopped);
+}
+
 // Not a check: renders the controls for a person to look at (build folder, controls_gallery.png).
 TEST(ControlsGallery, RendersEveryControl)
 {
@@ -184,6 +213,7 @@ TEST(ControlsGallery, RendersEveryControl)
     small->addWidget(new ElegantToggle({QStringLiteral("Tracks"), QStringLiteral("All")}, [](int) {}, 0));
     small->addWidget(new CustomCircularButton(1, true, {}, {}, true));
     small->addWidget(new CustomCircularButton(2, false, {}, {}, true));
+    small->addWidget(new Spinner(25));
     column->addLayout(small);
     column->addWidget(cadroTile(QStringLiteral("Open session"),
                                 gallery.style()->standardIcon(QStyle::SP_DirOpenIcon), [] {}));

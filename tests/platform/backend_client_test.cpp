@@ -4,6 +4,7 @@
 #include "support/sqlite_reader.h"
 #include "support/standin_process.h"
 #include "support/test_support.h"
+#include "utils/async.h"
 
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
@@ -118,6 +119,46 @@ TEST_F(BackendClientTest, RestoreSession_RevokedRefreshToken_ForgetsTheSession)
 
     EXPECT_FALSE(nextRun->currentSession());
     EXPECT_FALSE(credentials.entries.contains(QString::fromLatin1(backendSessionKey)));
+}
+
+// Answers a little later, so that a second restore can start while the first one reads.
+class CountingSlowCredentialStore : public InMemoryCredentialStore
+{
+public:
+    QCoro::Task<std::optional<QString>> read(QString key) override
+    {
+        ++reads;
+        co_await delay(std::chrono::milliseconds(20));
+        co_return co_await InMemoryCredentialStore::read(key);
+    }
+
+    int reads = 0;
+};
+
+QCoro::Task<> restoreTwiceAtOnce(BackendClient &client)
+{
+    QCoro::Task<> first = client.restoreSession();
+    QCoro::Task<> second = client.restoreSession();
+    co_await std::move(first);
+    co_await std::move(second);
+}
+
+TEST_F(BackendClientTest, RestoreSession_AtStartAndAtSignIn_ReadsTheStoreOnce)
+{
+    run(client->signInWithPassword(email, password));
+    CountingSlowCredentialStore store;
+    store.entries = credentials.entries;
+    BackendClient nextRun(store);
+    nextRun.setup(sim->address(), QStringLiteral("anon-1"));
+
+    // The start-up's restore and the sign-in screen's, while the first still reads.
+    run(restoreTwiceAtOnce(nextRun));
+    ASSERT_TRUE(nextRun.currentSession());
+    run(nextRun.signOut());
+    run(nextRun.restoreSession());
+
+    EXPECT_EQ(store.reads, 1);
+    EXPECT_FALSE(nextRun.currentSession());
 }
 
 TEST_F(BackendClientTest, GetUser_AfterExpiredAnswer_RefreshesOnceAndSucceeds)

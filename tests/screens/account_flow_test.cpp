@@ -1,4 +1,5 @@
 #include "components/general/cadro_text_button.h"
+#include "components/general/spinner.h"
 #include "components/navigator.h"
 #include "platform/backend_client.h"
 #include "platform/permissions.h"
@@ -23,7 +24,9 @@
 #include "utils/async.h"
 
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -232,6 +235,85 @@ TEST_F(AccountScreenTest, SignUp_OpensThePageThenVerificationReturnsToSignInAfte
     ASSERT_TRUE(waitFor([&] { return navigatorKey().current()->objectName() == QStringLiteral("Login"); }));
     EXPECT_GE(clock.elapsed(), 30 * 0.001 * 1000 - 1);
     EXPECT_EQ(navigatorKey().depth(), 1);
+}
+
+// The screens as the window holds them.
+void showAtWindowSize(QWidget &screen)
+{
+    screen.resize(771, 823);
+    screen.show();
+    QCoreApplication::processEvents();
+}
+
+TEST_F(AccountScreenTest, Verification_TextTakesTheHeightItsLinesNeedAtTheWindowSize)
+{
+    VerificatonScreen screen;
+    showAtWindowSize(screen);
+    auto *text = screen.findChild<QLabel *>(QStringLiteral("verificationText"));
+    auto *title = screen.findChild<QLabel *>(QStringLiteral("title"));
+    auto *spinner = screen.findChild<Spinner *>();
+    ASSERT_TRUE(text && title && spinner);
+
+    EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+    EXPECT_GT(text->geometry().top(), title->geometry().bottom());
+    EXPECT_GT(spinner->geometry().top(), text->geometry().bottom());
+}
+
+// An answer that comes long after the test has looked.
+class UnansweredProcessRunner : public ProcessRunner
+{
+public:
+    QCoro::Task<ProcessResult> run(ProcessRequest) override { return answerMuchLater(); }
+
+private:
+    static QCoro::Task<ProcessResult> answerMuchLater()
+    {
+        co_await delay(std::chrono::minutes(10));
+        co_return ProcessResult{};
+    }
+};
+
+TEST_F(AccountScreenTest, Waiting_ShowsTheOneSpinnerAndNoTextForAPicture)
+{
+    platform().setProcessRunner(std::make_shared<UnansweredProcessRunner>());
+    auto *login = new Login(std::nullopt);
+    navigatorKey().push(login);
+    Onboarding onboarding;
+    for (int page = 1; page < Onboarding::pageCount; ++page)
+        onboarding._goToPage(page);
+    VerificatonScreen verification;
+
+    // The checks are still running: the sign-in screen waits.
+    EXPECT_TRUE(login->contentWidget()->findChild<Spinner *>());
+    auto *loadingPage = onboarding.findChild<QStackedWidget *>()->currentWidget();
+    EXPECT_TRUE(loadingPage->findChild<Spinner *>());
+    for (QLabel *label : loadingPage->findChildren<QLabel *>())
+        EXPECT_TRUE(label->text().contains(QRegularExpression(QStringLiteral("^[A-Za-z .]+$")))) << label->text().toStdString();
+    auto *download = onboarding.findChild<QLabel *>(QStringLiteral("downloadPicture"));
+    ASSERT_TRUE(download);
+    EXPECT_TRUE(download->text().isEmpty());
+    EXPECT_FALSE(download->pixmap().isNull());
+    for (QWidget *screen : std::initializer_list<QWidget *>{login, &onboarding, &verification})
+        EXPECT_TRUE(screen->findChildren<QProgressBar *>().isEmpty()) << screen->objectName().toStdString();
+}
+
+TEST_F(AccountScreenTest, Onboarding_CardsKeepTheirButtonsOffTheirEdges)
+{
+    Onboarding onboarding;
+    showAtWindowSize(onboarding);
+    for (int page = 1; page <= 2; ++page) {
+        onboarding._goToPage(page);
+        QCoreApplication::processEvents();
+        const QList<QWidget *> cards = onboarding.findChildren<QWidget *>(QStringLiteral("card"));
+        ASSERT_FALSE(cards.isEmpty());
+        for (QWidget *card : cards) {
+            if (!card->isVisible())
+                continue;
+            const QRect inner = card->rect().adjusted(16, 16, -16, -16);
+            for (CadroTextButton *button : card->findChildren<CadroTextButton *>())
+                EXPECT_TRUE(inner.contains(button->geometry())) << button->objectName().toStdString();
+        }
+    }
 }
 
 TEST_F(AccountScreenTest, Onboarding_ExportPathSendsThePagesAndOpensTheExportWorkspaceAlone)

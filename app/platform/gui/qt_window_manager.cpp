@@ -9,7 +9,29 @@
 #include <QScreen>
 #include <QWindowStateChangeEvent>
 
+// Last: Xlib's macros clash with names in the headers above.
+#include <X11/Xlib.h>
+
 namespace cadro {
+
+namespace {
+
+/**
+ * Whether anything can show what lies behind a translucent window. On X only a compositing
+ * manager does; without one the server redirects and blends the window by itself, which
+ * makes every start and redraw slower and shows nothing, since the screens cover the window.
+ */
+bool translucencyShows()
+{
+    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->display())
+        return true;
+    Display *display = x11->display();
+    const QByteArray selection = "_NET_WM_CM_S" + QByteArray::number(DefaultScreen(display));
+    return XGetSelectionOwner(display, XInternAtom(display, selection.constData(), False)) != None;
+}
+
+} // namespace
 
 QtWindowManager::QtWindowManager(QMainWindow *window)
     : _window(window)
@@ -31,7 +53,7 @@ QCoro::Task<> QtWindowManager::waitUntilReadyToShow(WindowOptions options)
     if (options.size.isValid())
         _window->resize(options.size);
     // A hidden title bar with the window buttons kept has no X11 equivalent: the system frame stays.
-    if (options.transparentBackground)
+    if (options.transparentBackground && translucencyShows())
         _window->setAttribute(Qt::WA_TranslucentBackground, true);
     co_return;
 }

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -37,14 +39,25 @@ void HintField::focusOutEvent(QFocusEvent *event)
 
 QIcon eyeIcon(bool crossedOut)
 {
-    QByteArray svg = R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" viewBox="0 0 24 24" fill="none"
-        stroke="rgb(179,179,179)" stroke-width="2" stroke-linecap="round">
-        <path d="M1 12s4-7 11-7 11 7 11 7-4 7-11 7S1 12 1 12z"/><circle cx="12" cy="12" r="3"/>)svg";
+    // Drawn rather than read from SVG: the sign-in form is the first screen, and the SVG
+    // reader is a library and a plug-in more to load before it shows.
+    constexpr qreal scale = 2;
+    QPixmap picture(QSize(24, 24) * scale);
+    picture.setDevicePixelRatio(scale);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(QColor(179, 179, 179), 2);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    painter.setPen(pen);
+    QPainterPath outline(QPointF(1, 12));
+    outline.quadTo(QPointF(12, -2), QPointF(23, 12));
+    outline.quadTo(QPointF(12, 26), QPointF(1, 12));
+    painter.drawPath(outline);
+    painter.drawEllipse(QPointF(12, 12), 3, 3);
     if (crossedOut)
-        svg += R"(<line x1="2" y1="2" x2="22" y2="22"/>)";
-    svg += "</svg>";
-    QPixmap picture;
-    picture.loadFromData(svg, "SVG");
+        painter.drawLine(QPointF(2, 2), QPointF(22, 22));
     return QIcon(picture);
 }
 

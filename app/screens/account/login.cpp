@@ -1,6 +1,7 @@
 #include "screens/account/login.h"
 
 #include "components/general/cadro_checkbox.h"
+#include "components/general/spinner.h"
 #include "components/navigator.h"
 #include "platform/hot_key_manager.h"
 #include "platform/launch_url.h"
@@ -19,7 +20,6 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QUuid>
@@ -29,17 +29,14 @@ namespace cadro {
 
 namespace {
 
-QWidget *makeSpinner()
+// The spinner centred on the dark background while the checks run.
+QWidget *makeSpinnerPage()
 {
-    auto *holder = new QWidget;
-    holder->setObjectName(QStringLiteral("spinner"));
-    auto *layout = new QVBoxLayout(holder);
-    auto *busy = new QProgressBar(holder);
-    busy->setRange(0, 0);
-    busy->setTextVisible(false);
-    busy->setFixedSize(120, 6);
-    layout->addWidget(busy, 0, Qt::AlignCenter);
-    return holder;
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("spinnerPage"));
+    auto *layout = new QVBoxLayout(page);
+    layout->addWidget(new Spinner(50, page), 0, Qt::AlignCenter);
+    return page;
 }
 
 } // namespace
@@ -157,7 +154,7 @@ QWidget *Login::makeContent(Content content)
     switch (content) {
     case Content::permissionGate: return new CheckPermissions;
     case Content::updateGate: return new CheckUpdate(_session.siliconLink, _session.intelLink);
-    case Content::spinner: return makeSpinner();
+    case Content::spinner: return makeSpinnerPage();
     case Content::onboarding: return new Onboarding;
     case Content::home: return makeHome(false);
     case Content::form: break;

@@ -1,6 +1,7 @@
 #include "screens/account/onboarding.h"
 
 #include "components/general/cadro_text_button.h"
+#include "components/general/spinner.h"
 #include "components/navigator.h"
 #include "daw/focus_cadro.h"
 #include "platform/analytics_client.h"
@@ -17,6 +18,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -26,6 +28,8 @@
 namespace cadro {
 
 namespace {
+
+constexpr int onboardingCardMargin = 24;
 
 QLabel *text(const QString &content, QWidget *parent)
 {
@@ -46,13 +50,37 @@ QLabel *tile(const QString &content, QWidget *parent)
     return label;
 }
 
-QWidget *card(QWidget *parent)
+// A card and its column, with room around what it holds.
+std::pair<QWidget *, QVBoxLayout *> card(QWidget *parent)
 {
     auto *box = new QWidget(parent);
     box->setObjectName(QStringLiteral("card"));
     box->setAttribute(Qt::WA_StyledBackground);
     box->setStyleSheet(QStringLiteral("#card { background: rgba(0,0,0,0.2); border-radius: 16px; }"));
-    return box;
+    auto *inner = new QVBoxLayout(box);
+    inner->setContentsMargins(onboardingCardMargin, onboardingCardMargin, onboardingCardMargin, onboardingCardMargin);
+    inner->setSpacing(12);
+    return {box, inner};
+}
+
+// Stands for assets/onboardingScreenshots/download.png: an arrow into a tray, drawn, since
+// a text glyph would depend on the fonts at hand.
+QPixmap downloadPicture()
+{
+    constexpr qreal scale = 2;
+    QPixmap picture(QSize(32, 32) * scale);
+    picture.setDevicePixelRatio(scale);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(Qt::white, 3);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    painter.setPen(pen);
+    painter.drawLine(QPointF(16, 4), QPointF(16, 20));
+    painter.drawPolyline(QPolygonF{QPointF(9, 13), QPointF(16, 20), QPointF(23, 13)});
+    painter.drawPolyline(QPolygonF{QPointF(5, 22), QPointF(5, 28), QPointF(27, 28), QPointF(27, 22)});
+    return picture;
 }
 
 CadroTextButton *button(const QString &label, CadroTextButtonVariant variant, Sizes size, std::function<void()> action,
@@ -115,8 +143,7 @@ QWidget *Onboarding::makePage(int index)
         } choices[] = {{"I", "Set up a mix-ready session\nfrom audio files.", "Launch Import", "Import"},
                        {"E", "Bounce all your stems\nfrom an existing session.", "Launch Export", "Export"}};
         for (const auto &choice : choices) {
-            QWidget *box = card(page);
-            auto *inner = new QVBoxLayout(box);
+            auto [box, inner] = card(page);
             inner->addWidget(tile(QString::fromLatin1(choice.letter), box), 0, Qt::AlignHCenter);
             inner->addWidget(text(QString::fromLatin1(choice.lines), box));
             const QString module = QString::fromLatin1(choice.module);
@@ -137,10 +164,11 @@ QWidget *Onboarding::makePage(int index)
         column->addWidget(
             text(QStringLiteral("We put together some ready-to-use session files and Cadro presets to get you started."), page));
         column->addSpacing(24);
-        QWidget *box = card(page);
-        auto *inner = new QVBoxLayout(box);
-        // Stands for assets/onboardingScreenshots/download.png.
-        inner->addWidget(tile(QStringLiteral("⇩"), box), 0, Qt::AlignHCenter);
+        auto [box, inner] = card(page);
+        QLabel *picture = tile(QString(), box);
+        picture->setObjectName(QStringLiteral("downloadPicture"));
+        picture->setPixmap(downloadPicture());
+        inner->addWidget(picture, 0, Qt::AlignHCenter);
         inner->addWidget(text(QStringLiteral("Download size: 290MB"), box));
         inner->addWidget(button(QStringLiteral("Download"), CadroTextButtonVariant::primary, Sizes::lg,
                                 [this] { detach(download()); }, box),
@@ -152,11 +180,9 @@ QWidget *Onboarding::makePage(int index)
         break;
     }
     default: {
-        // Stands for assets/images/loading.gif.
-        auto *loading = new QLabel(QStringLiteral("⏳"), page);
-        loading->setAlignment(Qt::AlignCenter);
-        loading->setStyleSheet(QStringLiteral("font-size: 48px;"));
-        column->addWidget(loading);
+        // Stands for assets/images/loading.gif, which the repository does not carry.
+        column->addWidget(new Spinner(64, page), 0, Qt::AlignHCenter);
+        column->addSpacing(16);
         column->addWidget(makeTitle(QStringLiteral("Loading Vimbra engine."), page));
         column->addWidget(text(QStringLiteral("Just a moment."), page));
         break;

@@ -1,6 +1,7 @@
 #include "screens/account/sign_up.h"
 
 #include "components/general/cadro_checkbox.h"
+#include "components/general/spinner.h"
 #include "components/navigator.h"
 #include "platform/launch_url.h"
 #include "screens/account/account_widgets.h"
@@ -14,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -183,16 +183,20 @@ VerificatonScreen::VerificatonScreen(QWidget *parent)
     auto *text = new QLabel(QStringLiteral("Please check your email and click the verification link to activate your account.\n"
                                            "Make sure to also check your spam."),
                             this);
+    text->setObjectName(QStringLiteral("verificationText"));
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
     text->setFixedWidth(500);
     text->setStyleSheet(QStringLiteral("font-size: 18px;"));
-    column->addWidget(text, 0, Qt::AlignHCenter);
-    auto *spinner = new QProgressBar(this);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedSize(50, 50);
-    column->addWidget(spinner, 0, Qt::AlignHCenter);
+    // Centred by a row of its own: an item placed with an alignment gets the label's size
+    // hint, two lines high, not the height its wrapped lines need at its width.
+    auto *textRow = new QHBoxLayout;
+    textRow->addStretch();
+    textRow->addWidget(text);
+    textRow->addStretch();
+    column->addLayout(textRow);
+    column->addSpacing(16);
+    column->addWidget(new Spinner(50, this), 0, Qt::AlignHCenter);
     column->addStretch();
 
     // The timer is this screen's child: a screen that is already gone navigates nowhere.
