@@ -1,6 +1,7 @@
 #include "daw/logic_batch_import.h"
 
 #include "daw/daw_colors.h"
+#include "daw/track_groups.h"
 #include "platform/apple_script.h"
 #include "platform/http_client.h"
 #include "repositories/local_server_repository.h"
@@ -43,22 +44,6 @@ QString logicFilePath(const Instrument &track)
 QString logicFolderKey(const Instrument &track)
 {
     return QFileInfo(logicFilePath(track)).path();
-}
-
-// Groups in the order their keys first appear, members in list order.
-std::vector<std::pair<QString, InstrumentList>> logicGroupsBy(const InstrumentList &tracks,
-                                                              QString (*key)(const Instrument &))
-{
-    std::vector<std::pair<QString, InstrumentList>> groups;
-    for (const InstrumentRef &track : tracks) {
-        const QString k = key(*track);
-        auto it = std::find_if(groups.begin(), groups.end(), [&](const auto &group) { return group.first == k; });
-        if (it == groups.end())
-            groups.push_back({k, {track}});
-        else
-            it->second.push_back(track);
-    }
-    return groups;
 }
 
 // A whole number keeps its ".0": the companion takes these as decimals.
@@ -174,8 +159,8 @@ QCoro::Task<> addTrackInBatchLogic(QStringList classNames, InstrumentList tracks
         if (classTracks.empty())
             continue;
 
-        for (const auto &[route, routeTracks] : logicGroupsBy(classTracks, logicRouteKey)) {
-            for (const auto &[folder, folderTracks] : logicGroupsBy(routeTracks, logicFolderKey)) {
+        for (const auto &[route, routeTracks] : groupTracksBy<QString>(classTracks, logicRouteKey)) {
+            for (const auto &[folder, folderTracks] : groupTracksBy<QString>(routeTracks, logicFolderKey)) {
                 Json paths = Json::array();
                 QString color = QStringLiteral("2");
                 for (const InstrumentRef &track : folderTracks) {

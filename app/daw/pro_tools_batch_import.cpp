@@ -3,6 +3,7 @@
 #include "cadro_link/ptsl_client.h"
 #include "daw/daw_colors.h"
 #include "daw/pro_tools_io_view.h"
+#include "daw/track_groups.h"
 #include "entities/import/import_audio_request.h"
 #include "repositories/ptsl_repository.h"
 #include "state_management/providers.h"
@@ -48,22 +49,6 @@ bool isSilence(const Instrument &track)
 QString routeGroupName(const Instrument &track)
 {
     return track.outputRoute ? track.outputRoute->getDisplayName() : QStringLiteral("default");
-}
-
-// Groups in the order their keys first appear, members in list order.
-template<typename Key>
-std::vector<std::pair<Key, InstrumentList>> groupBy(const InstrumentList &tracks, Key (*key)(const Instrument &))
-{
-    std::vector<std::pair<Key, InstrumentList>> groups;
-    for (const InstrumentRef &track : tracks) {
-        const Key k = key(*track);
-        auto it = std::find_if(groups.begin(), groups.end(), [&](const auto &group) { return group.first == k; });
-        if (it == groups.end())
-            groups.push_back({k, {track}});
-        else
-            it->second.push_back(track);
-    }
-    return groups;
 }
 
 QString instrumentTypeOf(const Instrument &track)
@@ -194,8 +179,8 @@ QCoro::Task<> addTrackInBatch(AppContainer &container, QStringList classNames, Q
         if (classTracks.empty())
             continue;
 
-        for (const auto &[routeName, routeTracks] : groupBy<QString>(classTracks, routeGroupName)) {
-            for (const auto &[typeId, typeTracks] : groupBy<QString>(routeTracks, instrumentTypeOf)) {
+        for (const auto &[routeName, routeTracks] : groupTracksBy<QString>(classTracks, routeGroupName)) {
+            for (const auto &[typeId, typeTracks] : groupTracksBy<QString>(routeTracks, instrumentTypeOf)) {
                 const QString typeName = getInstrumentTypeNamebyId(container, typeId);
                 const QString groupName = typeName == QLatin1String("Unknown") ? typeId : typeName;
 
