@@ -24,14 +24,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-qint64 companionPort()
-{
-    return platform()
-        .preferences()
-        .getInt(QString::fromLatin1(companionServerPortKey))
-        .value_or(defaultCompanionServerPort);
-}
-
 // A fresh pair of files for one start of the server, in a folder of their own.
 class ServerOutputFolder
 {
@@ -87,7 +79,7 @@ QMap<QString, QString> localServerEnvironment()
 
 QStringList localServerArguments()
 {
-    const qint64 port = companionPort();
+    const qint64 port = companionServerPort();
     if (port == defaultCompanionServerPort)
         return {};
     return {QStringLiteral("--port"), QString::number(port)};
@@ -123,7 +115,7 @@ QCoro::Task<> restartLocalServer(BackendClient &client)
                                           "else\n"
                                           "  echo \"No process found listening on port $port\"\n"
                                           "fi\n")
-                               .arg(companionPort());
+                               .arg(companionServerPort());
     co_await platform().processRunner().run(commandRequest(QStringLiteral("bash"), {QStringLiteral("-c"), script}));
     co_await initLocalServer(client);
 }
