@@ -9,6 +9,8 @@
 #include "utils/async.h"
 #include "utils/logging.h"
 
+#include <QPointer>
+
 #include <chrono>
 
 namespace cadro {
@@ -17,8 +19,12 @@ using namespace std::chrono_literals;
 
 QCoro::Task<> sendScreenToPostHog(QString screenName, AppContainer &container)
 {
+    // The screen and its container can go within the wait; then there is nothing to report.
+    QPointer<UtilityStates> states = &container.read(utilityStatesProvider);
     co_await delay(5s);
-    const QString daw = container.read(utilityStatesProvider).currentDaw;
+    if (!states)
+        co_return;
+    const QString daw = states->currentDaw;
     platform().analytics().screen(screenName, Json{{"daw", toStd(daw)}});
 }
 

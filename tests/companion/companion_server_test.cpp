@@ -145,7 +145,7 @@ TEST_F(CompanionServerTest, SetStrip_FourIntegers_AreKeptAndLogged)
     const CompanionReply reply = server.get("/set_strip?x1=-48&x2=120&x3=5&x4=40");
     ASSERT_EQ(reply.status, 200);
     EXPECT_EQ(reply.json(), (Json{{"x1", -48}, {"x2", 120}, {"x3", 5}, {"x4", 40}}));
-    EXPECT_TRUE(server.output().contains(QStringLiteral("threshold -48, minimum duration 120, clip start pad 5, clip end pad 40")));
+    EXPECT_TRUE(server.waitForOutput(QStringLiteral("threshold -48, minimum duration 120, clip start pad 5, clip end pad 40"), 5000));
 }
 
 TEST_F(CompanionServerTest, LogicProOperations_AnswerNotAvailableAndLogTheBody)
@@ -161,7 +161,7 @@ TEST_F(CompanionServerTest, LogicProOperations_AnswerNotAvailableAndLogTheBody)
         EXPECT_EQ(reply.status, 501) << path.toStdString();
         EXPECT_EQ(reply.json(), (Json{{"error", "Logic Pro is not available on this system"}})) << path.toStdString();
     }
-    EXPECT_TRUE(server.output().contains(QStringLiteral(R"(Logic Pro request body: {"tracks":[{"name":"Kick"}]})")));
+    EXPECT_TRUE(server.waitForOutput(QStringLiteral(R"(Logic Pro request body: {"tracks":[{"name":"Kick"}]})"), 5000));
 }
 
 TEST_F(CompanionServerTest, SyntheticInput_WithoutDisplay_Answers503)

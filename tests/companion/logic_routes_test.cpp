@@ -32,7 +32,7 @@ TEST(LogicRoutes, BatchImport_EndsAtTheFirstRequestWithTheCompanionsReason)
               "Bad response: 501 from /import_audio_logic: Logic Pro is not available on this system");
     ASSERT_TRUE(server.waitForOutput("Logic Pro request body:"));
     EXPECT_EQ(server.output().count("Logic Pro request body:"), 1) << server.output().toStdString();
-    EXPECT_TRUE(server.output().contains("Kick.wav")) << server.output().toStdString();
+    EXPECT_TRUE(server.waitForOutput(QStringLiteral("Kick.wav"), 5000)) << server.output().toStdString();
 
     // Strip silence does not read the answer: the 501 is no failure there.
     test::run(stripSilenceLogicPro(container));
