@@ -5,7 +5,7 @@
 # family leaves out Qt Test's per-folder definitions).
 #
 #   core     Qt Core targets: the core and state layers, the companion, most stand-ins
-#   core_mt  the same built with -pthread (gRPC's users): clang will not mix the two
+#   core_mt  the same built with -pthread (gRPC's direct users): clang will not mix the two
 #   gui      targets with widgets
 #   tests    the test executables and their support libraries
 option(CADRO_PCH "Compile the common headers once per family of targets" ON)

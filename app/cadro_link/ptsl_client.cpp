@@ -5,18 +5,14 @@
 #include "platform/preferences.h"
 #include "platform/settings.h"
 
-#include "ptsl.grpc.pb.h"
+#include "cadro_link/ptsl_channel.h"
 
 #include <QMetaObject>
 #include <QObject>
 
-#include <grpcpp/grpcpp.h>
-
 #include <coroutine>
-#include <thread>
 #include <utility>
 #include <vector>
-
 
 namespace cadro {
 
@@ -27,28 +23,31 @@ const char *const kDefaultAddress = "127.0.0.1:31416";
 // Sent as written, blanks included, not through the JSON writer.
 const char *const kRegistrationBody = R"({"company_name": "Cadro!", "application_name": "Cadro Core"})";
 
-QString statusCodeName(grpc::StatusCode code)
+// gRPC's status codes, by number: the program does not link gRPC itself.
+constexpr int kUnavailable = 14;
+
+QString statusCodeName(int code)
 {
-    switch (code) {
-    case grpc::OK: return QStringLiteral("OK");
-    case grpc::CANCELLED: return QStringLiteral("CANCELLED");
-    case grpc::UNKNOWN: return QStringLiteral("UNKNOWN");
-    case grpc::INVALID_ARGUMENT: return QStringLiteral("INVALID_ARGUMENT");
-    case grpc::DEADLINE_EXCEEDED: return QStringLiteral("DEADLINE_EXCEEDED");
-    case grpc::NOT_FOUND: return QStringLiteral("NOT_FOUND");
-    case grpc::ALREADY_EXISTS: return QStringLiteral("ALREADY_EXISTS");
-    case grpc::PERMISSION_DENIED: return QStringLiteral("PERMISSION_DENIED");
-    case grpc::RESOURCE_EXHAUSTED: return QStringLiteral("RESOURCE_EXHAUSTED");
-    case grpc::FAILED_PRECONDITION: return QStringLiteral("FAILED_PRECONDITION");
-    case grpc::ABORTED: return QStringLiteral("ABORTED");
-    case grpc::OUT_OF_RANGE: return QStringLiteral("OUT_OF_RANGE");
-    case grpc::UNIMPLEMENTED: return QStringLiteral("UNIMPLEMENTED");
-    case grpc::INTERNAL: return QStringLiteral("INTERNAL");
-    case grpc::UNAVAILABLE: return QStringLiteral("UNAVAILABLE");
-    case grpc::DATA_LOSS: return QStringLiteral("DATA_LOSS");
-    case grpc::UNAUTHENTICATED: return QStringLiteral("UNAUTHENTICATED");
-    default: return QStringLiteral("CODE_%1").arg(int(code));
-    }
+    static const char *const names[] = {"OK",
+                                        "CANCELLED",
+                                        "UNKNOWN",
+                                        "INVALID_ARGUMENT",
+                                        "DEADLINE_EXCEEDED",
+                                        "NOT_FOUND",
+                                        "ALREADY_EXISTS",
+                                        "PERMISSION_DENIED",
+                                        "RESOURCE_EXHAUSTED",
+                                        "FAILED_PRECONDITION",
+                                        "ABORTED",
+                                        "OUT_OF_RANGE",
+                                        "UNIMPLEMENTED",
+                                        "INTERNAL",
+                                        "UNAVAILABLE",
+                                        "DATA_LOSS",
+                                        "UNAUTHENTICATED"};
+    if (code >= 0 && code < int(std::size(names)))
+        return QString::fromLatin1(names[code]);
+    return QStringLiteral("CODE_%1").arg(code);
 }
 
 } // namespace
@@ -61,17 +60,25 @@ PtslTransportError::PtslTransportError(int code, const QString &codeName, const 
 
 /**
  * The channel and the calls running on it. Touched on the thread that uses the client only;
- * the queue's thread reaches a call through its tag and never touches this.
+ * the module's thread reaches a call through its completion and never touches this.
  */
 struct PtslClient::Channel
 {
-    std::shared_ptr<grpc::Channel> channel;
-    std::unique_ptr<ptsl::PTSL::Stub> stub;
+    std::string address;
+    /** Opened at the first call, which loads the gRPC module. */
+    std::shared_ptr<PtslChannel> wire;
     /** Started and not yet handed back. */
     std::vector<Call *> running;
     bool closing = false;
     /** close() calls waiting for the last running call to end. */
     std::vector<std::coroutine_handle<>> closers;
+
+    PtslChannel &open()
+    {
+        if (!wire)
+            wire = openPtslChannel(address);
+        return *wire;
+    }
 
     /** After a call was handed back: lets close() go on once the last one has ended. */
     void callEnded();
@@ -86,36 +93,24 @@ struct PtslClient::Channel
     };
 };
 
-/**
- * One unary call in flight. It belongs to the completion queue from its start until the queue
- * has handed it back to the thread that started it, so a cancelled or abandoned call never
- * frees what gRPC still writes into.
- */
+/** One unary call, from its start until its result is back on the thread that started it. */
 struct PtslClient::Call
 {
     std::shared_ptr<Channel> channel;
-    grpc::ClientContext context;
-    ptsl::Request request;
-    ptsl::Response response;
-    grpc::Status status;
-    std::unique_ptr<grpc::ClientAsyncResponseReader<ptsl::Response>> reader;
+    PtslWireRequest request;
+    PtslWireReply reply;
+    std::shared_ptr<PtslPendingCall> pending;
     /** Lives in the starting thread; the finished call is posted to it. */
     QObject *home = nullptr;
     std::coroutine_handle<> waiting;
-    /** The queue's hold on the call, from the start to the hand-back. */
+    /** Keeps the call until it is handed back. */
     std::shared_ptr<Call> self;
 
-    /**
-     * The one completion queue of the process and the thread that serves it. Never shut
-     * down: a call has no deadline, so at exit one may still wait on Pro Tools, and a
-     * shutdown would wait for it.
-     */
-    static grpc::CompletionQueue &queue();
     void start(std::shared_ptr<Call> me, std::coroutine_handle<> coroutine);
     /** On the starting thread, once gRPC has finished the call. */
     void handBack();
 
-    /** co_await: starts the call and resumes once the queue has handed it back. */
+    /** co_await: starts the call and resumes once it is handed back. */
     struct Finished
     {
         std::shared_ptr<Call> call;
@@ -138,33 +133,22 @@ QObject *homeOfThisThread()
 
 } // namespace
 
-grpc::CompletionQueue &PtslClient::Call::queue()
-{
-    static grpc::CompletionQueue *queue = [] {
-        auto *created = new grpc::CompletionQueue;
-        std::thread([created] {
-            void *tag = nullptr;
-            bool ok = false;
-            // The queue thread only posts: the call's result is read where the call was made.
-            while (created->Next(&tag, &ok)) {
-                auto *call = static_cast<Call *>(tag);
-                QMetaObject::invokeMethod(call->home, [call] { call->handBack(); }, Qt::QueuedConnection);
-            }
-        }).detach();
-        return created;
-    }();
-    return *queue;
-}
-
 void PtslClient::Call::start(std::shared_ptr<Call> me, std::coroutine_handle<> coroutine)
 {
     self = std::move(me);
     waiting = coroutine;
     home = homeOfThisThread();
     channel->running.push_back(this);
-    reader = channel->stub->AsyncSendGrpcRequest(&context, request, &queue());
-    // Finish's tag always comes out of the queue, also for a failed or cancelled call.
-    reader->Finish(&response, &status, this);
+    // The module's thread only posts: the result is read where the call was made.
+    pending = channel->wire->start(request, [this](PtslWireReply finished) {
+        QMetaObject::invokeMethod(
+            home,
+            [this, finished = std::move(finished)]() mutable {
+                reply = std::move(finished);
+                handBack();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void PtslClient::Call::handBack()
@@ -193,9 +177,8 @@ PtslClient::PtslClient(const QString &address)
     : _address(address)
     , _channel(std::make_shared<Channel>())
 {
-    // Creating a channel does not connect; the first call does.
-    _channel->channel = grpc::CreateChannel(address.toStdString(), grpc::InsecureChannelCredentials());
-    _channel->stub = ptsl::PTSL::NewStub(_channel->channel);
+    // Nothing is opened or sent before the first call.
+    _channel->address = address.toStdString();
 }
 
 PtslClient::~PtslClient() = default;
@@ -228,31 +211,28 @@ QCoro::Task<PtslClient::Reply> PtslClient::_sendText(Command command, std::optio
                                                      bool withSession)
 {
     if (_channel->closing)
-        throw PtslTransportError(grpc::UNAVAILABLE, statusCodeName(grpc::UNAVAILABLE),
-                                 QStringLiteral("the channel was closed"));
+        throw PtslTransportError(kUnavailable, statusCodeName(kUnavailable), QStringLiteral("the channel was closed"));
+    _channel->open();
 
     auto call = std::make_shared<Call>();
     call->channel = _channel;
-    ptsl::RequestHeader *header = call->request.mutable_header();
-    header->set_command(static_cast<ptsl::CommandId>(command));
-    header->set_version(kHeaderVersion);
+    call->request.command = command;
+    call->request.version = kHeaderVersion;
     if (withSession && _sessionId)
-        header->set_sessionid(_sessionId->toStdString());
-    if (body)
-        call->request.set_requestbodyjson(*body);
+        call->request.sessionId = _sessionId->toStdString();
+    call->request.body = std::move(body);
 
     // The event loop goes on while Pro Tools answers; no thread waits on the call.
     co_await Call::Finished{call};
 
-    if (!call->status.ok()) {
-        const grpc::StatusCode code = call->status.error_code();
-        throw PtslTransportError(code, statusCodeName(code), QString::fromStdString(call->status.error_message()));
-    }
+    const PtslWireReply &wire = call->reply;
+    if (wire.status != 0)
+        throw PtslTransportError(wire.status, statusCodeName(wire.status), QString::fromStdString(wire.statusMessage));
     Reply reply;
-    if (call->response.has_responsebodyjson())
-        reply.body = QString::fromStdString(call->response.responsebodyjson());
-    if (call->response.has_responseerrorjson())
-        reply.error = QString::fromStdString(call->response.responseerrorjson());
+    if (wire.body)
+        reply.body = QString::fromStdString(*wire.body);
+    if (wire.error)
+        reply.error = QString::fromStdString(*wire.error);
     co_return reply;
 }
 
@@ -292,12 +272,11 @@ QCoro::Task<> PtslClient::close()
         channel->closing = true;
         // Calls in flight end with gRPC's CANCELLED; the queue still hands each one back.
         for (Call *call : channel->running)
-            call->context.TryCancel();
+            call->pending->cancel();
     }
     co_await Channel::Drained{channel.get()};
     // The last holder of the gRPC channel: releasing it shuts the channel down.
-    channel->stub.reset();
-    channel->channel.reset();
+    channel->wire.reset();
 }
 
 } // namespace cadro
