@@ -59,17 +59,14 @@ public:
         std::exception_ptr failure;
         try {
             co_await importAndRestore();
+        } catch (const std::exception &error) {
+            failure = std::current_exception();
+            qCWarning(lcDaw).noquote() << "Import into Pro Tools ended early, putting Pro Tools back: " + what(error);
         } catch (...) {
             failure = std::current_exception();
         }
         if (!failure)
             co_return;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const std::exception &error) {
-            qCWarning(lcDaw).noquote() << "Import into Pro Tools ended early, putting Pro Tools back: " + what(error);
-        } catch (...) {
-        }
         // An early end must not leave the user's session changed: 999 in particular would stay.
         co_await putBack();
         std::rethrow_exception(failure);

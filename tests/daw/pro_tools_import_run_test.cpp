@@ -487,3 +487,22 @@ TEST_F(TrackReadsFailTest, Run_StripSilenceFails_PutsProToolsBackThenFails)
     EXPECT_TRUE(sim.state()["memory_locations"].empty());
     EXPECT_TRUE(log.hasPrefix("Import into Pro Tools ended early, putting Pro Tools back: ")) << log.dump();
 }
+
+TEST_F(ProToolsImportRunTest, Run_NoOsascript_EndsAtTheWindowLookWithoutTouchingMemoryLocations)
+{
+    auto fake = std::make_shared<FakeProcessRunner>();
+    fake->onProgram("osascript", FakeProcessRunner::throwing("Cannot run osascript: gone"));
+    platform().setProcessRunner(fake);
+    add("Kick.wav", "Kick In", 0xFF00BE3D);
+    LogCapture log;
+
+    EXPECT_EQ(failureOf(sessionDialogImport(container)), "Cannot run osascript: gone");
+
+    EXPECT_TRUE(log.has("Error STEP 1: Cannot run osascript: gone")) << log.dump();
+    EXPECT_TRUE(log.has("Error restoring the track height: Cannot run osascript: gone")) << log.dump();
+    EXPECT_EQ(notifications->byId, QStringList({"show proToolsImport: Cadro! is|" + importBody, "close proToolsImport"}));
+    // Nothing was created, so nothing is recalled or deleted; the windows were never looked at.
+    for (const QString &step : sim.steps())
+        EXPECT_FALSE(step.contains("MemoryLocation") || step.startsWith("Import")) << step.toStdString();
+    EXPECT_FALSE(log.hasPrefix("Error restoring the windows: ")) << log.dump();
+}
