@@ -145,11 +145,7 @@ QCoro::Task<> createCommandBatch()
 
 QCoro::Task<> createCommandBatch(AppContainer &container)
 {
-    QStringList classNames;
-    for (const InstrumentClassRef &instrumentClass : *container.read(instrumentProvider).instruments)
-        classNames.append(instrumentClass->getName());
-    if (!classNames.contains(QStringLiteral("others")))
-        classNames.append(QStringLiteral("others"));
+    const QStringList classNames = container.read(instrumentProvider).importClassNames();
     const InstrumentNotifier &settings = container.read(instrumentNotifierProvider);
     co_await addTrackInBatch(container, classNames, settings.importSettings, settings.clipRenameSettings);
 }

@@ -78,6 +78,15 @@ QString sessionInfoText(const Json &info, const char *key)
     return fromStd(it->get<std::string>());
 }
 
+void storeProToolsSessionInfo(SessionInfoNotifier &session, const Json &info)
+{
+    const SessionValues values = sessionValuesOf(info);
+    session.setSessionName(values.name);
+    session.setSessionPath(values.path);
+    session.setSessionSampleRate(values.sampleRate);
+    session.setSessionBitDepth(values.bitDepth);
+}
+
 QCoro::Task<Json> getProToolsSessionInfo()
 {
     PtslClient client;
@@ -110,11 +119,7 @@ QCoro::Task<> setSession(AppContainer &container, ScreenContext context, bool ge
     session.setLoading(true);
     for (;;) {
         try {
-            const SessionValues values = sessionValuesOf(co_await getProToolsSessionInfo());
-            session.setSessionName(values.name);
-            session.setSessionPath(values.path);
-            session.setSessionSampleRate(values.sampleRate);
-            session.setSessionBitDepth(values.bitDepth);
+            storeProToolsSessionInfo(session, co_await getProToolsSessionInfo());
             break;
         } catch (const std::exception &error) {
             qCInfo(lcDaw).noquote() << "Pro Tools session not read, trying again:" << what(error);

@@ -10,6 +10,7 @@
 namespace cadro {
 
 class AppContainer;
+class SessionInfoNotifier;
 
 /** The integer of a scripting sample-rate setting: the part after its first "_" ("SR_48000" → 48000). Throws otherwise. */
 int sampleRateOfSetting(const QString &setting);
@@ -22,6 +23,12 @@ int bitDepthOfSetting(const QString &setting);
  * the empty object; the connection is closed in every case.
  */
 QCoro::Task<Json> getProToolsSessionInfo();
+
+/**
+ * Stores a session read in the session state. All four values are read before any is
+ * stored, so an incomplete read (the empty answer of a failed one) throws and changes nothing.
+ */
+void storeProToolsSessionInfo(SessionInfoNotifier &session, const Json &info);
 
 /** A text of a session read; a missing or non-text value (the empty answer) throws. */
 QString sessionInfoText(const Json &info, const char *key);

@@ -118,4 +118,14 @@ std::map<QString, Argb> InstrumentClassNotifier::getColorsMap() const
     return colors;
 }
 
+QStringList InstrumentClassNotifier::importClassNames() const
+{
+    QStringList names;
+    for (const InstrumentClassRef &instrumentClass : *instruments)
+        names.append(instrumentClass->getName());
+    if (!names.contains(QStringLiteral("others")))
+        names.append(QStringLiteral("others"));
+    return names;
+}
+
 } // namespace cadro

@@ -5,6 +5,7 @@
 #include "utils/change_notifier.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <map>
 #include <memory>
@@ -45,6 +46,11 @@ public:
     void updateInstrument(const InstrumentClassRef &instrumentClass);
     /** Class id to colour; a later class of the same id wins. */
     std::map<QString, Argb> getColorsMap() const;
+    /**
+     * The class names a batch import walks: every live class's display name in order, then
+     * "others" unless a class bears that name already.
+     */
+    QStringList importClassNames() const;
 
     std::shared_ptr<InstrumentClassList> instruments = std::make_shared<InstrumentClassList>();
     InstrumentClassList templateInstruments;

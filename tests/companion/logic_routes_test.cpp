@@ -1,11 +1,13 @@
 // The Logic Pro import against the real companion, which cannot drive Logic Pro here.
 #include "companion_process.h"
 #include "daw/logic_batch_import.h"
+#include "daw/logic_import_run.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "repositories/local_server_repository.h"
 #include "state_management/providers.h"
 #include "support/fake_process_runner.h"
+#include "support/fake_window.h"
 #include "support/qt_printers.h"
 #include "support/test_support.h"
 #include "utils/app_container.h"
@@ -36,4 +38,20 @@ TEST(LogicRoutes, BatchImport_EndsAtTheFirstRequestWithTheCompanionsReason)
 
     // Strip silence does not read the answer: the 501 is no failure there.
     test::run(stripSilenceLogicPro(container));
+}
+
+TEST(LogicRoutes, ImportRun_CompanionsRefusalReachesTheCallerWithTheNotificationShown)
+{
+    CompanionProcess server;
+    platform().preferences().setInt(QString::fromLatin1(companionServerPortKey), server.port());
+    platform().setProcessRunner(std::make_shared<FakeProcessRunner>());
+    AppContainer container;
+    container.read(instrumentNotifierProvider)
+        .tracks->push_back(std::make_shared<Instrument>("Kick.wav", "Kick", 0xFF102E52, Json::object(), "others",
+                                                        std::make_shared<ExtendedFile>("/s/Kick.wav")));
+
+    EXPECT_EQ(failureOf(sessionDialogImportLogic(container)),
+              "Bad response: 501 from /import_audio_logic: Logic Pro is not available on this system");
+    const auto &notifier = dynamic_cast<FakeDesktopNotifier &>(platform().desktopNotifier());
+    EXPECT_EQ(notifier.byId, QStringList({"show logicImport: Cadro! is|Importing your audio files into Logic Pro"}));
 }

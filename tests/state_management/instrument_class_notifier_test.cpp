@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "state_management/providers.h"
+#include "support/qt_printers.h"
 #include "support/test_support.h"
 
 #include <QCoreApplication>
@@ -262,4 +263,31 @@ TEST_F(InstrumentClassNotifierTest, GetColorsMap_LaterClassOfAnIdWins)
     const auto colours = notifier->getColorsMap();
     EXPECT_EQ(colours, (std::map<QString, Argb>{{"Drums", 3}, {"Bass", 2}}));
     EXPECT_EQ(notified, 0);
+}
+
+TEST_F(InstrumentClassNotifierTest, ImportClassNames_DisplayNamesThenOthersOnce)
+{
+    struct Case
+    {
+        QStringList names;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {{}, {"others"}},
+        {{"Drums", "Bass"}, {"Drums", "Bass", "others"}},
+        {{"Drums", "others", "Bass"}, {"Drums", "others", "Bass"}},
+        {{"Drums", "Others"}, {"Drums", "Others", "others"}}, // the batch itself compares ignoring case
+    };
+    for (const Case &c : cases) {
+        notifier->instruments->clear();
+        for (const QString &name : c.names)
+            notifier->instruments->push_back(makeClass(name));
+        EXPECT_EQ(notifier->importClassNames(), c.expected) << c.names.join(",").toStdString();
+    }
+    // The display name is the edited name, not the id.
+    notifier->instruments->clear();
+    InstrumentClassRef renamed = makeClass("Drums");
+    renamed->nameController->text = "Kit";
+    notifier->instruments->push_back(renamed);
+    EXPECT_EQ(notifier->importClassNames(), QStringList({"Kit", "others"}));
 }

@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -155,12 +156,14 @@ public:
         shown.append(title + u'|' + body);
         idCalls.append(QStringLiteral("show ") + title + u'|' + body);
         ids.insert(id);
+        record(QStringLiteral("show ") + id + QStringLiteral(": ") + title + u'|' + body);
         co_return;
     }
     QCoro::Task<> close(QString id) override
     {
         idCalls.append(QStringLiteral("close"));
         ids.insert(id);
+        record(QStringLiteral("close ") + id);
         co_return;
     }
 
@@ -170,8 +173,19 @@ public:
     QStringList idCalls;
     /** Every id those calls named. */
     QSet<QString> ids;
+    /** The calls by id with their id, in order: "show ID: title|body" and "close ID". */
+    QStringList byId;
+    /** Told each of those calls as it happens, to put it in a wider order. */
+    std::function<void(const QString &)> observer;
 
 private:
+    void record(const QString &call)
+    {
+        byId.append(call);
+        if (observer)
+            observer(call);
+    }
+
     CallLog _log;
 };
 
