@@ -141,6 +141,21 @@ TEST_F(SettingsDialogTest, Confirm_StoresAndCloses)
     EXPECT_TRUE(preferences.store().getString("classesConfigTest1").value_or("").contains("Custom-1"));
 }
 
+TEST_F(SettingsDialogTest, Confirm_AStoreThatFailsLeavesTheDialogOpenToTryAgain)
+{
+    SettingsDialog *dialog = open();
+    const auto previous = platform().setPreferences(std::make_shared<Preferences>(unwritableStorePath(folder)));
+    clickButton(content(dialog), QStringLiteral("Confirm"));
+    QTest::qWait(50);
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(openDialogNamed<SettingsDialog>("settingsDialog"), dialog);
+
+    platform().setPreferences(previous);
+    clickButton(content(dialog), QStringLiteral("Confirm"));
+    ASSERT_TRUE(settingsWaitFor([&] { return closed; }));
+    EXPECT_EQ(preferences.store().getBool("isPreferencesSetTest"), true);
+}
+
 TEST_F(SettingsDialogTest, RestoreThenCancel_KeepsTheRestoredValuesInMemoryAndStoresNothing)
 {
     notifier->trackHeight = 6;
@@ -235,6 +250,40 @@ TEST_F(SettingsDialogTest, Options_GearsOpenTheDialogsOfTheRunningDaw)
         clickButton(content(dialog), QStringLiteral("Cancel"));
         ASSERT_TRUE(settingsWaitFor([&] { return closed; }));
     }
+}
+
+TEST_F(SettingsDialogTest, Reorder_DraggingARowsHandleMovesItsCategory)
+{
+    for (const char *id : {"A", "B", "C"})
+        classes->instruments->push_back(std::make_shared<InstrumentClass>(id, 0xFF000000, std::make_shared<InstrumentTypeList>()));
+    SettingsDialog *dialog = open();
+    auto ids = [&] {
+        QStringList out;
+        for (const auto &c : *classes->instruments)
+            out << c->id;
+        return out;
+    };
+    auto drag = [&](int row, auto target) {
+        auto *table = content(dialog)->findChild<CategoryTable *>();
+        const QList<QWidget *> rows = table->findChildren<QWidget *>(QStringLiteral("categoryRow"));
+        ASSERT_TRUE(settingsWaitFor([&] { return rows.back()->height() > 0; }));
+        QWidget *handle = table->findChildren<QWidget *>(QStringLiteral("dragHandle"))[row];
+        QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(4, 4));
+        EXPECT_NE(rows[row]->styleSheet(), QString()) << "drawn on the head's background while dragged";
+        const QPoint drop = handle->mapFrom(table, target(rows));
+        QTest::mouseMove(handle, drop);
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, drop);
+        QCoreApplication::processEvents();
+    };
+    // Down past the last row's middle: to the end.
+    drag(0, [](const QList<QWidget *> &rows) { return QPoint(4, rows[2]->geometry().bottom() - 1); });
+    EXPECT_EQ(ids(), (QStringList{"B", "C", "A"}));
+    // Up above the first row's middle.
+    drag(1, [](const QList<QWidget *> &rows) { return QPoint(4, rows[0]->geometry().top() + 1); });
+    EXPECT_EQ(ids(), (QStringList{"C", "B", "A"}));
+    // Dropped on itself: nothing moves.
+    drag(1, [](const QList<QWidget *> &rows) { return rows[1]->geometry().center(); });
+    EXPECT_EQ(ids(), (QStringList{"C", "B", "A"}));
 }
 
 TEST_F(SettingsDialogTest, Checkboxes_WriteTheSwitchesAndRefresh)

@@ -100,7 +100,7 @@ QWidget *tableHead()
     return head;
 }
 
-QWidget *optionsPanel(const SettingsActions &actions, QWidget *parent, AppContainer &container)
+QWidget *optionsPanel(const SettingsActions &actions, AppContainer &container)
 {
     auto *panel = new QWidget;
     auto *layout = new QHBoxLayout(panel);
@@ -109,7 +109,6 @@ QWidget *optionsPanel(const SettingsActions &actions, QWidget *parent, AppContai
     auto flow = std::make_shared<ImportSettingsFlow>(container);
     AppContainer *ref = &container;
     const std::function<void()> refresh = actions.refresh;
-    QPointer<QWidget> context(parent);
 
     auto *checks = new QVBoxLayout;
     checks->addWidget(new SettingsCheckbox(
@@ -207,7 +206,7 @@ QWidget *importContainer(const SettingsActions &actions, QWidget *parent, AppCon
                              bar->setValue(controller->offset);
                      });
 
-    layout->addWidget(optionsPanel(actions, parent, container));
+    layout->addWidget(optionsPanel(actions, container));
     auto *footer = new QHBoxLayout;
     footer->addStretch();
     footer->addWidget(CancelSave(actions));

@@ -85,7 +85,22 @@ void SettingsDialog::confirm()
     if (_confirming)
         return;
     _confirming = true;
-    detach(_flow.confirm(), this, [this] { accept(); });
+    detach(runConfirm());
+}
+
+QCoro::Task<> SettingsDialog::runConfirm()
+{
+    QPointer<SettingsDialog> self(this);
+    try {
+        co_await _flow.confirm();
+    } catch (...) {
+        // Left open, so the user can try again once the store takes writes.
+        if (self)
+            self->_confirming = false;
+        throw;
+    }
+    if (self)
+        self->accept();
 }
 
 QCoro::Task<> SettingsDialog::showRestoreAlert()

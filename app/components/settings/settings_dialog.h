@@ -51,6 +51,8 @@ public:
     QCoro::Task<> showRestoreAlert();
 
 private:
+    QCoro::Task<> runConfirm();
+
     AppContainer &_ref;
     ImportSettingsFlow _flow;
     QPointer<SettingsTab> _content;
