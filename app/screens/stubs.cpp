@@ -43,12 +43,6 @@ QWidget *WaveForms()
     return emptyPlace("WaveForms");
 }
 
-QCoro::Task<> showSettings(AppContainer &)
-{
-    notBuiltYet("showSettings");
-    co_return;
-}
-
 void sessionDialogProToolsBatchImport(QWidget *)
 {
     notBuiltYet("sessionDialogProToolsBatchImport");

@@ -22,8 +22,6 @@ QWidget *BatchSessionsImport();
 /** The track list. */
 QWidget *WaveForms();
 
-/** The import settings dialog; completes when it closes. */
-QCoro::Task<> showSettings(AppContainer &container);
 /** The next-session dialog for the running DAW; not awaited. */
 void sessionDialogProToolsBatchImport(QWidget *context);
 /** The DAW-choice session dialog; not awaited. */

@@ -1,6 +1,8 @@
 #include "screens/home/home.h"
 
 #include "components/general/cadro_text_button.h"
+#include "components/navigator.h"
+#include "components/settings/settings_dialog.h"
 #include "entities/route_output.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
@@ -112,6 +114,25 @@ protected:
     }
 
     void givenSettingsConfirmed() { platform().preferences().setBool(QStringLiteral("isPreferencesSetTest"), true); }
+
+    /** The settings dialog open now, or none. */
+    static SettingsDialog *settingsDialog()
+    {
+        for (QDialog *dialog : navigatorKey().openDialogs()) {
+            if (auto *settings = qobject_cast<SettingsDialog *>(dialog))
+                return settings;
+        }
+        return nullptr;
+    }
+    /** Closes the open settings dialog by its Cancel. */
+    static void cancelSettings()
+    {
+        SettingsDialog *dialog = settingsDialog();
+        ASSERT_NE(dialog, nullptr);
+        auto *cancel = dialog->findChild<QPushButton *>(QStringLiteral("Cancel"));
+        ASSERT_NE(cancel, nullptr);
+        cancel->click();
+    }
 
     QStringList filePaths()
     {
@@ -323,7 +344,7 @@ TEST_F(HomeTest, Pick_AddsEveryPickedFileAgainAndACancelAddsNothing)
     const FileDialogOptions &options = dialogs->opened[0];
     EXPECT_TRUE(options.multiple);
     EXPECT_EQ(options.extensions, (QStringList{"wav", "aif", "aiff", "mp3"}));
-    EXPECT_FALSE(log.has(QStringLiteral("showSettings is not built yet")));
+    EXPECT_EQ(settingsDialog(), nullptr) << "confirmed settings are not asked for again";
 }
 
 // ---- first use ----
@@ -340,14 +361,17 @@ TEST_F(HomeTest, FirstUse_DropAddsTheFilesThenOpensTheSettingsThenShowsTheTrackL
     const HomeView view{*home};
     container.read(fileProvider).onFilesAdded = [&] {
         order << QStringLiteral("files added, track list %1").arg(view.shows("WaveForms") ? "shown" : "hidden");
-        EXPECT_FALSE(log.has(QStringLiteral("showSettings is not built yet")));
+        EXPECT_EQ(settingsDialog(), nullptr);
     };
     drop({kick});
+    ASSERT_TRUE(homeWaitFor([&] { return settingsDialog() != nullptr; }));
+    order << QStringLiteral("settings open, track list %1").arg(view.shows("WaveForms") ? "shown" : "hidden");
+    cancelSettings();
     ASSERT_TRUE(homeWaitFor([&] { return home->state().preferencesSet; }));
     order << QStringLiteral("settings closed, track list %1").arg(view.shows("WaveForms") ? "shown" : "hidden");
 
-    EXPECT_EQ(order, (QStringList{"files added, track list hidden", "settings closed, track list shown"}));
-    EXPECT_TRUE(log.has(QStringLiteral("showSettings is not built yet")));
+    EXPECT_EQ(order, (QStringList{"files added, track list hidden", "settings open, track list hidden",
+                                  "settings closed, track list shown"}));
     EXPECT_FALSE(view.shows("skeleton"));
     EXPECT_FALSE(view.shows("emptyBottomBar"));
     EXPECT_EQ(platform().preferences().getString("isPreferencesSetTest"), "false") << "only a confirmed dialog sets it";
@@ -359,18 +383,19 @@ TEST_F(HomeTest, FirstUse_PickOpensTheSettingsBeforeTheFileDialogAndADropOfNothi
         givenHome();
         dialogs->pickedFiles = {{folder.file("Kick.wav")}};
         home->findChild<CadroTextButton *>(QStringLiteral("Import audio files"))->click();
+        ASSERT_TRUE(homeWaitFor([&] { return settingsDialog() != nullptr; }));
+        EXPECT_TRUE(dialogs->opened.isEmpty()) << "the file dialog waits for the settings";
+        cancelSettings();
         ASSERT_TRUE(homeWaitFor([&] { return !dialogs->opened.isEmpty(); }));
-        const QStringList lines = log.lines();
-        EXPECT_TRUE(lines.contains(QStringLiteral("showSettings is not built yet")));
         EXPECT_TRUE(home->state().preferencesSet);
     }
     {
         home.reset();
         givenHome();
-        const auto before = log.lines().size();
         drop({folder.file("notes.txt")});
+        ASSERT_TRUE(homeWaitFor([&] { return settingsDialog() != nullptr; }));
+        cancelSettings();
         ASSERT_TRUE(homeWaitFor([&] { return home->state().preferencesSet; }));
-        EXPECT_TRUE(log.lines().mid(before).contains(QStringLiteral("showSettings is not built yet")));
     }
 }
 

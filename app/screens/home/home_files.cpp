@@ -2,6 +2,7 @@
 
 #include "screens/home/home_state.h"
 
+#include "components/settings/settings_dialog.h"
 #include "daw/pro_tools_outputs.h"
 #include "platform/file_dialogs.h"
 #include "platform/platform.h"

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace cadro {
+
+class InstrumentNotifier;
+
+/**
+ * A typed number: blanks around it, an optional sign, a fraction and an exponent, or
+ * "Infinity" / "-Infinity". Anything else, not-a-number included, is none.
+ */
+std::optional<double> parseTypedNumber(const QString &text);
+/** The value cut toward zero ("-45.7" shows -45, "-0.4" shows 0). */
+QString wholeNumberText(double value);
+/** The shortest text that reads back as the same double, whole numbers with one decimal ("4.0"). */
+QString shortestDoubleText(double value);
+
+enum class StripSilenceDaw { proTools, logicPro };
+
+/** One row of a strip-silence dialog. */
+struct StripSilenceRow
+{
+    QString label;
+    double InstrumentNotifier::*field;
+    QString unit;
+    double minimum;
+    double maximum;
+    /** Slider steps over the range; 0 for a continuous slider. */
+    int steps;
+    double defaultValue;
+    QString key;
+    /** The threshold clamps above 0 first; the times clamp below 0 first. */
+    bool threshold;
+    /** Shown cut to a whole number, else in the shortest double form. */
+    bool whole;
+};
+
+const std::vector<StripSilenceRow> &stripSilenceRows(StripSilenceDaw daw);
+
+/**
+ * The state behind one strip-silence dialog: the four live values of its DAW, edited in
+ * place without notifying, and the copy taken at opening that Cancel puts back.
+ */
+class StripSilenceOptions
+{
+public:
+    StripSilenceOptions(StripSilenceDaw daw, InstrumentNotifier &notifier);
+
+    StripSilenceDaw daw() const { return _daw; }
+    QString title() const;
+    const std::vector<StripSilenceRow> &rows() const { return stripSilenceRows(_daw); }
+
+    double value(int row) const;
+    QString displayText(int row) const;
+
+    /** Slider positions: continuous sliders get this many, stepped ones their steps. */
+    static constexpr int continuousResolution = 4000;
+    int sliderMaximum(int row) const;
+    /** A value outside the range shows at the nearest end. */
+    int sliderPosition(int row) const;
+    void setFromSlider(int row, int position);
+
+    /** Takes a typed value (Return), clamped into the row's range; false when the text is no number. */
+    bool submitText(int row, const QString &text);
+    void restoreDefaults();
+    /** Puts back the values held at opening. */
+    void cancel();
+    /** Stores the strip-silence switch, then the four values in row order; a failed write stops it there. */
+    QCoro::Task<> save();
+
+private:
+    double &field(int row) const;
+
+    StripSilenceDaw _daw;
+    InstrumentNotifier &_notifier;
+    std::vector<std::pair<QString, double>> _snapshot;
+};
+
+} // namespace cadro
