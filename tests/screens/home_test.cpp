@@ -1,12 +1,14 @@
 #include "screens/home/home.h"
 
 #include "components/general/cadro_text_button.h"
+#include "components/navigator.h"
 #include "entities/route_output.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "repositories/local_server_repository.h"
 #include "repositories/manager_repository.h"
 #include "screens/home/home_state.h"
+#include "screens/home/next_session_dialog.h"
 #include "state_management/overlay_panels.h"
 #include "state_management/providers.h"
 #include "support/companion_test_server.h"
@@ -17,6 +19,7 @@
 #include "utils/app_container.h"
 #include "utils/async.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QDropEvent>
 #include <QElapsedTimer>
@@ -83,6 +86,11 @@ protected:
                 co_return;
             },
         };
+        _realNextSession = nextSessionServices();
+        nextSessionServices() = NextSessionServices{
+            []() -> QCoro::Task<Json> { co_return Json::object(); },
+            [](AppContainer &, ScreenContext) -> QCoro::Task<> { co_return; },
+        };
         setTimeScale(0.001);
         platform().setProcessRunner(processes);
         platform().setFileDialogs(dialogs);
@@ -99,6 +107,7 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         setTimeScale(1);
         homeServices() = _realServices;
+        nextSessionServices() = _realNextSession;
     }
 
     /** A home whose preferences are loaded and whose DAW checks have run. */
@@ -153,6 +162,7 @@ protected:
 
 private:
     HomeServices _realServices;
+    NextSessionServices _realNextSession;
 };
 
 // ---- start-up ----
@@ -238,11 +248,15 @@ TEST_F(HomeTest, NextSession_AsksByTheRunningDawOnlyWhenOpenedToDoSo)
         container.read(utilityStatesProvider).runningDaw = c.runningDaw;
         givenHome(c.openSessionDialog);
         QCoreApplication::processEvents();
+        const bool nextSession = c.dialog == QLatin1String("sessionDialogProToolsBatchImport");
+        const auto dialogOpen = [] { return !navigatorKey().openDialogs().isEmpty(); };
+        EXPECT_EQ(nextSession ? homeWaitFor(dialogOpen) : QTest::qWaitFor(dialogOpen, 200), nextSession);
+        if (nextSession)
+            EXPECT_EQ(navigatorKey().openDialogs().front()->objectName(), QStringLiteral("nextSessionDialog"));
         const QStringList lines = log.lines().mid(before);
-        for (const char *dialog : {"sessionDialogProToolsBatchImport", "sessionDialogAll"}) {
-            const bool opened = lines.contains(QString::fromLatin1(dialog) + " is not built yet");
-            EXPECT_EQ(opened, c.dialog == QLatin1String(dialog)) << dialog;
-        }
+        EXPECT_EQ(lines.contains(QStringLiteral("sessionDialogAll is not built yet")), c.dialog == QLatin1String("sessionDialogAll"));
+        for (QDialog *dialog : navigatorKey().openDialogs())
+            dialog->reject();
         home.reset();
     }
 }
