@@ -234,10 +234,12 @@ void CadroAppBar::rebuild()
     // Every redraw recomputes the rows from the state; nothing is kept between them.
     QWidget *settings = buildSettingsRow();
     delete _column->replaceWidget(_settingsRow, settings);
+    _settingsRow->hide();
     _settingsRow->deleteLater();
     _settingsRow = settings;
     QWidget *line = buildSessionLine();
     delete _column->replaceWidget(_line, line);
+    _line->hide();
     _line->deleteLater();
     _line = line;
 }

@@ -9,6 +9,7 @@
 #include "repositories/manager_repository.h"
 #include "screens/account/login.h"
 #include "screens/account/onboarding.h"
+#include "screens/home/home.h"
 #include "screens/pending_workspace.h"
 #include "state_management/providers.h"
 #include "utils/async.h"
@@ -69,7 +70,7 @@ SideBarActions::SideBarActions(AppContainer &container)
 void SideBarActions::openImport()
 {
     _ref.read(utilityStatesProvider).setCurrentModule(QStringLiteral("Import"));
-    navigatorKey().push(makeHome(false));
+    navigatorKey().push(new Home(false, _ref));
 }
 
 void SideBarActions::openExport()
