@@ -424,4 +424,31 @@ TEST_F(HomeTest, SessionChanged_RefreshRoutingEmptiesTheRoutesAndReadsTheOutputs
     EXPECT_TRUE(processes->lastScript().contains(QStringLiteral("I/O Setup")));
 }
 
+// ---- look ----
+
+// Not a check: the import workspace with its top bar and left rail and the demo's Pro Tools
+// session, for a person to look at (build folder, import_workspace.png).
+TEST_F(HomeTest, RendersTheImportWorkspaceWithBarAndRail)
+{
+    auto &flags = container.read(utilityStatesProvider);
+    flags.runningDaw = QStringLiteral("protools");
+    flags.currentDaw = QStringLiteral("Pro Tools");
+    auto &session = container.read(sessionInfoProvider);
+    session.setSessionName(QStringLiteral("Demo Song"));
+    session.setSessionSampleRate(48000);
+    session.setSessionBitDepth(24);
+    givenHome();
+    ASSERT_TRUE(homeWaitFor([&] { return home->state().serverRunning; }));
+    home->setStyleSheet(QStringLiteral("#Home { background: #212429; }"));
+    home->setAttribute(Qt::WA_StyledBackground);
+    home->resize(1000, 700);
+    home->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(home.get()));
+    QTest::qWait(100);
+    EXPECT_TRUE(home->findChild<QWidget *>(QStringLiteral("builSidebar")));
+    const QImage image = home->grab().toImage();
+    EXPECT_FALSE(image.isNull());
+    image.save(QStringLiteral(CADRO_BUILD_DIR "/import_workspace.png"));
+}
+
 } // namespace

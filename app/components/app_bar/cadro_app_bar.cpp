@@ -313,7 +313,7 @@ QWidget *CadroAppBar::buildSessionLine()
         layout->addWidget(tap);
         layout->addStretch(1);
         layout->addWidget(buildWorkspaceControl(row));
-        break;
+        return row;
     }
     }
     layout->addStretch(1);
