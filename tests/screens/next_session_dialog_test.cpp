@@ -117,15 +117,17 @@ protected:
     static QStringList tileTexts(QDialog *dialog)
     {
         QStringList texts;
-        for (CadroTile *tile : dialog->findChildren<CadroTile *>())
-            texts << tile->text();
+        for (CadroTile *tile : dialog->findChildren<CadroTile *>()) {
+            if (tile->isVisibleTo(dialog))
+                texts << tile->text();
+        }
         return texts;
     }
 
     static void tap(QDialog *dialog, const QString &text)
     {
         for (CadroTile *tile : dialog->findChildren<CadroTile *>()) {
-            if (tile->text() == text) {
+            if (tile->text() == text && tile->isVisibleTo(dialog)) {
                 tile->click();
                 return;
             }
@@ -200,6 +202,16 @@ TEST_F(NextSessionDialogTest, Opening_ReadsTheSessionAndShowsTheTilesOfTheRunnin
         finished = false;
         closes = 0;
     }
+}
+
+TEST_F(NextSessionDialogTest, OpenDialog_RedrawsWhenTheRunningDawChanges)
+{
+    QDialog *dialog = givenDialog();
+    ASSERT_TRUE(dialog);
+    flags().setRunningDaw(QStringLiteral("logic"));
+    flags().setProtoolsSet(false);
+    EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("title"))->text(), QStringLiteral("Select your Logic Pro project"));
+    EXPECT_EQ(tileTexts(dialog), (QStringList{"Create Logic Pro project", "Open existing session"}));
 }
 
 TEST_F(NextSessionDialogTest, CreateTile_ClosesAnOpenSessionOrStartsProToolsThenWaitsForTheNewOne)

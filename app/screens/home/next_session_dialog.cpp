@@ -115,9 +115,6 @@ bool NextSessionFlow::takeProToolsSession(const Json &info)
 
 void NextSessionFlow::buildDialog()
 {
-    const UtilityStates &flags = _ref.read(utilityStatesProvider);
-    const bool proTools = flags.runningDaw == QLatin1String("protools");
-
     auto *dialog = new QDialog;
     dialog->setObjectName(QStringLiteral("nextSessionDialog"));
     dialog->setWindowFlag(Qt::FramelessWindowHint);
@@ -129,12 +126,10 @@ void NextSessionFlow::buildDialog()
     column->setSpacing(12);
 
     auto *titleRow = new QHBoxLayout;
-    auto *title = new QLabel(proTools ? QStringLiteral("Select your Pro Tools session")
-                                      : QStringLiteral("Select your Logic Pro project"),
-                             dialog);
-    title->setObjectName(QStringLiteral("title"));
-    title->setStyleSheet(QStringLiteral("color: white; font-size: 16px; font-weight: 600;"));
-    titleRow->addWidget(title, 1);
+    _title = new QLabel(dialog);
+    _title->setObjectName(QStringLiteral("title"));
+    _title->setStyleSheet(QStringLiteral("color: white; font-size: 16px; font-weight: 600;"));
+    titleRow->addWidget(_title, 1);
     auto *close = new QToolButton(dialog);
     close->setObjectName(QStringLiteral("closeIcon"));
     close->setIcon(themedIcon("window-close", QStyle::SP_TitleBarCloseButton, dialog));
@@ -151,22 +146,33 @@ void NextSessionFlow::buildDialog()
     tileColumn->setSpacing(0);
     // A tile's task runs on while the flow lives; each one checks that after every wait.
     const QPointer<NextSessionFlow> self(this);
-    tileColumn->addWidget(cadroTile(proTools ? QStringLiteral("Create new Pro Tools session")
-                                             : QStringLiteral("Create Logic Pro project"),
-                                    themedIcon("list-add", QStyle::SP_FileDialogNewFolder, dialog),
-                                    [self] { if (self) detach(self->createSession()); }, tiles));
+    QWidget *create = cadroTile(QString(), themedIcon("list-add", QStyle::SP_FileDialogNewFolder, dialog),
+                                [self] { if (self) detach(self->createSession()); }, tiles);
+    _createTile = create->findChild<CadroTile *>();
+    tileColumn->addWidget(create);
     tileColumn->addWidget(cadroTile(QStringLiteral("Open existing session"),
                                     themedIcon("folder-open", QStyle::SP_DirOpenIcon, dialog),
                                     [self] { if (self) detach(self->openExistingSession()); }, tiles));
-    if (flags.isProtoolsSet) {
-        tileColumn->addWidget(cadroTile(QStringLiteral("Import queue"),
-                                        themedIcon("document-import", QStyle::SP_ArrowRight, dialog),
-                                        [self] { if (self) detach(self->openImportQueue()); }, tiles));
-    }
+    _importQueueTile = cadroTile(QStringLiteral("Import queue"),
+                                 themedIcon("document-import", QStyle::SP_ArrowRight, dialog),
+                                 [self] { if (self) detach(self->openImportQueue()); }, tiles);
+    tileColumn->addWidget(_importQueueTile);
     column->addWidget(tiles);
     // Only the close icon closes it: no Escape, no click outside.
     dialog->installEventFilter(this);
     _dialog = dialog;
+    redraw();
+    connect(&_ref.read(utilityStatesProvider), &ChangeNotifier::changed, dialog, [this] { redraw(); });
+}
+
+void NextSessionFlow::redraw()
+{
+    const UtilityStates &flags = _ref.read(utilityStatesProvider);
+    const bool proTools = flags.runningDaw == QLatin1String("protools");
+    _title->setText(proTools ? QStringLiteral("Select your Pro Tools session") : QStringLiteral("Select your Logic Pro project"));
+    _createTile->setText(proTools ? QStringLiteral("Create new Pro Tools session") : QStringLiteral("Create Logic Pro project"));
+    _createTile->updateGeometry();
+    _importQueueTile->setVisible(flags.isProtoolsSet);
 }
 
 QCoro::Task<> NextSessionFlow::createSession()

@@ -11,11 +11,13 @@
 
 #include <functional>
 
+class QLabel;
 class QWidget;
 
 namespace cadro {
 
 class AppContainer;
+class CadroTile;
 
 /**
  * The Pro Tools reads of the next-session dialog. The defaults are the real ones; tests put in
@@ -66,6 +68,8 @@ private:
     /** Sets the session values from a Pro Tools read; false when the read lacks one. */
     bool takeProToolsSession(const Json &info);
     void buildDialog();
+    /** The texts and tiles for the running DAW and the installed ones, as they are now. */
+    void redraw();
     /** Closes the dialog once; later calls do nothing. */
     void finish();
     /** The dialog is gone or closed: a wait stops here. */
@@ -75,6 +79,9 @@ private:
     QPointer<QWidget> _screen;
     AppContainer &_ref;
     QPointer<QDialog> _dialog;
+    QLabel *_title = nullptr;
+    CadroTile *_createTile = nullptr;
+    QWidget *_importQueueTile = nullptr;
     // The liveness token of the waits handed to setSession; gone once the close icon is used.
     QPointer<QObject> _waits;
     bool _ended = false;
