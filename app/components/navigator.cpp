@@ -3,7 +3,9 @@
 #include "platform/analytics_client.h"
 #include "platform/platform.h"
 #include "utils/async.h"
+#include "utils/logging.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,6 +13,8 @@
 #include <QTimer>
 
 #include <QCoro/QCoroSignal>
+
+#include <coroutine>
 
 namespace cadro {
 
@@ -88,6 +92,54 @@ void Navigator::pushAndClear(QWidget *screen, QString routeName)
     }
     _routes.clear();
     push(screen, std::move(routeName));
+}
+
+void Navigator::registerScreen(const QString &name, ScreenFactory factory)
+{
+    if (factory)
+        _factories[name] = std::move(factory);
+    else
+        _factories.erase(name);
+}
+
+bool Navigator::hasScreen(const QString &name) const
+{
+    return _factories.contains(name);
+}
+
+QWidget *Navigator::pushNamed(const QString &name)
+{
+    const auto found = _factories.find(name);
+    if (found == _factories.end()) {
+        qCInfo(lcApp).noquote() << name + QStringLiteral(" is not available yet");
+        return nullptr;
+    }
+    QWidget *screen = found->second();
+    push(screen);
+    return screen;
+}
+
+namespace {
+
+// Resumes from the event loop, not from inside the screen's destructor.
+struct ScreenGone
+{
+    QPointer<QWidget> screen;
+
+    bool await_ready() const noexcept { return screen.isNull(); }
+    void await_suspend(std::coroutine_handle<> waiting)
+    {
+        QObject::connect(screen.data(), &QObject::destroyed, qApp,
+                         [waiting] { QTimer::singleShot(0, qApp, [waiting] { waiting.resume(); }); });
+    }
+    void await_resume() const noexcept {}
+};
+
+} // namespace
+
+QCoro::Task<> Navigator::closed(QPointer<QWidget> screen)
+{
+    co_await ScreenGone{std::move(screen)};
 }
 
 bool Navigator::pop()

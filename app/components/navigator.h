@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <vector>
 
 class QDialog;
@@ -28,6 +29,8 @@ class Navigator : public QObject
 public:
     /** Called with the name of every named route that becomes current. */
     using Observer = std::function<void(const QString &routeName)>;
+    /** Makes a fresh screen for a name registered with registerScreen. */
+    using ScreenFactory = std::function<QWidget *()>;
 
     void attach(QStackedWidget *stack);
     QWidget *host() const;
@@ -38,6 +41,21 @@ public:
     void replace(QWidget *screen, QString routeName = {});
     /** Puts a screen on top and removes every one beneath it. */
     void pushAndClear(QWidget *screen, QString routeName = {});
+    /**
+     * Names a screen other parts of the app open without knowing its class. An empty factory
+     * forgets the name.
+     */
+    void registerScreen(const QString &name, ScreenFactory factory);
+    bool hasScreen(const QString &name) const;
+    /**
+     * Pushes a fresh screen of the name as an unnamed route (the name is only a lookup key)
+     * and answers it, so the caller can wait until it is closed. Without a factory nothing is
+     * pushed, "<name> is not available yet" is logged and the answer is null.
+     */
+    QWidget *pushNamed(const QString &name);
+    /** Completes once `screen` is gone (at once for a null one). */
+    static QCoro::Task<> closed(QPointer<QWidget> screen);
+
     /** Removes the top screen; the last one stays. False when nothing was removed. */
     bool pop();
 
@@ -78,6 +96,7 @@ private:
     QList<QPointer<QDialog>> _dialogs;
     QPointer<QWidget> _snackBar;
     Observer _observer;
+    std::map<QString, ScreenFactory> _factories;
 };
 
 /** The global navigator. */

@@ -22,6 +22,11 @@ QString testMaterialUrl(const Preferences &preferences)
     return preferences.getString(QString::fromLatin1(testMaterialUrlKey)).value_or(QString::fromLatin1(defaultTestMaterialUrl));
 }
 
+QString webPageUrl(const Preferences &preferences, const char *key, const char *fallback)
+{
+    return preferences.getString(QString::fromLatin1(key)).value_or(QString::fromLatin1(fallback));
+}
+
 qint64 logicBounceWaitLimit(const Preferences &preferences)
 {
     const std::optional<qint64> seconds = preferences.getInt(QString::fromLatin1(logicBounceWaitLimitKey));

@@ -34,6 +34,16 @@ inline constexpr auto testMaterialUrlKey = "settings/testMaterialUrl";
 inline constexpr auto defaultTestMaterialUrl = "https://files.cadro.app/cadro-test-material.zip";
 QString testMaterialUrl(const Preferences &preferences);
 
+/** The maker's pages the left rail's account menu opens. */
+inline constexpr auto manualUrlKey = "settings/manualUrl";
+inline constexpr auto defaultManualUrl = "https://cadro.app/manual";
+inline constexpr auto featureRequestUrlKey = "settings/featureRequestUrl";
+inline constexpr auto defaultFeatureRequestUrl = "https://cadro.app/feedback/feature-request";
+inline constexpr auto reportIssueUrlKey = "settings/reportIssueUrl";
+inline constexpr auto defaultReportIssueUrl = "https://cadro.app/feedback/report-issue";
+/** The page under `key`, else `fallback`. */
+QString webPageUrl(const Preferences &preferences, const char *key, const char *fallback);
+
 /**
  * How long, in seconds, a Logic Pro bounce may keep its progress window open before the
  * bounce is given up. A realtime bounce lasts as long as the project, which a print does not know.

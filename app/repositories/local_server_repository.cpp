@@ -111,4 +111,40 @@ QCoro::Task<Json> refreshInstrument(QString fileName, QString instrumentName)
     co_return objectBody(response);
 }
 
+QCoro::Task<std::optional<CompanionSession>> getCompanionSession()
+{
+    HttpOptions options;
+    options.connectTimeout = connectLimit;
+    options.receiveTimeout = receiveLimit;
+    HttpClient client(std::move(options));
+    Json body;
+    try {
+        const HttpResponse response
+            = co_await client.get(companionServerAddress(QStringLiteral("localhost")) + "/session_name");
+        body = objectBody(response);
+    } catch (const std::exception &error) {
+        qCInfo(lcRepositories).noquote() << "Companion session not read:" << what(error);
+        co_return std::nullopt;
+    }
+    const auto text = [&body](const char *key) -> std::optional<QString> {
+        const auto it = body.find(key);
+        if (it == body.end() || !it->is_string())
+            return std::nullopt;
+        return fromStd(it->get<std::string>());
+    };
+    const auto integer = [&body](const char *key) -> std::optional<int> {
+        const auto it = body.find(key);
+        if (it == body.end() || !it->is_number_integer())
+            return std::nullopt;
+        return it->get<int>();
+    };
+    const auto name = text("message");
+    const auto path = text("session_path");
+    const auto sampleRate = integer("sample_rate");
+    const auto bitDepth = integer("bit_depth");
+    if (!name || !path || !sampleRate || !bitDepth)
+        co_return std::nullopt;
+    co_return CompanionSession{*name, *path, *sampleRate, *bitDepth};
+}
+
 } // namespace cadro

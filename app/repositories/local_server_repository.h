@@ -8,6 +8,7 @@
 #include <QCoro/QCoroTask>
 
 #include <exception>
+#include <optional>
 #include <stdexcept>
 
 namespace cadro {
@@ -61,5 +62,20 @@ QCoro::Task<Json> getAudioInfoNew(QString filePath);
  * already encoded for a query and goes in as it is; `instrumentName` is encoded here.
  */
 QCoro::Task<Json> refreshInstrument(QString fileName, QString instrumentName);
+
+/** The open session as the companion server reads it from the DAW. */
+struct CompanionSession
+{
+    QString name;
+    QString path;
+    int sampleRate = 0; // Hz
+    int bitDepth = 0;
+};
+
+/**
+ * GET "/session_name": the session, or none while it is not ready: the request failed, or the
+ * reply lacks "message", "session_path" (texts), "sample_rate" or "bit_depth" (integers).
+ */
+QCoro::Task<std::optional<CompanionSession>> getCompanionSession();
 
 } // namespace cadro

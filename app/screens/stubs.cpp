@@ -23,16 +23,6 @@ QWidget *emptyPlace(const char *name)
 
 } // namespace
 
-QWidget *CadroAppBar(bool, bool, bool)
-{
-    return emptyPlace("CadroAppBar");
-}
-
-QWidget *builSidebar()
-{
-    return emptyPlace("builSidebar");
-}
-
 QWidget *BatchSessionsImport()
 {
     return emptyPlace("BatchSessionsImport");
@@ -43,14 +33,29 @@ QWidget *WaveForms()
     return emptyPlace("WaveForms");
 }
 
-void sessionDialogProToolsBatchImport(QWidget *)
-{
-    notBuiltYet("sessionDialogProToolsBatchImport");
-}
-
 void sessionDialogAll(QWidget *, AppContainer &)
 {
     notBuiltYet("sessionDialogAll");
+}
+
+void sessionDialogProTools(QWidget *, AppContainer &)
+{
+    notBuiltYet("sessionDialogProTools");
+}
+
+void sessionDialogLogicPro(QWidget *, AppContainer &)
+{
+    notBuiltYet("sessionDialogLogicPro");
+}
+
+void sessionDialogNone(QWidget *, AppContainer &)
+{
+    notBuiltYet("sessionDialogNone");
+}
+
+void showExportSettings(AppContainer &)
+{
+    notBuiltYet("showExportSettings");
 }
 
 } // namespace cadro

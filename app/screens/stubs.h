@@ -13,18 +13,20 @@ class AppContainer;
 // Places other work fills in. Each one logs "<name> is not built yet"; a widget place answers an
 // empty widget named after it, so the screen around it keeps its layout.
 
-/** The top bar; the three switches are its import-settings button, its DAW switch and its tabs. */
-QWidget *CadroAppBar(bool first, bool second, bool third);
-/** The left rail. */
-QWidget *builSidebar();
 /** The panel of queued import sessions. */
 QWidget *BatchSessionsImport();
 /** The track list. */
 QWidget *WaveForms();
 
-/** The next-session dialog for the running DAW; not awaited. */
-void sessionDialogProToolsBatchImport(QWidget *context);
 /** The DAW-choice session dialog; not awaited. */
 void sessionDialogAll(QWidget *context, AppContainer &container);
+/** The Pro Tools session dialog; not awaited. */
+void sessionDialogProTools(QWidget *context, AppContainer &container);
+/** The Logic Pro project dialog; not awaited. */
+void sessionDialogLogicPro(QWidget *context, AppContainer &container);
+/** The session dialog while no DAW runs; not awaited. */
+void sessionDialogNone(QWidget *context, AppContainer &container);
+/** The export categories settings on an editing copy; not awaited. */
+void showExportSettings(AppContainer &container);
 
 } // namespace cadro

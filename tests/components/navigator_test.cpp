@@ -1,6 +1,8 @@
 #include "components/navigator.h"
 
+#include "support/log_capture.h"
 #include "support/test_support.h"
+#include "utils/async.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -72,6 +74,62 @@ TEST_F(NavigatorTest, SnackBar_HasTheCallersColourAndGoesAfterItsDuration)
     EXPECT_TRUE(bar->styleSheet().contains(QStringLiteral("#ffff0000")));
     EXPECT_EQ(bar->findChild<QLabel *>()->text(), QStringLiteral("Saved"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return bar.isNull(); }, 3000));
+}
+
+TEST_F(NavigatorTest, NamedScreen_PushedFreshAsAnUnnamedRouteAndAwaitableUntilClosed)
+{
+    test::LogCapture log;
+    navigator.push(new QWidget, QStringLiteral("/"));
+    int made = 0;
+    navigator.registerScreen(QStringLiteral("MultiImport"), [&made] {
+        ++made;
+        auto *screen = new QWidget;
+        screen->setObjectName(QStringLiteral("MultiImport"));
+        return screen;
+    });
+
+    QPointer<QWidget> first = navigator.pushNamed(QStringLiteral("MultiImport"));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(navigator.current(), first.data());
+    EXPECT_EQ(navigator.routeNames(), (QStringList{"/", ""})) << "no screen view for a lookup key";
+    EXPECT_EQ(observed, (QStringList{"/", ""}));
+
+    bool closed = false;
+    auto waiting = [](QPointer<QWidget> screen, bool *done) -> QCoro::Task<> {
+        co_await Navigator::closed(screen);
+        *done = true;
+    };
+    detach(waiting(first, &closed));
+    EXPECT_FALSE(closed);
+    QWidget *second = navigator.pushNamed(QStringLiteral("MultiImport"));
+    EXPECT_NE(second, first.data()) << "a fresh screen each time";
+    EXPECT_EQ(made, 2);
+    navigator.pop();
+    navigator.pop();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closed; }, 10000));
+    EXPECT_TRUE(first.isNull());
+    EXPECT_FALSE(log.hasPrefix(QStringLiteral("MultiImport is not available")));
+}
+
+TEST_F(NavigatorTest, UnknownName_LogsAndPushesNothing)
+{
+    test::LogCapture log;
+    navigator.push(new QWidget);
+    navigator.registerScreen(QStringLiteral("Gone"), [] { return new QWidget; });
+    navigator.registerScreen(QStringLiteral("Gone"), {});
+
+    for (const char *name : {"MultiImport", "Gone"}) {
+        EXPECT_EQ(navigator.pushNamed(QString::fromLatin1(name)), nullptr);
+        EXPECT_TRUE(log.has(QString::fromLatin1(name) + QStringLiteral(" is not available yet"))) << log.dump();
+    }
+    EXPECT_EQ(navigator.depth(), 1);
+    bool done = false;
+    auto waiting = [](bool *flag) -> QCoro::Task<> {
+        co_await Navigator::closed(nullptr);
+        *flag = true;
+    };
+    detach(waiting(&done));
+    EXPECT_TRUE(done) << "nothing to wait for";
 }
 
 } // namespace

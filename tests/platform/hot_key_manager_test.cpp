@@ -70,6 +70,41 @@ TEST_F(InAppHotKeys, UnregisterAndReRegister)
     EXPECT_EQ(first, 0);
 }
 
+TEST_F(InAppHotKeys, SameKeyOnTwoRegistrations_EveryOneGetsThePress)
+{
+    // An old screen beneath a new one of its kind holds the same key; the handlers decide.
+    int older = 0;
+    int newer = 0;
+    int other = 0;
+    const Qt::KeyboardModifiers mods = Qt::ControlModifier | Qt::MetaModifier | Qt::ShiftModifier;
+    test::run(manager.registerHotKey({QStringLiteral("old"), Qt::Key_H, mods}, [&]() { return count(&older); }));
+    test::run(manager.registerHotKey({QStringLiteral("new"), Qt::Key_H, mods}, [&]() { return count(&newer); }));
+    test::run(manager.registerHotKey({QStringLiteral("other"), Qt::Key_J, mods}, [&]() { return count(&other); }));
+
+    QTest::keyClick(window.windowHandle(), Qt::Key_H, mods);
+    EXPECT_EQ(older, 1);
+    EXPECT_EQ(newer, 1);
+    EXPECT_EQ(other, 0);
+}
+
+TEST_F(InAppHotKeys, HandlerUnregisteringItsKey_OtherMatchesStillRun)
+{
+    int runs = 0;
+    const auto dropSelf = [this, &runs](QString id) -> HotKeyHandler {
+        return [this, &runs, id]() -> QCoro::Task<> {
+            ++runs;
+            co_await manager.unregister(id);
+        };
+    };
+    test::run(manager.registerHotKey({QStringLiteral("a"), Qt::Key_K, Qt::ControlModifier}, dropSelf(QStringLiteral("a"))));
+    test::run(manager.registerHotKey({QStringLiteral("b"), Qt::Key_K, Qt::ControlModifier}, dropSelf(QStringLiteral("b"))));
+
+    QTest::keyClick(window.windowHandle(), Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(runs, 2);
+    QTest::keyClick(window.windowHandle(), Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(runs, 2);
+}
+
 TEST_F(InAppHotKeys, FailingHandler_IsAnUncaughtErrorNotACrash)
 {
     test::run(manager.registerHotKey({QStringLiteral("boom"), Qt::Key_B, Qt::ControlModifier},

@@ -9,6 +9,7 @@
 #include "repositories/local_server_repository.h"
 #include "repositories/manager_repository.h"
 #include "screens/home/home_state.h"
+#include "screens/home/next_session_dialog.h"
 #include "state_management/overlay_panels.h"
 #include "state_management/providers.h"
 #include "support/companion_test_server.h"
@@ -19,6 +20,7 @@
 #include "utils/app_container.h"
 #include "utils/async.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QDropEvent>
 #include <QElapsedTimer>
@@ -85,6 +87,11 @@ protected:
                 co_return;
             },
         };
+        _realNextSession = nextSessionServices();
+        nextSessionServices() = NextSessionServices{
+            []() -> QCoro::Task<Json> { co_return Json::object(); },
+            [](AppContainer &, ScreenContext) -> QCoro::Task<> { co_return; },
+        };
         setTimeScale(0.001);
         platform().setProcessRunner(processes);
         platform().setFileDialogs(dialogs);
@@ -101,6 +108,7 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         setTimeScale(1);
         homeServices() = _realServices;
+        nextSessionServices() = _realNextSession;
     }
 
     /** A home whose preferences are loaded and whose DAW checks have run. */
@@ -174,6 +182,7 @@ protected:
 
 private:
     HomeServices _realServices;
+    NextSessionServices _realNextSession;
 };
 
 // ---- start-up ----
@@ -259,11 +268,15 @@ TEST_F(HomeTest, NextSession_AsksByTheRunningDawOnlyWhenOpenedToDoSo)
         container.read(utilityStatesProvider).runningDaw = c.runningDaw;
         givenHome(c.openSessionDialog);
         QCoreApplication::processEvents();
+        const bool nextSession = c.dialog == QLatin1String("sessionDialogProToolsBatchImport");
+        const auto dialogOpen = [] { return !navigatorKey().openDialogs().isEmpty(); };
+        EXPECT_EQ(nextSession ? homeWaitFor(dialogOpen) : QTest::qWaitFor(dialogOpen, 200), nextSession);
+        if (nextSession)
+            EXPECT_EQ(navigatorKey().openDialogs().front()->objectName(), QStringLiteral("nextSessionDialog"));
         const QStringList lines = log.lines().mid(before);
-        for (const char *dialog : {"sessionDialogProToolsBatchImport", "sessionDialogAll"}) {
-            const bool opened = lines.contains(QString::fromLatin1(dialog) + " is not built yet");
-            EXPECT_EQ(opened, c.dialog == QLatin1String(dialog)) << dialog;
-        }
+        EXPECT_EQ(lines.contains(QStringLiteral("sessionDialogAll is not built yet")), c.dialog == QLatin1String("sessionDialogAll"));
+        for (QDialog *dialog : navigatorKey().openDialogs())
+            dialog->reject();
         home.reset();
     }
 }
@@ -433,6 +446,33 @@ TEST_F(HomeTest, SessionChanged_RefreshRoutingEmptiesTheRoutesAndReadsTheOutputs
     EXPECT_EQ(routes.routeOutputs->size(), 1u) << "the old route is gone";
     EXPECT_FALSE(container.read(sessionInfoProvider).changedSession);
     EXPECT_TRUE(processes->lastScript().contains(QStringLiteral("I/O Setup")));
+}
+
+// ---- look ----
+
+// Not a check: the import workspace with its top bar and left rail and the demo's Pro Tools
+// session, for a person to look at (build folder, import_workspace.png).
+TEST_F(HomeTest, RendersTheImportWorkspaceWithBarAndRail)
+{
+    auto &flags = container.read(utilityStatesProvider);
+    flags.runningDaw = QStringLiteral("protools");
+    flags.currentDaw = QStringLiteral("Pro Tools");
+    auto &session = container.read(sessionInfoProvider);
+    session.setSessionName(QStringLiteral("Demo Song"));
+    session.setSessionSampleRate(48000);
+    session.setSessionBitDepth(24);
+    givenHome();
+    ASSERT_TRUE(homeWaitFor([&] { return home->state().serverRunning; }));
+    home->setStyleSheet(QStringLiteral("#Home { background: #212429; }"));
+    home->setAttribute(Qt::WA_StyledBackground);
+    home->resize(1000, 700);
+    home->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(home.get()));
+    QTest::qWait(100);
+    EXPECT_TRUE(home->findChild<QWidget *>(QStringLiteral("builSidebar")));
+    const QImage image = home->grab().toImage();
+    EXPECT_FALSE(image.isNull());
+    image.save(QStringLiteral(CADRO_BUILD_DIR "/import_workspace.png"));
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 
+#include <vector>
+
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
@@ -60,6 +62,13 @@ Qt::KeyboardModifiers qtModifiers(unsigned int state)
     if (state & Mod4Mask)
         modifiers |= Qt::MetaModifier;
     return modifiers;
+}
+
+// Holds the handler for as long as its task runs: a coroutine lambda reads its captures from
+// the handler object, which an unregister during the task would otherwise destroy.
+QCoro::Task<> runHandler(std::shared_ptr<const HotKeyHandler> handler)
+{
+    co_await (*handler)();
 }
 
 } // namespace
@@ -178,7 +187,8 @@ QCoro::Task<> QtHotKeyManager::registerHotKey(HotKey hotKey, HotKeyHandler keyDo
     }
     grab(hotKey, true);
     const QString identifier = hotKey.identifier;
-    _entries.emplace(identifier, Entry{std::move(hotKey), std::move(keyDown), std::move(keyUp)});
+    _entries.emplace(identifier, Entry{std::move(hotKey), std::make_shared<const HotKeyHandler>(std::move(keyDown)),
+                                       std::make_shared<const HotKeyHandler>(std::move(keyUp))});
     co_return;
 }
 
@@ -202,6 +212,11 @@ QCoro::Task<> QtHotKeyManager::unregisterAll()
 bool QtHotKeyManager::dispatch(int key, Qt::KeyboardModifiers modifiers, bool pressed, bool fromSystemGrab)
 {
     const bool frontmost = QGuiApplication::applicationState() == Qt::ApplicationActive;
+    // Every matching registration gets the press: several screens may hold the same key (an old
+    // screen beneath a new one of its kind), and each handler decides whether its screen acts.
+    // The handlers are gathered first, as one may register or unregister keys while it runs.
+    std::vector<std::shared_ptr<const HotKeyHandler>> handlers;
+    bool taken = false;
     for (const auto &[identifier, entry] : _entries) {
         const HotKey &hotKey = entry.hotKey;
         if (hotKey.key != key || (hotKey.modifiers & relevantModifiers) != (modifiers & relevantModifiers))
@@ -212,12 +227,13 @@ bool QtHotKeyManager::dispatch(int key, Qt::KeyboardModifiers modifiers, bool pr
             continue;
         if (!grabbed && !frontmost)
             continue;
-        const HotKeyHandler &handler = pressed ? entry.keyDown : entry.keyUp;
-        if (handler)
-            detach(handler());
-        return true;
+        taken = true;
+        if (const auto &handler = pressed ? entry.keyDown : entry.keyUp; *handler)
+            handlers.push_back(handler);
     }
-    return false;
+    for (auto &handler : handlers)
+        detach(runHandler(std::move(handler)));
+    return taken;
 }
 
 bool QtHotKeyManager::eventFilter(QObject *watched, QEvent *event)

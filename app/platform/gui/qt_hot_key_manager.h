@@ -32,8 +32,8 @@ private:
     struct Entry
     {
         HotKey hotKey;
-        HotKeyHandler keyDown;
-        HotKeyHandler keyUp;
+        std::shared_ptr<const HotKeyHandler> keyDown;
+        std::shared_ptr<const HotKeyHandler> keyUp;
     };
     void grab(const HotKey &hotKey, bool on);
 

@@ -1,5 +1,7 @@
 #include "screens/home/home.h"
 
+#include "components/app_bar/cadro_app_bar.h"
+#include "components/app_bar/side_bar.h"
 #include "components/app_colors.h"
 #include "components/general/cadro_text_button.h"
 #include "components/general/tinted_icon.h"
@@ -116,14 +118,14 @@ void Home::build()
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    row->addWidget(builSidebar());
+    row->addWidget(builSidebar(_ref));
 
     _panel = new QWidget(this);
     _panel->setObjectName(QStringLiteral("workspacePanel"));
     auto *column = new QVBoxLayout(_panel);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    _appBar = CadroAppBar(false, false, false);
+    _appBar = new CadroAppBar(false, false, false, _ref);
     column->addWidget(_appBar);
     column->addWidget(BatchSessionsImport());
     column->addSpacing(10);
@@ -287,7 +289,7 @@ void Home::rebuild()
     const HomeState &s = *_state;
     if (s.serverRunning != _appBarServerRunning) {
         _appBarServerRunning = s.serverRunning;
-        QWidget *fresh = CadroAppBar(s.serverRunning, false, false);
+        QWidget *fresh = new CadroAppBar(s.serverRunning, false, false, _ref);
         delete static_cast<QVBoxLayout *>(_panel->layout())->replaceWidget(_appBar, fresh);
         _appBar->deleteLater();
         _appBar = fresh;

@@ -9,6 +9,7 @@
 #include "repositories/companion_programs.h"
 #include "repositories/local_server_repository.h"
 #include "repositories/manager_repository.h"
+#include "screens/home/next_session_dialog.h"
 #include "screens/stubs.h"
 #include "state_management/import_preferences.h"
 #include "state_management/providers.h"
@@ -138,7 +139,7 @@ QCoro::Task<> HomeState::checkimport()
         co_return;
     const QString runningDaw = _ref.read(utilityStatesProvider).runningDaw;
     if (runningDaw == QLatin1String("protools") || runningDaw == QLatin1String("logic"))
-        sessionDialogProToolsBatchImport(_screen);
+        detach(sessionDialogProToolsBatchImport(_screen, _ref));
     else if (runningDaw == QLatin1String("none") || runningDaw == QLatin1String("all"))
         sessionDialogAll(_screen, _ref);
 }

@@ -1,0 +1,352 @@
+#include "screens/home/next_session_dialog.h"
+
+#include "components/app_colors.h"
+#include "components/general/cadro_tile.h"
+#include "components/navigator.h"
+#include "components/panel_overlay.h"
+#include "daw/focus_cadro.h"
+#include "daw/logic_session.h"
+#include "daw/session_information.h"
+#include "platform/file_dialogs.h"
+#include "platform/platform.h"
+#include "platform/process_runner.h"
+#include "repositories/local_server_repository.h"
+#include "repositories/pro_tools_windows.h"
+#include "screens/home/home.h"
+#include "state_management/providers.h"
+#include "utils/async.h"
+#include "utils/logging.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <chrono>
+
+namespace cadro {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int tileColumnWidth = 400;
+
+QIcon themedIcon(const char *name, QStyle::StandardPixmap fallback, const QWidget *widget)
+{
+    return QIcon::fromTheme(QString::fromLatin1(name), widget->style()->standardIcon(fallback));
+}
+
+} // namespace
+
+NextSessionServices &nextSessionServices()
+{
+    static NextSessionServices services{
+        [] { return getProToolsSessionInfo(); },
+        [](AppContainer &container, ScreenContext context) { return setSession(container, std::move(context)); },
+    };
+    return services;
+}
+
+NextSessionFlow::NextSessionFlow(QWidget *screen, AppContainer &container)
+    : QObject(screen)
+    , _screen(screen)
+    , _ref(container)
+    // The waits' token lives with the screen: an opened session's outputs are still read after
+    // the dialog has closed, unless the close icon ended the waits.
+    , _waits(new QObject(screen))
+{
+}
+
+NextSessionFlow::~NextSessionFlow()
+{
+    // The screen went while the dialog was open: a dialog whose flow is gone only blocks the window.
+    if (_dialog)
+        QMetaObject::invokeMethod(_dialog, &QDialog::reject, Qt::QueuedConnection);
+}
+
+bool NextSessionFlow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _dialog && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+        return true;
+    return QObject::eventFilter(watched, event);
+}
+
+QCoro::Task<> NextSessionFlow::run()
+{
+    QPointer<NextSessionFlow> self(this);
+    co_await proToolsRunning(_ref);
+    if (!self)
+        co_return;
+    const Json info = co_await nextSessionServices().proToolsSessionInfo();
+    if (!self)
+        co_return;
+    if (!takeProToolsSession(info))
+        console(QStringLiteral("No Pro Tools session to read before the session dialog"));
+    buildDialog();
+    co_await navigatorKey().showDialog(_dialog);
+}
+
+bool NextSessionFlow::takeProToolsSession(const Json &info)
+{
+    QString name;
+    QString path;
+    int sampleRate = 0;
+    int bitDepth = 0;
+    try {
+        name = sessionInfoText(info, "session_name");
+        path = sessionInfoText(info, "session_path");
+        sampleRate = info.at("sample_rate").get<int>();
+        bitDepth = info.at("bit_depth").get<int>();
+    } catch (const std::exception &) {
+        return false;
+    }
+    SessionInfoNotifier &session = _ref.read(sessionInfoProvider);
+    session.setSessionName(name);
+    session.setSessionPath(path);
+    session.setSessionSampleRate(sampleRate);
+    session.setSessionBitDepth(bitDepth);
+    return true;
+}
+
+void NextSessionFlow::buildDialog()
+{
+    auto *dialog = new QDialog;
+    dialog->setObjectName(QStringLiteral("nextSessionDialog"));
+    dialog->setWindowFlag(Qt::FramelessWindowHint);
+    dialog->setAttribute(Qt::WA_StyledBackground);
+    dialog->setStyleSheet(QStringLiteral("#nextSessionDialog { background: %1; border: 1px solid %2; border-radius: 12px; }")
+                              .arg(appColor.name(), whiteAt(0.12).name(QColor::HexArgb)));
+    auto *column = new QVBoxLayout(dialog);
+    column->setContentsMargins(24, 16, 24, 16);
+    column->setSpacing(12);
+
+    auto *titleRow = new QHBoxLayout;
+    _title = new QLabel(dialog);
+    _title->setObjectName(QStringLiteral("title"));
+    _title->setStyleSheet(QStringLiteral("color: white; font-size: 16px; font-weight: 600;"));
+    titleRow->addWidget(_title, 1);
+    auto *close = new QToolButton(dialog);
+    close->setObjectName(QStringLiteral("closeIcon"));
+    close->setIcon(themedIcon("window-close", QStyle::SP_TitleBarCloseButton, dialog));
+    close->setAutoRaise(true);
+    close->setCursor(Qt::PointingHandCursor);
+    connect(close, &QToolButton::clicked, this, &NextSessionFlow::closeByIcon);
+    titleRow->addWidget(close);
+    column->addLayout(titleRow);
+
+    auto *tiles = new QWidget(dialog);
+    tiles->setFixedWidth(tileColumnWidth);
+    auto *tileColumn = new QVBoxLayout(tiles);
+    tileColumn->setContentsMargins(0, 0, 0, 0);
+    tileColumn->setSpacing(0);
+    // A tile's task runs on while the flow lives; each one checks that after every wait.
+    const QPointer<NextSessionFlow> self(this);
+    QWidget *create = cadroTile(QString(), themedIcon("list-add", QStyle::SP_FileDialogNewFolder, dialog),
+                                [self] { if (self) detach(self->createSession()); }, tiles);
+    _createTile = create->findChild<CadroTile *>();
+    tileColumn->addWidget(create);
+    tileColumn->addWidget(cadroTile(QStringLiteral("Open existing session"),
+                                    themedIcon("folder-open", QStyle::SP_DirOpenIcon, dialog),
+                                    [self] { if (self) detach(self->openExistingSession()); }, tiles));
+    _importQueueTile = cadroTile(QStringLiteral("Import queue"),
+                                 themedIcon("document-import", QStyle::SP_ArrowRight, dialog),
+                                 [self] { if (self) detach(self->openImportQueue()); }, tiles);
+    tileColumn->addWidget(_importQueueTile);
+    column->addWidget(tiles);
+    // Only the close icon closes it: no Escape, no click outside.
+    dialog->installEventFilter(this);
+    _dialog = dialog;
+    redraw();
+    connect(&_ref.read(utilityStatesProvider), &ChangeNotifier::changed, dialog, [this] { redraw(); });
+}
+
+void NextSessionFlow::redraw()
+{
+    const UtilityStates &flags = _ref.read(utilityStatesProvider);
+    const bool proTools = flags.runningDaw == QLatin1String("protools");
+    _title->setText(proTools ? QStringLiteral("Select your Pro Tools session") : QStringLiteral("Select your Logic Pro project"));
+    _createTile->setText(proTools ? QStringLiteral("Create new Pro Tools session") : QStringLiteral("Create Logic Pro project"));
+    _createTile->updateGeometry();
+    _importQueueTile->setVisible(flags.isProtoolsSet);
+}
+
+QCoro::Task<> NextSessionFlow::createSession()
+{
+    if (_ref.read(utilityStatesProvider).runningDaw == QLatin1String("protools"))
+        co_await createProToolsSession();
+    else
+        co_await createLogicProject();
+}
+
+QCoro::Task<> NextSessionFlow::createProToolsSession()
+{
+    QPointer<NextSessionFlow> self(this);
+    const SessionInfoNotifier &session = _ref.read(sessionInfoProvider);
+    console(QStringLiteral("here {") + session.sessionName + QStringLiteral("}"));
+    if (!session.sessionName.isEmpty() && session.sessionName != QLatin1String(SessionInfoNotifier::proToolsClosed))
+        co_await closeSession();
+    else
+        co_await logOpen({QStringLiteral("-a"), QStringLiteral("Pro Tools")});
+    if (!self || ended())
+        co_return;
+    co_await newSession();
+    for (;;) {
+        if (!self || ended())
+            co_return;
+        console(QStringLiteral("looping"));
+        const Json info = co_await nextSessionServices().proToolsSessionInfo();
+        if (!self || ended())
+            co_return;
+        if (takeProToolsSession(info))
+            break;
+        console(QStringLiteral("error"));
+        co_await delay(2s);
+    }
+    co_await nextSessionServices().setSession(_ref, ScreenContext(_waits, _ref.read(overlayPanelsProvider)));
+    if (!self || ended())
+        co_return;
+    co_await focusCadro();
+    if (self)
+        finish();
+}
+
+QCoro::Task<> NextSessionFlow::createLogicProject()
+{
+    QPointer<NextSessionFlow> self(this);
+    SessionInfoNotifier &session = _ref.read(sessionInfoProvider);
+    session.isLoading = true;
+    _logicWaiting = true;
+    co_await newLogicSession();
+    for (;;) {
+        if (!self || ended())
+            co_return;
+        console(QStringLiteral("session aneme ") + session.sessionName);
+        const bool ready = co_await setLogicProSessionInfo(_ref);
+        if (!self || ended())
+            co_return;
+        if (ready)
+            break;
+        co_await delay(1s);
+    }
+    co_await setLogicProSessionInfo(_ref);
+    if (!self || ended())
+        co_return;
+    session.isLoading = false;
+    _logicWaiting = false;
+    co_await focusCadro();
+    if (self)
+        finish();
+}
+
+QCoro::Task<> NextSessionFlow::openExistingSession()
+{
+    QPointer<NextSessionFlow> self(this);
+    const bool proToolsSet = _ref.read(utilityStatesProvider).isProtoolsSet;
+    FileDialogOptions options;
+    options.extensions = proToolsSet ? QStringList{QStringLiteral("ptx"), QStringLiteral("ptxt")}
+                                     : QStringList{QStringLiteral("logicx")};
+    const QStringList picked = co_await platform().fileDialogs().pickFiles(options);
+    if (!self || ended() || picked.isEmpty())
+        co_return;
+    co_await logOpen({picked.first()});
+    if (!self || ended())
+        co_return;
+    if (proToolsSet)
+        detach(nextSessionServices().setSession(_ref, ScreenContext(_waits, _ref.read(overlayPanelsProvider))));
+    for (;;) {
+        console(QStringLiteral("looping"));
+        const std::optional<CompanionSession> answer = co_await getCompanionSession();
+        if (!self || ended())
+            co_return;
+        if (answer) {
+            SessionInfoNotifier &session = _ref.read(sessionInfoProvider);
+            session.setSessionName(answer->name);
+            session.setSessionPath(answer->path);
+            session.setSessionSampleRate(answer->sampleRate);
+            session.setSessionBitDepth(answer->bitDepth);
+            break;
+        }
+        console(QStringLiteral("error"));
+        co_await delay(2s);
+        if (!self || ended())
+            co_return;
+    }
+    co_await focusCadro();
+    if (self)
+        finish();
+}
+
+QCoro::Task<> NextSessionFlow::openImportQueue()
+{
+    QPointer<NextSessionFlow> self(this);
+    QPointer<QWidget> pushed = navigatorKey().pushNamed(QString::fromLatin1(multiImportScreen));
+    if (!pushed)
+        co_return;
+    // The dialog is window-modal: it would stand in front of the pushed screen and block it.
+    if (_dialog)
+        _dialog->hide();
+    co_await Navigator::closed(pushed);
+    if (self && !ended())
+        _dialog->show();
+}
+
+void NextSessionFlow::closeByIcon()
+{
+    // The waits end here: no further attempt, nothing more written, no second close.
+    delete _waits;
+    if (_logicWaiting) {
+        _ref.read(sessionInfoProvider).isLoading = false;
+        _logicWaiting = false;
+    }
+    finish();
+}
+
+void NextSessionFlow::finish()
+{
+    if (_ended)
+        return;
+    _ended = true;
+    if (_dialog)
+        _dialog->accept();
+}
+
+QCoro::Task<> NextSessionFlow::logOpen(QStringList arguments)
+{
+    try {
+        const ProcessResult result
+            = co_await platform().processRunner().run(commandRequest(QStringLiteral("open"), std::move(arguments)));
+        for (const QString &output : {result.standardError, result.standardOutput}) {
+            if (!output.isEmpty())
+                console(output);
+        }
+    } catch (const std::exception &error) {
+        console(what(error));
+    }
+}
+
+QCoro::Task<> sessionDialogProToolsBatchImport(QWidget *context, AppContainer &container)
+{
+    QPointer<NextSessionFlow> flow = new NextSessionFlow(context, container);
+    co_await flow->run();
+    if (flow)
+        flow->deleteLater();
+}
+
+QCoro::Task<> clearSession(AppContainer &container)
+{
+    InstrumentNotifier &tracks = container.read(instrumentNotifierProvider);
+    tracks.tracks = std::make_shared<InstrumentList>();
+    tracks.history = Json::array();
+    container.read(fileProvider).resetFiles();
+    container.read(sessionInfoProvider).resetValues();
+    container.read(importStateFlowProvider).notifyListeners();
+    navigatorKey().push(new Home(false, container));
+    co_return;
+}
+
+} // namespace cadro
