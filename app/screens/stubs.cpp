@@ -38,11 +38,6 @@ QWidget *BatchSessionsImport()
     return emptyPlace("BatchSessionsImport");
 }
 
-QWidget *WaveForms()
-{
-    return emptyPlace("WaveForms");
-}
-
 QCoro::Task<> showSettings(AppContainer &)
 {
     notBuiltYet("showSettings");

@@ -19,8 +19,6 @@ QWidget *CadroAppBar(bool first, bool second, bool third);
 QWidget *builSidebar();
 /** The panel of queued import sessions. */
 QWidget *BatchSessionsImport();
-/** The track list. */
-QWidget *WaveForms();
 
 /** The import settings dialog; completes when it closes. */
 QCoro::Task<> showSettings(AppContainer &container);
