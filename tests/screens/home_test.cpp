@@ -322,6 +322,13 @@ TEST_F(HomeTest, Drop_ListsTheRecognisedTracksOneLineEach)
     for (const auto &seen : companion.requests)
         asked += seen.path == QLatin1String("/instrument");
     EXPECT_EQ(asked, 2);
+
+    // Not a check: the screen for a person to look at (build folder, home_track_lines.png).
+    QPalette dark = home->palette();
+    dark.setColor(QPalette::Window, QColor::fromRgba(0xFF212429));
+    home->setPalette(dark);
+    home->setAutoFillBackground(true);
+    home->grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/home_track_lines.png"));
 }
 
 TEST_F(HomeTest, Drop_UnreadableFolderIsLoggedAndTheRestGoesOn)

@@ -1,5 +1,6 @@
 #include "screens/home/track_lines.h"
 
+#include "components/app_colors.h"
 #include "screens/home/wave_forms_state.h"
 #include "state_management/providers.h"
 #include "utils/async.h"
@@ -21,8 +22,9 @@ TrackLines::TrackLines(AppContainer &container, QWidget *parent)
     _lines->setObjectName(QStringLiteral("trackLines"));
     _lines->setFrameShape(QFrame::NoFrame);
     _lines->setSelectionMode(QAbstractItemView::NoSelection);
-    _lines->setStyleSheet(QStringLiteral("QListWidget { background: transparent; color: white; font-size: 13px; }"
-                                         " QListWidget::item { padding: 4px 0; }"));
+    _lines->setStyleSheet(QStringLiteral("QListWidget { background: transparent; color: %1; font-size: 13px; }"
+                                         " QListWidget::item { padding: 4px 0; }")
+                              .arg(whiteAt(0.9).name(QColor::HexArgb)));
     column->addWidget(_lines);
 }
 
@@ -81,7 +83,9 @@ void TrackLines::refresh()
         if (track->hasF2m)
             line += QStringLiteral("  (") + track->getF2m() + QStringLiteral(")");
         auto *item = new QListWidgetItem(line, _lines);
-        item->setForeground(QColor::fromRgba(track->color == othersTrackColor ? 0xFFFFFFFF : track->color));
+        // A pending track is grey; the others show in the list's own colour.
+        if (track->type == QLatin1String("pending"))
+            item->setForeground(QColor::fromRgba(pendingTrackColor));
     }
 }
 
