@@ -42,12 +42,12 @@ struct Recognised
     QString name;
 };
 
-QString uriComponent(const QString &text)
+QString encodedUriComponent(const QString &text)
 {
     return QString::fromLatin1(QUrl::toPercentEncoding(text, "!*'()"));
 }
 
-QString firstText(const Json &answer, const char *key)
+QString firstTextOfList(const Json &answer, const char *key)
 {
     const Json &list = requireArray(answer, key);
     if (list.empty())
@@ -77,8 +77,8 @@ Recognised readRecognition(const Json &answer, const FileRef &file)
         out.instrument = out.category = QStringLiteral("others");
         return out;
     }
-    out.instrument = firstText(answer, "instrument").toLower();
-    out.category = firstText(answer, "category").toLower();
+    out.instrument = firstTextOfList(answer, "instrument").toLower();
+    out.category = firstTextOfList(answer, "category").toLower();
     const auto name = answer.find("name");
     if (name == answer.end() || !name->is_string())
         throw std::runtime_error("\"name\" is not a text");
@@ -114,7 +114,7 @@ bool customTypeFits(const InstrumentType &type, const QStringList &fileWords)
     });
 }
 
-QString cased(const QString &name, const QString &style)
+QString casedByNamingStyle(const QString &name, const QString &style)
 {
     if (style == QLatin1String("1"))
         return titleCase(name);
@@ -127,7 +127,7 @@ QString cased(const QString &name, const QString &style)
     return name;
 }
 
-QString firstLowered(const Json &map, const char *key)
+QString firstLoweredOf(const Json &map, const char *key)
 {
     const auto it = map.find(key);
     if (it == map.end() || !it->is_array() || it->empty() || !(*it)[0].is_string())
@@ -169,6 +169,8 @@ Json WaveFormsState::_getCustomType(const Json &map) const
     answer["type"] = "others";
 
     const auto updateResponse = [&](const QString &key) {
+        if (key.isEmpty())
+            return;
         for (const auto &c : *instrumentClasses().instruments) {
             for (const auto &type : *c->types) {
                 const QString id = type->id.toLower();
@@ -180,8 +182,8 @@ Json WaveFormsState::_getCustomType(const Json &map) const
             }
         }
     };
-    const QString instrument = firstLowered(map, "instrument");
-    const QString instrumentType = firstLowered(map, "instrument_type");
+    const QString instrument = firstLoweredOf(map, "instrument");
+    const QString instrumentType = firstLoweredOf(map, "instrument_type");
     updateResponse(instrument);
     if (answer["type"] == "others" && instrumentType != instrument)
         updateResponse(instrumentType);
@@ -224,7 +226,7 @@ QCoro::Task<> WaveFormsState::recognise(FileRef file, QString repetition)
         for (int attempt = 1; attempt <= customRefreshAttempts && !found; ++attempt) {
             try {
                 // The companion client takes the file name already encoded, the type's name raw.
-                const Json answer = co_await refreshInstrument(uriComponent(file->path), customType->name);
+                const Json answer = co_await refreshInstrument(encodedUriComponent(file->path), customType->name);
                 const QString proposed = readString(answer, "name");
                 track->info = std::make_shared<Json>(readObject(answer, "info"));
                 name = proposed;
@@ -296,7 +298,7 @@ QCoro::Task<> WaveFormsState::recognise(FileRef file, QString repetition)
     redraw();
     notifier.updateInstrument(track);
 
-    name = cased(name, renamingStyle);
+    name = casedByNamingStyle(name, renamingStyle);
     track->name = name;
     track->type = className.toLower();
     track->color = color;
