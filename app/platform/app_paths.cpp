@@ -24,6 +24,15 @@ QString AppPaths::infoPlist()
     return executable.section(QStringLiteral("MacOS"), 0, 0) + QStringLiteral("Info.plist");
 }
 
+QString AppPaths::stereoToMono()
+{
+    const QString bundle = bundleSetting();
+    if (!bundle.isEmpty())
+        return QDir(bundle).filePath(QStringLiteral("Contents/Resources/cm"));
+    const QString executable = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+    return executable.section(QStringLiteral("MacOS"), 0, 0) + QStringLiteral("Resources/cm");
+}
+
 QString AppPaths::home()
 {
     return QFileInfo(QDir::cleanPath(platform().standardFolders().documents())).path();

@@ -18,6 +18,11 @@ struct AppPaths
      * the running executable's path up to its first "MacOS", followed by "Info.plist".
      */
     static QString infoPlist();
+    /**
+     * The stereo-to-mono converter: "<bundle>/Contents/Resources/cm" of the setting; without it
+     * the running executable's resolved path up to its first "MacOS", followed by "Resources/cm".
+     */
+    static QString stereoToMono();
     /** The parent folder of the user's documents folder. */
     static QString home();
     /** "<home>/.cadro/<version>", where the updater unpacks the companion programs. */

@@ -99,6 +99,15 @@ QCoro::Task<Json> getAudioInfoNew(QString filePath)
     co_return objectBody(response);
 }
 
+QCoro::Task<Json> getInstrument(QString filePath, QString repetition)
+{
+    HttpClient client;
+    const HttpResponse response = co_await client.get(
+        companionServerAddress(QStringLiteral("localhost")) + "/instrument",
+        {{QStringLiteral("filename"), filePath}, {QStringLiteral("repetition"), repetition}});
+    co_return objectBody(response);
+}
+
 QCoro::Task<Json> refreshInstrument(QString fileName, QString instrumentName)
 {
     HttpClient client;

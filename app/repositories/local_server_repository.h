@@ -58,6 +58,12 @@ private:
 QCoro::Task<Json> getAudioInfoNew(QString filePath);
 
 /**
+ * The companion's recognition of one file: GET "/instrument" with the path as "filename" and
+ * the batch's shared words as "repetition", each encoded once. The reply must be an object.
+ */
+QCoro::Task<Json> getInstrument(QString filePath, QString repetition);
+
+/**
  * The companion's recognition of one file for a custom instrument type. `fileName` comes
  * already encoded for a query and goes in as it is; `instrumentName` is encoded here.
  */

@@ -28,11 +28,6 @@ QWidget *BatchSessionsImport()
     return emptyPlace("BatchSessionsImport");
 }
 
-QWidget *WaveForms()
-{
-    return emptyPlace("WaveForms");
-}
-
 void sessionDialogAll(QWidget *, AppContainer &)
 {
     notBuiltYet("sessionDialogAll");

@@ -15,8 +15,6 @@ class AppContainer;
 
 /** The panel of queued import sessions. */
 QWidget *BatchSessionsImport();
-/** The track list. */
-QWidget *WaveForms();
 
 /** The DAW-choice session dialog; not awaited. */
 void sessionDialogAll(QWidget *context, AppContainer &container);

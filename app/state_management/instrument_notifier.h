@@ -58,8 +58,8 @@ public:
     void sortInstrumentByInstrumentTypes(const InstrumentTypeList &types);
     /**
      * The tracks of each class name in turn (compared in lower case), in natural order, then
-     * the pending ones; a track of none of them leaves the list. Appends "Others" to `names`
-     * when it lacks it. Runs setCasingStyle. Nothing happens for an empty list.
+     * the pending ones; tracks of a class not named follow the "Others" ones. Appends "Others"
+     * to `names` when it lacks it. Runs setCasingStyle. Nothing happens for an empty list.
      */
     void sortInstrumentsByListOfStrings(QStringList &names);
     /**

@@ -85,16 +85,28 @@ void InstrumentNotifier::sortInstrumentsByListOfStrings(QStringList &names)
 
     sortNaturally(*tracks);
 
+    QStringList wanted;
+    for (const QString &name : names)
+        wanted.append(name.toLower());
+    const auto pending = [](const Instrument &t) { return t.type.toLower() == QLatin1String("pending"); };
+
     auto result = std::make_shared<InstrumentList>();
-    for (const QString &name : names) {
-        const QString wanted = name.toLower();
+    for (const QString &name : wanted) {
         for (const auto &t : *tracks) {
-            if (t->type.toLower() == wanted)
+            if (t->type.toLower() == name)
                 result->push_back(t);
+        }
+        // A track the user moved to a class that is not listed (one without types) must not
+        // vanish: it stays, unchanged, right after the "Others" tracks.
+        if (name == QLatin1String("others")) {
+            for (const auto &t : *tracks) {
+                if (!pending(*t) && !wanted.contains(t->type.toLower()))
+                    result->push_back(t);
+            }
         }
     }
     for (const auto &t : *tracks) {
-        if (t->type.toLower() == QLatin1String("pending"))
+        if (pending(*t))
             result->push_back(t);
     }
 

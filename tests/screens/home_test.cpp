@@ -25,6 +25,7 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTcpServer>
@@ -304,8 +305,14 @@ TEST_F(HomeTest, Drop_WalksFoldersTakesAudioOnceAndSkipsTheRest)
     touch(single);
 
     givenHome();
+    // Counted by the notifications that grew the list: the track list takes the files-added hook.
     int additions = 0;
-    container.read(fileProvider).onFilesAdded = [&] { ++additions; };
+    size_t seen = 0;
+    container.read(fileProvider).addListener([&] {
+        const size_t now = container.read(fileProvider).files->size();
+        additions += now > seen;
+        seen = now;
+    });
     drop({stems, single, single, folder.file("loose.txt"), stems + "/Kick.wav", folder.file("dropped-link")});
 
     QStringList expected = audio;
@@ -321,6 +328,41 @@ TEST_F(HomeTest, Drop_WalksFoldersTakesAudioOnceAndSkipsTheRest)
 
     drop({single, stems});
     EXPECT_EQ(filePaths().size(), expected.size()) << "a second drop adds nothing already there";
+}
+
+TEST_F(HomeTest, Drop_ListsTheRecognisedTracksOneLineEach)
+{
+    CompanionTestServer companion;
+    companion.answer(QStringLiteral("/instrument"), {200, R"({"info": {"channels": 2}, "instrument": [null], "name": "x"})"});
+    companion.answer(QStringLiteral("/info"), {200, R"({"channels": 2})"});
+    givenSettingsConfirmed();
+    const QString kick = folder.file("Kick.wav");
+    const QString snare = folder.file("Snare.wav");
+    touch(kick);
+    touch(snare);
+    givenHome();
+
+    drop({kick, snare});
+
+    auto *lines = home->findChild<QListWidget *>(QStringLiteral("trackLines"));
+    ASSERT_TRUE(lines);
+    ASSERT_TRUE(homeWaitFor([&] { return !container.read(importStateFlowProvider).processing && lines->count() == 2
+                                         && lines->item(1)->text().endsWith(QStringLiteral("others")); }))
+        << log.dump();
+    EXPECT_EQ(lines->item(0)->text(), QStringLiteral("Kick.wav  \u2014  others"));
+    EXPECT_EQ(lines->item(1)->text(), QStringLiteral("Snare.wav  \u2014  others"));
+    EXPECT_TRUE(HomeView{*home}.shows("WaveForms"));
+    int asked = 0;
+    for (const auto &seen : companion.requests)
+        asked += seen.path == QLatin1String("/instrument");
+    EXPECT_EQ(asked, 2);
+
+    // Not a check: the screen for a person to look at (build folder, home_track_lines.png).
+    QPalette dark = home->palette();
+    dark.setColor(QPalette::Window, QColor::fromRgba(0xFF212429));
+    home->setPalette(dark);
+    home->setAutoFillBackground(true);
+    home->grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/home_track_lines.png"));
 }
 
 TEST_F(HomeTest, Drop_UnreadableFolderIsLoggedAndTheRestGoesOn)

@@ -51,6 +51,13 @@ protected:
             out << t->name;
         return out;
     }
+    QStringList types() const
+    {
+        QStringList out;
+        for (const auto &t : *notifier->tracks)
+            out << t->type;
+        return out;
+    }
     QStringList fields() const
     {
         QStringList out;
@@ -106,18 +113,20 @@ TEST_F(TrackNamingTest, Ordering_EmptyInputsDoNothing)
     EXPECT_EQ(notified, 0);
 }
 
-TEST_F(TrackNamingTest, SortByClassNames_KeepsListedClassesOthersAndPendingOnly)
+TEST_F(TrackNamingTest, SortByClassNames_UnlistedClassesFollowOthersAndPendingComeLast)
 {
     notifier->renamingStyle = "2";
     given({{"vox", "vocals"}, {"loop", "others"}, {"bass 10", "Bass"}, {"new", "pending"},
-           {"bass 9", "bass"}, {"kick", "drums"}});
+           {"bass 9", "bass"}, {"kick", "drums"}, {"amb", "fx"}});
     QStringList classes{"Drums", "Bass"};
 
     notifier->sortInstrumentsByListOfStrings(classes);
 
     EXPECT_EQ(classes, QStringList({"Drums", "Bass", "Others"}));
+    // Tracks of classes without types (not listed) stay, in natural order, after "Others";
     // setCasingStyle ran: names take the upper-cased fields.
-    EXPECT_EQ(names(), QStringList({"KICK", "BASS 9", "BASS 10", "LOOP", "NEW"}));
+    EXPECT_EQ(names(), QStringList({"KICK", "BASS 9", "BASS 10", "LOOP", "AMB", "VOX", "NEW"}));
+    EXPECT_EQ(types(), QStringList({"drums", "bass", "Bass", "others", "fx", "vocals", "pending"}));
     EXPECT_EQ(notified, 2);
 }
 

@@ -37,6 +37,12 @@ LogCapture::~LogCapture()
     forwardTo = nullptr;
 }
 
+void LogCapture::clear()
+{
+    QMutexLocker lock(&mutex);
+    captured.clear();
+}
+
 QStringList LogCapture::lines() const
 {
     QMutexLocker lock(&mutex);

@@ -16,6 +16,8 @@ public:
     LogCapture &operator=(const LogCapture &) = delete;
 
     QStringList lines() const;
+    /** Forgets the lines so far. */
+    void clear();
     /** Some line is exactly `line`. */
     bool has(const QString &line) const;
     /** Some line starts with `prefix`. */

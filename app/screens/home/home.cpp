@@ -6,6 +6,7 @@
 #include "components/general/cadro_text_button.h"
 #include "components/general/tinted_icon.h"
 #include "screens/home/home_state.h"
+#include "screens/home/track_lines.h"
 #include "screens/stubs.h"
 #include "state_management/providers.h"
 #include "utils/async.h"
@@ -144,8 +145,7 @@ void Home::build()
     _dropTint->setAttribute(Qt::WA_TransparentForMouseEvents);
     _dropTint->setAttribute(Qt::WA_StyledBackground);
     _prompt = _buildPrompt();
-    _trackList = WaveForms();
-    _trackList->setParent(_body);
+    _trackList = new TrackLines(_ref, _body);
     _bottomBar = _buildBottomBar();
     _sessionChanged = _buildSessionChanged();
 }
@@ -306,7 +306,12 @@ void Home::rebuild()
     _ready->setVisible(s.serverRunning);
     _loading->setVisible(!s.serverRunning && !s.warmUpTimedOut);
     _authorization->setVisible(!s.serverRunning && s.warmUpTimedOut);
-    _trackList->setVisible(!empty && s.preferencesSet);
+    const bool listShown = !empty && s.preferencesSet;
+    _trackList->setVisible(listShown);
+    if (listShown)
+        _trackList->open();
+    else
+        _trackList->close();
     _bottomBar->setVisible(empty);
     _statusLine->setText(s.statusLine);
     _sessionChanged->setVisible(_ref.read(sessionInfoProvider).changedSession);
@@ -332,7 +337,7 @@ void Home::placeLayers()
     const int barHeight = _bottomBar->sizeHint().height();
     _bottomBar->setGeometry(0, all.height() - barHeight, all.width(), barHeight);
     _sessionChanged->setGeometry(all);
-    for (QWidget *layer : {_skeleton, _dropTint, _prompt, _trackList, _bottomBar, _sessionChanged})
+    for (QWidget *layer : std::initializer_list<QWidget *>{_skeleton, _dropTint, _prompt, _trackList, _bottomBar, _sessionChanged})
         layer->raise();
 }
 

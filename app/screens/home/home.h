@@ -9,6 +9,7 @@ namespace cadro {
 
 class AppContainer;
 class HomeState;
+class TrackLines;
 
 /**
  * The import start screen: the left rail, the top bar, the queued import sessions and a body
@@ -23,6 +24,8 @@ public:
     Home(bool openSessionDialog, AppContainer &container, QWidget *parent = nullptr);
 
     HomeState &state() const { return *_state; }
+    /** The track list's place. */
+    TrackLines *trackList() const { return _trackList; }
     /** The body, where files are dropped. */
     QWidget *body() const { return _body; }
 
@@ -50,7 +53,7 @@ private:
     QWidget *_ready = nullptr;
     QWidget *_loading = nullptr;
     QWidget *_authorization = nullptr;
-    QWidget *_trackList = nullptr;
+    TrackLines *_trackList = nullptr;
     QWidget *_bottomBar = nullptr;
     QLabel *_statusLine = nullptr;
     QWidget *_sessionChanged = nullptr;
