@@ -4,6 +4,7 @@
 #include "components/general/cadro_checkbox.h"
 #include "components/general/spinner.h"
 #include "components/navigator.h"
+#include "components/settings/settings_dialog.h"
 #include "entities/export/track_model.h"
 #include "entities/route_output.h"
 #include "platform/platform.h"
@@ -195,10 +196,10 @@ TEST_F(AppBarTest, SettingsButton_ByModuleAndReadiness)
         QString module;
         bool isReady;
         QString button;
-        QString opened; // the stub that logs, or empty
+        QString opened; // the stub that logs, "settings dialog", or empty
     };
     const QList<Case> cases = {
-        {"Import", true, "Import settings", "showSettings"},
+        {"Import", true, "Import settings", "settings dialog"},
         {"Import", false, "<none>", ""},
         {"Export", false, "Export settings", "showExportSettings"},
         {"Export", true, "Export settings", "showExportSettings"},
@@ -211,6 +212,13 @@ TEST_F(AppBarTest, SettingsButton_ByModuleAndReadiness)
         if (c.opened.isEmpty())
             continue;
         static_cast<QPushButton *>(view.find("settingsButton"))->click();
+        if (c.opened == QStringLiteral("settings dialog")) {
+            // The stack is never shown here, so the dialog is found among its children.
+            SettingsDialog *dialog = nullptr;
+            ASSERT_TRUE(barWaitFor([&] { return (dialog = stack.findChild<SettingsDialog *>()) != nullptr; }));
+            dialog->findChild<QPushButton *>(QStringLiteral("Cancel"))->click();
+            continue;
+        }
         EXPECT_TRUE(barWaitFor([&] { return log.has(c.opened + " is not built yet"); })) << log.dump();
     }
 }
