@@ -70,12 +70,7 @@ QWidget *globalsContainer(const SettingsActions &actions, QWidget *parent, AppCo
     layout->addStretch();
 
     auto *footer = new QHBoxLayout;
-    auto *restore = new QPushButton(QStringLiteral("Restore to default"));
-    restore->setObjectName(QStringLiteral("Restore to default"));
-    restore->setFixedHeight(30);
-    restore->setStyleSheet(QStringLiteral("QPushButton { color: white; background: transparent; border: 1px solid "
-                                          "rgba(255,255,255,90); border-radius: 6px; padding: 0 14px; }"));
-    QObject::connect(restore, &QPushButton::clicked, restore, [open = actions.restore] { open(); });
+    auto *restore = restoreDefaultButton(actions.restore);
     footer->addWidget(restore);
     footer->addStretch();
     footer->addWidget(CancelSave(actions));

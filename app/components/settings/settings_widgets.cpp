@@ -34,6 +34,17 @@ QLabel *settingsLabel(const QString &text, int size, double opacity)
     return label;
 }
 
+QPushButton *restoreDefaultButton(std::function<void()> action)
+{
+    auto *restore = new QPushButton(QStringLiteral("Restore to default"));
+    restore->setObjectName(QStringLiteral("Restore to default"));
+    restore->setFixedHeight(30);
+    restore->setStyleSheet(QStringLiteral("QPushButton { color: white; background: transparent; border: 1px solid "
+                                          "rgba(255,255,255,90); border-radius: 6px; padding: 0 14px; }"));
+    QObject::connect(restore, &QPushButton::clicked, restore, std::move(action));
+    return restore;
+}
+
 QWidget *footerButton(const QString &text, bool accent, std::function<void()> action)
 {
     auto *button = new QPushButton(text);

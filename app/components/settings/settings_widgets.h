@@ -7,6 +7,7 @@
 #include <functional>
 
 class QComboBox;
+class QPushButton;
 class QLabel;
 class QWidget;
 
@@ -28,6 +29,8 @@ QComboBox *settingsBox(const SettingOptions &options, const QString &code, std::
                        int width = 150);
 /** Text in the dialogs' colours; `size` in points. */
 QLabel *settingsLabel(const QString &text, int size = 11, double opacity = 0.85);
+/** The outlined "Restore to default" button of the tab footer and the option dialogs. */
+QPushButton *restoreDefaultButton(std::function<void()> action);
 /** The dialogs' "Cancel" and accent "Save"/"Confirm" buttons, 109 by 30. */
 QWidget *footerButton(const QString &text, bool accent, std::function<void()> action);
 

@@ -39,12 +39,7 @@ public:
         layout->addStretch();
 
         auto *buttons = new QHBoxLayout;
-        auto *restore = new QPushButton(QStringLiteral("Restore to default"));
-        restore->setObjectName(QStringLiteral("Restore to default"));
-        restore->setFixedHeight(30);
-        restore->setStyleSheet(QStringLiteral("QPushButton { color: white; background: transparent; border: 1px solid "
-                                              "rgba(255,255,255,90); border-radius: 6px; padding: 0 14px; }"));
-        connect(restore, &QPushButton::clicked, this, [this] {
+        auto *restore = restoreDefaultButton([this] {
             restoreStereoMonoDefaults(_ref.read(instrumentNotifierProvider).stereoMono);
             redraw();
         });
