@@ -1,6 +1,6 @@
 #include "daw/logic_import_run.h"
 
-#include "daw/focus_cadro.h"
+#include "repositories/focus_cadro.h"
 #include "daw/logic_batch_import.h"
 #include "platform/desktop_notifier.h"
 #include "platform/platform.h"

@@ -2,7 +2,7 @@
 
 #include "automations/logic_automations.h"
 #include "automations/logic_scripts.h"
-#include "daw/focus_cadro.h"
+#include "repositories/focus_cadro.h"
 #include "daw/logic_batch_import.h"
 #include "platform/apple_script.h"
 #include "repositories/local_server_repository.h"

@@ -1,7 +1,7 @@
 #include "daw/pro_tools_import_run.h"
 
 #include "cadro_link/ptsl_client.h"
-#include "daw/focus_cadro.h"
+#include "repositories/focus_cadro.h"
 #include "daw/pro_tools_batch_import.h"
 #include "daw/pro_tools_io_view.h"
 #include "daw/pro_tools_routing_run.h"

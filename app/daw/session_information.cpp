@@ -1,7 +1,7 @@
 #include "daw/session_information.h"
 
 #include "cadro_link/ptsl_client.h"
-#include "daw/focus_cadro.h"
+#include "repositories/focus_cadro.h"
 #include "daw/pro_tools_outputs.h"
 #include "platform/platform.h"
 #include "platform/process_runner.h"

@@ -1,4 +1,4 @@
-#include "components/app_bar/side_bar.h"
+#include "screens/app_bar/side_bar.h"
 #include "components/navigator.h"
 #include "platform/analytics_client.h"
 #include "platform/backend_client.h"

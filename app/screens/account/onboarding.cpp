@@ -3,7 +3,7 @@
 #include "components/general/cadro_text_button.h"
 #include "components/general/spinner.h"
 #include "components/navigator.h"
-#include "daw/focus_cadro.h"
+#include "repositories/focus_cadro.h"
 #include "platform/analytics_client.h"
 #include "platform/launch_url.h"
 #include "platform/platform.h"

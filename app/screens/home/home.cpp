@@ -1,7 +1,7 @@
 #include "screens/home/home.h"
 
-#include "components/app_bar/cadro_app_bar.h"
-#include "components/app_bar/side_bar.h"
+#include "screens/app_bar/cadro_app_bar.h"
+#include "screens/app_bar/side_bar.h"
 #include "components/app_colors.h"
 #include "components/general/cadro_text_button.h"
 #include "components/general/tinted_icon.h"

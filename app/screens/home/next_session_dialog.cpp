@@ -4,7 +4,7 @@
 #include "components/general/cadro_tile.h"
 #include "components/navigator.h"
 #include "components/panel_overlay.h"
-#include "daw/focus_cadro.h"
+#include "repositories/focus_cadro.h"
 #include "daw/logic_session.h"
 #include "daw/session_information.h"
 #include "platform/file_dialogs.h"

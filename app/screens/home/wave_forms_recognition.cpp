@@ -11,7 +11,7 @@
 #include "state_management/usage_reports.h"
 #include "utils/async.h"
 #include "utils/logging.h"
-#include "utils/naming_repetition.h"
+#include "entities/import/naming_repetition.h"
 #include "utils/string_functions.h"
 
 #include <QPointer>

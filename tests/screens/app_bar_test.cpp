@@ -1,5 +1,5 @@
-#include "components/app_bar/cadro_app_bar.h"
-#include "components/app_bar/side_bar.h"
+#include "screens/app_bar/cadro_app_bar.h"
+#include "screens/app_bar/side_bar.h"
 
 #include "components/general/cadro_checkbox.h"
 #include "components/general/spinner.h"

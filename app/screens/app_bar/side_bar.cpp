@@ -1,4 +1,4 @@
-#include "components/app_bar/side_bar.h"
+#include "screens/app_bar/side_bar.h"
 
 #include "components/app_colors.h"
 #include "components/navigator.h"

@@ -1,4 +1,4 @@
-#include "components/app_bar/cadro_app_bar.h"
+#include "screens/app_bar/cadro_app_bar.h"
 
 #include "components/app_colors.h"
 #include "components/general/cadro_checkbox.h"

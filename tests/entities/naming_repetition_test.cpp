@@ -1,4 +1,4 @@
-#include "utils/naming_repetition.h"
+#include "entities/import/naming_repetition.h"
 
 #include "support/log_capture.h"
 

@@ -1,4 +1,4 @@
-#include "daw/focus_cadro.h"
+#include "repositories/focus_cadro.h"
 
 #include "platform/apple_script.h"
 #include "utils/logging.h"

@@ -1,4 +1,4 @@
-#include "daw/focus_cadro.h"
+#include "repositories/focus_cadro.h"
 
 #include "support/qt_printers.h"
 #include "support/standins.h"
