@@ -6,6 +6,7 @@
 #include "platform/deep_link_source.h"
 #include "platform/desktop_notifier.h"
 #include "platform/gui/desktop_url_launcher.h"
+#include "platform/gui/qt_audio_player.h"
 #include "platform/gui/qt_file_dialogs.h"
 #include "platform/gui/qt_hot_key_manager.h"
 #include "platform/gui/qt_window_manager.h"
@@ -27,6 +28,7 @@ void registerGeneratedPlugins(Platform &platform, QMainWindow &window)
     platform.registerFacility(QStringLiteral("deep_links"), true);
     platform.setDeepLinks(std::make_shared<DeepLinkSource>());
     platform.registerFacility(QStringLiteral("audio_playback"), true);
+    platform.setAudioPlayerFactory([] { return std::make_unique<QtAudioPlayer>(); });
     platform.registerFacility(QStringLiteral("file_drop"), true);
     platform.registerFacility(QStringLiteral("window_close_interception"), true);
     platform.registerFacility(QStringLiteral("hot_keys"), true);

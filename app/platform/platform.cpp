@@ -140,6 +140,20 @@ void Platform::setDeepLinks(std::shared_ptr<DeepLinkSource> value)
     _deepLinks = std::move(value);
 }
 
+std::unique_ptr<AudioPlayer> Platform::createAudioPlayer()
+{
+    if (!_audioPlayers) {
+        _misses.append(QStringLiteral("audio player"));
+        throw MissingFacility("No audio player installed");
+    }
+    return _audioPlayers();
+}
+
+void Platform::setAudioPlayerFactory(AudioPlayerFactory factory)
+{
+    _audioPlayers = std::move(factory);
+}
+
 void Platform::registerFacility(QString name, bool available)
 {
     _facilities.push_back({std::move(name), available});

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/audio_player.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -85,6 +87,10 @@ public:
     DeepLinkSource &deepLinks();
     void setDeepLinks(std::shared_ptr<DeepLinkSource> source);
 
+    /** A new preview player; each owner keeps its own. */
+    std::unique_ptr<AudioPlayer> createAudioPlayer();
+    void setAudioPlayerFactory(AudioPlayerFactory factory);
+
     /** The native side's registry of facilities, in the order it registered them. */
     void registerFacility(QString name, bool available);
     const std::vector<FacilityEntry> &facilities() const { return _facilities; }
@@ -112,6 +118,7 @@ private:
     std::shared_ptr<AnalyticsClient> _analytics;
     std::shared_ptr<BackendClient> _backend;
     std::shared_ptr<DeepLinkSource> _deepLinks;
+    AudioPlayerFactory _audioPlayers;
     std::vector<FacilityEntry> _facilities;
     QStringList _misses;
 };

@@ -99,6 +99,26 @@ QCoro::Task<Json> getAudioInfoNew(QString filePath)
     co_return objectBody(response);
 }
 
+QCoro::Task<std::vector<double>> getWave(QString filePath, int numPoints)
+{
+    HttpClient client;
+    const HttpResponse response
+        = co_await client.get(companionServerAddress(QStringLiteral("localhost")) + "/wave",
+                              {{QStringLiteral("filename"), filePath}, {QStringLiteral("num_points"), QString::number(numPoints)}});
+    const Json body = objectBody(response);
+    const auto wave = body.find("wave");
+    if (wave == body.end() || !wave->is_array())
+        throw std::runtime_error("companion server reply has no \"wave\" list");
+    std::vector<double> points;
+    points.reserve(wave->size());
+    for (const Json &point : *wave) {
+        if (!point.is_number())
+            throw std::runtime_error("companion server reply has a \"wave\" entry that is no number");
+        points.push_back(point.get<double>());
+    }
+    co_return points;
+}
+
 QCoro::Task<Json> getInstrument(QString filePath, QString repetition)
 {
     HttpClient client;

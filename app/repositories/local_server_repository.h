@@ -10,6 +10,7 @@
 #include <exception>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace cadro {
 
@@ -68,6 +69,12 @@ QCoro::Task<Json> getInstrument(QString filePath, QString repetition);
  * already encoded for a query and goes in as it is; `instrumentName` is encoded here.
  */
 QCoro::Task<Json> refreshInstrument(QString fileName, QString instrumentName);
+
+/**
+ * The waveform of one file: GET "/wave" with the path as "filename" and "num_points". Throws
+ * when the request fails or the reply has no list of numbers under "wave".
+ */
+QCoro::Task<std::vector<double>> getWave(QString filePath, int numPoints);
 
 /** The open session as the companion server reads it from the DAW. */
 struct CompanionSession

@@ -1,4 +1,5 @@
 #include "screens/home/home.h"
+#include "screens/home/wave_forms.h"
 
 #include "components/general/cadro_text_button.h"
 #include "components/navigator.h"
@@ -344,13 +345,18 @@ TEST_F(HomeTest, Drop_ListsTheRecognisedTracksOneLineEach)
 
     drop({kick, snare});
 
-    auto *lines = home->findChild<QListWidget *>(QStringLiteral("trackLines"));
-    ASSERT_TRUE(lines);
-    ASSERT_TRUE(homeWaitFor([&] { return !container.read(importStateFlowProvider).processing && lines->count() == 2
-                                         && lines->item(1)->text().endsWith(QStringLiteral("others")); }))
+    auto *list = home->findChild<WaveForms *>(QStringLiteral("WaveForms"));
+    ASSERT_TRUE(list);
+    auto rowText = [&](int row) {
+        const InstrumentRef track = list->model()->track(row);
+        return track ? track->oldName + QStringLiteral(" / ") + track->type : QString();
+    };
+    // Two track rows and the footer.
+    ASSERT_TRUE(homeWaitFor([&] { return !container.read(importStateFlowProvider).processing && list->model()->rowCount() == 3
+                                         && rowText(1).endsWith(QStringLiteral("others")); }))
         << log.dump();
-    EXPECT_EQ(lines->item(0)->text(), QStringLiteral("Kick.wav  \u2014  others"));
-    EXPECT_EQ(lines->item(1)->text(), QStringLiteral("Snare.wav  \u2014  others"));
+    EXPECT_EQ(rowText(0), QStringLiteral("Kick.wav / others"));
+    EXPECT_EQ(rowText(1), QStringLiteral("Snare.wav / others"));
     EXPECT_TRUE(HomeView{*home}.shows("WaveForms"));
     int asked = 0;
     for (const auto &seen : companion.requests)

@@ -1,5 +1,6 @@
 // Recognition of generated files through the real companion server, reported to the back-end stand-in.
 
+#include "screens/home/wave_forms.h"
 #include "screens/home/wave_forms_state.h"
 
 #include "audio_fixtures.h"
@@ -125,6 +126,65 @@ TEST(RecognitionThroughCompanion, ThreeFiles_NamedColouredSortedAndReportedWitho
     ASSERT_EQ(rows[0]["cadro_instrument"].size(), 2u);
     for (const auto &row : rows[0]["cadro_instrument"])
         EXPECT_NE(row["oldName"], "Song A_Quiet.wav");
+}
+
+// Not only a check: the list for a person to look at (build folder, track_list.png).
+TEST(RecognitionThroughCompanion, TwelveFiles_ListedWithTheOpenRowsRealWaveform)
+{
+    LogCapture log;
+    TempFolder folder;
+    auto processes = std::make_shared<FakeProcessRunner>();
+    processes->onProgram(QStringLiteral("bash"), ProcessResult{0, QStringLiteral("C02SERIAL\n"), {}});
+    platform().setProcessRunner(processes);
+    CompanionProcess companion;
+    platform().preferences().setInt(QString::fromLatin1(companionServerPortKey), companion.port());
+
+    AppContainer container;
+    container.read(instrumentProvider).addTemplateInstruments();
+    container.read(instrumentNotifierProvider).isStereoMonoActive = false;
+    auto &session = container.read(sessionInfoProvider);
+    session.sessionName = QStringLiteral("Song A");
+    session.sampleRate = 44100;
+    session.sampleRateKhz = 44.1;
+    session.bitDepth = QStringLiteral("24");
+    const AudioSpec spec{SF_FORMAT_WAV | SF_FORMAT_PCM_16, kInstrumentRate, 2, std::int64_t(kInstrumentRate * 2)};
+    const std::vector<std::pair<const char *, SampleAt>> sounds{
+        {"Kick", kickDrum()},       {"Snare", snareDrum()},     {"Hats", hiHat()},          {"Bass DI", bassLine()},
+        {"Piano", pianoChords()},   {"Organ", organChords()},   {"Flute", fluteMelody()},   {"Violin", violinMelody()},
+        {"Lead Saw", sawLead()},    {"Noise FX", whiteNoise()}, {"Click", clickTrack()},    {"Room", silence()},
+    };
+    FileList files;
+    for (const auto &[name, sound] : sounds) {
+        const QString path = folder.file(QStringLiteral("Song A_%1.wav").arg(QString::fromLatin1(name)));
+        writeAudio(path, spec, sound);
+        files.push_back(makeFile(path));
+    }
+    container.read(fileProvider).addFiles(files);
+
+    QWidget window;
+    window.resize(1280, 860);
+    QPalette dark = window.palette();
+    dark.setColor(QPalette::Window, QColor::fromRgba(0xFF212429));
+    window.setPalette(dark);
+    window.setAutoFillBackground(true);
+    auto *list = new WaveForms(container, &window);
+    list->setGeometry(window.rect());
+    window.show();
+    list->open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.has("*** All instruments have been processed ***"); }, 90000)) << log.dump();
+
+    const auto &tracks = *container.read(instrumentNotifierProvider).tracks;
+    ASSERT_EQ(tracks.size(), 12u);
+    const InstrumentRef opened = tracks[1];
+    list->state()->toggleExpand(opened);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened->samples->size() == 30000; }, 60000)) << log.dump();
+    tracks[3]->isSelected = true;
+    tracks[4]->isSelected = true;
+    list->state()->redraw();
+    list->refresh();
+    QTest::qWait(50);
+    EXPECT_EQ(list->model()->rowCount(), 13);
+    window.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/track_list.png"));
 }
 
 } // namespace

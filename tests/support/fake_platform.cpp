@@ -1,5 +1,7 @@
 #include "support/fake_platform.h"
 
+#include "platform/platform.h"
+
 #include <QtGlobal>
 
 namespace cadro::test {
@@ -111,6 +113,55 @@ bool MessageCapture::contains(const QString &fragment) const
             return true;
     }
     return false;
+}
+
+void FakeAudioPlayer::play(const QString &path)
+{
+    calls << QStringLiteral("play ") + path;
+    playing = true;
+    _position = std::chrono::milliseconds(0);
+}
+
+void FakeAudioPlayer::pause()
+{
+    calls << QStringLiteral("pause");
+    playing = false;
+}
+
+void FakeAudioPlayer::resume()
+{
+    calls << QStringLiteral("resume");
+    playing = true;
+}
+
+void FakeAudioPlayer::stop()
+{
+    calls << QStringLiteral("stop");
+    playing = false;
+}
+
+void FakeAudioPlayer::seek(std::chrono::milliseconds position)
+{
+    calls << QStringLiteral("seek %1").arg(position.count());
+    _position = position;
+    emit positionChanged(position);
+}
+
+void FakeAudioPlayer::report(std::chrono::milliseconds position)
+{
+    _position = position;
+    emit positionChanged(position);
+}
+
+std::shared_ptr<std::vector<QPointer<FakeAudioPlayer>>> installFakeAudioPlayers()
+{
+    auto made = std::make_shared<std::vector<QPointer<FakeAudioPlayer>>>();
+    platform().setAudioPlayerFactory([made] {
+        auto player = std::make_unique<FakeAudioPlayer>();
+        made->push_back(player.get());
+        return std::unique_ptr<AudioPlayer>(std::move(player));
+    });
+    return made;
 }
 
 } // namespace cadro::test

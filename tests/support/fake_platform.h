@@ -1,14 +1,17 @@
 #pragma once
 
 #include "platform/analytics_client.h"
+#include "platform/audio_player.h"
 #include "platform/credential_store.h"
 #include "platform/file_dialogs.h"
 #include "platform/url_launcher.h"
 
 #include <QMap>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
 namespace cadro::test {
@@ -67,6 +70,33 @@ public:
     /** The options of every dialog opened, in order. */
     QList<FileDialogOptions> opened;
 };
+
+/**
+ * A preview player that plays nothing: it records the calls ("play <path>", "pause", "resume",
+ * "stop", "seek <ms>") and reports positions only when the test calls report().
+ */
+class FakeAudioPlayer : public AudioPlayer
+{
+public:
+    void play(const QString &path) override;
+    void pause() override;
+    void resume() override;
+    void stop() override;
+    void seek(std::chrono::milliseconds position) override;
+    std::chrono::milliseconds position() const override { return _position; }
+
+    /** As if the sound had reached `position`. */
+    void report(std::chrono::milliseconds position);
+
+    QStringList calls;
+    bool playing = false;
+
+private:
+    std::chrono::milliseconds _position{0};
+};
+
+/** Installs a factory of fake players; the answer lists the players made, newest last. */
+std::shared_ptr<std::vector<QPointer<FakeAudioPlayer>>> installFakeAudioPlayers();
 
 /**
  * Collects every Qt message while it lives (and still passes it to the handler that was

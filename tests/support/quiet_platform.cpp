@@ -34,6 +34,7 @@ void installQuietPlatform()
     facilities.setUrlLauncher(std::make_shared<RecordingUrlLauncher>());
     facilities.setFileDialogs(std::make_shared<FakeFileDialogs>());
     facilities.setDeepLinks(std::make_shared<DeepLinkSource>());
+    installFakeAudioPlayers();
 }
 
 BackendClient &installBackend(std::shared_ptr<CredentialStore> credentials)

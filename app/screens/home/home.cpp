@@ -6,7 +6,7 @@
 #include "components/general/cadro_text_button.h"
 #include "components/general/tinted_icon.h"
 #include "screens/home/home_state.h"
-#include "screens/home/track_lines.h"
+#include "screens/home/wave_forms.h"
 #include "screens/stubs.h"
 #include "state_management/providers.h"
 #include "utils/async.h"
@@ -145,7 +145,7 @@ void Home::build()
     _dropTint->setAttribute(Qt::WA_TransparentForMouseEvents);
     _dropTint->setAttribute(Qt::WA_StyledBackground);
     _prompt = _buildPrompt();
-    _trackList = new TrackLines(_ref, _body);
+    _trackList = new WaveForms(_ref, _body);
     _bottomBar = _buildBottomBar();
     _sessionChanged = _buildSessionChanged();
 }

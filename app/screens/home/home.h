@@ -9,7 +9,7 @@ namespace cadro {
 
 class AppContainer;
 class HomeState;
-class TrackLines;
+class WaveForms;
 
 /**
  * The import start screen: the left rail, the top bar, the queued import sessions and a body
@@ -25,7 +25,7 @@ public:
 
     HomeState &state() const { return *_state; }
     /** The track list's place. */
-    TrackLines *trackList() const { return _trackList; }
+    WaveForms *trackList() const { return _trackList; }
     /** The body, where files are dropped. */
     QWidget *body() const { return _body; }
 
@@ -53,7 +53,7 @@ private:
     QWidget *_ready = nullptr;
     QWidget *_loading = nullptr;
     QWidget *_authorization = nullptr;
-    TrackLines *_trackList = nullptr;
+    WaveForms *_trackList = nullptr;
     QWidget *_bottomBar = nullptr;
     QLabel *_statusLine = nullptr;
     QWidget *_sessionChanged = nullptr;

@@ -2,6 +2,8 @@
 
 #include "screens/home/wave_forms_state.h"
 
+#include "platform/audio_player.h"
+#include "platform/platform.h"
 #include "repositories/local_server_repository.h"
 #include "state_management/providers.h"
 #include "utils/async.h"
@@ -32,6 +34,13 @@ WaveFormsState::~WaveFormsState()
 {
     if (_timer)
         _timer->stop();
+    if (_audioPlayer)
+        _audioPlayer->stop();
+    // The Shift key stays: it is not kept.
+    for (const auto &hotKey : {_hotKeyCmdZ, _hotKeyCmdA, _hotCMDShiftS}) {
+        if (hotKey)
+            detach(platform().hotKeyManager().unregister(hotKey->identifier));
+    }
 }
 
 InstrumentNotifier &WaveFormsState::instruments() const
@@ -78,6 +87,13 @@ void WaveFormsState::loadEndUser()
 
 QCoro::Task<> WaveFormsState::_loadAll()
 {
+    QPointer<WaveFormsState> self(this);
+    co_await _addHotkey();
+    if (!self)
+        co_return;
+    co_await _addShift();
+    if (!self)
+        co_return;
     _classifyInstrumentsNew();
     if (!_timer || !_timer->isActive())
         _continuousAudioInfo();

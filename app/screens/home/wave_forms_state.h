@@ -3,19 +3,24 @@
 #include "entities/import/extended_file.h"
 #include "entities/import/instrument.h"
 #include "entities/import/instrument_class.h"
+#include "platform/hot_key_manager.h"
 #include "utils/json.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QPointF>
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QTimer;
 
 namespace cadro {
 
 class AppContainer;
+class AudioPlayer;
 class FileNotifier;
 class ImportStateFlowNotifier;
 class InstrumentClassNotifier;
@@ -30,6 +35,58 @@ inline constexpr Argb polledSilentTrackColor = 0xFF122052;
 bool isSilentInfo(const Json &info);
 /** A track whose audio information says its file is silent. */
 bool isSilentTrack(const Instrument &track);
+
+/** The left part of the bottom bar. */
+struct ProgressLine
+{
+    /** A spinner while work runs, else a check mark. */
+    bool spinner = false;
+    QString text;
+};
+
+/** What the bottom bar shows, in its order. */
+struct BottomBar
+{
+    enum class Main { none, importOrRouting, next };
+    ProgressLine progress;
+    bool addToQueueShown = true;
+    bool addToQueueEnabled = false;
+    QString mainText;
+    bool mainArrow = false;
+    bool mainEnabled = false;
+    Main mainAction = Main::none;
+};
+
+/** What the information lines read besides the track. */
+struct TrackInfoContext
+{
+    QString currentDaw;
+    int sessionSampleRate = 0;
+    double sessionSampleRateKhz = 0;
+    QString sessionBitDepth;
+    QString importSettings;
+    InstrumentClassList classes;
+};
+
+/** One information line; an empty text is not shown. */
+struct TrackInfoLine
+{
+    QString channels;
+    QString sampleRate;
+    bool sampleRateRed = false;
+    QString separator;
+    QString bitDepth;
+    QString category;
+};
+
+/** Hz as kHz with at least one digit after the point: 48000 gives "48.0", 44100 "44.1". */
+QString kiloText(double value);
+/** Only processed tracks with audio information show the lines. */
+bool showsInfoLines(const Instrument &track);
+TrackInfoLine leftInfoLine(const Instrument &track, const TrackInfoContext &context);
+TrackInfoLine rightInfoLine(const Instrument &track, const TrackInfoContext &context);
+/** The track's "duration" in seconds; 0 when it is missing or not a number. */
+double durationOf(const Instrument &track);
 
 /**
  * The track list's state: the copies of the shared lists it last drew, the recognition of the
@@ -63,6 +120,53 @@ public:
     /** Takes the copies of the shared state and tells the view. */
     void redraw();
 
+    // The list: selection, keys, picking and the bottom bar.
+    /** A click on the row at `index` with the keyboard's modifiers of that moment. */
+    void clickRow(int index, Qt::KeyboardModifiers modifiers);
+    void longPressRow(int index);
+    /** A click on the list outside any row. */
+    void clickOutside();
+    void handleCmdA();
+    void handleCmdZ();
+    QCoro::Task<> handleCmdShifS();
+    QCoro::Task<> handleFilePicker();
+    QCoro::Task<> _addHotkey();
+    QCoro::Task<> _addShift();
+    /** The pointer's position over a row, in window coordinates. */
+    void _updateLocation(QPointF windowPosition);
+    /** "Clear": a fresh workspace. */
+    void clear();
+    BottomBar bottomBar() const;
+    void handleImportOrRoutingAction();
+    void handleNext();
+    void handleAddToQueue();
+    /** The track menu at menuX, menuY. */
+    void _moveTo(const InstrumentRef &track);
+
+    // The row.
+    TrackInfoContext infoContext() const;
+    void togglePlay(const InstrumentRef &track);
+    void toggleExpand(const InstrumentRef &track);
+    /** The seek bar moved to `value`, 0 to 100. */
+    void seekTo(const InstrumentRef &track, double value);
+    /** The waveform in 1000, then 10000, then 30000 points; a failure keeps what came. */
+    QCoro::Task<> _getWave(InstrumentRef track);
+    /** A double click on the name: this track alone in rename mode. */
+    void startRename(const InstrumentRef &track);
+    /** "Rename" of the track menu: this track too in rename mode. */
+    void renameFromMenu(const InstrumentRef &track);
+    /** Each edit of the name field. */
+    void renameChanged(const InstrumentRef &track, const QString &text);
+    /** Return in the name field. */
+    QCoro::Task<> renameSubmitted(InstrumentRef track, QString text);
+    /** "Keep original name(s)": the marked tracks, with `track`, take their file names. */
+    QCoro::Task<> keepFileNames(InstrumentRef track);
+
+    /** The list's preview player, made at first use. */
+    AudioPlayer &audioPlayer();
+    /** Whether the list's screen is the current one; its keys act only then. */
+    std::function<bool()> isShown = [] { return true; };
+
     bool isProcessing = false;
     bool isStereoToMonoRunning = true;
     double menuX = 0;
@@ -74,6 +178,9 @@ public:
     QString renamingStyle = QStringLiteral("3");
     double playPosition = 0;
     QTimer *_timer = nullptr;
+    std::optional<HotKey> _hotKeyCmdZ;
+    std::optional<HotKey> _hotKeyCmdA;
+    std::optional<HotKey> _hotCMDShiftS;
 
 signals:
     /** The view draws the state anew. */
@@ -83,6 +190,10 @@ private:
     QCoro::Task<> recognise(FileRef file, QString repetition);
     QCoro::Task<> endOfBatch();
     QCoro::Task<> pollCycle();
+    /** Plays or pauses `track` after the other tracks stopped. */
+    void playOrPause(const InstrumentRef &track);
+    void followPosition(const InstrumentRef &track);
+    QCoro::Task<> insertNaming(QString oldName, QString newName);
     /** What the companion makes of the file; retried every second while it fails. */
     QCoro::Task<Json> recognition(FileRef file, QString repetition);
 
@@ -93,6 +204,10 @@ private:
 
     AppContainer &_ref;
     bool _watching = false;
+    bool _shiftAdded = false;
+    std::unique_ptr<AudioPlayer> _audioPlayer;
+    /** The track whose preview drives playPosition. */
+    std::weak_ptr<Instrument> _followed;
 };
 
 } // namespace cadro
