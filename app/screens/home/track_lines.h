@@ -1,5 +1,7 @@
 #pragma once
 
+#include "screens/home/wave_forms_state.h"
+
 #include <QPointer>
 #include <QWidget>
 
