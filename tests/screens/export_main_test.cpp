@@ -2,6 +2,7 @@
 // test server for the companion manager, in compressed time; and its print hot keys.
 #include "screens/export/export_main.h"
 
+#include "components/app_colors.h"
 #include "daw/export_settings_storage.h"
 #include "platform/hot_key_manager.h"
 #include "platform/platform.h"
@@ -216,7 +217,7 @@ TEST_F(ExportMainTest, ProTools_ReadsTracksAndLocationAndCompletesAndColoursTheF
     ScopedEnvironmentVariable address("CADRO_PTSL_ADDRESS", sim.address().toUtf8());
     givenDaws("protools", "Pro Tools");
     givenStoredCategoryAndFavourite();
-    open();
+    ExportMain &screen = open();
 
     EXPECT_EQ(namesOf(*model().sessionTracks), QStringList({"Kick", "Snare", "Vox"}));
     ASSERT_TRUE(model().location);
@@ -237,6 +238,21 @@ TEST_F(ExportMainTest, ProTools_ReadsTracksAndLocationAndCompletesAndColoursTheF
     for (const TrackRef &track : *model().sessionTracks)
         EXPECT_FALSE(track->selected) << "the session's tracks are not the print's";
     EXPECT_FALSE(flags().isInitializing);
+
+    // What the user sees, with a print of their own beside the favourite.
+    const TrackRef vox = favourite->tracks[2]->copyWith();
+    vox->selected = true;
+    model().addPrint(std::make_shared<PrintModel>(1, QStringLiteral("Vox up"), std::make_shared<FormatModel>(Channel::mono, true),
+                                                  TrackList{vox}, true));
+    // On the app's own colour, as the window shows its screens.
+    screen.setAutoFillBackground(true);
+    QPalette background = screen.palette();
+    background.setColor(QPalette::Window, appColor);
+    screen.setPalette(background);
+    screen.resize(1200, 600);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    screen.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/export_main.png"));
+    model().removePrint(model().prints.back());
 
     // A second workspace in the same run finds the routes and reads nothing.
     const int scripts = osascript.scripts().size();

@@ -217,6 +217,10 @@ QWidget *PrintsTable::buildGroupHeader(const QString &title, bool favorites, boo
     arrow->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
     arrow->setAutoRaise(true);
     arrow->setCursor(Qt::PointingHandCursor);
+    QPalette arrowColors = arrow->palette();
+    arrowColors.setColor(QPalette::ButtonText, whiteAt(0.7));
+    arrowColors.setColor(QPalette::WindowText, whiteAt(0.7));
+    arrow->setPalette(arrowColors);
     QPointer<PrintsTableState> state(_state);
     connect(arrow, &QToolButton::clicked, this, [state, favorites] {
         if (state)
