@@ -369,7 +369,15 @@ TEST_F(ExportMainTest, UnreadableStoredClasses_KeptInTheStoreAndTheStartUpGoesOn
     givenDaws("none", "Pro Tools");
     platform().preferences().setString(QStringLiteral("classesConfigTest1"), QStringLiteral("[{oops"));
     platform().preferences().setString(QStringLiteral("stereoMono"), QStringLiteral("not json"));
+    auto &classes = container.read(instrumentProvider);
+    classes.addTemplateInstruments();
+    classes.instruments->resize(2);
+    const InstrumentClassList live = *classes.instruments;
+    auto &settings = container.read(instrumentNotifierProvider);
+    settings.stereoMono = Json::array({Json{{"kept", true}}});
     open();
+    EXPECT_EQ(*classes.instruments, live) << "the live classes stay";
+    EXPECT_EQ(settings.stereoMono, Json::array({Json{{"kept", true}}}));
 
     EXPECT_TRUE(log.hasPrefix(QStringLiteral("Error loading classesConfigTest1: "))) << log.dump();
     EXPECT_TRUE(log.hasPrefix(QStringLiteral("Error loading stereoMono: "))) << log.dump();

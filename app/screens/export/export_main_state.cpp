@@ -9,12 +9,14 @@
 #include "daw/pro_tools_outputs.h"
 #include "entities/export/route_tracing.h"
 #include "platform/platform.h"
+#include "platform/preferences.h"
 #include "repositories/manager_repository.h"
 #include "screens/stubs.h"
 #include "state_management/import_preferences.h"
 #include "state_management/providers.h"
 #include "state_management/usage_reports.h"
 #include "utils/async.h"
+#include "utils/json.h"
 #include "utils/logging.h"
 
 #include <QPointer>
@@ -225,10 +227,39 @@ QCoro::Task<> ExportMainState::initRemainingSetup()
     co_await endStartUp();
 }
 
+namespace {
+
+/** The stored class list reads whole. */
+bool storedClassesReadable(const QString &text)
+{
+    try {
+        const Json list = parseJson(text);
+        if (!list.is_array())
+            return false;
+        for (const Json &item : list)
+            InstrumentClass::fromJson(item);
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+} // namespace
+
 QCoro::Task<> ExportMainState::_getPreferences()
 {
     QPointer<ExportMainState> self(this);
+    InstrumentClassNotifier &classes = _ref.read(instrumentProvider);
+    // Unreadable stored classes must not replace the classes the user works with in this run.
+    const auto stored = platform().preferences().getString(QStringLiteral("classesConfigTest1"));
+    const InstrumentClassList live = *classes.instruments;
+    const bool keepLive = stored && !live.empty() && !storedClassesReadable(*stored);
     co_await loadImportPreferences(_ref);
+    if (keepLive) {
+        classes.instruments->clear();
+        for (const InstrumentClassRef &instrumentClass : live)
+            classes.addInstrument(instrumentClass);
+    }
     if (self)
         notifyListeners();
 }
