@@ -108,10 +108,16 @@ protected:
     void SetUp() override
     {
         _realServices = exportMainServices();
-        exportMainServices() = ExportMainServices{[](ScreenContext, AppContainer &) -> QCoro::Task<> {
-            qInfo("perpetualCheckProtools started");
-            co_return;
-        }};
+        exportMainServices() = ExportMainServices{
+            [](ScreenContext, AppContainer &) -> QCoro::Task<> {
+                qInfo("perpetualCheckProtools started");
+                co_return;
+            },
+            [this](AppContainer &c) -> QCoro::Task<QString> {
+                qInfo("getRunningDaw asked");
+                c.read(utilityStatesProvider).runningDaw = probedDaw;
+                co_return probedDaw;
+            }};
         setTimeScale(0.001);
         platform().setHotKeyManager(hotKeys);
         manager.answer(QStringLiteral("/module"), {200, "export on", "text/plain"});
@@ -168,6 +174,7 @@ protected:
     CompanionTestServer manager;
     std::shared_ptr<SharedHotKeys> hotKeys = std::make_shared<SharedHotKeys>();
     std::vector<std::unique_ptr<ExportMain>> screens;
+    QString probedDaw = QStringLiteral("none");
 
 private:
     ExportMainServices _realServices;
@@ -262,6 +269,25 @@ TEST_F(ExportMainTest, ProTools_ReadsTracksAndLocationAndCompletesAndColoursTheF
     EXPECT_EQ(ptslTrackReads(sim), reads);
     EXPECT_EQ(model().prints.size(), 1u);
     EXPECT_EQ(model().prints.front(), favourite);
+}
+
+TEST_F(ExportMainTest, RunningDawNotProbedYet_AskedBeforeTheReads)
+{
+    PtslSimProcess sim(songSession());
+    ScopedEnvironmentVariable address("CADRO_PTSL_ADDRESS", sim.address().toUtf8());
+    givenDaws("", "Pro Tools");
+    probedDaw = QStringLiteral("protools");
+    open();
+    EXPECT_TRUE(log.has(QStringLiteral("getRunningDaw asked")));
+    EXPECT_EQ(namesOf(*model().sessionTracks), QStringList({"Kick", "Snare", "Vox"}));
+    for (const QString &script : osascript.scripts())
+        EXPECT_FALSE(script.contains(QStringLiteral("AXDocument"))) << "not taken for Logic Pro";
+
+    // Known already: not asked again.
+    log.clear();
+    routes().exportOutputs->clear();
+    open();
+    EXPECT_FALSE(log.has(QStringLiteral("getRunningDaw asked")));
 }
 
 TEST_F(ExportMainTest, BothDawsRunning_FollowsTheChosenDaw)

@@ -7,6 +7,7 @@
 #include "daw/logic_outputs.h"
 #include "daw/logic_session.h"
 #include "daw/pro_tools_outputs.h"
+#include "daw/session_information.h"
 #include "entities/export/route_tracing.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
@@ -50,6 +51,7 @@ ExportMainServices &exportMainServices()
 {
     static ExportMainServices services{
         [](ScreenContext context, AppContainer &container) { return perpetualCheckProtools(std::move(context), container); },
+        [](AppContainer &container) { return getRunningDaw(container); },
     };
     return services;
 }
@@ -166,6 +168,9 @@ QCoro::Task<> ExportMainState::readDaw()
     try {
         RouteOutputNotifier &routes = ref.read(routeOutputProvider);
         UtilityStates &flags = ref.read(utilityStatesProvider);
+        // Straight from onboarding nothing has probed the DAWs yet; unknown is not Logic Pro.
+        if (flags.runningDaw.isEmpty() && routes.exportOutputs->empty())
+            co_await exportMainServices().runningDaw(ref);
         if (!routes.exportOutputs->empty() || flags.runningDaw == QLatin1String("none"))
             co_return;
 

@@ -22,6 +22,8 @@ struct ExportMainServices
 {
     /** The DAW presence monitor, running while its screen lives. */
     std::function<QCoro::Task<>(ScreenContext, AppContainer &)> presenceMonitor;
+    /** Which DAWs run; sets the running DAW. Asked when no screen has asked yet in this run. */
+    std::function<QCoro::Task<QString>(AppContainer &)> runningDaw;
 };
 ExportMainServices &exportMainServices();
 
