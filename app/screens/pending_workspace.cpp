@@ -1,5 +1,6 @@
 #include "screens/pending_workspace.h"
 
+#include "screens/export/export_main.h"
 #include "screens/home/home.h"
 
 #include <QLabel>
@@ -25,9 +26,7 @@ QWidget *makeHome(bool openSessionDialog)
 
 QWidget *makeExportMain()
 {
-    auto *exportMain = new PendingWorkspace(QStringLiteral("ExportMain"), QStringLiteral("Export workspace (not built yet)"));
-    exportMain->setProperty("openAddPrintDialog", false);
-    return exportMain;
+    return new ExportMain(false);
 }
 
 } // namespace cadro

@@ -53,4 +53,9 @@ void showExportSettings(AppContainer &)
     notBuiltYet("showExportSettings");
 }
 
+void showAddOrEditPrintDialog(QWidget *, AppContainer &, std::optional<int>)
+{
+    notBuiltYet("showAddOrEditPrintDialog");
+}
+
 } // namespace cadro

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class QWidget;
 
 namespace cadro {
@@ -26,5 +28,7 @@ void sessionDialogLogicPro(QWidget *context, AppContainer &container);
 void sessionDialogNone(QWidget *context, AppContainer &container);
 /** The export categories settings on an editing copy; not awaited. */
 void showExportSettings(AppContainer &container);
+/** The add/edit print dialog: a new print without `index`, else the print at that place; not awaited. */
+void showAddOrEditPrintDialog(QWidget *context, AppContainer &container, std::optional<int> index);
 
 } // namespace cadro

@@ -75,3 +75,54 @@ TEST(SystemHotKeys, GrabbedKeyRunsItsHandler)
 }
 
 } // namespace
+
+namespace {
+
+// Two screens hold the same combination: when one lets go, the other still gets the key.
+TEST(SystemHotKeys, GrabStaysWhileAnotherRegistrationHoldsTheCombination)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "this test needs an X display";
+    Display *display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+
+    QtHotKeyManager manager;
+    int older = 0;
+    int newer = 0;
+    const auto combination = Qt::ControlModifier | Qt::AltModifier;
+    test::run(manager.registerHotKey({QStringLiteral("older"), Qt::Key_O, combination, HotKeyScope::system},
+                                     [&]() -> QCoro::Task<> { ++older; co_return; }));
+    test::run(manager.registerHotKey({QStringLiteral("newer"), Qt::Key_O, combination, HotKeyScope::system},
+                                     [&]() -> QCoro::Task<> { ++newer; co_return; }));
+    QTest::qWait(100);
+
+    const Window other = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 50, 50, 0, 0, 0);
+    XSelectInput(display, other, ExposureMask);
+    XMapWindow(display, other);
+    XEvent exposed;
+    do {
+        XNextEvent(display, &exposed);
+    } while (exposed.type != Expose);
+    XSetInputFocus(display, other, RevertToParent, CurrentTime);
+    XSync(display, False);
+
+    auto press = [&] {
+        for (auto [sym, down] : {std::pair{XK_Control_L, true}, {XK_Alt_L, true}, {XK_o, true}, {XK_o, false},
+                                 {XK_Alt_L, false}, {XK_Control_L, false}})
+            XTestFakeKeyEvent(display, XKeysymToKeycode(display, sym), down ? True : False, CurrentTime);
+        XFlush(display);
+    };
+    press();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return older == 1 && newer == 1; }, 5000)) << "every registration gets the press";
+
+    test::run(manager.unregister(QStringLiteral("newer")));
+    QTest::qWait(100);
+    press();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return older == 2; }, 5000)) << "the grab stayed for the older registration";
+    EXPECT_EQ(newer, 1);
+
+    test::run(manager.unregister(QStringLiteral("older")));
+    XDestroyWindow(display, other);
+    XCloseDisplay(display);
+}
+
+} // namespace

@@ -104,6 +104,14 @@ void ExportDataModel::updatePrint(int index, PrintRef print)
     notifyListeners();
 }
 
+void ExportDataModel::takeOverPrints(PrintList list)
+{
+    _printSubscriptions.stopListeningToAll();
+    prints = std::move(list);
+    for (const PrintRef &print : prints)
+        _printSubscriptions.listenTo(print);
+}
+
 void ExportDataModel::removePrint(const PrintRef &print)
 {
     if (const auto it = std::find(prints.begin(), prints.end(), print); it != prints.end()) {

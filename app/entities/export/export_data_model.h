@@ -67,6 +67,8 @@ public:
     /** Removes the first occurrence of this very print. */
     void removePrint(const PrintRef &print);
     void addFavoritePrint(PrintRef print);
+    /** Holds `list` as its prints, listening to each of them, without telling anybody yet. */
+    void takeOverPrints(PrintList list);
     /** Removes the selected prints; with `includeFavorites` false a selected favourite stays. */
     void removeSelectedPrints(bool includeFavorites);
 

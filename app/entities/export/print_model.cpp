@@ -28,6 +28,12 @@ void PrintModel::setFormat(FormatRef value)
     assignAndNotify(format, std::move(value));
 }
 
+void PrintModel::toggleSelected()
+{
+    selected = !selected;
+    notifyListeners();
+}
+
 void PrintModel::setFavorites()
 {
     assignAndNotify(favorite, !favorite);

@@ -44,6 +44,8 @@ public:
     void setFormat(FormatRef value);
     /** Flips `favorite`. */
     void setFavorites();
+    /** Flips `selected`. */
+    void toggleSelected();
     void addPaths(const QStringList &written);
 
     TrackList getSelectedTracks() const;

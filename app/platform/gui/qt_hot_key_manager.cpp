@@ -179,11 +179,24 @@ void QtHotKeyManager::grab(const HotKey &hotKey, bool on)
     }
 }
 
+void QtHotKeyManager::releaseGrab(const HotKey &hotKey)
+{
+    // One grab serves every registration of a combination: it goes with the last of them.
+    for (const auto &[identifier, entry] : _entries) {
+        const HotKey &other = entry.hotKey;
+        if (other.scope == hotKey.scope && other.key == hotKey.key
+            && (other.modifiers & relevantModifiers) == (hotKey.modifiers & relevantModifiers))
+            return;
+    }
+    grab(hotKey, false);
+}
+
 QCoro::Task<> QtHotKeyManager::registerHotKey(HotKey hotKey, HotKeyHandler keyDown, HotKeyHandler keyUp)
 {
     if (auto old = _entries.find(hotKey.identifier); old != _entries.end()) {
-        grab(old->second.hotKey, false);
+        const HotKey released = old->second.hotKey;
         _entries.erase(old);
+        releaseGrab(released);
     }
     grab(hotKey, true);
     const QString identifier = hotKey.identifier;
@@ -195,8 +208,9 @@ QCoro::Task<> QtHotKeyManager::registerHotKey(HotKey hotKey, HotKeyHandler keyDo
 QCoro::Task<> QtHotKeyManager::unregister(QString identifier)
 {
     if (auto it = _entries.find(identifier); it != _entries.end()) {
-        grab(it->second.hotKey, false);
+        const HotKey released = it->second.hotKey;
         _entries.erase(it);
+        releaseGrab(released);
     }
     co_return;
 }

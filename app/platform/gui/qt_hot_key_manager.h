@@ -36,6 +36,7 @@ private:
         std::shared_ptr<const HotKeyHandler> keyUp;
     };
     void grab(const HotKey &hotKey, bool on);
+    void releaseGrab(const HotKey &hotKey);
 
     std::map<QString, Entry> _entries;
     class X11Grabber;

@@ -1,0 +1,214 @@
+#include "daw/export_settings_storage.h"
+
+#include "entities/export/route_tracing.h"
+#include "platform/file_dialogs.h"
+#include "platform/platform.h"
+#include "platform/preferences.h"
+#include "state_management/providers.h"
+#include "utils/json.h"
+#include "utils/logging.h"
+
+#include <QFile>
+#include <QSet>
+
+#include <stdexcept>
+
+namespace cadro {
+
+namespace {
+
+Json categoriesJson(const CategoryList &categories)
+{
+    Json list = Json::array();
+    for (const CategoryRef &category : categories)
+        list.push_back(category->toJson());
+    return list;
+}
+
+Json favoritesJson(const PrintList &prints)
+{
+    Json list = Json::array();
+    for (const PrintRef &print : prints) {
+        if (print->favorite)
+            list.push_back(print->toJson());
+    }
+    return list;
+}
+
+QString categoriesLogText(const PrintModel &print)
+{
+    QStringList parts;
+    for (const CategoryRef &category : *print.categories)
+        parts.append(category->categoryName + (category->selected ? QStringLiteral(" true") : QStringLiteral(" false")));
+    return parts.join(QStringLiteral(", "));
+}
+
+TrackRef selectedCopy(const TrackModel &track)
+{
+    return std::make_shared<TrackModel>(track.id, track.name, track.type, track.category, track.input, track.output,
+                                        track.color, true, track.parent, track.isExportable);
+}
+
+} // namespace
+
+QString exportCategoriesText(const CategoryList &categories)
+{
+    Json object = Json::object();
+    object["categories"] = categoriesJson(categories);
+    object["version"] = "export";
+    return jsonText(object);
+}
+
+CategoryList categoriesFromJson(const Json &object)
+{
+    requireObject(object, "export categories");
+    if (!object.contains("categories"))
+        return {ExportCategory::fromJson(object)};
+    return readList(object, "categories", ExportCategory::fromJson);
+}
+
+QString favoritePrintsText(const PrintList &prints)
+{
+    return jsonText(favoritesJson(prints));
+}
+
+QCoro::Task<> saveExportSettingsLocal(AppContainer &container)
+{
+    platform().preferences().setString(QString::fromLatin1(exportCategoriesKey),
+                                       exportCategoriesText(*container.read(exportCategoriesProvider).categories));
+    co_return;
+}
+
+QCoro::Task<> getExportSettingsLocal(AppContainer &container)
+{
+    const auto stored = platform().preferences().getString(QString::fromLatin1(exportCategoriesKey));
+    if (!stored) {
+        qCInfo(lcDaw).noquote() << QStringLiteral("No export categories found in local storage");
+        co_return;
+    }
+    try {
+        auto categories = std::make_shared<CategoryList>(categoriesFromJson(parseJson(*stored)));
+        container.read(exportCategoriesProvider).setAllCategories(std::move(categories));
+    } catch (const std::exception &) {
+        qCWarning(lcDaw).noquote() << QStringLiteral("Raw string: ") + *stored;
+    }
+}
+
+QCoro::Task<> saveExportSettingsTemplate(AppContainer &container)
+{
+    Json preset = Json::object();
+    preset["categories"] = categoriesJson(*container.read(exportCategoriesProvider).categories);
+    preset["version"] = "export";
+    preset["favoritePrints"] = favoritesJson(container.read(exportProvider).prints);
+
+    auto &notifier = container.read(instrumentNotifierProvider);
+    FileDialogOptions options;
+    options.extensions = {QStringLiteral("cadro")};
+    options.fileName = notifier.exportPresetName.value_or(QString());
+    const std::optional<QString> chosen = co_await platform().fileDialogs().saveFile(options);
+    if (!chosen)
+        co_return;
+    QString path = *chosen;
+    notifier.exportPresetName = path.section(QLatin1Char('/'), -1).remove(QStringLiteral(".cadro"));
+    if (!path.endsWith(QStringLiteral(".cadro")))
+        path += QStringLiteral(".cadro");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error(("Cannot write " + path + ": " + file.errorString()).toStdString());
+    file.write(jsonText(preset).toUtf8());
+}
+
+QCoro::Task<CategoryList> getExportSettingsTemplate(AppContainer &container)
+{
+    FileDialogOptions options;
+    options.extensions = {QStringLiteral("cadro")};
+    const QStringList picked = co_await platform().fileDialogs().pickFiles(options);
+    if (picked.isEmpty())
+        co_return CategoryList{};
+    QFile file(picked.front());
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(("Cannot read " + picked.front() + ": " + file.errorString()).toStdString());
+    const Json object = parseJson(file.readAll());
+    requireObject(object, "export preset");
+    if (!object.contains("version"))
+        co_return CategoryList{};
+    CategoryList categories = categoriesFromJson(object);
+    if (object.contains("favoritePrints"))
+        co_await getFavoritePrintsLocal(container, jsonText(object["favoritePrints"]));
+    co_return categories;
+}
+
+QCoro::Task<> getFavoritePrintsLocal(AppContainer &container, std::optional<QString> fromFile)
+{
+    std::optional<QString> text = std::move(fromFile);
+    if (!text)
+        text = platform().preferences().getString(QString::fromLatin1(favoritePrintsKey));
+    if (!text)
+        co_return;
+
+    ExportDataModel &exportData = container.read(exportProvider);
+    const TrackList &session = *exportData.sessionTracks;
+    PrintList stored;
+    try {
+        const Json list = parseJson(*text);
+        if (!list.is_array())
+            throw JsonTypeError("favourite prints: expected a list");
+        qCInfo(lcDaw).noquote() << QStringLiteral("printsList: ") + jsonText(list);
+        for (const Json &entry : list) {
+            PrintRef print = PrintModel::fromJson(entry);
+            qCInfo(lcDaw).noquote() << QStringLiteral("PrintModel isSetSoloExport: ")
+                                           + (print->isSetSoloExport ? QStringLiteral("true") : QStringLiteral("false"));
+            stored.push_back(std::move(print));
+        }
+    } catch (const std::exception &e) {
+        qCWarning(lcDaw).noquote() << QStringLiteral("Error decoding favorite prints: ") + QString::fromUtf8(e.what());
+        qCWarning(lcDaw).noquote() << QStringLiteral("Raw string: ") + *text;
+        co_return;
+    }
+    qCInfo(lcDaw).noquote() << QStringLiteral("Tracks from Pro Tools: %1").arg(session.size());
+
+    const bool logic = container.read(utilityStatesProvider).currentDaw == QLatin1String("Logic Pro");
+    for (const PrintRef &storedPrint : stored) {
+        qCInfo(lcDaw).noquote() << QStringLiteral("Print name: %1, category: %2, tracks: %3")
+                                       .arg(storedPrint->name, categoriesLogText(*storedPrint))
+                                       .arg(storedPrint->tracks.size());
+        TrackList tracks;
+        QSet<QString> names;
+        auto take = [&](const TrackRef &track) {
+            if (names.contains(track->name))
+                return;
+            names.insert(track->name);
+            tracks.push_back(selectedCopy(*track));
+        };
+        for (const CategoryRef &category : *storedPrint->categories) {
+            if (!category->selected || !category->routeOutput)
+                continue;
+            const QString route = category->routeOutput->getDisplayName();
+            const TrackList traced = getTracksFromRouteForCategories(session, route);
+            if (!traced.empty())
+                category->color = tracedColor(traced);
+            for (const TrackRef &track : traced)
+                take(track);
+            if (logic) {
+                for (const TrackRef &track : getTracksFromRouteForCategoriesLogic(session, route))
+                    take(track);
+            }
+        }
+        PrintOptions options;
+        options.favorite = true;
+        options.categories = storedPrint->categories;
+        options.routeOutput = storedPrint->routeOutput;
+        options.isSetSoloExport = storedPrint->isSetSoloExport;
+        exportData.addPrint(std::make_shared<PrintModel>(static_cast<int>(exportData.prints.size()), storedPrint->name,
+                                                         storedPrint->format, std::move(tracks), false, std::move(options)));
+    }
+}
+
+QCoro::Task<> saveFavoritePrints(AppContainer &container)
+{
+    platform().preferences().setString(QString::fromLatin1(favoritePrintsKey),
+                                       favoritePrintsText(container.read(exportProvider).prints));
+    co_return;
+}
+
+} // namespace cadro

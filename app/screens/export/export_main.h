@@ -1,0 +1,46 @@
+#pragma once
+
+#include "entities/export/export_data_model.h"
+#include "entities/route_output.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QVBoxLayout;
+
+namespace cadro {
+
+class AppContainer;
+class CadroAppBar;
+class ExportMainState;
+class PrintsTable;
+
+/**
+ * The export workspace: the rail, the top bar and the prints of the open session. Its
+ * start-up and hot keys live in ExportMainState; the screen rebuilds from it.
+ */
+class ExportMain : public QWidget
+{
+    Q_OBJECT
+public:
+    ExportMain(bool openAddPrintDialog = false, ExportDataRef recalledExportData = nullptr,
+               std::shared_ptr<RouteList> recalledRouteOutputs = nullptr, QWidget *parent = nullptr);
+    ExportMain(bool openAddPrintDialog, ExportDataRef recalledExportData, std::shared_ptr<RouteList> recalledRouteOutputs,
+               AppContainer &container, QWidget *parent = nullptr);
+
+    ExportMainState &state() const { return *_state; }
+    PrintsTable &printsTable() const { return *_table; }
+
+private:
+    void rebuild();
+
+    AppContainer &_ref;
+    ExportMainState *_state;
+    QVBoxLayout *_column = nullptr;
+    CadroAppBar *_appBar = nullptr;
+    bool _appBarLoaded = false;
+    PrintsTable *_table = nullptr;
+};
+
+} // namespace cadro
