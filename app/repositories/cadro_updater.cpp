@@ -261,8 +261,10 @@ QCoro::Task<std::optional<QString>> CadroUpdater::getCurrentVersion()
         QStringLiteral("defaults"), {QStringLiteral("read"), AppPaths::infoPlist(), QStringLiteral("CFBundleShortVersionString")}));
     if (result.exitCode != 0)
         co_return std::nullopt;
-    currentVersion = result.standardOutput.trimmed();
-    co_return currentVersion;
+    // Returned as a local: clang 16 moves from a member named in co_return, emptying it.
+    const QString version = result.standardOutput.trimmed();
+    currentVersion = version;
+    co_return version;
 }
 
 QCoro::Task<bool> CadroUpdater::hasAlredyDownloadedUpdate()
