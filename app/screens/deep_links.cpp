@@ -1,6 +1,9 @@
 #include "screens/deep_links.h"
 
+#include "components/app_colors.h"
+#include "components/general/cadro_text_button.h"
 #include "components/navigator.h"
+#include "components/overlay_dialog.h"
 #include "components/settings/settings_dialog.h"
 #include "daw/logic_batch_import.h"
 #include "daw/pro_tools_strip_silence.h"
@@ -21,11 +24,12 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
+#include <QPointer>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -85,32 +89,51 @@ QCoro::Task<> runFunction(QString name, AppContainer &container)
     }
 }
 
-// Title and message come from outside: shown as plain text, never as markup.
+QLabel *alertLabel(const QString &text, int size, bool bold)
+{
+    auto *label = new QLabel(text);
+    // Title and message come from outside: shown as plain text, never as markup.
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3;")
+                             .arg(bold ? QStringLiteral("white") : QStringLiteral("rgba(255, 255, 255, 179)"))
+                             .arg(size)
+                             .arg(bold ? 600 : 400));
+    return label;
+}
+
+QCoro::Task<> showAlert(QPointer<OverlayDialog> alert)
+{
+    if (alert)
+        co_await alert->showAndWait();
+}
+
 void showMessage(const QString &title, const QString &message)
 {
-    auto *dialog = new QDialog;
-    dialog->setObjectName(QStringLiteral("deepLinkDialog"));
-    dialog->setWindowTitle(title);
-    auto *column = new QVBoxLayout(dialog);
-    auto *heading = new QLabel(title);
+    constexpr int width = 400;
+    constexpr int margin = 22;
+    QLabel *heading = alertLabel(title, 15, true);
     heading->setObjectName(QStringLiteral("deepLinkDialogTitle"));
-    heading->setTextFormat(Qt::PlainText);
-    heading->setWordWrap(true);
-    heading->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 16px;"));
-    column->addWidget(heading);
-    auto *content = new QLabel(message);
+    QLabel *content = alertLabel(message, 13, false);
     content->setObjectName(QStringLiteral("deepLinkDialogMessage"));
-    content->setTextFormat(Qt::PlainText);
-    content->setWordWrap(true);
-    column->addWidget(content);
+    // The panel has a fixed size: as tall as the wrapped texts need.
+    const int textWidth = width - 2 * margin;
+    const int height = 2 * 18 + heading->heightForWidth(textWidth) + content->heightForWidth(textWidth) + 2 * 12 + 36;
+
+    auto *alert = new OverlayDialog(OverlayDialog::Placement::centred, {width, std::max(height, 150)}, blackAt(0.4));
+    alert->setObjectName(QStringLiteral("deepLinkDialog"));
+    auto *column = new QVBoxLayout(alert->panel());
+    column->setContentsMargins(margin, 18, margin, 18);
+    column->setSpacing(12);
+    column->addWidget(heading);
+    column->addWidget(content, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    auto *close = new QPushButton(QStringLiteral("Close"));
-    close->setFlat(true);
-    QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
-    buttons->addWidget(close);
+    QPointer<OverlayDialog> guard(alert);
+    buttons->addWidget(new CadroTextButton([guard] { if (guard) guard->accept(); }, CadroTextButtonVariant::ghost, Sizes::sm,
+                                           QStringLiteral("Close")));
     column->addLayout(buttons);
-    detach([](QDialog *shown) -> QCoro::Task<> { co_await navigatorKey().showDialog(shown); }(dialog));
+    detach(showAlert(guard));
 }
 
 void exitAtOnce(int code)

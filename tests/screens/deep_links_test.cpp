@@ -92,6 +92,7 @@ protected:
 
         navigatorKey().attach(&stack);
         stack.resize(900, 700);
+        stack.show();
         auto *bottom = new QWidget;
         bottom->setObjectName(QStringLiteral("bottom"));
         navigatorKey().push(bottom, QStringLiteral("/"));
