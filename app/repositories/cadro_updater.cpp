@@ -27,15 +27,15 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int downloadRetries = 5;
+constexpr int updateDownloadRetries = 5;
 
-void say(const QString &line)
+void sayUpdate(const QString &line)
 {
     qCInfo(lcRepositories).noquote() << line;
 }
 
 // A column as the console and the comparisons take it: text as it is, null as "".
-QString columnText(const Json &row, const char *key)
+QString versionColumnText(const Json &row, const char *key)
 {
     const auto it = row.find(key);
     if (it == row.end() || it->is_null())
@@ -46,7 +46,7 @@ QString columnText(const Json &row, const char *key)
 }
 
 // The version names folders under ".cadro": one that could climb out of it is refused.
-void checkVersionForPaths(const QString &version)
+void checkReleaseVersionForPaths(const QString &version)
 {
     static const QRegularExpression safe(QStringLiteral("^[0-9A-Za-z][0-9A-Za-z._+-]*$"));
     if (!safe.match(version).hasMatch() || version.contains(QStringLiteral("..")))
@@ -54,7 +54,7 @@ void checkVersionForPaths(const QString &version)
 }
 
 // Archives are run once unpacked, so they come over https; plain http only from this machine.
-void checkDownloadAddress(const QString &address)
+void checkUpdateAddress(const QString &address)
 {
     const QUrl url(address);
     if (url.scheme() == QStringLiteral("https"))
@@ -67,7 +67,7 @@ void checkDownloadAddress(const QString &address)
     throw std::runtime_error("Refusing to download an update from " + address.toStdString());
 }
 
-QString statusText(DownloadOutcome outcome)
+QString downloadOutcomeText(DownloadOutcome outcome)
 {
     switch (outcome) {
     case DownloadOutcome::complete:
@@ -83,18 +83,18 @@ QString statusText(DownloadOutcome outcome)
 }
 
 // One download task: up to five retries, each status change on the console.
-QCoro::Task<DownloadOutcome> download(QString address, QString target)
+QCoro::Task<DownloadOutcome> downloadArchive(QString address, QString target)
 {
-    say(QStringLiteral("Status: enqueued"));
-    for (int attempt = 0; attempt <= downloadRetries; ++attempt) {
+    sayUpdate(QStringLiteral("Status: enqueued"));
+    for (int attempt = 0; attempt <= updateDownloadRetries; ++attempt) {
         if (attempt > 0) {
-            say(QStringLiteral("Status: waitingToRetry"));
+            sayUpdate(QStringLiteral("Status: waitingToRetry"));
             co_await delay(2s);
         }
-        say(QStringLiteral("Status: running"));
+        sayUpdate(QStringLiteral("Status: running"));
         QString problem;
         try {
-            checkDownloadAddress(address);
+            checkUpdateAddress(address);
             HttpOptions options;
             options.connectTimeout = 30s;
             options.receiveTimeout = 60s;
@@ -104,7 +104,7 @@ QCoro::Task<DownloadOutcome> download(QString address, QString target)
             if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
                 || file.write(response.body) != response.body.size() || !file.flush())
                 throw std::runtime_error("Cannot write " + target.toStdString());
-            say(QStringLiteral("Status: complete"));
+            sayUpdate(QStringLiteral("Status: complete"));
             co_return DownloadOutcome::complete;
         } catch (const std::exception &error) {
             problem = QString::fromUtf8(error.what());
@@ -114,12 +114,12 @@ QCoro::Task<DownloadOutcome> download(QString address, QString target)
         if (problem.startsWith(QStringLiteral("Refusing")))
             break;
     }
-    say(QStringLiteral("Status: failed"));
+    sayUpdate(QStringLiteral("Status: failed"));
     co_return DownloadOutcome::failed;
 }
 
 // Replaces `target` with a copy of `source`.
-void copyReplacing(const QString &source, const QString &target)
+void copyReplacingArchive(const QString &source, const QString &target)
 {
     if (QFile::exists(target) && !QFile::remove(target))
         throw std::runtime_error("Cannot replace " + target.toStdString());
@@ -127,7 +127,7 @@ void copyReplacing(const QString &source, const QString &target)
         throw std::runtime_error("Cannot copy " + source.toStdString() + " to " + target.toStdString());
 }
 
-QString cadroFolder()
+QString hiddenCadroFolder()
 {
     return AppPaths::home() + QStringLiteral("/.") + QStringLiteral("cadro");
 }
@@ -145,7 +145,7 @@ CadroUpdater::CadroUpdater(ShowPrompt showRestartPrompt) : _showRestartPrompt(st
 
 QString CadroUpdater::updateFolder()
 {
-    return cadroFolder() + QStringLiteral("/update");
+    return hiddenCadroFolder() + QStringLiteral("/update");
 }
 
 QCoro::Task<> CadroUpdater::init()
@@ -169,7 +169,7 @@ QCoro::Task<CadroUpdater::Round> CadroUpdater::round(std::function<bool()> keepG
     QString failure;
     try {
         while (co_await hasAlredyDownloadedUpdate()) {
-            say(QStringLiteral("Update already downloaded, skipping check"));
+            sayUpdate(QStringLiteral("Update already downloaded, skipping check"));
             if (!keepGoing())
                 co_return Round::again;
             co_await delay(1800s);
@@ -184,45 +184,45 @@ QCoro::Task<CadroUpdater::Round> CadroUpdater::round(std::function<bool()> keepG
         if (rows.size() != 1)
             throw std::runtime_error("No release found in the versions table");
         const Json &row = rows.front();
-        const QString latest = columnText(row, "version");
+        const QString latest = versionColumnText(row, "version");
 
         co_await getCurrentVersion();
         if (currentVersion == latest) {
-            say(QStringLiteral("No updates available"));
+            sayUpdate(QStringLiteral("No updates available"));
             co_return Round::upToDate;
         }
-        co_await stage(latest, columnText(row, "changelog"), columnText(row, "download_base_url"),
-                       columnText(row, "mandatory_update"));
+        co_await stage(latest, versionColumnText(row, "changelog"), versionColumnText(row, "download_base_url"),
+                       versionColumnText(row, "mandatory_update"));
     } catch (const std::exception &error) {
         failure = QString::fromUtf8(error.what());
     }
     if (!failure.isNull())
-        say(QStringLiteral("Error checking for updates: ") + failure);
+        sayUpdate(QStringLiteral("Error checking for updates: ") + failure);
     co_return Round::again;
 }
 
 QCoro::Task<> CadroUpdater::stage(QString version, QString changelog, QString base, QString mandatory)
 {
-    checkVersionForPaths(version);
+    checkReleaseVersionForPaths(version);
     const ProcessResult machine
         = co_await platform().processRunner().run(commandRequest(QStringLiteral("uname"), {QStringLiteral("-m")}));
     const QString arch = machine.exitCode == 0 ? machine.standardOutput.trimmed() : QString();
 
     const QString applicationBase = base + QStringLiteral("/") + version + QStringLiteral("/application");
     const QString serverAddress = base + QStringLiteral("/") + version + QStringLiteral("/svr/") + arch + QStringLiteral("/main.zip");
-    say(QStringLiteral("Current version: ") + currentVersion);
-    say(QStringLiteral("Latest version: ") + version);
-    say(QStringLiteral("Changelog: ") + changelog);
-    say(QStringLiteral("Download URL: ") + base);
-    say(QStringLiteral("Is mandatory: ") + mandatory);
-    say(QStringLiteral("Download URL: ") + applicationBase);
+    sayUpdate(QStringLiteral("Current version: ") + currentVersion);
+    sayUpdate(QStringLiteral("Latest version: ") + version);
+    sayUpdate(QStringLiteral("Changelog: ") + changelog);
+    sayUpdate(QStringLiteral("Download URL: ") + base);
+    sayUpdate(QStringLiteral("Is mandatory: ") + mandatory);
+    sayUpdate(QStringLiteral("Download URL: ") + applicationBase);
 
     // A folder of this round's own: nothing left by an earlier round or another user is unpacked.
     QTemporaryDir downloads(QDir(platform().standardFolders().temporary()).filePath(QStringLiteral("cadro-update-XXXXXX")));
     if (!downloads.isValid())
         throw std::runtime_error("Cannot create a download folder: " + downloads.errorString().toStdString());
     co_await downloadUpdate(applicationBase, serverAddress, downloads.path());
-    say(QStringLiteral("Update available"));
+    sayUpdate(QStringLiteral("Update available"));
 
     const QString update = updateFolder();
     const QString companion = AppPaths::companionFolder(version);
@@ -235,9 +235,9 @@ QCoro::Task<> CadroUpdater::stage(QString version, QString changelog, QString ba
         throw std::runtime_error("unzip failed (" + std::to_string(unpacked.exitCode)
                                  + "): " + unpacked.standardError.trimmed().toStdString());
 
-    say(QStringLiteral("warming up"));
+    sayUpdate(QStringLiteral("warming up"));
     const QString stagedManager = update + QStringLiteral("/manager.zip");
-    copyReplacing(downloads.filePath(QStringLiteral("manager.zip")), stagedManager);
+    copyReplacingArchive(downloads.filePath(QStringLiteral("manager.zip")), stagedManager);
     // A staged archive makes every later round only wait: one whose server cannot run goes again.
     std::optional<std::string> warmUpFailure;
     try {
@@ -249,8 +249,8 @@ QCoro::Task<> CadroUpdater::stage(QString version, QString changelog, QString ba
         QFile::remove(stagedManager);
         throw std::runtime_error(*warmUpFailure);
     }
-    say(QStringLiteral("warm up complete"));
-    copyReplacing(downloads.filePath(QStringLiteral("application.zip")), update + QStringLiteral("/application.zip"));
+    sayUpdate(QStringLiteral("warm up complete"));
+    copyReplacingArchive(downloads.filePath(QStringLiteral("application.zip")), update + QStringLiteral("/application.zip"));
 
     _showRestartPrompt();
 }
@@ -269,7 +269,7 @@ QCoro::Task<std::optional<QString>> CadroUpdater::getCurrentVersion()
 
 QCoro::Task<bool> CadroUpdater::hasAlredyDownloadedUpdate()
 {
-    const QString root = cadroFolder();
+    const QString root = hiddenCadroFolder();
     if (!QFileInfo(root).isDir())
         throw std::runtime_error("Cannot list " + root.toStdString() + ": no such folder");
     bool found = false;
@@ -281,7 +281,7 @@ QCoro::Task<bool> CadroUpdater::hasAlredyDownloadedUpdate()
         }
     }
     if (!found) {
-        say(QStringLiteral("No update directory found"));
+        sayUpdate(QStringLiteral("No update directory found"));
         co_return false;
     }
     const QStringList staged = QDir(updateFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
@@ -306,9 +306,9 @@ QCoro::Task<> CadroUpdater::downloadUpdate(QString applicationBase, QString serv
         {applicationBase + QStringLiteral("/manager.zip"), QStringLiteral("manager.zip"), QStringLiteral("manager downloaded")},
     };
     for (const Archive &archive : archives) {
-        const DownloadOutcome outcome = co_await download(archive.address, QDir(folder).filePath(archive.file));
-        say(archive.done);
-        say(statusText(outcome));
+        const DownloadOutcome outcome = co_await downloadArchive(archive.address, QDir(folder).filePath(archive.file));
+        sayUpdate(archive.done);
+        sayUpdate(downloadOutcomeText(outcome));
         // What follows would unpack, run and stage the archives: all three or nothing.
         if (outcome != DownloadOutcome::complete)
             throw std::runtime_error("Download of " + archive.file.toStdString() + " not successful");
@@ -323,8 +323,8 @@ QCoro::Task<> CadroUpdater::warmUpLocalServer(QString version)
     const ProcessResult ditto = co_await runner.run(commandRequest(
         QStringLiteral("ditto"),
         {QStringLiteral("-xk"), updateFolder() + QStringLiteral("/manager.zip"), AppPaths::companionFolder(version) + QStringLiteral("/")}));
-    say(QStringLiteral("ditto result: ") + ditto.standardOutput);
-    say(QStringLiteral("ditto error: ") + ditto.standardError);
+    sayUpdate(QStringLiteral("ditto result: ") + ditto.standardOutput);
+    sayUpdate(QStringLiteral("ditto error: ") + ditto.standardError);
 }
 
 QCoro::Task<> CadroUpdater::triggerUpdateManager()

@@ -39,14 +39,14 @@ namespace cadro {
 namespace {
 
 // A parameter of the link's query, decoded as web pages encode it ("+" for a space); "" when absent.
-QString parameter(const QUrl &url, const QString &name)
+QString linkParameter(const QUrl &url, const QString &name)
 {
     QString query = url.query(QUrl::FullyEncoded);
     query.replace(QLatin1Char('+'), QStringLiteral("%20"));
     return QUrlQuery(query).queryItemValue(name, QUrl::FullyDecoded);
 }
 
-QCoro::Task<> storeSamplyToken(QString token)
+QCoro::Task<> storeLinkedSamplyToken(QString token)
 {
     co_await writeSamplyToken(token);
     qCInfo(lcApp).noquote() << "Samply token received; the Samply projects list will be refreshed.";
@@ -54,7 +54,7 @@ QCoro::Task<> storeSamplyToken(QString token)
     qCInfo(lcApp).noquote() << "Samply projects list refreshed.";
 }
 
-QCoro::Task<> route(QString name, AppContainer &container)
+QCoro::Task<> routeLink(QString name, AppContainer &container)
 {
     if (!platform().backend().currentSession())
         co_return;
@@ -70,7 +70,7 @@ QCoro::Task<> route(QString name, AppContainer &container)
     }
 }
 
-QCoro::Task<> runFunction(QString name, AppContainer &container)
+QCoro::Task<> runLinkFunction(QString name, AppContainer &container)
 {
     if (name == QStringLiteral("stripSilence")) {
         if (container.read(utilityStatesProvider).currentDaw == QStringLiteral("Pro Tools"))
@@ -89,7 +89,7 @@ QCoro::Task<> runFunction(QString name, AppContainer &container)
     }
 }
 
-QLabel *alertLabel(const QString &text, int size, bool bold)
+QLabel *linkAlertLabel(const QString &text, int size, bool bold)
 {
     auto *label = new QLabel(text);
     // Title and message come from outside: shown as plain text, never as markup.
@@ -102,19 +102,19 @@ QLabel *alertLabel(const QString &text, int size, bool bold)
     return label;
 }
 
-QCoro::Task<> showAlert(QPointer<OverlayDialog> alert)
+QCoro::Task<> openLinkAlert(QPointer<OverlayDialog> alert)
 {
     if (alert)
         co_await alert->showAndWait();
 }
 
-void showMessage(const QString &title, const QString &message)
+void showLinkAlert(const QString &title, const QString &message)
 {
     constexpr int width = 400;
     constexpr int margin = 22;
-    QLabel *heading = alertLabel(title, 15, true);
+    QLabel *heading = linkAlertLabel(title, 15, true);
     heading->setObjectName(QStringLiteral("deepLinkDialogTitle"));
-    QLabel *content = alertLabel(message, 13, false);
+    QLabel *content = linkAlertLabel(message, 13, false);
     content->setObjectName(QStringLiteral("deepLinkDialogMessage"));
     // The panel has a fixed size: as tall as the wrapped texts need.
     const int textWidth = width - 2 * margin;
@@ -133,10 +133,10 @@ void showMessage(const QString &title, const QString &message)
     buttons->addWidget(new CadroTextButton([guard] { if (guard) guard->accept(); }, CadroTextButtonVariant::ghost, Sizes::sm,
                                            QStringLiteral("Close")));
     column->addLayout(buttons);
-    detach(showAlert(guard));
+    detach(openLinkAlert(guard));
 }
 
-void exitAtOnce(int code)
+void exitProcessAtOnce(int code)
 {
     std::fflush(stdout);
     std::fflush(stderr);
@@ -147,7 +147,7 @@ void exitAtOnce(int code)
 
 DeepLinkHooks &deepLinkHooks()
 {
-    static DeepLinkHooks hooks{[] {}, &exitAtOnce};
+    static DeepLinkHooks hooks{[] {}, &exitProcessAtOnce};
     return hooks;
 }
 
@@ -167,18 +167,18 @@ QCoro::Task<> handleDeepLink(QString link, AppContainer &container)
     const QUrl url(link);
 
     if (text.contains(QStringLiteral("samply")))
-        co_await storeSamplyToken(parameter(url, QStringLiteral("token")));
+        co_await storeLinkedSamplyToken(linkParameter(url, QStringLiteral("token")));
     if (text.contains(QStringLiteral("signin"))) {
-        const QString token = parameter(url, QStringLiteral("token"));
+        const QString token = linkParameter(url, QStringLiteral("token"));
         if (!token.isEmpty())
             navigatorKey().push(new Login(token));
     }
     if (text.contains(QStringLiteral("route")))
-        co_await route(parameter(url, QStringLiteral("name")), container);
+        co_await routeLink(linkParameter(url, QStringLiteral("name")), container);
     if (text.contains(QStringLiteral("functions")))
-        co_await runFunction(parameter(url, QStringLiteral("name")), container);
+        co_await runLinkFunction(linkParameter(url, QStringLiteral("name")), container);
     if (text.contains(QStringLiteral("dialog")))
-        showMessage(parameter(url, QStringLiteral("title")), parameter(url, QStringLiteral("message")));
+        showLinkAlert(linkParameter(url, QStringLiteral("title")), linkParameter(url, QStringLiteral("message")));
 }
 
 DeepLinkSubscription::DeepLinkSubscription(DeepLinkSource &source, AppContainer &container)

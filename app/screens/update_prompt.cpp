@@ -18,20 +18,20 @@ using namespace std::chrono_literals;
 
 namespace {
 
-void hideCurrentSnackBar()
+void hideUpdatePrompt()
 {
     if (QWidget *bar = navigatorKey().snackBar())
         bar->deleteLater();
 }
 
-QCoro::Task<> restartNow()
+QCoro::Task<> restartForUpdate()
 {
     // A manager that does not answer leaves the prompt up; the failure goes to the log.
     co_await CadroUpdater::triggerUpdateManager();
-    hideCurrentSnackBar();
+    hideUpdatePrompt();
 }
 
-QWidget *promptContent()
+QWidget *updatePromptContent()
 {
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("updatePrompt"));
@@ -55,9 +55,9 @@ QWidget *promptContent()
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(12);
     buttons->addStretch();
-    buttons->addWidget(new CadroTextButton(&hideCurrentSnackBar, CadroTextButtonVariant::secondary, Sizes::sm,
+    buttons->addWidget(new CadroTextButton(&hideUpdatePrompt, CadroTextButtonVariant::secondary, Sizes::sm,
                                            QStringLiteral("Dismiss")));
-    buttons->addWidget(new CadroTextButton([] { detach(restartNow()); }, CadroTextButtonVariant::primary, Sizes::sm,
+    buttons->addWidget(new CadroTextButton([] { detach(restartForUpdate()); }, CadroTextButtonVariant::primary, Sizes::sm,
                                            QStringLiteral("Restart Now")));
     buttons->addStretch();
     column->addLayout(buttons);
@@ -72,7 +72,7 @@ void showUpdatePrompt()
     QWidget *window = navigator.host();
     if (!window)
         throw std::runtime_error("No window to show the update prompt in");
-    navigator.showSnackBar(promptContent(), QColor(0xFF2C2D35), 1200s);
+    navigator.showSnackBar(updatePromptContent(), QColor(0xFF2C2D35), 1200s);
     QWidget *bar = navigator.snackBar();
     // Floating in the lower right: from 45 % of the width to 10 points off the right and bottom edges.
     const int left = window->width() * 45 / 100;

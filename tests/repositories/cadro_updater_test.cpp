@@ -51,7 +51,7 @@ void writeUpdaterFile(const QString &path, const QByteArray &content, bool execu
 }
 
 // Zips the folder's content (not the folder itself) into `archive`.
-QByteArray zipFolder(const QString &folder, const QString &archive)
+QByteArray zipUpdaterFolder(const QString &folder, const QString &archive)
 {
     QProcess zip;
     zip.setWorkingDirectory(folder);
@@ -62,10 +62,10 @@ QByteArray zipFolder(const QString &folder, const QString &archive)
 }
 
 // The release server: archives by path, "/update" as the manager; every request path noted.
-class ReleaseServer
+class UpdateReleaseServer
 {
 public:
-    ReleaseServer()
+    UpdateReleaseServer()
     {
         _server.setMissingHandler([this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
             const QString path = request.url().path();
@@ -122,11 +122,11 @@ protected:
         writeUpdaterFile(stage + QStringLiteral("/application/Cadro.app/Contents/Info.plist"), "<plist/>");
         const QString arch = machineName();
         releases.files[QStringLiteral("/r/%1/svr/%2/main.zip").arg(version, arch)]
-            = zipFolder(stage + QStringLiteral("/main"), stage + QStringLiteral("/main.zip"));
+            = zipUpdaterFolder(stage + QStringLiteral("/main"), stage + QStringLiteral("/main.zip"));
         releases.files[QStringLiteral("/r/%1/application/manager.zip").arg(version)]
-            = zipFolder(stage + QStringLiteral("/manager"), stage + QStringLiteral("/manager.zip"));
+            = zipUpdaterFolder(stage + QStringLiteral("/manager"), stage + QStringLiteral("/manager.zip"));
         releases.files[QStringLiteral("/r/%1/application/application.zip").arg(version)]
-            = zipFolder(stage + QStringLiteral("/application"), stage + QStringLiteral("/application.zip"));
+            = zipUpdaterFolder(stage + QStringLiteral("/application"), stage + QStringLiteral("/application.zip"));
     }
 
     static QString machineName()
@@ -153,7 +153,7 @@ protected:
     TempFolder scratch;
     ScopedPreferences preferences;
     LogCapture log;
-    ReleaseServer releases;
+    UpdateReleaseServer releases;
     std::unique_ptr<StandinProcess> sim;
 };
 

@@ -43,7 +43,7 @@ bool linkWaitFor(const std::function<bool()> &condition)
     return QTest::qWaitFor(condition, 10000);
 }
 
-QStringList screenNames()
+QStringList linkScreenNames()
 {
     QStringList names;
     for (const QPointer<QWidget> &screen : navigatorKey().screens())
@@ -159,7 +159,7 @@ TEST(DeepLinkText, IsWhatFollowsTheFirstSeparatorUpToASecondOne)
 }
 
 // What a link leaves on the navigation stack and on the shared flags.
-struct NavigationCase
+struct LinkNavigationCase
 {
     const char *name;
     const char *link;
@@ -173,7 +173,7 @@ struct NavigationCase
 TEST_F(DeepLinksTest, EachWordOpensItsScreenOrNothing)
 {
     const QString bottom = QStringLiteral("bottom");
-    const QList<NavigationCase> cases{
+    const QList<LinkNavigationCase> cases{
         {"route import, signed in", "cadro://route?name=import", true, false, {bottom, QStringLiteral("Home")}, "Import", true},
         {"route export, signed in", "cadro://route?name=export", true, false, {bottom, QStringLiteral("ExportMain")}, "Export",
          true},
@@ -188,7 +188,7 @@ TEST_F(DeepLinksTest, EachWordOpensItsScreenOrNothing)
         {"logout leaves only the sign-in screen", "cadro://functions?name=logout", true, false, {QStringLiteral("Login")},
          "Import", false},
     };
-    for (const NavigationCase &test : cases) {
+    for (const LinkNavigationCase &test : cases) {
         SCOPED_TRACE(test.name);
         navigatorKey().reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -207,7 +207,7 @@ TEST_F(DeepLinksTest, EachWordOpensItsScreenOrNothing)
 
         handle(QString::fromLatin1(test.link));
 
-        EXPECT_EQ(screenNames(), test.screens);
+        EXPECT_EQ(linkScreenNames(), test.screens);
         EXPECT_EQ(states.currentModule, QString::fromLatin1(test.module));
         EXPECT_EQ(calls->contains(QStringLiteral("window.show")), test.windowShown);
         states.isBusy = false;
@@ -227,7 +227,7 @@ TEST_F(DeepLinksTest, LogoutSignsOutOfTheBackEnd)
 TEST_F(DeepLinksTest, SigninWithATokenOpensTheSignInScreenOnTop)
 {
     handle(QStringLiteral("cadro://signin?token=refresh-abc"));
-    EXPECT_EQ(screenNames(), (QStringList{QStringLiteral("bottom"), QStringLiteral("Login")}));
+    EXPECT_EQ(linkScreenNames(), (QStringList{QStringLiteral("bottom"), QStringLiteral("Login")}));
 }
 
 TEST_F(DeepLinksTest, SamplyStoresTheTokenInTheCredentialStoreAndNeverLogsIt)
@@ -260,7 +260,7 @@ TEST_F(DeepLinksTest, TwoWordsInOneLinkRunBothInOrder)
 {
     handle(QStringLiteral("cadro://samply/signin?token=both-words"));
     EXPECT_EQ(credentials->entries.value(QString::fromLatin1(samplyTokenKey)), QStringLiteral("both-words"));
-    EXPECT_EQ(screenNames(), (QStringList{QStringLiteral("bottom"), QStringLiteral("Login")}));
+    EXPECT_EQ(linkScreenNames(), (QStringList{QStringLiteral("bottom"), QStringLiteral("Login")}));
 
     // A dialog whose message holds "route" routes too.
     signIn();
