@@ -109,7 +109,8 @@ protected:
 
     int versionQueries(const QString &table)
     {
-        return int(sim->errors().split(QLatin1Char('\n')).filter(QStringLiteral("GET /rest/v1/") + table).size());
+        const QStringList lines = sim->errors().split(QLatin1Char('\n'));
+        return int(lines.count(QStringLiteral("GET /rest/v1/") + table));
     }
 
     // The three archives of release `version` on the server; the server notes "--warmup" runs in `warmUps`.
@@ -197,7 +198,7 @@ TEST_F(CadroUpdaterTest, TheBetaReadsItsOwnTable)
     run(updater.checkForUpdates());
 
     EXPECT_EQ(versionQueries(QStringLiteral("product_versions_beta")), 1);
-    EXPECT_EQ(versionQueries(QStringLiteral("product_versions?")), 0);
+    EXPECT_EQ(versionQueries(QStringLiteral("product_versions")), 0);
     EXPECT_TRUE(log.has(QStringLiteral("No updates available")));
 }
 
