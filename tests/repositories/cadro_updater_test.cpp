@@ -69,7 +69,9 @@ public:
     {
         _server.setMissingHandler([this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
             const QString path = request.url().path();
-            requests.append(path);
+            // Another test's client may reach this port by chance (a "free" port it expected silent).
+            if (path.startsWith(QStringLiteral("/r/")) || path == QStringLiteral("/update"))
+                requests.append(path);
             const auto file = files.find(path);
             if (file != files.end())
                 responder.write(file->second, "application/zip");

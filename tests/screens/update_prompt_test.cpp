@@ -53,7 +53,9 @@ protected:
         navigatorKey().push(screen, QStringLiteral("/"));
         window.show();
         manager.setMissingHandler([this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
-            requests.append(request.url().path());
+            // Another test's client may reach this port by chance: only the manager's request counts.
+            if (request.url().path() == QStringLiteral("/update"))
+                requests.append(request.url().path());
             responder.write(QByteArray("ok"), "text/plain");
         });
         const int port = manager.listen(QHostAddress::LocalHost, 0);
