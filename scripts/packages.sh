@@ -7,7 +7,7 @@ CADRO_PACKAGES=(
     libsndfile1-dev libfftw3-dev libx11-dev libxcb1-dev libxtst-dev libsqlite3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth dbus gnome-keyring curl ca-certificates time procps
-    netcat-openbsd lsof
+    netcat-openbsd lsof unzip zip
 )
 
 # The app reaches its companion server as "localhost"; a bare system image may have no hosts file.

@@ -33,6 +33,16 @@ QString AppPaths::stereoToMono()
     return executable.section(QStringLiteral("MacOS"), 0, 0) + QStringLiteral("Resources/cm");
 }
 
+QString AppPaths::executableName()
+{
+    const QString bundle = bundleSetting();
+    if (!bundle.isEmpty()) {
+        const QString name = QFileInfo(QDir::cleanPath(bundle)).fileName();
+        return name.endsWith(QStringLiteral(".app")) ? name.chopped(4) : name;
+    }
+    return QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+}
+
 QString AppPaths::home()
 {
     return QFileInfo(QDir::cleanPath(platform().standardFolders().documents())).path();

@@ -23,6 +23,11 @@ struct AppPaths
      * the running executable's resolved path up to its first "MacOS", followed by "Resources/cm".
      */
     static QString stereoToMono();
+    /**
+     * The running executable's name: the bundle's name without ".app" when the setting names
+     * one (a bundle's executable carries its name), else the last part of the program's path.
+     */
+    static QString executableName();
     /** The parent folder of the user's documents folder. */
     static QString home();
     /** "<home>/.cadro/<version>", where the updater unpacks the companion programs. */

@@ -4,9 +4,14 @@
 #include "platform/platform.h"
 #include "repositories/companion_programs.h"
 #include "screens/account/login.h"
+#include "screens/deep_links.h"
+#include "screens/update_prompt.h"
+#include "utils/app_container.h"
 #include "utils/logging.h"
 
 #include <QWidget>
+
+#include <memory>
 
 namespace cadro {
 
@@ -57,6 +62,12 @@ StartUpSteps accountStartUpSteps()
     steps.initLocalServer = [] { return cadro::initLocalServer(platform().backend()); };
     steps.restartLocalServer = [] { return cadro::restartLocalServer(platform().backend()); };
     steps.managerKeepAlive = &cadro::managerCadroManager;
+    steps.runUpdater = &cadro::runCadroUpdater;
+    auto subscription = std::make_shared<std::unique_ptr<DeepLinkSubscription>>();
+    steps.initDeepLinks = [subscription](DeepLinkSource &source) {
+        *subscription = std::make_unique<DeepLinkSubscription>(source, appContainer());
+    };
+    steps.cancelDeepLinks = [subscription] { subscription->reset(); };
     steps.createHome = [] { return new Login(std::nullopt); };
     return steps;
 }

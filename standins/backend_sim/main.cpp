@@ -3,10 +3,12 @@
 // tests read back.
 //
 //   backend_sim --port N --db FILE [--anon-key K] [--user EMAIL:PASSWORD] [--lifetime SECONDS]
-//               [--web-domain URL] [--metadata JSON] [--utils JSON]
+//               [--web-domain URL] [--metadata JSON] [--utils JSON] [--versions JSON]
 //
 // --metadata is the seeded user's metadata ({"onboarding_v1": true} for a known user);
 // --utils holds columns that replace those of the seeded settings row "utils".
+// --versions maps "product_versions" and/or "product_versions_beta" to their rows (a list of
+// objects), replacing what the tables held; without it each table keeps one row "3.17.0".
 //
 // POST /admin/expire ends every access token at once (the refresh tokens stay good), so a
 // test reaches "expired" without waiting.
@@ -92,6 +94,13 @@ public:
     {
         _db.exec("DELETE FROM rows WHERE tbl = ?", {table});
         _db.exec("INSERT INTO rows(tbl, data) VALUES(?, ?)", {table, compact(row)});
+    }
+
+    void replaceRows(const QString &table, const QJsonArray &rows)
+    {
+        _db.exec("DELETE FROM rows WHERE tbl = ?", {table});
+        for (const QJsonValue &row : rows)
+            _db.exec("INSERT INTO rows(tbl, data) VALUES(?, ?)", {table, compact(row.toObject())});
     }
 
     void seedRow(const QString &table, const QJsonObject &row)
@@ -325,7 +334,8 @@ int main(int argc, char **argv)
                        {"lifetime", "Access token lifetime in seconds.", "seconds", "3600"},
                        {"web-domain", "The web domain of the settings row.", "url"},
                        {"metadata", "The seeded user's metadata (JSON object).", "json", "{}"},
-                       {"utils", "Columns replacing those of the settings row (JSON object).", "json", "{}"}});
+                       {"utils", "Columns replacing those of the settings row (JSON object).", "json", "{}"},
+                       {"versions", "Rows of the versions tables by table name (JSON object).", "json", "{}"}});
     parser.process(app);
     const quint16 port = parser.value("port").toUShort();
     if (!parser.isSet("db")) {
@@ -359,8 +369,13 @@ int main(int argc, char **argv)
     for (auto it = utilsOverride.begin(); it != utilsOverride.end(); ++it)
         utils[it.key()] = it.value();
     sim.replaceRow("utils", utils);
-    for (const char *table : {"product_versions", "product_versions_beta"})
-        sim.seedRow(table, QJsonObject{{"id", 1}, {"version", "3.17.0"}, {"download_base_url", ""}});
+    const QJsonObject versions = parseObject(parser.value("versions"));
+    for (const char *table : {"product_versions", "product_versions_beta"}) {
+        if (versions.contains(table))
+            sim.replaceRows(table, versions[table].toArray());
+        else
+            sim.seedRow(table, QJsonObject{{"id", 1}, {"version", "3.17.0"}, {"download_base_url", ""}});
+    }
 
     std::printf("backend_sim listening on %d\n", bound);
     std::fflush(stdout);

@@ -226,3 +226,37 @@ TEST(OpenStandIn, LogsItsArguments_RulesChooseTheExit)
     test::ScopedEnvironmentVariable missing("CADRO_OPEN_RULES", QFile::encodeName(folder.file("none.json")));
     EXPECT_EQ(runProgram(QStringLiteral("open"), {"-a", "Logic Pro"}).exitCode, 2) << "an unreadable rules file fails loudly";
 }
+
+TEST(DittoStandIn, UnpacksAZipIntoTheFolderAndLogsItsArguments)
+{
+    test::TempFolder folder;
+    test::ScopedEnvironmentVariable log("CADRO_DITTO_LOG", QFile::encodeName(folder.file("ditto.log")));
+    test::ScopedStandinPath path;
+    QDir().mkpath(folder.file("content/CManager.app/Contents/MacOS"));
+    QFile manager(folder.file("content/CManager.app/Contents/MacOS/CManager"));
+    ASSERT_TRUE(manager.open(QIODevice::WriteOnly));
+    manager.write("#!/bin/sh\n");
+    manager.close();
+    ProcessRequest zip = commandRequest(QStringLiteral("zip"), {"-qr", folder.file("manager.zip"), "."});
+    zip.workingDirectory = folder.file("content");
+    ASSERT_EQ(test::run(QProcessRunner().run(zip)).exitCode, 0);
+
+    const QString target = folder.file("out/3.18.0") + QStringLiteral("/");
+    const ProcessResult unpacked = runProgram(QStringLiteral("ditto"), {"-xk", folder.file("manager.zip"), target});
+    EXPECT_EQ(unpacked.exitCode, 0) << unpacked.standardError.toStdString();
+    EXPECT_TRUE(QFile::exists(target + QStringLiteral("CManager.app/Contents/MacOS/CManager")));
+
+    // A broken archive fails as unzip does; another form of the command is refused.
+    QFile broken(folder.file("broken.zip"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not a zip");
+    broken.close();
+    EXPECT_NE(runProgram(QStringLiteral("ditto"), {"-xk", folder.file("broken.zip"), target}).exitCode, 0);
+    const ProcessResult other = runProgram(QStringLiteral("ditto"), {"-c", "-k", folder.file("x"), folder.file("y.zip")});
+    EXPECT_EQ(other.exitCode, 1);
+    EXPECT_TRUE(other.standardError.contains(QStringLiteral("usage")));
+
+    const QList<Json> entries = test::readStandinLog(folder.file("ditto.log"));
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_EQ(entries[0], Json({"-xk", toStd(folder.file("manager.zip")), toStd(target)}));
+}

@@ -51,16 +51,17 @@ QString managerStandinBundle()
     return QDir::cleanPath(standinDir() + QStringLiteral("/../CManager.app"));
 }
 
-CompanionInstall::CompanionInstall(Manager manager, const QString &version) : _version(version)
+CompanionInstall::CompanionInstall(Manager manager, const QString &version, const QString &bundleName)
+    : _version(version), _bundleName(bundleName)
 {
-    writeFile(_root.file(QStringLiteral("Cadro.app/Contents/Info.plist")),
+    writeFile(bundle() + QStringLiteral("/Contents/Info.plist"),
               QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                              "<plist version=\"1.0\"><dict>\n"
                              "<key>CFBundleShortVersionString</key><string>%1</string>\n"
                              "</dict></plist>\n")
                   .arg(version)
                   .toUtf8());
-    writeFile(_root.file(QStringLiteral("Cadro.app/Contents/Resources/cm")), "#!/bin/sh\nexit 0\n", true);
+    writeFile(bundle() + QStringLiteral("/Contents/Resources/cm"), "#!/bin/sh\nexit 0\n", true);
     QDir().mkpath(home() + QStringLiteral("/Documents"));
     QDir().mkpath(temporary());
     QDir().mkpath(companionFolder());

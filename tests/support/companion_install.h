@@ -24,7 +24,9 @@ class CompanionInstall
 {
 public:
     enum class Manager { recording, standin };
-    explicit CompanionInstall(Manager manager = Manager::recording, const QString &version = QStringLiteral("3.17.0"));
+    /** `bundleName` names the bundle "<bundleName>.app" and so the running executable. */
+    explicit CompanionInstall(Manager manager = Manager::recording, const QString &version = QStringLiteral("3.17.0"),
+                              const QString &bundleName = QStringLiteral("Cadro"));
     ~CompanionInstall();
     CompanionInstall(const CompanionInstall &) = delete;
     CompanionInstall &operator=(const CompanionInstall &) = delete;
@@ -32,7 +34,7 @@ public:
     /** Writes the companion folder's "main" as a shell script with this body. */
     void writeServer(const QString &body) const;
 
-    QString bundle() const { return _root.file(QStringLiteral("Cadro.app")); }
+    QString bundle() const { return _root.file(_bundleName + QStringLiteral(".app")); }
     QString home() const { return _root.file(QStringLiteral("home")); }
     QString companionFolder() const;
     QString temporary() const { return _root.file(QStringLiteral("tmp")); }
@@ -43,6 +45,7 @@ public:
 
 private:
     QString _version;
+    QString _bundleName;
     TempFolder _root;
     std::unique_ptr<ScopedEnvironmentVariable> _path;
     std::shared_ptr<ProcessRunner> _previousRunner;

@@ -1,0 +1,44 @@
+#include "platform/samply_token.h"
+
+#include "platform/credential_store.h"
+#include "platform/platform.h"
+#include "platform/preferences.h"
+#include "utils/logging.h"
+
+namespace cadro {
+
+QCoro::Task<> writeSamplyToken(QString token)
+{
+    CredentialStore &store = platform().credentialStore();
+    if (token.isEmpty())
+        co_await store.remove(QString::fromLatin1(samplyTokenKey));
+    else
+        co_await store.write(QString::fromLatin1(samplyTokenKey), token);
+}
+
+QCoro::Task<QString> readSamplyToken()
+{
+    const QString key = QString::fromLatin1(samplyTokenKey);
+    const std::optional<QString> stored = co_await platform().credentialStore().read(key);
+    if (stored)
+        co_return *stored;
+    Preferences &preferences = platform().preferences();
+    const QString left = preferences.getString(key).value_or(QString());
+    if (left.isEmpty())
+        co_return QString();
+    // Kept in the clear by older versions: once the secret store holds it, it leaves the file.
+    bool moved = false;
+    try {
+        co_await writeSamplyToken(left);
+        moved = true;
+    } catch (const std::exception &error) {
+        qCWarning(lcPlatform).noquote() << "The Samply token stays where it was:" << error.what();
+    }
+    if (moved) {
+        preferences.remove(key);
+        qCInfo(lcPlatform) << "Samply token moved to the credential store";
+    }
+    co_return left;
+}
+
+} // namespace cadro

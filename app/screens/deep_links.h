@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QMetaObject>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+
+namespace cadro {
+
+class AppContainer;
+class DeepLinkSource;
+
+/** What the link handling reaches outside the app's own objects; tests replace them. */
+struct DeepLinkHooks
+{
+    /** Makes the Samply project list fetch again on its next read. */
+    std::function<void()> refreshSamplyProjects = [] {};
+    /** Ends the process at once with the code, nothing cleaned up. */
+    std::function<void(int)> exitProcess;
+};
+
+DeepLinkHooks &deepLinkHooks();
+
+/** The link text: what follows the first "://" up to a second one. Throws when there is none. */
+QString deepLinkText(const QString &link);
+
+/**
+ * Handles one incoming link: dropped while the app is busy; else each word found in the link
+ * text ("samply", "signin", "route", "functions", "dialog") runs its action, in that order.
+ * A failing action ends the link's remaining ones and fails the task.
+ */
+QCoro::Task<> handleDeepLink(QString link, AppContainer &container);
+
+/**
+ * The root's subscription to the link stream: handles the links that came before it, then
+ * each new one, side by side, each failure going to the uncaught-error handler.
+ */
+class DeepLinkSubscription
+{
+public:
+    DeepLinkSubscription(DeepLinkSource &source, AppContainer &container);
+    ~DeepLinkSubscription();
+    DeepLinkSubscription(const DeepLinkSubscription &) = delete;
+    DeepLinkSubscription &operator=(const DeepLinkSubscription &) = delete;
+
+private:
+    QMetaObject::Connection _connection;
+};
+
+} // namespace cadro
