@@ -2,7 +2,7 @@
 
 #include "screens/app_bar/cadro_app_bar.h"
 #include "screens/app_bar/side_bar.h"
-#include "components/export/prints_table.h"
+#include "screens/export/prints_table.h"
 #include "screens/export/export_main_state.h"
 #include "utils/app_container.h"
 

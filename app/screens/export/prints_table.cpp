@@ -1,7 +1,7 @@
-#include "components/export/prints_table.h"
+#include "screens/export/prints_table.h"
 
 #include "components/app_colors.h"
-#include "components/export/prints_table_state.h"
+#include "screens/export/prints_table_state.h"
 #include "components/general/cadro_checkbox.h"
 #include "components/general/cadro_popup_button.h"
 #include "state_management/providers.h"

@@ -1,4 +1,4 @@
-#include "components/export/prints_table_state.h"
+#include "screens/export/prints_table_state.h"
 
 #include "daw/export_settings_storage.h"
 #include "screens/stubs.h"

@@ -1,8 +1,8 @@
 // The prints table: its texts and ranges as tables, the stored favourites after each change,
 // and what the widget shows.
-#include "components/export/prints_table.h"
+#include "screens/export/prints_table.h"
 
-#include "components/export/prints_table_state.h"
+#include "screens/export/prints_table_state.h"
 #include "components/general/cadro_checkbox.h"
 #include "components/general/cadro_popup_button.h"
 #include "platform/platform.h"
