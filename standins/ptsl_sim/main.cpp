@@ -230,6 +230,8 @@ int main(int argc, char **argv)
     const std::string address = parser.value(QStringLiteral("listen")).toStdString();
     grpc::ServerBuilder builder;
     int boundPort = 0;
+    // gRPC shares a port with any other server on it by default; a second stand-in must fail instead.
+    builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
     builder.AddListeningPort(address, grpc::InsecureServerCredentials(), &boundPort);
     builder.RegisterService(&service);
     std::unique_ptr<grpc::Server> server = builder.BuildAndStart();

@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
 
@@ -30,14 +31,20 @@ Json CompanionReply::json() const
 
 CompanionProcess::CompanionProcess(const QProcessEnvironment &environment)
 {
-    _port = freePort();
+    // The server takes a port of its own choosing and says which: a port picked here could be
+    // taken meanwhile by another test's server.
     _process.setProcessEnvironment(environment);
     _process.setProcessChannelMode(QProcess::SeparateChannels);
-    _process.start(companionProgram(QStringLiteral("main")), {QStringLiteral("--port"), QString::number(_port)});
+    _process.start(companionProgram(QStringLiteral("main")), {QStringLiteral("--port"), QStringLiteral("0")});
     if (!_process.waitForStarted(10000))
         throw std::runtime_error("the companion server did not start");
+    static const QRegularExpression listening(QStringLiteral("Listening on 127\\.0\\.0\\.1:(\\d+)"));
     QDeadlineTimer deadline(15000);
-    while (!_output.contains("Listening on")) {
+    for (;;) {
+        if (const QRegularExpressionMatch match = listening.match(QString::fromUtf8(_output)); match.hasMatch()) {
+            _port = match.captured(1).toUShort();
+            break;
+        }
         if (deadline.hasExpired() || _process.state() != QProcess::Running)
             throw std::runtime_error("the companion server did not listen: " + _output.toStdString());
         _process.waitForReadyRead(200);

@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <stdexcept>
 
@@ -16,30 +17,31 @@ PtslSimProcess::PtslSimProcess(const Json &session, const QStringList &arguments
     sessionFile.write(QByteArray::fromStdString(session.dump(2)));
     sessionFile.close();
 
-    // A port can be taken between the probe and the listen: try a few.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        _address = QStringLiteral("127.0.0.1:%1").arg(freePort());
-        QStringList all{QStringLiteral("--listen"), _address,
-                        QStringLiteral("--session"), sessionFile.fileName(),
-                        QStringLiteral("--log"), _folder.file(QStringLiteral("requests.jsonl")),
-                        QStringLiteral("--state"), _folder.file(QStringLiteral("state.json"))};
-        all += arguments;
-        _process.setProcessChannelMode(QProcess::SeparateChannels);
-        _process.setReadChannel(QProcess::StandardError);
-        _process.start(QStringLiteral(CADRO_STANDIN_DIR "/ptsl_sim"), all);
-        if (!_process.waitForStarted(10000))
-            throw std::runtime_error("ptsl_sim did not start");
-        QByteArray output;
-        const QDeadlineTimer deadline(10000);
-        while (!output.contains("listening") && _process.state() == QProcess::Running && !deadline.hasExpired()) {
-            _process.waitForReadyRead(static_cast<int>(qMax<qint64>(1, deadline.remainingTime())));
-            output += _process.readAllStandardError();
-        }
-        if (output.contains("listening"))
+    // The stand-in takes a port of its own choosing and says which: a port picked here could be
+    // taken meanwhile by another test's stand-in.
+    QStringList all{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
+                    QStringLiteral("--session"), sessionFile.fileName(),
+                    QStringLiteral("--log"), _folder.file(QStringLiteral("requests.jsonl")),
+                    QStringLiteral("--state"), _folder.file(QStringLiteral("state.json"))};
+    all += arguments;
+    _process.setProcessChannelMode(QProcess::SeparateChannels);
+    _process.setReadChannel(QProcess::StandardError);
+    _process.start(QStringLiteral(CADRO_STANDIN_DIR "/ptsl_sim"), all);
+    if (!_process.waitForStarted(10000))
+        throw std::runtime_error("ptsl_sim did not start");
+    static const QRegularExpression listening(QStringLiteral("listening on (127\\.0\\.0\\.1:\\d+)"));
+    QByteArray output;
+    const QDeadlineTimer deadline(20000);
+    while (_process.state() == QProcess::Running && !deadline.hasExpired()) {
+        if (const QRegularExpressionMatch match = listening.match(QString::fromUtf8(output)); match.hasMatch()) {
+            _address = match.captured(1);
             return;
-        _process.kill();
-        _process.waitForFinished(5000);
+        }
+        _process.waitForReadyRead(100);
+        output += _process.readAllStandardError();
     }
+    _process.kill();
+    _process.waitForFinished(5000);
     throw std::runtime_error("ptsl_sim did not come up");
 }
 

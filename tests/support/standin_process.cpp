@@ -3,8 +3,7 @@
 #include "support/test_support.h"
 
 #include <QElapsedTimer>
-#include <QTcpSocket>
-#include <QTest>
+#include <QRegularExpression>
 
 #include <stdexcept>
 
@@ -12,29 +11,34 @@ namespace cadro::test {
 
 StandinProcess::StandinProcess(const QString &name, QStringList arguments)
     : _process(std::make_unique<QProcess>())
-    , _port(freePort())
 {
+    // The stand-in binds a port of its own choosing and says which: a port picked here and
+    // handed over could be taken meanwhile by another test's stand-in, which would then answer
+    // for this one.
     _process->setProgram(QStringLiteral(CADRO_STANDIN_DIR) + u'/' + name);
-    _process->setArguments(QStringList{QStringLiteral("--port"), QString::number(_port)} + arguments);
+    _process->setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0")} + arguments);
     _process->setProcessChannelMode(QProcess::SeparateChannels);
     _process->start();
     if (!_process->waitForStarted(10000))
         throw std::runtime_error("cannot start " + name.toStdString());
+    static const QRegularExpression listening(QStringLiteral("listening on (\\d+)"));
+    QByteArray output;
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 10000) {
-        QTcpSocket probe;
-        probe.connectToHost(QHostAddress::LocalHost, _port);
-        if (probe.waitForConnected(200))
+    while (clock.elapsed() < 20000) {
+        output += _process->readAllStandardOutput();
+        if (const QRegularExpressionMatch match = listening.match(QString::fromUtf8(output)); match.hasMatch()) {
+            _port = match.captured(1).toUShort();
             return;
+        }
         if (_process->state() == QProcess::NotRunning)
             break;
-        QTest::qWait(20);
+        _process->waitForReadyRead(100);
     }
-    const QString output = QString::fromUtf8(_process->readAllStandardError());
+    const QString errors = QString::fromUtf8(_process->readAllStandardError());
     _process->kill();
     _process->waitForFinished(5000);
-    throw std::runtime_error(name.toStdString() + " did not come up: " + output.toStdString());
+    throw std::runtime_error(name.toStdString() + " did not come up: " + errors.toStdString());
 }
 
 StandinProcess::~StandinProcess()

@@ -15,7 +15,7 @@ namespace cadro::test {
 class StandinProcess
 {
 public:
-    /** Starts `name --port <free> arguments...` and waits until the port answers. */
+    /** Starts `name --port 0 arguments...` and waits until it says which port it listens on. */
     StandinProcess(const QString &name, QStringList arguments);
     ~StandinProcess();
     StandinProcess(const StandinProcess &) = delete;
