@@ -143,16 +143,21 @@ QCoro::Task<> ExportMainState::setExportDataModel()
     co_await initRemainingSetup();
 }
 
+QCoro::Task<bool> ExportMainState::readStoredSettings()
+{
+    QPointer<ExportMainState> self(this);
+    detach(sendScreenToPostHog(QStringLiteral("Export Screen"), _ref));
+    co_await _getPreferences();
+    if (!self)
+        co_return false;
+    co_await getExportSettingsLocal(_ref);
+    co_return !self.isNull();
+}
+
 QCoro::Task<> ExportMainState::initAll()
 {
     QPointer<ExportMainState> self(this);
-    AppContainer &ref = _ref;
-    detach(sendScreenToPostHog(QStringLiteral("Export Screen"), ref));
-    co_await _getPreferences();
-    if (!self)
-        co_return;
-    co_await getExportSettingsLocal(ref);
-    if (!self)
+    if (!co_await readStoredSettings())
         co_return;
     co_await readDaw();
     if (!self)
@@ -210,14 +215,9 @@ QCoro::Task<> ExportMainState::readDaw()
 QCoro::Task<> ExportMainState::initRemainingSetup()
 {
     QPointer<ExportMainState> self(this);
+    if (!co_await readStoredSettings())
+        co_return;
     AppContainer &ref = _ref;
-    detach(sendScreenToPostHog(QStringLiteral("Export Screen"), ref));
-    co_await _getPreferences();
-    if (!self)
-        co_return;
-    co_await getExportSettingsLocal(ref);
-    if (!self)
-        co_return;
     try {
         RouteOutputNotifier &routes = ref.read(routeOutputProvider);
         if (_recalledRouteOutputs && !_recalledRouteOutputs->empty() && routes.exportOutputs->empty()) {

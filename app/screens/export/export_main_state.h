@@ -51,6 +51,8 @@ public:
     QCoro::Task<> initManagerModule();
     QCoro::Task<> setExportDataModel();
     QCoro::Task<> initAll();
+    /** The screen view and the stored settings both start-ups begin with; false once the screen has gone. */
+    QCoro::Task<bool> readStoredSettings();
     QCoro::Task<> initRemainingSetup();
     QCoro::Task<> _getPreferences();
     QCoro::Task<> _addHotkey();
