@@ -2,6 +2,7 @@
 
 #include "components/app_colors.h"
 #include "components/general/cadro_text_button.h"
+#include "components/general/output_choosers.h"
 #include "components/settings/settings_widgets.h"
 #include "entities/import/logic_palette.h"
 #include "entities/import/pro_tools_palette.h"
@@ -200,8 +201,7 @@ QWidget *instrumentCategory(AppContainer &ref, int index, std::function<void()> 
     layout->addWidget(instruments);
     layout->addStretch();
 
-    auto *route = settingsLabel(c->routeOutput.isEmpty() ? QStringLiteral("Select output ") : c->routeOutput);
-    route->setObjectName(QStringLiteral("routeCell"));
+    auto *route = selectRoutingButton(context, ref, index, refresh);
     route->setFixedWidth(120);
     layout->addWidget(route);
 
