@@ -23,6 +23,11 @@ QWidget *emptyPlace(const char *name)
 
 } // namespace
 
+QWidget *MultiImport()
+{
+    return emptyPlace("MultiImport");
+}
+
 QWidget *BatchSessionsImport()
 {
     return emptyPlace("BatchSessionsImport");

@@ -15,6 +15,9 @@ class AppContainer;
 // Places other work fills in. Each one logs "<name> is not built yet"; a widget place answers an
 // empty widget named after it, so the screen around it keeps its layout.
 
+/** The batch import screen, registered by the name "MultiImport". */
+QWidget *MultiImport();
+
 /** The panel of queued import sessions. */
 QWidget *BatchSessionsImport();
 
