@@ -261,7 +261,7 @@ void RoutingPage::import()
                                               + QString::fromUtf8(error.what());
         }
         if (self)
-            navigatorKey().pushNamed(QStringLiteral("MultiImport"));
+            navigatorKey().pushNamed(QString::fromLatin1(multiImportScreen));
     }(&_ref, daw, self));
 }
 
