@@ -10,6 +10,7 @@
 #include "screens/home/home.h"
 #include "screens/home/home_state.h"
 #include "screens/home/next_session_dialog.h"
+#include "screens/home/wave_forms_state.h"
 #include "screens/routing/import_packing.h"
 #include "state_management/providers.h"
 #include "support/fake_process_runner.h"
@@ -305,4 +306,21 @@ TEST_F(RoutingPageTest, RendersTheTracksBesideTheirOutputs)
     ASSERT_TRUE(routingWaitFor([&] { return container.read(instrumentNotifierProvider).tracks->at(3)->outputRoute != nullptr; }));
     QTest::qWait(100);
     stack.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/routing_page.png"));
+}
+
+TEST_F(RoutingPageTest, TrackList_WithRoutingOnOpensThePageAndReadsNothingWhileOutputsAreKnown)
+{
+    track("Kick", "kick");
+    givenRoutes({"Out 1-2"});
+    ASSERT_TRUE(container.read(routeOutputProvider).hasOuts());
+    WaveFormsState state(container);
+    state.handleImportOrRoutingAction();
+    QTest::qWait(20);
+    EXPECT_EQ(qobject_cast<RoutingPage *>(navigatorKey().current()), nullptr) << "routing off";
+
+    container.read(routeOutputProvider).routing = true;
+    const auto before = processes->requests().size();
+    state.handleImportOrRoutingAction();
+    ASSERT_TRUE(routingWaitFor([&] { return qobject_cast<RoutingPage *>(navigatorKey().current()) != nullptr; }));
+    EXPECT_EQ(processes->requests().size(), before) << "the known outputs are not read again";
 }
