@@ -6,6 +6,8 @@
 #include "platform/hot_key_manager.h"
 #include "platform/platform.h"
 #include "platform/window_manager.h"
+#include "screens/home/next_session_dialog.h"
+#include "screens/stubs.h"
 #include "state_management/providers.h"
 #include "utils/app_container.h"
 #include "utils/async.h"
@@ -40,6 +42,7 @@ MyApp::MyApp(StartUpSteps steps, AppContainer &container, QWidget *parent)
     Navigator &navigator = navigatorKey();
     navigator.setObserver(analyticsNavigatorObserver());
     navigator.attach(_screens);
+    navigator.registerScreen(QString::fromLatin1(multiImportScreen), [] { return MultiImport(); });
     navigator.push(_steps.createHome(), QStringLiteral("/"));
     // Above the screens: panels of flows float over whichever screen is shown.
     new PanelOverlay(_container.read(overlayPanelsProvider), this);

@@ -23,6 +23,11 @@ QWidget *emptyPlace(const char *name)
 
 } // namespace
 
+QWidget *MultiImport()
+{
+    return emptyPlace("MultiImport");
+}
+
 QWidget *BatchSessionsImport()
 {
     return emptyPlace("BatchSessionsImport");
@@ -56,6 +61,12 @@ void showExportSettings(AppContainer &)
 void showAddOrEditPrintDialog(QWidget *, AppContainer &, std::optional<int>)
 {
     notBuiltYet("showAddOrEditPrintDialog");
+}
+
+QCoro::Task<> showCustomInstrumentsDialog(QWidget *, AppContainer &, int)
+{
+    notBuiltYet("showCustomInstrumentsDialog");
+    co_return;
 }
 
 } // namespace cadro

@@ -102,6 +102,66 @@ void ImportSettingsFlow::addCategory()
                                                          std::make_shared<InstrumentTypeList>()));
 }
 
+void ImportSettingsFlow::renameCategory(int index, const QString &text)
+{
+    const auto &list = *_ref.read(instrumentProvider).instruments;
+    if (index < 0 || index >= int(list.size()))
+        return;
+    const InstrumentClassRef &c = list[size_t(index)];
+    // The field's own text is the display name; only the id has to follow it.
+    c->nameController->text = text;
+    c->id = text;
+}
+
+void ImportSettingsFlow::toggleExpanded(int index)
+{
+    const auto &list = *_ref.read(instrumentProvider).instruments;
+    if (index < 0 || index >= int(list.size()))
+        return;
+    const InstrumentClassRef &c = list[size_t(index)];
+    c->isExpanded = !c->isExpanded;
+    if (c->isExpanded) {
+        for (const auto &other : list) {
+            if (other != c)
+                other->isExpanded = false;
+        }
+    }
+}
+
+bool ImportSettingsFlow::pickerIsLogic() const
+{
+    return _ref.read(utilityStatesProvider).currentDaw != QLatin1String("Pro Tools");
+}
+
+void ImportSettingsFlow::pickPaletteColor(int index, Argb color)
+{
+    auto &classes = _ref.read(instrumentProvider);
+    if (index < 0 || index >= int(classes.instruments->size()))
+        return;
+    const InstrumentClassRef &c = classes.instruments->at(size_t(index));
+    c->color = color;
+    c->isExpanded = false;
+    classes.notifyListeners();
+    _ref.read(instrumentNotifierProvider).reColorInstruments(classes.getColorsMap());
+}
+
+void ImportSettingsFlow::setCategoryColor(int index, Argb color)
+{
+    const auto &list = *_ref.read(instrumentProvider).instruments;
+    if (index < 0 || index >= int(list.size()))
+        return;
+    list[size_t(index)]->color = color;
+    list[size_t(index)]->isExpanded = false;
+}
+
+void ImportSettingsFlow::deleteCategory(int index)
+{
+    auto &list = *_ref.read(instrumentProvider).instruments;
+    if (index < 0 || index >= int(list.size()))
+        return;
+    list.erase(list.begin() + index);
+}
+
 void ImportSettingsFlow::setStripSilence(bool value)
 {
     _ref.read(instrumentNotifierProvider).setStripSilenceActive(value);

@@ -63,6 +63,22 @@ public:
     /** The colour a category's swatch shows under the colour style of the running DAW. */
     Argb swatchColor(const InstrumentClass &instrumentClass) const;
 
+    /** Every edit of a category's name field: the id follows the text, without notifying. */
+    void renameCategory(int index, const QString &text);
+    /** Opens or closes the category's colour picker; opening one closes every other. */
+    void toggleExpanded(int index);
+    /** The picker under a row follows the chosen DAW, not the running one. */
+    bool pickerIsLogic() const;
+    /** A palette pick: colour, collapse, notify and recolour the tracks of every class. */
+    void pickPaletteColor(int index, Argb color);
+    /** "None" and "Default": colour and collapse only; Confirm recolours the tracks. */
+    void setCategoryColor(int index, Argb color);
+    /**
+     * Removes the category without notifying. Its types stay out of the type catalogue, which
+     * holds every type already.
+     */
+    void deleteCategory(int index);
+
     /** Puts the defaults back in memory (the Logic Pro modes, stereoMono and the tracks stay); stores nothing. */
     void restoreDefaults();
 

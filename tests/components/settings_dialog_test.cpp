@@ -3,6 +3,7 @@
 #include "components/general/cadro_checkbox.h"
 #include "components/general/cadro_text_button.h"
 #include "components/navigator.h"
+#include "components/settings/category_row.h"
 #include "components/settings/import_container.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
@@ -132,8 +133,8 @@ TEST_F(SettingsDialogTest, Confirm_StoresAndCloses)
     clickButton(content(dialog), QStringLiteral("+ Add category"));
     QCoreApplication::processEvents();
     QStringList names;
-    for (QLabel *label : content(dialog)->findChildren<QLabel *>(QStringLiteral("categoryName")))
-        names << label->text();
+    for (QLineEdit *field : content(dialog)->findChildren<QLineEdit *>(QStringLiteral("categoryName")))
+        names << field->text();
     EXPECT_EQ(names, (QStringList{"Custom", "Custom-1"})) << "the table shows the refreshed list";
     clickButton(content(dialog), QStringLiteral("Confirm"));
     ASSERT_TRUE(settingsWaitFor([&] { return closed; }));
@@ -284,6 +285,99 @@ TEST_F(SettingsDialogTest, Reorder_DraggingARowsHandleMovesItsCategory)
     // Dropped on itself: nothing moves.
     drag(1, [](const QList<QWidget *> &rows) { return rows[1]->geometry().center(); });
     EXPECT_EQ(ids(), (QStringList{"C", "B", "A"}));
+}
+
+TEST_F(SettingsDialogTest, CategoryRow_SwatchFollowsTheColourStyleAndTheRunningDaw)
+{
+    classes->instruments->push_back(std::make_shared<InstrumentClass>("Drums", 0xFFFF0000, std::make_shared<InstrumentTypeList>()));
+    auto &utilities = container.read(utilityStatesProvider);
+    struct Case
+    {
+        const char *runningDaw;
+        const char *style;
+        const char *styleLogic;
+        Argb shown;
+    };
+    const Case cases[] = {
+        {"protools", "Color palette", "Default", 0xFFFF0000}, {"protools", "Default", "Color palette", 0xFF102E52},
+        {"protools", "None", "Color palette", 0xFF000000},    {"all", "None", "Color palette", 0xFF000000},
+        {"logic", "None", "Color palette", 0xFFFF0000},       {"logic", "Color palette", "Default", 0xFF102E52},
+        {"logic", "None", "Auto (24)", 0xFF102E52},           {"logic", "None", "Auto (96)", 0xFF102E52},
+    };
+    for (const Case &c : cases) {
+        utilities.runningDaw = c.runningDaw;
+        notifier->colorCodeSettings = c.style;
+        notifier->colorCodeSettingsLogic = c.styleLogic;
+        std::unique_ptr<QWidget> row(instrumentCategory(container, 0, [] {}, &window));
+        const auto *cell = row->findChild<QToolButton *>(QStringLiteral("colorCell"));
+        EXPECT_EQ(cell->property("color").value<QColor>().rgba(), c.shown) << c.runningDaw << " " << c.style;
+    }
+}
+
+TEST_F(SettingsDialogTest, CategoryRow_OnePickerOpenOfTheChosenDawAndAPickRecolours)
+{
+    for (const char *id : {"Drums", "Bass"})
+        classes->instruments->push_back(std::make_shared<InstrumentClass>(id, 0xFF102E52, std::make_shared<InstrumentTypeList>()));
+    classes->instruments->at(1)->types->push_back(std::make_shared<InstrumentType>("bass", "bass"));
+    notifier->tracks->push_back(std::make_shared<Instrument>("Kick.wav", "Kick", 0xFF808080, Json::object(), "drums",
+                                                             makeFile("/stems/Kick.wav")));
+    auto &utilities = container.read(utilityStatesProvider);
+    utilities.runningDaw = "all";
+    utilities.currentDaw = "Logic Pro";
+    notifier->colorCodeSettings = "None";
+    SettingsDialog *dialog = open();
+    auto rows = [&] { return content(dialog)->findChildren<QWidget *>(QStringLiteral("categoryRow")); };
+    auto clickColor = [&](int row) {
+        rows()[row]->findChild<QToolButton *>(QStringLiteral("colorCell"))->click();
+        QCoreApplication::processEvents();
+    };
+    EXPECT_EQ(rows()[0]->findChild<QToolButton *>(QStringLiteral("instrumentsCell"))->text().section("  ", 0, 0),
+              "0 instruments");
+    EXPECT_EQ(rows()[1]->findChild<QToolButton *>(QStringLiteral("instrumentsCell"))->text().section("  ", 0, 0),
+              "1 instrument");
+
+    clickColor(0);
+    EXPECT_TRUE(classes->instruments->at(0)->isExpanded);
+    ASSERT_NE(rows()[0]->findChild<InstrumentColorPickerLogic *>(), nullptr) << "the picker of the chosen DAW";
+    EXPECT_EQ(rows()[0]->findChildren<QToolButton *>(QStringLiteral("paletteSwatch")).size(), 96);
+    EXPECT_EQ(rows()[0]->findChild<CadroTextButton *>(QStringLiteral("None")), nullptr);
+    EXPECT_EQ(rows()[0]->height(), 173);
+    clickColor(1);
+    EXPECT_FALSE(classes->instruments->at(0)->isExpanded);
+    EXPECT_TRUE(classes->instruments->at(1)->isExpanded);
+    clickColor(1);
+    EXPECT_FALSE(classes->instruments->at(1)->isExpanded);
+
+    utilities.currentDaw = "Pro Tools";
+    clickColor(0);
+    auto *picker = rows()[0]->findChild<InstrumentColorPicker *>();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->findChild<CadroTextButton *>(QStringLiteral("Default"))->variant(), CadroTextButtonVariant::primary);
+    EXPECT_EQ(picker->findChild<CadroTextButton *>(QStringLiteral("None"))->variant(), CadroTextButtonVariant::secondary);
+    const QList<QToolButton *> swatches = picker->findChildren<QToolButton *>(QStringLiteral("paletteSwatch"));
+    ASSERT_EQ(swatches.size(), 69);
+    EXPECT_EQ(swatches[0]->size(), QSize(15, 15));
+    window.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/settings_category_picker.png"));
+    swatches[13]->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(classes->instruments->at(0)->color, 0xFF33BE2Eu);
+    EXPECT_EQ(notifier->tracks->at(0)->color, 0xFF33BE2Eu);
+    EXPECT_EQ(rows()[0]->findChild<QToolButton *>(QStringLiteral("colorCell"))->property("color").value<QColor>().rgba(),
+              0xFF000000u) << "the swatch still follows the style";
+    EXPECT_EQ(rows()[0]->height(), 53);
+
+    // The name field edits the id; the delete menu removes the row and its picker.
+    auto *name = rows()[1]->findChild<QLineEdit *>(QStringLiteral("categoryName"));
+    name->selectAll();
+    QTest::keyClicks(name, "Low");
+    EXPECT_EQ(classes->instruments->at(1)->id, "Low");
+    clickColor(1);
+    auto *menu = rows()[1]->findChild<QMenu *>(QStringLiteral("deleteCategoryMenu"));
+    menu->actions().front()->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(classes->instruments->size(), 1u);
+    EXPECT_EQ(rows().size(), 1);
+    EXPECT_EQ(content(dialog)->findChild<InstrumentColorPicker *>()->height(), 0);
 }
 
 TEST_F(SettingsDialogTest, Checkboxes_WriteTheSwitchesAndRefresh)

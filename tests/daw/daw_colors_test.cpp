@@ -1,5 +1,6 @@
 #include "daw/daw_colors.h"
 
+#include "entities/import/logic_palette.h"
 #include "entities/import/pro_tools_palette.h"
 #include "support/qt_printers.h"
 
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <set>
 
 using namespace cadro;
 
@@ -132,4 +134,19 @@ TEST(DawColors, TranslationMaps_OnlyNameCellsAndNumbersThatExist)
         EXPECT_TRUE(logicColorsToProTools().contains(number)) << cell.toStdString() << " → " << number.toStdString();
     for (const auto &[number, cell] : logicColorsToProTools())
         EXPECT_TRUE(proToolsColorsToLogic().contains(cell)) << number.toStdString() << " → " << cell.toStdString();
+}
+
+TEST(DawColors, LogicPalette_EveryCellHasItsLogicNumber)
+{
+    // Logic Pro counts from the second row: rows 1, 2, 3 hold 2..73, row 0 holds 74..97.
+    std::set<Argb> seen;
+    for (std::size_t row = 0; row < LogicPalette::rows; ++row) {
+        for (std::size_t column = 0; column < LogicPalette::columns; ++column) {
+            const Argb color = logicPalette.colors[row][column];
+            const int number = int((row + 3) % 4 * 24 + column + 2);
+            EXPECT_EQ(lookUp(logicColorNumbers(), color), QString::number(number)) << row << "," << column;
+            seen.insert(color);
+        }
+    }
+    EXPECT_EQ(seen.size(), std::size_t(96));
 }

@@ -250,3 +250,80 @@ TEST_F(ImportSettingsFlowTest, Module_FreshInstallationTextsAndPicksWrittenWitho
     run(flow.confirm());
     EXPECT_EQ(preferences.store().getInt("trackHeight"), 7);
 }
+
+TEST_F(ImportSettingsFlowTest, CategoryColour_APalettePickRecoloursTheTracksNoneAndDefaultDoNot)
+{
+    givenClasses({classOf("Drums", 0xFFFF0000, {"kick"}), classOf("Bass", 0xFF00FF00, {"bass"})});
+    givenTrack("Kick", "drums", "kick");
+    givenTrack("Bass", "bass", "bass");
+    givenTrack("Old", "percussion", "shaker");
+    int notified = 0;
+    classes->addListener([&] { ++notified; });
+    classes->instruments->at(0)->isExpanded = true;
+
+    flow.pickPaletteColor(0, 0xFF00BE53);
+    EXPECT_EQ(classes->instruments->at(0)->color, 0xFF00BE53u);
+    EXPECT_FALSE(classes->instruments->at(0)->isExpanded);
+    EXPECT_EQ(notified, 1);
+    EXPECT_EQ(notifier->tracks->at(0)->color, 0xFF00BE53u);
+    EXPECT_EQ(notifier->tracks->at(1)->color, 0xFF00FF00u) << "every class's tracks take its colour";
+    EXPECT_EQ(notifier->tracks->at(2)->color, 0xFF808080u) << "no class of that name";
+
+    // The same colour again still collapses and recolours.
+    notifier->tracks->at(0)->color = 0xFF808080;
+    classes->instruments->at(0)->isExpanded = true;
+    flow.pickPaletteColor(0, 0xFF00BE53);
+    EXPECT_FALSE(classes->instruments->at(0)->isExpanded);
+    EXPECT_EQ(notifier->tracks->at(0)->color, 0xFF00BE53u);
+
+    for (const Argb color : {Argb(0xFF000000), Argb(0xFF102E52)}) {
+        classes->instruments->at(0)->isExpanded = true;
+        flow.setCategoryColor(0, color);
+        EXPECT_EQ(classes->instruments->at(0)->color, color);
+        EXPECT_FALSE(classes->instruments->at(0)->isExpanded);
+        EXPECT_EQ(notifier->tracks->at(0)->color, 0xFF00BE53u) << "Confirm recolours, not the button";
+    }
+    EXPECT_EQ(notified, 2);
+
+    // A renamed class no longer claims the tracks of its old name.
+    flow.renameCategory(0, "Beats");
+    EXPECT_EQ(classes->instruments->at(0)->id, "Beats");
+    EXPECT_EQ(classes->instruments->at(0)->getName(), "Beats");
+    EXPECT_EQ(notified, 2) << "a name edit does not notify";
+    flow.pickPaletteColor(0, 0xFF2D2FF3);
+    EXPECT_EQ(notifier->tracks->at(0)->color, 0xFF00BE53u);
+}
+
+TEST_F(ImportSettingsFlowTest, CategoryPicker_OneOpenAtATimeAndDeleteKeepsSameNamedRowsApart)
+{
+    givenClasses({classOf("A", 0xFF000000, {}), classOf("B", 0xFF000000, {}), classOf("A", 0xFF000000, {"x"})});
+    auto expanded = [&] {
+        QString out;
+        for (const auto &c : *classes->instruments)
+            out += c->isExpanded ? '1' : '0';
+        return out;
+    };
+    flow.toggleExpanded(0);
+    EXPECT_EQ(expanded(), "100");
+    flow.toggleExpanded(2);
+    EXPECT_EQ(expanded(), "001");
+    flow.toggleExpanded(2);
+    EXPECT_EQ(expanded(), "000");
+    flow.toggleExpanded(7);
+    EXPECT_EQ(expanded(), "000");
+
+    const std::size_t catalogue = container.read(instrumentTypeProvider).types.size();
+    int notified = 0;
+    classes->addListener([&] { ++notified; });
+    flow.deleteCategory(2);
+    ASSERT_EQ(classes->instruments->size(), 2u);
+    EXPECT_TRUE(classes->instruments->at(0)->types->empty()) << "the first A stays";
+    EXPECT_EQ(notified, 0);
+    EXPECT_EQ(container.read(instrumentTypeProvider).types.size(), catalogue);
+
+    // The picker follows the chosen DAW.
+    utilities->currentDaw = "Pro Tools";
+    EXPECT_FALSE(flow.pickerIsLogic());
+    utilities->currentDaw = "Logic Pro";
+    EXPECT_TRUE(flow.pickerIsLogic());
+}

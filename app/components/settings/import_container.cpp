@@ -3,6 +3,7 @@
 #include "components/app_colors.h"
 #include "components/general/cadro_checkbox.h"
 #include "components/general/cadro_text_button.h"
+#include "components/settings/category_row.h"
 #include "components/settings/stereo_mono_dialog.h"
 #include "components/settings/strip_silence_dialog.h"
 #include "state_management/import_settings_persistence.h"
@@ -168,7 +169,7 @@ QWidget *importContainer(const SettingsActions &actions, QWidget *parent, AppCon
     auto *table = new CategoryTable(container, [flow, refresh](int from, int to) {
         flow->reorderCategories(from, to);
         refresh();
-    });
+    }, refresh);
     auto *scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("categoryScroll"));
     scroll->setWidgetResizable(true);
@@ -248,10 +249,12 @@ QWidget *CancelSave(const SettingsActions &actions)
     return footer;
 }
 
-CategoryTable::CategoryTable(AppContainer &container, std::function<void(int, int)> onReorder, QWidget *parent)
+CategoryTable::CategoryTable(AppContainer &container, std::function<void(int, int)> onReorder,
+                             std::function<void()> refresh, QWidget *parent)
     : QWidget(parent)
     , _ref(container)
     , _onReorder(std::move(onReorder))
+    , _refresh(std::move(refresh))
     , _layout(new QVBoxLayout(this))
     , _dropLine(new QFrame(this))
 {
@@ -271,31 +274,12 @@ CategoryTable::CategoryTable(AppContainer &container, std::function<void(int, in
 
 QWidget *CategoryTable::buildRow(int index)
 {
-    const InstrumentClassRef c = _ref.read(instrumentProvider).instruments->at(size_t(index));
-    auto *row = new QWidget;
-    row->setObjectName(QStringLiteral("categoryRow"));
-    row->setAttribute(Qt::WA_StyledBackground);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(10, 5, 10, 5);
-    auto *handle = settingsLabel(QStringLiteral("\u2807\u2807"), 12, 0.5);
-    handle->setObjectName(QStringLiteral("dragHandle"));
-    handle->setFixedWidth(24);
-    handle->setCursor(Qt::OpenHandCursor);
-    handle->installEventFilter(this);
+    QWidget *row = instrumentCategory(_ref, index, _refresh, this);
+    // Rows move only by their handle.
+    QWidget *handle = row->findChild<QWidget *>(QStringLiteral("dragHandle"));
+    if (handle)
+        handle->installEventFilter(this);
     _handles.push_back(handle);
-    layout->addWidget(handle);
-    auto *name = settingsLabel(c->getName(), 12, 0.95);
-    name->setObjectName(QStringLiteral("categoryName"));
-    name->setMinimumWidth(140);
-    layout->addWidget(name);
-    auto *swatch = new QFrame;
-    swatch->setObjectName(QStringLiteral("swatch"));
-    swatch->setFixedSize(16, 16);
-    const QColor color = QColor::fromRgba(ImportSettingsFlow(_ref).swatchColor(*c));
-    swatch->setProperty("color", color);
-    swatch->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;").arg(color.name(QColor::HexArgb)));
-    layout->addWidget(swatch);
-    layout->addStretch();
     return row;
 }
 

@@ -43,7 +43,8 @@ class CategoryTable : public QWidget
 {
     Q_OBJECT
 public:
-    CategoryTable(AppContainer &container, std::function<void(int, int)> onReorder, QWidget *parent = nullptr);
+    CategoryTable(AppContainer &container, std::function<void(int, int)> onReorder, std::function<void()> refresh,
+                  QWidget *parent = nullptr);
 
     int rowCount() const { return int(_rows.size()); }
     /** The position a row dropped at `y` (in the table) takes. */
@@ -57,6 +58,7 @@ private:
 
     AppContainer &_ref;
     std::function<void(int, int)> _onReorder;
+    std::function<void()> _refresh;
     QVBoxLayout *_layout;
     std::vector<QWidget *> _rows;
     std::vector<QWidget *> _handles;

@@ -2,10 +2,14 @@
 
 #include "screens/home/wave_forms_state.h"
 
+#include "components/navigator.h"
+#include "components/panel_overlay.h"
 #include "components/settings/settings_dialog.h"
+#include "daw/pro_tools_outputs.h"
 #include "platform/file_dialogs.h"
 #include "platform/platform.h"
 #include "screens/home/next_session_dialog.h"
+#include "screens/routing/routing_page.h"
 #include "state_management/providers.h"
 #include "utils/async.h"
 #include "utils/logging.h"
@@ -244,7 +248,25 @@ BottomBar WaveFormsState::bottomBar() const
 
 void WaveFormsState::handleImportOrRoutingAction()
 {
-    qCInfo(lcApp).noquote() << "handleImportOrRoutingAction is not built yet";
+    if (!_ref.read(routeOutputProvider).routing) {
+        qCInfo(lcApp).noquote() << "handleImportOrRoutingAction is not built yet";
+        return;
+    }
+    QWidget *screen = qobject_cast<QWidget *>(parent());
+    if (!screen)
+        screen = navigatorKey().current();
+    detach([](AppContainer *ref, QPointer<WaveFormsState> self, QPointer<QWidget> screen) -> QCoro::Task<> {
+        const auto &routes = ref->read(routeOutputProvider);
+        if ((routes.routeOutputs->empty() || !routes.hasOuts()) && screen) {
+            try {
+                co_await getOutputs(*ref, screenContext(screen.data(), *ref));
+            } catch (const std::exception &error) {
+                qCWarning(lcApp).noquote() << QStringLiteral("Failed to read the outputs: ") + QString::fromUtf8(error.what());
+            }
+        }
+        if (self)
+            navigatorKey().push(new RoutingPage(*ref));
+    }(&_ref, QPointer<WaveFormsState>(this), QPointer<QWidget>(screen)));
 }
 
 void WaveFormsState::handleNext()

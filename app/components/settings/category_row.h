@@ -1,0 +1,36 @@
+#pragma once
+
+#include "utils/json_fwd.h"
+
+#include <QWidget>
+
+#include <functional>
+
+namespace cadro {
+
+class AppContainer;
+
+/**
+ * One row of the category table for the class at `index`: handle ("dragHandle"), name field,
+ * swatch, instruments count, route and delete menu, with the colour picker of the chosen DAW
+ * under it. `refresh` rebuilds the dialog around it.
+ */
+QWidget *instrumentCategory(AppContainer &ref, int index, std::function<void()> refresh, QWidget *context);
+
+/** The Pro Tools palette with "None" and "Default"; empty while the class is collapsed. */
+class InstrumentColorPicker : public QWidget
+{
+    Q_OBJECT
+public:
+    InstrumentColorPicker(AppContainer &ref, int index, std::function<void()> refresh, QWidget *parent = nullptr);
+};
+
+/** The Logic Pro palette with "Default"; empty while the class is collapsed. */
+class InstrumentColorPickerLogic : public QWidget
+{
+    Q_OBJECT
+public:
+    InstrumentColorPickerLogic(AppContainer &ref, int index, std::function<void()> refresh, QWidget *parent = nullptr);
+};
+
+} // namespace cadro

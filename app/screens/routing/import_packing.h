@@ -1,0 +1,41 @@
+#pragma once
+
+#include "entities/cadro_session.h"
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+
+namespace cadro {
+
+class AppContainer;
+
+/** The DAW reads packing needs; tests put stand-ins here. */
+struct ImportPackingServices
+{
+    /** True when Logic Pro's project path was read this time. */
+    std::function<QCoro::Task<bool>(AppContainer &)> getLogicProjectPath;
+};
+ImportPackingServices &importPackingServices();
+
+/**
+ * The DAW a session is queued for: Pro Tools while it runs alone, the chosen one (`currentDaw`)
+ * while both run, else Logic Pro.
+ */
+Daw queueDaw(AppContainer &ref);
+
+/**
+ * Packs the open session with deep copies of the tracks and routes and queues it. Logic Pro's
+ * path is read first for a Logic Pro session. Queues nothing and answers null when there is no
+ * session to queue: no name, a closed-DAW sentinel, no path, or a Logic Pro path not read now.
+ */
+QCoro::Task<CadroSessionImportRef> packAndQueueImportSession(AppContainer &ref, Daw daw);
+
+/**
+ * Gives every track the output of its class's route as far as the DAW has it: classes in order,
+ * so the last class holding a track's type wins; a route chosen by hand stays; a track still
+ * without a route gets the first one. Answers whether any track changed.
+ */
+bool assignClassOutputs(AppContainer &ref);
+
+} // namespace cadro

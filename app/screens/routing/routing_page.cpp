@@ -1,0 +1,292 @@
+#include "screens/routing/routing_page.h"
+
+#include "components/app_colors.h"
+#include "components/general/cadro_text_button.h"
+#include "components/general/output_choosers.h"
+#include "components/navigator.h"
+#include "platform/backend_client.h"
+#include "platform/platform.h"
+#include "screens/app_bar/cadro_app_bar.h"
+#include "screens/app_bar/side_bar.h"
+#include "screens/home/home.h"
+#include "screens/home/next_session_dialog.h"
+#include "screens/routing/import_packing.h"
+#include "screens/stubs.h"
+#include "state_management/providers.h"
+#include "state_management/usage_reports.h"
+#include "utils/async.h"
+#include "utils/logging.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <chrono>
+#include <stdexcept>
+
+namespace cadro {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+/** A row that reports taps with their modifiers. */
+class RoutingRow : public QWidget
+{
+public:
+    std::function<void(Qt::KeyboardModifiers)> onTap;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (onTap && event->button() == Qt::LeftButton)
+            onTap(event->modifiers());
+    }
+};
+
+QWidget *trackBox(const QString &text, const QColor &fill, const QColor &textColor)
+{
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("routingBox"));
+    box->setAttribute(Qt::WA_StyledBackground);
+    box->setStyleSheet(QStringLiteral("#routingBox { background: %1; border-radius: 5px; }").arg(fill.name(QColor::HexArgb)));
+    auto *layout = new QHBoxLayout(box);
+    layout->setContentsMargins(8, 0, 4, 0);
+    auto *label = new QLabel(text);
+    label->setObjectName(QStringLiteral("routingText"));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(textColor.name(QColor::HexArgb)));
+    layout->addWidget(label, 1);
+    return box;
+}
+
+QLabel *headerLabel(const QString &text)
+{
+    auto *label = new QLabel(text);
+    label->setStyleSheet(QStringLiteral("color: %1; font-size: 11pt;").arg(whiteAt(0.6).name(QColor::HexArgb)));
+    return label;
+}
+
+} // namespace
+
+void tapTrackSelection(AppContainer &ref, int index, Qt::KeyboardModifiers modifiers)
+{
+    InstrumentList &list = *ref.read(instrumentNotifierProvider).tracks;
+    if (index < 0 || index >= int(list.size()))
+        return;
+    if (modifiers & Qt::ShiftModifier) {
+        const auto first = std::find_if(list.begin(), list.end(), [](const InstrumentRef &t) { return t->isSelected; });
+        if (first == list.end())
+            return;
+        const int from = std::min(int(first - list.begin()), index);
+        const int to = std::max(int(first - list.begin()), index);
+        for (int i = from; i <= to; ++i)
+            list[size_t(i)]->isSelected = true;
+    } else if (modifiers & Qt::ControlModifier) {
+        list[size_t(index)]->isSelected = !list[size_t(index)]->isSelected;
+    } else {
+        for (int i = 0; i < int(list.size()); ++i) {
+            if (i != index)
+                list[size_t(i)]->isSelected = false;
+        }
+        list[size_t(index)]->isSelected = !list[size_t(index)]->isSelected;
+    }
+}
+
+RoutingPage::RoutingPage(AppContainer &container, QWidget *parent)
+    : QWidget(parent)
+    , _ref(container)
+    , _rows(nullptr)
+{
+    setObjectName(QStringLiteral("RoutingPage"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(builSidebar(_ref));
+    auto *panel = new QWidget;
+    panel->setObjectName(QStringLiteral("workspacePanel"));
+    auto *column = new QVBoxLayout(panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new CadroAppBar(true, true, false, _ref));
+
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(20, 10, 20, 4);
+    header->addWidget(headerLabel(QStringLiteral("Processed")), 1);
+    header->addSpacing(30);
+    header->addWidget(headerLabel(QStringLiteral("Destination")), 1);
+    column->addLayout(header);
+
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("routingList"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    auto *inner = new QWidget;
+    _rows = new QVBoxLayout(inner);
+    _rows->setContentsMargins(20, 0, 20, 0);
+    _rows->setSpacing(6);
+    scroll->setWidget(inner);
+    column->addWidget(scroll, 1);
+
+    auto *bottom = new QWidget;
+    bottom->setFixedHeight(60);
+    auto *bar = new QHBoxLayout(bottom);
+    bar->setContentsMargins(20, 0, 20, 0);
+    AppContainer *ref = &_ref;
+    auto *previous = new CadroTextButton(
+        [ref] { navigatorKey().push(new Home(false, *ref)); }, CadroTextButtonVariant::secondary, Sizes::md,
+        QStringLiteral("Previous: import tracks"));
+    previous->setObjectName(QStringLiteral("Previous: import tracks"));
+    previous->setLeadingIcon(QIcon::fromTheme(QStringLiteral("go-previous")));
+    bar->addWidget(previous);
+    bar->addStretch();
+    auto *clear = new CadroTextButton([ref] { detach(clearSession(*ref)); }, CadroTextButtonVariant::secondary,
+                                      Sizes::md, QStringLiteral("Clear"));
+    clear->setObjectName(QStringLiteral("Clear"));
+    bar->addWidget(clear);
+    auto *queue = new CadroTextButton([this] { addToQueue(); }, CadroTextButtonVariant::secondary, Sizes::md,
+                                      QStringLiteral("Add to queue"));
+    queue->setObjectName(QStringLiteral("Add to queue"));
+    _addToQueue = queue;
+    bar->addWidget(queue);
+    auto *importButton = new CadroTextButton([this] { import(); }, CadroTextButtonVariant::primary, Sizes::md,
+                                             QStringLiteral("Import"));
+    importButton->setObjectName(QStringLiteral("Import"));
+    bar->addWidget(importButton);
+    column->addWidget(bottom);
+    row->addWidget(panel, 1);
+
+    QPointer<RoutingPage> self(this);
+    _tracksListener = _ref.read(instrumentNotifierProvider).addListener([self] {
+        if (self)
+            self->rebuild();
+    });
+    _routesListener = _ref.read(routeOutputProvider).addListener([self] {
+        if (self)
+            self->rebuild();
+    });
+    rebuild();
+    checkAndSetOutToInstrument();
+}
+
+RoutingPage::~RoutingPage()
+{
+    _ref.read(instrumentNotifierProvider).removeListener(_tracksListener);
+    _ref.read(routeOutputProvider).removeListener(_routesListener);
+}
+
+void RoutingPage::rebuild()
+{
+    while (QLayoutItem *item = _rows->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+    const InstrumentList tracks = *_ref.read(instrumentNotifierProvider).tracks;
+    bool anyProcessed = false;
+    for (int i = 0; i < int(tracks.size()); ++i) {
+        const InstrumentRef &track = tracks[size_t(i)];
+        anyProcessed = anyProcessed || track->processed;
+        const QColor fill = track->isSelected ? whiteAt(0.7) : QColor::fromRgba(track->color);
+        const QColor text = track->isSelected ? QColor(0, 0, 0, 222) : whiteAt(0.6);
+        auto *row = new RoutingRow;
+        row->setObjectName(QStringLiteral("routingRow"));
+        row->setFixedHeight(25);
+        QPointer<RoutingPage> self(this);
+        row->onTap = [self, i](Qt::KeyboardModifiers modifiers) {
+            if (self)
+                self->tapRow(i, modifiers);
+        };
+        auto *layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(trackBox(track->name, fill, text), 1);
+        auto *arrow = new QLabel(QStringLiteral("\u2192"));
+        arrow->setStyleSheet(QStringLiteral("color: %1;").arg(whiteAt(0.6).name(QColor::HexArgb)));
+        layout->addWidget(arrow);
+        QWidget *destination = trackBox(track->outputRoute
+                                            ? QStringLiteral("Output: ") + track->outputRoute->getDisplayName()
+                                            : QStringLiteral("Getting outputs..."),
+                                        fill, text);
+        destination->layout()->addWidget(selectRoutingButtonIcon(row, _ref, i, [self] {
+            if (self)
+                self->rebuild();
+        }));
+        layout->addWidget(destination, 1);
+        _rows->addWidget(row);
+    }
+    _rows->addStretch();
+    _addToQueue->setEnabled(anyProcessed);
+}
+
+void RoutingPage::tapRow(int index, Qt::KeyboardModifiers modifiers)
+{
+    tapTrackSelection(_ref, index, modifiers);
+    rebuild();
+}
+
+void RoutingPage::checkAndSetOutToInstrument()
+{
+    // The wait ends with the page: a page that is gone touches no track.
+    QPointer<RoutingPage> self(this);
+    detach([](QPointer<RoutingPage> self, AppContainer *ref) -> QCoro::Task<> {
+        while (self && ref->read(routeOutputProvider).routeOutputs->empty())
+            co_await delay(2s);
+        if (!self)
+            co_return;
+        if (assignClassOutputs(*ref) && self)
+            self->rebuild();
+    }(self, &_ref));
+}
+
+void RoutingPage::import()
+{
+    const QString running = _ref.read(utilityStatesProvider).runningDaw;
+    if (running == QLatin1String("none") || running == QLatin1String("all")) {
+        sessionDialogAll(this, _ref);
+        return;
+    }
+    if (running != QLatin1String("protools") && running != QLatin1String("logic"))
+        return;
+    const Daw daw = running == QLatin1String("protools") ? Daw::ProTools : Daw::LogicPro;
+    QPointer<RoutingPage> self(this);
+    detach([](AppContainer *ref, Daw daw, QPointer<RoutingPage> self) -> QCoro::Task<> {
+        try {
+            if (!co_await packAndQueueImportSession(*ref, daw))
+                throw std::runtime_error("no open session to queue");
+        } catch (const std::exception &error) {
+            qCWarning(lcApp).noquote() << QStringLiteral("ERROR: Failed to add session to import queue: ")
+                                              + QString::fromUtf8(error.what());
+        }
+        if (self)
+            navigatorKey().pushNamed(QString::fromLatin1(multiImportScreen));
+    }(&_ref, daw, self));
+}
+
+void RoutingPage::addToQueue()
+{
+    QPointer<RoutingPage> self(this);
+    detach([](AppContainer *ref, QPointer<RoutingPage> self) -> QCoro::Task<> {
+        const BackendClient &backend = platform().backend();
+        if (backend.currentSession())
+            detach(sendBrevoEvent(backend.accessToken(), QStringLiteral("import_add_to_queue_clicked")));
+        else
+            qCInfo(lcApp).noquote() << QStringLiteral("Error event");
+        try {
+            if (!co_await packAndQueueImportSession(*ref, queueDaw(*ref)))
+                throw std::runtime_error("no open session to queue");
+            co_await clearSession(*ref);
+            if (self)
+                navigatorKey().push(new Home(true, *ref));
+        } catch (const std::exception &error) {
+            const QString text = QString::fromUtf8(error.what());
+            qCWarning(lcApp).noquote() << QStringLiteral("ERROR: Failed to add session to import queue: ") + text;
+            navigatorKey().showSnackBar(QStringLiteral("Failed to add session to queue: ") + text, QColor(Qt::red),
+                                        std::chrono::seconds(3));
+        }
+    }(&_ref, self));
+}
+
+} // namespace cadro
