@@ -7,7 +7,7 @@
 #include "platform/platform.h"
 #include "platform/window_manager.h"
 #include "screens/home/next_session_dialog.h"
-#include "screens/stubs.h"
+#include "components/stubs.h"
 #include "state_management/providers.h"
 #include "utils/app_container.h"
 #include "utils/async.h"

@@ -175,6 +175,29 @@ void forEachTrack(const std::shared_ptr<InstrumentList> &list, F &&visit)
 
 } // namespace
 
+void tapTrackSelection(InstrumentList &list, int index, Qt::KeyboardModifiers modifiers)
+{
+    if (index < 0 || index >= int(list.size()))
+        return;
+    if (modifiers & Qt::ShiftModifier) {
+        const auto first = std::find_if(list.begin(), list.end(), [](const InstrumentRef &t) { return t->isSelected; });
+        if (first != list.end()) {
+            const int from = std::min(int(first - list.begin()), index);
+            const int to = std::max(int(first - list.begin()), index);
+            for (int i = from; i <= to; ++i)
+                list[size_t(i)]->isSelected = true;
+        }
+    } else if (modifiers & Qt::ControlModifier) {
+        list[size_t(index)]->isSelected = !list[size_t(index)]->isSelected;
+    } else {
+        for (int i = 0; i < int(list.size()); ++i) {
+            if (i != index)
+                list[size_t(i)]->isSelected = false;
+        }
+        list[size_t(index)]->isSelected = !list[size_t(index)]->isSelected;
+    }
+}
+
 QCoro::Task<> recolorTracks()
 {
     co_await recolorTracks(appContainer());

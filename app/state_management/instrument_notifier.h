@@ -8,6 +8,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <Qt>
 #include <QStringList>
 
 #include <map>
@@ -114,6 +115,9 @@ public:
 };
 
 /** Recolours the track list by the colour coding of the running DAW. */
+/** The selection after a tap: Shift spans from the first selected track, Command toggles, else only the tapped one. */
+void tapTrackSelection(InstrumentList &tracks, int index, Qt::KeyboardModifiers modifiers);
+
 QCoro::Task<> recolorTracks();
 QCoro::Task<> recolorTracks(AppContainer &container);
 

@@ -6,7 +6,7 @@
 #include "components/settings/settings_widgets.h"
 #include "entities/import/logic_palette.h"
 #include "entities/import/pro_tools_palette.h"
-#include "screens/stubs.h"
+#include "components/stubs.h"
 #include "state_management/import_settings_flow.h"
 #include "state_management/providers.h"
 #include "utils/async.h"

@@ -10,7 +10,7 @@
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "screens/pending_workspace.h"
-#include "screens/stubs.h"
+#include "components/stubs.h"
 #include "state_management/providers.h"
 #include "utils/async.h"
 #include "utils/logging.h"

@@ -12,7 +12,7 @@
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "repositories/manager_repository.h"
-#include "screens/stubs.h"
+#include "components/stubs.h"
 #include "state_management/import_preferences.h"
 #include "state_management/providers.h"
 #include "state_management/usage_reports.h"

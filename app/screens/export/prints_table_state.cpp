@@ -1,7 +1,7 @@
 #include "screens/export/prints_table_state.h"
 
 #include "daw/export_settings_storage.h"
-#include "screens/stubs.h"
+#include "components/stubs.h"
 #include "state_management/providers.h"
 #include "utils/async.h"
 

@@ -7,7 +7,7 @@
 #include "components/general/tinted_icon.h"
 #include "screens/home/home_state.h"
 #include "screens/home/wave_forms.h"
-#include "screens/stubs.h"
+#include "components/stubs.h"
 #include "state_management/providers.h"
 #include "utils/async.h"
 

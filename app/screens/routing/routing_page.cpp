@@ -11,7 +11,7 @@
 #include "screens/home/home.h"
 #include "screens/home/next_session_dialog.h"
 #include "screens/routing/import_packing.h"
-#include "screens/stubs.h"
+#include "components/stubs.h"
 #include "state_management/providers.h"
 #include "state_management/usage_reports.h"
 #include "utils/async.h"
@@ -74,26 +74,7 @@ QLabel *headerLabel(const QString &text)
 
 void tapTrackSelection(AppContainer &ref, int index, Qt::KeyboardModifiers modifiers)
 {
-    InstrumentList &list = *ref.read(instrumentNotifierProvider).tracks;
-    if (index < 0 || index >= int(list.size()))
-        return;
-    if (modifiers & Qt::ShiftModifier) {
-        const auto first = std::find_if(list.begin(), list.end(), [](const InstrumentRef &t) { return t->isSelected; });
-        if (first == list.end())
-            return;
-        const int from = std::min(int(first - list.begin()), index);
-        const int to = std::max(int(first - list.begin()), index);
-        for (int i = from; i <= to; ++i)
-            list[size_t(i)]->isSelected = true;
-    } else if (modifiers & Qt::ControlModifier) {
-        list[size_t(index)]->isSelected = !list[size_t(index)]->isSelected;
-    } else {
-        for (int i = 0; i < int(list.size()); ++i) {
-            if (i != index)
-                list[size_t(i)]->isSelected = false;
-        }
-        list[size_t(index)]->isSelected = !list[size_t(index)]->isSelected;
-    }
+    tapTrackSelection(*ref.read(instrumentNotifierProvider).tracks, index, modifiers);
 }
 
 RoutingPage::RoutingPage(AppContainer &container, QWidget *parent)

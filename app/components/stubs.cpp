@@ -1,4 +1,4 @@
-#include "screens/stubs.h"
+#include "components/stubs.h"
 
 #include "utils/logging.h"
 
