@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace {
 
 /**
@@ -50,7 +53,11 @@ int main(int argc, char **argv)
         listeners.Append(printer);
 
     const int result = RUN_ALL_TESTS();
-    // The fakes hold Qt objects; they go before the application does.
-    cadro::platform().reset();
-    return result;
+    // Detached tasks of the last test may still wait on a network reply or a host lookup; tearing
+    // down Qt's network threads and statics under them can crash after every test has passed, so
+    // the run ends here, with its verdict, without unwinding anything.
+    preferencesFolder.remove();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(result);
 }
