@@ -37,6 +37,9 @@ private:
 };
 
 /** Where the parts of a row lie. */
+/** The gap between a row's two cards, where its arrow sits; the heading keeps it too. */
+inline constexpr int trackArrowGap = 32;
+
 struct TrackRowLayout
 {
     QRect left, arrow, right;
