@@ -208,15 +208,34 @@ void RoutingPage::tapRow(int index, Qt::KeyboardModifiers modifiers)
     rebuild();
 }
 
+void RoutingPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    checkAndSetOutToInstrument();
+}
+
+void RoutingPage::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        checkAndSetOutToInstrument();
+}
+
 void RoutingPage::checkAndSetOutToInstrument()
 {
+    // One wait for the routes is enough: the assignment it ends with reads everything afresh.
+    if (_waitingForRoutes)
+        return;
     // The wait ends with the page: a page that is gone touches no track.
     QPointer<RoutingPage> self(this);
     detach([](QPointer<RoutingPage> self, AppContainer *ref) -> QCoro::Task<> {
-        while (self && ref->read(routeOutputProvider).routeOutputs->empty())
+        while (self && ref->read(routeOutputProvider).routeOutputs->empty()) {
+            self->_waitingForRoutes = true;
             co_await delay(2s);
+        }
         if (!self)
             co_return;
+        self->_waitingForRoutes = false;
         if (assignClassOutputs(*ref) && self)
             self->rebuild();
     }(self, &_ref));
