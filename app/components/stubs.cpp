@@ -48,6 +48,11 @@ void sessionDialogLogicPro(QWidget *, AppContainer &)
     notBuiltYet("sessionDialogLogicPro");
 }
 
+void sessionDialogProToolsBatch(QWidget *, AppContainer &)
+{
+    notBuiltYet("sessionDialogProToolsBatch");
+}
+
 void sessionDialogNone(QWidget *, AppContainer &)
 {
     notBuiltYet("sessionDialogNone");

@@ -27,6 +27,8 @@ void sessionDialogAll(QWidget *context, AppContainer &container);
 void sessionDialogProTools(QWidget *context, AppContainer &container);
 /** The Logic Pro project dialog; not awaited. */
 void sessionDialogLogicPro(QWidget *context, AppContainer &container);
+/** The Pro Tools next-session dialog of the export queue; not awaited. */
+void sessionDialogProToolsBatch(QWidget *context, AppContainer &container);
 /** The session dialog while no DAW runs; not awaited. */
 void sessionDialogNone(QWidget *context, AppContainer &container);
 /** The export categories settings on an editing copy; not awaited. */

@@ -47,8 +47,8 @@ class RoutingPageTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        _realPacking = importPackingServices();
-        importPackingServices().getLogicProjectPath = [this](AppContainer &c) -> QCoro::Task<bool> {
+        _realPacking = sessionPackingServices();
+        sessionPackingServices().getLogicProjectPath = [this](AppContainer &c) -> QCoro::Task<bool> {
             ++logicReads;
             if (logicPath)
                 c.read(sessionInfoProvider).sessionPath = *logicPath;
@@ -75,7 +75,7 @@ protected:
         navigatorKey().reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         setTimeScale(1);
-        importPackingServices() = _realPacking;
+        sessionPackingServices() = _realPacking;
         homeServices() = _realHome;
     }
 
@@ -103,7 +103,7 @@ protected:
 
     ScopedPreferences preferences;
     std::shared_ptr<FakeProcessRunner> processes = std::make_shared<FakeProcessRunner>();
-    ImportPackingServices _realPacking;
+    SessionPackingServices _realPacking;
     HomeServices _realHome;
     AppContainer container;
     QStackedWidget stack;

@@ -255,7 +255,7 @@ void RoutingPage::import()
     detach([](AppContainer *ref, Daw daw, QPointer<RoutingPage> self) -> QCoro::Task<> {
         try {
             if (!co_await packAndQueueImportSession(*ref, daw))
-                throw std::runtime_error("no open session to queue");
+                throw std::runtime_error(noSessionToQueue);
         } catch (const std::exception &error) {
             qCWarning(lcApp).noquote() << QStringLiteral("ERROR: Failed to add session to import queue: ")
                                               + QString::fromUtf8(error.what());
@@ -276,7 +276,7 @@ void RoutingPage::addToQueue()
             qCInfo(lcApp).noquote() << QStringLiteral("Error event");
         try {
             if (!co_await packAndQueueImportSession(*ref, queueDaw(*ref)))
-                throw std::runtime_error("no open session to queue");
+                throw std::runtime_error(noSessionToQueue);
             co_await clearSession(*ref);
             if (self)
                 navigatorKey().push(new Home(true, *ref));
