@@ -63,10 +63,4 @@ void showAddOrEditPrintDialog(QWidget *, AppContainer &, std::optional<int>)
     notBuiltYet("showAddOrEditPrintDialog");
 }
 
-QCoro::Task<> showCustomInstrumentsDialog(QWidget *, AppContainer &, int)
-{
-    notBuiltYet("showCustomInstrumentsDialog");
-    co_return;
-}
-
 } // namespace cadro
