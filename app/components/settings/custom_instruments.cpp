@@ -155,6 +155,7 @@ CustomInstruments::CustomInstruments(AppContainer &ref, int classIndex)
                                         "QTabBar::tab:selected { color: white; border-bottom: 2px solid %2; }"
                                         "QTabWidget::pane { border: none; }")
                              .arg(whiteAt(0.6).name(QColor::HexArgb), accentColor.name()));
+    _tabs->tabBar()->setDrawBase(false);
     _tabs->addTab(buildTab(InstrumentsTab::defaults), QString());
     _tabs->addTab(buildTab(InstrumentsTab::custom), QString());
     auto *info = new QLabel;
@@ -196,7 +197,7 @@ QWidget *CustomInstruments::buildTab(InstrumentsTab tab)
     layout->setSpacing(6);
     TabView &v = view(tab);
     v.search = new QLineEdit;
-    v.search->setObjectName(QStringLiteral("search"));
+    v.search->setObjectName(tab == InstrumentsTab::custom ? QStringLiteral("customSearch") : QStringLiteral("defaultSearch"));
     v.search->setPlaceholderText(tab == InstrumentsTab::custom ? QStringLiteral("Search custom instrument...")
                                                                : QStringLiteral("Search instrument..."));
     v.search->addAction(QIcon(QStringLiteral(":/cadro/icons/search.svg")), QLineEdit::LeadingPosition);
@@ -221,7 +222,12 @@ QWidget *CustomInstruments::buildTab(InstrumentsTab tab)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(v.area);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
+                                         "QScrollBar:vertical { background: transparent; width: 6px; margin: 0; }"
+                                         "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 24px; }"
+                                         "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                                         "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+                              .arg(whiteAt(0.25).name(QColor::HexArgb)));
     layout->addWidget(scroll, 1);
     return page;
 }
