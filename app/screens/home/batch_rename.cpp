@@ -39,7 +39,7 @@ QIcon renameDownArrow()
 } // namespace
 
 BatchRenameDialog::BatchRenameDialog(AppContainer &ref)
-    : OverlayDialog(Placement::centred, {440, 210}, blackAt(0.4))
+    : OverlayDialog(Placement::centred, {440, 180}, blackAt(0.4))
     , _state(ref.read(instrumentNotifierProvider))
     , _replaceRow(new QWidget)
     , _addRow(new QWidget)
@@ -121,7 +121,9 @@ void BatchRenameDialog::rebuildPickers()
     // A picker shows its label as built, so a choice puts fresh ones in place.
     for (QWidget *old : {static_cast<QWidget *>(_modePicker), static_cast<QWidget *>(_positionPicker)}) {
         if (old) {
+            // Out of the dialog at once; it may be the one whose entry is running.
             old->hide();
+            old->setParent(nullptr);
             old->deleteLater();
         }
     }
