@@ -18,6 +18,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -359,6 +360,41 @@ TEST_F(TrackMenuViewTest, BatchRename_OpensTheDialogOverTheListAndRedrawsAfterIt
     for (const auto &t : *container.read(instrumentNotifierProvider).tracks)
         names << t->name;
     EXPECT_EQ(names, (QStringList{"kick", "snore", "hots"}));
+}
+
+} // namespace
+
+namespace {
+
+// Not a check: renders the list with a row's menu and its "Change category" submenu open, for a
+// person to look at (build folder, track_menu.png).
+TEST_F(TrackMenuViewTest, RendersTheMenuOverTheList)
+{
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, QColor::fromRgba(0xFF212429));
+    window.setPalette(palette);
+    window.setAutoFillBackground(true);
+    container.read(instrumentProvider).instruments->push_back(
+        std::make_shared<InstrumentClass>("Vocals", 0xFF0000AA, std::make_shared<InstrumentTypeList>()));
+    QPoint at;
+    QMenu *menu = openMenuOn(1, &at);
+    ASSERT_NE(menu, nullptr);
+    QMenu *submenu = nullptr;
+    for (QAction *action : menu->actions()) {
+        if (action->menu())
+            submenu = action->menu();
+    }
+    ASSERT_NE(submenu, nullptr);
+    menu->setActiveAction(submenu->menuAction());
+    submenu->popup(menu->pos() + QPoint(menu->width() - 4, menu->actionGeometry(submenu->menuAction()).top()));
+    QTest::qWait(200);
+    QImage image = window.grab().toImage();
+    QPainter painter(&image);
+    for (QMenu *shown : {menu, submenu})
+        painter.drawPixmap(window.mapFromGlobal(shown->pos()), shown->grab());
+    painter.end();
+    image.save(QStringLiteral(CADRO_BUILD_DIR "/track_menu.png"));
+    submenu->close();
 }
 
 } // namespace
