@@ -554,6 +554,58 @@ TEST_F(CustomInstrumentsDialogTest, Delete_AsksFirstAndConflictAlertAnswersCance
     EXPECT_TRUE(editorWaitFor([&] { return preferences.store().getString("custom_instrument_types") == QStringLiteral("[]"); }));
 }
 
+TEST_F(CustomInstrumentsDialogTest, Rows_SubmitOnLosingTheFocusAndAnEmptiedNameFallsBack)
+{
+    const InstrumentTypeRef kick = global("Kick");
+    const InstrumentTypeRef pad = InstrumentType::custom("c1", "Pad");
+    const struct
+    {
+        const char *name;
+        InstrumentTypeRef type;
+        bool custom;
+        const char *typed;
+        const char *submitted;
+    } cases[] = {
+        {"default row, trimmed", kick, false, "  Bass drum ", "Bass drum"},
+        {"default row emptied: its id", kick, false, "   ", "Kick"},
+        {"custom row emptied: its shown name", pad, true, "", "Pads"},
+        {"custom row", pad, true, "Ambi", "Ambi"},
+    };
+    for (const auto &c : cases) {
+        QStringList submitted;
+        auto *row = new CustomInstrumentReordableRow(
+            0, {c.type}, {}, [](InstrumentTypeRef, bool) {}, false, {}, c.custom,
+            [&submitted](InstrumentTypeRef, QString name) { submitted << name; }, false,
+            [](const InstrumentType &t) { return t.id == "c1" ? QStringLiteral("Pads") : t.name; }, &window);
+        row->show();
+        row->nameField()->setFocus();
+        ASSERT_TRUE(editorWaitFor([&] { return row->nameField()->hasFocus(); })) << c.name;
+        row->nameField()->setText(QString::fromUtf8(c.typed));
+        QTest::keyClick(row->nameField(), Qt::Key_Return);
+        EXPECT_EQ(submitted, QStringList{QString::fromUtf8(c.submitted)}) << c.name << ": Return ends the editing";
+        EXPECT_FALSE(row->nameField()->hasFocus()) << c.name;
+        delete row;
+    }
+}
+
+TEST_F(CustomInstrumentsDialogTest, Tabs_TappingOneEmptiesTheOthersSearch)
+{
+    CustomInstruments *editor = openEditor();
+    ASSERT_NE(editor, nullptr);
+    auto *defaultSearch = editor->findChild<QLineEdit *>(QStringLiteral("defaultSearch"));
+    auto *customSearch = editor->findChild<QLineEdit *>(QStringLiteral("customSearch"));
+    defaultSearch->setText(QStringLiteral("k"));
+    customSearch->setText(QStringLiteral("p"));
+    QTabBar *bar = editor->tabs()->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+    EXPECT_EQ(defaultSearch->text(), "");
+    EXPECT_EQ(customSearch->text(), "p");
+    EXPECT_EQ(editor->state()._defaultSearchQuery, "");
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+    EXPECT_EQ(customSearch->text(), "");
+    EXPECT_EQ(editor->state()._customSearchQuery, "");
+}
+
 // Not a check: renders the editor for a person to look at (build folder, custom_instruments*.png).
 TEST_F(CustomInstrumentsDialogTest, RendersTheEditor)
 {
