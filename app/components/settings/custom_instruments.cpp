@@ -315,25 +315,27 @@ QCoro::Task<> CustomInstruments::runSave()
     _saving = true;
     QPointer<CustomInstruments> self(this);
     // A name still being edited is submitted first, with its duplicate check.
+    InstrumentTypeRef edited;
+    QString name;
     auto *field = qobject_cast<InstrumentNameField *>(QApplication::focusWidget());
-    if (field && isAncestorOf(field)) {
-        for (TabView *v : {&_default, &_custom}) {
-            for (CustomInstrumentReordableRow *row : v->area->rows()) {
-                if (row->nameField() != field)
-                    continue;
-                const InstrumentTypeRef type = row->type();
-                const QString name = row->submission();
-                _dropEdits = true;
-                field->clearFocus();
-                _dropEdits = false;
-                const bool accepted = co_await _state._onInstrumentNameChanged(type, name);
-                if (!self)
-                    co_return;
-                if (!accepted) {
-                    _saving = false;
-                    co_return;
-                }
+    for (TabView *v : {&_default, &_custom}) {
+        for (CustomInstrumentReordableRow *row : v->area->rows()) {
+            if (field && row->nameField() == field) {
+                edited = row->type();
+                name = row->submission();
             }
+        }
+    }
+    if (edited) {
+        _dropEdits = true;
+        field->clearFocus();
+        _dropEdits = false;
+        const bool accepted = co_await _state._onInstrumentNameChanged(edited, name);
+        if (!self)
+            co_return;
+        if (!accepted) {
+            _saving = false;
+            co_return;
         }
     }
     const bool saved = co_await _state.save();
