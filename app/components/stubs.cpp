@@ -68,10 +68,4 @@ void showAddOrEditPrintDialog(QWidget *, AppContainer &, std::optional<int>)
     notBuiltYet("showAddOrEditPrintDialog");
 }
 
-QCoro::Task<> showCustomInstrumentsDialog(QWidget *, AppContainer &, int)
-{
-    notBuiltYet("showCustomInstrumentsDialog");
-    co_return;
-}
-
 } // namespace cadro

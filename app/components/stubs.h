@@ -36,7 +36,4 @@ void showExportSettings(AppContainer &container);
 /** The add/edit print dialog: a new print without `index`, else the print at that place; not awaited. */
 void showAddOrEditPrintDialog(QWidget *context, AppContainer &container, std::optional<int> index);
 
-/** The custom instruments editor of the category at `index`. */
-QCoro::Task<> showCustomInstrumentsDialog(QWidget *context, AppContainer &container, int index);
-
 } // namespace cadro

@@ -260,9 +260,4 @@ void WaveFormsState::handleAddToQueue()
     qCInfo(lcApp).noquote() << "handleAddToQueue is not built yet";
 }
 
-void WaveFormsState::_moveTo(const InstrumentRef &)
-{
-    qCInfo(lcApp).noquote() << "_moveTo is not built yet";
-}
-
 } // namespace cadro
