@@ -33,6 +33,11 @@ QWidget *BatchSessionsImport()
     return emptyPlace("BatchSessionsImport");
 }
 
+QWidget *BatchSessions()
+{
+    return emptyPlace("BatchSessions");
+}
+
 void sessionDialogAll(QWidget *, AppContainer &)
 {
     notBuiltYet("sessionDialogAll");
@@ -53,14 +58,20 @@ void sessionDialogNone(QWidget *, AppContainer &)
     notBuiltYet("sessionDialogNone");
 }
 
-void showExportSettings(AppContainer &)
+QCoro::Task<> showSamplyFilesystem(AppContainer &)
 {
-    notBuiltYet("showExportSettings");
+    notBuiltYet("showSamplyFilesystem");
+    co_return;
 }
 
-void showAddOrEditPrintDialog(QWidget *, AppContainer &, std::optional<int>)
+void printFromSettings(QWidget *, AppContainer &)
 {
-    notBuiltYet("showAddOrEditPrintDialog");
+    notBuiltYet("printFromSettings");
+}
+
+void addToQueueFromSettings(QWidget *, AppContainer &)
+{
+    notBuiltYet("addToQueueFromSettings");
 }
 
 QCoro::Task<> showCustomInstrumentsDialog(QWidget *, AppContainer &, int)

@@ -20,6 +20,8 @@ QWidget *MultiImport();
 
 /** The panel of queued import sessions. */
 QWidget *BatchSessionsImport();
+/** The panel of queued export sessions, above the prints. */
+QWidget *BatchSessions();
 
 /** The DAW-choice session dialog; not awaited. */
 void sessionDialogAll(QWidget *context, AppContainer &container);
@@ -29,10 +31,13 @@ void sessionDialogProTools(QWidget *context, AppContainer &container);
 void sessionDialogLogicPro(QWidget *context, AppContainer &container);
 /** The session dialog while no DAW runs; not awaited. */
 void sessionDialogNone(QWidget *context, AppContainer &container);
-/** The export categories settings on an editing copy; not awaited. */
-void showExportSettings(AppContainer &container);
-/** The add/edit print dialog: a new print without `index`, else the print at that place; not awaited. */
-void showAddOrEditPrintDialog(QWidget *context, AppContainer &container, std::optional<int> index);
+
+/** The Samply project picker; sets or clears the export model's project. */
+QCoro::Task<> showSamplyFilesystem(AppContainer &container);
+/** "Print" of the print settings: queues the session and opens the bounce page. */
+void printFromSettings(QWidget *context, AppContainer &container);
+/** "Add to queue" of the print settings: queues the session and asks for the next one. */
+void addToQueueFromSettings(QWidget *context, AppContainer &container);
 
 /** The custom instruments editor of the category at `index`. */
 QCoro::Task<> showCustomInstrumentsDialog(QWidget *context, AppContainer &container, int index);
