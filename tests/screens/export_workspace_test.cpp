@@ -77,9 +77,10 @@ protected:
     static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
     ScopedPreferences preferences;
+    // Before the window: the dialogs' choosers read it while they are destroyed.
+    AppContainer container;
     QWidget window;
     QStackedWidget *stack = nullptr;
-    AppContainer container;
     int outputReads = 0;
 
 private:
@@ -191,7 +192,7 @@ TEST_F(ExportWorkspaceTest, SessionChangedCard_OnlyForAChangedSessionOfAFreshWor
 TEST_F(ExportWorkspaceTest, Delete_KeepsSelectedFavouritesUnlessTheBoxIsTicked)
 {
     CommandFooter footer(container);
-    auto *clear = [&] { return footer.findChild<CadroTextButton *>(QStringLiteral("Clear selected")); };
+    auto clear = [&] { return footer.findChild<CadroTextButton *>(QStringLiteral("Clear selected")); };
     EXPECT_EQ(clear()->variant(), CadroTextButtonVariant::disabled);
     const PrintRef favourite = printNamed(QStringLiteral("Fav"), true, true);
     const PrintRef plain = printNamed(QStringLiteral("Plain"), true, false);
