@@ -2,6 +2,7 @@
 
 #include "components/app_colors.h"
 #include "components/general/cadro_text_button.h"
+#include "components/general/info_mark.h"
 #include "components/general/output_choosers.h"
 #include "components/settings/settings_widgets.h"
 #include "components/ui_resources.h"
@@ -26,6 +27,19 @@
 
 namespace cadro {
 
+namespace {
+
+/** 19% of the window's width. */
+int nameFieldWidth()
+{
+    const QWidget *window = QApplication::activeWindow();
+    const QScreen *screen = QApplication::primaryScreen();
+    const int windowWidth = window ? window->width() : (screen ? screen->size().width() : 1000);
+    return std::max(120, int(windowWidth * 0.19));
+}
+
+} // namespace
+
 QCoro::Task<> showExportSettings(AppContainer &container)
 {
     auto *dialog = new ExportSettingsDialog(container);
@@ -40,6 +54,7 @@ ReorderableRows::ReorderableRows(std::function<void(int, int)> onReorder, QWidge
 {
     _layout->setContentsMargins(0, 0, 0, 0);
     _layout->setSpacing(0);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     _dropLine->setFixedHeight(2);
     _dropLine->setStyleSheet(QStringLiteral("background: %1;").arg(accentColor.name()));
     _dropLine->hide();
@@ -183,23 +198,27 @@ QWidget *ExportSettingsDialog::exportCategories()
 
     auto *intro = new QHBoxLayout;
     intro->addWidget(settingsLabel(QStringLiteral("Create export categories based on the routing structure within your mixing template.")));
-    auto *info = settingsLabel(QStringLiteral("\u24D8"), 11, 0.6);
-    info->setObjectName(QStringLiteral("categoriesInfo"));
     const QString tip = QStringLiteral(
         "These categories can be selected to create 'favorite prints' (i.e Instrumental, A Cappella, All Drums etc,) that travel from "
         "session to session so you have them readily available every time.\n\nJust make sure you do not change your template's "
         "routing structure. Or else, Cadro will not be able to read it properly.");
-    info->setProperty("helpText", tip);
-    info->setToolTip(QStringLiteral("<table width=\"450\"><tr><td style=\"white-space: pre-wrap\">%1</td></tr></table>").arg(tip.toHtmlEscaped()));
+    auto *info = infoMark(tip, 450, page);
+    info->setObjectName(QStringLiteral("categoriesInfo"));
     intro->addWidget(info);
     intro->addStretch();
     layout->addLayout(intro);
 
     auto *head = new QHBoxLayout;
-    head->addWidget(settingsLabel(QStringLiteral("#"), 10, 0.6));
-    head->addSpacing(40);
-    head->addWidget(settingsLabel(QStringLiteral("Category name"), 10, 0.6), 1);
-    head->addWidget(settingsLabel(QStringLiteral("Routing Source"), 10, 0.6), 1);
+    auto *number = settingsLabel(QStringLiteral("#"), 10, 0.6);
+    number->setFixedWidth(44);
+    head->addWidget(number);
+    auto *nameHead = settingsLabel(QStringLiteral("Category name"), 10, 0.6);
+    nameHead->setAlignment(Qt::AlignCenter);
+    nameHead->setFixedWidth(nameFieldWidth());
+    head->addWidget(nameHead);
+    head->addSpacing(8);
+    head->addWidget(settingsLabel(QStringLiteral("Routing Source"), 10, 0.6));
+    head->addStretch();
     layout->addLayout(head);
 
     auto *rows = new ReorderableRows([self](int from, int to) {
@@ -260,15 +279,15 @@ QWidget *ExportSettingsDialog::exportCategoryReordableRow(int index)
     handle->setPixmap(QIcon(QStringLiteral(":/cadro/icons/drag-indicator.svg")).pixmap(20, 20));
     handle->setCursor(Qt::OpenHandCursor);
     line->addWidget(handle);
-    line->addWidget(settingsLabel(QString::number(index + 1), 10, 0.6));
+    auto *number = settingsLabel(QString::number(index + 1), 10, 0.6);
+    number->setFixedWidth(18);
+    line->addWidget(number);
 
     auto *name = new QLineEdit(category->nameController->text, row);
     name->setObjectName(QStringLiteral("categoryName"));
     name->setAlignment(Qt::AlignCenter);
     name->setPlaceholderText(QStringLiteral("New category name"));
-    const QWidget *window = QApplication::activeWindow();
-    const int windowWidth = window ? window->width() : (QApplication::primaryScreen() ? QApplication::primaryScreen()->size().width() : 1000);
-    name->setFixedWidth(std::max(120, int(windowWidth * 0.19)));
+    name->setFixedWidth(nameFieldWidth());
     name->setStyleSheet(QStringLiteral("QLineEdit { color: white; background: %1; border-radius: 6px; padding: 4px; }")
                             .arg(overlayColor.name(QColor::HexArgb)));
     std::weak_ptr<ExportCategory> weak = category;

@@ -3,6 +3,7 @@
 #include "components/app_colors.h"
 #include "components/general/cadro_checkbox.h"
 #include "components/general/cadro_text_button.h"
+#include "components/general/info_mark.h"
 #include "components/overlay_dialog.h"
 #include "screens/export/export_main_view_flows.h"
 #include "screens/export/prints_table.h"
@@ -57,17 +58,6 @@ void retire(QPointer<QWidget> &part)
 }
 
 } // namespace
-
-QWidget *infoMark(const QString &text, int maxWidth, QWidget *parent)
-{
-    auto *mark = viewText(QStringLiteral("\u24D8"), parent, 15, 0.6);
-    mark->setObjectName(QStringLiteral("infoMark"));
-    mark->setProperty("helpText", text);
-    mark->setToolTip(QStringLiteral("<table width=\"%1\"><tr><td style=\"white-space: pre-wrap\">%2</td></tr></table>")
-                         .arg(maxWidth)
-                         .arg(text.toHtmlEscaped()));
-    return mark;
-}
 
 ExportMainView::ExportMainView(bool isRecalled, AppContainer &container, QWidget *parent)
     : QWidget(parent)

@@ -14,9 +14,6 @@ class AppContainer;
 class CadroTextButton;
 class PrintsTable;
 
-/** An information mark whose tooltip shows `text` as written, wrapped at `maxWidth` points. */
-QWidget *infoMark(const QString &text, int maxWidth, QWidget *parent = nullptr);
-
 /**
  * The centre of the export workspace: the prints table, the empty state over it while there
  * is no print, the session-changed card over everything, and the custom-print row under the

@@ -3,12 +3,12 @@
 #include "components/app_colors.h"
 #include "components/general/cadro_checkbox.h"
 #include "components/general/cadro_text_button.h"
+#include "components/general/info_mark.h"
 #include "components/general/custom_circular_button.h"
 #include "components/general/output_choosers.h"
 #include "components/stubs.h"
 #include "platform/file_dialogs.h"
 #include "platform/platform.h"
-#include "screens/export/export_main_view.h"
 #include "state_management/providers.h"
 #include "utils/async.h"
 #include "utils/logging.h"
@@ -359,8 +359,8 @@ QWidget *PrintSettingsDialog::fileSection()
         master->addStretch();
         right->addLayout(master);
     }
-    left->addStretch();
-    right->addStretch();
+    left->setAlignment(Qt::AlignTop);
+    right->setAlignment(Qt::AlignTop);
     columns->addLayout(left, 1);
     columns->addLayout(right, 1);
     layout->addLayout(columns);
@@ -461,8 +461,8 @@ QWidget *PrintSettingsDialog::audioFormatSection()
             right->addWidget(checkRow(QStringLiteral("2nd Cycle Pass"), set->bounceSecondCyclePass,
                                       toggle(&MultipleAudioFormatModel::toggleBounceSecondCycleLogic), section));
     }
-    left->addStretch();
-    right->addStretch();
+    left->setAlignment(Qt::AlignTop);
+    right->setAlignment(Qt::AlignTop);
     columns->addLayout(left, 1);
     columns->addLayout(right, 1);
     layout->addLayout(columns);

@@ -38,6 +38,7 @@ public:
     {
         setObjectName(QStringLiteral("nameChip"));
         setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
         const QColor fill = QColor::fromRgba(color);
         setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 6px; padding: 3px 10px; font-size: 12px; }")
                           .arg(fill.lightnessF() > 0.6 ? QStringLiteral("black") : QStringLiteral("white"), fill.name(QColor::HexArgb)));
@@ -108,7 +109,11 @@ StickyHeadersListScreen::StickyHeadersListScreen(PrintRef print, std::function<v
     layout->addWidget(_scroll, 1);
     _scroll->setWidgetResizable(true);
     _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    _scroll->setStyleSheet(QStringLiteral(
+        "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
+        "QScrollBar:vertical { background: transparent; width: 8px; }"
+        "QScrollBar::handle:vertical { background: rgba(255,255,255,60); border-radius: 4px; min-height: 30px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"));
     auto *host = new QWidget;
     _content = new QVBoxLayout(host);
     _content->setContentsMargins(0, 0, 0, 0);
