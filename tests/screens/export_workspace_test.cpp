@@ -8,7 +8,11 @@
 #include "components/navigator.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
+#include "screens/export/export_main.h"
+#include "screens/export/export_main_state.h"
 #include "screens/export/export_main_view_flows.h"
+#include "repositories/manager_repository.h"
+#include "support/log_capture.h"
 #include "state_management/providers.h"
 #include "utils/app_container.h"
 #include "utils/async.h"
@@ -258,6 +262,69 @@ TEST_F(ExportWorkspaceTest, SetParameters_ReadsOutputsOnlyForProToolsWithoutRout
         dialog->reject();
         ASSERT_TRUE(workspaceWaitFor([&] { return openDialog("printSettingsDialog") == nullptr; }));
     }
+}
+
+TEST_F(ExportWorkspaceTest, CreateCustomPrint_ByDawAndSessionTracks)
+{
+    // A fresh workspace is only looked at here: its start-up asks nothing real.
+    const ExportMainServices real = exportMainServices();
+    exportMainServices().presenceMonitor = [](ScreenContext, AppContainer &) -> QCoro::Task<> { co_return; };
+    platform().preferences().setInt(QString::fromLatin1(managerPortKey), freePort());
+    struct Case
+    {
+        const char *runningDaw;
+        bool sessionTracks;
+        QString outcome; // "session dialog", "fresh workspace", "print dialog"
+    };
+    const QList<Case> cases = {
+        {"none", true, "session dialog"},
+        {"protools", false, "fresh workspace"},
+        {"logic", true, "print dialog"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.runningDaw) + (c.sessionTracks ? " with tracks" : " without tracks"));
+        flags().runningDaw = QString::fromLatin1(c.runningDaw);
+        model().sessionTracks->clear();
+        if (c.sessionTracks)
+            model().sessionTracks->push_back(std::make_shared<TrackModel>(std::nullopt, QStringLiteral("Kick"), TrackType::audio, QString(),
+                                                                          QString(), QString(), 0xFF000000, false));
+        container.read(routeOutputProvider).exportOutputs->push_back(std::make_shared<RouteOutput>(QStringLiteral("Bus"), QStringLiteral("bus")));
+        const int depth = navigatorKey().depth();
+        LogCapture log;
+        QWidget context;
+        createCustomPrint(&context, container);
+        if (c.outcome == QLatin1String("session dialog")) {
+            EXPECT_TRUE(log.has(QStringLiteral("sessionDialogNone is not built yet")));
+            EXPECT_EQ(navigatorKey().depth(), depth);
+        } else if (c.outcome == QLatin1String("fresh workspace")) {
+            ASSERT_EQ(navigatorKey().depth(), depth + 1);
+            auto *fresh = qobject_cast<ExportMain *>(navigatorKey().current());
+            ASSERT_NE(fresh, nullptr);
+            EXPECT_TRUE(fresh->property("openAddPrintDialog").toBool());
+            EXPECT_TRUE(container.read(routeOutputProvider).exportOutputs->empty()) << "so the new workspace reads the DAW again";
+            navigatorKey().pop();
+        } else {
+            QDialog *dialog = nullptr;
+            ASSERT_TRUE(workspaceWaitFor([&] { return (dialog = openDialog("addOrEditPrintDialog")) != nullptr; }));
+            dialog->done(QDialog::Rejected);
+            ASSERT_TRUE(workspaceWaitFor([&] { return openDialog("addOrEditPrintDialog") == nullptr; }));
+        }
+        settle();
+    }
+
+    // "Refresh session": the card goes and a fresh workspace without the dialog opens on an emptied model.
+    model().addPrint(printNamed(QStringLiteral("Old"), false, true));
+    container.read(sessionInfoProvider).setChangedSession(true);
+    refreshSession(container);
+    EXPECT_FALSE(container.read(sessionInfoProvider).changedSession);
+    EXPECT_TRUE(model().prints.empty());
+    EXPECT_TRUE(model().sessionTracks->empty());
+    auto *fresh = qobject_cast<ExportMain *>(navigatorKey().current());
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_FALSE(fresh->property("openAddPrintDialog").toBool());
+    navigatorKey().pop();
+    settle();
+    exportMainServices() = real;
 }
 
 } // namespace
