@@ -187,6 +187,13 @@ TEST_F(ExportWorkspaceTest, SessionChangedCard_OnlyForAChangedSessionOfAFreshWor
     ExportMainView view(false, container);
     container.read(sessionInfoProvider).setChangedSession(true);
     settle();
+    // What the user sees: the card over the empty state.
+    view.setAutoFillBackground(true);
+    QPalette background = view.palette();
+    background.setColor(QPalette::Window, QColor::fromRgba(0xFF212429));
+    view.setPalette(background);
+    view.resize(900, 600);
+    view.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/export_session_changed.png"));
     view.findChild<CadroTextButton *>(QStringLiteral("Dismiss"))->click();
     settle();
     EXPECT_FALSE(container.read(sessionInfoProvider).changedSession);
@@ -211,6 +218,8 @@ TEST_F(ExportWorkspaceTest, Delete_KeepsSelectedFavouritesUnlessTheBoxIsTicked)
     clear()->click();
     QDialog *dialog = nullptr;
     ASSERT_TRUE(workspaceWaitFor([&] { return (dialog = openDialog("deletePrintsDialog")) != nullptr; }));
+    QTest::qWait(50);
+    window.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/export_delete_prints_dialog.png"));
     dialog->findChild<CadroTextButton *>(QStringLiteral("Delete"))->click();
     ASSERT_TRUE(workspaceWaitFor([&] { return openDialog("deletePrintsDialog") == nullptr; }));
     EXPECT_EQ(model().prints, (PrintList{favourite, kept}));

@@ -559,6 +559,24 @@ TEST_F(PrintDialogsTest, PrintSettings_ButtonsAndSamplyReachTheirStubs)
     ASSERT_TRUE(dialogsWaitFor([&] { return openNamed("printSettingsDialog") == nullptr; }));
 }
 
+TEST_F(PrintDialogsTest, DecisionDialog_AddCategoryClosesThePrintDialogAndOpensTheSettings)
+{
+    givenSession();
+    showAddOrEditPrintDialog(&window, container, std::nullopt);
+    AddOrEditPrintDialog *dialog = nullptr;
+    ASSERT_TRUE(dialogsWaitFor([&] { return (dialog = openNamed<AddOrEditPrintDialog>("addOrEditPrintDialog")) != nullptr; }));
+    // No committed category: the header offers only "+ Add a category".
+    dialog->findChild<CadroTextButton *>(QStringLiteral("+ Add a category"))->click();
+    QDialog *decision = nullptr;
+    ASSERT_TRUE(dialogsWaitFor([&] { return (decision = openNamed("decisionDialog")) != nullptr; }));
+    shot(decision, "print_decision_dialog.png");
+    decision->findChild<CadroTextButton *>(QStringLiteral("Add category"))->click();
+    ASSERT_TRUE(dialogsWaitFor([&] { return openNamed("exportSettingsDialog") != nullptr; }));
+    ASSERT_TRUE(dialogsWaitFor([&] { return openNamed("addOrEditPrintDialog") == nullptr && openNamed("decisionDialog") == nullptr; }));
+    EXPECT_TRUE(model().prints.empty()) << "the new print was not saved";
+    openNamed("exportSettingsDialog")->reject();
+}
+
 TEST_F(PrintDialogsTest, ExportSettingsPanel_Screenshot)
 {
     givenCategories(3);
