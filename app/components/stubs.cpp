@@ -33,6 +33,7 @@ QWidget *BatchSessionsImport()
     return emptyPlace("BatchSessionsImport");
 }
 
+
 void sessionDialogAll(QWidget *, AppContainer &)
 {
     notBuiltYet("sessionDialogAll");
@@ -58,14 +59,12 @@ void sessionDialogNone(QWidget *, AppContainer &)
     notBuiltYet("sessionDialogNone");
 }
 
-void showExportSettings(AppContainer &)
+QCoro::Task<> showSamplyFilesystem(AppContainer &)
 {
-    notBuiltYet("showExportSettings");
+    notBuiltYet("showSamplyFilesystem");
+    co_return;
 }
 
-void showAddOrEditPrintDialog(QWidget *, AppContainer &, std::optional<int>)
-{
-    notBuiltYet("showAddOrEditPrintDialog");
-}
+
 
 } // namespace cadro

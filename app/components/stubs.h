@@ -31,9 +31,8 @@ void sessionDialogLogicPro(QWidget *context, AppContainer &container);
 void sessionDialogProToolsBatch(QWidget *context, AppContainer &container);
 /** The session dialog while no DAW runs; not awaited. */
 void sessionDialogNone(QWidget *context, AppContainer &container);
-/** The export categories settings on an editing copy; not awaited. */
-void showExportSettings(AppContainer &container);
-/** The add/edit print dialog: a new print without `index`, else the print at that place; not awaited. */
-void showAddOrEditPrintDialog(QWidget *context, AppContainer &container, std::optional<int> index);
+
+/** The Samply project picker; sets or clears the export model's project. */
+QCoro::Task<> showSamplyFilesystem(AppContainer &container);
 
 } // namespace cadro

@@ -51,6 +51,9 @@ inline const Provider<ExportSessionStateNotifier> exportSessionStateProvider{"ex
 /** The user's export categories; the settings edit a copy and save it into this one. */
 inline const Provider<ExportLocalData> exportCategoriesProvider{"exportCategoriesProvider",
                                                                buildDefault<ExportLocalData>};
+/** The export categories settings' editing copy; refilled at each opening, never stored. */
+inline const Provider<ExportLocalData> tempExportCategoriesProvider{"tempExportCategoriesProvider",
+                                                                   buildDefault<ExportLocalData>};
 /** The live export options, prints and tracks of the open session. */
 inline const Provider<ExportDataModel> exportProvider{"exportProvider", buildDefault<ExportDataModel>};
 /** The option sets the print settings dialog edits. */

@@ -4,6 +4,7 @@
 #include "components/general/cadro_checkbox.h"
 #include "components/general/spinner.h"
 #include "components/navigator.h"
+#include "components/settings/export_settings_dialog.h"
 #include "components/settings/settings_dialog.h"
 #include "entities/export/track_model.h"
 #include "entities/route_output.h"
@@ -201,8 +202,8 @@ TEST_F(AppBarTest, SettingsButton_ByModuleAndReadiness)
     const QList<Case> cases = {
         {"Import", true, "Import settings", "settings dialog"},
         {"Import", false, "<none>", ""},
-        {"Export", false, "Export settings", "showExportSettings"},
-        {"Export", true, "Export settings", "showExportSettings"},
+        {"Export", false, "Export settings", "export settings"},
+        {"Export", true, "Export settings", "export settings"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE((c.module + (c.isReady ? " ready" : " not ready")).toStdString());
@@ -217,6 +218,13 @@ TEST_F(AppBarTest, SettingsButton_ByModuleAndReadiness)
             SettingsDialog *dialog = nullptr;
             ASSERT_TRUE(barWaitFor([&] { return (dialog = stack.findChild<SettingsDialog *>()) != nullptr; }));
             dialog->findChild<QPushButton *>(QStringLiteral("Cancel"))->click();
+            continue;
+        }
+        if (c.opened == QStringLiteral("export settings")) {
+            ExportSettingsDialog *dialog = nullptr;
+            ASSERT_TRUE(barWaitFor([&] { return (dialog = stack.findChild<ExportSettingsDialog *>()) != nullptr; }));
+            dialog->findChild<QAbstractButton *>(QStringLiteral("Cancel"))->click();
+            ASSERT_TRUE(barWaitFor([&] { return stack.findChild<ExportSettingsDialog *>() == nullptr || !dialog->isVisible(); }));
             continue;
         }
         EXPECT_TRUE(barWaitFor([&] { return log.has(c.opened + " is not built yet"); })) << log.dump();

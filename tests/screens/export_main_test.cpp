@@ -3,6 +3,7 @@
 #include "screens/export/export_main.h"
 
 #include "components/app_colors.h"
+#include "components/navigator.h"
 #include "daw/export_settings_storage.h"
 #include "platform/hot_key_manager.h"
 #include "platform/platform.h"
@@ -22,6 +23,7 @@
 #include "support/standins.h"
 #include "support/test_support.h"
 
+#include <QDialog>
 #include <QTest>
 #include <QUuid>
 
@@ -129,6 +131,7 @@ protected:
 
     void TearDown() override
     {
+        navigatorKey().reset();
         screens.clear();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         setTimeScale(1);
@@ -158,6 +161,15 @@ protected:
         ExportMain &screen = *screens.back();
         EXPECT_TRUE(exportWaitFor([&] { return screen.state().isLoaded(); })) << log.dump();
         return screen;
+    }
+
+    static bool addPrintDialogOpen()
+    {
+        for (QDialog *dialog : navigatorKey().openDialogs()) {
+            if (dialog->objectName() == QLatin1String("addOrEditPrintDialog"))
+                return true;
+        }
+        return false;
     }
 
     int ptslTrackReads(const PtslSimProcess &sim) const
@@ -320,7 +332,7 @@ TEST_F(ExportMainTest, ProToolsTrackReadFails_AbsorbedAndTheFavouritesStillRebui
     EXPECT_EQ(model().location, before);
     EXPECT_EQ(model().prints.size(), 1u);
     EXPECT_FALSE(flags().isInitializing);
-    ASSERT_TRUE(exportWaitFor([&] { return log.has(QStringLiteral("showAddOrEditPrintDialog is not built yet")); }));
+    ASSERT_TRUE(exportWaitFor([&] { return addPrintDialogOpen(); }));
 }
 
 TEST_F(ExportMainTest, AddPrintDialog_OpensOnlyAfterTheReadsAndTheKeys_AlsoWhenAReadFailed)
@@ -333,12 +345,9 @@ TEST_F(ExportMainTest, AddPrintDialog_OpensOnlyAfterTheReadsAndTheKeys_AlsoWhenA
     givenDaws("logic", "Logic Pro");
     open(true);
 
-    ASSERT_TRUE(exportWaitFor([&] { return log.has(QStringLiteral("showAddOrEditPrintDialog is not built yet")); }));
-    const QStringList lines = log.lines();
-    const auto failed = lines.indexOf(QStringLiteral("Pro Tools not running"));
-    const auto dialog = lines.indexOf(QStringLiteral("showAddOrEditPrintDialog is not built yet"));
-    ASSERT_GE(failed, 0) << log.dump();
-    EXPECT_LT(failed, dialog);
+    // When the dialog shows, the failed read has been written and the keys are registered.
+    ASSERT_TRUE(exportWaitFor([&] { return addPrintDialogOpen(); }));
+    EXPECT_TRUE(log.has(QStringLiteral("Pro Tools not running"))) << log.dump();
     EXPECT_EQ(hotKeys->keys.size(), 3u);
 }
 

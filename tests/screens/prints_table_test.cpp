@@ -3,6 +3,8 @@
 #include "screens/export/prints_table.h"
 
 #include "screens/export/prints_table_state.h"
+#include "screens/export/add_or_edit_print_dialog.h"
+#include "components/navigator.h"
 #include "components/general/cadro_checkbox.h"
 #include "components/general/cadro_popup_button.h"
 #include "platform/platform.h"
@@ -258,9 +260,16 @@ TEST_F(PrintsTableTest, Widget_GroupsHeadersRowsAndMenus)
     QTest::keyClicks(name, QStringLiteral("!"));
     EXPECT_EQ(model().prints.front()->name, QStringLiteral("Custom!"));
 
-    LogCapture log;
     custom->findChild<CadroPopupButton *>(QStringLiteral("rowMenu"))->choose(QStringLiteral("Edit"));
-    EXPECT_TRUE(log.has(QStringLiteral("showAddOrEditPrintDialog is not built yet")));
+    AddOrEditPrintDialog *dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QDialog *open : navigatorKey().openDialogs())
+            dialog = dialog ? dialog : qobject_cast<AddOrEditPrintDialog *>(open);
+        return dialog != nullptr;
+    }, 10000));
+    EXPECT_EQ(dialog->print(), model().prints.front()) << "the live print itself is edited";
+    dialog->findChild<QAbstractButton *>(QStringLiteral("Cancel"))->click();
+    navigatorKey().reset();
 }
 
 } // namespace

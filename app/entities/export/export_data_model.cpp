@@ -48,6 +48,18 @@ void ExportDataModel::setTimelineRecall(bool value)
     assignAndNotify(timelineRecall, value);
 }
 
+void ExportDataModel::setBaseFileName(QString value)
+{
+    baseFileName = std::move(value);
+    notifyListeners();
+}
+
+void ExportDataModel::toggleIncludeMaster()
+{
+    includeMaster = !includeMaster;
+    notifyListeners();
+}
+
 void ExportDataModel::setMasterLogic()
 {
     assignAndNotify(includeMaster, true);

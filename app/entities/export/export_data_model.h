@@ -52,6 +52,8 @@ public:
     void setSampleRate(int value);
     void setBitDepth(int value);
     void setTimelineRecall(bool value);
+    void setBaseFileName(QString value);
+    void toggleIncludeMaster();
     /** Turns the master on; there is no way back through here. */
     void setMasterLogic();
     void setSamplyProjectID(QString id);

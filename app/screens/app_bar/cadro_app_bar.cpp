@@ -5,6 +5,7 @@
 #include "components/general/spinner.h"
 #include "components/navigator.h"
 #include "components/panel_overlay.h"
+#include "components/settings/export_settings_dialog.h"
 #include "components/settings/settings_dialog.h"
 #include "daw/pro_tools_outputs.h"
 #include "platform/platform.h"
@@ -133,7 +134,7 @@ AppBarActions::AppBarActions(QWidget *bar, AppContainer &container)
 QCoro::Task<> AppBarActions::openModuleSettings()
 {
     if (_ref.read(utilityStatesProvider).currentModule == QLatin1String("Export"))
-        showExportSettings(_ref);
+        co_await showExportSettings(_ref);
     else
         co_await showSettings(_ref);
 }

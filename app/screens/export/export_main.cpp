@@ -1,7 +1,11 @@
 #include "screens/export/export_main.h"
 
+#include "screens/export/batch_sessions.h"
+
 #include "screens/app_bar/cadro_app_bar.h"
 #include "screens/app_bar/side_bar.h"
+#include "components/stubs.h"
+#include "screens/export/export_main_view.h"
 #include "screens/export/prints_table.h"
 #include "screens/export/export_main_state.h"
 #include "utils/app_container.h"
@@ -21,8 +25,7 @@ ExportMain::ExportMain(bool openAddPrintDialog, ExportDataRef recalledExportData
                        std::shared_ptr<RouteList> recalledRouteOutputs, AppContainer &container, QWidget *parent)
     : QWidget(parent)
     , _ref(container)
-    , _state(new ExportMainState(this, openAddPrintDialog, std::move(recalledExportData), std::move(recalledRouteOutputs),
-                                 container))
+    , _state(new ExportMainState(this, openAddPrintDialog, recalledExportData, std::move(recalledRouteOutputs), container))
 {
     setObjectName(QStringLiteral("ExportMain"));
     setProperty("openAddPrintDialog", openAddPrintDialog);
@@ -37,12 +40,20 @@ ExportMain::ExportMain(bool openAddPrintDialog, ExportDataRef recalledExportData
     _column->setSpacing(0);
     _appBar = new CadroAppBar(false, true, true, _ref);
     _column->addWidget(_appBar);
-    _table = new PrintsTable(_ref, panel);
-    _column->addWidget(_table, 1);
+    _column->addWidget(new BatchSessions(_ref));
+    _view = new ExportMainView(recalledExportData != nullptr, _ref, panel);
+    _column->addWidget(_view, 1);
+    _footer = new CommandFooter(_ref, panel);
+    _column->addWidget(_footer);
     row->addWidget(panel, 1);
 
     connect(_state, &ChangeNotifier::changed, this, &ExportMain::rebuild);
     _state->initState();
+}
+
+PrintsTable &ExportMain::printsTable() const
+{
+    return _view->printsTable();
 }
 
 void ExportMain::rebuild()

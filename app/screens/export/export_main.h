@@ -13,11 +13,14 @@ namespace cadro {
 
 class AppContainer;
 class CadroAppBar;
+class CommandFooter;
+class ExportMainView;
 class ExportMainState;
 class PrintsTable;
 
 /**
- * The export workspace: the rail, the top bar and the prints of the open session. Its
+ * The export workspace: the rail, the top bar, the export queue, the prints of the open
+ * session and the footer. Its
  * start-up and hot keys live in ExportMainState; the screen rebuilds from it.
  */
 class ExportMain : public QWidget
@@ -30,7 +33,9 @@ public:
                AppContainer &container, QWidget *parent = nullptr);
 
     ExportMainState &state() const { return *_state; }
-    PrintsTable &printsTable() const { return *_table; }
+    PrintsTable &printsTable() const;
+    ExportMainView &view() const { return *_view; }
+    CommandFooter &footer() const { return *_footer; }
 
 private:
     void rebuild();
@@ -40,7 +45,8 @@ private:
     QVBoxLayout *_column = nullptr;
     CadroAppBar *_appBar = nullptr;
     bool _appBarLoaded = false;
-    PrintsTable *_table = nullptr;
+    ExportMainView *_view = nullptr;
+    CommandFooter *_footer = nullptr;
 };
 
 } // namespace cadro

@@ -12,7 +12,7 @@
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "repositories/manager_repository.h"
-#include "components/stubs.h"
+#include "screens/export/add_or_edit_print_dialog.h"
 #include "state_management/import_preferences.h"
 #include "state_management/providers.h"
 #include "state_management/usage_reports.h"

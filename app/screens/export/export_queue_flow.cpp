@@ -40,14 +40,20 @@ void showNoSessionToQueue()
 }
 
 /** Busy while the bounce page shows; without the page (its push failed) busy comes down at once. */
-QCoro::Task<> openBouncePage(AppContainer &ref)
+QCoro::Task<> openBouncePage(AppContainer &ref, QPointer<QWidget> dialog = nullptr)
 {
     QPointer<UtilityStates> utilities(&ref.read(utilityStatesProvider));
     utilities->setBusy(true);
     // Without the page (its push failed) busy comes down at once.
     QPointer<QWidget> page = navigatorKey().pushNamed(QString::fromLatin1(exportedPrintsScreen));
-    if (page)
+    if (page) {
+        // A dialog stays open under the page: it would cover the page and hold its input.
+        if (dialog)
+            dialog->hide();
         co_await Navigator::closed(page);
+        if (dialog)
+            dialog->show();
+    }
     if (utilities)
         utilities->setBusy(false);
 }
@@ -78,14 +84,14 @@ QCoro::Task<> ExportQueueFlow::printQueue()
     co_await openBouncePage(ref);
 }
 
-QCoro::Task<> ExportQueueFlow::print()
+QCoro::Task<> ExportQueueFlow::print(QPointer<QWidget> settings)
 {
     AppContainer &ref = _ref;
     if (!co_await packAndQueueExportSession(ref, queueDaw(ref), ExportPackingCaller::print)) {
         showNoSessionToQueue();
         co_return;
     }
-    co_await openBouncePage(ref);
+    co_await openBouncePage(ref, settings);
 }
 
 QCoro::Task<> ExportQueueFlow::addToQueue(std::function<void()> closeDialog)

@@ -4,11 +4,11 @@
 
 #include <QCoro/QCoroTask>
 
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 
 #include <functional>
-
-class QWidget;
 
 namespace cadro {
 
@@ -37,10 +37,10 @@ public:
     QCoro::Task<> printQueue();
     /**
      * The print settings' "Print": queues the open session and opens the bounce page over it, busy
-     * until the page closes; the print settings stay open under it. Without an open session a red
-     * snack bar says so and nothing else happens.
+     * until the page closes; the print settings (`settings`) stay open, hidden under it. Without an
+     * open session a red snack bar says so and nothing else happens.
      */
-    QCoro::Task<> print();
+    QCoro::Task<> print(QPointer<QWidget> settings = nullptr);
     /**
      * The print settings' "Add to queue": queues the open session, closes the print settings
      * (`closeDialog`) and asks for the next session in the queued DAW's dialog. Without an open

@@ -1,7 +1,7 @@
 #include "screens/export/prints_table_state.h"
 
 #include "daw/export_settings_storage.h"
-#include "components/stubs.h"
+#include "screens/export/add_or_edit_print_dialog.h"
 #include "state_management/providers.h"
 #include "utils/async.h"
 

@@ -1,0 +1,90 @@
+#include "daw/export_settings_flow.h"
+
+#include "daw/export_settings_storage.h"
+#include "state_management/providers.h"
+#include "utils/logging.h"
+
+#include <QUuid>
+
+namespace cadro {
+
+namespace {
+
+std::shared_ptr<CategoryList> freshCopies(const CategoryList &from)
+{
+    auto list = std::make_shared<CategoryList>();
+    for (const CategoryRef &category : from)
+        list->push_back(ExportCategory::fromExportCategory(*category));
+    return list;
+}
+
+} // namespace
+
+ExportSettingsFlow::ExportSettingsFlow(AppContainer &container)
+    : _ref(container)
+{
+}
+
+ExportLocalData &ExportSettingsFlow::editingCopy() const
+{
+    return _ref.read(tempExportCategoriesProvider);
+}
+
+ExportLocalData &ExportSettingsFlow::committed() const
+{
+    return _ref.read(exportCategoriesProvider);
+}
+
+void ExportSettingsFlow::open()
+{
+    editingCopy().setAllCategories(freshCopies(*committed().categories));
+}
+
+void ExportSettingsFlow::reorder(int from, int to)
+{
+    CategoryList &list = *editingCopy().categories;
+    if (from < 0 || from >= int(list.size()) || to < 0 || to > int(list.size()))
+        return;
+    CategoryRef moved = list[size_t(from)];
+    list.erase(list.begin() + from);
+    const int at = from < to ? to - 1 : to;
+    list.insert(list.begin() + at, std::move(moved));
+    editingCopy().notifyListeners();
+}
+
+CategoryRef ExportSettingsFlow::addCategory()
+{
+    auto category = std::make_shared<ExportCategory>(QUuid::createUuid().toString(QUuid::WithoutBraces), QStringLiteral("Custom"));
+    editingCopy().addCategory(category);
+    return category;
+}
+
+void ExportSettingsFlow::removeCategory(const CategoryRef &category)
+{
+    editingCopy().removeCategory(category);
+}
+
+QCoro::Task<> ExportSettingsFlow::openFile()
+{
+    qCInfo(lcApp).noquote() << QStringLiteral("Open file clicked");
+    CategoryList categories = co_await getExportSettingsTemplate(_ref);
+    if (categories.empty())
+        co_return;
+    // Taken as the copy's list as it is: the panel redraws it, nobody else is told.
+    editingCopy().categories = std::make_shared<CategoryList>(std::move(categories));
+}
+
+QCoro::Task<> ExportSettingsFlow::savePreset(bool as)
+{
+    co_await saveExportSettingsTemplate(_ref);
+    if (as)
+        qCInfo(lcApp).noquote() << QStringLiteral("Save preset clicked");
+}
+
+QCoro::Task<> ExportSettingsFlow::confirm()
+{
+    committed().setAllCategories(freshCopies(*editingCopy().categories));
+    co_await saveExportSettingsLocal(_ref);
+}
+
+} // namespace cadro

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "entities/export/export_category.h"
+
+#include <QCoro/QCoroTask>
+
+namespace cadro {
+
+class AppContainer;
+class ExportLocalData;
+
+/**
+ * The export categories settings over an editing copy: the panel's rows change the copy, and
+ * only "Confirm" puts it in place of the committed categories and stores them.
+ */
+class ExportSettingsFlow
+{
+public:
+    explicit ExportSettingsFlow(AppContainer &container);
+
+    ExportLocalData &editingCopy() const;
+    ExportLocalData &committed() const;
+
+    /** Refills the editing copy from the committed categories. */
+    void open();
+    /** A drop from `from` to `to`, `to` counted before the row is taken out. */
+    void reorder(int from, int to);
+    /** Appends a "Custom" category with a fresh id. */
+    CategoryRef addCategory();
+    void removeCategory(const CategoryRef &category);
+    /** "Open file": a preset's categories become the copy's list; nothing for none. */
+    QCoro::Task<> openFile();
+    /** "Save preset" / "Save preset as": always asks for the file; writes the committed categories. */
+    QCoro::Task<> savePreset(bool as);
+    /** Commits the copy with fresh colours and flags, then stores it. */
+    QCoro::Task<> confirm();
+
+private:
+    AppContainer &_ref;
+};
+
+} // namespace cadro

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+class QGridLayout;
+class QVBoxLayout;
+
+namespace cadro {
+
+class AppContainer;
+class CadroTextButton;
+class PrintsTable;
+
+/**
+ * The centre of the export workspace: the prints table, the empty state over it while there
+ * is no print, the session-changed card over everything, and the custom-print row under the
+ * prints. Rebuilt from the export model, the session state and the app flags.
+ */
+class ExportMainView : public QWidget
+{
+    Q_OBJECT
+public:
+    ExportMainView(bool isRecalled, AppContainer &container, QWidget *parent = nullptr);
+
+    PrintsTable &printsTable() const { return *_table; }
+
+private:
+    void rebuild();
+    QWidget *buildEmptyState();
+    QWidget *buildCard();
+    QWidget *buildCustomPrintRow();
+
+    bool _isRecalled;
+    AppContainer &_ref;
+    PrintsTable *_table;
+    QGridLayout *_layers;
+    QVBoxLayout *_column;
+    QPointer<QWidget> _emptyState;
+    QPointer<QWidget> _card;
+    QPointer<QWidget> _customPrintRow;
+};
+
+/** The footer: "Clear selected" and "Set parameters", acting while a print is selected. */
+class CommandFooter : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit CommandFooter(AppContainer &container, QWidget *parent = nullptr);
+
+    bool deleteFavoritesToo() const { return _deleteFavoritesToo; }
+    /** The delete dialog; completes when it closes. */
+    QCoro::Task<> showDeleteDialog();
+
+private:
+    void rebuild();
+
+    AppContainer &_ref;
+    QPointer<QWidget> _buttons;
+    // Kept for the footer's life, so the dialog opens with the box as it was left.
+    bool _deleteFavoritesToo = false;
+};
+
+} // namespace cadro

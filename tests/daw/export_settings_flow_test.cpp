@@ -1,0 +1,152 @@
+// The export categories settings on their editing copy: reordering, "Cancel" and "Confirm",
+// and the preset file's effects.
+#include "daw/export_settings_flow.h"
+
+#include "platform/platform.h"
+#include "platform/preferences.h"
+#include "state_management/providers.h"
+#include "utils/app_container.h"
+
+#include "support/fake_platform.h"
+#include "support/test_support.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace cadro;
+using namespace cadro::test;
+
+namespace {
+
+class ExportSettingsFlowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        platform().setFileDialogs(dialogs);
+        committed().setAllCategories(std::make_shared<CategoryList>(CategoryList{
+            std::make_shared<ExportCategory>(QStringLiteral("a"), QStringLiteral("A"),
+                                             std::make_shared<RouteOutput>(QStringLiteral("Bus A"), QStringLiteral("bus")), 0xFF112233, true, true),
+            std::make_shared<ExportCategory>(QStringLiteral("b"), QStringLiteral("B")),
+            std::make_shared<ExportCategory>(QStringLiteral("c"), QStringLiteral("C")),
+            std::make_shared<ExportCategory>(QStringLiteral("d"), QStringLiteral("D")),
+        }));
+    }
+    ExportLocalData &committed() { return container.read(exportCategoriesProvider); }
+    static QStringList idsOf(const CategoryList &list)
+    {
+        QStringList ids;
+        for (const CategoryRef &c : list)
+            ids.append(c->id);
+        return ids;
+    }
+    QString presetFile(const QString &text)
+    {
+        const QString path = folder.file(QStringLiteral("preset.cadro"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text.toUtf8());
+        return path;
+    }
+
+    ScopedPreferences preferences;
+    TempFolder folder;
+    std::shared_ptr<FakeFileDialogs> dialogs = std::make_shared<FakeFileDialogs>();
+    AppContainer container;
+    ExportSettingsFlow flow{container};
+};
+
+TEST_F(ExportSettingsFlowTest, Reorder_TakesTheRowOutAndPutsItBeforeTheDropPlace)
+{
+    struct Case
+    {
+        int from;
+        int to;
+        QStringList order;
+    };
+    const QList<Case> cases = {
+        {0, 3, {"b", "c", "a", "d"}}, // dragged below the third row: third
+        {0, 4, {"b", "c", "d", "a"}},
+        {3, 0, {"d", "a", "b", "c"}},
+        {2, 1, {"a", "c", "b", "d"}},
+        {1, 3, {"a", "c", "b", "d"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 -> %2").arg(c.from).arg(c.to).toStdString());
+        flow.open();
+        EXPECT_EQ(notificationsOf(flow.editingCopy(), [&] { flow.reorder(c.from, c.to); }), 1);
+        EXPECT_EQ(idsOf(*flow.editingCopy().categories), c.order);
+        EXPECT_EQ(idsOf(*committed().categories), QStringList({"a", "b", "c", "d"}));
+    }
+}
+
+TEST_F(ExportSettingsFlowTest, CancelKeepsTheCommittedList_ConfirmResetsColoursAndStores)
+{
+    flow.open();
+    CategoryList &copy = *flow.editingCopy().categories;
+    EXPECT_NE(copy[0], committed().categories->at(0)) << "the copy holds its own objects";
+    EXPECT_EQ(copy[0]->color, ExportCategory::defaultColor);
+    copy[1]->rename(QStringLiteral("Renamed"));
+    flow.reorder(3, 0);
+    const CategoryRef custom1 = flow.addCategory();
+    const CategoryRef custom2 = flow.addCategory();
+    EXPECT_EQ(custom1->categoryName, QStringLiteral("Custom"));
+    EXPECT_NE(custom1->id, custom2->id);
+    EXPECT_EQ(custom1->id.size(), 36);
+
+    // "Cancel" is closing without confirming: the next opening shows the committed list.
+    flow.open();
+    EXPECT_EQ(idsOf(*flow.editingCopy().categories), QStringList({"a", "b", "c", "d"}));
+    EXPECT_EQ(flow.editingCopy().categories->at(1)->categoryName, QStringLiteral("B"));
+
+    flow.editingCopy().categories->at(0)->selected = true;
+    flow.reorder(0, 2);
+    run(flow.confirm());
+    EXPECT_EQ(idsOf(*committed().categories), QStringList({"b", "a", "c", "d"}));
+    for (const CategoryRef &c : *committed().categories) {
+        EXPECT_EQ(c->color, ExportCategory::defaultColor);
+        EXPECT_FALSE(c->selected);
+        EXPECT_FALSE(c->match);
+    }
+    EXPECT_EQ(committed().categories->at(1)->routeOutput->name, QStringLiteral("Bus A"));
+    const QString stored = platform().preferences().getString(QStringLiteral("export_categories")).value_or(QString());
+    EXPECT_TRUE(stored.startsWith(QStringLiteral(R"({"categories":[{"id":"b")"))) << stored.toStdString();
+}
+
+TEST_F(ExportSettingsFlowTest, OpenFile_ImportPresetChangesNothing_ExportPresetFavouritesStayAfterCancel)
+{
+    flow.open();
+    const auto before = flow.editingCopy().categories;
+    dialogs->pickedFiles.append(QStringList{presetFile(QStringLiteral(R"({"categories":[{"id":"x","categoryName":"X"}]})"))});
+    run(flow.openFile());
+    EXPECT_EQ(flow.editingCopy().categories, before) << "an import preset has no version";
+
+    dialogs->pickedFiles.append(QStringList{presetFile(QStringLiteral(
+        R"({"categories":[{"id":"x","categoryName":"X"}],"favoritePrints":[{"index":0,"name":"Fav","categories":[],)"
+        R"("format":{"channel":"stereo","individualTracks":false},"tracks":[],"selected":false,"favorite":true}],"version":"export"})"))});
+    const int notified = notificationsOf(flow.editingCopy(), [&] { run(flow.openFile()); });
+    EXPECT_EQ(notified, 0);
+    EXPECT_EQ(idsOf(*flow.editingCopy().categories), QStringList({"x"}));
+    // Cancelled afterwards: the favourite print is in the workspace all the same.
+    flow.open();
+    ASSERT_EQ(container.read(exportProvider).prints.size(), 1u);
+    EXPECT_EQ(container.read(exportProvider).prints.front()->name, QStringLiteral("Fav"));
+    EXPECT_EQ(idsOf(*committed().categories), QStringList({"a", "b", "c", "d"}));
+}
+
+TEST_F(ExportSettingsFlowTest, SavePreset_WritesTheCommittedNotTheEditedCategories)
+{
+    flow.open();
+    flow.editingCopy().categories->at(0)->rename(QStringLiteral("Unconfirmed"));
+    const QString path = folder.file(QStringLiteral("out.cadro"));
+    dialogs->savedFiles.append(path);
+    run(flow.savePreset(false));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("\"A\""))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Unconfirmed")));
+}
+
+} // namespace
