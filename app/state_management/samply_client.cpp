@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <stdexcept>
 
@@ -122,7 +123,9 @@ QCoro::Task<> uploadFileToProject(QString projectId, QString token, QString file
     console(QStringLiteral("requesting upload URL for %1 (%2, %3 bytes)...").arg(name, mimeType).arg(size));
 
     HttpClient http = samplyClient({{QStringLiteral("Authorization"), bearer(token)}});
-    const QString address = apiAddress(QStringLiteral("/api/v0/projects/") + projectId + QStringLiteral("/files"));
+    // The id is the service's text: it stays one path segment whatever it holds.
+    const QString address = apiAddress(QStringLiteral("/api/v0/projects/")
+                                       + QString::fromLatin1(QUrl::toPercentEncoding(projectId)) + QStringLiteral("/files"));
     Json request = Json::object();
     request["name"] = toStd(name);
     request["mimeType"] = toStd(mimeType);

@@ -13,8 +13,13 @@
 namespace cadro {
 
 SamplyProjects::SamplyProjects(Loader loader)
-    : _loader(loader ? std::move(loader) : Loader(listProjects))
 {
+    setLoader(std::move(loader));
+}
+
+void SamplyProjects::setLoader(Loader loader)
+{
+    _loader = loader ? std::move(loader) : Loader(listProjects);
 }
 
 const SamplyProjectList &SamplyProjects::watch(const QString &token, QObject *watcher)

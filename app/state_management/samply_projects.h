@@ -46,7 +46,8 @@ public:
     /** Makes every watched entry read its list again, showing loading meanwhile. */
     void invalidate();
 
-    void setLoader(Loader loader) { _loader = std::move(loader); }
+    /** An empty loader puts `listProjects` back. */
+    void setLoader(Loader loader);
 
 private:
     struct Entry

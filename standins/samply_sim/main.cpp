@@ -65,7 +65,7 @@ QJsonArray defaultProjects()
 
 QString routeOf(const QHttpServerRequest &request)
 {
-    const QString path = request.url().path();
+    const QString path = request.url().path(QUrl::FullyEncoded);
     using M = QHttpServerRequest::Method;
     if (path == QLatin1String("/api/v0/projects"))
         return request.method() == M::Get ? QStringLiteral("list") : request.method() == M::Post ? QStringLiteral("create") : QString();
@@ -130,7 +130,7 @@ QByteArray artwork(const QString &path)
 void handle(Sim &sim, const QHttpServerRequest &request, QHttpServerResponder &&responder)
 {
     const QString route = routeOf(request);
-    const QString path = request.url().path();
+    const QString path = request.url().path(QUrl::FullyEncoded);
     QJsonObject line{{"method", methodName(request.method())},
                      {"path", path},
                      {"route", route}};
@@ -204,7 +204,8 @@ void handle(Sim &sim, const QHttpServerRequest &request, QHttpServerResponder &&
         answer(success(201));
         writeJson(responder, project, Status(success(201)));
     } else if (route == QLatin1String("upload")) {
-        const QString projectId = path.section(QLatin1Char('/'), 4, 4);
+        const QString projectId = QUrl::fromPercentEncoding(
+            request.url().path(QUrl::FullyEncoded).section(QLatin1Char('/'), 4, 4).toUtf8());
         const bool known = std::any_of(sim.projects.begin(), sim.projects.end(), [&](const QJsonValue &project) {
             return project.toObject().value("id").toString() == projectId;
         });

@@ -271,3 +271,14 @@ TEST_F(SamplyClientTest, UploadFile_UnknownProjectIsLogged_NoServiceFails)
     appContainer().read(webSettingsProvider).setSamply(true, {}, QStringLiteral("http://127.0.0.1:%1").arg(freePort()));
     EXPECT_EQ(failureOf(uploadFileToProject(QStringLiteral("p-101"), simToken, path)), "Network error occurred");
 }
+
+TEST_F(SamplyClientTest, UploadFile_ProjectId_StaysOnePathSegment)
+{
+    startSim({"--projects", R"([{"id":"../../x?y=1#z","name":"Odd"}])"});
+    const QString path = audioFile(QStringLiteral("Hat.wav"), 10);
+    LogCapture log;
+    run(uploadFileToProject(QStringLiteral("../../x?y=1#z"), simToken, path));
+
+    ASSERT_EQ(routes(), (QStringList{"upload", "put"}));
+    EXPECT_TRUE(log.has(QStringLiteral("file correctly uploaded!"))) << log.dump();
+}
