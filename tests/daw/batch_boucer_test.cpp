@@ -1,5 +1,8 @@
 #include "daw/batch_boucer.h"
 
+#include "platform/platform.h"
+#include "platform/process_runner.h"
+#include "support/fake_process_runner.h"
 #include "support/log_capture.h"
 #include "support/ptsl_sim_process.h"
 #include "support/standins.h"
@@ -7,6 +10,7 @@
 #include "utils/async.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -74,17 +78,56 @@ struct ProToolsCase
     QStringList dismissed; // the dialogs whose scripts ran, in order
     QStringList ptsl;
     int readinessChecks;
+    QStringList simOptions = {};
 };
+
+// Runs each case against a fresh ptsl_sim, osascript stand-in and applications folder.
+void checkProToolsCases(const std::vector<ProToolsCase> &cases)
+{
+    for (const ProToolsCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeApplicationsFolder applications;
+        if (c.version)
+            applications.install(QStringLiteral("Pro Tools"), *c.version);
+        OsascriptStandIn osascript;
+        if (!c.ready.isEmpty())
+            osascript.onScriptContaining(readyProbe, c.ready);
+        if (!c.titles.isEmpty())
+            osascript.onScriptContaining(titlesProbe, c.titles);
+        PtslSimProcess sim(Json{{"name", "Old"}}, c.simOptions);
+        const QString next = sim.folder().file(QStringLiteral("Next.ptx"));
+        QFile(next).open(QIODevice::WriteOnly);
+        ScopedEnvironmentVariable address("CADRO_PTSL_ADDRESS", sim.address().toUtf8());
+        LogCapture log;
+
+        run(BatchBoucer::openSession(next));
+
+        EXPECT_EQ(switchLines(log), c.lines);
+        EXPECT_EQ(sim.steps(), c.ptsl);
+        const QStringList scripts = osascript.scripts();
+        EXPECT_EQ(countContaining(scripts, readyProbe), c.readinessChecks);
+        QStringList dismissed;
+        for (const QString &script : scripts) {
+            for (const QString &dialog : {"Session Notes", "Missing Files", "Missing AAX Plugins"}) {
+                if (script.contains("click button") && script.contains("window \"" + dialog + "\""))
+                    dismissed << dialog;
+            }
+        }
+        EXPECT_EQ(dismissed, c.dismissed);
+    }
+}
 
 } // namespace
 
-TEST_F(BatchBoucerTest, ProTools_EdgeCases)
+TEST_F(BatchBoucerTest, ProTools_OpenReadyAndDismissals)
 {
     const QStringList closeAndOpen{"CloseSession", "OpenSession"};
     const QList<Answer> emptyOutput{logged("")};
     const std::vector<ProToolsCase> cases{
         {"newest version opens only", "2025.6 (25.6.0)", {}, {}, {}, {}, {"OpenSession"}, 0},
         {"version inside a longer number", "2026.10", {}, {}, {}, {}, {"OpenSession"}, 0},
+        {"newest version returns also after a failed open", "25.1", {}, {}, {}, {}, {"OpenSession"}, 0,
+         {"--fail", R"(OpenSession={"message":"no such session"})"}},
         {"not installed takes the long path", std::nullopt, {logged("true")}, {}, {"Closing current session first", "session closed", "Pro Tools is ready after 0 attempts"}, {}, closeAndOpen, 1},
         {"ready at once", "24.10.1", {logged("true")}, {}, {"Closing current session first", "session closed", "Pro Tools is ready after 0 attempts"}, {}, closeAndOpen, 1},
         {"missing files dismissed, then ready",
@@ -124,6 +167,14 @@ TEST_F(BatchBoucerTest, ProTools_EdgeCases)
          {},
          closeAndOpen,
          2},
+    };
+    checkProToolsCases(cases);
+}
+
+TEST_F(BatchBoucerTest, ProTools_EmptyListingsAndLateDialogs)
+{
+    const QStringList closeAndOpen{"CloseSession", "OpenSession"};
+    const std::vector<ProToolsCase> cases{
         {"five failed listings leave without a readiness check",
          "24.10.1",
          {logged("false")},
@@ -170,56 +221,32 @@ TEST_F(BatchBoucerTest, ProTools_EdgeCases)
          closeAndOpen,
          3},
     };
-    for (const ProToolsCase &c : cases) {
-        SCOPED_TRACE(c.name);
-        FakeApplicationsFolder applications;
-        if (c.version)
-            applications.install(QStringLiteral("Pro Tools"), *c.version);
-        OsascriptStandIn osascript;
-        if (!c.ready.isEmpty())
-            osascript.onScriptContaining(readyProbe, c.ready);
-        if (!c.titles.isEmpty())
-            osascript.onScriptContaining(titlesProbe, c.titles);
-        PtslSimProcess sim(Json{{"name", "Old"}});
-        const QString next = sim.folder().file(QStringLiteral("Next.ptx"));
-        QFile(next).open(QIODevice::WriteOnly);
-        ScopedEnvironmentVariable address("CADRO_PTSL_ADDRESS", sim.address().toUtf8());
-        LogCapture log;
-
-        run(BatchBoucer::openSession(next));
-
-        EXPECT_EQ(switchLines(log), c.lines);
-        EXPECT_EQ(sim.steps(), c.ptsl);
-        const QStringList scripts = osascript.scripts();
-        EXPECT_EQ(countContaining(scripts, readyProbe), c.readinessChecks);
-        QStringList dismissed;
-        for (const QString &script : scripts) {
-            for (const QString &dialog : {"Session Notes", "Missing Files", "Missing AAX Plugins"}) {
-                if (script.contains("click button") && script.contains("window \"" + dialog + "\""))
-                    dismissed << dialog;
-            }
-        }
-        EXPECT_EQ(dismissed, c.dismissed);
-    }
+    checkProToolsCases(cases);
 }
 
 TEST_F(BatchBoucerTest, ProTools_NeverReady_TimesOutAfterSixtyAttempts)
 {
+    // Sixty attempts of child processes: answered at once here, so the count is what is tested.
     FakeApplicationsFolder applications;
     applications.install(QStringLiteral("Pro Tools"), QStringLiteral("24.10.1"));
-    OsascriptStandIn osascript;
-    osascript.onScriptContaining(readyProbe, logged("false"));
-    osascript.onScriptContaining(titlesProbe, logged("Edit: Mix"));
+    auto runner = std::make_shared<FakeProcessRunner>();
+    runner->onProgram(QStringLiteral("defaults"), ProcessResult{0, QStringLiteral("24.10.1\n"), {}});
+    runner->onScriptContaining(readyProbe, ProcessResult{0, {}, QStringLiteral("false\n")});
+    runner->onScriptContaining(titlesProbe, ProcessResult{0, {}, QStringLiteral("Edit: Mix\n")});
+    const std::shared_ptr<ProcessRunner> previous = platform().setProcessRunner(runner);
     PtslSimProcess sim(Json{{"name", "Old"}});
     ScopedEnvironmentVariable address("CADRO_PTSL_ADDRESS", sim.address().toUtf8());
     LogCapture log;
 
     run(BatchBoucer::openSession(sim.folder().file(QStringLiteral("Next.ptx"))));
+    platform().setProcessRunner(previous);
 
     const QStringList lines = switchLines(log);
     EXPECT_EQ(lines.filter(QRegularExpression("^Attempt \\d+ ")).size(), 60);
+    EXPECT_EQ(lines.filter(QRegularExpression("^Attempt 59 ")).size(), 1);
     EXPECT_EQ(lines.last(), "Timeout reached while waiting for Pro Tools to be ready");
-    EXPECT_EQ(countContaining(osascript.scripts(), readyProbe), 61);
+    EXPECT_EQ(countContaining(runner->scripts(), readyProbe), 61);
+    EXPECT_EQ(sim.steps(), (QStringList{"CloseSession", "OpenSession"}));
 }
 
 TEST_F(BatchBoucerTest, ProTools_CloseRefused_FailsBeforeOpening)

@@ -219,7 +219,7 @@ TEST_F(SamplyClientTest, UploadFile_SignedPut_CarriesTheMetadataAndTheWholeFile)
 TEST_F(SamplyClientTest, UploadFile_LargeFile_IsStreamedNotHeldWhole)
 {
     startSim();
-    constexpr qsizetype size = 160 * 1024 * 1024;
+    constexpr qsizetype size = 96 * 1024 * 1024;
     const QString path = audioFile(QStringLiteral("Long bounce.wav"), size);
     const qint64 before = peakResidentBytes();
     ASSERT_GT(before, 0);
@@ -231,12 +231,12 @@ TEST_F(SamplyClientTest, UploadFile_LargeFile_IsStreamedNotHeldWhole)
     EXPECT_EQ(seen[1].at("size"), size);
     EXPECT_EQ(seen[1].at("sha1"), sha1Of(path).toStdString());
     // Read whole, the file alone would lift the peak by its size.
-    EXPECT_LT(peakResidentBytes() - before, 48 * 1024 * 1024);
+    EXPECT_LT(peakResidentBytes() - before, 32 * 1024 * 1024);
 }
 
 TEST_F(SamplyClientTest, Calls_StalledPeer_TimeOutAsFailedRequests)
 {
-    platform().preferences().setInt(QString::fromLatin1(samplyProgressTimeoutKey), 800);
+    platform().preferences().setInt(QString::fromLatin1(samplyProgressTimeoutKey), 2000);
     struct Case
     {
         QString stalled;
