@@ -44,26 +44,26 @@ QString bearer(const QString &token)
 
 // The client fails every status outside 2xx; the status of such an answer, or none when the
 // call failed for another reason (which then goes on to the caller).
-struct Answer
+struct SamplyAnswer
 {
     int status = 0;
     QByteArray body;
 };
 
 template<typename Call>
-QCoro::Task<Answer> answerOf(Call call)
+QCoro::Task<SamplyAnswer> answerOf(Call call)
 {
     try {
         const HttpResponse response = co_await call();
-        co_return Answer{response.status, response.body};
+        co_return SamplyAnswer{response.status, response.body};
     } catch (const HttpError &error) {
         if (error.kind() != HttpError::Kind::BadResponse || error.status() == 0)
             throw;
-        co_return Answer{error.status(), error.body()};
+        co_return SamplyAnswer{error.status(), error.body()};
     }
 }
 
-QString textAt(const Json &object, const char *key)
+QString samplyText(const Json &object, const char *key)
 {
     const Json &value = object.at(key);
     if (!value.is_string())
@@ -93,7 +93,7 @@ QCoro::Task<Json> listProjects(QString token)
                                     {QStringLiteral("Accept"), QStringLiteral("application/json")}});
     const QString address = apiAddress(QStringLiteral("/api/v0/projects"));
     // Only 200 carries a list: a 204 or any other success is no list at all.
-    const Answer answer = co_await answerOf([&] { return http.get(address); });
+    const SamplyAnswer answer = co_await answerOf([&] { return http.get(address); });
     if (answer.status != 200)
         throw std::runtime_error(
             QStringLiteral("HTTP %1: %2").arg(answer.status).arg(QString::fromUtf8(answer.body)).toStdString());
@@ -107,7 +107,7 @@ QCoro::Task<> createProject(QString name, QString token)
 {
     HttpClient http = samplyClient({{QStringLiteral("Authorization"), bearer(token)}});
     const QString address = apiAddress(QStringLiteral("/api/v0/projects"));
-    const Answer answer = co_await answerOf([&] { return http.post(address, {}, Json{{"name", toStd(name)}}); });
+    const SamplyAnswer answer = co_await answerOf([&] { return http.post(address, {}, Json{{"name", toStd(name)}}); });
     if (answer.status == 200 || answer.status == 201)
         co_return;
     console(QStringLiteral("Errore: %1 → %2").arg(answer.status).arg(QString::fromUtf8(answer.body)));
@@ -130,24 +130,24 @@ QCoro::Task<> uploadFileToProject(QString projectId, QString token, QString file
     request["name"] = toStd(name);
     request["mimeType"] = toStd(mimeType);
     request["size"] = size;
-    const Answer answer = co_await answerOf([&] { return http.post(address, {}, request); });
+    const SamplyAnswer answer = co_await answerOf([&] { return http.post(address, {}, request); });
     if (answer.status != 200 && answer.status != 201) {
         console(QStringLiteral("error in request: %1").arg(answer.status));
         co_return;
     }
 
     const Json reply = parseJson(answer.body);
-    const QString url = textAt(reply, "url");
+    const QString url = samplyText(reply, "url");
     const Json &metadata = reply.at("metadata");
-    const QString contentType = textAt(reply, "contentType");
-    HttpClient upload = samplyClient({{QStringLiteral("x-goog-meta-destination"), textAt(metadata, "destination")},
-                                      {QStringLiteral("x-goog-meta-projectid"), textAt(metadata, "projectid")},
-                                      {QStringLiteral("x-goog-meta-boxpath"), textAt(metadata, "boxpath")}});
+    const QString contentType = samplyText(reply, "contentType");
+    HttpClient upload = samplyClient({{QStringLiteral("x-goog-meta-destination"), samplyText(metadata, "destination")},
+                                      {QStringLiteral("x-goog-meta-projectid"), samplyText(metadata, "projectid")},
+                                      {QStringLiteral("x-goog-meta-boxpath"), samplyText(metadata, "boxpath")}});
     // Streamed from disk: an hour-long bounce is over a gigabyte.
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error(QStringLiteral("Cannot read %1: %2").arg(filePath, file.errorString()).toStdString());
-    const Answer put =
+    const SamplyAnswer put =
         co_await answerOf([&] { return upload.sendDevice("PUT", url, &file, file.size(), contentType); });
     if (put.status == 200) {
         console(QStringLiteral("file correctly uploaded!"));

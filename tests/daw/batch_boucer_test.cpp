@@ -21,18 +21,18 @@ using namespace cadro::test;
 
 namespace {
 
-using Answer = OsascriptStandIn::Answer;
+using SwitchAnswer = OsascriptStandIn::Answer;
 
-const QString readyProbe = QStringLiteral("whose title contains \"Edit: \"");
-const QString titlesProbe = QStringLiteral("title of every window");
-const QString logicReadyProbe = QStringLiteral("whose name contains \"- Tracks\"");
-const QString logicDialogProbe = QStringLiteral("subrole is \"AXDialog\"");
+const QString switchReadyProbe = QStringLiteral("whose title contains \"Edit: \"");
+const QString switchTitlesProbe = QStringLiteral("title of every window");
+const QString switchLogicReadyProbe = QStringLiteral("whose name contains \"- Tracks\"");
+const QString switchLogicDialogProbe = QStringLiteral("subrole is \"AXDialog\"");
 
-Answer logged(const QString &text)
+SwitchAnswer switchLogged(const QString &text)
 {
     return {.err = text + u'\n'};
 }
-const Answer failed{.err = QStringLiteral("execution error\n"), .exitCode = 1};
+const SwitchAnswer switchFailed{.err = QStringLiteral("execution error\n"), .exitCode = 1};
 
 // The switch's own console lines, in order.
 QStringList switchLines(const LogCapture &log)
@@ -50,7 +50,7 @@ QStringList switchLines(const LogCapture &log)
     return lines;
 }
 
-int countContaining(const QStringList &scripts, const QString &fragment)
+int switchScriptsContaining(const QStringList &scripts, const QString &fragment)
 {
     return int(std::count_if(scripts.begin(), scripts.end(), [&](const QString &s) { return s.contains(fragment); }));
 }
@@ -72,8 +72,8 @@ struct ProToolsCase
 {
     const char *name;
     std::optional<QString> version;
-    QList<Answer> ready;
-    QList<Answer> titles;
+    QList<SwitchAnswer> ready;
+    QList<SwitchAnswer> titles;
     QStringList lines;
     QStringList dismissed; // the dialogs whose scripts ran, in order
     QStringList ptsl;
@@ -91,9 +91,9 @@ void checkProToolsCases(const std::vector<ProToolsCase> &cases)
             applications.install(QStringLiteral("Pro Tools"), *c.version);
         OsascriptStandIn osascript;
         if (!c.ready.isEmpty())
-            osascript.onScriptContaining(readyProbe, c.ready);
+            osascript.onScriptContaining(switchReadyProbe, c.ready);
         if (!c.titles.isEmpty())
-            osascript.onScriptContaining(titlesProbe, c.titles);
+            osascript.onScriptContaining(switchTitlesProbe, c.titles);
         PtslSimProcess sim(Json{{"name", "Old"}}, c.simOptions);
         const QString next = sim.folder().file(QStringLiteral("Next.ptx"));
         QFile(next).open(QIODevice::WriteOnly);
@@ -105,7 +105,7 @@ void checkProToolsCases(const std::vector<ProToolsCase> &cases)
         EXPECT_EQ(switchLines(log), c.lines);
         EXPECT_EQ(sim.steps(), c.ptsl);
         const QStringList scripts = osascript.scripts();
-        EXPECT_EQ(countContaining(scripts, readyProbe), c.readinessChecks);
+        EXPECT_EQ(switchScriptsContaining(scripts, switchReadyProbe), c.readinessChecks);
         QStringList dismissed;
         for (const QString &script : scripts) {
             for (const QString &dialog : {"Session Notes", "Missing Files", "Missing AAX Plugins"}) {
@@ -122,18 +122,18 @@ void checkProToolsCases(const std::vector<ProToolsCase> &cases)
 TEST_F(BatchBoucerTest, ProTools_OpenReadyAndDismissals)
 {
     const QStringList closeAndOpen{"CloseSession", "OpenSession"};
-    const QList<Answer> emptyOutput{logged("")};
+    const QList<SwitchAnswer> emptyOutput{switchLogged("")};
     const std::vector<ProToolsCase> cases{
         {"newest version opens only", "2025.6 (25.6.0)", {}, {}, {}, {}, {"OpenSession"}, 0},
         {"version inside a longer number", "2026.10", {}, {}, {}, {}, {"OpenSession"}, 0},
         {"newest version returns also after a failed open", "25.1", {}, {}, {}, {}, {"OpenSession"}, 0,
          {"--fail", R"(OpenSession={"message":"no such session"})"}},
-        {"not installed takes the long path", std::nullopt, {logged("true")}, {}, {"Closing current session first", "session closed", "Pro Tools is ready after 0 attempts"}, {}, closeAndOpen, 1},
-        {"ready at once", "24.10.1", {logged("true")}, {}, {"Closing current session first", "session closed", "Pro Tools is ready after 0 attempts"}, {}, closeAndOpen, 1},
+        {"not installed takes the long path", std::nullopt, {switchLogged("true")}, {}, {"Closing current session first", "session closed", "Pro Tools is ready after 0 attempts"}, {}, closeAndOpen, 1},
+        {"ready at once", "24.10.1", {switchLogged("true")}, {}, {"Closing current session first", "session closed", "Pro Tools is ready after 0 attempts"}, {}, closeAndOpen, 1},
         {"missing files dismissed, then ready",
          "24.10.1",
-         {logged("false"), logged("true")},
-         {logged("Edit: Mix, Missing Files"), logged("Edit: Mix")},
+         {switchLogged("false"), switchLogged("true")},
+         {switchLogged("Edit: Mix, Missing Files"), switchLogged("Edit: Mix")},
          {"Closing current session first", "session closed", "Attempt 0 - Currently opened windows: [Edit: Mix, Missing Files]",
           "Closing window: Missing Files", "Window closed, waiting for potential cascading windows...", "Pro Tools is ready after 1 attempts"},
          {"Missing Files"},
@@ -141,8 +141,8 @@ TEST_F(BatchBoucerTest, ProTools_OpenReadyAndDismissals)
          2},
         {"two dialogs in one attempt, table order",
          "24.10.1",
-         {logged("false"), logged("true")},
-         {logged("Missing Files, Session Notes"), logged("Edit: Mix")},
+         {switchLogged("false"), switchLogged("true")},
+         {switchLogged("Missing Files, Session Notes"), switchLogged("Edit: Mix")},
          {"Closing current session first", "session closed", "Attempt 0 - Currently opened windows: [Missing Files, Session Notes]",
           "Closing window: Session Notes", "Closing window: Missing Files", "Window closed, waiting for potential cascading windows...",
           "Pro Tools is ready after 1 attempts"},
@@ -151,8 +151,8 @@ TEST_F(BatchBoucerTest, ProTools_OpenReadyAndDismissals)
          2},
         {"a title only containing a name does not block",
          "24.10.1",
-         {logged("false"), logged("true")},
-         {logged("Edit: Missing Files backup"), logged("Edit: Mix")},
+         {switchLogged("false"), switchLogged("true")},
+         {switchLogged("Edit: Missing Files backup"), switchLogged("Edit: Mix")},
          {"Closing current session first", "session closed", "Attempt 0 - Currently opened windows: [Edit: Missing Files backup]",
           "Found windows but none are blocking: [Edit: Missing Files backup]", "Pro Tools is ready after 1 attempts"},
          {},
@@ -160,7 +160,7 @@ TEST_F(BatchBoucerTest, ProTools_OpenReadyAndDismissals)
          2},
         {"an empty output is not an empty listing",
          "24.10.1",
-         {logged("false"), logged("true")},
+         {switchLogged("false"), switchLogged("true")},
          emptyOutput,
          {"Closing current session first", "session closed", "Attempt 0 - Currently opened windows: []",
           "Found windows but none are blocking: []", "Pro Tools is ready after 1 attempts"},
@@ -177,8 +177,8 @@ TEST_F(BatchBoucerTest, ProTools_EmptyListingsAndLateDialogs)
     const std::vector<ProToolsCase> cases{
         {"five failed listings leave without a readiness check",
          "24.10.1",
-         {logged("false")},
-         {failed},
+         {switchLogged("false")},
+         {switchFailed},
          {"Closing current session first", "session closed",
           "Attempt 0 - Currently opened windows: []", "No windows found (count: 1/5), waiting for windows to appear...",
           "Attempt 1 - Currently opened windows: []", "No windows found (count: 2/5), waiting for windows to appear...",
@@ -191,8 +191,8 @@ TEST_F(BatchBoucerTest, ProTools_EmptyListingsAndLateDialogs)
          5},
         {"a dismissal starts the empty count again",
          "24.10.1",
-         {logged("false")},
-         {failed, failed, failed, failed, logged("Session Notes"), failed},
+         {switchLogged("false")},
+         {switchFailed, switchFailed, switchFailed, switchFailed, switchLogged("Session Notes"), switchFailed},
          {"Closing current session first", "session closed",
           "Attempt 0 - Currently opened windows: []", "No windows found (count: 1/5), waiting for windows to appear...",
           "Attempt 1 - Currently opened windows: []", "No windows found (count: 2/5), waiting for windows to appear...",
@@ -211,8 +211,8 @@ TEST_F(BatchBoucerTest, ProTools_EmptyListingsAndLateDialogs)
          10},
         {"ready but still blocked goes on",
          "24.10.1",
-         {logged("false"), logged("true"), logged("true")},
-         {logged("Edit: Mix"), logged("Edit: Mix, Missing AAX Plugins"), logged("Edit: Mix, Missing AAX Plugins"), logged("Edit: Mix")},
+         {switchLogged("false"), switchLogged("true"), switchLogged("true")},
+         {switchLogged("Edit: Mix"), switchLogged("Edit: Mix, Missing AAX Plugins"), switchLogged("Edit: Mix, Missing AAX Plugins"), switchLogged("Edit: Mix")},
          {"Closing current session first", "session closed", "Attempt 0 - Currently opened windows: [Edit: Mix]",
           "Found windows but none are blocking: [Edit: Mix]", "Pro Tools ready but still has blocking windows, continuing...",
           "Attempt 1 - Currently opened windows: [Edit: Mix, Missing AAX Plugins]", "Closing window: Missing AAX Plugins",
@@ -231,8 +231,8 @@ TEST_F(BatchBoucerTest, ProTools_NeverReady_TimesOutAfterSixtyAttempts)
     applications.install(QStringLiteral("Pro Tools"), QStringLiteral("24.10.1"));
     auto runner = std::make_shared<FakeProcessRunner>();
     runner->onProgram(QStringLiteral("defaults"), ProcessResult{0, QStringLiteral("24.10.1\n"), {}});
-    runner->onScriptContaining(readyProbe, ProcessResult{0, {}, QStringLiteral("false\n")});
-    runner->onScriptContaining(titlesProbe, ProcessResult{0, {}, QStringLiteral("Edit: Mix\n")});
+    runner->onScriptContaining(switchReadyProbe, ProcessResult{0, {}, QStringLiteral("false\n")});
+    runner->onScriptContaining(switchTitlesProbe, ProcessResult{0, {}, QStringLiteral("Edit: Mix\n")});
     const std::shared_ptr<ProcessRunner> previous = platform().setProcessRunner(runner);
     PtslSimProcess sim(Json{{"name", "Old"}});
     ScopedEnvironmentVariable address("CADRO_PTSL_ADDRESS", sim.address().toUtf8());
@@ -245,7 +245,7 @@ TEST_F(BatchBoucerTest, ProTools_NeverReady_TimesOutAfterSixtyAttempts)
     EXPECT_EQ(lines.filter(QRegularExpression("^Attempt \\d+ ")).size(), 60);
     EXPECT_EQ(lines.filter(QRegularExpression("^Attempt 59 ")).size(), 1);
     EXPECT_EQ(lines.last(), "Timeout reached while waiting for Pro Tools to be ready");
-    EXPECT_EQ(countContaining(runner->scripts(), readyProbe), 61);
+    EXPECT_EQ(switchScriptsContaining(runner->scripts(), switchReadyProbe), 61);
     EXPECT_EQ(sim.steps(), (QStringList{"CloseSession", "OpenSession"}));
 }
 
@@ -271,29 +271,29 @@ TEST_F(BatchBoucerTest, LogicPro_EdgeCases)
     struct Case
     {
         const char *name;
-        QList<Answer> ready;
-        QList<Answer> dialog;
+        QList<SwitchAnswer> ready;
+        QList<SwitchAnswer> dialog;
         QStringList lines;
         bool dismissed;
     };
     const std::vector<Case> cases{
-        {"ready at once", {logged("true")}, {}, {"Closing current session first", "session closed", "Logic Pro is ready after 0 attempts"}, false},
-        {"ready inside an attempt with a failed listing returns at once",
-         {logged("false"), logged("true")},
-         {failed},
+        {"ready at once", {switchLogged("true")}, {}, {"Closing current session first", "session closed", "Logic Pro is ready after 0 attempts"}, false},
+        {"ready inside an attempt with a switchFailed listing returns at once",
+         {switchLogged("false"), switchLogged("true")},
+         {switchFailed},
          {"Closing current session first", "session closed", "Attempt 0 - Currently opened windows: []", "Logic Pro is ready",
           "Logic Pro is ready and no blocking windows found."},
          false},
         {"alert collector dismissed",
-         {logged("false"), logged("false"), logged("true")},
-         {logged("Alert Collector"), logged("")},
+         {switchLogged("false"), switchLogged("false"), switchLogged("true")},
+         {switchLogged("Alert Collector"), switchLogged("")},
          {"Closing current session first", "session closed", "Attempt 0 - Currently opened windows: [Alert Collector]",
           "Logic Pro is not ready", "Closing window: Alert Collector", "Window closed, waiting for potential cascading windows...",
           "Logic Pro is ready after 1 attempts"},
          true},
         {"never ready: five attempts",
-         {logged("false")},
-         {logged("")},
+         {switchLogged("false")},
+         {switchLogged("")},
          {"Closing current session first", "session closed",
           "Attempt 0 - Currently opened windows: []", "Logic Pro is not ready", "Found windows but none are blocking: []",
           "Attempt 1 - Currently opened windows: []", "Logic Pro is not ready", "Found windows but none are blocking: []",
@@ -306,9 +306,9 @@ TEST_F(BatchBoucerTest, LogicPro_EdgeCases)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         OsascriptStandIn osascript;
-        osascript.onScriptContaining(logicReadyProbe, c.ready);
+        osascript.onScriptContaining(switchLogicReadyProbe, c.ready);
         if (!c.dialog.isEmpty())
-            osascript.onScriptContaining(logicDialogProbe, c.dialog);
+            osascript.onScriptContaining(switchLogicDialogProbe, c.dialog);
         TempFolder folder;
         ScopedEnvironmentVariable openLog("CADRO_OPEN_LOG", folder.file("open.log").toUtf8());
         LogCapture log;
@@ -317,7 +317,7 @@ TEST_F(BatchBoucerTest, LogicPro_EdgeCases)
 
         EXPECT_EQ(switchLines(log), c.lines);
         const QStringList scripts = osascript.scripts();
-        EXPECT_EQ(countContaining(scripts, "click button \"Continue\""), c.dismissed ? 1 : 0);
+        EXPECT_EQ(switchScriptsContaining(scripts, "click button \"Continue\""), c.dismissed ? 1 : 0);
         // Saved and closed by keystrokes first, then opened by path.
         ASSERT_GE(scripts.size(), 2);
         EXPECT_TRUE(scripts[0].contains("keystroke \"s\"")) << scripts[0].toStdString();

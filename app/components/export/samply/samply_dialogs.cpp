@@ -14,7 +14,7 @@ namespace cadro {
 
 namespace {
 
-QLabel *dialogText(const QString &text, int size, bool bold)
+QLabel *samplyDialogText(const QString &text, int size, bool bold)
 {
     auto *label = new QLabel(text);
     label->setWordWrap(true);
@@ -31,8 +31,8 @@ QCoro::Task<std::optional<QString>> showProjectNameDialog(QString initial)
     auto *layout = new QVBoxLayout(dialog->panel());
     layout->setContentsMargins(24, 20, 24, 20);
     layout->setSpacing(10);
-    layout->addWidget(dialogText(QStringLiteral("Create new Samply project"), 16, true));
-    layout->addWidget(dialogText(QStringLiteral("Name"), 12, false));
+    layout->addWidget(samplyDialogText(QStringLiteral("Create new Samply project"), 16, true));
+    layout->addWidget(samplyDialogText(QStringLiteral("Name"), 12, false));
     auto *field = new QLineEdit;
     field->setObjectName(QStringLiteral("samplyProjectName"));
     field->setMaxLength(samplyProjectNameLimit);
@@ -72,9 +72,9 @@ QCoro::Task<> showErrorDialog()
     dialog->setObjectName(QStringLiteral("samplyErrorDialog"));
     auto *layout = new QVBoxLayout(dialog->panel());
     layout->setContentsMargins(24, 20, 24, 20);
-    layout->addWidget(dialogText(QStringLiteral("Error"), 16, true));
+    layout->addWidget(samplyDialogText(QStringLiteral("Error"), 16, true));
     layout->addWidget(
-        dialogText(QStringLiteral("Failed to create project: please check your internet connection and try again."), 13, false));
+        samplyDialogText(QStringLiteral("Failed to create project: please check your internet connection and try again."), 13, false));
     layout->addStretch();
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();

@@ -40,7 +40,7 @@ constexpr QSize signInSize{400, 150};
 constexpr QSize librarySize{500, 600};
 constexpr int pictureSide = 40;
 
-QLabel *text(const QString &value, int size, int weight = 400, double opacity = 1.0)
+QLabel *pickerText(const QString &value, int size, int weight = 400, double opacity = 1.0)
 {
     auto *label = new QLabel(value);
     label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3;")
@@ -50,7 +50,7 @@ QLabel *text(const QString &value, int size, int weight = 400, double opacity = 
     return label;
 }
 
-QLabel *logo(int side)
+QLabel *samplyLogo(int side)
 {
     auto *label = new QLabel;
     label->setObjectName(QStringLiteral("samplyLogo"));
@@ -58,7 +58,7 @@ QLabel *logo(int side)
     return label;
 }
 
-QPixmap rounded(const QPixmap &source)
+QPixmap roundedPicture(const QPixmap &source)
 {
     const qreal ratio = source.devicePixelRatio();
     QPixmap out(QSize(pictureSide, pictureSide) * ratio);
@@ -73,9 +73,9 @@ QPixmap rounded(const QPixmap &source)
     return out;
 }
 
-QPixmap defaultPicture()
+QPixmap defaultProjectPicture()
 {
-    return rounded(QIcon(QStringLiteral(":/cadro/images/samply-default.svg")).pixmap(pictureSide, pictureSide));
+    return roundedPicture(QIcon(QStringLiteral(":/cadro/images/samply-default.svg")).pixmap(pictureSide, pictureSide));
 }
 
 // One project of the list; a press anywhere on it is a tap.
@@ -106,9 +106,9 @@ public:
         const QString name = samplyProjectName(project);
         const auto named = project.find("name");
         const bool hasName = named != project.end() && named->is_string();
-        auto *title = text(hasName ? name : QStringLiteral("Unnamed Project"), 13, 600);
+        auto *title = pickerText(hasName ? name : QStringLiteral("Unnamed Project"), 13, 600);
         title->setObjectName(QStringLiteral("samplyProjectName"));
-        auto *creator = text(samplyCreatorName(project), 11, 400, 0.6);
+        auto *creator = pickerText(samplyCreatorName(project), 11, 400, 0.6);
         creator->setObjectName(QStringLiteral("samplyProjectCreator"));
         lines->addWidget(title);
         lines->addWidget(creator);
@@ -172,8 +172,8 @@ private:
         auto *layout = new QVBoxLayout(content);
         layout->setContentsMargins(20, 16, 16, 16);
         auto *top = new QHBoxLayout;
-        top->addWidget(logo(28));
-        top->addWidget(text(QStringLiteral("Login to Samply"), 16, 600));
+        top->addWidget(samplyLogo(28));
+        top->addWidget(pickerText(QStringLiteral("Login to Samply"), 16, 600));
         top->addStretch();
         auto *close = new QToolButton;
         close->setObjectName(QStringLiteral("samplyClose"));
@@ -204,8 +204,8 @@ private:
         layout->setSpacing(12);
 
         auto *header = new QHBoxLayout;
-        header->addWidget(logo(28));
-        header->addWidget(text(QStringLiteral("Samply library"), 16, 600));
+        header->addWidget(samplyLogo(28));
+        header->addWidget(pickerText(QStringLiteral("Samply library"), 16, 600));
         header->addStretch();
         auto *refresh = new QToolButton;
         refresh->setObjectName(QStringLiteral("samplyRefresh"));
@@ -306,7 +306,7 @@ private:
         if (_state.isCreatingProject) {
             rows->addStretch();
             rows->addWidget(new Spinner(40), 0, Qt::AlignHCenter);
-            auto *creating = text(QStringLiteral("Creating project..."), 13, 400, 0.8);
+            auto *creating = pickerText(QStringLiteral("Creating project..."), 13, 400, 0.8);
             creating->setObjectName(QStringLiteral("samplyCreating"));
             rows->addWidget(creating, 0, Qt::AlignHCenter);
         } else if (projects.status == SamplyProjectList::Status::loading) {
@@ -316,7 +316,7 @@ private:
             rows->addWidget(spinner, 0, Qt::AlignHCenter);
         } else if (projects.status == SamplyProjectList::Status::error || projects.projects.empty()) {
             rows->addStretch();
-            auto *none = text(QStringLiteral("No projects found."), 13, 400, 0.7);
+            auto *none = pickerText(QStringLiteral("No projects found."), 13, 400, 0.7);
             none->setObjectName(QStringLiteral("samplyNoProjects"));
             rows->addWidget(none, 0, Qt::AlignHCenter);
         } else {
@@ -348,11 +348,11 @@ private:
             target->setProperty("artwork", _loaded.contains(address));
             return;
         }
-        target->setPixmap(defaultPicture());
+        target->setPixmap(defaultProjectPicture());
         target->setProperty("artwork", false);
         const QUrl url(address);
         if (address.isEmpty() || !url.isValid() || url.isRelative()) {
-            _pictures.insert(address, defaultPicture());
+            _pictures.insert(address, defaultProjectPicture());
             return;
         }
         if (_loading.contains(address))
@@ -364,7 +364,7 @@ private:
             _loading.remove(address);
             QPixmap picture;
             const bool loaded = reply->error() == QNetworkReply::NoError && picture.loadFromData(reply->readAll());
-            _pictures.insert(address, loaded ? rounded(picture) : defaultPicture());
+            _pictures.insert(address, loaded ? roundedPicture(picture) : defaultProjectPicture());
             if (loaded)
                 _loaded.insert(address);
             if (_panelIsLibrary)
