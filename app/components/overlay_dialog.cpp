@@ -43,6 +43,12 @@ QCoro::Task<int> OverlayDialog::showAndWait()
     co_return co_await navigatorKey().showDialog(this);
 }
 
+void OverlayDialog::setPanelSize(QSize size)
+{
+    _panelSize = size;
+    placePanel();
+}
+
 void OverlayDialog::cover()
 {
     if (_host)

@@ -32,6 +32,9 @@ public:
     /** Where the content goes. */
     QFrame *panel() const { return _panel; }
 
+    /** A centred panel's new size, for a dialog whose content changes. */
+    void setPanelSize(QSize size);
+
     /** Opens it through the navigator and waits until it closes; gives its result code. */
     QCoro::Task<int> showAndWait();
 

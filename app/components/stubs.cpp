@@ -59,11 +59,6 @@ void sessionDialogNone(QWidget *, AppContainer &)
     notBuiltYet("sessionDialogNone");
 }
 
-QCoro::Task<> showSamplyFilesystem(AppContainer &)
-{
-    notBuiltYet("showSamplyFilesystem");
-    co_return;
-}
 
 
 

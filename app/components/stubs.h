@@ -32,7 +32,5 @@ void sessionDialogProToolsBatch(QWidget *context, AppContainer &container);
 /** The session dialog while no DAW runs; not awaited. */
 void sessionDialogNone(QWidget *context, AppContainer &container);
 
-/** The Samply project picker; sets or clears the export model's project. */
-QCoro::Task<> showSamplyFilesystem(AppContainer &container);
 
 } // namespace cadro

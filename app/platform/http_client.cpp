@@ -2,6 +2,7 @@
 
 #include "utils/logging.h"
 
+#include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -229,17 +230,44 @@ QCoro::Task<HttpResponse> HttpClient::send(QByteArray method, QString path, Http
                                            std::optional<QByteArray> body, QString contentType)
 {
     const QUrl url = resolve(path, query);
+    co_return co_await exchange(method, url, std::move(contentType), std::nullopt,
+                                [method, body = std::move(body)](QNetworkAccessManager &manager,
+                                                                 const QNetworkRequest &request) {
+                                    return dispatch(manager, method, request, body);
+                                });
+}
+
+QCoro::Task<HttpResponse> HttpClient::sendDevice(QByteArray method, QString path, QIODevice *body, qint64 size,
+                                                 QString contentType)
+{
+    const QUrl url = resolve(path, {});
+    QPointer<QIODevice> device(body);
+    co_return co_await exchange(method, url, std::move(contentType), size,
+                                [method, device](QNetworkAccessManager &manager, const QNetworkRequest &request) {
+                                    if (method == "PUT")
+                                        return manager.put(request, device.data());
+                                    if (method == "POST")
+                                        return manager.post(request, device.data());
+                                    return manager.sendCustomRequest(request, method, device.data());
+                                });
+}
+
+QCoro::Task<HttpResponse> HttpClient::exchange(QByteArray method, QUrl url, QString contentType,
+                                               std::optional<qint64> length, Dispatch start)
+{
     QNetworkRequest request(url);
     for (auto it = _options.headers.cbegin(); it != _options.headers.cend(); ++it)
         request.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
     if (!contentType.isEmpty())
         request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+    if (length)
+        request.setHeader(QNetworkRequest::ContentLengthHeader, *length);
 
     // The query may carry keys, so only the bare address is logged.
     const QString shown = url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
     qCDebug(lcHttp).noquote() << method << shown;
 
-    ReplyGuard guard{dispatch(*_manager, method, request, body)};
+    ReplyGuard guard{start(*_manager, request)};
     auto fired = std::make_shared<HttpTimeout>(HttpTimeout::None);
     watch(guard.reply, _options, fired);
 

@@ -13,11 +13,14 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 
+class QIODevice;
 class QNetworkAccessManager;
+class QNetworkRequest;
 
 namespace cadro {
 
@@ -106,6 +109,13 @@ public:
     QCoro::Task<HttpResponse> send(QByteArray method, QString path, HttpQuery query = {},
                                    std::optional<QByteArray> body = std::nullopt,
                                    QString contentType = {});
+    /**
+     * Sends the device's bytes as the body, read as they go out, so a large file never sits in
+     * memory whole; `size` is sent as the length. The device stays the caller's and must stay
+     * open until the task ends.
+     */
+    QCoro::Task<HttpResponse> sendDevice(QByteArray method, QString path, QIODevice *body, qint64 size,
+                                         QString contentType = {});
 
     /**
      * The address a request would go to; exposed for logs and tests. A full address in `path`
@@ -114,6 +124,10 @@ public:
     QUrl resolve(const QString &path, const HttpQuery &query) const;
 
 private:
+    using Dispatch = std::function<QNetworkReply *(QNetworkAccessManager &, const QNetworkRequest &)>;
+    QCoro::Task<HttpResponse> exchange(QByteArray method, QUrl url, QString contentType,
+                                       std::optional<qint64> length, Dispatch dispatch);
+
     HttpOptions _options;
     std::unique_ptr<QNetworkAccessManager> _manager;
 };

@@ -16,6 +16,7 @@
 #include "screens/account/onboarding.h"
 #include "screens/pending_workspace.h"
 #include "state_management/providers.h"
+#include "state_management/samply_projects.h"
 #include "state_management/utility_states.h"
 #include "utils/app_container.h"
 #include "utils/async.h"
@@ -147,7 +148,7 @@ void exitProcessAtOnce(int code)
 
 DeepLinkHooks &deepLinkHooks()
 {
-    static DeepLinkHooks hooks{[] {}, &exitProcessAtOnce};
+    static DeepLinkHooks hooks{[] { invalidateSamplyProjects(appContainer()); }, &exitProcessAtOnce};
     return hooks;
 }
 

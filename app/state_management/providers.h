@@ -13,6 +13,7 @@
 #include "state_management/instrument_type_notifier.h"
 #include "state_management/overlay_panels.h"
 #include "state_management/route_output_notifier.h"
+#include "state_management/samply_projects.h"
 #include "state_management/session_info_notifier.h"
 #include "state_management/session_state_notifier.h"
 #include "state_management/utility_states.h"
@@ -59,6 +60,9 @@ inline const Provider<ExportDataModel> exportProvider{"exportProvider", buildDef
 /** The option sets the print settings dialog edits. */
 inline const Provider<AudioFormatList> exportAudioFormatsProvider{"exportAudioFormatsProvider",
                                                                  buildDefault<AudioFormatList>};
+
+/** The Samply project lists, one per token. */
+inline const Provider<SamplyProjects> samplyProjectsProvider{"samplyProjectsProvider", buildDefault<SamplyProjects>};
 
 /** The audio-format option set chosen in the print settings dialog. */
 inline const Provider<StateController<int>> selectedAudioFormatIndexProvider{

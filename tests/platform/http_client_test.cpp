@@ -3,6 +3,7 @@
 #include "support/test_support.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
@@ -436,4 +437,29 @@ TEST(HttpClient, Failure_FromReplyState)
         EXPECT_EQ(failure->status(), *c.kind == K::BadResponse ? c.status : 0);
         EXPECT_EQ(failure->body(), *c.kind == K::BadResponse ? QByteArray("body") : QByteArray());
     }
+}
+
+TEST(HttpClient, SendDevice_BodyReadFromTheDevice_ArrivesWithItsLength)
+{
+    StandIn server;
+    HttpClient client({.baseUrl = server.address});
+    QByteArray bytes(300 * 1024, '\0');
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7 % 251);
+    TempFolder folder;
+    QFile file(folder.file("take.wav"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+
+    const HttpResponse response = test::run(client.sendDevice("PUT", "/upload", &file, file.size(), "audio/wav"));
+
+    EXPECT_EQ(response.status, 200);
+    ASSERT_EQ(server.requests.size(), 1u);
+    const Seen &seen = server.requests[0];
+    EXPECT_EQ(seen.method, QHttpServerRequest::Method::Put);
+    EXPECT_EQ(seen.header("Content-Length"), QByteArray::number(bytes.size()));
+    EXPECT_EQ(seen.header("Content-Type"), "audio/wav");
+    EXPECT_TRUE(seen.body == bytes);
 }

@@ -10,6 +10,7 @@
 #include "repositories/manager_repository.h"
 #include "screens/home/home_state.h"
 #include "state_management/providers.h"
+#include "state_management/samply_projects.h"
 #include "state_management/utility_states.h"
 #include "support/fake_platform.h"
 #include "support/fake_process_runner.h"
@@ -332,3 +333,22 @@ TEST_F(DeepLinksTest, TheSubscriptionTakesEarlierLinksThenNewOnes)
 }
 
 } // namespace
+
+TEST(DeepLinkHooks, SamplyLink_RereadsTheAppsWatchedProjectLists)
+{
+    SamplyProjects &projects = appContainer().read(samplyProjectsProvider);
+    QStringList reads;
+    projects.setLoader([&reads](QString token) -> QCoro::Task<Json> {
+        reads << token;
+        co_return Json::array();
+    });
+    QObject watcher;
+    projects.watch(QStringLiteral("t"), &watcher);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reads.size() == 1; }, 10000));
+
+    deepLinkHooks().refreshSamplyProjects();
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reads.size() == 2; }, 10000));
+    EXPECT_EQ(reads, (QStringList{"t", "t"}));
+    projects.setLoader({});
+}

@@ -577,7 +577,11 @@ TEST_F(PrintDialogsTest, PrintSettings_SamplyReachesItsPickerAndMasterOffShowsTh
     ASSERT_TRUE(dialogsWaitFor([&] { return (dialog = openNamed("printSettingsDialog")) != nullptr; }));
     QWidget *content = static_cast<PrintSettingsDialog *>(dialog)->content();
     content->findChild<QAbstractButton *>(QStringLiteral("Samply"))->click();
-    EXPECT_TRUE(dialogsWaitFor([&] { return log.has(QStringLiteral("showSamplyFilesystem is not built yet")); }));
+    QDialog *picker = nullptr;
+    ASSERT_TRUE(dialogsWaitFor([&] { return (picker = openNamed("samplyFilesystem")) != nullptr; }));
+    picker->reject();
+    ASSERT_TRUE(dialogsWaitFor([&] { return openNamed("samplyFilesystem") == nullptr; }));
+    content = static_cast<PrintSettingsDialog *>(dialog)->content();
     // "Bounce in Master" off: the Logic switches of a bounce without the master show.
     content->findChild<CadroCheckbox *>(QStringLiteral("Bounce in Master"))->click();
     content = static_cast<PrintSettingsDialog *>(dialog)->content();

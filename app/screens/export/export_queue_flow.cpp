@@ -2,6 +2,7 @@
 
 #include "components/navigator.h"
 #include "components/stubs.h"
+#include "daw/batch_boucer.h"
 #include "daw/export_queue_packing.h"
 #include "daw/session_packing.h"
 #include "platform/backend_client.h"
@@ -62,10 +63,7 @@ QCoro::Task<> openBouncePage(AppContainer &ref, QPointer<QWidget> dialog = nullp
 
 ExportQueueServices &exportQueueServices()
 {
-    static ExportQueueServices services{[](QString, Daw) -> QCoro::Task<> {
-        logInfo(QStringLiteral("openSession is not built yet"));
-        co_return;
-    }};
+    static ExportQueueServices services{[](QString path, Daw daw) { return BatchBoucer::openSession(std::move(path), daw); }};
     return services;
 }
 

@@ -1,6 +1,7 @@
 #include "screens/export/print_settings_dialog.h"
 
 #include "components/app_colors.h"
+#include "components/export/samply/samply_filesystem.h"
 #include "components/general/cadro_checkbox.h"
 #include "components/general/cadro_text_button.h"
 #include "components/general/info_mark.h"

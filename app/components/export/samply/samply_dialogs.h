@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+namespace cadro {
+
+/** At most this many characters go into a new project's name. */
+inline constexpr int samplyProjectNameLimit = 50;
+
+/**
+ * Asks for a new project's name, starting with `initial` (cut to the limit). Gives the text as
+ * typed, not trimmed, or none when cancelled.
+ */
+QCoro::Task<std::optional<QString>> showProjectNameDialog(QString initial);
+
+/** Tells that creating a project failed. */
+QCoro::Task<> showErrorDialog();
+
+} // namespace cadro

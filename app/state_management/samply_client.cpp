@@ -1,0 +1,160 @@
+#include "state_management/samply_client.h"
+
+#include "platform/http_client.h"
+#include "platform/platform.h"
+#include "platform/preferences.h"
+#include "state_management/providers.h"
+#include "utils/app_container.h"
+#include "utils/logging.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <stdexcept>
+
+namespace cadro {
+
+namespace {
+
+// A stalled service must never hold a caller for good: both limits fail the call.
+HttpClient samplyClient(QMap<QString, QString> headers)
+{
+    HttpOptions options;
+    const Preferences &preferences = platform().preferences();
+    auto limit = [&](const char *key, std::chrono::milliseconds fallback) {
+        const std::optional<qint64> value = preferences.getInt(QString::fromLatin1(key));
+        return value && *value > 0 ? std::chrono::milliseconds(*value) : fallback;
+    };
+    options.connectTimeout = limit(samplyConnectTimeoutKey, defaultSamplyConnectTimeout);
+    options.receiveTimeout = limit(samplyProgressTimeoutKey, defaultSamplyProgressTimeout);
+    options.headers = std::move(headers);
+    return HttpClient(std::move(options));
+}
+
+QString apiAddress(const QString &path)
+{
+    return appContainer().read(webSettingsProvider).samplyApiUrl + path;
+}
+
+QString bearer(const QString &token)
+{
+    return QStringLiteral("Bearer ") + token;
+}
+
+// The client fails every status outside 2xx; the status of such an answer, or none when the
+// call failed for another reason (which then goes on to the caller).
+struct SamplyAnswer
+{
+    int status = 0;
+    QByteArray body;
+};
+
+template<typename Call>
+QCoro::Task<SamplyAnswer> answerOf(Call call)
+{
+    try {
+        const HttpResponse response = co_await call();
+        co_return SamplyAnswer{response.status, response.body};
+    } catch (const HttpError &error) {
+        if (error.kind() != HttpError::Kind::BadResponse || error.status() == 0)
+            throw;
+        co_return SamplyAnswer{error.status(), error.body()};
+    }
+}
+
+QString samplyText(const Json &object, const char *key)
+{
+    const Json &value = object.at(key);
+    if (!value.is_string())
+        throw std::runtime_error(std::string("Samply reply: \"") + key + "\" is not a text");
+    return QString::fromStdString(value.get<std::string>());
+}
+
+} // namespace
+
+QString lookupMimeType(const QString &fileName)
+{
+    static const QList<std::pair<QString, QString>> types{
+        {QStringLiteral(".wav"), QStringLiteral("audio/wav")},   {QStringLiteral(".mp3"), QStringLiteral("audio/mpeg")},
+        {QStringLiteral(".aiff"), QStringLiteral("audio/aiff")}, {QStringLiteral(".aif"), QStringLiteral("audio/aiff")},
+        {QStringLiteral(".flac"), QStringLiteral("audio/flac")},
+    };
+    for (const auto &[suffix, type] : types) {
+        if (fileName.endsWith(suffix, Qt::CaseSensitive))
+            return type;
+    }
+    return QStringLiteral("application/octet-stream");
+}
+
+QCoro::Task<Json> listProjects(QString token)
+{
+    HttpClient http = samplyClient({{QStringLiteral("Authorization"), bearer(token)},
+                                    {QStringLiteral("Accept"), QStringLiteral("application/json")}});
+    const QString address = apiAddress(QStringLiteral("/api/v0/projects"));
+    // Only 200 carries a list: a 204 or any other success is no list at all.
+    const SamplyAnswer answer = co_await answerOf([&] { return http.get(address); });
+    if (answer.status != 200)
+        throw std::runtime_error(
+            QStringLiteral("HTTP %1: %2").arg(answer.status).arg(QString::fromUtf8(answer.body)).toStdString());
+    Json projects = parseJson(answer.body);
+    if (!projects.is_array())
+        throw std::runtime_error("Samply reply: the projects are not a list");
+    co_return projects;
+}
+
+QCoro::Task<> createProject(QString name, QString token)
+{
+    HttpClient http = samplyClient({{QStringLiteral("Authorization"), bearer(token)}});
+    const QString address = apiAddress(QStringLiteral("/api/v0/projects"));
+    const SamplyAnswer answer = co_await answerOf([&] { return http.post(address, {}, Json{{"name", toStd(name)}}); });
+    if (answer.status == 200 || answer.status == 201)
+        co_return;
+    console(QStringLiteral("Errore: %1 → %2").arg(answer.status).arg(QString::fromUtf8(answer.body)));
+    throw std::runtime_error(QStringLiteral("Failed to create project: %1").arg(answer.status).toStdString());
+}
+
+QCoro::Task<> uploadFileToProject(QString projectId, QString token, QString filePath)
+{
+    const QFileInfo info(filePath);
+    const QString name = filePath.section(QLatin1Char('/'), -1);
+    const QString mimeType = lookupMimeType(name);
+    const qint64 size = info.size();
+    console(QStringLiteral("requesting upload URL for %1 (%2, %3 bytes)...").arg(name, mimeType).arg(size));
+
+    HttpClient http = samplyClient({{QStringLiteral("Authorization"), bearer(token)}});
+    // The id is the service's text: it stays one path segment whatever it holds.
+    const QString address = apiAddress(QStringLiteral("/api/v0/projects/")
+                                       + QString::fromLatin1(QUrl::toPercentEncoding(projectId)) + QStringLiteral("/files"));
+    Json request = Json::object();
+    request["name"] = toStd(name);
+    request["mimeType"] = toStd(mimeType);
+    request["size"] = size;
+    const SamplyAnswer answer = co_await answerOf([&] { return http.post(address, {}, request); });
+    if (answer.status != 200 && answer.status != 201) {
+        console(QStringLiteral("error in request: %1").arg(answer.status));
+        co_return;
+    }
+
+    const Json reply = parseJson(answer.body);
+    const QString url = samplyText(reply, "url");
+    const Json &metadata = reply.at("metadata");
+    const QString contentType = samplyText(reply, "contentType");
+    HttpClient upload = samplyClient({{QStringLiteral("x-goog-meta-destination"), samplyText(metadata, "destination")},
+                                      {QStringLiteral("x-goog-meta-projectid"), samplyText(metadata, "projectid")},
+                                      {QStringLiteral("x-goog-meta-boxpath"), samplyText(metadata, "boxpath")}});
+    // Streamed from disk: an hour-long bounce is over a gigabyte.
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(QStringLiteral("Cannot read %1: %2").arg(filePath, file.errorString()).toStdString());
+    const SamplyAnswer put =
+        co_await answerOf([&] { return upload.sendDevice("PUT", url, &file, file.size(), contentType); });
+    if (put.status == 200) {
+        console(QStringLiteral("file correctly uploaded!"));
+    } else {
+        console(QStringLiteral("upload error: %1").arg(put.status));
+        console(QString::fromUtf8(put.body));
+    }
+}
+
+} // namespace cadro

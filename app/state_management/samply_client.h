@@ -1,0 +1,44 @@
+#pragma once
+
+#include "utils/json.h"
+
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+
+namespace cadro {
+
+// The Samply API. Every address is the Samply API base of the back-end's settings row followed by
+// the path; the callers read the token and hand it in.
+
+/**
+ * How long a Samply call may take to connect, and to go without any progress; settings in
+ * milliseconds, so tests can shorten them.
+ */
+inline constexpr auto samplyConnectTimeoutKey = "settings/samplyConnectTimeoutMs";
+inline constexpr auto samplyProgressTimeoutKey = "settings/samplyProgressTimeoutMs";
+inline constexpr std::chrono::milliseconds defaultSamplyConnectTimeout{10'000};
+inline constexpr std::chrono::milliseconds defaultSamplyProgressTimeout{60'000};
+
+/**
+ * The projects of the token's account, as the service lists them. Only a 200 whose body is a
+ * JSON list counts; any other status fails with "HTTP <status>: <body>".
+ */
+QCoro::Task<Json> listProjects(QString token);
+
+/** Creates a project; a status other than 200 or 201 fails with "Failed to create project: <status>". */
+QCoro::Task<> createProject(QString name, QString token);
+
+/**
+ * Uploads one file: asks for a signed address, then streams the file there from disk. Status
+ * codes are logged, never thrown, so the caller goes on with its next file; a request that
+ * cannot be sent, times out or gets an unreadable reply fails.
+ */
+QCoro::Task<> uploadFileToProject(QString projectId, QString token, QString filePath);
+
+/** The MIME type a file is announced with, by its suffix, case-sensitive. */
+QString lookupMimeType(const QString &fileName);
+
+} // namespace cadro
