@@ -13,24 +13,12 @@ void notBuiltYet(const char *name)
     qCInfo(lcApp).noquote() << QString::fromLatin1(name) + QStringLiteral(" is not built yet");
 }
 
-QWidget *emptyPlace(const char *name)
-{
-    notBuiltYet(name);
-    auto *place = new QWidget;
-    place->setObjectName(QString::fromLatin1(name));
-    return place;
-}
-
 } // namespace
 
-QWidget *MultiImport()
+QCoro::Task<> BatchBoucer::openSession(QString, Daw)
 {
-    return emptyPlace("MultiImport");
-}
-
-QWidget *BatchSessionsImport()
-{
-    return emptyPlace("BatchSessionsImport");
+    notBuiltYet("BatchBoucer::openSession");
+    co_return;
 }
 
 void sessionDialogAll(QWidget *, AppContainer &)

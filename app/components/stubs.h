@@ -1,5 +1,7 @@
 #pragma once
 
+#include "entities/daw.h"
+
 #include <QCoro/QCoroTask>
 
 #include <QString>
@@ -15,11 +17,12 @@ class AppContainer;
 // Places other work fills in. Each one logs "<name> is not built yet"; a widget place answers an
 // empty widget named after it, so the screen around it keeps its layout.
 
-/** The batch import screen, registered by the name "MultiImport". */
-QWidget *MultiImport();
-
-/** The panel of queued import sessions. */
-QWidget *BatchSessionsImport();
+/** The DAW session switcher: logs and returns without switching. */
+struct BatchBoucer
+{
+    /** Makes the running DAW show the session or project at `path` and waits until it can be driven. */
+    static QCoro::Task<> openSession(QString path, Daw daw = Daw::ProTools);
+};
 
 /** The DAW-choice session dialog; not awaited. */
 void sessionDialogAll(QWidget *context, AppContainer &container);
