@@ -27,15 +27,6 @@ namespace cadro {
 
 namespace {
 
-// The same name can stand for two sessions in different folders: only a known, equal path
-// says it is the open one.
-bool needsSwitch(const SessionInfoNotifier &open, const CadroSessionImport &queued)
-{
-    if (open.sessionName != queued.name)
-        return true;
-    return !open.sessionPath.isEmpty() && !queued.path.isEmpty() && open.sessionPath != queued.path;
-}
-
 std::vector<ImportProcessState> freshImportSteps()
 {
     return {{QStringLiteral("Importing"), QStringLiteral("Importing your audio files into DAW")},
@@ -49,6 +40,15 @@ QString errorText(const std::exception &error)
 }
 
 } // namespace
+
+bool needsSessionSwitch(const QString &openName, const QString &openPath, const CadroSessionImport &queued)
+{
+    // The same name can stand for two sessions in different folders: only a known, equal path
+    // says it is the open one.
+    if (openName != queued.name)
+        return true;
+    return !openPath.isEmpty() && !queued.path.isEmpty() && openPath != queued.path;
+}
 
 MultiImportState::MultiImportState(AppContainer &container, QObject *parent)
     : ChangeNotifier(parent)
@@ -88,7 +88,8 @@ QCoro::Task<> MultiImportState::batchImporter()
         openingSession = i;
         notifyListeners();
         try {
-            if (needsSwitch(ref.read(sessionInfoProvider), *session))
+            const SessionInfoNotifier &open = ref.read(sessionInfoProvider);
+            if (needsSessionSwitch(open.sessionName, open.sessionPath, *session))
                 co_await importQueueServices().openSession(session->path, session->daw);
             if (!self)
                 co_return;

@@ -15,6 +15,9 @@ namespace cadro {
 
 class AppContainer;
 
+/** Whether the DAW must switch to the queued session: another name, or the same name in another known folder. */
+bool needsSessionSwitch(const QString &openName, const QString &openPath, const CadroSessionImport &queued);
+
 /** One progress step of a session's import. */
 struct ImportProcessState
 {
