@@ -136,6 +136,7 @@ protected:
 
 TEST_F(ImportQueueActionsTest, Import_QueuesForTheRunningDawThenOpensTheBatchOrTheDialog)
 {
+    setTimeScale(1); // the snack bars stay for their real seconds, long enough to be read
     struct Case
     {
         const char *running;   // what pgrep finds
@@ -268,6 +269,7 @@ TEST_F(ImportQueueActionsTest, AddToQueue_SamePathReplacesInPlaceAndLaterEditsDo
 
 TEST_F(ImportQueueActionsTest, AddToQueue_WithoutASessionShowsTheRedSnackBarAndKeepsTheWorkspace)
 {
+    setTimeScale(1); // the snack bars stay for their real seconds, long enough to be read
     struct Case
     {
         const char *name;
