@@ -1,5 +1,6 @@
 // The track list's "Import" (routing off), "Next" and "Add to queue": what they queue, what
 // they open, and that a session that cannot be queued loses nothing.
+#include "components/batch/batch_sessions_import.h"
 #include "components/navigator.h"
 #include "entities/import/instrument.h"
 #include "entities/route_output.h"
@@ -330,6 +331,30 @@ TEST_F(ImportQueueActionsTest, Next_OpensTheDialogOfTheKnownRunningDawWithoutPro
     }
     EXPECT_EQ(pgrepRuns(), 0);
     EXPECT_TRUE(queue().empty());
+}
+
+TEST_F(ImportQueueActionsTest, RendersTheOpenBannerOnTheStartScreen)
+{
+    for (const char *name : {"Verse Demo", "Chorus Stems With A Rather Long Session Name", "Bridge"}) {
+        MultiTrackImportData data;
+        data.tracks.push_back(track(name));
+        container.read(importSessionStateProvider)
+            .addSession(std::make_shared<CadroSessionImport>(name, QStringLiteral("/S/%1.ptx").arg(name), Daw::ProTools,
+                                                             std::move(data)));
+    }
+    container.read(instrumentNotifierProvider).tracks->clear();
+    auto *home = new Home(false, container);
+    navigatorKey().push(home);
+    auto *banner = home->findChild<BatchSessionsImport *>();
+    ASSERT_NE(banner, nullptr);
+    banner->state().expand();
+    QPalette palette = stack.palette();
+    palette.setColor(QPalette::Window, QColor::fromRgba(0xFF212429));
+    stack.setPalette(palette);
+    stack.setAutoFillBackground(true);
+    QTest::qWait(200);
+    EXPECT_EQ(banner->panel()->height(), 210);
+    EXPECT_TRUE(stack.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/batch_sessions_import.png")));
 }
 
 } // namespace import_queue_actions_test

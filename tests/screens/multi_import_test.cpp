@@ -393,4 +393,24 @@ TEST_F(MultiImportTest, RoutingPageImport_ReachesTheRegisteredBatchScreenByName)
     navigatorKey().registerScreen(QString::fromLatin1(multiImportScreen), {});
 }
 
+TEST_F(MultiImportTest, RendersTheCardsOfACompletedAndAFailedSession)
+{
+    switchFailure = "Pro Tools refused to close the session";
+    queued("Song A", pathA, Daw::ProTools, {"Kick"});
+    queued("Song B", pathB, Daw::ProTools, {"Snare", "Hat"})->routeOutputs.push_back(
+        std::make_shared<RouteOutput>("Drums Bus", "bus"));
+    queued("Song C", sim.folder().file("Song C.ptx"), Daw::ProTools, {"Hat"});
+    MultiImport *screen = open();
+    ASSERT_TRUE(waitLong([&] { return screen->state().failedSession.has_value(); }));
+    screen->state().toggleCard(0);
+    screen->state().toggleCard(2);
+    QPalette palette = stack.palette();
+    palette.setColor(QPalette::Window, QColor::fromRgba(0xFF212429));
+    stack.setPalette(palette);
+    stack.setAutoFillBackground(true);
+    stack.show();
+    QTest::qWait(100);
+    EXPECT_TRUE(stack.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/multi_import.png")));
+}
+
 } // namespace multi_import_test
