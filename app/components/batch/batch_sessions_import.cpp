@@ -17,10 +17,10 @@ namespace cadro {
 
 namespace {
 
-const QString cellStyle = QStringLiteral("color: white; font-size: 13px; background: transparent;");
+const QString bannerCellStyle = QStringLiteral("color: white; font-size: 13px; background: transparent;");
 
 /** A click on the row outside its buttons. */
-class HeaderRow : public QWidget
+class BannerHeaderRow : public QWidget
 {
 public:
     using QWidget::QWidget;
@@ -35,15 +35,15 @@ protected:
 };
 
 /** One line, centred, cut with an ellipsis; a double click recalls its row. */
-class Cell : public QLabel
+class BannerCell : public QLabel
 {
 public:
-    Cell(const QString &text, QWidget *parent)
+    BannerCell(const QString &text, QWidget *parent)
         : QLabel(parent)
         , _full(text)
     {
         setAlignment(Qt::AlignCenter);
-        setStyleSheet(cellStyle);
+        setStyleSheet(bannerCellStyle);
         setMinimumWidth(10);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         setToolTip(text);
@@ -66,7 +66,7 @@ private:
     QString _full;
 };
 
-QToolButton *dotsButton(QWidget *parent)
+QToolButton *bannerDotsButton(QWidget *parent)
 {
     auto *button = new QToolButton(parent);
     button->setText(QStringLiteral("\u22EE"));
@@ -77,7 +77,7 @@ QToolButton *dotsButton(QWidget *parent)
     return button;
 }
 
-QMenu *makeMenu(QWidget *parent)
+QMenu *bannerMenu(QWidget *parent)
 {
     auto *menu = new QMenu(parent);
     menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 30px; padding: 0 16px 0 8px; }"));
@@ -101,7 +101,7 @@ BatchSessionsImport::BatchSessionsImport(AppContainer &container, HomeFactory ma
     column->setContentsMargins(24, 0, 24, 0);
     column->setSpacing(10);
 
-    auto *header = new HeaderRow(_panel);
+    auto *header = new BannerHeaderRow(_panel);
     header->setFixedHeight(20);
     QPointer<BatchSessionsImportState> state = _state;
     header->onClicked = [state] {
@@ -126,12 +126,12 @@ BatchSessionsImport::BatchSessionsImport(AppContainer &container, HomeFactory ma
     row->addWidget(_chevron);
     _count = new QLabel(header);
     _count->setObjectName(QStringLiteral("batchCount"));
-    _count->setStyleSheet(cellStyle);
+    _count->setStyleSheet(bannerCellStyle);
     row->addWidget(_count);
     row->addStretch(1);
-    QToolButton *dots = dotsButton(header);
+    QToolButton *dots = bannerDotsButton(header);
     dots->setObjectName(QStringLiteral("queueMenuButton"));
-    _queueMenu = makeMenu(dots);
+    _queueMenu = bannerMenu(dots);
     QAction *importAll = _queueMenu->addAction(style()->standardIcon(QStyle::SP_MediaPlay),
                                                QStringLiteral("Import all sessions"));
     importAll->setData(QStringLiteral("import_all"));
@@ -168,7 +168,7 @@ BatchSessionsImport::BatchSessionsImport(AppContainer &container, HomeFactory ma
 
 QMenu *BatchSessionsImport::makeRowMenu(int position)
 {
-    QMenu *menu = makeMenu(this);
+    QMenu *menu = bannerMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<BatchSessionsImportState> state = _state;
     QAction *recall = menu->addAction(style()->standardIcon(QStyle::SP_BrowserReload), QStringLiteral("Recall session"));
@@ -203,7 +203,7 @@ void BatchSessionsImport::rebuild()
         return;
     const QString headers[] = {QStringLiteral("#"), QStringLiteral("Session"), QStringLiteral("Content"), QString()};
     for (int c = 0; c < 4; ++c) {
-        auto *cell = new Cell(headers[c], _table);
+        auto *cell = new BannerCell(headers[c], _table);
         cell->setFixedHeight(30);
         _grid->addWidget(cell, 0, c);
     }
@@ -213,7 +213,7 @@ void BatchSessionsImport::rebuild()
         const QString texts[] = {QString::number(i + 1), session.name,
                                  QStringLiteral("%1 tracks").arg(session.importData.tracks.size())};
         for (int c = 0; c < 3; ++c) {
-            auto *cell = new Cell(texts[c], _table);
+            auto *cell = new BannerCell(texts[c], _table);
             cell->setObjectName(QStringLiteral("batchCell%1_%2").arg(i).arg(c));
             cell->setFixedHeight(40);
             cell->onDoubleClicked = [state, i] {
@@ -222,7 +222,7 @@ void BatchSessionsImport::rebuild()
             };
             _grid->addWidget(cell, i + 1, c);
         }
-        QToolButton *dots = dotsButton(_table);
+        QToolButton *dots = bannerDotsButton(_table);
         dots->setObjectName(QStringLiteral("rowMenuButton%1").arg(i));
         dots->setPopupMode(QToolButton::DelayedPopup);
         connect(dots, &QToolButton::clicked, this, [this, dots, i] {

@@ -20,12 +20,12 @@ namespace cadro {
 namespace {
 
 /** A menu entry's action runs once the menu is gone. */
-void afterMenu(QObject *context, std::function<void()> action)
+void afterMenuClosed(QObject *context, std::function<void()> action)
 {
     QTimer::singleShot(0, context, std::move(action));
 }
 
-void showOrange(const QString &text)
+void showQueueSnackBar(const QString &text)
 {
     navigatorKey().showSnackBar(text, accentColor, 2s);
 }
@@ -75,9 +75,9 @@ void BatchSessionsImportState::importAll()
 void BatchSessionsImportState::deleteAll()
 {
     AppContainer *ref = &_ref;
-    afterMenu(this, [ref] {
+    afterMenuClosed(this, [ref] {
         ref->read(importSessionStateProvider).clearSessions();
-        showOrange(QStringLiteral("All import sessions cleared"));
+        showQueueSnackBar(QStringLiteral("All import sessions cleared"));
     });
 }
 
@@ -87,9 +87,9 @@ void BatchSessionsImportState::deleteSession(int position)
         return;
     const QString name = sessions[size_t(position)]->name;
     AppContainer *ref = &_ref;
-    afterMenu(this, [ref, position, name] {
+    afterMenuClosed(this, [ref, position, name] {
         ref->read(importSessionStateProvider).removeAt(position);
-        showOrange(QStringLiteral("Deleted session: ") + name);
+        showQueueSnackBar(QStringLiteral("Deleted session: ") + name);
     });
 }
 
@@ -102,7 +102,7 @@ void BatchSessionsImportState::recall(int position, RecallSource source)
     HomeFactory makeHome = _makeHome;
     auto run = [ref, session, source, makeHome] { detach(recallImportSession(*ref, session, source, makeHome)); };
     if (source == RecallSource::menu)
-        afterMenu(this, run);
+        afterMenuClosed(this, run);
     else
         run();
 }

@@ -22,11 +22,11 @@ namespace cadro {
 
 namespace {
 
-const QColor green = QColor::fromRgb(0x4C, 0xAF, 0x50);
-const QColor red = QColor::fromRgb(0xE5, 0x39, 0x35);
-constexpr int railWidth = 80;
+const QColor completedGreen = QColor::fromRgb(0x4C, 0xAF, 0x50);
+const QColor failedRed = QColor::fromRgb(0xE5, 0x39, 0x35);
+constexpr int veilWidth = 80;
 
-QString rgba(const QColor &color, double opacity = 1.0)
+QString cssRgba(const QColor &color, double opacity = 1.0)
 {
     return QStringLiteral("rgba(%1, %2, %3, %4)")
         .arg(color.red())
@@ -35,30 +35,30 @@ QString rgba(const QColor &color, double opacity = 1.0)
         .arg(color.alphaF() * opacity);
 }
 
-QLabel *text(const QString &value, int size, const QColor &color, QWidget *parent, bool bold = false)
+QLabel *cardText(const QString &value, int size, const QColor &color, QWidget *parent, bool bold = false)
 {
     auto *label = new QLabel(value, parent);
     label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3; background: transparent;")
-                             .arg(rgba(color))
+                             .arg(cssRgba(color))
                              .arg(size)
                              .arg(bold ? 600 : 400));
     return label;
 }
 
 /** A round badge with a text (a number or a sign) on `fill`. */
-QLabel *badge(const QString &value, const QColor &fill, QWidget *parent)
+QLabel *cardBadge(const QString &value, const QColor &fill, QWidget *parent)
 {
     auto *label = new QLabel(value, parent);
     label->setObjectName(QStringLiteral("badge"));
     label->setAlignment(Qt::AlignCenter);
     label->setFixedSize(28, 28);
     label->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 14px; font-size: 12px;")
-                             .arg(rgba(fill)));
+                             .arg(cssRgba(fill)));
     return label;
 }
 
 /** A click anywhere on the card opens or closes it. */
-class SessionCard : public QFrame
+class SessionCardFrame : public QFrame
 {
 public:
     std::function<void()> onClicked;
@@ -71,7 +71,7 @@ protected:
     }
 };
 
-struct CardLook
+struct SessionCardLook
 {
     QString background;
     QString border;
@@ -79,21 +79,21 @@ struct CardLook
     QColor labelColor;
 };
 
-CardLook lookOf(SessionCardState state)
+SessionCardLook sessionCardLook(SessionCardState state)
 {
     switch (state) {
     case SessionCardState::completed:
-        return {rgba(green, 0.2), rgba(green), QStringLiteral("Completed"), green};
+        return {cssRgba(completedGreen, 0.2), cssRgba(completedGreen), QStringLiteral("Completed"), completedGreen};
     case SessionCardState::opening:
-        return {rgba(accentColor, 0.5), rgba(accentColor), QStringLiteral("Opening..."), accentColor};
+        return {cssRgba(accentColor, 0.5), cssRgba(accentColor), QStringLiteral("Opening..."), accentColor};
     case SessionCardState::active:
-        return {rgba(accentColor, 0.3), rgba(accentColor), QStringLiteral("Active"), accentColor};
+        return {cssRgba(accentColor, 0.3), cssRgba(accentColor), QStringLiteral("Active"), accentColor};
     case SessionCardState::failed:
-        return {rgba(red, 0.2), rgba(red), QStringLiteral("Failed"), red};
+        return {cssRgba(failedRed, 0.2), cssRgba(failedRed), QStringLiteral("Failed"), failedRed};
     case SessionCardState::pending:
         break;
     }
-    return {rgba(blackAt(0.1)), QString(), QString(), QColor()};
+    return {cssRgba(blackAt(0.1)), QString(), QString(), QColor()};
 }
 
 } // namespace
@@ -151,7 +151,7 @@ MultiImport::MultiImport(AppContainer &container, QWidget *parent)
     _veil = new QWidget(this);
     _veil->setObjectName(QStringLiteral("railVeil"));
     _veil->setAttribute(Qt::WA_StyledBackground);
-    _veil->setStyleSheet(QStringLiteral("background: %1;").arg(rgba(blackAt(0.12))));
+    _veil->setStyleSheet(QStringLiteral("background: %1;").arg(cssRgba(blackAt(0.12))));
 
     connect(_state, &ChangeNotifier::changed, this, &MultiImport::rebuild);
     connect(&container.read(importSessionStateProvider), &ChangeNotifier::changed, this, &MultiImport::rebuild);
@@ -162,7 +162,7 @@ MultiImport::MultiImport(AppContainer &container, QWidget *parent)
 void MultiImport::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    _veil->setGeometry(0, 0, railWidth, height());
+    _veil->setGeometry(0, 0, veilWidth, height());
     _veil->raise();
 }
 
@@ -225,8 +225,8 @@ QWidget *MultiImport::buildCard(int position)
 {
     const CadroSessionImport &session = *_state->queue()[size_t(position)];
     const SessionCardState cardState = _state->cardState(position);
-    const CardLook look = lookOf(cardState);
-    auto *card = new SessionCard;
+    const SessionCardLook look = sessionCardLook(cardState);
+    auto *card = new SessionCardFrame;
     card->setObjectName(QStringLiteral("sessionCard%1").arg(position));
     card->setProperty("cardState", int(cardState));
     card->setStyleSheet(QStringLiteral("#%1 { background: %2; border: %3; border-radius: 12px; }")
@@ -244,7 +244,7 @@ QWidget *MultiImport::buildCard(int position)
     head->setSpacing(12);
     switch (cardState) {
     case SessionCardState::completed:
-        head->addWidget(badge(QStringLiteral("\u2713"), green, card));
+        head->addWidget(cardBadge(QStringLiteral("\u2713"), completedGreen, card));
         break;
     case SessionCardState::opening: {
         auto *spinner = new Spinner(20, card);
@@ -253,37 +253,37 @@ QWidget *MultiImport::buildCard(int position)
         break;
     }
     case SessionCardState::active:
-        head->addWidget(badge(QString::number(position + 1), accentColor, card));
+        head->addWidget(cardBadge(QString::number(position + 1), accentColor, card));
         break;
     case SessionCardState::failed:
-        head->addWidget(badge(QStringLiteral("!"), red, card));
+        head->addWidget(cardBadge(QStringLiteral("!"), failedRed, card));
         break;
     case SessionCardState::pending:
-        head->addWidget(badge(QString::number(position + 1), whiteAt(0.24), card));
+        head->addWidget(cardBadge(QString::number(position + 1), whiteAt(0.24), card));
         break;
     }
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
-    names->addWidget(text(session.name, 14, Qt::white, card, true));
+    names->addWidget(cardText(session.name, 14, Qt::white, card, true));
     const QString route = session.routeOutputs.empty() ? QStringLiteral("N/A") : session.routeOutputs.front()->getDisplayName();
-    names->addWidget(text(QStringLiteral("%1 tracks \u2022 ").arg(session.importData.tracks.size()) + route, 12,
+    names->addWidget(cardText(QStringLiteral("%1 tracks \u2022 ").arg(session.importData.tracks.size()) + route, 12,
                           whiteAt(0.6), card));
     if (cardState == SessionCardState::failed) {
-        QLabel *error = text(_state->failure, 12, red, card);
+        QLabel *error = cardText(_state->failure, 12, failedRed, card);
         error->setObjectName(QStringLiteral("cardError"));
         error->setWordWrap(true);
         names->addWidget(error);
     }
     head->addLayout(names, 1);
     if (!look.label.isEmpty()) {
-        QLabel *chip = text(look.label, 11, Qt::white, card, true);
+        QLabel *chip = cardText(look.label, 11, Qt::white, card, true);
         chip->setObjectName(QStringLiteral("cardLabel"));
         chip->setStyleSheet(chip->styleSheet()
-                            + QStringLiteral("background: %1; border-radius: 8px; padding: 2px 8px;").arg(rgba(look.labelColor)));
+                            + QStringLiteral("background: %1; border-radius: 8px; padding: 2px 8px;").arg(cssRgba(look.labelColor)));
         head->addWidget(chip);
     }
     const bool open = _state->expandedSessions.count(position) > 0;
-    head->addWidget(text(open ? QStringLiteral("\u25B2") : QStringLiteral("\u25BC"), 12, whiteAt(0.6), card));
+    head->addWidget(cardText(open ? QStringLiteral("\u25B2") : QStringLiteral("\u25BC"), 12, whiteAt(0.6), card));
     column->addLayout(head);
 
     if (open) {
@@ -293,13 +293,13 @@ QWidget *MultiImport::buildCard(int position)
             if (step.active && !step.done && !_state->isStopped) {
                 line->addWidget(new Spinner(14, card));
             } else {
-                QLabel *icon = step.done ? text(QStringLiteral("\u2713"), 14, green, card)
-                                         : text(QStringLiteral("\u25CB"), 14, whiteAt(0.4), card);
+                QLabel *icon = step.done ? cardText(QStringLiteral("\u2713"), 14, completedGreen, card)
+                                         : cardText(QStringLiteral("\u25CB"), 14, whiteAt(0.4), card);
                 icon->setFixedWidth(14);
                 line->addWidget(icon);
             }
-            line->addWidget(text(step.title, 13, Qt::white, card), 1);
-            line->addWidget(text(step.description, 12, whiteAt(0.6), card));
+            line->addWidget(cardText(step.title, 13, Qt::white, card), 1);
+            line->addWidget(cardText(step.description, 12, whiteAt(0.6), card));
             column->addLayout(line);
         }
     }

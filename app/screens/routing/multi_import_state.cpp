@@ -34,7 +34,7 @@ std::vector<ImportProcessState> freshImportSteps()
             {QStringLiteral("Strip Silence"), QStringLiteral("Stripping silence from your tracks")}};
 }
 
-QString errorText(const std::exception &error)
+QString failureText(const std::exception &error)
 {
     return QString::fromUtf8(error.what());
 }
@@ -97,7 +97,7 @@ QCoro::Task<> MultiImportState::batchImporter()
             co_await delay(2s);
         } catch (const std::exception &error) {
             if (self)
-                self->fail(i, errorText(error));
+                self->fail(i, failureText(error));
             throw;
         }
         if (!self)
@@ -122,7 +122,7 @@ QCoro::Task<> MultiImportState::batchImporter()
             co_await importSession(session);
         } catch (const std::exception &error) {
             if (self)
-                self->fail(i, errorText(error));
+                self->fail(i, failureText(error));
             throw;
         }
         if (!self)
