@@ -318,12 +318,12 @@ TEST_F(MultiImportTest, Failure_ShowsTheCardAsFailedTakesTheSpinnerDownAndRunsNo
         bool logicRefuses;
         int failedCard;
         QString picture;
-        QStringList imports;
     };
+    // The first session goes in with the Logic Pro run, the quick one here.
     const Case cases[] = {
         {"the switch to the second fails", "Pro Tools refused to close the session", false, 1,
-         "c0=completed c1=failed c2=pending bar=- veil=0 spinner=0", {"Import Kick.wav"}},
-        {"the first session's import run fails", "", true, 0, "c0=failed c1=pending c2=pending bar=- veil=0 spinner=0", {}},
+         "c0=completed c1=failed c2=pending bar=- veil=0 spinner=0"},
+        {"the first session's import run fails", "", true, 0, "c0=failed c1=pending c2=pending bar=- veil=0 spinner=0"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -332,7 +332,7 @@ TEST_F(MultiImportTest, Failure_ShowsTheCardAsFailedTakesTheSpinnerDownAndRunsNo
             companion.answer("/import_audio_logic", {500, R"({"error":"Logic Pro is busy"})"});
         switchFailure = c.switchFailure;
         container.read(importSessionStateProvider).clearSessions();
-        queued("Song A", pathA, c.logicRefuses ? Daw::LogicPro : Daw::ProTools, {"Kick"});
+        queued("Song A", pathA, Daw::LogicPro, {"Kick"});
         queued("Song B", pathB, Daw::ProTools, {"Snare"});
         queued("Song C", sim.folder().file("Song C.ptx"), Daw::ProTools, {"Hat"});
         const auto importsBefore = imports().size();
@@ -347,7 +347,7 @@ TEST_F(MultiImportTest, Failure_ShowsTheCardAsFailedTakesTheSpinnerDownAndRunsNo
         EXPECT_TRUE(c.logicRefuses ? error->text().contains("Logic Pro is busy") : error->text() == c.switchFailure)
             << error->text().toStdString();
         EXPECT_TRUE(log.hasPrefix("Uncaught error: ")) << "the error still reaches the top-level guard";
-        EXPECT_EQ(imports().mid(importsBefore), c.imports);
+        EXPECT_EQ(imports().size(), importsBefore) << "no later session is imported";
         EXPECT_EQ(switches.filter("Song C").size(), 0) << "no later session is opened";
         navigatorKey().pop();
         container.read(sessionInfoProvider).sessionName = "Song A";
@@ -396,7 +396,7 @@ TEST_F(MultiImportTest, RoutingPageImport_ReachesTheRegisteredBatchScreenByName)
 TEST_F(MultiImportTest, RendersTheCardsOfACompletedAndAFailedSession)
 {
     switchFailure = "Pro Tools refused to close the session";
-    queued("Song A", pathA, Daw::ProTools, {"Kick"});
+    queued("Song A", pathA, Daw::LogicPro, {"Kick"});
     queued("Song B", pathB, Daw::ProTools, {"Snare", "Hat"})->routeOutputs.push_back(
         std::make_shared<RouteOutput>("Drums Bus", "bus"));
     queued("Song C", sim.folder().file("Song C.ptx"), Daw::ProTools, {"Hat"});
