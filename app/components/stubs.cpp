@@ -36,6 +36,11 @@ void sessionDialogLogicPro(QWidget *, AppContainer &)
     notBuiltYet("sessionDialogLogicPro");
 }
 
+void sessionDialogProToolsBatch(QWidget *, AppContainer &)
+{
+    notBuiltYet("sessionDialogProToolsBatch");
+}
+
 void sessionDialogNone(QWidget *, AppContainer &)
 {
     notBuiltYet("sessionDialogNone");
@@ -49,12 +54,6 @@ void showExportSettings(AppContainer &)
 void showAddOrEditPrintDialog(QWidget *, AppContainer &, std::optional<int>)
 {
     notBuiltYet("showAddOrEditPrintDialog");
-}
-
-QCoro::Task<> showCustomInstrumentsDialog(QWidget *, AppContainer &, int)
-{
-    notBuiltYet("showCustomInstrumentsDialog");
-    co_return;
 }
 
 } // namespace cadro

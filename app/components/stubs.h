@@ -30,14 +30,13 @@ void sessionDialogAll(QWidget *context, AppContainer &container);
 void sessionDialogProTools(QWidget *context, AppContainer &container);
 /** The Logic Pro project dialog; not awaited. */
 void sessionDialogLogicPro(QWidget *context, AppContainer &container);
+/** The Pro Tools next-session dialog of the export queue; not awaited. */
+void sessionDialogProToolsBatch(QWidget *context, AppContainer &container);
 /** The session dialog while no DAW runs; not awaited. */
 void sessionDialogNone(QWidget *context, AppContainer &container);
 /** The export categories settings on an editing copy; not awaited. */
 void showExportSettings(AppContainer &container);
 /** The add/edit print dialog: a new print without `index`, else the print at that place; not awaited. */
 void showAddOrEditPrintDialog(QWidget *context, AppContainer &container, std::optional<int> index);
-
-/** The custom instruments editor of the category at `index`. */
-QCoro::Task<> showCustomInstrumentsDialog(QWidget *context, AppContainer &container, int index);
 
 } // namespace cadro

@@ -68,6 +68,12 @@ public:
      * and names unclassified tracks (and "others" ones unless renaming) after their file.
      */
     void checkDuplicates(bool isRenaming = false);
+    /**
+     * checkDuplicates with renaming off for `renamed` alone: each of them is numbered by how many
+     * tracks of the list share its name at that moment, and takes its file's name when it is
+     * unclassified or "others". Every other track keeps its name. One notification.
+     */
+    void checkDuplicatesOf(const InstrumentList &renamed);
     /** Casing of the name fields' texts into `name`; the fields keep theirs. */
     void setCasingStyle();
     /** Casing of the names into `name` and the name fields. */

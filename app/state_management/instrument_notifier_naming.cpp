@@ -132,6 +132,25 @@ void InstrumentNotifier::checkDuplicates(bool isRenaming)
     notifyListeners();
 }
 
+void InstrumentNotifier::checkDuplicatesOf(const InstrumentList &renamed)
+{
+    for (const auto &track : *tracks) {
+        if (std::find(renamed.begin(), renamed.end(), track) == renamed.end())
+            continue;
+        const auto count = std::count_if(tracks->begin(), tracks->end(),
+                                         [&](const InstrumentRef &t) { return t->name == track->name; });
+        if (count > 1)
+            track->name += QStringLiteral(" ") + QString::number(count);
+        track->nameController->setText(track->name);
+
+        if (track->type.isEmpty() || track->type == QLatin1String("others")) {
+            QString fileName = track->file ? track->file->name : QString();
+            rename(*track, fileName.remove(QStringLiteral(".wav")));
+        }
+    }
+    notifyListeners();
+}
+
 void InstrumentNotifier::setCasingStyle()
 {
     for (const auto &track : *tracks) {

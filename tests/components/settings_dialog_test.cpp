@@ -341,8 +341,12 @@ TEST_F(SettingsDialogTest, CategoryRow_OnePickerOpenOfTheChosenDawAndAPickRecolo
     ASSERT_NE(rows()[0]->findChild<InstrumentColorPickerLogic *>(), nullptr) << "the picker of the chosen DAW";
     EXPECT_EQ(rows()[0]->findChildren<QToolButton *>(QStringLiteral("paletteSwatch")).size(), 96);
     EXPECT_EQ(rows()[0]->findChild<CadroTextButton *>(QStringLiteral("None")), nullptr);
-    EXPECT_EQ(rows()[0]->height(), 173);
+    EXPECT_LT(rows()[0]->height(), 120) << "the row opens over time, from where it stood";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rows()[0]->height() == 173; }, 5000)) << rows()[0]->height();
     clickColor(1);
+    EXPECT_GT(rows()[0]->height(), 100) << "the closing row still shows its palette a while";
+    EXPECT_EQ(rows()[0]->findChildren<QToolButton *>(QStringLiteral("paletteSwatch")).size(), 96);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rows()[0]->height() == 53 && rows()[1]->height() == 173; }, 5000));
     EXPECT_FALSE(classes->instruments->at(0)->isExpanded);
     EXPECT_TRUE(classes->instruments->at(1)->isExpanded);
     clickColor(1);
@@ -352,6 +356,7 @@ TEST_F(SettingsDialogTest, CategoryRow_OnePickerOpenOfTheChosenDawAndAPickRecolo
     clickColor(0);
     auto *picker = rows()[0]->findChild<InstrumentColorPicker *>();
     ASSERT_NE(picker, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rows()[0]->height() == 173; }, 5000));
     EXPECT_EQ(picker->findChild<CadroTextButton *>(QStringLiteral("Default"))->variant(), CadroTextButtonVariant::primary);
     EXPECT_EQ(picker->findChild<CadroTextButton *>(QStringLiteral("None"))->variant(), CadroTextButtonVariant::secondary);
     const QList<QToolButton *> swatches = picker->findChildren<QToolButton *>(QStringLiteral("paletteSwatch"));
@@ -364,7 +369,7 @@ TEST_F(SettingsDialogTest, CategoryRow_OnePickerOpenOfTheChosenDawAndAPickRecolo
     EXPECT_EQ(notifier->tracks->at(0)->color, 0xFF33BE2Eu);
     EXPECT_EQ(rows()[0]->findChild<QToolButton *>(QStringLiteral("colorCell"))->property("color").value<QColor>().rgba(),
               0xFF000000u) << "the swatch still follows the style";
-    EXPECT_EQ(rows()[0]->height(), 53);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rows()[0]->height() == 53; }, 5000)) << rows()[0]->height();
 
     // The name field edits the id; the delete menu removes the row and its picker.
     auto *name = rows()[1]->findChild<QLineEdit *>(QStringLiteral("categoryName"));

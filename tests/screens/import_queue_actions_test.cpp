@@ -5,6 +5,7 @@
 #include "entities/import/instrument.h"
 #include "entities/route_output.h"
 #include "platform/platform.h"
+#include "platform/preferences.h"
 #include "repositories/local_server_repository.h"
 #include "repositories/manager_repository.h"
 #include "screens/home/home.h"
@@ -40,8 +41,8 @@ class ImportQueueActionsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        _realPacking = importPackingServices();
-        importPackingServices().getLogicProjectPath = [this](AppContainer &c) -> QCoro::Task<bool> {
+        _realPacking = sessionPackingServices();
+        sessionPackingServices().getLogicProjectPath = [this](AppContainer &c) -> QCoro::Task<bool> {
             ++logicReads;
             if (logicPath)
                 c.read(sessionInfoProvider).sessionPath = *logicPath;
@@ -76,7 +77,7 @@ protected:
         navigatorKey().reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         setTimeScale(1);
-        importPackingServices() = _realPacking;
+        sessionPackingServices() = _realPacking;
         homeServices() = _realHome;
     }
 
@@ -126,7 +127,7 @@ protected:
 
     ScopedPreferences preferences;
     std::shared_ptr<FakeProcessRunner> processes = std::make_shared<FakeProcessRunner>();
-    ImportPackingServices _realPacking;
+    SessionPackingServices _realPacking;
     HomeServices _realHome;
     AppContainer container;
     QStackedWidget stack;

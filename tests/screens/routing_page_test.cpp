@@ -18,6 +18,7 @@
 #include "utils/app_container.h"
 #include "utils/async.h"
 
+#include <QLabel>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -46,8 +47,8 @@ class RoutingPageTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        _realPacking = importPackingServices();
-        importPackingServices().getLogicProjectPath = [this](AppContainer &c) -> QCoro::Task<bool> {
+        _realPacking = sessionPackingServices();
+        sessionPackingServices().getLogicProjectPath = [this](AppContainer &c) -> QCoro::Task<bool> {
             ++logicReads;
             if (logicPath)
                 c.read(sessionInfoProvider).sessionPath = *logicPath;
@@ -74,7 +75,7 @@ protected:
         navigatorKey().reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         setTimeScale(1);
-        importPackingServices() = _realPacking;
+        sessionPackingServices() = _realPacking;
         homeServices() = _realHome;
     }
 
@@ -102,7 +103,7 @@ protected:
 
     ScopedPreferences preferences;
     std::shared_ptr<FakeProcessRunner> processes = std::make_shared<FakeProcessRunner>();
-    ImportPackingServices _realPacking;
+    SessionPackingServices _realPacking;
     HomeServices _realHome;
     AppContainer container;
     QStackedWidget stack;
@@ -175,6 +176,35 @@ TEST_F(RoutingPageTest, Page_WaitsForRoutesAndAGonePageStopsWaitingAndTouchesNot
     givenRoutes({"Out 1-2"});
     QTest::qWait(100);
     EXPECT_EQ(snare->outputRoute, nullptr);
+}
+
+TEST_F(RoutingPageTest, Page_AssignsAgainWhenItsLookChangesAndKeepsHandRoutes)
+{
+    auto drums = routedClass("Drums", "Out 3-4", {"kick"});
+    container.read(instrumentProvider).instruments->push_back(drums);
+    givenRoutes({"Out 1-2", "Out 3-4", "Out 5-6"});
+    const InstrumentRef kick = track("Kick", "kick");
+    const InstrumentRef hand = track("Hand", "kick");
+    hand->routeSet = true;
+    hand->outputRoute = container.read(routeOutputProvider).routeOutputs->at(0);
+    auto *page = new RoutingPage(container);
+    navigatorKey().push(page);
+    stack.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&stack));
+    ASSERT_TRUE(routingWaitFor([&] { return kick->outputRoute != nullptr; }));
+    EXPECT_EQ(kick->outputRoute->getDisplayName(), "Out 3-4");
+
+    // The class's route changes while the page shows: nothing moves until the page's look does.
+    drums->routeOutput = QStringLiteral("Out 5-6");
+    QTest::qWait(20);
+    EXPECT_EQ(kick->outputRoute->getDisplayName(), "Out 3-4");
+    stack.resize(1100, 800);
+    ASSERT_TRUE(routingWaitFor([&] { return kick->outputRoute->getDisplayName() == "Out 5-6"; }));
+    EXPECT_EQ(hand->outputRoute->getDisplayName(), "Out 1-2") << "a hand-chosen route is never replaced";
+    EXPECT_TRUE(routingWaitFor([&] {
+        const auto texts = page->findChildren<QLabel *>(QStringLiteral("routingText"));
+        return std::any_of(texts.begin(), texts.end(), [](QLabel *l) { return l->text() == "Output: Out 5-6"; });
+    })) << "the rows show the new route";
 }
 
 TEST_F(RoutingPageTest, Packing_BothDawsWithProToolsChosenQueuesProToolsUnderItsOwnPath)

@@ -10,6 +10,7 @@
 #include "support/test_support.h"
 #include "utils/app_container.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QTest>
@@ -87,10 +88,13 @@ TEST_F(TrackListViewTest, Clicks_MarkRowsWithTheModifiersOfTheClickAndOutsideCle
     // The row's own controls leave the marks alone.
     QTest::mouseClick(viewport(), Qt::LeftButton, Qt::NoModifier, layoutOf(1).more.center());
     EXPECT_EQ(marks(), "x.x");
+    QWidget *menu = QApplication::activePopupWidget();
+    ASSERT_NE(menu, nullptr) << "the more button opens the track menu";
+    EXPECT_EQ(menu->objectName(), "trackMenu");
+    menu->close();
     // Below the footer: outside every row.
     QTest::mouseClick(viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(10, viewport()->height() - 5));
     EXPECT_EQ(marks(), "...");
-    EXPECT_TRUE(log.has("_moveTo is not built yet")) << log.dump();
 }
 
 TEST_F(TrackListViewTest, Rename_TypedLettersWalkBackOneCmdZAtATimeThenTheOldName)

@@ -15,4 +15,17 @@ QPixmap tintedIcon(const QIcon &icon, int size, const QColor &color, qreal devic
     return pixmap;
 }
 
+QIcon glyphIcon(const QString &glyph, const QColor &color)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setPen(color);
+    QFont font = painter.font();
+    font.setPixelSize(13);
+    painter.setFont(font);
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, glyph);
+    return QIcon(pixmap);
+}
+
 } // namespace cadro

@@ -3,10 +3,10 @@
 #include "components/app_colors.h"
 #include "components/general/cadro_text_button.h"
 #include "components/general/output_choosers.h"
+#include "components/settings/custom_instruments.h"
 #include "components/settings/settings_widgets.h"
 #include "entities/import/logic_palette.h"
 #include "entities/import/pro_tools_palette.h"
-#include "components/stubs.h"
 #include "state_management/import_settings_flow.h"
 #include "state_management/providers.h"
 #include "utils/async.h"
@@ -19,6 +19,9 @@
 #include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <unordered_map>
 
 namespace cadro {
 
@@ -27,6 +30,27 @@ namespace {
 constexpr int collapsedRowHeight = 53;
 constexpr int expandedRowHeight = 173;
 constexpr Argb noneColor = 0xFF000000;
+constexpr int resizeMs = 300;
+
+/**
+ * The height each class's row was last drawn at: the dialog rebuilds its rows on every change, and
+ * a rebuilt row grows or shrinks from where the old one stood. A class drawn for the first time
+ * starts where it ends.
+ */
+int swapDrawnHeight(const InstrumentClassRef &c, int height)
+{
+    struct Drawn
+    {
+        std::weak_ptr<InstrumentClass> owner;
+        int height;
+    };
+    static std::unordered_map<const InstrumentClass *, Drawn> drawn;
+    std::erase_if(drawn, [](const auto &entry) { return entry.second.owner.expired(); });
+    const auto [it, fresh] = drawn.try_emplace(c.get(), Drawn{c, height});
+    const int previous = fresh ? height : it->second.height;
+    it->second.height = height;
+    return previous;
+}
 
 QString colorName(Argb color)
 {
@@ -83,14 +107,16 @@ CadroTextButton *colorButton(const QString &text, bool active, std::function<voi
 /** Fills a picker: the palette and, beside it, its buttons. */
 template<typename Palette>
 void buildPicker(QWidget *picker, AppContainer &ref, int index, const std::function<void()> &refresh,
-                 const Palette &palette, bool withNone)
+                 const Palette &palette, bool withNone, bool closing)
 {
     const InstrumentClassRef c = classAt(ref, index);
-    if (!c || !c->isExpanded) {
+    if (!c || (!c->isExpanded && !closing)) {
         picker->setFixedHeight(0);
         return;
     }
-    auto *layout = new QHBoxLayout(picker);
+    // The palette keeps its size while the row around it opens or closes: the picker clips it.
+    auto *content = new QWidget(picker);
+    auto *layout = new QHBoxLayout(content);
     layout->setContentsMargins(34, 4, 10, 4);
     AppContainer *r = &ref;
     layout->addWidget(paletteGrid(palette, c->color, [r, index, refresh](Argb color) {
@@ -110,24 +136,26 @@ void buildPicker(QWidget *picker, AppContainer &ref, int index, const std::funct
     buttons->addStretch();
     layout->addLayout(buttons);
     layout->addStretch();
+    content->resize(content->sizeHint());
+    picker->setMinimumWidth(content->width());
 }
 
 } // namespace
 
 InstrumentColorPicker::InstrumentColorPicker(AppContainer &ref, int index, std::function<void()> refresh,
-                                             QWidget *parent)
+                                             QWidget *parent, bool closing)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("InstrumentColorPicker"));
-    buildPicker(this, ref, index, refresh, proToolsPalette, true);
+    buildPicker(this, ref, index, refresh, proToolsPalette, true, closing);
 }
 
 InstrumentColorPickerLogic::InstrumentColorPickerLogic(AppContainer &ref, int index, std::function<void()> refresh,
-                                                       QWidget *parent)
+                                                       QWidget *parent, bool closing)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("InstrumentColorPickerLogic"));
-    buildPicker(this, ref, index, refresh, logicPalette, false);
+    buildPicker(this, ref, index, refresh, logicPalette, false, closing);
 }
 
 QWidget *instrumentCategory(AppContainer &ref, int index, std::function<void()> refresh, QWidget *context)
@@ -221,10 +249,29 @@ QWidget *instrumentCategory(AppContainer &ref, int index, std::function<void()> 
     layout->addWidget(remove);
     outer->addWidget(line);
 
-    QWidget *picker = flow.pickerIsLogic() ? static_cast<QWidget *>(new InstrumentColorPickerLogic(ref, index, refresh))
-                                           : new InstrumentColorPicker(ref, index, refresh);
+    const int height = c->isExpanded ? expandedRowHeight : collapsedRowHeight;
+    const int from = swapDrawnHeight(c, height);
+    const bool closing = from > height;
+    QWidget *picker = flow.pickerIsLogic()
+                          ? static_cast<QWidget *>(new InstrumentColorPickerLogic(ref, index, refresh, nullptr, closing))
+                          : new InstrumentColorPicker(ref, index, refresh, nullptr, closing);
     outer->addWidget(picker);
-    row->setFixedHeight(c->isExpanded ? expandedRowHeight : collapsedRowHeight);
+    auto setHeight = [row, picker](int h) {
+        row->setFixedHeight(h);
+        picker->setFixedHeight(h - collapsedRowHeight);
+    };
+    setHeight(from);
+    if (from != height) {
+        auto *resize = new QVariantAnimation(row);
+        resize->setObjectName(QStringLiteral("categoryRowResize"));
+        resize->setDuration(resizeMs);
+        resize->setEasingCurve(QEasingCurve::InOutCubic);
+        resize->setStartValue(from);
+        resize->setEndValue(height);
+        QObject::connect(resize, &QVariantAnimation::valueChanged, row,
+                         [setHeight](const QVariant &value) { setHeight(value.toInt()); });
+        resize->start(QAbstractAnimation::DeleteWhenStopped);
+    }
     return row;
 }
 

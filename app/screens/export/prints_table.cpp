@@ -4,6 +4,7 @@
 #include "screens/export/prints_table_state.h"
 #include "components/general/cadro_checkbox.h"
 #include "components/general/cadro_popup_button.h"
+#include "components/general/tinted_icon.h"
 #include "state_management/providers.h"
 #include "utils/async.h"
 
@@ -60,19 +61,6 @@ QIcon typePicture(bool individual)
         painter.setBrush(QColor(0xFF, 0x44, 0x02));
         painter.drawRect(QRectF(1, 2, 1.5, 16));
     }
-    return QIcon(pixmap);
-}
-
-QIcon glyphIcon(const QString &glyph, const QColor &color = Qt::white)
-{
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setPen(color);
-    QFont font = painter.font();
-    font.setPixelSize(13);
-    painter.setFont(font);
-    painter.drawText(pixmap.rect(), Qt::AlignCenter, glyph);
     return QIcon(pixmap);
 }
 

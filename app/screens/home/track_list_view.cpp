@@ -470,7 +470,8 @@ void TrackListView::mousePressEvent(QMouseEvent *event)
     }
     const QPoint at = event->position().toPoint();
     if (event->button() == Qt::RightButton) {
-        state->_moveTo(track);
+        state->_updateLocation(viewport()->mapTo(window(), event->position()));
+        detach(state->_moveTo(track));
         return;
     }
     if (event->button() != Qt::LeftButton)
@@ -480,7 +481,8 @@ void TrackListView::mousePressEvent(QMouseEvent *event)
     } else if (l.expand.contains(at)) {
         state->toggleExpand(track);
     } else if (!isSilentTrack(*track) && l.more.contains(at)) {
-        state->_moveTo(track);
+        state->_updateLocation(viewport()->mapTo(window(), event->position()));
+        detach(state->_moveTo(track));
     } else if (l.leftWave.isValid() && l.leftWave.adjusted(0, -5, 0, 5).contains(at)) {
         _seekingRow = row;
         seekAt(at);

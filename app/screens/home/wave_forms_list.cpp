@@ -252,9 +252,4 @@ void WaveFormsState::handleImportOrRoutingAction()
     }(&_ref, QPointer<WaveFormsState>(this), QPointer<QWidget>(screen)));
 }
 
-void WaveFormsState::_moveTo(const InstrumentRef &)
-{
-    qCInfo(lcApp).noquote() << "_moveTo is not built yet";
-}
-
 } // namespace cadro

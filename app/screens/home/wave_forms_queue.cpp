@@ -22,7 +22,6 @@ namespace cadro {
 namespace {
 
 const QString queueFailure = QStringLiteral("ERROR: Failed to add session to import queue: ");
-const QString noSessionToQueue = QStringLiteral("no open session to queue");
 
 void showQueueFailure(const QString &error)
 {
@@ -46,7 +45,7 @@ QCoro::Task<> WaveFormsState::importWithoutRouting()
     co_await getRunningDaw(ref);
     try {
         if (!co_await packAndQueueImportSession(ref, queueDaw(ref)))
-            throw std::runtime_error(noSessionToQueue.toStdString());
+            throw std::runtime_error(noSessionToQueue);
     } catch (const std::exception &error) {
         const QString text = QString::fromUtf8(error.what());
         qCWarning(lcApp).noquote() << queueFailure + text;
@@ -90,8 +89,8 @@ void WaveFormsState::handleAddToQueue()
         try {
             // Without a session to queue the workspace stays as it is, so nothing is lost.
             if (!co_await packAndQueueImportSession(*ref, queueDaw(*ref))) {
-                qCWarning(lcApp).noquote() << queueFailure + noSessionToQueue;
-                showQueueFailure(noSessionToQueue);
+                qCWarning(lcApp).noquote() << queueFailure + QString::fromLatin1(noSessionToQueue);
+                showQueueFailure(QString::fromLatin1(noSessionToQueue));
                 co_return;
             }
             co_await clearSession(*ref);

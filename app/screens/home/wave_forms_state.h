@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QTimer;
 
@@ -88,6 +89,16 @@ TrackInfoLine rightInfoLine(const Instrument &track, const TrackInfoContext &con
 /** The track's "duration" in seconds; 0 when it is missing or not a number. */
 double durationOf(const Instrument &track);
 
+/** One entry of the track menu; an entry with a submenu has no action of its own. */
+struct TrackMenuEntry
+{
+    QString label;
+    /** Resource path of its icon. */
+    QString icon;
+    std::function<void()> onTap;
+    std::vector<TrackMenuEntry> submenu;
+};
+
 /**
  * The track list's state: the copies of the shared lists it last drew, the recognition of the
  * files that joined the file list, the audio-information poll and the stereo-to-mono step at the
@@ -140,8 +151,16 @@ public:
     void handleImportOrRoutingAction();
     void handleNext();
     void handleAddToQueue();
-    /** The track menu at menuX, menuY. */
-    void _moveTo(const InstrumentRef &track);
+    /** The track menu of `track` at menuX, menuY over the list's window; completes when it closes. */
+    QCoro::Task<> _moveTo(InstrumentRef track);
+    /** The track menu's entries, labelled by the marks counted now; each action reads the list when it runs. */
+    std::vector<TrackMenuEntry> trackMenuEntries(const InstrumentRef &track);
+    /** Moves `track` and the marked tracks to the class, with an undo entry each, and sorts the list. */
+    void moveTracksTo(const InstrumentRef &track, const InstrumentClassRef &target);
+    /** Deletes the marked tracks and their files, or `track` alone when none is marked. */
+    void deleteTracks(const InstrumentRef &track);
+    /** Waits for the batch rename dialog, then redraws. */
+    QCoro::Task<> batchRenameTracks();
 
     // The row.
     TrackInfoContext infoContext() const;

@@ -1,43 +1,19 @@
 #include "screens/routing/import_packing.h"
 
-#include "daw/logic_session.h"
 #include "state_management/providers.h"
 #include "utils/logging.h"
 
 namespace cadro {
 
-ImportPackingServices &importPackingServices()
-{
-    static ImportPackingServices services{[](AppContainer &ref) { return getLogicProjectPath(ref); }};
-    return services;
-}
-
-Daw queueDaw(AppContainer &ref)
-{
-    const auto &utilities = ref.read(utilityStatesProvider);
-    if (utilities.runningDaw == QLatin1String("protools"))
-        return Daw::ProTools;
-    if (utilities.runningDaw == QLatin1String("all") && utilities.currentDaw == QLatin1String("Pro Tools"))
-        return Daw::ProTools;
-    return Daw::LogicPro;
-}
-
 QCoro::Task<CadroSessionImportRef> packAndQueueImportSession(AppContainer &ref, Daw daw)
 {
     // The path the import data keeps is the one known before Logic Pro's is read.
     const QString knownPath = ref.read(sessionInfoProvider).sessionPath;
-    bool pathRead = true;
-    if (daw == Daw::LogicPro)
-        pathRead = co_await importPackingServices().getLogicProjectPath(ref);
-    const auto &info = ref.read(sessionInfoProvider);
-    const QString name = info.sessionName;
-    const QString path = info.sessionPath;
-    // Queuing these would replace a queued entry with an empty or stale path.
-    if (name.isEmpty() || name == QLatin1String("@@@PROTOOLSCLOSED@@@") || name == QLatin1String("@@@LOGICCLOSED@@@")
-        || path.isEmpty() || !pathRead) {
-        qCWarning(lcApp).noquote() << QStringLiteral("No open session to queue");
+    const std::optional<SessionToQueue> open = co_await readSessionToQueue(ref, daw);
+    if (!open)
         co_return CadroSessionImportRef();
-    }
+    const QString name = open->name;
+    const QString path = open->path;
     const auto &tracks = *ref.read(instrumentNotifierProvider).tracks;
     const auto &routes = ref.read(routeOutputProvider);
     MultiTrackImportData data;

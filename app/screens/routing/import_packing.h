@@ -1,5 +1,6 @@
 #pragma once
 
+#include "daw/session_packing.h"
 #include "entities/cadro_session.h"
 
 #include <QCoro/QCoroTask>
@@ -9,20 +10,6 @@
 namespace cadro {
 
 class AppContainer;
-
-/** The DAW reads packing needs; tests put stand-ins here. */
-struct ImportPackingServices
-{
-    /** True when Logic Pro's project path was read this time. */
-    std::function<QCoro::Task<bool>(AppContainer &)> getLogicProjectPath;
-};
-ImportPackingServices &importPackingServices();
-
-/**
- * The DAW a session is queued for: Pro Tools while it runs alone, the chosen one (`currentDaw`)
- * while both run, else Logic Pro.
- */
-Daw queueDaw(AppContainer &ref);
 
 /**
  * Packs the open session with deep copies of the tracks and routes and queues it. Logic Pro's

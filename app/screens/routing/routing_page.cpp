@@ -208,15 +208,34 @@ void RoutingPage::tapRow(int index, Qt::KeyboardModifiers modifiers)
     rebuild();
 }
 
+void RoutingPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    checkAndSetOutToInstrument();
+}
+
+void RoutingPage::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        checkAndSetOutToInstrument();
+}
+
 void RoutingPage::checkAndSetOutToInstrument()
 {
+    // One wait for the routes is enough: the assignment it ends with reads everything afresh.
+    if (_waitingForRoutes)
+        return;
     // The wait ends with the page: a page that is gone touches no track.
     QPointer<RoutingPage> self(this);
     detach([](QPointer<RoutingPage> self, AppContainer *ref) -> QCoro::Task<> {
-        while (self && ref->read(routeOutputProvider).routeOutputs->empty())
+        while (self && ref->read(routeOutputProvider).routeOutputs->empty()) {
+            self->_waitingForRoutes = true;
             co_await delay(2s);
+        }
         if (!self)
             co_return;
+        self->_waitingForRoutes = false;
         if (assignClassOutputs(*ref) && self)
             self->rebuild();
     }(self, &_ref));
@@ -236,7 +255,7 @@ void RoutingPage::import()
     detach([](AppContainer *ref, Daw daw, QPointer<RoutingPage> self) -> QCoro::Task<> {
         try {
             if (!co_await packAndQueueImportSession(*ref, daw))
-                throw std::runtime_error("no open session to queue");
+                throw std::runtime_error(noSessionToQueue);
         } catch (const std::exception &error) {
             qCWarning(lcApp).noquote() << QStringLiteral("ERROR: Failed to add session to import queue: ")
                                               + QString::fromUtf8(error.what());
@@ -257,7 +276,7 @@ void RoutingPage::addToQueue()
             qCInfo(lcApp).noquote() << QStringLiteral("Error event");
         try {
             if (!co_await packAndQueueImportSession(*ref, queueDaw(*ref)))
-                throw std::runtime_error("no open session to queue");
+                throw std::runtime_error(noSessionToQueue);
             co_await clearSession(*ref);
             if (self)
                 navigatorKey().push(new Home(true, *ref));

@@ -21,6 +21,11 @@ public:
     void import();
     void addToQueue();
 
+protected:
+    // The outputs are assigned again whenever the page's look changes: a resize, a new font or style.
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
 private:
     void rebuild();
     void checkAndSetOutToInstrument();
@@ -30,6 +35,7 @@ private:
     QWidget *_addToQueue = nullptr;
     std::uint64_t _tracksListener = 0;
     std::uint64_t _routesListener = 0;
+    bool _waitingForRoutes = false;
 };
 
 /** The selection after a tap: Shift spans from the first selected track, Command toggles, else only the tapped one. */

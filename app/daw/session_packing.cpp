@@ -1,0 +1,40 @@
+#include "daw/session_packing.h"
+
+#include "daw/logic_session.h"
+#include "state_management/providers.h"
+#include "utils/logging.h"
+
+namespace cadro {
+
+SessionPackingServices &sessionPackingServices()
+{
+    static SessionPackingServices services{[](AppContainer &ref) { return getLogicProjectPath(ref); }};
+    return services;
+}
+
+Daw queueDaw(AppContainer &ref)
+{
+    const auto &utilities = ref.read(utilityStatesProvider);
+    if (utilities.runningDaw == QLatin1String("protools"))
+        return Daw::ProTools;
+    if (utilities.runningDaw == QLatin1String("all") && utilities.currentDaw == QLatin1String("Pro Tools"))
+        return Daw::ProTools;
+    return Daw::LogicPro;
+}
+
+QCoro::Task<std::optional<SessionToQueue>> readSessionToQueue(AppContainer &ref, Daw daw)
+{
+    bool pathRead = true;
+    if (daw == Daw::LogicPro)
+        pathRead = co_await sessionPackingServices().getLogicProjectPath(ref);
+    const auto &info = ref.read(sessionInfoProvider);
+    SessionToQueue session{info.sessionName, info.sessionPath};
+    if (session.name.isEmpty() || session.name == QLatin1String("@@@PROTOOLSCLOSED@@@")
+        || session.name == QLatin1String("@@@LOGICCLOSED@@@") || session.path.isEmpty() || !pathRead) {
+        qCWarning(lcApp).noquote() << QStringLiteral("No open session to queue");
+        co_return std::nullopt;
+    }
+    co_return session;
+}
+
+} // namespace cadro
