@@ -2,8 +2,6 @@
 
 #include "utils/logging.h"
 
-#include <QWidget>
-
 namespace cadro {
 
 namespace {
@@ -13,26 +11,7 @@ void notBuiltYet(const char *name)
     qCInfo(lcApp).noquote() << QString::fromLatin1(name) + QStringLiteral(" is not built yet");
 }
 
-QWidget *emptyPlace(const char *name)
-{
-    notBuiltYet(name);
-    auto *place = new QWidget;
-    place->setObjectName(QString::fromLatin1(name));
-    return place;
-}
-
 } // namespace
-
-QWidget *MultiImport()
-{
-    return emptyPlace("MultiImport");
-}
-
-QWidget *BatchSessionsImport()
-{
-    return emptyPlace("BatchSessionsImport");
-}
-
 
 void sessionDialogAll(QWidget *, AppContainer &)
 {

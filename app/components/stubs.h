@@ -1,25 +1,12 @@
 #pragma once
 
-#include <QCoro/QCoroTask>
-
-#include <QString>
-
-#include <optional>
-
 class QWidget;
 
 namespace cadro {
 
 class AppContainer;
 
-// Places other work fills in. Each one logs "<name> is not built yet"; a widget place answers an
-// empty widget named after it, so the screen around it keeps its layout.
-
-/** The batch import screen, registered by the name "MultiImport". */
-QWidget *MultiImport();
-
-/** The panel of queued import sessions. */
-QWidget *BatchSessionsImport();
+// Places other work fills in. Each one logs "<name> is not built yet".
 
 /** The DAW-choice session dialog; not awaited. */
 void sessionDialogAll(QWidget *context, AppContainer &container);
@@ -31,6 +18,5 @@ void sessionDialogLogicPro(QWidget *context, AppContainer &container);
 void sessionDialogProToolsBatch(QWidget *context, AppContainer &container);
 /** The session dialog while no DAW runs; not awaited. */
 void sessionDialogNone(QWidget *context, AppContainer &container);
-
 
 } // namespace cadro

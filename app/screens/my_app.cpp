@@ -7,7 +7,7 @@
 #include "platform/platform.h"
 #include "platform/window_manager.h"
 #include "screens/home/next_session_dialog.h"
-#include "components/stubs.h"
+#include "screens/routing/multi_import.h"
 #include "state_management/providers.h"
 #include "utils/app_container.h"
 #include "utils/async.h"
@@ -42,7 +42,7 @@ MyApp::MyApp(StartUpSteps steps, AppContainer &container, QWidget *parent)
     Navigator &navigator = navigatorKey();
     navigator.setObserver(analyticsNavigatorObserver());
     navigator.attach(_screens);
-    navigator.registerScreen(QString::fromLatin1(multiImportScreen), [] { return MultiImport(); });
+    navigator.registerScreen(QString::fromLatin1(multiImportScreen), [this] { return new MultiImport(_container); });
     navigator.push(_steps.createHome(), QStringLiteral("/"));
     // Above the screens: panels of flows float over whichever screen is shown.
     new PanelOverlay(_container.read(overlayPanelsProvider), this);

@@ -1,7 +1,8 @@
 // Stand-in for macOS `open`: records its arguments. `open <x>.app` starts the bundle's
-// <x>.app/Contents/MacOS/<x> detached, as macOS does; anything else opens nothing. A rules file
-// can make chosen runs fail, as `open -a` does for an application that is not installed. See
-// the README's "Stand-ins".
+// <x>.app/Contents/MacOS/<x> detached, as macOS does; `open <x>.ptx` hands the session file to
+// the scripting stand-in through the file CADRO_OPEN_PTSL_FILE names; anything else opens
+// nothing. A rules file can make chosen runs fail, as `open -a` does for an application that
+// is not installed. See the README's "Stand-ins".
 
 #include "standin_log.h"
 
@@ -66,10 +67,26 @@ bool openBundles(const QStringList &args)
 
 } // namespace
 
+// A Pro Tools session file goes to the scripting stand-in, when one listens for it.
+void openSessionFiles(const QStringList &args)
+{
+    const QString handOver = qEnvironmentVariable("CADRO_OPEN_PTSL_FILE");
+    if (handOver.isEmpty())
+        return;
+    for (const QString &target : args) {
+        if (!target.endsWith(QLatin1String(".ptx"), Qt::CaseInsensitive))
+            continue;
+        QFile file(handOver);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(target.toUtf8());
+    }
+}
+
 int main(int argc, char **argv)
 {
     const QStringList args = standin::arguments(argc, argv);
     standin::appendLogLine("CADRO_OPEN_LOG", standin::toJson(args));
+    openSessionFiles(args);
 
     const QString rulesPath = qEnvironmentVariable("CADRO_OPEN_RULES");
     if (rulesPath.isEmpty())

@@ -33,6 +33,7 @@ struct Options
     std::map<int, std::string> replies;
     QString logPath;
     QString statePath;
+    QString openPath;
 };
 
 class Service final : public ptsl::PTSL::Service
@@ -70,6 +71,7 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(delay));
 
         std::lock_guard lock(_mutex);
+        takeOpenRequest();
         response->mutable_header()->set_command(request->header().command());
         response->mutable_header()->set_version(request->header().version());
         std::optional<std::string> injected;
@@ -115,6 +117,21 @@ private:
         QFile file(_options.logPath);
         if (file.open(QIODevice::WriteOnly | QIODevice::Append))
             file.write(text.data(), static_cast<qint64>(text.size()));
+    }
+
+    // A session file someone asked Pro Tools to open (the `open` stand-in writes its path here).
+    void takeOpenRequest()
+    {
+        if (_options.openPath.isEmpty())
+            return;
+        QFile file(_options.openPath);
+        if (!file.open(QIODevice::ReadOnly))
+            return;
+        const QString path = QString::fromUtf8(file.readAll()).trimmed();
+        file.close();
+        file.remove();
+        if (!path.isEmpty() && !_session.openFile(path.toStdString()))
+            std::cerr << "ptsl_sim: cannot open " << path.toStdString() << "\n";
     }
 
     void writeState()
@@ -174,6 +191,9 @@ int main(int argc, char **argv)
          QStringLiteral("command=ms")},
         {QStringLiteral("reply"), QStringLiteral("Answer a successful COMMAND with this body text instead."),
          QStringLiteral("command=text")},
+        {QStringLiteral("open-file"),
+         QStringLiteral("A session file path written here is opened before the next request, as Pro Tools opens a file it is handed."),
+         QStringLiteral("file")},
         {QStringLiteral("process-name"),
          QStringLiteral("Run under this process name, as pgrep sees it (at most 15 bytes), e.g. \"Pro Tools\"."),
          QStringLiteral("name")},
@@ -192,6 +212,7 @@ int main(int argc, char **argv)
     Options options;
     options.logPath = parser.value(QStringLiteral("log"));
     options.statePath = parser.value(QStringLiteral("state"));
+    options.openPath = parser.value(QStringLiteral("open-file"));
     int command = 0;
     QString value;
     for (const QString &rule : parser.values(QStringLiteral("fail"))) {

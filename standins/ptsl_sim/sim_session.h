@@ -38,6 +38,9 @@ public:
     SimReply handle(int command, const std::optional<std::string> &sessionId,
                     const std::optional<std::string> &body);
 
+    /** Opens the session file at `path`, as Pro Tools does when told to open it; false when it cannot. */
+    bool openFile(const std::string &path);
+
     /** The whole state, in the form of a session file plus the registered connections. */
     Json state() const;
 

@@ -39,6 +39,16 @@ void SimSession::openSession(const Json &body)
     _session = normalisedSession(loaded);
 }
 
+bool SimSession::openFile(const std::string &path)
+{
+    try {
+        openSession(Json{{"session_path", path}});
+        return true;
+    } catch (const CommandError &) {
+        return false;
+    }
+}
+
 void SimSession::importAudio(const Json &body)
 {
     if (body.value("import_type", std::string()) != "Audio")

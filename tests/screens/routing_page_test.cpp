@@ -342,6 +342,7 @@ TEST_F(RoutingPageTest, TrackList_WithRoutingOnOpensThePageAndReadsNothingWhileO
 {
     track("Kick", "kick");
     givenRoutes({"Out 1-2"});
+    container.read(importStateFlowProvider).isStereoToMonoInImport = false;
     ASSERT_TRUE(container.read(routeOutputProvider).hasOuts());
     WaveFormsState state(container);
     state.handleImportOrRoutingAction();

@@ -1,7 +1,9 @@
 // The stand-ins are test tooling other suites rely on: these cases pin down their command line,
 // rules and logs as the README documents them.
 
+#include "cadro_link/ptsl_client.h"
 #include "platform/process_runner.h"
+#include "support/ptsl_sim_process.h"
 #include "support/standins.h"
 #include "support/test_support.h"
 
@@ -225,6 +227,31 @@ TEST(OpenStandIn, LogsItsArguments_RulesChooseTheExit)
 
     test::ScopedEnvironmentVariable missing("CADRO_OPEN_RULES", QFile::encodeName(folder.file("none.json")));
     EXPECT_EQ(runProgram(QStringLiteral("open"), {"-a", "Logic Pro"}).exitCode, 2) << "an unreadable rules file fails loudly";
+}
+
+TEST(OpenStandIn, ProToolsSessionFile_IsOpenedByTheScriptingStandIn)
+{
+    test::TempFolder folder;
+    const QString handOver = folder.file("ptsl-open");
+    test::PtslSimProcess sim(Json{{"name", "First"}}, {"--open-file", handOver});
+    const QString other = folder.file("Other Song.ptx");
+    QFile session(other);
+    ASSERT_TRUE(session.open(QIODevice::WriteOnly));
+    session.write(R"({"name": "Other Song", "tracks": [{"name": "Pad"}]})");
+    session.close();
+    test::ScopedEnvironmentVariable variable("CADRO_OPEN_PTSL_FILE", QFile::encodeName(handOver));
+    test::ScopedStandinPath path;
+
+    EXPECT_EQ(runProgram(QStringLiteral("open"), {"/Songs/My Song.logicx"}).exitCode, 0);
+    EXPECT_FALSE(QFile::exists(handOver)) << "only Pro Tools sessions are handed over";
+    EXPECT_EQ(runProgram(QStringLiteral("open"), {other}).exitCode, 0);
+
+    PtslClient client(sim.address());
+    test::run(client.connect());
+    test::run(client.getAllTracks());
+    EXPECT_EQ(sim.state()["name"], "Other Song");
+    EXPECT_EQ(sim.state()["path"], other.toStdString());
+    EXPECT_FALSE(QFile::exists(handOver)) << "taken once";
 }
 
 TEST(DittoStandIn, UnpacksAZipIntoTheFolderAndLogsItsArguments)

@@ -7,7 +7,7 @@
 #include "components/general/tinted_icon.h"
 #include "screens/home/home_state.h"
 #include "screens/home/wave_forms.h"
-#include "components/stubs.h"
+#include "components/batch/batch_sessions_import.h"
 #include "state_management/providers.h"
 #include "utils/async.h"
 
@@ -128,7 +128,8 @@ void Home::build()
     column->setSpacing(0);
     _appBar = new CadroAppBar(false, false, false, _ref);
     column->addWidget(_appBar);
-    column->addWidget(BatchSessionsImport());
+    AppContainer *ref = &_ref;
+    column->addWidget(new BatchSessionsImport(_ref, [ref] { return new Home(false, *ref); }, _panel));
     column->addSpacing(10);
     row->addWidget(_panel, 1);
 

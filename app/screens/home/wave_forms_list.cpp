@@ -229,8 +229,10 @@ BottomBar WaveFormsState::bottomBar() const
 
 void WaveFormsState::handleImportOrRoutingAction()
 {
+    if (isImportBusy())
+        return;
     if (!_ref.read(routeOutputProvider).routing) {
-        qCInfo(lcApp).noquote() << "handleImportOrRoutingAction is not built yet";
+        detach(importWithoutRouting());
         return;
     }
     QWidget *screen = qobject_cast<QWidget *>(parent());
@@ -248,16 +250,6 @@ void WaveFormsState::handleImportOrRoutingAction()
         if (self)
             navigatorKey().push(new RoutingPage(*ref));
     }(&_ref, QPointer<WaveFormsState>(this), QPointer<QWidget>(screen)));
-}
-
-void WaveFormsState::handleNext()
-{
-    qCInfo(lcApp).noquote() << "handleNext is not built yet";
-}
-
-void WaveFormsState::handleAddToQueue()
-{
-    qCInfo(lcApp).noquote() << "handleAddToQueue is not built yet";
 }
 
 } // namespace cadro

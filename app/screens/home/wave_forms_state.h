@@ -206,6 +206,10 @@ signals:
     void redrawn();
 
 private:
+    /** Recognition, the stereo-to-mono step or a session load under way. */
+    bool isImportBusy() const;
+    /** "Import" with routing off: queue the open session, then the batch import or the session dialog. */
+    QCoro::Task<> importWithoutRouting();
     QCoro::Task<> recognise(FileRef file, QString repetition);
     QCoro::Task<> endOfBatch();
     QCoro::Task<> pollCycle();

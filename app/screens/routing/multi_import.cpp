@@ -1,0 +1,309 @@
+#include "screens/routing/multi_import.h"
+
+#include "components/app_colors.h"
+#include "components/general/cadro_text_button.h"
+#include "components/general/spinner.h"
+#include "components/navigator.h"
+#include "screens/app_bar/cadro_app_bar.h"
+#include "screens/app_bar/side_bar.h"
+#include "screens/routing/multi_import_state.h"
+#include "state_management/providers.h"
+#include "utils/app_container.h"
+#include "utils/async.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace cadro {
+
+namespace {
+
+const QColor completedGreen = QColor::fromRgb(0x4C, 0xAF, 0x50);
+const QColor failedRed = QColor::fromRgb(0xE5, 0x39, 0x35);
+constexpr int veilWidth = 80;
+
+QString cssRgba(const QColor &color, double opacity = 1.0)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alphaF() * opacity);
+}
+
+QLabel *cardText(const QString &value, int size, const QColor &color, QWidget *parent, bool bold = false)
+{
+    auto *label = new QLabel(value, parent);
+    label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3; background: transparent;")
+                             .arg(cssRgba(color))
+                             .arg(size)
+                             .arg(bold ? 600 : 400));
+    return label;
+}
+
+/** A round badge with a text (a number or a sign) on `fill`. */
+QLabel *cardBadge(const QString &value, const QColor &fill, QWidget *parent)
+{
+    auto *label = new QLabel(value, parent);
+    label->setObjectName(QStringLiteral("badge"));
+    label->setAlignment(Qt::AlignCenter);
+    label->setFixedSize(28, 28);
+    label->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 14px; font-size: 12px;")
+                             .arg(cssRgba(fill)));
+    return label;
+}
+
+/** A click anywhere on the card opens or closes it. */
+class SessionCardFrame : public QFrame
+{
+public:
+    std::function<void()> onClicked;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onClicked)
+            onClicked();
+    }
+};
+
+struct SessionCardLook
+{
+    QString background;
+    QString border;
+    QString label;
+    QColor labelColor;
+};
+
+SessionCardLook sessionCardLook(SessionCardState state)
+{
+    switch (state) {
+    case SessionCardState::completed:
+        return {cssRgba(completedGreen, 0.2), cssRgba(completedGreen), QStringLiteral("Completed"), completedGreen};
+    case SessionCardState::opening:
+        return {cssRgba(accentColor, 0.5), cssRgba(accentColor), QStringLiteral("Opening..."), accentColor};
+    case SessionCardState::active:
+        return {cssRgba(accentColor, 0.3), cssRgba(accentColor), QStringLiteral("Active"), accentColor};
+    case SessionCardState::failed:
+        return {cssRgba(failedRed, 0.2), cssRgba(failedRed), QStringLiteral("Failed"), failedRed};
+    case SessionCardState::pending:
+        break;
+    }
+    return {cssRgba(blackAt(0.1)), QString(), QString(), QColor()};
+}
+
+} // namespace
+
+MultiImport::MultiImport(AppContainer &container, QWidget *parent)
+    : QWidget(parent)
+    , _ref(container)
+    , _state(new MultiImportState(container, this))
+{
+    setObjectName(QStringLiteral("MultiImport"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    _rail = builSidebar(_ref);
+    row->addWidget(_rail);
+
+    auto *panel = new QWidget(this);
+    auto *column = new QVBoxLayout(panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(new CadroAppBar(true, true, true, _ref, panel));
+    auto *scroll = new QScrollArea(panel);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    _cards = new QWidget;
+    _cards->setObjectName(QStringLiteral("sessionCards"));
+    _cardColumn = new QVBoxLayout(_cards);
+    _cardColumn->setContentsMargins(24, 16, 24, 16);
+    _cardColumn->setSpacing(10);
+    scroll->setWidget(_cards);
+    column->addWidget(scroll, 1);
+
+    auto *bar = new QWidget(panel);
+    bar->setObjectName(QStringLiteral("batchBottomBar"));
+    bar->setFixedHeight(100);
+    auto *barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(24, 0, 24, 0);
+    barRow->setSpacing(12);
+    _spinner = new Spinner(24, bar);
+    _spinner->setObjectName(QStringLiteral("batchSpinner"));
+    barRow->addWidget(_spinner);
+    barRow->addStretch(1);
+    _back = new CadroTextButton([] { navigatorKey().pop(); }, CadroTextButtonVariant::secondary, Sizes::md,
+                                QStringLiteral("Back"), bar);
+    _back->setObjectName(QStringLiteral("Back"));
+    barRow->addWidget(_back);
+    _barButtons = new QVBoxLayout;
+    _barButtons->setContentsMargins(0, 0, 0, 0);
+    barRow->addLayout(_barButtons);
+    column->addWidget(bar);
+    row->addWidget(panel, 1);
+
+    // Over the rail, taking its clicks while sessions are being worked on.
+    _veil = new QWidget(this);
+    _veil->setObjectName(QStringLiteral("railVeil"));
+    _veil->setAttribute(Qt::WA_StyledBackground);
+    _veil->setStyleSheet(QStringLiteral("background: %1;").arg(cssRgba(blackAt(0.12))));
+
+    connect(_state, &ChangeNotifier::changed, this, &MultiImport::rebuild);
+    connect(&container.read(importSessionStateProvider), &ChangeNotifier::changed, this, &MultiImport::rebuild);
+    rebuild();
+    _state->start();
+}
+
+void MultiImport::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    _veil->setGeometry(0, 0, veilWidth, height());
+    _veil->raise();
+}
+
+void MultiImport::rebuild()
+{
+    const bool working = _state->isWorking();
+    _veil->setVisible(working);
+    _veil->raise();
+    _spinner->setVisible(working);
+
+    while (QLayoutItem *item = _barButtons->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    QPointer<MultiImportState> state = _state;
+    _primary = nullptr;
+    switch (_state->primaryButton()) {
+    case BatchPrimaryButton::startNew:
+        _primary = new CadroTextButton(
+            [state] {
+                if (state)
+                    detach(state->startNew());
+            },
+            CadroTextButtonVariant::primary, Sizes::md, QStringLiteral("Start new"));
+        break;
+    case BatchPrimaryButton::resumeImport:
+        _primary = new CadroTextButton(
+            [state] {
+                if (state)
+                    state->resumeImport();
+            },
+            CadroTextButtonVariant::primary, Sizes::md, QStringLiteral("Resume import"));
+        break;
+    case BatchPrimaryButton::stopImport:
+        _primary = new CadroTextButton(
+            [state] {
+                if (state)
+                    state->stopImport();
+            },
+            CadroTextButtonVariant::primary, Sizes::md, QStringLiteral("Stop import"));
+        break;
+    case BatchPrimaryButton::none:
+        break;
+    }
+    if (_primary) {
+        _primary->setObjectName(static_cast<CadroTextButton *>(_primary)->text());
+        _barButtons->addWidget(_primary);
+    }
+
+    while (QLayoutItem *item = _cardColumn->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (int i = 0; i < int(_state->queue().size()); ++i)
+        _cardColumn->addWidget(buildCard(i));
+    _cardColumn->addStretch(1);
+}
+
+QWidget *MultiImport::buildCard(int position)
+{
+    const CadroSessionImport &session = *_state->queue()[size_t(position)];
+    const SessionCardState cardState = _state->cardState(position);
+    const SessionCardLook look = sessionCardLook(cardState);
+    auto *card = new SessionCardFrame;
+    card->setObjectName(QStringLiteral("sessionCard%1").arg(position));
+    card->setProperty("cardState", int(cardState));
+    card->setStyleSheet(QStringLiteral("#%1 { background: %2; border: %3; border-radius: 12px; }")
+                            .arg(card->objectName(), look.background,
+                                 look.border.isEmpty() ? QStringLiteral("none") : QStringLiteral("1px solid ") + look.border));
+    QPointer<MultiImportState> state = _state;
+    card->onClicked = [state, position] {
+        if (state)
+            state->toggleCard(position);
+    };
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(16, 12, 16, 12);
+    column->setSpacing(8);
+    auto *head = new QHBoxLayout;
+    head->setSpacing(12);
+    switch (cardState) {
+    case SessionCardState::completed:
+        head->addWidget(cardBadge(QStringLiteral("\u2713"), completedGreen, card));
+        break;
+    case SessionCardState::opening: {
+        auto *spinner = new Spinner(20, card);
+        spinner->setObjectName(QStringLiteral("cardSpinner"));
+        head->addWidget(spinner);
+        break;
+    }
+    case SessionCardState::active:
+        head->addWidget(cardBadge(QString::number(position + 1), accentColor, card));
+        break;
+    case SessionCardState::failed:
+        head->addWidget(cardBadge(QStringLiteral("!"), failedRed, card));
+        break;
+    case SessionCardState::pending:
+        head->addWidget(cardBadge(QString::number(position + 1), whiteAt(0.24), card));
+        break;
+    }
+    auto *names = new QVBoxLayout;
+    names->setSpacing(2);
+    names->addWidget(cardText(session.name, 14, Qt::white, card, true));
+    const QString route = session.routeOutputs.empty() ? QStringLiteral("N/A") : session.routeOutputs.front()->getDisplayName();
+    names->addWidget(cardText(QStringLiteral("%1 tracks \u2022 ").arg(session.importData.tracks.size()) + route, 12,
+                          whiteAt(0.6), card));
+    if (cardState == SessionCardState::failed) {
+        QLabel *error = cardText(_state->failure, 12, failedRed, card);
+        error->setObjectName(QStringLiteral("cardError"));
+        error->setWordWrap(true);
+        names->addWidget(error);
+    }
+    head->addLayout(names, 1);
+    if (!look.label.isEmpty()) {
+        QLabel *chip = cardText(look.label, 11, Qt::white, card, true);
+        chip->setObjectName(QStringLiteral("cardLabel"));
+        chip->setStyleSheet(chip->styleSheet()
+                            + QStringLiteral("background: %1; border-radius: 8px; padding: 2px 8px;").arg(cssRgba(look.labelColor)));
+        head->addWidget(chip);
+    }
+    const bool open = _state->expandedSessions.count(position) > 0;
+    head->addWidget(cardText(open ? QStringLiteral("\u25B2") : QStringLiteral("\u25BC"), 12, whiteAt(0.6), card));
+    column->addLayout(head);
+
+    if (open) {
+        for (const ImportProcessState &step : _state->getProcessesForSession(position)) {
+            auto *line = new QHBoxLayout;
+            line->setSpacing(10);
+            if (step.active && !step.done && !_state->isStopped) {
+                line->addWidget(new Spinner(14, card));
+            } else {
+                QLabel *icon = step.done ? cardText(QStringLiteral("\u2713"), 14, completedGreen, card)
+                                         : cardText(QStringLiteral("\u25CB"), 14, whiteAt(0.4), card);
+                icon->setFixedWidth(14);
+                line->addWidget(icon);
+            }
+            line->addWidget(cardText(step.title, 13, Qt::white, card), 1);
+            line->addWidget(cardText(step.description, 12, whiteAt(0.6), card));
+            column->addLayout(line);
+        }
+    }
+    return card;
+}
+
+} // namespace cadro
