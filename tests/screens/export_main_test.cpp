@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "repositories/manager_repository.h"
+#include "screens/export/batch_sessions.h"
 #include "screens/export/export_main_state.h"
 #include "state_management/providers.h"
 #include "utils/app_container.h"
@@ -268,9 +269,21 @@ TEST_F(ExportMainTest, ProTools_ReadsTracksAndLocationAndCompletesAndColoursTheF
     QPalette background = screen.palette();
     background.setColor(QPalette::Window, appColor);
     screen.setPalette(background);
-    screen.resize(1200, 600);
+    screen.resize(1200, 700);
+    // Two sessions queued earlier, in the open queue panel above the prints.
+    auto &queued = container.read(exportSessionStateProvider);
+    for (const char *name : {"Verse Mix", "Chorus Mix"}) {
+        auto data = ExportDataModel::fromJson(model().toJson());
+        queued.addSession(std::make_shared<CadroSessionExport>(name, QStringLiteral("/Sessions/%1.ptx").arg(name), Daw::ProTools, data));
+    }
+    auto *panel = screen.findChild<BatchSessions *>();
+    ASSERT_NE(panel, nullptr);
+    panel->toggle();
+    EXPECT_EQ(panel->height(), 170);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     screen.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/export_main.png"));
+    queued.clearSessions();
+    EXPECT_EQ(panel->height(), 0);
     model().removePrint(model().prints.back());
 
     // A second workspace in the same run finds the routes and reads nothing.

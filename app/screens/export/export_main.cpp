@@ -40,7 +40,12 @@ ExportMain::ExportMain(bool openAddPrintDialog, ExportDataRef recalledExportData
     _column->setSpacing(0);
     _appBar = new CadroAppBar(false, true, true, _ref);
     _column->addWidget(_appBar);
-    _column->addWidget(new BatchSessions(_ref));
+    // The queue panel lines up with the prints below it; hidden, it takes no space.
+    auto *queue = new QWidget(panel);
+    auto *queueRow = new QHBoxLayout(queue);
+    queueRow->setContentsMargins(16, 0, 16, 0);
+    queueRow->addWidget(new BatchSessions(_ref));
+    _column->addWidget(queue);
     _view = new ExportMainView(recalledExportData != nullptr, _ref, panel);
     _column->addWidget(_view, 1);
     _footer = new CommandFooter(_ref, panel);
