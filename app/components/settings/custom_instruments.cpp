@@ -2,6 +2,7 @@
 
 #include "components/app_colors.h"
 #include "components/general/cadro_text_button.h"
+#include "components/general/handle_drag.h"
 #include "components/settings/custom_instrument_row.h"
 #include "components/settings/settings_widgets.h"
 #include "components/ui_resources.h"
@@ -43,16 +44,13 @@ QString rowKey(const InstrumentType &type, const QString &shownName, int positio
 
 InstrumentRowsArea::InstrumentRowsArea(std::function<void(int, int)> onReorder, QWidget *parent)
     : QWidget(parent)
-    , _onReorder(std::move(onReorder))
     , _layout(new QVBoxLayout(this))
-    , _dropLine(new QFrame(this))
+    // The state decides what a drop in place means.
+    , _drag(new HandleDrag(this, std::move(onReorder), HandleDrag::Options{.skipDropInPlace = false, .onDragging = {}}))
 {
     _layout->setContentsMargins(0, 0, 0, 0);
     _layout->setSpacing(0);
     _layout->addStretch();
-    _dropLine->setFixedHeight(2);
-    _dropLine->setStyleSheet(QStringLiteral("background: %1;").arg(accentColor.name()));
-    _dropLine->hide();
 }
 
 void InstrumentRowsArea::setRows(std::vector<CustomInstrumentReordableRow *> rows)
@@ -64,61 +62,22 @@ void InstrumentRowsArea::setRows(std::vector<CustomInstrumentReordableRow *> row
             row->deleteLater();
         }
     }
+    std::vector<QWidget *> widgets;
+    std::vector<QWidget *> handles;
     for (int i = 0; i < int(rows.size()); ++i) {
         _layout->removeWidget(rows[size_t(i)]);
         _layout->insertWidget(i, rows[size_t(i)]);
-        if (QWidget *handle = rows[size_t(i)]->handle())
-            handle->installEventFilter(this);
         rows[size_t(i)]->show();
+        widgets.push_back(rows[size_t(i)]);
+        handles.push_back(rows[size_t(i)]->handle());
     }
     _rows = std::move(rows);
-    _dragged = -1;
-    _dropLine->hide();
+    _drag->setRows(std::move(widgets), std::move(handles));
 }
 
 int InstrumentRowsArea::dropIndexAt(int y) const
 {
-    for (int i = 0; i < int(_rows.size()); ++i) {
-        if (y < _rows[size_t(i)]->geometry().center().y())
-            return i;
-    }
-    return int(_rows.size());
-}
-
-bool InstrumentRowsArea::eventFilter(QObject *watched, QEvent *event)
-{
-    const QEvent::Type type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
-        return QWidget::eventFilter(watched, event);
-    const auto it = std::find_if(_rows.begin(), _rows.end(), [&](CustomInstrumentReordableRow *row) { return row->handle() == watched; });
-    if (it == _rows.end() || !(*it)->handle()->isVisible())
-        return QWidget::eventFilter(watched, event);
-    const int y = mapFromGlobal(static_cast<QMouseEvent *>(event)->globalPosition().toPoint()).y();
-    switch (type) {
-    case QEvent::MouseButtonPress:
-        _dragged = int(it - _rows.begin());
-        return true;
-    case QEvent::MouseMove:
-        if (_dragged >= 0) {
-            const int target = dropIndexAt(y);
-            const int lineY = target < int(_rows.size()) ? _rows[size_t(target)]->geometry().top() - 1 : _rows.back()->geometry().bottom() + 1;
-            _dropLine->setGeometry(0, lineY, width(), 2);
-            _dropLine->show();
-            _dropLine->raise();
-        }
-        return true;
-    case QEvent::MouseButtonRelease:
-        if (_dragged >= 0) {
-            const int from = _dragged;
-            _dragged = -1;
-            _dropLine->hide();
-            // May rebuild the rows: the last thing done here.
-            _onReorder(from, dropIndexAt(y));
-        }
-        return true;
-    default:
-        return QWidget::eventFilter(watched, event);
-    }
+    return _drag->dropIndexAt(y);
 }
 
 // ---- editor

@@ -16,6 +16,8 @@ class QVBoxLayout;
 
 namespace cadro {
 
+class HandleDrag;
+
 class AppContainer;
 class CustomInstrumentReordableRow;
 
@@ -32,15 +34,10 @@ public:
     /** The position before which a row dropped at `y` lands; the row count below the last one. */
     int dropIndexAt(int y) const;
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
-    std::function<void(int, int)> _onReorder;
     QVBoxLayout *_layout;
     std::vector<CustomInstrumentReordableRow *> _rows;
-    QFrame *_dropLine;
-    int _dragged = -1;
+    HandleDrag *_drag;
 };
 
 /** The custom instruments editor of one category. */

@@ -2,6 +2,7 @@
 
 #include "components/app_colors.h"
 #include "components/general/cadro_text_button.h"
+#include "components/general/handle_drag.h"
 #include "components/general/info_mark.h"
 #include "components/general/output_choosers.h"
 #include "components/settings/settings_widgets.h"
@@ -48,16 +49,12 @@ QCoro::Task<> showExportSettings(AppContainer &container)
 
 ReorderableRows::ReorderableRows(std::function<void(int, int)> onReorder, QWidget *parent)
     : QWidget(parent)
-    , _onReorder(std::move(onReorder))
     , _layout(new QVBoxLayout(this))
-    , _dropLine(new QFrame(this))
+    , _drag(new HandleDrag(this, std::move(onReorder)))
 {
     _layout->setContentsMargins(0, 0, 0, 0);
     _layout->setSpacing(0);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    _dropLine->setFixedHeight(2);
-    _dropLine->setStyleSheet(QStringLiteral("background: %1;").arg(accentColor.name()));
-    _dropLine->hide();
 }
 
 void ReorderableRows::addRow(QWidget *row, QWidget *handle)
@@ -65,44 +62,12 @@ void ReorderableRows::addRow(QWidget *row, QWidget *handle)
     _layout->addWidget(row);
     _rows.push_back(row);
     _handles.push_back(handle);
-    handle->installEventFilter(this);
+    _drag->setRows(_rows, _handles);
 }
 
 int ReorderableRows::dropIndexAt(int y) const
 {
-    for (int i = 0; i < int(_rows.size()); ++i) {
-        if (y < _rows[size_t(i)]->geometry().center().y())
-            return i;
-    }
-    return int(_rows.size());
-}
-
-bool ReorderableRows::eventFilter(QObject *watched, QEvent *event)
-{
-    const QEvent::Type type = event->type();
-    const auto it = std::find(_handles.begin(), _handles.end(), watched);
-    if (it == _handles.end()
-        || (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease))
-        return QWidget::eventFilter(watched, event);
-    const int index = int(it - _handles.begin());
-    const int y = mapFromGlobal(static_cast<QMouseEvent *>(event)->globalPosition().toPoint()).y();
-    if (type == QEvent::MouseButtonPress) {
-        _dragged = index;
-    } else if (type == QEvent::MouseMove && _dragged >= 0) {
-        const int target = dropIndexAt(y);
-        const int lineY = target < int(_rows.size()) ? _rows[size_t(target)]->geometry().top() - 1
-                                                     : _rows.back()->geometry().bottom() + 1;
-        _dropLine->setGeometry(0, lineY, width(), 2);
-        _dropLine->show();
-        _dropLine->raise();
-    } else if (type == QEvent::MouseButtonRelease && _dragged >= 0) {
-        const int from = std::exchange(_dragged, -1);
-        _dropLine->hide();
-        const int to = dropIndexAt(y);
-        if (to != from && to != from + 1)
-            _onReorder(from, to);
-    }
-    return true;
+    return _drag->dropIndexAt(y);
 }
 
 ExportSettingsDialog::ExportSettingsDialog(AppContainer &container)

@@ -14,6 +14,8 @@ class QVBoxLayout;
 
 namespace cadro {
 
+class HandleDrag;
+
 class AppContainer;
 
 /** Opens the export categories settings against the window's right edge; completes when they close. */
@@ -31,16 +33,11 @@ public:
     int dropIndexAt(int y) const;
     int rowCount() const { return int(_rows.size()); }
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
-    std::function<void(int, int)> _onReorder;
     QVBoxLayout *_layout;
     std::vector<QWidget *> _rows;
     std::vector<QWidget *> _handles;
-    QFrame *_dropLine;
-    int _dragged = -1;
+    HandleDrag *_drag;
 };
 
 /** The panel: the editing copy's rows, the preset controls and "Cancel" / "Confirm". */

@@ -3,6 +3,7 @@
 #include "components/app_colors.h"
 #include "components/general/cadro_checkbox.h"
 #include "components/general/cadro_text_button.h"
+#include "components/general/handle_drag.h"
 #include "components/settings/category_row.h"
 #include "components/settings/stereo_mono_dialog.h"
 #include "components/settings/strip_silence_dialog.h"
@@ -253,87 +254,39 @@ CategoryTable::CategoryTable(AppContainer &container, std::function<void(int, in
                              std::function<void()> refresh, QWidget *parent)
     : QWidget(parent)
     , _ref(container)
-    , _onReorder(std::move(onReorder))
     , _refresh(std::move(refresh))
     , _layout(new QVBoxLayout(this))
-    , _dropLine(new QFrame(this))
 {
     setObjectName(QStringLiteral("categoryTable"));
     _layout->setContentsMargins(0, 4, 0, 4);
     _layout->setSpacing(2);
+    std::vector<QWidget *> rows;
+    std::vector<QWidget *> handles;
     const InstrumentClassList classes = *container.read(instrumentProvider).instruments;
     for (int i = 0; i < int(classes.size()); ++i) {
-        QWidget *row = buildRow(i);
-        _rows.push_back(row);
+        QWidget *row = instrumentCategory(_ref, i, _refresh, this);
+        rows.push_back(row);
+        handles.push_back(row->findChild<QWidget *>(QStringLiteral("dragHandle")));
         _layout->addWidget(row);
     }
-    _dropLine->setFixedHeight(2);
-    _dropLine->setStyleSheet(QStringLiteral("background: %1;").arg(accentColor.name()));
-    _dropLine->hide();
+    HandleDrag::Options options;
+    // The dragged row stands out until it is dropped.
+    options.onDragging = [rows](int index, bool dragging) {
+        rows[size_t(index)]->setStyleSheet(
+            dragging ? QStringLiteral("#categoryRow { background: %1; border-radius: 6px; }").arg(headColor.name()) : QString());
+    };
+    _drag = new HandleDrag(this, std::move(onReorder), std::move(options));
+    _drag->setRows(std::move(rows), std::move(handles));
 }
 
-QWidget *CategoryTable::buildRow(int index)
+int CategoryTable::rowCount() const
 {
-    QWidget *row = instrumentCategory(_ref, index, _refresh, this);
-    // Rows move only by their handle.
-    QWidget *handle = row->findChild<QWidget *>(QStringLiteral("dragHandle"));
-    if (handle)
-        handle->installEventFilter(this);
-    _handles.push_back(handle);
-    return row;
+    return _drag->rowCount();
 }
 
 int CategoryTable::dropIndexAt(int y) const
 {
-    for (int i = 0; i < int(_rows.size()); ++i) {
-        if (y < _rows[size_t(i)]->geometry().center().y())
-            return i;
-    }
-    return int(_rows.size());
-}
-
-bool CategoryTable::eventFilter(QObject *watched, QEvent *event)
-{
-    const QEvent::Type type = event->type();
-    const bool mouse = type == QEvent::MouseButtonPress || type == QEvent::MouseMove
-                       || type == QEvent::MouseButtonRelease;
-    const auto it = std::find(_handles.begin(), _handles.end(), watched);
-    if (!mouse || it == _handles.end() || size_t(it - _handles.begin()) >= _rows.size())
-        return QWidget::eventFilter(watched, event);
-    const int index = int(it - _handles.begin());
-    QWidget *row = _rows[size_t(index)];
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-        _dragged = index;
-        row->setStyleSheet(QStringLiteral("#categoryRow { background: %1; border-radius: 6px; }").arg(headColor.name()));
-        return true;
-    case QEvent::MouseMove:
-        if (_dragged >= 0) {
-            const int y = mapFromGlobal(static_cast<QMouseEvent *>(event)->globalPosition().toPoint()).y();
-            const int target = dropIndexAt(y);
-            const int lineY = target < int(_rows.size()) ? _rows[size_t(target)]->geometry().top() - 1
-                                                         : _rows.back()->geometry().bottom() + 1;
-            _dropLine->setGeometry(0, lineY, width(), 2);
-            _dropLine->show();
-            _dropLine->raise();
-        }
-        return true;
-    case QEvent::MouseButtonRelease:
-        if (_dragged >= 0) {
-            const int from = _dragged;
-            _dragged = -1;
-            _dropLine->hide();
-            row->setStyleSheet(QString());
-            const int y = mapFromGlobal(static_cast<QMouseEvent *>(event)->globalPosition().toPoint()).y();
-            const int to = dropIndexAt(y);
-            // Dropped where it was: nothing moves.
-            if (to != from && to != from + 1)
-                _onReorder(from, to);
-        }
-        return true;
-    default:
-        return QWidget::eventFilter(watched, event);
-    }
+    return _drag->dropIndexAt(y);
 }
 
 } // namespace cadro

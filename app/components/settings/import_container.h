@@ -12,6 +12,8 @@ class QVBoxLayout;
 
 namespace cadro {
 
+class HandleDrag;
+
 class AppContainer;
 class CadroCheckbox;
 
@@ -46,24 +48,15 @@ public:
     CategoryTable(AppContainer &container, std::function<void(int, int)> onReorder, std::function<void()> refresh,
                   QWidget *parent = nullptr);
 
-    int rowCount() const { return int(_rows.size()); }
+    int rowCount() const;
     /** The position a row dropped at `y` (in the table) takes. */
     int dropIndexAt(int y) const;
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
-    QWidget *buildRow(int index);
-
     AppContainer &_ref;
-    std::function<void(int, int)> _onReorder;
     std::function<void()> _refresh;
     QVBoxLayout *_layout;
-    std::vector<QWidget *> _rows;
-    std::vector<QWidget *> _handles;
-    QFrame *_dropLine;
-    int _dragged = -1;
+    HandleDrag *_drag;
 };
 
 } // namespace cadro

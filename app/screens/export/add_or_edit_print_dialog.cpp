@@ -5,6 +5,7 @@
 #include "components/general/cadro_popup_button.h"
 #include "components/general/cadro_text_button.h"
 #include "components/general/info_mark.h"
+#include "components/general/text_label.h"
 #include "daw/export_settings_storage.h"
 #include "screens/export/print_track_picker.h"
 #include "state_management/providers.h"
@@ -21,16 +22,6 @@
 namespace cadro {
 
 namespace {
-
-QLabel *dialogText(const QString &text, QWidget *parent, int size = 13, double opacity = 0.85, bool bold = false)
-{
-    auto *label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; background: transparent;%3")
-                             .arg(whiteAt(opacity).name(QColor::HexArgb))
-                             .arg(size)
-                             .arg(bold ? QStringLiteral(" font-weight: 600;") : QString()));
-    return label;
-}
 
 bool proTools(AppContainer &container)
 {
@@ -165,8 +156,8 @@ AddOrEditPrintDialog::AddOrEditPrintDialog(AppContainer &container, std::optiona
     auto *layout = new QVBoxLayout(panel());
     layout->setContentsMargins(24, 20, 24, 20);
     layout->setSpacing(10);
-    layout->addWidget(dialogText(_index ? QStringLiteral("Edit print") : QStringLiteral("Create custom print"), panel(), 18, 1, true));
-    layout->addWidget(dialogText(proTools(_ref) ? QStringLiteral("Select tracks from the list below or select them directly in your Pro Tools session")
+    layout->addWidget(whiteLabel(_index ? QStringLiteral("Edit print") : QStringLiteral("Create custom print"), panel(), 18, 1, true));
+    layout->addWidget(whiteLabel(proTools(_ref) ? QStringLiteral("Select tracks from the list below or select them directly in your Pro Tools session")
                                                 : QStringLiteral("Select tracks from the list below or select them directly in your Logic Pro project"),
                                  panel(), 12, 0.6));
     layout->addWidget(buildFields());
@@ -195,7 +186,7 @@ QWidget *AddOrEditPrintDialog::buildFields()
     QPointer<AddOrEditPrintDialog> self(this);
 
     auto *nameColumn = new QVBoxLayout;
-    nameColumn->addWidget(dialogText(QStringLiteral("Name"), fields, 11, 0.6));
+    nameColumn->addWidget(whiteLabel(QStringLiteral("Name"), fields, 11, 0.6));
     auto *name = new QLineEdit(_print->nameController->text, fields);
     name->setObjectName(QStringLiteral("printName"));
     name->setPlaceholderText(QStringLiteral("Insert print name"));
@@ -211,7 +202,7 @@ QWidget *AddOrEditPrintDialog::buildFields()
     row->addLayout(nameColumn);
 
     auto *typeColumn = new QVBoxLayout;
-    typeColumn->addWidget(dialogText(QStringLiteral("Type"), fields, 11, 0.6));
+    typeColumn->addWidget(whiteLabel(QStringLiteral("Type"), fields, 11, 0.6));
     auto *typeRow = new QHBoxLayout;
     auto *picture = new QLabel(fields);
     picture->setObjectName(QStringLiteral("typePicture"));
@@ -225,7 +216,7 @@ QWidget *AddOrEditPrintDialog::buildFields()
     row->addLayout(typeColumn);
 
     auto *modeColumn = new QVBoxLayout;
-    modeColumn->addWidget(dialogText(QStringLiteral("Mode"), fields, 11, 0.6));
+    modeColumn->addWidget(whiteLabel(QStringLiteral("Mode"), fields, 11, 0.6));
     auto *modeHost = new QWidget(fields);
     modeHost->setObjectName(QStringLiteral("modeHost"));
     new QHBoxLayout(modeHost);
@@ -329,7 +320,7 @@ void AddOrEditPrintDialog::refresh()
         }, _dynamic);
         box->setObjectName(QStringLiteral("favoritePrint"));
         favorite->addWidget(box);
-        favorite->addWidget(dialogText(QStringLiteral("Add to favorite prints"), _dynamic));
+        favorite->addWidget(whiteLabel(QStringLiteral("Add to favorite prints"), _dynamic));
         auto *info = infoMark(QStringLiteral("Favorite prints will aways be readily available each time you start Cadro."), 300, _dynamic);
         info->setObjectName(QStringLiteral("favoriteInfo"));
         favorite->addWidget(info);
@@ -337,7 +328,7 @@ void AddOrEditPrintDialog::refresh()
         column->addLayout(favorite);
     }
     auto *bottom = new QHBoxLayout;
-    auto *count = dialogText(selectedTracksText(*_print), _dynamic, 12, 0.7);
+    auto *count = whiteLabel(selectedTracksText(*_print), _dynamic, 12, 0.7);
     count->setObjectName(QStringLiteral("selectedTracks"));
     bottom->addWidget(count);
     bottom->addStretch();

@@ -4,6 +4,7 @@
 #include "components/general/cadro_checkbox.h"
 #include "components/general/cadro_text_button.h"
 #include "components/general/info_mark.h"
+#include "components/general/text_label.h"
 #include "components/overlay_dialog.h"
 #include "screens/export/export_main_view_flows.h"
 #include "screens/export/prints_table.h"
@@ -21,16 +22,6 @@
 namespace cadro {
 
 namespace {
-
-QLabel *viewText(const QString &text, QWidget *parent, int size = 13, double opacity = 0.85, bool bold = false)
-{
-    auto *label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; background: transparent;%3")
-                             .arg(whiteAt(opacity).name(QColor::HexArgb))
-                             .arg(size)
-                             .arg(bold ? QStringLiteral(" font-weight: 600;") : QString()));
-    return label;
-}
 
 QIcon glyph(const QString &text, const QColor &color, int size = 16)
 {
@@ -121,7 +112,7 @@ QWidget *ExportMainView::buildEmptyState()
     layout->addWidget(button, 0, Qt::AlignHCenter);
     if (look.help) {
         auto *line = new QHBoxLayout;
-        line->addWidget(viewText(QStringLiteral("Alternatively, use the shortcut method for an even faster flow"), box, 13, 0.6));
+        line->addWidget(whiteLabel(QStringLiteral("Alternatively, use the shortcut method for an even faster flow"), box, 13, 0.6));
         auto *mark = infoMark(*look.help, 400, box);
         mark->setObjectName(QStringLiteral("shortcutInfo"));
         line->addWidget(mark);
@@ -143,8 +134,8 @@ QWidget *ExportMainView::buildCard()
     icon->setPixmap(glyph(QStringLiteral("\u27F3"), accentColor, 36).pixmap(36, 36));
     icon->setStyleSheet(QStringLiteral("background: transparent;"));
     layout->addWidget(icon, 0, Qt::AlignHCenter);
-    layout->addWidget(viewText(QStringLiteral("Session Changed"), card, 17, 1, true), 0, Qt::AlignHCenter);
-    auto *text = viewText(QStringList{QStringLiteral("Your DAW session has been updated."),
+    layout->addWidget(whiteLabel(QStringLiteral("Session Changed"), card, 17, 1, true), 0, Qt::AlignHCenter);
+    auto *text = whiteLabel(QStringList{QStringLiteral("Your DAW session has been updated."),
                                       QStringLiteral("Would you like to refresh the tracks?"), QString(),
                                       QStringLiteral("Make sure your session is fully loaded."), QString(),
                                       QStringLiteral("This will clear all current prints and tracks.")}
@@ -250,8 +241,8 @@ QCoro::Task<> CommandFooter::showDeleteDialog()
     auto *layout = new QVBoxLayout(dialog->panel());
     layout->setContentsMargins(22, 18, 22, 18);
     layout->setSpacing(10);
-    layout->addWidget(viewText(QStringLiteral("Delete selected prints"), dialog->panel(), 16, 1, true));
-    layout->addWidget(viewText(QStringLiteral("Are you sure you want to delete the selected prints?"), dialog->panel()));
+    layout->addWidget(whiteLabel(QStringLiteral("Delete selected prints"), dialog->panel(), 16, 1, true));
+    layout->addWidget(whiteLabel(QStringLiteral("Are you sure you want to delete the selected prints?"), dialog->panel()));
     auto *boxRow = new QHBoxLayout;
     QPointer<CommandFooter> self(this);
     auto boxGuard = std::make_shared<QPointer<CadroCheckbox>>();
@@ -267,7 +258,7 @@ QCoro::Task<> CommandFooter::showDeleteDialog()
     box->setObjectName(QStringLiteral("deleteFavoritesToo"));
     *boxGuard = box;
     boxRow->addWidget(box);
-    boxRow->addWidget(viewText(QStringLiteral("Delete selected favorite prints too"), dialog->panel()));
+    boxRow->addWidget(whiteLabel(QStringLiteral("Delete selected favorite prints too"), dialog->panel()));
     boxRow->addStretch();
     layout->addLayout(boxRow);
     auto *buttons = new QHBoxLayout;

@@ -7,6 +7,7 @@
 #include "components/general/info_mark.h"
 #include "components/general/custom_circular_button.h"
 #include "components/general/output_choosers.h"
+#include "components/general/text_label.h"
 #include "components/stubs.h"
 #include "platform/file_dialogs.h"
 #include "platform/platform.h"
@@ -31,17 +32,10 @@ namespace cadro {
 
 namespace {
 
-constexpr int maxAudioFormats = 6;
+constexpr int textSize = 12;
+constexpr double textOpacity = 0.8;
 
-QLabel *settingsText(const QString &text, QWidget *parent, int size = 12, double opacity = 0.8, bool bold = false)
-{
-    auto *label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; background: transparent;%3")
-                             .arg(whiteAt(opacity).name(QColor::HexArgb))
-                             .arg(size)
-                             .arg(bold ? QStringLiteral(" font-weight: 600;") : QString()));
-    return label;
-}
+constexpr int maxAudioFormats = 6;
 
 bool isProTools(AppContainer &container)
 {
@@ -55,7 +49,7 @@ QWidget *choiceRow(const QString &label, const std::vector<std::pair<QString, in
     auto *row = new QWidget(parent);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *name = settingsText(label, row);
+    auto *name = whiteLabel(label, row, textSize, textOpacity);
     name->setFixedWidth(120);
     layout->addWidget(name);
     auto *combo = new QComboBox(row);
@@ -84,7 +78,7 @@ QWidget *checkRow(const QString &label, bool value, std::function<void(bool)> on
     auto *box = new CadroCheckbox(value, std::move(onChanged), row);
     box->setObjectName(label);
     layout->addWidget(box);
-    layout->addWidget(settingsText(label, row));
+    layout->addWidget(whiteLabel(label, row, textSize, textOpacity));
     layout->addStretch();
     return row;
 }
@@ -251,7 +245,7 @@ void PrintSettingsDialog::refresh()
     auto *layout = new QVBoxLayout(_content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(14);
-    layout->addWidget(settingsText(QStringLiteral("Print settings"), _content, 19, 1, true));
+    layout->addWidget(whiteLabel(QStringLiteral("Print settings"), _content, 19, 1, true));
     layout->addWidget(fileSection());
     layout->addWidget(audioFormatSection());
     layout->addWidget(locationSection());
@@ -273,10 +267,10 @@ QWidget *PrintSettingsDialog::fileSection()
     section->setObjectName(QStringLiteral("File"));
     auto *layout = new QVBoxLayout(section);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(settingsText(QStringLiteral("File"), section, 14, 1, true));
+    layout->addWidget(whiteLabel(QStringLiteral("File"), section, 14, 1, true));
 
     auto *nameRow = new QHBoxLayout;
-    auto *nameLabel = settingsText(QStringLiteral("Base file name"), section);
+    auto *nameLabel = whiteLabel(QStringLiteral("Base file name"), section, textSize, textOpacity);
     nameLabel->setFixedWidth(120);
     nameRow->addWidget(nameLabel);
     auto *name = new QLineEdit(model.baseFileName, section);
@@ -295,7 +289,7 @@ QWidget *PrintSettingsDialog::fileSection()
     auto *right = new QVBoxLayout;
     if (proTools) {
         auto *mix = new QHBoxLayout;
-        auto *label = settingsText(QStringLiteral("Mix Source"), section);
+        auto *label = whiteLabel(QStringLiteral("Mix Source"), section, textSize, textOpacity);
         label->setFixedWidth(120);
         mix->addWidget(label);
         mix->addWidget(selectMixSourcePrint(_ref, redraw));
@@ -385,7 +379,7 @@ QWidget *PrintSettingsDialog::audioFormatSection()
     auto *layout = new QVBoxLayout(section);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *heading = new QHBoxLayout;
-    heading->addWidget(settingsText(QStringLiteral("Audio format"), section, 14, 1, true));
+    heading->addWidget(whiteLabel(QStringLiteral("Audio format"), section, 14, 1, true));
     heading->addWidget(MultipleButtonsRow(_ref, redraw));
     heading->addStretch();
     layout->addLayout(heading);
@@ -479,9 +473,9 @@ QWidget *PrintSettingsDialog::locationSection()
     section->setObjectName(QStringLiteral("Location"));
     auto *layout = new QVBoxLayout(section);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(settingsText(QStringLiteral("Location"), section, 14, 1, true));
+    layout->addWidget(whiteLabel(QStringLiteral("Location"), section, 14, 1, true));
     auto *folderRow = new QHBoxLayout;
-    auto *label = settingsText(QStringLiteral("Output folder"), section);
+    auto *label = whiteLabel(QStringLiteral("Output folder"), section, textSize, textOpacity);
     label->setFixedWidth(120);
     folderRow->addWidget(label);
     const bool sessionFolder = isProTools(_ref) && model.location && model.location->isSessionFolder;
@@ -497,7 +491,7 @@ QWidget *PrintSettingsDialog::locationSection()
     layout->addLayout(folderRow);
     if (_ref.read(webSettingsProvider).samplyActive) {
         auto *samplyRow = new QHBoxLayout;
-        auto *samplyLabel = settingsText(QStringLiteral("Samply"), section);
+        auto *samplyLabel = whiteLabel(QStringLiteral("Samply"), section, textSize, textOpacity);
         samplyLabel->setFixedWidth(120);
         samplyRow->addWidget(samplyLabel);
         QPushButton *samply = model.samplyProjectId
@@ -646,7 +640,7 @@ QCoro::Task<> showDeleteConfirmationDialog(QWidget *, std::function<void()> onCo
     dialog->panel()->setStyleSheet(QStringLiteral("QFrame { background: #2c3036; border-radius: 12px; }"));
     auto *layout = new QVBoxLayout(dialog->panel());
     layout->setContentsMargins(22, 18, 22, 18);
-    layout->addWidget(settingsText(QStringLiteral("Do you want to delete this audio format?"), dialog->panel(), 15, 1, true));
+    layout->addWidget(whiteLabel(QStringLiteral("Do you want to delete this audio format?"), dialog->panel(), 15, 1, true));
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     QPointer<OverlayDialog> guard(dialog);
