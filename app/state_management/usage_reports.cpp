@@ -87,4 +87,13 @@ QCoro::Task<> sendLocalServerLogsToSupa(QString output, QString errors, BackendC
                                                                    {"server_error", toStd(errors)}});
 }
 
+void sendBrevoEventOfSignedInUser(const QString &eventName)
+{
+    const BackendClient &backend = platform().backend();
+    if (backend.currentSession())
+        detach(sendBrevoEvent(backend.accessToken(), eventName));
+    else
+        qCInfo(lcApp).noquote() << QStringLiteral("Error event");
+}
+
 } // namespace cadro

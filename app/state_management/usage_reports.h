@@ -25,6 +25,9 @@ QCoro::Task<> sendScreenToPostHog(QString screenName, AppContainer &container);
  */
 QCoro::Task<> sendBrevoEvent(QString accessToken, QString eventName);
 
+/** Starts the marketing event for the signed-in user; without one, logs "Error event". Not awaited. */
+void sendBrevoEventOfSignedInUser(const QString &eventName);
+
 /**
  * Reports the user's instrument classes as a row of "instrument_list". Takes each class
  * already in its JSON form (`InstrumentClass::toJson`). Never fails.

@@ -95,11 +95,7 @@ QCoro::Task<> ExportQueueFlow::print(QPointer<QWidget> settings)
 QCoro::Task<> ExportQueueFlow::addToQueue(std::function<void()> closeDialog)
 {
     AppContainer &ref = _ref;
-    const BackendClient &backend = platform().backend();
-    if (backend.currentSession())
-        detach(sendBrevoEvent(backend.accessToken(), QStringLiteral("export_add_to_queue_clicked")));
-    else
-        logInfo(QStringLiteral("Error event"));
+    sendBrevoEventOfSignedInUser(QStringLiteral("export_add_to_queue_clicked"));
     const Daw daw = queueDaw(ref);
     if (!co_await packAndQueueExportSession(ref, daw, ExportPackingCaller::addToQueue)) {
         showNoSessionToQueue();

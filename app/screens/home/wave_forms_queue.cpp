@@ -81,11 +81,7 @@ void WaveFormsState::handleNext()
 void WaveFormsState::handleAddToQueue()
 {
     detach([](AppContainer *ref) -> QCoro::Task<> {
-        const BackendClient &backend = platform().backend();
-        if (backend.currentSession())
-            detach(sendBrevoEvent(backend.accessToken(), QStringLiteral("import_add_to_queue_clicked")));
-        else
-            qCInfo(lcApp).noquote() << QStringLiteral("Error event");
+        sendBrevoEventOfSignedInUser(QStringLiteral("import_add_to_queue_clicked"));
         try {
             // Without a session to queue the workspace stays as it is, so nothing is lost.
             if (!co_await packAndQueueImportSession(*ref, queueDaw(*ref))) {

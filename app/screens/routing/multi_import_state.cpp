@@ -140,11 +140,7 @@ QCoro::Task<> MultiImportState::importSession(CadroSessionImportRef session)
     QPointer<MultiImportState> self(this);
     AppContainer &ref = _ref;
     detach(sendScreenToPostHog(QStringLiteral("Batch import"), ref));
-    const BackendClient &backend = platform().backend();
-    if (backend.currentSession())
-        detach(sendBrevoEvent(backend.accessToken(), QStringLiteral("import_clicked")));
-    else
-        qCInfo(lcApp).noquote() << QStringLiteral("Error event");
+    sendBrevoEventOfSignedInUser(QStringLiteral("import_clicked"));
 
     InstrumentNotifier &instruments = ref.read(instrumentNotifierProvider);
     const RouteOutputNotifier &routes = ref.read(routeOutputProvider);

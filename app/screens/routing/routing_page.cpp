@@ -269,11 +269,7 @@ void RoutingPage::addToQueue()
 {
     QPointer<RoutingPage> self(this);
     detach([](AppContainer *ref, QPointer<RoutingPage> self) -> QCoro::Task<> {
-        const BackendClient &backend = platform().backend();
-        if (backend.currentSession())
-            detach(sendBrevoEvent(backend.accessToken(), QStringLiteral("import_add_to_queue_clicked")));
-        else
-            qCInfo(lcApp).noquote() << QStringLiteral("Error event");
+        sendBrevoEventOfSignedInUser(QStringLiteral("import_add_to_queue_clicked"));
         try {
             if (!co_await packAndQueueImportSession(*ref, queueDaw(*ref)))
                 throw std::runtime_error(noSessionToQueue);
