@@ -33,31 +33,6 @@ QWidget *BatchSessionsImport()
     return emptyPlace("BatchSessionsImport");
 }
 
-void sessionDialogAll(QWidget *, AppContainer &)
-{
-    notBuiltYet("sessionDialogAll");
-}
-
-void sessionDialogProTools(QWidget *, AppContainer &)
-{
-    notBuiltYet("sessionDialogProTools");
-}
-
-void sessionDialogLogicPro(QWidget *, AppContainer &)
-{
-    notBuiltYet("sessionDialogLogicPro");
-}
-
-void sessionDialogProToolsBatch(QWidget *, AppContainer &)
-{
-    notBuiltYet("sessionDialogProToolsBatch");
-}
-
-void sessionDialogNone(QWidget *, AppContainer &)
-{
-    notBuiltYet("sessionDialogNone");
-}
-
 void showExportSettings(AppContainer &)
 {
     notBuiltYet("showExportSettings");

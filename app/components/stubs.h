@@ -21,16 +21,6 @@ QWidget *MultiImport();
 /** The panel of queued import sessions. */
 QWidget *BatchSessionsImport();
 
-/** The DAW-choice session dialog; not awaited. */
-void sessionDialogAll(QWidget *context, AppContainer &container);
-/** The Pro Tools session dialog; not awaited. */
-void sessionDialogProTools(QWidget *context, AppContainer &container);
-/** The Logic Pro project dialog; not awaited. */
-void sessionDialogLogicPro(QWidget *context, AppContainer &container);
-/** The Pro Tools next-session dialog of the export queue; not awaited. */
-void sessionDialogProToolsBatch(QWidget *context, AppContainer &container);
-/** The session dialog while no DAW runs; not awaited. */
-void sessionDialogNone(QWidget *context, AppContainer &container);
 /** The export categories settings on an editing copy; not awaited. */
 void showExportSettings(AppContainer &container);
 /** The add/edit print dialog: a new print without `index`, else the print at that place; not awaited. */

@@ -1,7 +1,8 @@
 #include "screens/export/export_queue_flow.h"
 
+#include "components/bounce_page.h"
 #include "components/navigator.h"
-#include "components/stubs.h"
+#include "components/session_dialogs/session_dialogs.h"
 #include "daw/export_queue_packing.h"
 #include "daw/session_packing.h"
 #include "platform/backend_client.h"
@@ -37,19 +38,6 @@ void showNoSessionToQueue()
 {
     navigatorKey().showSnackBar(QStringLiteral("Failed to add session to queue: ") + QLatin1String(noSessionToQueue),
                                 QColor(Qt::red), 3s);
-}
-
-/** Busy while the bounce page shows; without the page (its push failed) busy comes down at once. */
-QCoro::Task<> openBouncePage(AppContainer &ref)
-{
-    QPointer<UtilityStates> utilities(&ref.read(utilityStatesProvider));
-    utilities->setBusy(true);
-    // Without the page (its push failed) busy comes down at once.
-    QPointer<QWidget> page = navigatorKey().pushNamed(QString::fromLatin1(exportedPrintsScreen));
-    if (page)
-        co_await Navigator::closed(page);
-    if (utilities)
-        utilities->setBusy(false);
 }
 
 } // namespace
