@@ -424,7 +424,7 @@ TEST_F(ExportMainTest, TwoLiveWorkspaces_OnlyTheNewestActsOnAPress)
 
     hotKeys->press(Qt::Key_C, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(reached, QStringList({"newer"}));
-    EXPECT_TRUE(log.has(QStringLiteral("Hot-key prints are not built yet")));
+    EXPECT_TRUE(log.has(QStringLiteral("HOTKEY TRIGGERED")));
 
     // Disposed: its keys go (without being awaited), and the older workspace takes the press.
     const QString newerKey = newer.state().hotKeyCmdOptV().identifier;
