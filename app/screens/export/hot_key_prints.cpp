@@ -52,8 +52,9 @@ DAW chosenAutomation(AppContainer &ref)
 /** The track's own name for a lone track, else the prompt's; none when the prompt was cancelled. */
 QCoro::Task<std::optional<QString>> printNameFor(AppContainer &ref, const TrackList &tracks)
 {
+    // A copy: co_return of an lvalue would move the track's own name away.
     if (tracks.size() == 1)
-        co_return tracks.front()->name;
+        co_return QString(tracks.front()->name);
     const QString answer = co_await setTrackNameExport();
     if (answer == QLatin1String(printNameCancelled))
         co_return std::nullopt;
