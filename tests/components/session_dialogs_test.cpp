@@ -527,4 +527,24 @@ TEST_F(SessionDialogsTest, LogicCreate_WaitsForTheProjectWindowThroughTheScripti
     EXPECT_EQ(closes, 1);
 }
 
+// Not a check: renders each dialog for a person to look at (build folder, session_dialog_*.png).
+TEST_F(SessionDialogsTest, Gallery_RendersEachDialog)
+{
+    processes->onScriptContaining(QStringLiteral("- Pistas"), {0, {}, QStringLiteral("Beat Tape - Tracks\n")});
+    for (SessionDialogKind kind : {SessionDialogKind::none, SessionDialogKind::all, SessionDialogKind::logicPro,
+                                   SessionDialogKind::proTools, SessionDialogKind::proToolsBatch}) {
+        flags().runningDaw = kind == SessionDialogKind::logicPro ? QStringLiteral("logic") : QStringLiteral("protools");
+        proToolsReads = {proToolsReply("Summer Song Final Mix")};
+        QDialog *dialog = givenDialog(kind);
+        ASSERT_TRUE(dialog);
+        QCoreApplication::processEvents();
+        dialog->adjustSize();
+        const QImage image = dialog->grab().toImage();
+        EXPECT_FALSE(image.isNull());
+        image.save(QStringLiteral(CADRO_BUILD_DIR "/") + dialog->objectName() + QStringLiteral(".png"));
+        closeByButton(dialog);
+        ASSERT_TRUE(sessionWaitFor([&] { return finished; }));
+    }
+}
+
 } // namespace
