@@ -8,6 +8,7 @@
 #include "support/fake_process_runner.h"
 #include "support/fake_window.h"
 #include "support/log_capture.h"
+#include "support/ptsl_sim_process.h"
 #include "support/quiet_session_dialogs.h"
 #include "support/test_support.h"
 #include "utils/app_container.h"
@@ -131,7 +132,6 @@ protected:
     TrackList folderSelection;
     QStringList reads;
 
-private:
     HotKeyPrintServices _real;
 };
 
@@ -323,6 +323,33 @@ TEST_F(HotKeyPrintsTest, FailingSelectionRead_ReachesTheCallerWithoutAPrint)
     EXPECT_EQ(failureOf(createCustomPrintFromShortcut(screen, container, true)), QStringLiteral("companion not reachable"));
     EXPECT_TRUE(model().prints.empty());
     EXPECT_TRUE(notifier->byId.isEmpty());
+}
+
+TEST_F(HotKeyPrintsTest, ProToolsPath_ReadsTheFolderAwareSelectionAndTheTimelineFromTheScriptingService)
+{
+    PtslSimProcess sim(Json{
+        {"name", "Song"},
+        {"tracks", Json::array({Json{{"name", "Drums"}, {"type", "TT_RoutingFolder"}, {"selected", true}},
+                                Json{{"name", "Kick"}, {"parent_folder_name", "Drums"}, {"selected", true}},
+                                Json{{"name", "Vox"}, {"selected", true}}, Json{{"name", "Bass"}}})},
+        {"timeline_selection", Json{{"in_time", "00:00:02:00"}, {"out_time", "00:00:06:00"}}}});
+    ScopedEnvironmentVariable address("CADRO_PTSL_ADDRESS", sim.address().toUtf8());
+    const HotKeyPrintServices fakes = hotKeyPrintServices();
+    hotKeyPrintServices().folderSelection = _real.folderSelection;
+    hotKeyPrintServices().selectionTimeline = _real.selectionTimeline;
+    givenPrompt(QStringLiteral("Band\n"));
+
+    press(Maker::grouped, false);
+
+    ASSERT_EQ(model().prints.size(), 1u);
+    const PrintModel &print = *model().prints.front();
+    EXPECT_EQ(print.name, QStringLiteral("Band"));
+    EXPECT_EQ(namesOf(print.tracks), (QStringList{"Drums", "Vox"})) << "a selected folder stands for its content";
+    ASSERT_TRUE(print.selectionTimeline.has_value());
+    EXPECT_EQ(print.selectionTimeline->value("in_time", ""), "00:00:02:00");
+    EXPECT_TRUE(log.hasPrefix(QStringLiteral("Selection Timeline: ")));
+    EXPECT_FALSE(print.isSetSoloExport);
+    hotKeyPrintServices() = fakes;
 }
 
 } // namespace
