@@ -9,6 +9,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -104,11 +106,12 @@ public:
 
     ~KeyTyper()
     {
-        if (_scratch) {
-            KeySym none[2] = {NoSymbol, NoSymbol};
-            XChangeKeyboardMapping(_display, _scratch, 2, none, 1);
-            XSync(_display, False);
-        }
+        if (_borrowed.empty())
+            return;
+        KeySym none[2] = {NoSymbol, NoSymbol};
+        for (const auto &[keysym, code] : _borrowed)
+            XChangeKeyboardMapping(_display, code, 2, none, 1);
+        XSync(_display, False);
     }
 
     void tap(KeySym keysym)
@@ -136,17 +139,28 @@ public:
     }
 
 private:
-    // A character without a key of its own goes on a free key code for the moment it is typed.
+    // A character without a key of its own goes on a free key code until the typing ends. Each such
+    // character keeps a code of its own: a client that reads the keymap late (after a remap of a
+    // shared code for the next character) would type that next character instead.
     KeyCode borrowKey(KeySym keysym)
     {
-        if (!_scratch)
-            _scratch = freeKeycode();
-        if (!_scratch)
+        if (const auto it = _borrowed.find(keysym); it != _borrowed.end())
+            return it->second;
+        int code = freeKeycode();
+        if (!code && !_borrowed.empty()) {
+            // Out of free codes: a borrowed one takes the new character.
+            const auto oldest = std::min_element(_borrowed.begin(), _borrowed.end(),
+                                                 [](const auto &a, const auto &b) { return a.second < b.second; });
+            code = oldest->second;
+            _borrowed.erase(oldest);
+        }
+        if (!code)
             throw UnknownKey("No free key code to type this character");
         KeySym syms[2] = {keysym, keysym};
-        XChangeKeyboardMapping(_display, _scratch, 2, syms, 1);
+        XChangeKeyboardMapping(_display, code, 2, syms, 1);
         XSync(_display, False);
-        return static_cast<KeyCode>(_scratch);
+        _borrowed.emplace(keysym, static_cast<KeyCode>(code));
+        return static_cast<KeyCode>(code);
     }
 
     int freeKeycode()
@@ -167,7 +181,7 @@ private:
     }
 
     ::Display *_display;
-    int _scratch = 0;
+    std::map<KeySym, KeyCode> _borrowed;
 };
 
 } // namespace

@@ -9,9 +9,11 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPromise>
 #include <QStackedWidget>
 #include <QTimer>
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
 
 #include <coroutine>
@@ -183,8 +185,22 @@ QCoro::Task<int> Navigator::showDialog(QDialog *dialog)
     // Deleted by us once finished has been seen; deleting on close would drop the awaiting task.
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     _dialogs.append(guard);
+    // A dialog can finish twice (a reject already queued when the user closes it): only the first
+    // counts, and nothing may resume this wait once it is over. A dialog deleted unfinished counts
+    // as rejected.
+    auto outcome = std::make_shared<QPromise<int>>();
+    outcome->start();
+    const auto settle = [outcome](int code) {
+        if (outcome->future().isFinished())
+            return;
+        outcome->addResult(code);
+        outcome->finish();
+    };
+    connect(dialog, &QDialog::finished, dialog, settle);
+    connect(dialog, &QObject::destroyed, [settle] { settle(QDialog::Rejected); });
+    QFuture<int> finished = outcome->future();
     dialog->open();
-    const int result = co_await qCoro(dialog, &QDialog::finished);
+    const int result = co_await finished;
     _dialogs.removeAll(guard);
     if (guard)
         guard->deleteLater();

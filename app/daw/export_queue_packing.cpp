@@ -20,7 +20,7 @@ void syncAudioFormats(AppContainer &ref, ExportPackingCaller caller)
 {
     const AudioFormatSets sets = ref.read(exportAudioFormatsProvider).audioFormats;
     ExportDataModel &live = ref.read(exportProvider);
-    const bool verbose = caller == ExportPackingCaller::printQueue;
+    const bool verbose = caller == ExportPackingCaller::printQueue || caller == ExportPackingCaller::nextSessionPrintQueue;
     if (verbose) {
         logInfo(QStringLiteral("DEBUG SYNC: audioFormatsList.audioFormats.length = %1").arg(sets.size()));
         logInfo(QStringLiteral("DEBUG SYNC: Before sync - originalExportData.multipleAudioFormats.length = %1")
@@ -83,6 +83,7 @@ QCoro::Task<CadroSessionExportRef> packAndQueueExportSession(AppContainer &ref, 
                     .arg(routes.size()));
         break;
     case ExportPackingCaller::printQueue:
+    case ExportPackingCaller::nextSessionPrintQueue:
         if (restored > 0)
             logInfo(QStringLiteral("Restoring %1 audio formats lost during JSON serialization").arg(restored));
         logInfo(QStringLiteral("Deep copy now has %1 audio formats").arg(data->multipleAudioFormats.size()));

@@ -17,6 +17,8 @@ enum class ExportPackingCaller
     addToQueue,
     /** The export queue panel's "Print queue". */
     printQueue,
+    /** The next-session dialog's "Print queue"; it writes the panel's lines. */
+    nextSessionPrintQueue,
 };
 
 /**

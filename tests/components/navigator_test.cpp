@@ -63,6 +63,19 @@ TEST_F(NavigatorTest, Dialog_IsAwaitedWithoutANestedLoop)
     });
     EXPECT_EQ(test::run(navigator.showDialog(dialog)), 7);
     EXPECT_TRUE(navigator.openDialogs().isEmpty());
+
+    // Finished twice before the wait resumes (a reject was already queued): the first counts and
+    // the second resumes nothing; a dialog deleted unfinished counts as rejected.
+    auto *twice = new QDialog;
+    QTimer::singleShot(10, twice, [twice] {
+        twice->done(3);
+        twice->reject();
+    });
+    EXPECT_EQ(test::run(navigator.showDialog(twice)), 3);
+    QTest::qWait(20);
+    auto *gone = new QDialog;
+    QTimer::singleShot(10, gone, [gone] { delete gone; });
+    EXPECT_EQ(test::run(navigator.showDialog(gone)), int(QDialog::Rejected));
 }
 
 TEST_F(NavigatorTest, SnackBar_HasTheCallersColourAndGoesAfterItsDuration)

@@ -18,6 +18,7 @@
 #include "support/fake_platform.h"
 #include "support/fake_process_runner.h"
 #include "support/log_capture.h"
+#include "support/quiet_session_dialogs.h"
 #include "support/test_support.h"
 #include "utils/app_container.h"
 #include "utils/async.h"
@@ -252,6 +253,7 @@ TEST_F(AppBarTest, SessionTap_OpensTheDialogOfTheRunningDaw)
         {"", "error", ""},
         {"@@@MULTI@@@", "protools", "sessionDialogAll"},
     };
+    QuietSessionDialogs quiet;
     for (const Case &c : cases) {
         SCOPED_TRACE((c.name + " / " + c.runningDaw).toStdString());
         flags().runningDaw = c.runningDaw;
@@ -261,12 +263,9 @@ TEST_F(AppBarTest, SessionTap_OpensTheDialogOfTheRunningDaw)
         view.tapSession();
         const QStringList lines = log.lines().mid(before);
         EXPECT_EQ(lines.value(0), QStringLiteral("current daw is ") + c.runningDaw);
-        QStringList opened;
-        for (const QString &line : lines) {
-            if (line.startsWith(QStringLiteral("sessionDialog")))
-                opened << line.section(QLatin1Char(' '), 0, 0);
-        }
-        EXPECT_EQ(opened, c.dialog.isEmpty() ? QStringList{} : QStringList{c.dialog});
+        EXPECT_EQ(openedDialogName(c.dialog.isEmpty() ? 200 : 10000), c.dialog);
+        EXPECT_LE(navigatorKey().openDialogs().size(), 1);
+        closeOpenDialogs();
     }
 }
 

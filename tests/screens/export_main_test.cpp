@@ -11,6 +11,7 @@
 #include "repositories/manager_repository.h"
 #include "screens/export/batch_sessions.h"
 #include "screens/export/export_main_state.h"
+#include "screens/export/hot_key_prints.h"
 #include "state_management/providers.h"
 #include "utils/app_container.h"
 #include "utils/async.h"
@@ -18,6 +19,7 @@
 
 #include "support/companion_test_server.h"
 #include "support/fake_process_runner.h"
+#include "support/fake_window.h"
 #include "support/log_capture.h"
 #include "support/ptsl_sim_process.h"
 #include "support/qt_printers.h"
@@ -446,7 +448,7 @@ TEST_F(ExportMainTest, TwoLiveWorkspaces_OnlyTheNewestActsOnAPress)
 
     hotKeys->press(Qt::Key_C, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(reached, QStringList({"newer"}));
-    EXPECT_TRUE(log.has(QStringLiteral("Hot-key prints are not built yet")));
+    EXPECT_TRUE(log.has(QStringLiteral("HOTKEY TRIGGERED")));
 
     // Disposed: its keys go (without being awaited), and the older workspace takes the press.
     const QString newerKey = newer.state().hotKeyCmdOptV().identifier;
@@ -456,6 +458,66 @@ TEST_F(ExportMainTest, TwoLiveWorkspaces_OnlyTheNewestActsOnAPress)
     reached.clear();
     hotKeys->press(Qt::Key_V, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(reached, QStringList({"older"}));
+}
+
+TEST_F(ExportMainTest, HotKeys_ChooseTheirPathAndModeByTheRunningAndChosenDaw)
+{
+    struct Case
+    {
+        const char *running;
+        const char *chosen;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QStringList reads;
+        bool solo;
+        bool individual;
+    };
+    const Qt::KeyboardModifiers cmdOpt = Qt::ControlModifier | Qt::AltModifier;
+    const Qt::KeyboardModifiers ctrlOpt = Qt::MetaModifier | Qt::AltModifier;
+    const QList<Case> cases = {
+        {"protools", "Pro Tools", Qt::Key_C, cmdOpt, {"automation proTools", "folders", "timeline"}, true, false},
+        {"protools", "Pro Tools", Qt::Key_C, ctrlOpt, {"automation proTools", "folders", "timeline"}, false, false},
+        {"all", "Pro Tools", Qt::Key_C, ctrlOpt, {"automation proTools"}, false, false},
+        {"all", "Logic Pro", Qt::Key_C, cmdOpt, {"automation logic"}, true, false},
+        {"all", "Pro Tools", Qt::Key_V, cmdOpt, {"automation logic", "folders", "timeline"}, true, true},
+        {"logic", "Logic Pro", Qt::Key_V, cmdOpt, {"automation logic"}, true, true},
+    };
+    QStringList reads;
+    struct Restore
+    {
+        HotKeyPrintServices real = hotKeyPrintServices();
+        ~Restore() { hotKeyPrintServices() = real; }
+    } restore;
+    hotKeyPrintServices() = HotKeyPrintServices{
+        [&](DAW daw) -> QCoro::Task<TrackList> {
+            reads << (daw == DAW::proTools ? QStringLiteral("automation proTools") : QStringLiteral("automation logic"));
+            co_return TrackList{std::make_shared<TrackModel>(std::nullopt, QStringLiteral("Kick"), TrackType::audio, QString(),
+                                                             QString(), QString(), Argb(0xFF102E52), true)};
+        },
+        [&]() -> QCoro::Task<TrackList> {
+            reads << QStringLiteral("folders");
+            co_return TrackList{std::make_shared<TrackModel>(std::nullopt, QStringLiteral("Kick"), TrackType::audio, QString(),
+                                                             QString(), QString(), Argb(0xFF102E52), true)};
+        },
+        [&]() -> QCoro::Task<Json> {
+            reads << QStringLiteral("timeline");
+            co_return Json::object();
+        },
+    };
+    platform().setDesktopNotifier(std::make_shared<FakeDesktopNotifier>(std::make_shared<QStringList>()));
+    givenDaws("none", "Pro Tools");
+    open();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.running) + ", " + c.chosen + ", " + QKeySequence(c.modifiers | c.key).toString().toStdString());
+        givenDaws(c.running, c.chosen);
+        reads.clear();
+        const auto before = model().prints.size();
+        hotKeys->press(c.key, c.modifiers);
+        ASSERT_EQ(model().prints.size(), before + 1);
+        EXPECT_EQ(reads, c.reads);
+        EXPECT_EQ(model().prints.back()->isSetSoloExport, c.solo);
+        EXPECT_EQ(model().prints.back()->format->individualTracks, c.individual);
+    }
 }
 
 } // namespace

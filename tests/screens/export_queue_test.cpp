@@ -15,6 +15,7 @@
 #include "state_management/providers.h"
 #include "support/fake_process_runner.h"
 #include "support/log_capture.h"
+#include "support/quiet_session_dialogs.h"
 #include "support/test_support.h"
 #include "utils/app_container.h"
 #include "utils/async.h"
@@ -376,17 +377,19 @@ TEST_F(ExportQueueTest, AddToQueue_QueuesAsksInTheQueuedDawsDialogAndClosesOnlyW
         const char *chosen;
         const char *dialog;
     };
-    for (const Case &c : std::vector<Case>{{"protools", "Pro Tools", "sessionDialogProToolsBatch is not built yet"},
-                                           {"all", "Pro Tools", "sessionDialogProToolsBatch is not built yet"},
-                                           {"all", "Logic Pro", "sessionDialogLogicPro is not built yet"},
-                                           {"logic", "Logic Pro", "sessionDialogLogicPro is not built yet"}}) {
+    QuietSessionDialogs quiet;
+    for (const Case &c : std::vector<Case>{{"protools", "Pro Tools", "sessionDialogProToolsBatch"},
+                                           {"all", "Pro Tools", "sessionDialogProToolsBatch"},
+                                           {"all", "Logic Pro", "sessionDialogLogicPro"},
+                                           {"logic", "Logic Pro", "sessionDialogLogicPro"}}) {
         log.clear();
         logicPath = QStringLiteral("/Sessions/Song.ptx");
         givenSession(c.running, "Song", "/Sessions/Song.ptx", c.chosen);
         int closes = 0;
         run(ExportQueueFlow(container).addToQueue([&] { ++closes; }));
         EXPECT_EQ(closes, 1) << c.running << " " << c.chosen;
-        EXPECT_TRUE(log.has(QString::fromLatin1(c.dialog))) << c.running << " " << c.chosen << log.dump();
+        EXPECT_EQ(openedDialogName(10000), QString::fromLatin1(c.dialog)) << c.running << " " << c.chosen;
+        closeOpenDialogs();
         EXPECT_TRUE(log.has(QStringLiteral("Error event"))) << "no user signed in";
     }
     EXPECT_EQ(queue().size(), 1u) << "twice the same path keeps one entry";

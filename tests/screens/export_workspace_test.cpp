@@ -13,6 +13,7 @@
 #include "screens/export/export_main_view_flows.h"
 #include "repositories/manager_repository.h"
 #include "support/log_capture.h"
+#include "support/quiet_session_dialogs.h"
 #include "state_management/providers.h"
 #include "utils/app_container.h"
 #include "utils/async.h"
@@ -275,6 +276,7 @@ TEST_F(ExportWorkspaceTest, SetParameters_ReadsOutputsOnlyForProToolsWithoutRout
 
 TEST_F(ExportWorkspaceTest, CreateCustomPrint_ByDawAndSessionTracks)
 {
+    QuietSessionDialogs quietDialogs;
     // A fresh workspace is only looked at here: its start-up asks nothing real.
     const ExportMainServices real = exportMainServices();
     exportMainServices().presenceMonitor = [](ScreenContext, AppContainer &) -> QCoro::Task<> { co_return; };
@@ -303,7 +305,8 @@ TEST_F(ExportWorkspaceTest, CreateCustomPrint_ByDawAndSessionTracks)
         QWidget context;
         createCustomPrint(&context, container);
         if (c.outcome == QLatin1String("session dialog")) {
-            EXPECT_TRUE(log.has(QStringLiteral("sessionDialogNone is not built yet")));
+            EXPECT_EQ(openedDialogName(5000), "sessionDialogNone");
+            closeOpenDialogs();
             EXPECT_EQ(navigatorKey().depth(), depth);
         } else if (c.outcome == QLatin1String("fresh workspace")) {
             ASSERT_EQ(navigatorKey().depth(), depth + 1);

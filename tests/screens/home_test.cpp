@@ -17,6 +17,7 @@
 #include "support/fake_platform.h"
 #include "support/fake_process_runner.h"
 #include "support/log_capture.h"
+#include "support/quiet_session_dialogs.h"
 #include "support/test_support.h"
 #include "utils/app_container.h"
 #include "utils/async.h"
@@ -264,19 +265,15 @@ TEST_F(HomeTest, NextSession_AsksByTheRunningDawOnlyWhenOpenedToDoSo)
         {true, "", ""},
         {false, "protools", ""},
     };
+    QuietSessionDialogs quiet;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.runningDaw.toStdString() + (c.openSessionDialog ? " asked" : " not asked"));
-        const auto before = log.lines().size();
         container.read(utilityStatesProvider).runningDaw = c.runningDaw;
         givenHome(c.openSessionDialog);
         QCoreApplication::processEvents();
         const bool nextSession = c.dialog == QLatin1String("sessionDialogProToolsBatchImport");
-        const auto dialogOpen = [] { return !navigatorKey().openDialogs().isEmpty(); };
-        EXPECT_EQ(nextSession ? homeWaitFor(dialogOpen) : QTest::qWaitFor(dialogOpen, 200), nextSession);
-        if (nextSession)
-            EXPECT_EQ(navigatorKey().openDialogs().front()->objectName(), QStringLiteral("nextSessionDialog"));
-        const QStringList lines = log.lines().mid(before);
-        EXPECT_EQ(lines.contains(QStringLiteral("sessionDialogAll is not built yet")), c.dialog == QLatin1String("sessionDialogAll"));
+        const QString expected = nextSession ? QStringLiteral("nextSessionDialog") : c.dialog;
+        EXPECT_EQ(openedDialogName(expected.isEmpty() ? 200 : 10000), expected);
         for (QDialog *dialog : navigatorKey().openDialogs())
             dialog->reject();
         home.reset();

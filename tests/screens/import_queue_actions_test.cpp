@@ -16,6 +16,7 @@
 #include "state_management/providers.h"
 #include "support/fake_process_runner.h"
 #include "support/log_capture.h"
+#include "support/quiet_session_dialogs.h"
 #include "support/test_support.h"
 #include "utils/app_container.h"
 #include "utils/async.h"
@@ -126,6 +127,7 @@ protected:
     }
 
     ScopedPreferences preferences;
+    QuietSessionDialogs quietDialogs;
     std::shared_ptr<FakeProcessRunner> processes = std::make_shared<FakeProcessRunner>();
     SessionPackingServices _realPacking;
     HomeServices _realHome;
@@ -177,17 +179,22 @@ TEST_F(ImportQueueActionsTest, Import_QueuesForTheRunningDawThenOpensTheBatchOrT
         if (container.read(instrumentNotifierProvider).tracks->empty())
             track("Kick");
         const int screensBefore = batchScreens;
+        auto dialogAllOpen = [] {
+            const QList<QDialog *> open = navigatorKey().openDialogs();
+            return std::any_of(open.begin(), open.end(), [](QDialog *d) { return d->objectName() == "sessionDialogAll"; });
+        };
         WaveFormsState state(container);
         state.handleImportOrRoutingAction();
         ASSERT_TRUE(waitFor([&] {
-            return batchScreens > screensBefore || log.has("sessionDialogAll is not built yet")
-                   || log.hasPrefix("ERROR: Failed to add session") || !queue().empty();
+            return batchScreens > screensBefore || dialogAllOpen() || log.hasPrefix("ERROR: Failed to add session")
+                   || !queue().empty();
         })) << log.dump();
         const QString snack = snackText();
         const bool red = snackIsRed();
         QTest::qWait(30);
         EXPECT_EQ(batchScreens > screensBefore, c.batchScreen);
-        EXPECT_EQ(log.has("sessionDialogAll is not built yet"), c.sessionDialog) << log.dump();
+        EXPECT_EQ(dialogAllOpen(), c.sessionDialog) << log.dump();
+        closeOpenDialogs();
         if (c.queued) {
             ASSERT_EQ(queue().size(), 1u);
             EXPECT_EQ(queue()[0]->daw, *c.queued);
@@ -321,16 +328,22 @@ TEST_F(ImportQueueActionsTest, Next_OpensTheDialogOfTheKnownRunningDawWithoutPro
     for (const auto &[running, dialog] : cases) {
         LogCapture log;
         container.read(utilityStatesProvider).runningDaw = running;
+        // The running-DAW probe asks for both DAWs; the dialogs ask only whether Pro Tools runs.
+        auto logicProbes = [&] {
+            return std::count_if(processes->requests().begin(), processes->requests().end(), [](const ProcessRequest &r) {
+                return r.program == "pgrep" && r.arguments.join(' ').contains("Logic Pro");
+            });
+        };
+        const auto probes = logicProbes();
         WaveFormsState state(container);
         state.handleNext();
+        EXPECT_EQ(logicProbes(), probes) << running;
         EXPECT_TRUE(log.has(QStringLiteral("current daw is ") + running)) << log.dump();
-        QStringList opened;
-        for (const QString &line : log.lines())
-            if (line.endsWith(" is not built yet") && line.startsWith("sessionDialog"))
-                opened << line.section(' ', 0, 0);
-        EXPECT_EQ(opened, dialog ? QStringList{dialog} : QStringList{}) << running;
+        EXPECT_EQ(openedDialogName(dialog ? 5000 : 100), dialog ? QString::fromLatin1(dialog) : QString()) << running;
+        closeOpenDialogs();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(logicProbes(), probes) << running;
     }
-    EXPECT_EQ(pgrepRuns(), 0);
     EXPECT_TRUE(queue().empty());
 }
 

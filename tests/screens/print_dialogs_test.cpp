@@ -17,7 +17,9 @@
 #include "utils/async.h"
 
 #include "support/fake_platform.h"
+#include "support/fake_process_runner.h"
 #include "support/log_capture.h"
+#include "support/quiet_session_dialogs.h"
 #include "support/test_support.h"
 
 #include <QComboBox>
@@ -536,6 +538,11 @@ TEST_F(PrintDialogsTest, PrintSettings_DestinationAndShownPath)
 
 TEST_F(PrintDialogsTest, PrintSettings_PrintBouncesUnderTheDialogAndAddToQueueClosesIt)
 {
+    QuietSessionDialogs quietDialogs;
+    // The next-session dialog reads the DAW.
+    auto processes = std::make_shared<FakeProcessRunner>();
+    processes->setDefaultResult({0, {}, {}});
+    platform().setProcessRunner(processes);
     flags().runningDaw = QStringLiteral("protools");
     flags().currentDaw = QStringLiteral("Pro Tools");
     container.read(sessionInfoProvider).sessionName = QStringLiteral("Song");
@@ -561,7 +568,8 @@ TEST_F(PrintDialogsTest, PrintSettings_PrintBouncesUnderTheDialogAndAddToQueueCl
 
     static_cast<PrintSettingsDialog *>(dialog.data())->content()->findChild<CadroTextButton *>(QStringLiteral("Add to queue"))->click();
     ASSERT_TRUE(dialogsWaitFor([&] { return openNamed("printSettingsDialog") == nullptr; }));
-    EXPECT_TRUE(log.has(QStringLiteral("sessionDialogProToolsBatch is not built yet"))) << log.dump();
+    EXPECT_TRUE(dialogsWaitFor([&] { return openNamed("sessionDialogProToolsBatch") != nullptr; })) << "asks for the next session";
+    closeOpenDialogs();
     EXPECT_EQ(container.read(exportSessionStateProvider).sessions->size(), 1u) << "the same session replaces its entry";
     navigatorKey().registerScreen(QString::fromLatin1(exportedPrintsScreen), {});
 }

@@ -11,7 +11,7 @@
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "screens/pending_workspace.h"
-#include "components/stubs.h"
+#include "components/session_dialogs/session_dialogs.h"
 #include "state_management/providers.h"
 #include "utils/async.h"
 #include "utils/logging.h"

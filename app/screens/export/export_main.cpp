@@ -4,7 +4,6 @@
 
 #include "screens/app_bar/cadro_app_bar.h"
 #include "screens/app_bar/side_bar.h"
-#include "components/stubs.h"
 #include "screens/export/export_main_view.h"
 #include "screens/export/prints_table.h"
 #include "screens/export/export_main_state.h"

@@ -1,5 +1,6 @@
 #include "screens/export/export_main_state.h"
 
+#include "screens/export/hot_key_prints.h"
 #include "components/panel_overlay.h"
 #include "daw/daw_presence_monitor.h"
 #include "daw/export_init_data.h"
@@ -13,6 +14,7 @@
 #include "platform/preferences.h"
 #include "repositories/manager_repository.h"
 #include "screens/export/add_or_edit_print_dialog.h"
+#include "screens/export/hot_key_prints.h"
 #include "state_management/import_preferences.h"
 #include "state_management/providers.h"
 #include "state_management/usage_reports.h"
@@ -315,7 +317,26 @@ QCoro::Task<> ExportMainState::onHotKey(QString identifier)
     if (!actsOnHotKeys())
         co_return;
     emit hotKeyPressed(identifier);
-    qCInfo(lcApp).noquote() << QStringLiteral("Hot-key prints are not built yet");
+    const QPointer<QWidget> screen(_screen);
+    AppContainer &ref = _ref;
+    const UtilityStates &flags = ref.read(utilityStatesProvider);
+    if (identifier == _hotKeyCmdOptV.identifier) {
+        if (flags.currentDaw == QLatin1String("Pro Tools"))
+            co_await createCustomPrintFromShortcutMultipleFiles(screen, ref);
+        else
+            co_await createCustomPrintFromShortcutMultipleFilesLogic(screen, ref);
+        co_return;
+    }
+    const bool solo = identifier == _hotKeyCmdOptC.identifier;
+    const bool proTools = flags.runningDaw == QLatin1String("protools");
+    console(QStringLiteral("HOTKEY TRIGGERED"));
+    console(proTools ? QStringLiteral("true") : QStringLiteral("false"));
+    if (proTools) {
+        console(QStringLiteral("CREATING PRINT FROM HOTKEY"));
+        co_await createCustomPrintFromShortcut(screen, ref, solo);
+    } else {
+        co_await createCustomPrintFromShortcutLogic(screen, ref, solo);
+    }
 }
 
 void ExportMainState::initializeCustoms()

@@ -2,7 +2,7 @@
 
 #include "components/general/output_choosers.h"
 #include "components/navigator.h"
-#include "components/stubs.h"
+#include "components/session_dialogs/session_dialogs.h"
 #include "daw/export_settings_storage.h"
 #include "screens/export/add_or_edit_print_dialog.h"
 #include "screens/export/export_main.h"

@@ -1,7 +1,8 @@
 #include "screens/export/export_queue_flow.h"
 
+#include "components/bounce_page.h"
 #include "components/navigator.h"
-#include "components/stubs.h"
+#include "components/session_dialogs/session_dialogs.h"
 #include "daw/batch_boucer.h"
 #include "daw/export_queue_packing.h"
 #include "daw/session_packing.h"
@@ -32,31 +33,6 @@ void logInfo(const QString &line)
 QString shape(const ExportDataModel &data)
 {
     return QStringLiteral("%1 prints and %2 audio formats").arg(data.prints.size()).arg(data.multipleAudioFormats.size());
-}
-
-void showNoSessionToQueue()
-{
-    navigatorKey().showSnackBar(QStringLiteral("Failed to add session to queue: ") + QLatin1String(noSessionToQueue),
-                                QColor(Qt::red), 3s);
-}
-
-/** Busy while the bounce page shows; without the page (its push failed) busy comes down at once. */
-QCoro::Task<> openBouncePage(AppContainer &ref, QPointer<QWidget> dialog = nullptr)
-{
-    QPointer<UtilityStates> utilities(&ref.read(utilityStatesProvider));
-    utilities->setBusy(true);
-    // Without the page (its push failed) busy comes down at once.
-    QPointer<QWidget> page = navigatorKey().pushNamed(QString::fromLatin1(exportedPrintsScreen));
-    if (page) {
-        // A dialog stays open under the page: it would cover the page and hold its input.
-        if (dialog)
-            dialog->hide();
-        co_await Navigator::closed(page);
-        if (dialog)
-            dialog->show();
-    }
-    if (utilities)
-        utilities->setBusy(false);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/bounce_page.h"
 #include "entities/cadro_session.h"
 
 #include <QCoro/QCoroTask>
@@ -21,8 +22,6 @@ struct ExportQueueServices
 };
 ExportQueueServices &exportQueueServices();
 
-/** The bounce page's name among the navigator's named screens. */
-inline constexpr auto exportedPrintsScreen = "ExportedPrints";
 
 /** What the export queue panel does with the queue. */
 class ExportQueueFlow

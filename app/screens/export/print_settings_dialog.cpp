@@ -8,7 +8,6 @@
 #include "components/general/custom_circular_button.h"
 #include "components/general/output_choosers.h"
 #include "components/general/text_label.h"
-#include "components/stubs.h"
 #include "platform/file_dialogs.h"
 #include "platform/platform.h"
 #include "screens/export/export_queue_flow.h"

@@ -6,7 +6,6 @@
 #include "daw/pro_tools_outputs.h"
 #include "platform/file_dialogs.h"
 #include "platform/platform.h"
-#include "components/stubs.h"
 #include "state_management/providers.h"
 #include "utils/logging.h"
 

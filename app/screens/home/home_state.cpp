@@ -10,7 +10,7 @@
 #include "repositories/local_server_repository.h"
 #include "repositories/manager_repository.h"
 #include "screens/home/next_session_dialog.h"
-#include "components/stubs.h"
+#include "components/session_dialogs/session_dialogs.h"
 #include "state_management/import_preferences.h"
 #include "state_management/providers.h"
 #include "state_management/usage_reports.h"

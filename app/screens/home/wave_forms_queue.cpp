@@ -3,7 +3,7 @@
 #include "screens/home/wave_forms_state.h"
 
 #include "components/navigator.h"
-#include "components/stubs.h"
+#include "components/session_dialogs/session_dialogs.h"
 #include "daw/session_information.h"
 #include "platform/backend_client.h"
 #include "platform/platform.h"

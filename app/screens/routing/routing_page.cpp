@@ -11,7 +11,7 @@
 #include "screens/home/home.h"
 #include "screens/home/next_session_dialog.h"
 #include "screens/routing/import_packing.h"
-#include "components/stubs.h"
+#include "components/session_dialogs/session_dialogs.h"
 #include "state_management/providers.h"
 #include "state_management/usage_reports.h"
 #include "utils/async.h"

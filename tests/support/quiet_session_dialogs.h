@@ -1,0 +1,46 @@
+#pragma once
+
+#include "components/navigator.h"
+#include "components/session_dialogs/session_dialogs.h"
+
+#include <QDialog>
+#include <QTest>
+
+namespace cadro::test {
+
+/** While it lives, the session dialogs read no Pro Tools session and start no session read. */
+class QuietSessionDialogs
+{
+public:
+    QuietSessionDialogs()
+        : _real(sessionDialogServices())
+    {
+        sessionDialogServices() = SessionDialogServices{
+            []() -> QCoro::Task<Json> { co_return Json::object(); },
+            [](AppContainer &, ScreenContext, bool) -> QCoro::Task<> { co_return; },
+        };
+    }
+    ~QuietSessionDialogs() { sessionDialogServices() = _real; }
+    QuietSessionDialogs(const QuietSessionDialogs &) = delete;
+    QuietSessionDialogs &operator=(const QuietSessionDialogs &) = delete;
+
+private:
+    SessionDialogServices _real;
+};
+
+/** The name of the first dialog the navigator shows within `milliseconds`, or "" when none opens. */
+inline QString openedDialogName(int milliseconds)
+{
+    (void)QTest::qWaitFor([] { return !navigatorKey().openDialogs().isEmpty(); }, milliseconds);
+    const QList<QDialog *> dialogs = navigatorKey().openDialogs();
+    return dialogs.isEmpty() ? QString() : dialogs.front()->objectName();
+}
+
+/** Closes every dialog the navigator shows. */
+inline void closeOpenDialogs()
+{
+    for (QDialog *dialog : navigatorKey().openDialogs())
+        dialog->reject();
+}
+
+} // namespace cadro::test
