@@ -395,9 +395,7 @@ TEST_F(ExportedPrintsTest, UploadsEachPrintsFilesOnlyWithAProjectAndAToken)
     }
 }
 
-// Off: the HTTP client's no-progress time-out on a streamed PUT crashes in QNetworkReply::abort
-// once the walk goes on after it (a fault of the client, left to its owner).
-TEST_F(ExportedPrintsTest, DISABLED_AStalledUploadFailsItsRowAndTheNextPrintFollows)
+TEST_F(ExportedPrintsTest, AStalledUploadFailsItsRowAndTheNextPrintFollows)
 {
     preferences.store().setInt(QString::fromLatin1(samplyProgressTimeoutKey), 500);
     startSim("Song A", "a");
@@ -466,4 +464,43 @@ TEST_F(ExportedPrintsTest, FolderButton_OpensTheDestinationOrLogsWhyNot)
         else
             EXPECT_FALSE(log.hasPrefix("error opening folder")) << c.what;
     }
+}
+
+TEST_F(ExportedPrintsTest, Picture_PausedWithSixFormatsAndAnUnsetRoute)
+{
+    startSim("Song A", "a", {"--delay", "ExportMix=300"});
+    ExportDataModel &live = container.read(exportProvider);
+    for (const auto &[rate, bits] : {std::pair{44100, 24}, {48000, 24}, {96000, 32}, {88200, 16}, {44100, 16}, {192000, 24}}) {
+        auto format = std::make_shared<MultipleAudioFormatModel>();
+        format->setSampleRate(rate);
+        format->setBitDepth(bits);
+        live.multipleAudioFormats.push_back(format);
+    }
+    CadroSessionExportRef first = queued("Song A", "a", {{"Verse", true}, {"Stems", true}});
+    first->exportData->prints[1]->format = std::make_shared<FormatModel>(Channel::stereo, true);
+    CadroSessionExportRef second = queued("Song B", "b", {{"Outro", true}});
+    second->exportData->routeOutput = nullptr;
+    stack.show();
+    ExportedPrints *page = open();
+    ExportedPrintsState &state = page->state();
+    ASSERT_TRUE(waitLong([&] { return !state.printStates.empty() && state.printStates[0].started; }));
+    press(page, "Stop printing");
+    ASSERT_TRUE(waitLong([&] { return state.printStates[0].done && !busy(); }));
+    QTest::qWait(50);
+
+    EXPECT_EQ(picture(page), "c0=active r0.0=done r0.1=queued c1=waiting r1.0=queued status=Bounce_stopped "
+                             "bar=Resume_printing veil=0");
+    QStringList modes;
+    QStringList formats;
+    for (QLabel *label : page->findChild<QWidget *>("printRow0_1")->findChildren<QLabel *>()) {
+        if (label->objectName() == "modeChip")
+            modes << label->text();
+        if (label->objectName() == "formatChip")
+            formats << label->text();
+    }
+    EXPECT_EQ(modes, QStringList{QStringLiteral("\u2630 Individual")});
+    EXPECT_EQ(formats, (QStringList{"44.1kHz  24Bit", "48.0kHz  24Bit", "96.0kHz  32Bit", "+3"}));
+    EXPECT_EQ(page->findChild<QWidget *>("sessionCard1")->findChild<QLabel *>("cardLine")->text(),
+              QStringLiteral("1 prints \u2022 N/A"));
+    stack.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/exported_prints.png"));
 }
