@@ -4,6 +4,7 @@
 #include "screens/export/exported_prints.h"
 
 #include "cadro_link/ptsl_client.h"
+#include "components/app_colors.h"
 #include "components/navigator.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
@@ -480,6 +481,11 @@ TEST_F(ExportedPrintsTest, Picture_PausedWithSixFormatsAndAnUnsetRoute)
     first->exportData->prints[1]->format = std::make_shared<FormatModel>(Channel::stereo, true);
     CadroSessionExportRef second = queued("Song B", "b", {{"Outro", true}});
     second->exportData->routeOutput = nullptr;
+    // The window's own colour under the page, as the app has it.
+    stack.setAutoFillBackground(true);
+    QPalette background = stack.palette();
+    background.setColor(QPalette::Window, appColor);
+    stack.setPalette(background);
     stack.show();
     ExportedPrints *page = open();
     ExportedPrintsState &state = page->state();
