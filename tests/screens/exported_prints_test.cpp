@@ -11,6 +11,8 @@
 #include "platform/process_runner.h"
 #include "platform/samply_token.h"
 #include "repositories/ptsl_repository.h"
+#include "screens/export/export_main.h"
+#include "screens/export/export_main_state.h"
 #include "screens/export/export_queue_flow.h"
 #include "screens/export/exported_prints_state.h"
 #include "state_management/providers.h"
@@ -509,4 +511,36 @@ TEST_F(ExportedPrintsTest, Picture_PausedWithSixFormatsAndAnUnsetRoute)
     EXPECT_EQ(page->findChild<QWidget *>("sessionCard1")->findChild<QLabel *>("cardLine")->text(),
               QStringLiteral("1 prints \u2022 N/A"));
     stack.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/exported_prints.png"));
+}
+
+TEST_F(ExportedPrintsTest, StartNew_EmptiesTheQueueAndTheWorkspaceAndOpensAFreshExportWorkspaceOverThePage)
+{
+    const ExportMainServices realExportMain = exportMainServices();
+    exportMainServices() = ExportMainServices{[](ScreenContext, AppContainer &) -> QCoro::Task<> { co_return; },
+                                              [](AppContainer &c) -> QCoro::Task<QString> {
+                                                  c.read(utilityStatesProvider).runningDaw = QStringLiteral("none");
+                                                  co_return QStringLiteral("none");
+                                              }};
+    startSim("Song A", "a");
+    queued("Song A", "a", {{"Verse", true}});
+    ExportDataModel &live = container.read(exportProvider);
+    live.prints.push_back(std::make_shared<PrintModel>(0, "Live", std::make_shared<FormatModel>(Channel::stereo, false),
+                                                       TrackList{}, true));
+    live.sessionTracks->push_back(std::make_shared<TrackModel>("k", "Kick", TrackType::audio, "", "", "", 0xFF000000, true));
+    const auto tracksHeld = live.sessionTracks;
+    container.read(routeOutputProvider).exportOutputs->push_back(std::make_shared<RouteOutput>("Out 1-2", "out"));
+    container.read(sessionInfoProvider).setChangedSession(true);
+    ExportedPrints *page = open();
+    ASSERT_TRUE(waitLong([&] { return page->state().finished(); }));
+    press(page, "Start new");
+    EXPECT_TRUE(container.read(exportSessionStateProvider).sessions->empty());
+    EXPECT_TRUE(live.prints.empty());
+    EXPECT_TRUE(tracksHeld->empty()) << "emptied in place";
+    EXPECT_TRUE(container.read(routeOutputProvider).exportOutputs->empty());
+    EXPECT_FALSE(container.read(sessionInfoProvider).changedSession);
+    EXPECT_NE(qobject_cast<ExportMain *>(stack.currentWidget()), nullptr);
+    EXPECT_NE(stack.indexOf(page), -1) << "the page stays under the workspace";
+    navigatorKey().reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    exportMainServices() = realExportMain;
 }
