@@ -302,6 +302,12 @@ QCoro::Task<> getOutputsExport(AppContainer &container, std::optional<ScreenCont
     }
 }
 
+QCoro::Task<> readProToolsExportOutputs(AppContainer &container)
+{
+    container.read(routeOutputProvider).exportOutputs = std::make_shared<RouteList>();
+    co_await readExportRoutes(container);
+}
+
 QCoro::Task<> getOutputsExportSettings()
 {
     co_await getOutputsExportSettings(appContainer());

@@ -74,4 +74,10 @@ QCoro::Task<> getOutputsExport(AppContainer &container, std::optional<ScreenCont
 QCoro::Task<> getOutputsExportSettings();
 QCoro::Task<> getOutputsExportSettings(AppContainer &container);
 
+/**
+ * Reads the export route list from Pro Tools whatever DAW is chosen now, for a session queued
+ * for Pro Tools; failures reach the caller.
+ */
+QCoro::Task<> readProToolsExportOutputs(AppContainer &container);
+
 } // namespace cadro

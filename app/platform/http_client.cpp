@@ -196,6 +196,9 @@ HttpClient::~HttpClient()
         if (reply->isRunning())
             reply->abort();
     }
+    // A client can go while one of its replies is still inside abort() (a time-out resumes the
+    // caller from there, which may drop the client): the manager and its replies go later.
+    _manager.release()->deleteLater();
 }
 
 QUrl HttpClient::resolve(const QString &path, const HttpQuery &query) const

@@ -6,6 +6,8 @@
 #include "platform/hot_key_manager.h"
 #include "platform/platform.h"
 #include "platform/window_manager.h"
+#include "screens/export/export_queue_flow.h"
+#include "screens/export/exported_prints.h"
 #include "screens/home/next_session_dialog.h"
 #include "screens/routing/multi_import.h"
 #include "state_management/providers.h"
@@ -43,6 +45,7 @@ MyApp::MyApp(StartUpSteps steps, AppContainer &container, QWidget *parent)
     navigator.setObserver(analyticsNavigatorObserver());
     navigator.attach(_screens);
     navigator.registerScreen(QString::fromLatin1(multiImportScreen), [this] { return new MultiImport(_container); });
+    navigator.registerScreen(QString::fromLatin1(exportedPrintsScreen), [this] { return new ExportedPrints(_container); });
     navigator.push(_steps.createHome(), QStringLiteral("/"));
     // Above the screens: panels of flows float over whichever screen is shown.
     new PanelOverlay(_container.read(overlayPanelsProvider), this);

@@ -1,0 +1,405 @@
+#include "screens/export/exported_prints.h"
+
+#include "components/app_colors.h"
+#include "components/general/cadro_text_button.h"
+#include "components/general/spinner.h"
+#include "components/navigator.h"
+#include "screens/app_bar/cadro_app_bar.h"
+#include "screens/app_bar/side_bar.h"
+#include "screens/export/exported_prints_state.h"
+#include "state_management/providers.h"
+#include "utils/app_container.h"
+#include "utils/async.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace cadro {
+
+namespace {
+
+const QColor bounceGreen = QColor::fromRgb(0x4C, 0xAF, 0x50);
+const QColor bounceRed = QColor::fromRgb(0xE5, 0x39, 0x35);
+const QColor bounceBlue = QColor::fromRgb(0x21, 0x96, 0xF3);
+constexpr int bounceVeilWidth = 80;
+
+QString bounceRgba(const QColor &color, double opacity = 1.0)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alphaF() * opacity);
+}
+
+QLabel *bounceText(const QString &value, int size, const QColor &color, QWidget *parent, bool bold = false)
+{
+    auto *label = new QLabel(value, parent);
+    label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3; background: transparent;")
+                             .arg(bounceRgba(color))
+                             .arg(size)
+                             .arg(bold ? 600 : 400));
+    return label;
+}
+
+QLabel *bounceChip(const QString &value, const QColor &fill, QWidget *parent, double opacity = 1.0)
+{
+    QLabel *chip = bounceText(value, 11, Qt::white, parent, true);
+    chip->setStyleSheet(chip->styleSheet()
+                        + QStringLiteral("background: %1; border-radius: 8px; padding: 2px 8px;").arg(bounceRgba(fill, opacity)));
+    return chip;
+}
+
+QLabel *bounceBadge(const QString &value, const QColor &fill, QWidget *parent)
+{
+    auto *label = new QLabel(value, parent);
+    label->setObjectName(QStringLiteral("badge"));
+    label->setAlignment(Qt::AlignCenter);
+    label->setFixedSize(28, 28);
+    label->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 14px; font-size: 12px;")
+                             .arg(bounceRgba(fill)));
+    return label;
+}
+
+/** A click anywhere on the card opens or closes it. */
+class PrintCardFrame : public QFrame
+{
+public:
+    std::function<void()> onClicked;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onClicked)
+            onClicked();
+    }
+};
+
+struct PrintCardLook
+{
+    QString background;
+    QString border;
+    QString label;
+    QColor labelColor;
+};
+
+PrintCardLook printCardLook(PrintCardState state)
+{
+    switch (state) {
+    case PrintCardState::finished:
+        return {bounceRgba(bounceGreen, 0.2), bounceRgba(bounceGreen), QStringLiteral("Completed"), bounceGreen};
+    case PrintCardState::opening:
+        return {bounceRgba(accentColor, 0.5), bounceRgba(accentColor), QStringLiteral("Opening..."), accentColor};
+    case PrintCardState::active:
+        return {bounceRgba(accentColor, 0.3), bounceRgba(accentColor), QStringLiteral("Active"), accentColor};
+    case PrintCardState::failed:
+        return {bounceRgba(bounceRed, 0.2), bounceRgba(bounceRed), QStringLiteral("Failed"), bounceRed};
+    case PrintCardState::waiting:
+        break;
+    }
+    return {bounceRgba(blackAt(0.1)), QString(), QString(), QColor()};
+}
+
+/** "44.1kHz  24Bit". */
+QString formatChipText(const MultipleAudioFormatModel &format)
+{
+    return QString::number(format.sampleRate / 1000.0, 'f', 1) + QStringLiteral("kHz  ") + QString::number(format.bitDepth)
+           + QStringLiteral("Bit");
+}
+
+QString rowChipText(PrintRowState state)
+{
+    switch (state) {
+    case PrintRowState::completed: return QStringLiteral("Completed");
+    case PrintRowState::queued: return QStringLiteral("Queued");
+    case PrintRowState::uploading: return QStringLiteral("Uploading...");
+    case PrintRowState::bouncing: return QStringLiteral("Bouncing...");
+    case PrintRowState::done: return QStringLiteral("Done");
+    case PrintRowState::failed: return QStringLiteral("Failed");
+    }
+    return {};
+}
+
+} // namespace
+
+ExportedPrints::ExportedPrints(AppContainer &container, QWidget *parent)
+    : QWidget(parent)
+    , _ref(container)
+    , _state(new ExportedPrintsState(container, this))
+{
+    setObjectName(QStringLiteral("ExportedPrints"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    _rail = builSidebar(_ref);
+    row->addWidget(_rail);
+
+    auto *panel = new QWidget(this);
+    auto *column = new QVBoxLayout(panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(new CadroAppBar(true, true, true, _ref, panel));
+    auto *scroll = new QScrollArea(panel);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    _cards = new QWidget;
+    _cards->setObjectName(QStringLiteral("sessionCards"));
+    _cardColumn = new QVBoxLayout(_cards);
+    _cardColumn->setContentsMargins(24, 16, 24, 16);
+    _cardColumn->setSpacing(10);
+    scroll->setWidget(_cards);
+    column->addWidget(scroll, 1);
+
+    auto *bar = new QWidget(panel);
+    bar->setObjectName(QStringLiteral("bounceBottomBar"));
+    bar->setFixedHeight(100);
+    auto *barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(24, 0, 24, 0);
+    barRow->setSpacing(12);
+    _spinner = new Spinner(24, bar);
+    _spinner->setObjectName(QStringLiteral("bounceSpinner"));
+    barRow->addWidget(_spinner);
+    _status = bounceText(QString(), 14, Qt::white, bar, true);
+    _status->setObjectName(QStringLiteral("bounceStatus"));
+    barRow->addWidget(_status);
+    barRow->addStretch(1);
+    auto *back = new CadroTextButton([] { navigatorKey().pop(); }, CadroTextButtonVariant::secondary, Sizes::md,
+                                     QStringLiteral("Back"), bar);
+    back->setObjectName(QStringLiteral("Back"));
+    barRow->addWidget(back);
+    _barButtons = new QVBoxLayout;
+    _barButtons->setContentsMargins(0, 0, 0, 0);
+    barRow->addLayout(_barButtons);
+    column->addWidget(bar);
+    row->addWidget(panel, 1);
+
+    // Over the rail, taking its clicks while prints are being bounced.
+    _veil = new QWidget(this);
+    _veil->setObjectName(QStringLiteral("railVeil"));
+    _veil->setAttribute(Qt::WA_StyledBackground);
+    _veil->setStyleSheet(QStringLiteral("background: %1;").arg(bounceRgba(blackAt(0.12))));
+
+    connect(_state, &ChangeNotifier::changed, this, &ExportedPrints::rebuild);
+    connect(&container.read(exportSessionStateProvider), &ChangeNotifier::changed, this, &ExportedPrints::rebuild);
+    rebuild();
+    _state->start();
+}
+
+void ExportedPrints::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    _veil->setGeometry(0, 0, bounceVeilWidth, height());
+    _veil->raise();
+}
+
+void ExportedPrints::rebuild()
+{
+    const bool working = _state->isWorking();
+    _veil->setVisible(working);
+    _veil->raise();
+    _spinner->setVisible(working);
+    _status->setText(_state->statusText());
+
+    while (QLayoutItem *item = _barButtons->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    QPointer<ExportedPrintsState> state = _state;
+    QString label;
+    std::function<void()> action;
+    switch (_state->primaryButton()) {
+    case BouncePrimaryButton::startNew:
+        label = QStringLiteral("Start new");
+        action = [state] {
+            if (state)
+                state->startNew();
+        };
+        break;
+    case BouncePrimaryButton::resumePrinting:
+        label = QStringLiteral("Resume printing");
+        action = [state] {
+            if (state)
+                state->resumePrinting();
+        };
+        break;
+    case BouncePrimaryButton::stopPrinting:
+        label = QStringLiteral("Stop printing");
+        action = [state] {
+            if (state)
+                state->stopPrinting();
+        };
+        break;
+    }
+    _primary = new CadroTextButton(std::move(action), CadroTextButtonVariant::primary, Sizes::md, label);
+    _primary->setObjectName(label);
+    _barButtons->addWidget(_primary);
+
+    while (QLayoutItem *item = _cardColumn->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (int i = 0; i < int(_state->queue().size()); ++i)
+        _cardColumn->addWidget(buildCard(i));
+    _cardColumn->addStretch(1);
+}
+
+QWidget *ExportedPrints::buildCard(int position)
+{
+    const CadroSessionExport &session = *_state->queue()[size_t(position)];
+    const ExportDataModel &data = *session.exportData;
+    const PrintCardState cardState = _state->cardState(position);
+    const PrintCardLook look = printCardLook(cardState);
+    auto *card = new PrintCardFrame;
+    card->setObjectName(QStringLiteral("sessionCard%1").arg(position));
+    card->setProperty("cardState", int(cardState));
+    card->setStyleSheet(QStringLiteral("#%1 { background: %2; border: %3; border-radius: 12px; }")
+                            .arg(card->objectName(), look.background,
+                                 look.border.isEmpty() ? QStringLiteral("none") : QStringLiteral("1px solid ") + look.border));
+    QPointer<ExportedPrintsState> state = _state;
+    card->onClicked = [state, position] {
+        if (state)
+            state->toggleCard(position);
+    };
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(16, 12, 16, 12);
+    column->setSpacing(8);
+    auto *head = new QHBoxLayout;
+    head->setSpacing(12);
+    switch (cardState) {
+    case PrintCardState::finished:
+        head->addWidget(bounceBadge(QStringLiteral("\u2713"), bounceGreen, card));
+        break;
+    case PrintCardState::opening: {
+        auto *spinner = new Spinner(20, card);
+        spinner->setObjectName(QStringLiteral("cardSpinner"));
+        head->addWidget(spinner);
+        break;
+    }
+    case PrintCardState::active:
+        head->addWidget(bounceBadge(QString::number(position + 1), accentColor, card));
+        break;
+    case PrintCardState::failed:
+        head->addWidget(bounceBadge(QStringLiteral("!"), bounceRed, card));
+        break;
+    case PrintCardState::waiting:
+        head->addWidget(bounceBadge(QString::number(position + 1), whiteAt(0.24), card));
+        break;
+    }
+    auto *names = new QVBoxLayout;
+    names->setSpacing(2);
+    names->addWidget(bounceText(session.name, 14, Qt::white, card, true));
+    int selected = 0;
+    for (const PrintRef &print : data.prints)
+        selected += print && print->selected ? 1 : 0;
+    const QString route = data.routeOutput ? data.routeOutput->getDisplayName() : QStringLiteral("N/A");
+    QLabel *line = bounceText(QStringLiteral("%1 prints \u2022 ").arg(selected) + route, 12, whiteAt(0.6), card);
+    line->setObjectName(QStringLiteral("cardLine"));
+    names->addWidget(line);
+    if (cardState == PrintCardState::failed) {
+        QLabel *error = bounceText(_state->failedSessions.at(position), 12, bounceRed, card);
+        error->setObjectName(QStringLiteral("cardError"));
+        error->setWordWrap(true);
+        names->addWidget(error);
+    }
+    head->addLayout(names, 1);
+    if (!look.label.isEmpty()) {
+        QLabel *chip = bounceChip(look.label, look.labelColor, card);
+        chip->setObjectName(QStringLiteral("cardLabel"));
+        head->addWidget(chip);
+    }
+    if (cardState == PrintCardState::finished) {
+        auto *folder = new QToolButton(card);
+        folder->setObjectName(QStringLiteral("openFolder"));
+        folder->setText(QStringLiteral("\U0001F4C1"));
+        folder->setToolTip(QStringLiteral("Open session folder"));
+        folder->setAutoRaise(true);
+        connect(folder, &QToolButton::clicked, this, [state, position] {
+            if (state)
+                detach(state->openSessionFolder(position));
+        });
+        head->addWidget(folder);
+    }
+    const bool open = _state->expandedSessions.count(position) > 0;
+    head->addWidget(bounceText(open ? QStringLiteral("\u25B2") : QStringLiteral("\u25BC"), 12, whiteAt(0.6), card));
+    column->addLayout(head);
+    if (!open)
+        return card;
+
+    const AudioFormatSets &formats = _ref.read(exportProvider).multipleAudioFormats;
+    int row = 0;
+    for (const PrintRef &print : data.prints) {
+        if (!print || !print->selected)
+            continue;
+        const PrintRowState rowState = _state->rowState(position, row);
+        auto *rowWidget = new QWidget(card);
+        rowWidget->setObjectName(QStringLiteral("printRow%1_%2").arg(position).arg(row));
+        rowWidget->setProperty("rowState", int(rowState));
+        auto *rowColumn = new QVBoxLayout(rowWidget);
+        rowColumn->setContentsMargins(0, 4, 0, 4);
+        rowColumn->setSpacing(4);
+        auto *first = new QHBoxLayout;
+        first->setSpacing(10);
+        if (rowState == PrintRowState::bouncing || rowState == PrintRowState::uploading) {
+            first->addWidget(new Spinner(14, rowWidget));
+        } else {
+            const bool tick = rowState == PrintRowState::completed || rowState == PrintRowState::done;
+            QLabel *icon = tick ? bounceText(QStringLiteral("\u2713"), 14, bounceGreen, rowWidget)
+                           : rowState == PrintRowState::failed ? bounceText(QStringLiteral("!"), 14, bounceRed, rowWidget)
+                                                               : bounceText(QStringLiteral("\u25CB"), 14, whiteAt(0.4), rowWidget);
+            icon->setFixedWidth(14);
+            first->addWidget(icon);
+        }
+        first->addWidget(bounceText(print->name, 13, Qt::white, rowWidget, true), 1);
+        QColor chipColor = whiteAt(0.24);
+        switch (rowState) {
+        case PrintRowState::completed:
+        case PrintRowState::done: chipColor = bounceGreen; break;
+        case PrintRowState::uploading: chipColor = bounceBlue; break;
+        case PrintRowState::bouncing: chipColor = accentColor; break;
+        case PrintRowState::failed: chipColor = bounceRed; break;
+        case PrintRowState::queued: break;
+        }
+        QLabel *chip = bounceChip(rowChipText(rowState), chipColor, rowWidget);
+        chip->setObjectName(QStringLiteral("rowChip"));
+        first->addWidget(chip);
+        rowColumn->addLayout(first);
+
+        auto *second = new QHBoxLayout;
+        second->setSpacing(6);
+        const bool individual = print->format && print->format->individualTracks;
+        QLabel *mode = bounceChip(individual ? QStringLiteral("\u2630 Individual") : QStringLiteral("\u25A3 Grouped"),
+                                  whiteAt(0.12), rowWidget);
+        mode->setObjectName(QStringLiteral("modeChip"));
+        second->addWidget(mode);
+        for (size_t f = 0; f < formats.size() && f < 3; ++f) {
+            QLabel *format = bounceChip(formatChipText(*formats[f]), whiteAt(0.12), rowWidget);
+            format->setObjectName(QStringLiteral("formatChip"));
+            second->addWidget(format);
+        }
+        if (formats.size() > 3) {
+            QLabel *more = bounceChip(QStringLiteral("+%1").arg(formats.size() - 3), whiteAt(0.12), rowWidget);
+            more->setObjectName(QStringLiteral("formatChip"));
+            second->addWidget(more);
+        }
+        second->addStretch(1);
+        rowColumn->addLayout(second);
+        const QString error = _state->rowError(position, row);
+        if (!error.isEmpty()) {
+            QLabel *text = bounceText(error, 12, bounceRed, rowWidget);
+            text->setObjectName(QStringLiteral("rowError"));
+            text->setWordWrap(true);
+            rowColumn->addWidget(text);
+        }
+        column->addWidget(rowWidget);
+        ++row;
+    }
+    return card;
+}
+
+} // namespace cadro
