@@ -102,22 +102,27 @@ bool CompanionServer::listenOnLoopback(quint16 port)
     return true;
 }
 
-const CompanionServer::Route &CompanionServer::route(const QHttpServerRequest &request) const
+const CompanionServer::Route &CompanionServer::route(const QString &method, const QUrl &url, qsizetype bodySize) const
 {
-    if (request.url().toEncoded().size() > kMaxUrlLength)
+    if (url.toEncoded().size() > kMaxUrlLength)
         throw HttpFailure(414, QStringLiteral("The request address is too long"));
-    if (request.body().size() > kMaxBodyLength)
+    if (bodySize > kMaxBodyLength)
         throw HttpFailure(413, QStringLiteral("The request body is too large"));
 
-    const QString path = request.url().path();
-    const auto found = _routes.find({methodName(request.method()), path});
+    const QString path = url.path();
+    const auto found = _routes.find({method, path});
     if (found != _routes.end())
         return found->second;
     for (const auto &entry : _routes) {
         if (entry.first.second == path)
-            throw HttpFailure(405, QStringLiteral("Method %1 is not allowed on %2").arg(methodName(request.method()), path));
+            throw HttpFailure(405, QStringLiteral("Method %1 is not allowed on %2").arg(method, path));
     }
     throw HttpFailure(404, QStringLiteral("Unknown endpoint: %1").arg(path));
+}
+
+void CompanionServer::checkRoute(const QString &method, const QUrl &url, qsizetype bodySize) const
+{
+    route(method, url, bodySize);
 }
 
 bool CompanionServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
@@ -130,7 +135,7 @@ bool CompanionServer::handleRequest(const QHttpServerRequest &request, QTcpSocke
     HttpReply reply;
     std::optional<QCoro::Task<HttpReply>> pending;
     try {
-        const Route &found = route(request);
+        const Route &found = route(methodName(request.method()), request.url(), request.body().size());
         if (found.asyncHandler)
             pending.emplace(found.asyncHandler(request));
         else

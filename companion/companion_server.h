@@ -72,6 +72,12 @@ public:
     void addRoute(QHttpServerRequest::Method method, const QString &path, RouteHandler handler);
     void addAsyncRoute(QHttpServerRequest::Method method, const QString &path, AsyncRouteHandler handler);
 
+    /**
+     * Whether a request with this method ("GET"...), address and body size reaches a route;
+     * refusals (size, unknown path or method) throw HttpFailure, as its reply would say.
+     */
+    void checkRoute(const QString &method, const QUrl &url, qsizetype bodySize) const;
+
     /** Listens on the loopback addresses; false when 127.0.0.1 cannot be bound. */
     bool listenOnLoopback(quint16 port);
 
@@ -96,7 +102,7 @@ private:
     };
 
     /** The route of the request; refusals (size, unknown path or method) throw HttpFailure. */
-    const Route &route(const QHttpServerRequest &request) const;
+    const Route &route(const QString &method, const QUrl &url, qsizetype bodySize) const;
     QCoro::Task<> answerLater(QCoro::Task<HttpReply> task, QHttpServerResponder responder, QPointer<QTcpSocket> socket,
                               QString what, QElapsedTimer clock);
 

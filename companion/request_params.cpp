@@ -21,31 +21,50 @@ static HttpFailure notAnInteger(const QString &key)
     return HttpFailure(400, QStringLiteral("Parameter \"%1\" must be an integer").arg(key));
 }
 
-QString requireQueryText(const QHttpServerRequest &request, const QString &key)
+QString requireQueryText(const QUrlQuery &query, const QString &key)
 {
-    const QUrlQuery query = request.query();
     if (!query.hasQueryItem(key))
         throw missing(key);
     return query.queryItemValue(key, QUrl::FullyDecoded);
 }
 
-QString optionalQueryText(const QHttpServerRequest &request, const QString &key)
+QString requireQueryText(const QHttpServerRequest &request, const QString &key)
 {
-    return request.query().queryItemValue(key, QUrl::FullyDecoded);
+    return requireQueryText(request.query(), key);
 }
 
-int requireQueryInt(const QHttpServerRequest &request, const QString &key)
+QString optionalQueryText(const QUrlQuery &query, const QString &key)
+{
+    return query.queryItemValue(key, QUrl::FullyDecoded);
+}
+
+QString optionalQueryText(const QHttpServerRequest &request, const QString &key)
+{
+    return optionalQueryText(request.query(), key);
+}
+
+int requireQueryInt(const QUrlQuery &query, const QString &key)
 {
     bool ok = false;
-    const int value = requireQueryText(request, key).trimmed().toInt(&ok);
+    const int value = requireQueryText(query, key).trimmed().toInt(&ok);
     if (!ok)
         throw notAnInteger(key);
     return value;
 }
 
+int requireQueryInt(const QHttpServerRequest &request, const QString &key)
+{
+    return requireQueryInt(request.query(), key);
+}
+
 Json requireJsonBody(const QHttpServerRequest &request)
 {
-    Json body = Json::parse(request.body().constData(), request.body().constData() + request.body().size(), nullptr, false);
+    return requireJsonBody(request.body());
+}
+
+Json requireJsonBody(const QByteArray &bytes)
+{
+    Json body = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
     if (body.is_discarded() || !body.is_object())
         throw HttpFailure(400, QStringLiteral("The request body must be a JSON object"));
     return body;
@@ -118,7 +137,12 @@ QStringList optionalBodyTextList(const Json &body, const char *key)
 
 QString requireAudioPath(const QHttpServerRequest &request, const QString &key)
 {
-    const QString path = requireQueryText(request, key);
+    return requireAudioPath(request.query(), key);
+}
+
+QString requireAudioPath(const QUrlQuery &query, const QString &key)
+{
+    const QString path = requireQueryText(query, key);
     if (path.isEmpty())
         throw missing(key);
     if (path.contains(QChar(0)) || !QDir::isAbsolutePath(path))

@@ -5,6 +5,7 @@
 #include <QHttpServerRequest>
 #include <QString>
 #include <QStringList>
+#include <QUrlQuery>
 
 #include <optional>
 
@@ -17,9 +18,14 @@ QString requireQueryText(const QHttpServerRequest &request, const QString &key);
 int requireQueryInt(const QHttpServerRequest &request, const QString &key);
 /** A query value that may be absent ("" then). */
 QString optionalQueryText(const QHttpServerRequest &request, const QString &key);
+// The same over the query alone.
+QString requireQueryText(const QUrlQuery &query, const QString &key);
+int requireQueryInt(const QUrlQuery &query, const QString &key);
+QString optionalQueryText(const QUrlQuery &query, const QString &key);
 
 /** The request body as a JSON object. */
 Json requireJsonBody(const QHttpServerRequest &request);
+Json requireJsonBody(const QByteArray &body);
 QString requireBodyText(const Json &body, const char *key);
 /** An integer given as a JSON integer, an integral number or a decimal text. */
 int requireBodyInt(const Json &body, const char *key);
@@ -34,5 +40,6 @@ QStringList optionalBodyTextList(const Json &body, const char *key);
  * malformed: 400; absent: 404; unreadable: 403.
  */
 QString requireAudioPath(const QHttpServerRequest &request, const QString &key);
+QString requireAudioPath(const QUrlQuery &query, const QString &key);
 
 } // namespace cadro

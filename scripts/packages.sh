@@ -1,6 +1,6 @@
 # Debian packages the build, the tests and the demo need. Sourced by scripts/test and scripts/demo.
 CADRO_PACKAGES=(
-    clang-16 lld-16 cmake ninja-build pkg-config
+    clang-16 lld-16 libclang-rt-16-dev cmake ninja-build pkg-config
     qt6-base-dev qt6-httpserver-dev qcoro-qt6-dev nlohmann-json3-dev
     qtkeychain-qt6-dev qt6-svg-dev qt6-multimedia-dev gstreamer1.0-plugins-good
     libgrpc++-dev libprotobuf-dev protobuf-compiler protobuf-compiler-grpc

@@ -181,6 +181,12 @@ PtslClient::PtslClient(const QString &address)
     _channel->address = address.toStdString();
 }
 
+PtslClient::PtslClient(const QString &address, std::shared_ptr<PtslChannel> channel)
+    : PtslClient(address)
+{
+    _channel->wire = std::move(channel);
+}
+
 PtslClient::~PtslClient() = default;
 
 QString PtslClient::defaultAddress()

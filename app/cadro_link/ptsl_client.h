@@ -14,6 +14,8 @@
 
 namespace cadro {
 
+class PtslChannel;
+
 /** A failed call on the channel itself (nothing listening, channel closed), with gRPC's own code. */
 class PtslTransportError : public std::runtime_error
 {
@@ -40,6 +42,8 @@ public:
     PtslClient();
     /** Talks to "host:port". */
     explicit PtslClient(const QString &address);
+    /** Talks over `channel` instead of opening gRPC's; what it answers goes through the same readers. */
+    PtslClient(const QString &address, std::shared_ptr<PtslChannel> channel);
     ~PtslClient();
 
     PtslClient(const PtslClient &) = delete;

@@ -23,7 +23,9 @@ qint64 now()
     return QDateTime::currentSecsSinceEpoch();
 }
 
-QString messageOf(const HttpError &error)
+} // namespace
+
+QString backendErrorMessage(const HttpError &error)
 {
     try {
         const Json body = parseJson(error.body());
@@ -36,7 +38,12 @@ QString messageOf(const HttpError &error)
     return QString::fromUtf8(error.what());
 }
 
-} // namespace
+Json backendReplyJson(const HttpResponse &response)
+{
+    if (response.body.trimmed().isEmpty())
+        return Json();
+    return response.json();
+}
 
 BackendUser BackendUser::fromJson(const Json &json)
 {
@@ -125,12 +132,10 @@ QCoro::Task<Json> BackendClient::callOnce(QByteArray method, QString path, QList
     try {
         const HttpResponse response = co_await http.send(method, path, query, payload,
                                                          body ? QStringLiteral("application/json") : QString());
-        if (response.body.trimmed().isEmpty())
-            co_return Json();
-        co_return response.json();
+        co_return backendReplyJson(response);
     } catch (const HttpError &error) {
         if (error.kind() == HttpError::Kind::BadResponse)
-            throw BackendError(messageOf(error), error.status());
+            throw BackendError(backendErrorMessage(error), error.status());
         throw;
     }
 }

@@ -16,6 +16,8 @@ namespace cadro {
 
 class CredentialStore;
 class HttpClient;
+class HttpError;
+struct HttpResponse;
 
 struct BackendUser
 {
@@ -50,6 +52,12 @@ public:
 private:
     int _status;
 };
+
+/** A reply body as the client reads it: JSON, or null when the body is blank. Malformed text throws. */
+Json backendReplyJson(const HttpResponse &response);
+
+/** The message of a refused request: the body's own wording when it has one, else the error's text. */
+QString backendErrorMessage(const HttpError &error);
 
 struct SelectOptions
 {

@@ -4,6 +4,9 @@
 
 #include <QMetaMethod>
 #include <QUrl>
+#include <QUrlQuery>
+
+#include <stdexcept>
 
 #include <utility>
 
@@ -28,6 +31,43 @@ QString linkForLog(const QString &link)
 {
     const QUrl url(link);
     return url.scheme() + QStringLiteral("://") + url.host();
+}
+
+namespace {
+
+// A parameter of the link's query, decoded as web pages encode it ("+" for a space); "" when absent.
+QString linkParameter(const QUrl &url, const QString &name)
+{
+    QString query = url.query(QUrl::FullyEncoded);
+    query.replace(QLatin1Char('+'), QStringLiteral("%20"));
+    return QUrlQuery(query).queryItemValue(name, QUrl::FullyDecoded);
+}
+
+} // namespace
+
+QString deepLinkText(const QString &link)
+{
+    const QStringList pieces = link.split(QStringLiteral("://"));
+    if (pieces.size() < 2)
+        throw std::runtime_error("Not a link: no \"://\" in " + linkForLog(link).toStdString());
+    return pieces.at(1);
+}
+
+DeepLinkRequest readDeepLink(const QString &link)
+{
+    DeepLinkRequest request;
+    const QString text = deepLinkText(link);
+    const QUrl url(link);
+    request.samply = text.contains(QStringLiteral("samply"));
+    request.signin = text.contains(QStringLiteral("signin"));
+    request.route = text.contains(QStringLiteral("route"));
+    request.functions = text.contains(QStringLiteral("functions"));
+    request.dialog = text.contains(QStringLiteral("dialog"));
+    request.token = linkParameter(url, QStringLiteral("token"));
+    request.name = linkParameter(url, QStringLiteral("name"));
+    request.title = linkParameter(url, QStringLiteral("title"));
+    request.message = linkParameter(url, QStringLiteral("message"));
+    return request;
 }
 
 } // namespace cadro

@@ -30,4 +30,24 @@ private:
 /** Scheme and host of a link, for logs: the rest may carry tokens. */
 QString linkForLog(const QString &link);
 
+/** The link text: what follows the first "://" up to a second one. Throws when there is none. */
+QString deepLinkText(const QString &link);
+
+/** What one link asks for: the words its text holds and the query values they read ("" when absent). */
+struct DeepLinkRequest
+{
+    bool samply = false;
+    bool signin = false;
+    bool route = false;
+    bool functions = false;
+    bool dialog = false;
+    QString token;
+    QString name;
+    QString title;
+    QString message;
+};
+
+/** Reads a link as handleDeepLink acts on it; throws as deepLinkText does. */
+DeepLinkRequest readDeepLink(const QString &link);
+
 } // namespace cadro

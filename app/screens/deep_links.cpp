@@ -26,8 +26,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QUrl>
-#include <QUrlQuery>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -38,14 +36,6 @@
 namespace cadro {
 
 namespace {
-
-// A parameter of the link's query, decoded as web pages encode it ("+" for a space); "" when absent.
-QString linkParameter(const QUrl &url, const QString &name)
-{
-    QString query = url.query(QUrl::FullyEncoded);
-    query.replace(QLatin1Char('+'), QStringLiteral("%20"));
-    return QUrlQuery(query).queryItemValue(name, QUrl::FullyDecoded);
-}
 
 QCoro::Task<> storeLinkedSamplyToken(QString token)
 {
@@ -152,34 +142,22 @@ DeepLinkHooks &deepLinkHooks()
     return hooks;
 }
 
-QString deepLinkText(const QString &link)
-{
-    const QStringList pieces = link.split(QStringLiteral("://"));
-    if (pieces.size() < 2)
-        throw std::runtime_error("Not a link: no \"://\" in " + linkForLog(link).toStdString());
-    return pieces.at(1);
-}
-
 QCoro::Task<> handleDeepLink(QString link, AppContainer &container)
 {
-    const QString text = deepLinkText(link);
+    const DeepLinkRequest request = readDeepLink(link);
     if (container.read(utilityStatesProvider).isBusy)
         co_return;
-    const QUrl url(link);
 
-    if (text.contains(QStringLiteral("samply")))
-        co_await storeLinkedSamplyToken(linkParameter(url, QStringLiteral("token")));
-    if (text.contains(QStringLiteral("signin"))) {
-        const QString token = linkParameter(url, QStringLiteral("token"));
-        if (!token.isEmpty())
-            navigatorKey().push(new Login(token));
-    }
-    if (text.contains(QStringLiteral("route")))
-        co_await routeLink(linkParameter(url, QStringLiteral("name")), container);
-    if (text.contains(QStringLiteral("functions")))
-        co_await runLinkFunction(linkParameter(url, QStringLiteral("name")), container);
-    if (text.contains(QStringLiteral("dialog")))
-        showLinkAlert(linkParameter(url, QStringLiteral("title")), linkParameter(url, QStringLiteral("message")));
+    if (request.samply)
+        co_await storeLinkedSamplyToken(request.token);
+    if (request.signin && !request.token.isEmpty())
+        navigatorKey().push(new Login(request.token));
+    if (request.route)
+        co_await routeLink(request.name, container);
+    if (request.functions)
+        co_await runLinkFunction(request.name, container);
+    if (request.dialog)
+        showLinkAlert(request.title, request.message);
 }
 
 DeepLinkSubscription::DeepLinkSubscription(DeepLinkSource &source, AppContainer &container)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/deep_link_source.h"
+
 #include <QMetaObject>
 #include <QString>
 
@@ -22,9 +24,6 @@ struct DeepLinkHooks
 };
 
 DeepLinkHooks &deepLinkHooks();
-
-/** The link text: what follows the first "://" up to a second one. Throws when there is none. */
-QString deepLinkText(const QString &link);
 
 /**
  * Handles one incoming link: dropped while the app is busy; else each word found in the link

@@ -156,10 +156,15 @@ QCoro::Task<> loadSettingsFromFile(AppContainer &container)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error(("Could not read " + path + ": " + file.errorString()).toStdString());
-    const Json preset = parseJson(file.readAll());
+    applyImportPreset(container, file.readAll(), path);
+}
+
+void applyImportPreset(AppContainer &container, const QByteArray &bytes, const QString &path)
+{
+    const Json preset = parseJson(bytes);
     requireObject(preset, "preset");
     if (preset.contains("version"))
-        co_return;
+        return;
 
     qCInfo(lcState) << "heere";
     auto &n = container.read(instrumentNotifierProvider);

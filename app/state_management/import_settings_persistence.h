@@ -2,6 +2,7 @@
 
 #include "entities/import/instrument_class.h"
 
+#include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QString>
 
@@ -30,6 +31,9 @@ QCoro::Task<> saveSettingsToFile(AppContainer &container, std::optional<QString>
  * changes nothing. A file that is not a JSON object, or bad classes, end it with an error.
  */
 QCoro::Task<> loadSettingsFromFile(AppContainer &container);
+
+/** The part of loadSettingsFromFile after the read: the file's bytes applied; `path` names the preset. */
+void applyImportPreset(AppContainer &container, const QByteArray &bytes, const QString &path);
 
 /** The preset object of the current settings and live classes, keys in file order. */
 Json importPreset(AppContainer &container);

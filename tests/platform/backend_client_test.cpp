@@ -45,8 +45,13 @@ protected:
     {
         QNetworkAccessManager manager;
         QNetworkReply *reply = manager.post(QNetworkRequest(QUrl(sim->address() + "/admin/expire")), QByteArray());
-        QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return reply->isFinished(); }, 5000));
+        // The wait also deletes what was marked for deletion: ask a flag, never the reply itself.
+        bool finished = false;
+        QObject::connect(reply, &QNetworkReply::finished, reply, [reply, &finished] {
+            finished = true;
+            reply->deleteLater();
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 5000));
     }
 
     TempFolder folder;

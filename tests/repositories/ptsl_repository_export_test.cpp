@@ -78,7 +78,9 @@ protected:
 
     void expectNothingSoloedOrMuted() const
     {
-        for (const Json &t : sim->state()["tracks"]) {
+        // Held here: a loop over a member of the temporary would outlive it.
+        const Json state = sim->state();
+        for (const Json &t : state["tracks"]) {
             EXPECT_FALSE(t["solo"].get<bool>()) << t["name"];
             EXPECT_FALSE(t["mute"].get<bool>()) << t["name"];
         }

@@ -85,7 +85,12 @@ public:
     {
         qApp->installNativeEventFilter(this);
     }
-    ~X11Grabber() override { qApp->removeNativeEventFilter(this); }
+    ~X11Grabber() override
+    {
+        // The platform may outlive the application at exit; its filter list went with it.
+        if (QCoreApplication *app = QCoreApplication::instance())
+            app->removeNativeEventFilter(this);
+    }
 
     bool grab(const HotKey &hotKey, bool on)
     {

@@ -126,8 +126,12 @@ void QtWindowManager::setContent(QWidget *content)
 
 bool QtWindowManager::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == _window) {
-        switch (event->type()) {
+    // The type first: the window's own destruction sends events too, and comparing through the
+    // guard casts the half-destroyed object back to a QMainWindow.
+    const QEvent::Type type = event->type();
+    const bool watchedType = type == QEvent::Close || type == QEvent::WindowActivate || type == QEvent::WindowStateChange;
+    if (watchedType && watched == _window) {
+        switch (type) {
         case QEvent::Close:
             if (_preventClose) {
                 event->ignore();

@@ -88,7 +88,11 @@ void PrintsTableState::clickRow(const PrintRef &print, bool shift)
     const auto clicked = std::find(group.begin(), group.end(), print);
     if (anchor == group.end() || clicked == group.end())
         return;
-    auto [from, to] = std::minmax(anchor - group.begin(), clicked - group.begin());
+    // std::minmax of two temporaries hands back references to them, gone by the next line.
+    const auto anchorAt = anchor - group.begin();
+    const auto clickedAt = clicked - group.begin();
+    const auto from = std::min(anchorAt, clickedAt);
+    const auto to = std::max(anchorAt, clickedAt);
     for (auto i = from; i <= to; ++i)
         group[i]->selected = true;
     notifyListeners();

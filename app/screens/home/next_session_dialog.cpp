@@ -70,7 +70,9 @@ NextSessionFlow::~NextSessionFlow()
 
 bool NextSessionFlow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == _dialog && event->type() == QEvent::KeyPress
+    // The type first: the dialog's own destruction sends events too, and comparing through the
+    // guard casts the half-destroyed object back to a QDialog.
+    if (event->type() == QEvent::KeyPress && watched == _dialog
         && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
         return true;
     return QObject::eventFilter(watched, event);

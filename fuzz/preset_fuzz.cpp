@@ -1,0 +1,25 @@
+// The ".cadro" import preset: the bytes of a file the user picked, parsed and applied.
+#include "fuzz_support.h"
+
+#include "state_management/import_settings_persistence.h"
+#include "utils/app_container.h"
+
+#include <QCoreApplication>
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    cadro::fuzz::setUp();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    using namespace cadro;
+    {
+        AppContainer container;
+        fuzz::read([&] { applyImportPreset(container, fuzz::bytes(data, size), QStringLiteral("/presets/Fuzzed.cadro")); });
+    }
+    // What the notifiers posted for their next turn goes with them.
+    QCoreApplication::processEvents();
+    return 0;
+}

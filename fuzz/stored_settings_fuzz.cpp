@@ -1,0 +1,35 @@
+// The preference store's JSON lists: the custom instrument types and the instrument classes,
+// each read as the app reads it at start (the same text under both keys).
+#include "fuzz_support.h"
+
+#include "platform/platform.h"
+#include "platform/preferences.h"
+#include "state_management/import_preferences.h"
+#include "state_management/instrument_type_notifier.h"
+#include "utils/app_container.h"
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    cadro::fuzz::setUp();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    using namespace cadro;
+    const QString stored = fuzz::text(data, size);
+    Preferences &store = platform().preferences();
+    store.setString(QString::fromLatin1(InstrumentTypeNotifier::storageKey), stored);
+    store.setString(QStringLiteral("classesConfigTest1"), stored);
+
+    {
+        // Its first turn merges the stored types; the explicit load reads them once more.
+        InstrumentTypeNotifier types;
+        fuzz::run(types.loadCustomInstrumentTypes());
+    }
+    {
+        AppContainer container;
+        fuzz::run(loadImportPreferences(container));
+    }
+    return 0;
+}
