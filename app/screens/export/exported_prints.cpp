@@ -3,6 +3,7 @@
 #include "components/app_colors.h"
 #include "components/general/cadro_text_button.h"
 #include "components/general/spinner.h"
+#include "components/general/walk_card.h"
 #include "components/navigator.h"
 #include "screens/app_bar/cadro_app_bar.h"
 #include "screens/app_bar/side_bar.h"
@@ -23,86 +24,27 @@ namespace cadro {
 
 namespace {
 
-const QColor bounceGreen = QColor::fromRgb(0x4C, 0xAF, 0x50);
-const QColor bounceRed = QColor::fromRgb(0xE5, 0x39, 0x35);
 const QColor bounceBlue = QColor::fromRgb(0x21, 0x96, 0xF3);
 constexpr int bounceVeilWidth = 80;
 
-QString bounceRgba(const QColor &color, double opacity = 1.0)
-{
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(color.alphaF() * opacity);
-}
-
-QLabel *bounceText(const QString &value, int size, const QColor &color, QWidget *parent, bool bold = false)
-{
-    auto *label = new QLabel(value, parent);
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3; background: transparent;")
-                             .arg(bounceRgba(color))
-                             .arg(size)
-                             .arg(bold ? 600 : 400));
-    return label;
-}
-
 QLabel *bounceChip(const QString &value, const QColor &fill, QWidget *parent, double opacity = 1.0)
 {
-    QLabel *chip = bounceText(value, 11, Qt::white, parent, true);
+    QLabel *chip = cardText(value, 11, Qt::white, parent, true);
     chip->setStyleSheet(chip->styleSheet()
-                        + QStringLiteral("background: %1; border-radius: 8px; padding: 2px 8px;").arg(bounceRgba(fill, opacity)));
+                        + QStringLiteral("background: %1; border-radius: 8px; padding: 2px 8px;").arg(cssRgba(fill, opacity)));
     return chip;
 }
 
-QLabel *bounceBadge(const QString &value, const QColor &fill, QWidget *parent)
-{
-    auto *label = new QLabel(value, parent);
-    label->setObjectName(QStringLiteral("badge"));
-    label->setAlignment(Qt::AlignCenter);
-    label->setFixedSize(28, 28);
-    label->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 14px; font-size: 12px;")
-                             .arg(bounceRgba(fill)));
-    return label;
-}
-
-/** A click anywhere on the card opens or closes it. */
-class PrintCardFrame : public QFrame
-{
-public:
-    std::function<void()> onClicked;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onClicked)
-            onClicked();
-    }
-};
-
-struct PrintCardLook
-{
-    QString background;
-    QString border;
-    QString label;
-    QColor labelColor;
-};
-
-PrintCardLook printCardLook(PrintCardState state)
+WalkCardLook printCardLook(PrintCardState state)
 {
     switch (state) {
-    case PrintCardState::finished:
-        return {bounceRgba(bounceGreen, 0.2), bounceRgba(bounceGreen), QStringLiteral("Completed"), bounceGreen};
-    case PrintCardState::opening:
-        return {bounceRgba(accentColor, 0.5), bounceRgba(accentColor), QStringLiteral("Opening..."), accentColor};
-    case PrintCardState::active:
-        return {bounceRgba(accentColor, 0.3), bounceRgba(accentColor), QStringLiteral("Active"), accentColor};
-    case PrintCardState::failed:
-        return {bounceRgba(bounceRed, 0.2), bounceRgba(bounceRed), QStringLiteral("Failed"), bounceRed};
-    case PrintCardState::waiting:
-        break;
+    case PrintCardState::finished: return walkCardLook(WalkCardTone::completed);
+    case PrintCardState::opening: return walkCardLook(WalkCardTone::opening);
+    case PrintCardState::active: return walkCardLook(WalkCardTone::active);
+    case PrintCardState::failed: return walkCardLook(WalkCardTone::failed);
+    case PrintCardState::waiting: break;
     }
-    return {bounceRgba(blackAt(0.1)), QString(), QString(), QColor()};
+    return walkCardLook(WalkCardTone::waiting);
 }
 
 /** "44.1kHz  24Bit". */
@@ -165,7 +107,7 @@ ExportedPrints::ExportedPrints(AppContainer &container, QWidget *parent)
     _spinner = new Spinner(24, bar);
     _spinner->setObjectName(QStringLiteral("bounceSpinner"));
     barRow->addWidget(_spinner);
-    _status = bounceText(QString(), 14, Qt::white, bar, true);
+    _status = cardText(QString(), 14, Qt::white, bar, true);
     _status->setObjectName(QStringLiteral("bounceStatus"));
     barRow->addWidget(_status);
     barRow->addStretch(1);
@@ -183,7 +125,7 @@ ExportedPrints::ExportedPrints(AppContainer &container, QWidget *parent)
     _veil = new QWidget(this);
     _veil->setObjectName(QStringLiteral("railVeil"));
     _veil->setAttribute(Qt::WA_StyledBackground);
-    _veil->setStyleSheet(QStringLiteral("background: %1;").arg(bounceRgba(blackAt(0.12))));
+    _veil->setStyleSheet(QStringLiteral("background: %1;").arg(cssRgba(blackAt(0.12))));
 
     connect(_state, &ChangeNotifier::changed, this, &ExportedPrints::rebuild);
     connect(&container.read(exportSessionStateProvider), &ChangeNotifier::changed, this, &ExportedPrints::rebuild);
@@ -254,8 +196,8 @@ QWidget *ExportedPrints::buildCard(int position)
     const CadroSessionExport &session = *_state->queue()[size_t(position)];
     const ExportDataModel &data = *session.exportData;
     const PrintCardState cardState = _state->cardState(position);
-    const PrintCardLook look = printCardLook(cardState);
-    auto *card = new PrintCardFrame;
+    const WalkCardLook look = printCardLook(cardState);
+    auto *card = new WalkCardFrame;
     card->setObjectName(QStringLiteral("sessionCard%1").arg(position));
     card->setProperty("cardState", int(cardState));
     card->setStyleSheet(QStringLiteral("#%1 { background: %2; border: %3; border-radius: 12px; }")
@@ -273,7 +215,7 @@ QWidget *ExportedPrints::buildCard(int position)
     head->setSpacing(12);
     switch (cardState) {
     case PrintCardState::finished:
-        head->addWidget(bounceBadge(QStringLiteral("\u2713"), bounceGreen, card));
+        head->addWidget(cardBadge(QStringLiteral("\u2713"), completedGreen, card));
         break;
     case PrintCardState::opening: {
         auto *spinner = new Spinner(20, card);
@@ -282,27 +224,27 @@ QWidget *ExportedPrints::buildCard(int position)
         break;
     }
     case PrintCardState::active:
-        head->addWidget(bounceBadge(QString::number(position + 1), accentColor, card));
+        head->addWidget(cardBadge(QString::number(position + 1), accentColor, card));
         break;
     case PrintCardState::failed:
-        head->addWidget(bounceBadge(QStringLiteral("!"), bounceRed, card));
+        head->addWidget(cardBadge(QStringLiteral("!"), failedRed, card));
         break;
     case PrintCardState::waiting:
-        head->addWidget(bounceBadge(QString::number(position + 1), whiteAt(0.24), card));
+        head->addWidget(cardBadge(QString::number(position + 1), whiteAt(0.24), card));
         break;
     }
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
-    names->addWidget(bounceText(session.name, 14, Qt::white, card, true));
+    names->addWidget(cardText(session.name, 14, Qt::white, card, true));
     int selected = 0;
     for (const PrintRef &print : data.prints)
         selected += print && print->selected ? 1 : 0;
     const QString route = data.routeOutput ? data.routeOutput->getDisplayName() : QStringLiteral("N/A");
-    QLabel *line = bounceText(QStringLiteral("%1 prints \u2022 ").arg(selected) + route, 12, whiteAt(0.6), card);
+    QLabel *line = cardText(QStringLiteral("%1 prints \u2022 ").arg(selected) + route, 12, whiteAt(0.6), card);
     line->setObjectName(QStringLiteral("cardLine"));
     names->addWidget(line);
     if (cardState == PrintCardState::failed) {
-        QLabel *error = bounceText(_state->failedSessions.at(position), 12, bounceRed, card);
+        QLabel *error = cardText(_state->failedSessions.at(position), 12, failedRed, card);
         error->setObjectName(QStringLiteral("cardError"));
         error->setWordWrap(true);
         names->addWidget(error);
@@ -326,7 +268,7 @@ QWidget *ExportedPrints::buildCard(int position)
         head->addWidget(folder);
     }
     const bool open = _state->expandedSessions.count(position) > 0;
-    head->addWidget(bounceText(open ? QStringLiteral("\u25B2") : QStringLiteral("\u25BC"), 12, whiteAt(0.6), card));
+    head->addWidget(cardText(open ? QStringLiteral("\u25B2") : QStringLiteral("\u25BC"), 12, whiteAt(0.6), card));
     column->addLayout(head);
     if (!open)
         return card;
@@ -349,20 +291,20 @@ QWidget *ExportedPrints::buildCard(int position)
             first->addWidget(new Spinner(14, rowWidget));
         } else {
             const bool tick = rowState == PrintRowState::completed || rowState == PrintRowState::done;
-            QLabel *icon = tick ? bounceText(QStringLiteral("\u2713"), 14, bounceGreen, rowWidget)
-                           : rowState == PrintRowState::failed ? bounceText(QStringLiteral("!"), 14, bounceRed, rowWidget)
-                                                               : bounceText(QStringLiteral("\u25CB"), 14, whiteAt(0.4), rowWidget);
+            QLabel *icon = tick ? cardText(QStringLiteral("\u2713"), 14, completedGreen, rowWidget)
+                           : rowState == PrintRowState::failed ? cardText(QStringLiteral("!"), 14, failedRed, rowWidget)
+                                                               : cardText(QStringLiteral("\u25CB"), 14, whiteAt(0.4), rowWidget);
             icon->setFixedWidth(14);
             first->addWidget(icon);
         }
-        first->addWidget(bounceText(print->name, 13, Qt::white, rowWidget, true), 1);
+        first->addWidget(cardText(print->name, 13, Qt::white, rowWidget, true), 1);
         QColor chipColor = whiteAt(0.24);
         switch (rowState) {
         case PrintRowState::completed:
-        case PrintRowState::done: chipColor = bounceGreen; break;
+        case PrintRowState::done: chipColor = completedGreen; break;
         case PrintRowState::uploading: chipColor = bounceBlue; break;
         case PrintRowState::bouncing: chipColor = accentColor; break;
-        case PrintRowState::failed: chipColor = bounceRed; break;
+        case PrintRowState::failed: chipColor = failedRed; break;
         case PrintRowState::queued: break;
         }
         QLabel *chip = bounceChip(rowChipText(rowState), chipColor, rowWidget);
@@ -391,7 +333,7 @@ QWidget *ExportedPrints::buildCard(int position)
         rowColumn->addLayout(second);
         const QString error = _state->rowError(position, row);
         if (!error.isEmpty()) {
-            QLabel *text = bounceText(error, 12, bounceRed, rowWidget);
+            QLabel *text = cardText(error, 12, failedRed, rowWidget);
             text->setObjectName(QStringLiteral("rowError"));
             text->setWordWrap(true);
             rowColumn->addWidget(text);

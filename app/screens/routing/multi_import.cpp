@@ -3,6 +3,7 @@
 #include "components/app_colors.h"
 #include "components/general/cadro_text_button.h"
 #include "components/general/spinner.h"
+#include "components/general/walk_card.h"
 #include "components/navigator.h"
 #include "screens/app_bar/cadro_app_bar.h"
 #include "screens/app_bar/side_bar.h"
@@ -22,78 +23,18 @@ namespace cadro {
 
 namespace {
 
-const QColor completedGreen = QColor::fromRgb(0x4C, 0xAF, 0x50);
-const QColor failedRed = QColor::fromRgb(0xE5, 0x39, 0x35);
 constexpr int veilWidth = 80;
 
-QString cssRgba(const QColor &color, double opacity = 1.0)
-{
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(color.alphaF() * opacity);
-}
-
-QLabel *cardText(const QString &value, int size, const QColor &color, QWidget *parent, bool bold = false)
-{
-    auto *label = new QLabel(value, parent);
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3; background: transparent;")
-                             .arg(cssRgba(color))
-                             .arg(size)
-                             .arg(bold ? 600 : 400));
-    return label;
-}
-
-/** A round badge with a text (a number or a sign) on `fill`. */
-QLabel *cardBadge(const QString &value, const QColor &fill, QWidget *parent)
-{
-    auto *label = new QLabel(value, parent);
-    label->setObjectName(QStringLiteral("badge"));
-    label->setAlignment(Qt::AlignCenter);
-    label->setFixedSize(28, 28);
-    label->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 14px; font-size: 12px;")
-                             .arg(cssRgba(fill)));
-    return label;
-}
-
-/** A click anywhere on the card opens or closes it. */
-class SessionCardFrame : public QFrame
-{
-public:
-    std::function<void()> onClicked;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onClicked)
-            onClicked();
-    }
-};
-
-struct SessionCardLook
-{
-    QString background;
-    QString border;
-    QString label;
-    QColor labelColor;
-};
-
-SessionCardLook sessionCardLook(SessionCardState state)
+WalkCardLook sessionCardLook(SessionCardState state)
 {
     switch (state) {
-    case SessionCardState::completed:
-        return {cssRgba(completedGreen, 0.2), cssRgba(completedGreen), QStringLiteral("Completed"), completedGreen};
-    case SessionCardState::opening:
-        return {cssRgba(accentColor, 0.5), cssRgba(accentColor), QStringLiteral("Opening..."), accentColor};
-    case SessionCardState::active:
-        return {cssRgba(accentColor, 0.3), cssRgba(accentColor), QStringLiteral("Active"), accentColor};
-    case SessionCardState::failed:
-        return {cssRgba(failedRed, 0.2), cssRgba(failedRed), QStringLiteral("Failed"), failedRed};
-    case SessionCardState::pending:
-        break;
+    case SessionCardState::completed: return walkCardLook(WalkCardTone::completed);
+    case SessionCardState::opening: return walkCardLook(WalkCardTone::opening);
+    case SessionCardState::active: return walkCardLook(WalkCardTone::active);
+    case SessionCardState::failed: return walkCardLook(WalkCardTone::failed);
+    case SessionCardState::pending: break;
     }
-    return {cssRgba(blackAt(0.1)), QString(), QString(), QColor()};
+    return walkCardLook(WalkCardTone::waiting);
 }
 
 } // namespace
@@ -225,8 +166,8 @@ QWidget *MultiImport::buildCard(int position)
 {
     const CadroSessionImport &session = *_state->queue()[size_t(position)];
     const SessionCardState cardState = _state->cardState(position);
-    const SessionCardLook look = sessionCardLook(cardState);
-    auto *card = new SessionCardFrame;
+    const WalkCardLook look = sessionCardLook(cardState);
+    auto *card = new WalkCardFrame;
     card->setObjectName(QStringLiteral("sessionCard%1").arg(position));
     card->setProperty("cardState", int(cardState));
     card->setStyleSheet(QStringLiteral("#%1 { background: %2; border: %3; border-radius: 12px; }")

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QColor>
+#include <QFrame>
+#include <QString>
+
+#include <functional>
+
+class QLabel;
+
+namespace cadro {
+
+// The cards of the screens that walk a queue of sessions (batch import, bounce page).
+
+inline const QColor completedGreen = QColor::fromRgb(0x4C, 0xAF, 0x50);
+inline const QColor failedRed = QColor::fromRgb(0xE5, 0x39, 0x35);
+
+/** `color` at `opacity` of its own alpha, as a style sheet's rgba(). */
+QString cssRgba(const QColor &color, double opacity = 1.0);
+
+/** A transparent label of `size` pixels in `color`, bold or not. */
+QLabel *cardText(const QString &value, int size, const QColor &color, QWidget *parent, bool bold = false);
+
+/** A round badge with a text (a number or a sign) on `fill`. */
+QLabel *cardBadge(const QString &value, const QColor &fill, QWidget *parent);
+
+/** A card a click anywhere on opens or closes. */
+class WalkCardFrame : public QFrame
+{
+public:
+    std::function<void()> onClicked;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+};
+
+/** Where a session of the walk stands, as its card shows it. */
+enum class WalkCardTone { completed, opening, active, failed, waiting };
+
+struct WalkCardLook
+{
+    QString background;
+    QString border;
+    QString label;
+    QColor labelColor;
+};
+
+WalkCardLook walkCardLook(WalkCardTone tone);
+
+} // namespace cadro
