@@ -87,20 +87,32 @@ QString lookupMimeType(const QString &fileName)
     return QStringLiteral("application/octet-stream");
 }
 
+Json samplyProjectList(int status, const QByteArray &body)
+{
+    // Only 200 carries a list: a 204 or any other success is no list at all.
+    if (status != 200)
+        throw std::runtime_error(QStringLiteral("HTTP %1: %2").arg(status).arg(QString::fromUtf8(body)).toStdString());
+    Json projects = parseJson(body);
+    if (!projects.is_array())
+        throw std::runtime_error("Samply reply: the projects are not a list");
+    return projects;
+}
+
+SamplyUploadTarget samplyUploadTarget(const QByteArray &body)
+{
+    const Json reply = parseJson(body);
+    const Json &metadata = reply.at("metadata");
+    return {samplyText(reply, "url"), samplyText(reply, "contentType"), samplyText(metadata, "destination"),
+            samplyText(metadata, "projectid"), samplyText(metadata, "boxpath")};
+}
+
 QCoro::Task<Json> listProjects(QString token)
 {
     HttpClient http = samplyClient({{QStringLiteral("Authorization"), bearer(token)},
                                     {QStringLiteral("Accept"), QStringLiteral("application/json")}});
     const QString address = apiAddress(QStringLiteral("/api/v0/projects"));
-    // Only 200 carries a list: a 204 or any other success is no list at all.
     const SamplyAnswer answer = co_await answerOf([&] { return http.get(address); });
-    if (answer.status != 200)
-        throw std::runtime_error(
-            QStringLiteral("HTTP %1: %2").arg(answer.status).arg(QString::fromUtf8(answer.body)).toStdString());
-    Json projects = parseJson(answer.body);
-    if (!projects.is_array())
-        throw std::runtime_error("Samply reply: the projects are not a list");
-    co_return projects;
+    co_return samplyProjectList(answer.status, answer.body);
 }
 
 QCoro::Task<> createProject(QString name, QString token)
@@ -136,19 +148,16 @@ QCoro::Task<> uploadFileToProject(QString projectId, QString token, QString file
         co_return;
     }
 
-    const Json reply = parseJson(answer.body);
-    const QString url = samplyText(reply, "url");
-    const Json &metadata = reply.at("metadata");
-    const QString contentType = samplyText(reply, "contentType");
-    HttpClient upload = samplyClient({{QStringLiteral("x-goog-meta-destination"), samplyText(metadata, "destination")},
-                                      {QStringLiteral("x-goog-meta-projectid"), samplyText(metadata, "projectid")},
-                                      {QStringLiteral("x-goog-meta-boxpath"), samplyText(metadata, "boxpath")}});
+    const SamplyUploadTarget target = samplyUploadTarget(answer.body);
+    HttpClient upload = samplyClient({{QStringLiteral("x-goog-meta-destination"), target.destination},
+                                      {QStringLiteral("x-goog-meta-projectid"), target.projectId},
+                                      {QStringLiteral("x-goog-meta-boxpath"), target.boxPath}});
     // Streamed from disk: an hour-long bounce is over a gigabyte.
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error(QStringLiteral("Cannot read %1: %2").arg(filePath, file.errorString()).toStdString());
     const SamplyAnswer put =
-        co_await answerOf([&] { return upload.sendDevice("PUT", url, &file, file.size(), contentType); });
+        co_await answerOf([&] { return upload.sendDevice("PUT", target.url, &file, file.size(), target.contentType); });
     if (put.status == 200) {
         console(QStringLiteral("file correctly uploaded!"));
     } else {

@@ -38,6 +38,21 @@ QCoro::Task<> createProject(QString name, QString token);
  */
 QCoro::Task<> uploadFileToProject(QString projectId, QString token, QString filePath);
 
+/** The projects of a list answer: only a 200 whose body is a JSON list counts. */
+Json samplyProjectList(int status, const QByteArray &body);
+
+/** Where and how a file is to be put, from the answer to an upload request. */
+struct SamplyUploadTarget
+{
+    QString url;
+    QString contentType;
+    QString destination;
+    QString projectId;
+    QString boxPath;
+};
+/** Reads an upload request's answer; throws when a field is missing or not a text. */
+SamplyUploadTarget samplyUploadTarget(const QByteArray &body);
+
 /** The MIME type a file is announced with, by its suffix, case-sensitive. */
 QString lookupMimeType(const QString &fileName);
 
