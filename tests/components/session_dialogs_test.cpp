@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <deque>
 
 using namespace cadro;
@@ -64,7 +66,7 @@ protected:
                 co_return answer;
             },
             [this](AppContainer &, ScreenContext, bool getOuts) -> QCoro::Task<> {
-                setSessions << getOuts;
+                setSessions.push_back(getOuts);
                 co_return;
             },
         };
@@ -159,7 +161,7 @@ protected:
     std::shared_ptr<FakeFileDialogs> dialogs = std::make_shared<FakeFileDialogs>();
     std::deque<Json> proToolsReads;
     int reads = 0;
-    QList<bool> setSessions;
+    std::vector<bool> setSessions;
     int closes = 0;
     bool finished = false;
 
@@ -272,7 +274,7 @@ TEST_F(SessionDialogsTest, CreateProToolsSession_ClosesAnOpenSessionOrStartsProT
             EXPECT_EQ(opens().value(0).arguments, (QStringList{"-a", "Pro Tools"})) << "argv, no shell";
         EXPECT_GE(scripts.filter(QStringLiteral("\"New...\"")).size(), 1);
         EXPECT_EQ(attemptsOf(QStringLiteral("Waiting for the Pro Tools session")) - attemptsBefore, 3);
-        EXPECT_EQ(setSessions, QList<bool>{true});
+        EXPECT_EQ(setSessions, std::vector<bool>{true});
         EXPECT_EQ(session().sessionName, QStringLiteral("New Song"));
         EXPECT_EQ(session().sessionPath, QStringLiteral("/Sessions/New Song.ptx"));
         EXPECT_EQ(closes, 1);
@@ -308,7 +310,7 @@ TEST_F(SessionDialogsTest, OpenExistingProTools_CompanionAnsweringOnTheThirdTry_
     ASSERT_EQ(opens().size(), 1);
     EXPECT_EQ(opens()[0].arguments, QStringList{QStringLiteral("/S/Song; rm -rf ~.ptx")}) << "the path is one argument";
     EXPECT_EQ(asked, 3);
-    EXPECT_EQ(setSessions, QList<bool>{true}) << "Pro Tools is read beside the companion";
+    EXPECT_EQ(setSessions, std::vector<bool>{true}) << "Pro Tools is read beside the companion";
     EXPECT_EQ(session().sessionName, QStringLiteral("Song"));
     EXPECT_EQ(session().sessionPath, QStringLiteral("/S/Song.ptx"));
     EXPECT_EQ(session().sampleRate, 44100);
@@ -374,7 +376,7 @@ TEST_F(SessionDialogsTest, CloseButton_EndsTheRunningWaitAndClearsItsLoadingFlag
         const int attemptsThen = attemptsOf(c.attempt);
         proToolsReads = {proToolsReply("Late Song")};
         EXPECT_FALSE(QTest::qWaitFor([&] { return attemptsOf(c.attempt) > attemptsThen; }, 300)) << "no further attempt";
-        EXPECT_TRUE(setSessions.isEmpty());
+        EXPECT_TRUE(setSessions.empty());
         EXPECT_NE(session().sessionName, QStringLiteral("Late Song"));
         EXPECT_EQ(closes, 1);
     }
@@ -386,7 +388,7 @@ TEST_F(SessionDialogsTest, AllDialog_CurrentLinesTakeTheSessionAndChooseTheDaw)
     {
         QString tile;
         QString chosen;
-        QList<bool> setSessions;
+        std::vector<bool> setSessions;
     };
     processes->onScriptContaining(QStringLiteral("- Pistas"), {0, {}, QStringLiteral("Beat - Tracks\n")});
     for (const Case &c : {Case{"Current Pro Tools session: Song", "Pro Tools", {false}},
@@ -425,7 +427,7 @@ TEST_F(SessionDialogsTest, AllDialog_OpenExisting_RaisesLoadingUntilTheOpenedPro
     EXPECT_GE(loadingNotices, 1) << "listeners are told";
     ASSERT_TRUE(sessionWaitFor([&] { return !session().isLoading; })) << "down once the project shows";
     EXPECT_EQ(session().sessionName, QStringLiteral("Beat"));
-    EXPECT_TRUE(setSessions.isEmpty()) << "no Pro Tools read for a Logic Pro project";
+    EXPECT_TRUE(setSessions.empty()) << "no Pro Tools read for a Logic Pro project";
 }
 
 TEST_F(SessionDialogsTest, NoneDialog_OpenExisting_ReadsAProToolsSessionOnlyForAProToolsFile)
@@ -433,7 +435,7 @@ TEST_F(SessionDialogsTest, NoneDialog_OpenExisting_ReadsAProToolsSessionOnlyForA
     struct Case
     {
         QString picked;
-        QList<bool> setSessions;
+        std::vector<bool> setSessions;
     };
     for (const Case &c : {Case{"/S/Song.ptx", {true}}, Case{"/P/Beat.logicx", {}}}) {
         SCOPED_TRACE(c.picked.toStdString());

@@ -230,7 +230,13 @@ TEST_F(SamplyClientTest, UploadFile_LargeFile_IsStreamedNotHeldWhole)
     ASSERT_EQ(seen.size(), 2);
     EXPECT_EQ(seen[1].at("size"), size);
     EXPECT_EQ(seen[1].at("sha1"), sha1Of(path).toStdString());
-    // Read whole, the file alone would lift the peak by its size.
+    // Read whole, the file alone would lift the peak by its size. AddressSanitizer keeps freed
+    // blocks in quarantine, so there the peak says nothing about what was held at once.
+#if defined(__SANITIZE_ADDRESS__) || defined(__has_feature)
+#if defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the resident peak is not measured under AddressSanitizer";
+#endif
+#endif
     EXPECT_LT(peakResidentBytes() - before, 32 * 1024 * 1024);
 }
 

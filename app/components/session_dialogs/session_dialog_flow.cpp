@@ -100,7 +100,8 @@ SessionDialogFlow::~SessionDialogFlow()
 
 bool SessionDialogFlow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == _dialog && event->type() == QEvent::KeyPress
+    // The type first: the guard is not read for a dialog being torn down (it is no QDialog any more).
+    if (event->type() == QEvent::KeyPress && watched == _dialog
         && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
         return true;
     return QObject::eventFilter(watched, event);

@@ -125,7 +125,11 @@ void StickyHeadersListScreenState::selectTrack(const TrackRef &track, bool shift
         const auto anchor = std::find_if(tracks.begin(), tracks.end(), [](const TrackRef &t) { return t->selected; });
         const auto clicked = std::find(tracks.begin(), tracks.end(), track);
         if (anchor != tracks.end() && clicked != tracks.end()) {
-            const auto [from, to] = std::minmax(anchor - tracks.begin(), clicked - tracks.begin());
+            // Named first: std::minmax over temporaries answers references to them.
+            const auto a = anchor - tracks.begin();
+            const auto b = clicked - tracks.begin();
+            const auto from = std::min(a, b);
+            const auto to = std::max(a, b);
             for (auto i = from; i <= to; ++i)
                 tracks[size_t(i)]->selected = true;
         }
@@ -175,7 +179,10 @@ void StickyHeadersListScreenState::selectCategory(const CategoryRef &category, b
         const auto anchor = std::find_if(categories.begin(), categories.end(), [](const CategoryRef &c) { return c->selected; });
         const auto clicked = std::find(categories.begin(), categories.end(), category);
         if (anchor != categories.end() && clicked != categories.end()) {
-            const auto [from, to] = std::minmax(anchor - categories.begin(), clicked - categories.begin());
+            const auto a = anchor - categories.begin();
+            const auto b = clicked - categories.begin();
+            const auto from = std::min(a, b);
+            const auto to = std::max(a, b);
             for (auto i = from; i <= to; ++i)
                 categories[size_t(i)]->selected = true;
         }
