@@ -3,6 +3,7 @@
 #include "components/app_colors.h"
 #include "components/general/cadro_tile.h"
 #include "components/navigator.h"
+#include "components/session_dialogs/session_dialog_frame.h"
 #include "daw/logic_session.h"
 #include "daw/session_information.h"
 #include "platform/platform.h"
@@ -28,12 +29,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int sessionTileWidth = 400;
-
-QIcon sessionIcon(const char *name, QStyle::StandardPixmap fallback, const QWidget *widget)
-{
-    return QIcon::fromTheme(QString::fromLatin1(name), widget->style()->standardIcon(fallback));
-}
 
 /** An empty name and the presence monitor's marks of a closed session name no session. */
 bool namesSession(const QString &name)
@@ -169,36 +164,12 @@ QCoro::Task<> SessionDialogFlow::prepare()
 
 void SessionDialogFlow::buildDialog()
 {
-    auto *dialog = new QDialog;
-    dialog->setObjectName(dialogName(_kind));
-    dialog->setWindowFlag(Qt::FramelessWindowHint);
-    dialog->setAttribute(Qt::WA_StyledBackground);
-    dialog->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
-                              .arg(dialog->objectName(), appColor.name(), whiteAt(0.12).name(QColor::HexArgb)));
-    auto *column = new QVBoxLayout(dialog);
-    column->setContentsMargins(24, 16, 24, 16);
-    column->setSpacing(12);
-
-    auto *titleRow = new QHBoxLayout;
-    _title = new QLabel(dialog);
-    _title->setObjectName(QStringLiteral("title"));
-    _title->setStyleSheet(QStringLiteral("color: white; font-size: 16px; font-weight: 600;"));
-    titleRow->addWidget(_title, 1);
-    auto *close = new QToolButton(dialog);
-    close->setObjectName(QStringLiteral("closeIcon"));
-    close->setIcon(sessionIcon("window-close", QStyle::SP_TitleBarCloseButton, dialog));
-    close->setAutoRaise(true);
-    close->setCursor(Qt::PointingHandCursor);
-    connect(close, &QToolButton::clicked, this, &SessionDialogFlow::closeByIcon);
-    titleRow->addWidget(close);
-    column->addLayout(titleRow);
-
-    _tiles = new QWidget(dialog);
-    _tiles->setFixedWidth(sessionTileWidth);
-    _tileColumn = new QVBoxLayout(_tiles);
-    _tileColumn->setContentsMargins(0, 0, 0, 0);
-    _tileColumn->setSpacing(0);
-    column->addWidget(_tiles);
+    const SessionDialogFrame frame = sessionDialogFrame(dialogName(_kind));
+    QDialog *dialog = frame.dialog;
+    _title = frame.title;
+    _tiles = frame.tiles;
+    _tileColumn = frame.tileColumn;
+    connect(frame.close, &QToolButton::clicked, this, &SessionDialogFlow::closeByIcon);
     // Only the close button closes it: no Escape, no click outside.
     dialog->installEventFilter(this);
     _dialog = dialog;
@@ -238,9 +209,9 @@ void SessionDialogFlow::rebuild()
         old->hide();
         old->deleteLater();
     }
-    const QIcon check = sessionIcon("object-select", QStyle::SP_DialogApplyButton, _dialog);
-    const QIcon folder = sessionIcon("folder-open", QStyle::SP_DirOpenIcon, _dialog);
-    const QIcon plus = sessionIcon("list-add", QStyle::SP_FileDialogNewFolder, _dialog);
+    const QIcon check = themedIcon("object-select", QStyle::SP_DialogApplyButton, _dialog);
+    const QIcon folder = themedIcon("folder-open", QStyle::SP_DirOpenIcon, _dialog);
+    const QIcon plus = themedIcon("list-add", QStyle::SP_FileDialogNewFolder, _dialog);
     const auto closeOnly = [this]() -> QCoro::Task<> {
         finish();
         co_return;
@@ -278,7 +249,7 @@ void SessionDialogFlow::rebuild()
         if (flags.isProtoolsSet && _kind == SessionDialogKind::proTools)
             addTile(QStringLiteral("Create new Pro Tools session"), plus, createProTools, true);
         if (flags.isProtoolsSet && _kind == SessionDialogKind::proToolsBatch)
-            addTile(QStringLiteral("Print queue"), sessionIcon("document-print", QStyle::SP_DialogSaveButton, _dialog),
+            addTile(QStringLiteral("Print queue"), themedIcon("document-print", QStyle::SP_DialogSaveButton, _dialog),
                     [this] { return printQueue(); }, false);
         break;
     }

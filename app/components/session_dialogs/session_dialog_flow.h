@@ -70,7 +70,6 @@ private:
     std::function<bool()> whileOpen();
 
     QCoro::Task<QStringList> pickSession(QStringList extensions);
-    QCoro::Task<> runOpen(QStringList arguments);
     ScreenContext waitsContext();
     void raiseLoadingDirectly();
     void clearLoadingDirectly();

@@ -3,6 +3,7 @@
 #include "components/session_dialogs/session_dialog_flow.h"
 
 #include "components/bounce_page.h"
+#include "components/session_dialogs/session_dialog_frame.h"
 #include "daw/export_queue_packing.h"
 #include "daw/logic_session.h"
 #include "platform/file_dialogs.h"
@@ -47,21 +48,6 @@ QCoro::Task<QStringList> SessionDialogFlow::pickSession(QStringList extensions)
     co_return co_await platform().fileDialogs().pickFiles(options);
 }
 
-QCoro::Task<> SessionDialogFlow::runOpen(QStringList arguments)
-{
-    // `open` with argv, never a shell: a picked path is one argument whatever it holds.
-    try {
-        const ProcessResult result
-            = co_await platform().processRunner().run(commandRequest(QStringLiteral("open"), std::move(arguments)));
-        for (const QString &output : {result.standardError, result.standardOutput}) {
-            if (!output.isEmpty())
-                console(output);
-        }
-    } catch (const std::exception &error) {
-        console(what(error));
-    }
-}
-
 QCoro::Task<> SessionDialogFlow::useProToolsSession()
 {
     QPointer<SessionDialogFlow> self(this);
@@ -93,7 +79,7 @@ QCoro::Task<> SessionDialogFlow::openExistingNone()
     if (!self || ended())
         co_return;
     if (!picked.isEmpty()) {
-        co_await runOpen({picked.first()});
+        co_await runOpenLogged({picked.first()});
         if (!self || ended())
             co_return;
         // A Logic Pro project is taken up by the presence monitor at its next check.
@@ -111,7 +97,7 @@ QCoro::Task<> SessionDialogFlow::openExistingAll()
     if (!self || ended())
         co_return;
     if (!picked.isEmpty()) {
-        co_await runOpen({picked.first()});
+        co_await runOpenLogged({picked.first()});
         if (!self || ended())
             co_return;
         _ref.read(sessionInfoProvider).setLoading(true);
@@ -133,7 +119,7 @@ QCoro::Task<> SessionDialogFlow::openExistingLogicPro()
     if (!self || ended())
         co_return;
     if (!picked.isEmpty()) {
-        co_await runOpen({picked.first()});
+        co_await runOpenLogged({picked.first()});
         if (!self || ended())
             co_return;
         raiseLoadingDirectly();
@@ -160,7 +146,7 @@ QCoro::Task<> SessionDialogFlow::openExistingProTools()
     const QStringList picked = co_await pickSession(proToolsSet ? proToolsExtensions : logicExtensions);
     if (!self || ended() || picked.isEmpty())
         co_return;
-    co_await runOpen({picked.first()});
+    co_await runOpenLogged({picked.first()});
     if (!self || ended())
         co_return;
     if (proToolsSet)
@@ -179,7 +165,7 @@ QCoro::Task<> SessionDialogFlow::createProToolsSession()
     if (!name.isEmpty() && name != QLatin1String(SessionInfoNotifier::proToolsClosed))
         co_await closeSession();
     else
-        co_await runOpen({QStringLiteral("-a"), QStringLiteral("Pro Tools")});
+        co_await runOpenLogged({QStringLiteral("-a"), QStringLiteral("Pro Tools")});
     if (!self || ended())
         co_return;
     co_await newSession();

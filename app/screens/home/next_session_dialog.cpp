@@ -4,6 +4,7 @@
 #include "components/general/cadro_tile.h"
 #include "components/navigator.h"
 #include "components/panel_overlay.h"
+#include "components/session_dialogs/session_dialog_frame.h"
 #include "repositories/focus_cadro.h"
 #include "daw/logic_session.h"
 #include "daw/session_information.h"
@@ -33,12 +34,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int tileColumnWidth = 400;
-
-QIcon themedIcon(const char *name, QStyle::StandardPixmap fallback, const QWidget *widget)
-{
-    return QIcon::fromTheme(QString::fromLatin1(name), widget->style()->standardIcon(fallback));
-}
 
 } // namespace
 
@@ -117,35 +112,12 @@ bool NextSessionFlow::takeProToolsSession(const Json &info)
 
 void NextSessionFlow::buildDialog()
 {
-    auto *dialog = new QDialog;
-    dialog->setObjectName(QStringLiteral("nextSessionDialog"));
-    dialog->setWindowFlag(Qt::FramelessWindowHint);
-    dialog->setAttribute(Qt::WA_StyledBackground);
-    dialog->setStyleSheet(QStringLiteral("#nextSessionDialog { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                              .arg(appColor.name(), whiteAt(0.12).name(QColor::HexArgb)));
-    auto *column = new QVBoxLayout(dialog);
-    column->setContentsMargins(24, 16, 24, 16);
-    column->setSpacing(12);
-
-    auto *titleRow = new QHBoxLayout;
-    _title = new QLabel(dialog);
-    _title->setObjectName(QStringLiteral("title"));
-    _title->setStyleSheet(QStringLiteral("color: white; font-size: 16px; font-weight: 600;"));
-    titleRow->addWidget(_title, 1);
-    auto *close = new QToolButton(dialog);
-    close->setObjectName(QStringLiteral("closeIcon"));
-    close->setIcon(themedIcon("window-close", QStyle::SP_TitleBarCloseButton, dialog));
-    close->setAutoRaise(true);
-    close->setCursor(Qt::PointingHandCursor);
-    connect(close, &QToolButton::clicked, this, &NextSessionFlow::closeByIcon);
-    titleRow->addWidget(close);
-    column->addLayout(titleRow);
-
-    auto *tiles = new QWidget(dialog);
-    tiles->setFixedWidth(tileColumnWidth);
-    auto *tileColumn = new QVBoxLayout(tiles);
-    tileColumn->setContentsMargins(0, 0, 0, 0);
-    tileColumn->setSpacing(0);
+    const SessionDialogFrame frame = sessionDialogFrame(QStringLiteral("nextSessionDialog"));
+    QDialog *dialog = frame.dialog;
+    _title = frame.title;
+    QWidget *tiles = frame.tiles;
+    QVBoxLayout *tileColumn = frame.tileColumn;
+    connect(frame.close, &QToolButton::clicked, this, &NextSessionFlow::closeByIcon);
     // A tile's task runs on while the flow lives; each one checks that after every wait.
     const QPointer<NextSessionFlow> self(this);
     QWidget *create = cadroTile(QString(), themedIcon("list-add", QStyle::SP_FileDialogNewFolder, dialog),
@@ -159,7 +131,6 @@ void NextSessionFlow::buildDialog()
                                  themedIcon("document-import", QStyle::SP_ArrowRight, dialog),
                                  [self] { if (self) detach(self->openImportQueue()); }, tiles);
     tileColumn->addWidget(_importQueueTile);
-    column->addWidget(tiles);
     // Only the close icon closes it: no Escape, no click outside.
     dialog->installEventFilter(this);
     _dialog = dialog;
@@ -193,7 +164,7 @@ QCoro::Task<> NextSessionFlow::createProToolsSession()
     if (!session.sessionName.isEmpty() && session.sessionName != QLatin1String(SessionInfoNotifier::proToolsClosed))
         co_await closeSession();
     else
-        co_await logOpen({QStringLiteral("-a"), QStringLiteral("Pro Tools")});
+        co_await runOpenLogged({QStringLiteral("-a"), QStringLiteral("Pro Tools")});
     if (!self || ended())
         co_return;
     co_await newSession();
@@ -255,7 +226,7 @@ QCoro::Task<> NextSessionFlow::openExistingSession()
     const QStringList picked = co_await platform().fileDialogs().pickFiles(options);
     if (!self || ended() || picked.isEmpty())
         co_return;
-    co_await logOpen({picked.first()});
+    co_await runOpenLogged({picked.first()});
     if (!self || ended())
         co_return;
     if (proToolsSet)
@@ -315,20 +286,6 @@ void NextSessionFlow::finish()
     _ended = true;
     if (_dialog)
         _dialog->accept();
-}
-
-QCoro::Task<> NextSessionFlow::logOpen(QStringList arguments)
-{
-    try {
-        const ProcessResult result
-            = co_await platform().processRunner().run(commandRequest(QStringLiteral("open"), std::move(arguments)));
-        for (const QString &output : {result.standardError, result.standardOutput}) {
-            if (!output.isEmpty())
-                console(output);
-        }
-    } catch (const std::exception &error) {
-        console(what(error));
-    }
 }
 
 QCoro::Task<> sessionDialogProToolsBatchImport(QWidget *context, AppContainer &container)

@@ -74,7 +74,6 @@ private:
     void finish();
     /** The dialog is gone or closed: a wait stops here. */
     bool ended() const { return _ended || !_dialog; }
-    QCoro::Task<> logOpen(QStringList arguments);
 
     QPointer<QWidget> _screen;
     AppContainer &_ref;
