@@ -1,9 +1,12 @@
 #include "components/general/walk_card.h"
 
 #include "components/app_colors.h"
+#include "components/general/spinner.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QVBoxLayout>
 
 namespace cadro {
 
@@ -58,6 +61,55 @@ WalkCardLook walkCardLook(WalkCardTone tone)
         break;
     }
     return {cssRgba(blackAt(0.1)), QString(), QString(), QColor()};
+}
+
+WalkCard walkCard(int position, WalkCardTone tone, int cardState, std::function<void()> onClicked)
+{
+    const WalkCardLook look = walkCardLook(tone);
+    auto *card = new WalkCardFrame;
+    card->setObjectName(QStringLiteral("sessionCard%1").arg(position));
+    card->setProperty("cardState", cardState);
+    card->setStyleSheet(QStringLiteral("#%1 { background: %2; border: %3; border-radius: 12px; }")
+                            .arg(card->objectName(), look.background,
+                                 look.border.isEmpty() ? QStringLiteral("none") : QStringLiteral("1px solid ") + look.border));
+    card->onClicked = std::move(onClicked);
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(16, 12, 16, 12);
+    column->setSpacing(8);
+    auto *head = new QHBoxLayout;
+    head->setSpacing(12);
+    switch (tone) {
+    case WalkCardTone::completed:
+        head->addWidget(cardBadge(QStringLiteral("\u2713"), completedGreen, card));
+        break;
+    case WalkCardTone::opening: {
+        auto *spinner = new Spinner(20, card);
+        spinner->setObjectName(QStringLiteral("cardSpinner"));
+        head->addWidget(spinner);
+        break;
+    }
+    case WalkCardTone::active:
+        head->addWidget(cardBadge(QString::number(position + 1), accentColor, card));
+        break;
+    case WalkCardTone::failed:
+        head->addWidget(cardBadge(QStringLiteral("!"), failedRed, card));
+        break;
+    case WalkCardTone::waiting:
+        head->addWidget(cardBadge(QString::number(position + 1), whiteAt(0.24), card));
+        break;
+    }
+    return {card, column, head};
+}
+
+QLabel *walkCardChip(const WalkCardLook &look, QWidget *parent)
+{
+    if (look.label.isEmpty())
+        return nullptr;
+    QLabel *chip = cardText(look.label, 11, Qt::white, parent, true);
+    chip->setObjectName(QStringLiteral("cardLabel"));
+    chip->setStyleSheet(chip->styleSheet()
+                        + QStringLiteral("background: %1; border-radius: 8px; padding: 2px 8px;").arg(cssRgba(look.labelColor)));
+    return chip;
 }
 
 } // namespace cadro

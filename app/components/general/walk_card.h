@@ -6,7 +6,9 @@
 
 #include <functional>
 
+class QHBoxLayout;
 class QLabel;
+class QVBoxLayout;
 
 namespace cadro {
 
@@ -46,5 +48,23 @@ struct WalkCardLook
 };
 
 WalkCardLook walkCardLook(WalkCardTone tone);
+
+/** A card's frame and the row at its head, which starts with the badge of its tone. */
+struct WalkCard
+{
+    WalkCardFrame *frame;
+    QVBoxLayout *column;
+    QHBoxLayout *head;
+};
+
+/**
+ * The card of the session at `position` ("sessionCard<position>", its screen's own state in the
+ * "cardState" property): coloured by `tone`, a click runs `onClicked`; the badge is a tick, a
+ * spinner, the position or a "!".
+ */
+WalkCard walkCard(int position, WalkCardTone tone, int cardState, std::function<void()> onClicked);
+
+/** The label of a tone ("Completed", "Active"...) as a chip; null for a waiting card. */
+QLabel *walkCardChip(const WalkCardLook &look, QWidget *parent);
 
 } // namespace cadro

@@ -35,16 +35,16 @@ QLabel *bounceChip(const QString &value, const QColor &fill, QWidget *parent, do
     return chip;
 }
 
-WalkCardLook printCardLook(PrintCardState state)
+WalkCardTone printCardTone(PrintCardState state)
 {
     switch (state) {
-    case PrintCardState::finished: return walkCardLook(WalkCardTone::completed);
-    case PrintCardState::opening: return walkCardLook(WalkCardTone::opening);
-    case PrintCardState::active: return walkCardLook(WalkCardTone::active);
-    case PrintCardState::failed: return walkCardLook(WalkCardTone::failed);
-    case PrintCardState::waiting: break;
+    case PrintCardState::finished: return WalkCardTone::completed;
+    case PrintCardState::opening: return WalkCardTone::opening;
+    case PrintCardState::active: return WalkCardTone::active;
+    case PrintCardState::failed: return WalkCardTone::failed;
+    case PrintCardState::waiting: return WalkCardTone::waiting;
     }
-    return walkCardLook(WalkCardTone::waiting);
+    return WalkCardTone::waiting;
 }
 
 /** "44.1kHz  24Bit". */
@@ -196,43 +196,16 @@ QWidget *ExportedPrints::buildCard(int position)
     const CadroSessionExport &session = *_state->queue()[size_t(position)];
     const ExportDataModel &data = *session.exportData;
     const PrintCardState cardState = _state->cardState(position);
-    const WalkCardLook look = printCardLook(cardState);
-    auto *card = new WalkCardFrame;
-    card->setObjectName(QStringLiteral("sessionCard%1").arg(position));
-    card->setProperty("cardState", int(cardState));
-    card->setStyleSheet(QStringLiteral("#%1 { background: %2; border: %3; border-radius: 12px; }")
-                            .arg(card->objectName(), look.background,
-                                 look.border.isEmpty() ? QStringLiteral("none") : QStringLiteral("1px solid ") + look.border));
+    const WalkCardTone tone = printCardTone(cardState);
+    const WalkCardLook look = walkCardLook(tone);
     QPointer<ExportedPrintsState> state = _state;
-    card->onClicked = [state, position] {
+    const WalkCard parts = walkCard(position, tone, int(cardState), [state, position] {
         if (state)
             state->toggleCard(position);
-    };
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(16, 12, 16, 12);
-    column->setSpacing(8);
-    auto *head = new QHBoxLayout;
-    head->setSpacing(12);
-    switch (cardState) {
-    case PrintCardState::finished:
-        head->addWidget(cardBadge(QStringLiteral("\u2713"), completedGreen, card));
-        break;
-    case PrintCardState::opening: {
-        auto *spinner = new Spinner(20, card);
-        spinner->setObjectName(QStringLiteral("cardSpinner"));
-        head->addWidget(spinner);
-        break;
-    }
-    case PrintCardState::active:
-        head->addWidget(cardBadge(QString::number(position + 1), accentColor, card));
-        break;
-    case PrintCardState::failed:
-        head->addWidget(cardBadge(QStringLiteral("!"), failedRed, card));
-        break;
-    case PrintCardState::waiting:
-        head->addWidget(cardBadge(QString::number(position + 1), whiteAt(0.24), card));
-        break;
-    }
+    });
+    WalkCardFrame *card = parts.frame;
+    QVBoxLayout *column = parts.column;
+    QHBoxLayout *head = parts.head;
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
     names->addWidget(cardText(session.name, 14, Qt::white, card, true));
@@ -250,11 +223,8 @@ QWidget *ExportedPrints::buildCard(int position)
         names->addWidget(error);
     }
     head->addLayout(names, 1);
-    if (!look.label.isEmpty()) {
-        QLabel *chip = bounceChip(look.label, look.labelColor, card);
-        chip->setObjectName(QStringLiteral("cardLabel"));
+    if (QLabel *chip = walkCardChip(look, card))
         head->addWidget(chip);
-    }
     if (cardState == PrintCardState::finished) {
         auto *folder = new QToolButton(card);
         folder->setObjectName(QStringLiteral("openFolder"));

@@ -25,16 +25,16 @@ namespace {
 
 constexpr int veilWidth = 80;
 
-WalkCardLook sessionCardLook(SessionCardState state)
+WalkCardTone sessionCardTone(SessionCardState state)
 {
     switch (state) {
-    case SessionCardState::completed: return walkCardLook(WalkCardTone::completed);
-    case SessionCardState::opening: return walkCardLook(WalkCardTone::opening);
-    case SessionCardState::active: return walkCardLook(WalkCardTone::active);
-    case SessionCardState::failed: return walkCardLook(WalkCardTone::failed);
-    case SessionCardState::pending: break;
+    case SessionCardState::completed: return WalkCardTone::completed;
+    case SessionCardState::opening: return WalkCardTone::opening;
+    case SessionCardState::active: return WalkCardTone::active;
+    case SessionCardState::failed: return WalkCardTone::failed;
+    case SessionCardState::pending: return WalkCardTone::waiting;
     }
-    return walkCardLook(WalkCardTone::waiting);
+    return WalkCardTone::waiting;
 }
 
 } // namespace
@@ -166,43 +166,16 @@ QWidget *MultiImport::buildCard(int position)
 {
     const CadroSessionImport &session = *_state->queue()[size_t(position)];
     const SessionCardState cardState = _state->cardState(position);
-    const WalkCardLook look = sessionCardLook(cardState);
-    auto *card = new WalkCardFrame;
-    card->setObjectName(QStringLiteral("sessionCard%1").arg(position));
-    card->setProperty("cardState", int(cardState));
-    card->setStyleSheet(QStringLiteral("#%1 { background: %2; border: %3; border-radius: 12px; }")
-                            .arg(card->objectName(), look.background,
-                                 look.border.isEmpty() ? QStringLiteral("none") : QStringLiteral("1px solid ") + look.border));
+    const WalkCardTone tone = sessionCardTone(cardState);
+    const WalkCardLook look = walkCardLook(tone);
     QPointer<MultiImportState> state = _state;
-    card->onClicked = [state, position] {
+    const WalkCard parts = walkCard(position, tone, int(cardState), [state, position] {
         if (state)
             state->toggleCard(position);
-    };
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(16, 12, 16, 12);
-    column->setSpacing(8);
-    auto *head = new QHBoxLayout;
-    head->setSpacing(12);
-    switch (cardState) {
-    case SessionCardState::completed:
-        head->addWidget(cardBadge(QStringLiteral("\u2713"), completedGreen, card));
-        break;
-    case SessionCardState::opening: {
-        auto *spinner = new Spinner(20, card);
-        spinner->setObjectName(QStringLiteral("cardSpinner"));
-        head->addWidget(spinner);
-        break;
-    }
-    case SessionCardState::active:
-        head->addWidget(cardBadge(QString::number(position + 1), accentColor, card));
-        break;
-    case SessionCardState::failed:
-        head->addWidget(cardBadge(QStringLiteral("!"), failedRed, card));
-        break;
-    case SessionCardState::pending:
-        head->addWidget(cardBadge(QString::number(position + 1), whiteAt(0.24), card));
-        break;
-    }
+    });
+    WalkCardFrame *card = parts.frame;
+    QVBoxLayout *column = parts.column;
+    QHBoxLayout *head = parts.head;
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
     names->addWidget(cardText(session.name, 14, Qt::white, card, true));
@@ -216,13 +189,8 @@ QWidget *MultiImport::buildCard(int position)
         names->addWidget(error);
     }
     head->addLayout(names, 1);
-    if (!look.label.isEmpty()) {
-        QLabel *chip = cardText(look.label, 11, Qt::white, card, true);
-        chip->setObjectName(QStringLiteral("cardLabel"));
-        chip->setStyleSheet(chip->styleSheet()
-                            + QStringLiteral("background: %1; border-radius: 8px; padding: 2px 8px;").arg(cssRgba(look.labelColor)));
+    if (QLabel *chip = walkCardChip(look, card))
         head->addWidget(chip);
-    }
     const bool open = _state->expandedSessions.count(position) > 0;
     head->addWidget(cardText(open ? QStringLiteral("\u25B2") : QStringLiteral("\u25BC"), 12, whiteAt(0.6), card));
     column->addLayout(head);
