@@ -6,6 +6,8 @@
 #include "platform/platform.h"
 #include "screens/start_up.h"
 #include "screens/start_up_steps.h"
+#include "test_hook.h"
+#include "utils/async.h"
 
 #include <QDir>
 
@@ -20,6 +22,11 @@ int main(int argc, char **argv)
     const QStringList links = AppDelegate::linksIn(QApplication::arguments().mid(1));
     if (AppDelegate::handOff(links))
         return 0;
+
+    // The end-to-end test and the demo's tour shorten the fixed waits and drive the window.
+    if (const double scale = qEnvironmentVariable("CADRO_TIME_SCALE").toDouble(); scale > 0)
+        setTimeScale(scale);
+    TestHook::startFromEnvironment(&app);
 
     Platform &facilities = platform();
     MainWindow window(facilities);

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QLocalServer>
+#include <QObject>
+
+namespace cadro {
+
+/**
+ * A local socket through which an outside driver (the end-to-end test, the demo's tour) uses
+ * the running program as a user would: it finds widgets by text or name, clicks them, types,
+ * presses keys, drops files and picks menu entries. Open only when CADRO_TEST_HOOK names the
+ * socket; only the same user may connect.
+ *
+ * One JSON object per line in, one per line out. Actions are carried out on the next turn of
+ * the event loop (a click may open a menu's own loop) and answered at once; the driver then
+ * waits for what it expects with "find".
+ */
+class TestHook : public QObject
+{
+    Q_OBJECT
+public:
+    /** Listens when CADRO_TEST_HOOK is set; null otherwise. */
+    static TestHook *startFromEnvironment(QObject *parent);
+
+    QJsonObject handle(const QJsonObject &request);
+
+private:
+    explicit TestHook(QObject *parent);
+
+    QLocalServer _server;
+};
+
+} // namespace cadro
