@@ -96,6 +96,7 @@ struct Selector
     QString within;
     bool enabledOnly = false;
 
+    // "text" names a widget by what it shows; what "type" enters is its "value".
     explicit Selector(const QJsonObject &request)
         : text(request.value(QStringLiteral("text")).toString())
         , contains(request.value(QStringLiteral("contains")).toString())
@@ -448,7 +449,7 @@ QJsonObject TestHook::handle(const QJsonObject &request)
             if (auto *editor = widget->findChild<QLineEdit *>())
                 guarded = editor;
         }
-        const QString text = request.value(QStringLiteral("text")).toString();
+        const QString text = request.value(QStringLiteral("value")).toString();
         const bool replace = request.value(QStringLiteral("replace")).toBool(true);
         QTimer::singleShot(0, this, [guarded, text, replace] {
             if (!guarded)

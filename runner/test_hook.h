@@ -15,6 +15,13 @@ namespace cadro {
  * One JSON object per line in, one per line out. Actions are carried out on the next turn of
  * the event loop (a click may open a menu's own loop) and answered at once; the driver then
  * waits for what it expects with "find".
+ *
+ * A widget is named by "text" (what it shows, its accessible name, tool tip or placeholder),
+ * "contains", "name" (object name), "class", "within" (an ancestor's object or class name) and
+ * "index" among the matches. Commands ("cmd"): "state", "widgets", "find", "click",
+ * "doubleClick", "rightClick" (optional "x", "y" inside the widget), "type" ("value", "replace"),
+ * "press" and "key" ("key" as a key sequence), "menu" ("text" of an entry of the open menu),
+ * "choose" ("item" of a combo box), "drop" ("paths"), "screenshot" ("file"), "quit".
  */
 class TestHook : public QObject
 {
