@@ -1,0 +1,46 @@
+#pragma once
+
+#include "world.h"
+
+#include <functional>
+
+namespace cadro::e2e {
+
+/**
+ * The loop a producer walks, step by step, through Cadro's window. `onScreen` is called with a
+ * short name ("sign-in", "recognised"...) each time a screen worth seeing shows.
+ */
+class Walk
+{
+public:
+    Walk(World &world, std::function<void(const QString &screen)> onScreen = {});
+
+    /** Signs in as the demo user and passes the onboarding to the import workspace. */
+    void signIn();
+    /** Drops the stems on the import workspace and waits until each is recognised. */
+    void dropStems();
+    /** Renames one track and undoes it. */
+    void renameAndUndo();
+    /** Turns routing on and sets each class's output. */
+    void setRouting();
+    /** Imports the tracks into the open Pro Tools session. */
+    void importIntoProTools();
+    /** In the export workspace, makes a print with two formats. */
+    void createPrint();
+    /** Bounces the print and uploads it to Samply. */
+    void bounceAndUpload();
+
+private:
+    void show(const QString &screen);
+
+    World &_world;
+    HookClient &_hook;
+    std::function<void(const QString &)> _onScreen;
+};
+
+/** What the stand-ins hold once the import landed (gtest expectations). */
+void expectImportLanded(const World &world);
+/** What the stand-ins hold once the print was bounced and uploaded (gtest expectations). */
+void expectExportLanded(const World &world);
+
+} // namespace cadro::e2e

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "hook_client.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonObject>
+#include <QProcess>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace cadro::test {
+class StandinProcess;
+class PtslSimProcess;
+} // namespace cadro::test
+
+namespace cadro::e2e {
+
+/**
+ * Everything Cadro talks to, on free loopback ports, laid out in one folder: the back-end,
+ * analytics and Samply stand-ins, the Pro Tools scripting stand-in with a small open session
+ * ("Demo Song"), the command-line stand-ins first on PATH, an application bundle and a home
+ * whose companion folder holds the companion server and the CManager stand-in (Cadro starts
+ * both), a preference file pointing at all of it, and a folder of generated stems. Cadro itself
+ * starts with startCadro(). All of it ends with the object.
+ */
+class World
+{
+public:
+    /** Lays the world out in `folder` (made anew) and starts the stand-ins; throws when one does not start. */
+    explicit World(const QString &folder, double timeScale = 0.1);
+    ~World();
+    World(const World &) = delete;
+    World &operator=(const World &) = delete;
+
+    /** Starts Cadro signed out (the demo user's e-mail filled in) and connects to its hook. */
+    void startCadro();
+    HookClient &hook() { return *_hook; }
+    /** Milliseconds since startCadro(). */
+    qint64 elapsed() const { return _clock.elapsed(); }
+
+    QString folder() const { return _folder.path(); }
+    QString path(const QString &name) const { return _folder.filePath(name); }
+    /** The generated stems: Kick, Bass (a held note), Keys (the same on both sides), Guitar (left only), Silence. */
+    QStringList stems() const;
+    /** The open session's file and its folder ("Demo Song"). */
+    QString sessionFile() const;
+
+    static constexpr const char *email = "demo@cadro.app";
+    static constexpr const char *password = "demo-password";
+
+    /** ptsl_sim's session now, and its requests in order. */
+    QJsonObject ptslState() const;
+    std::vector<QJsonObject> ptslRequests() const;
+    /** Every script osascript was given, in order. */
+    QStringList osascriptScripts() const;
+    /** Samply's requests in order (method, path, query, body). */
+    std::vector<QJsonObject> samplyRequests() const;
+    /** The analytics events in order. */
+    std::vector<QJsonObject> analyticsEvents() const;
+    /** Cadro's output (standard output and error) so far. */
+    QString cadroLog() const;
+    /** The text of every log the world keeps, Cadro's included, for the search for secrets. */
+    QString allLogs() const;
+
+private:
+    void layOut();
+    void endCadro();
+
+    QDir _folder;
+    double _timeScale;
+    std::unique_ptr<test::StandinProcess> _backend;
+    std::unique_ptr<test::StandinProcess> _analytics;
+    std::unique_ptr<test::StandinProcess> _samply;
+    std::unique_ptr<test::PtslSimProcess> _ptsl;
+    quint16 _companionPort = 0;
+    quint16 _managerPort = 0;
+    QProcessEnvironment _environment;
+    std::unique_ptr<QProcess> _cadro;
+    std::unique_ptr<HookClient> _hook;
+    QElapsedTimer _clock;
+};
+
+} // namespace cadro::e2e
