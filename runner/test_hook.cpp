@@ -4,6 +4,7 @@
 #include "utils/logging.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
@@ -24,8 +25,10 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include <algorithm>
+#include <optional>
 
 namespace cadro {
 
@@ -178,8 +181,38 @@ QJsonObject describe(QWidget *widget)
         for (int i = 0; i < combo->count(); ++i)
             items << combo->itemText(i);
         object.insert(QStringLiteral("items"), items);
+    } else if (auto *view = qobject_cast<QAbstractItemView *>(widget); view && view->model()) {
+        // Painted rows have no widgets of their own: their texts and places, in the view's coordinates.
+        QJsonArray items;
+        const QAbstractItemModel &model = *view->model();
+        for (int row = 0; row < model.rowCount(view->rootIndex()); ++row) {
+            const QModelIndex index = model.index(row, 0, view->rootIndex());
+            const QRect rect(view->viewport()->mapTo(view, view->visualRect(index).topLeft()), view->visualRect(index).size());
+            items << QJsonObject{{QStringLiteral("text"), index.data(Qt::DisplayRole).toString()},
+                                 {QStringLiteral("x"), rect.x()},
+                                 {QStringLiteral("y"), rect.y()},
+                                 {QStringLiteral("w"), rect.width()},
+                                 {QStringLiteral("h"), rect.height()}};
+        }
+        object.insert(QStringLiteral("items"), items);
     }
     return object;
+}
+
+// The place in `view` of its row showing `text`, scrolled into sight; `offset` is from the row's
+// corner, else its centre is taken. Nothing when no row shows it.
+std::optional<QPoint> itemPoint(QAbstractItemView *view, const QString &text, std::optional<QPoint> offset)
+{
+    if (!view->model())
+        return std::nullopt;
+    const QModelIndexList found =
+        view->model()->match(view->model()->index(0, 0, view->rootIndex()), Qt::DisplayRole, text, 1, Qt::MatchExactly);
+    if (found.isEmpty())
+        return std::nullopt;
+    view->scrollTo(found.first());
+    const QRect rect = view->visualRect(found.first());
+    const QPoint inViewport = offset ? rect.topLeft() + *offset : rect.center();
+    return view->viewport()->mapTo(view, inViewport);
 }
 
 QJsonObject failure(const QString &message)
@@ -222,7 +255,7 @@ void click(QPointer<QWidget> widget, QPoint local, Qt::MouseButton button, int c
     }
 }
 
-void sendKey(QWidget *target, const QKeyCombination &key, const QString &text)
+void sendKey(QObject *target, const QKeyCombination &key, const QString &text)
 {
     QKeyEvent press(QEvent::KeyPress, key.key(), key.keyboardModifiers(), text);
     QApplication::sendEvent(target, &press);
@@ -360,9 +393,14 @@ QJsonObject TestHook::handle(const QJsonObject &request)
         if (sequence.isEmpty() || !target)
             return failure(QStringLiteral("No key or nothing to send it to"));
         const QKeyCombination key = sequence[0];
+        // Through the widget's window, as the window system delivers keys: the app's hot keys
+        // (Cmd+Z...) are taken there, before the focused widget.
+        QPointer<QWindow> window(target->window()->windowHandle());
         QPointer<QWidget> guarded(target);
-        QTimer::singleShot(0, this, [guarded, key] {
-            if (guarded)
+        QTimer::singleShot(0, this, [window, guarded, key] {
+            if (window)
+                sendKey(window, key, {});
+            else if (guarded)
                 sendKey(guarded, key, {});
         });
         return success({{QStringLiteral("target"), describe(target)}});
@@ -436,8 +474,18 @@ QJsonObject TestHook::handle(const QJsonObject &request)
         if (!widget->isEnabled())
             return failure(QStringLiteral("The widget is disabled"));
         QPoint at = widget->rect().center();
+        std::optional<QPoint> offset;
         if (request.contains(QStringLiteral("x")))
-            at = QPoint(request.value(QStringLiteral("x")).toInt(), request.value(QStringLiteral("y")).toInt());
+            offset = QPoint(request.value(QStringLiteral("x")).toInt(), request.value(QStringLiteral("y")).toInt());
+        if (auto *view = qobject_cast<QAbstractItemView *>(widget); view && request.contains(QStringLiteral("item"))) {
+            const QString item = request.value(QStringLiteral("item")).toString();
+            const std::optional<QPoint> point = itemPoint(view, item, offset);
+            if (!point)
+                return failure(QStringLiteral("No row shows \"%1\"").arg(item));
+            at = *point;
+        } else if (offset) {
+            at = *offset;
+        }
         const Qt::MouseButton button = command == QLatin1String("rightClick") ? Qt::RightButton : Qt::LeftButton;
         const int count = command == QLatin1String("doubleClick") ? 2 : 1;
         QTimer::singleShot(0, this, [guarded, at, button, count] { click(guarded, at, button, count); });

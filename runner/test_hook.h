@@ -18,10 +18,13 @@ namespace cadro {
  *
  * A widget is named by "text" (what it shows, its accessible name, tool tip or placeholder),
  * "contains", "name" (object name), "class", "within" (an ancestor's object or class name) and
- * "index" among the matches. Commands ("cmd"): "state", "widgets", "find", "click",
- * "doubleClick", "rightClick" (optional "x", "y" inside the widget), "type" ("value", "replace"),
- * "press" and "key" ("key" as a key sequence), "menu" ("text" of an entry of the open menu),
- * "choose" ("item" of a combo box), "drop" ("paths"), "screenshot" ("file"), "quit".
+ * "index" among the matches; an item view's description lists its rows ("items": text and
+ * place). Commands ("cmd"): "state", "widgets", "find", "click", "doubleClick", "rightClick"
+ * (optional "x", "y" inside the widget; on an item view "item" names a row by its text, and
+ * "x", "y" are then from the row's corner), "type" ("value", "replace"), "press" (to the widget)
+ * and "key" (through the focused window, where hot keys act; both take "key" as a key sequence),
+ * "menu" ("text" of an entry of the open menu), "choose" ("item" of a combo box), "drop"
+ * ("paths"), "screenshot" ("file"), "quit".
  */
 class TestHook : public QObject
 {

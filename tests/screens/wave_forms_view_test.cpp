@@ -129,4 +129,29 @@ TEST_F(TrackListViewTest, Rename_TypedLettersWalkBackOneCmdZAtATimeThenTheOldNam
     EXPECT_FALSE(track(0)->selected);
 }
 
+TEST_F(TrackListViewTest, Rename_ADoubleClickThroughTheWindowMarksNothingSoTheNameStaysAsTyped)
+{
+    // Through the window, as the window system delivers it: press, release, then the double click.
+    const QPoint name = viewport()->mapTo(&window, layoutOf(1).name.center());
+    QTest::mouseDClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, name);
+    QLineEdit *field = nullptr;
+    ASSERT_TRUE(viewWaitFor([&] {
+        field = list->findChild<QLineEdit *>(QStringLiteral("trackNameField"));
+        return field && field->hasFocus() && field->selectedText() == QLatin1String("Snare");
+    })) << log.dump();
+    // Longer than a double click may take: the first click never counts as a click on the row.
+    QTest::qWait(QApplication::doubleClickInterval() + 200);
+    EXPECT_EQ(marks(), "...");
+
+    QTest::keyClicks(field, QStringLiteral("Rim"));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(viewWaitFor([&] { return !list->findChild<QLineEdit *>(QStringLiteral("trackNameField")); }));
+    EXPECT_EQ(track(1)->name, "Rim");
+    EXPECT_EQ(marks(), "...");
+
+    // A single click on the name area is still a click on the row, once no second click came.
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, viewport()->mapTo(&window, layoutOf(2).name.center()));
+    EXPECT_TRUE(viewWaitFor([&] { return marks() == QLatin1String("..x"); })) << marks().toStdString();
+}
+
 } // namespace

@@ -412,6 +412,7 @@ TrackListView::TrackListView(WaveForms &list, QWidget *parent)
     : QListView(parent)
     , _list(list)
     , _longPress(new QTimer(this))
+    , _nameClick(new QTimer(this))
 {
     setObjectName(QStringLiteral("trackRows"));
     setMouseTracking(true);
@@ -428,6 +429,12 @@ TrackListView::TrackListView(WaveForms &list, QWidget *parent)
         if (_list.state() && _pressedRow >= 0)
             _list.state()->longPressRow(_pressedRow);
         _pressedRow = -1;
+    });
+    _nameClick->setSingleShot(true);
+    connect(_nameClick, &QTimer::timeout, this, [this] {
+        if (_list.state() && _nameClickRow >= 0)
+            _list.state()->clickRow(_nameClickRow, _nameClickModifiers);
+        _nameClickRow = -1;
     });
 }
 
@@ -497,8 +504,18 @@ void TrackListView::mouseReleaseEvent(QMouseEvent *event)
     _seekingRow = -1;
     if (_longPress->isActive()) {
         _longPress->stop();
-        if (_list.state() && _pressedRow >= 0)
+        int row = -1;
+        TrackRowLayout l;
+        const InstrumentRef track = trackAt(event->position().toPoint(), &row, &l);
+        if (track && row == _pressedRow && !isSilentTrack(*track) && l.name.contains(event->position().toPoint())) {
+            // The first click of a double click that renames must not mark the track, or the
+            // rename would number it as one of several.
+            _nameClickRow = row;
+            _nameClickModifiers = event->modifiers();
+            _nameClick->start(QApplication::doubleClickInterval());
+        } else if (_list.state() && _pressedRow >= 0) {
             _list.state()->clickRow(_pressedRow, event->modifiers());
+        }
     }
     _pressedRow = -1;
 }
@@ -509,6 +526,8 @@ void TrackListView::mouseDoubleClickEvent(QMouseEvent *event)
     TrackRowLayout l;
     const InstrumentRef track = trackAt(event->position().toPoint(), &row, &l);
     if (track && _list.state() && !isSilentTrack(*track) && l.name.contains(event->position().toPoint())) {
+        _nameClick->stop();
+        _nameClickRow = -1;
         _list.state()->startRename(track);
         return;
     }

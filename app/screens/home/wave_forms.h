@@ -89,6 +89,10 @@ private:
 
     WaveForms &_list;
     QTimer *_longPress;
+    /** A click on the name area counts once no double click (rename) followed it. */
+    QTimer *_nameClick;
+    Qt::KeyboardModifiers _nameClickModifiers;
+    int _nameClickRow = -1;
     int _pressedRow = -1;
     int _seekingRow = -1;
 };
