@@ -14,6 +14,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <sys/prctl.h>
 #include <stdexcept>
 
 namespace cadro::e2e {
@@ -221,6 +222,8 @@ void World::startCadro()
     _cadro->setProcessEnvironment(_environment);
     _cadro->setProcessChannelMode(QProcess::MergedChannels);
     _cadro->setStandardOutputFile(path(QStringLiteral("cadro.log")));
+    // A driver killed by a time limit takes Cadro with it.
+    _cadro->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     _clock.start();
     _cadro->start();
     if (!_cadro->waitForStarted(10000))
