@@ -1,7 +1,9 @@
 #include "walk.h"
 
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QJsonArray>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -233,7 +235,156 @@ void Walk::importIntoProTools()
 
 void expectImportLanded(const World &world)
 {
-    (void)world;
+    // The import's own reports, once each and in the order the user went: the drop, then "Import".
+    QStringList importEvents;
+    bool signedIn = false;
+    for (const QJsonObject &line : world.analyticsEvents()) {
+        const QString name = eventName(line);
+        signedIn = signedIn || name == QLatin1String("exit onboarding");
+        if (signedIn && name.startsWith(QLatin1String("import_")))
+            importEvents << name;
+    }
+    EXPECT_EQ(importEvents, (QStringList{QStringLiteral("import_drag"), QStringLiteral("import_button"), QStringLiteral("import_data")}));
+    const QJsonObject drag = lastEvent(world, QStringLiteral("import_drag")).value_or(QJsonObject());
+    const QJsonObject button = lastEvent(world, QStringLiteral("import_button")).value_or(QJsonObject());
+    const QJsonObject data = lastEvent(world, QStringLiteral("import_data")).value_or(QJsonObject());
+
+    // The drop reports the audible tracks only, before routing was turned on.
+    const auto stemsOf = [](const QJsonObject &properties) {
+        QStringList stems;
+        for (const QJsonValue &track : properties.value(QStringLiteral("tracks")).toArray())
+            stems << track.toObject().value(QStringLiteral("oldName")).toString();
+        stems.sort();
+        return stems;
+    };
+    EXPECT_EQ(stemsOf(drag), (QStringList{QStringLiteral("Bass.wav"), QStringLiteral("Guitar.wav"), QStringLiteral("Keys.wav"),
+                                          QStringLiteral("Kick.wav")}));
+    EXPECT_FALSE(drag.value(QStringLiteral("routing")).toBool());
+    EXPECT_TRUE(drag.value(QStringLiteral("strip_silence")).toBool());
+    EXPECT_TRUE(drag.value(QStringLiteral("stereo2mono")).toBool());
+    EXPECT_EQ(drag.value(QStringLiteral("daw")).toString(), "protools");
+
+    // "Import" reports every listed track, the silent one as an empty file of no class, and the
+    // bass under its recognised name again: the rename was undone.
+    EXPECT_EQ(stemsOf(button).size(), 5);
+    EXPECT_TRUE(button.value(QStringLiteral("routing")).toBool());
+    EXPECT_TRUE(button.value(QStringLiteral("strip_silence")).toBool());
+    const QJsonObject silence = trackOfStem(button, QStringLiteral("Silence.wav")).value_or(QJsonObject());
+    EXPECT_EQ(silence.value(QStringLiteral("name")).toString(), "Silence.wav");
+    EXPECT_EQ(silence.value(QStringLiteral("type")).toString(), "others");
+    EXPECT_EQ(silence.value(QStringLiteral("info")).toObject().value(QStringLiteral("is_silence")).toString(), "True");
+    const QString bass = trackOfStem(drag, QStringLiteral("Bass.wav")).value_or(QJsonObject()).value(QStringLiteral("name")).toString();
+    EXPECT_FALSE(bass.isEmpty());
+    EXPECT_EQ(trackOfStem(button, QStringLiteral("Bass.wav")).value_or(QJsonObject()).value(QStringLiteral("name")).toString(), bass);
+    EXPECT_EQ(data.value(QStringLiteral("tracks")).toInt(), 5);
+    EXPECT_EQ(data.value(QStringLiteral("current_daw")).toString(), "Pro Tools");
+
+    // Pro Tools holds one new audio track per audible stem, in the list's order, under the name
+    // the list gave it; a name the session already had is numbered. The silent file is left out.
+    const QStringList sessionOwn{QStringLiteral("Kick"), QStringLiteral("Lead Vox"), QStringLiteral("Drums")};
+    QStringList expectedNames, expectedStems;
+    for (const QJsonValue &value : button.value(QStringLiteral("tracks")).toArray()) {
+        const QJsonObject track = value.toObject();
+        if (track.value(QStringLiteral("oldName")).toString() == QLatin1String("Silence.wav"))
+            continue;
+        const QString name = track.value(QStringLiteral("name")).toString();
+        expectedNames << (sessionOwn.contains(name) ? name + QStringLiteral(" 1") : name);
+        expectedStems << track.value(QStringLiteral("oldName")).toString();
+    }
+    EXPECT_EQ(expectedNames.size(), 4) << expectedNames.join(QStringLiteral(", ")).toStdString();
+    const QJsonObject state = world.ptslState();
+    QStringList newTracks, ownTracks;
+    for (const QJsonValue &value : state.value(QStringLiteral("tracks")).toArray()) {
+        const QJsonObject track = value.toObject();
+        const QString name = track.value(QStringLiteral("name")).toString();
+        if (ownTracks.size() < sessionOwn.size()) {
+            ownTracks << name;
+            continue;
+        }
+        newTracks << name;
+        EXPECT_EQ(track.value(QStringLiteral("type")).toString(), "TT_Audio") << name.toStdString();
+    }
+    EXPECT_EQ(ownTracks, sessionOwn);
+    EXPECT_EQ(newTracks, expectedNames);
+    // Each new track holds its stem (or the mono copy of it, under the same file name).
+    QStringList clipStems, clipTracks;
+    for (const QJsonValue &value : state.value(QStringLiteral("clips")).toArray()) {
+        clipStems << QFileInfo(value.toObject().value(QStringLiteral("file")).toString()).fileName();
+        clipTracks << value.toObject().value(QStringLiteral("track")).toString();
+    }
+    EXPECT_EQ(clipStems, expectedStems);
+    EXPECT_EQ(clipTracks, expectedNames);
+
+    // Colours are picked in Pro Tools' colour palette by script (the stand-in keeps no track
+    // colours): one pick per imported track, a different cell for each of their classes.
+    const QStringList scripts = world.osascriptScripts();
+    static const QRegularExpression paletteCell(QStringLiteral(R"re(click UI element (\d+) of row (\d+) of table "Color Palette View")re"));
+    static const QRegularExpression routedTrack(QStringLiteral(R"re(set trackName to "([^"]*)")re"));
+    QStringList cells;
+    QStringList routed;
+    qsizetype lastPick = -1, firstRouting = -1, lastRouting = -1, firstStrip = -1;
+    const QString stripClick = QStringLiteral(R"(click button "Strip" of window "Strip Silence")");
+    int strips = 0;
+    for (qsizetype i = 0; i < scripts.size(); ++i) {
+        const QString &script = scripts.at(i);
+        if (const auto cell = paletteCell.match(script); cell.hasMatch()) {
+            cells << cell.captured(2) + QLatin1Char('/') + cell.captured(1);
+            lastPick = i;
+        }
+        if (const auto track = routedTrack.match(script); track.hasMatch()) {
+            if (!routed.contains(track.captured(1)))
+                routed << track.captured(1);
+            firstRouting = firstRouting < 0 ? i : firstRouting;
+            lastRouting = i;
+        }
+        if (script.contains(QLatin1String("Strip Silence"))) {
+            firstStrip = firstStrip < 0 ? i : firstStrip;
+            if (script.contains(stripClick) && script.contains(QLatin1String(R"(if not (exists window "Strip Silence"))")))
+                ++strips;
+        }
+    }
+    QStringList classes;
+    for (const QJsonValue &value : button.value(QStringLiteral("tracks")).toArray()) {
+        const QString type = value.toObject().value(QStringLiteral("type")).toString();
+        if (type != QLatin1String("others") && !classes.contains(type))
+            classes << type;
+    }
+    EXPECT_EQ(cells.size(), expectedNames.size()) << cells.join(QStringLiteral(", ")).toStdString();
+    QStringList distinctCells = cells;
+    distinctCells.removeDuplicates();
+    EXPECT_EQ(distinctCells.size(), classes.size()) << cells.join(QStringLiteral(", ")).toStdString();
+
+    // Routing runs after the import: it looks up, in the Edit window's I/O view, the output
+    // selector of the first track of each output's group (and first of all that of the first
+    // track). Choosing the output itself is done with synthetic clicks and typing through the
+    // companion, which the stand-ins do not model, so no script names the outputs.
+    const QString kick = expectedNames.value(int(expectedStems.indexOf(QStringLiteral("Kick.wav"))));
+    const QString keys = expectedNames.value(int(expectedStems.indexOf(QStringLiteral("Keys.wav"))));
+    QStringList outputGroupFirsts{kick};
+    for (const QString &name : expectedNames) {
+        if (name != kick && name != keys) {
+            outputGroupFirsts << name;
+            break;
+        }
+    }
+    outputGroupFirsts << keys;
+    routed.sort();
+    outputGroupFirsts.sort();
+    EXPECT_EQ(routed, outputGroupFirsts);
+    EXPECT_GT(firstRouting, lastPick) << "routing before the colours";
+
+    // Strip silence last: the window opened, "Strip" once per imported track with its clips
+    // selected through the scripting interface, the window closed.
+    EXPECT_GT(firstStrip, lastRouting) << "strip silence before routing";
+    EXPECT_EQ(strips, expectedNames.size());
+    QStringList stripped;
+    for (const QJsonObject &request : world.ptslRequests()) {
+        if (request.value(QStringLiteral("command_name")).toString() != QLatin1String("SelectAllClipsOnTrack"))
+            continue;
+        const QJsonObject body = QJsonDocument::fromJson(request.value(QStringLiteral("body")).toString().toUtf8()).object();
+        stripped << body.value(QStringLiteral("track_name")).toString();
+    }
+    EXPECT_EQ(stripped, expectedNames);
 }
 
 } // namespace cadro::e2e
