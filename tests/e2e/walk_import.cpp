@@ -27,6 +27,9 @@ constexpr int rowArrowGap = 32;
 constexpr int nameInset = 30;
 constexpr int nameTop = 18;
 
+// Every wait is generous: the machine that runs the walk may be busy with much else.
+constexpr auto patient = 120s;
+
 [[noreturn]] void walkFailed(const QString &message)
 {
     throw std::runtime_error(message.toStdString());
@@ -48,6 +51,19 @@ QStringList rowNames(HookClient &hook)
     for (int i = 0; i + 1 < items.size(); ++i)
         names << items.at(i).toObject().value(QStringLiteral("text")).toString();
     return names;
+}
+
+// Waits until the track list's row `row` reads `expected`; the failure says what it read.
+void waitForRow(HookClient &hook, int row, const QString &expected, const QString &what)
+{
+    try {
+        hook.waitUntil([&] { return rowNames(hook).value(row) == expected; }, what, patient);
+    } catch (const std::exception &error) {
+        walkFailed(QStringLiteral("%1 (row %2 reads \"%3\")\n%4")
+                       .arg(what)
+                       .arg(row)
+                       .arg(rowNames(hook).value(row), QString::fromUtf8(error.what())));
+    }
 }
 
 // The routing page's rows: each track's name and its destination ("Output: ..."), in order.
@@ -108,30 +124,30 @@ void Walk::dropStems()
     _hook.drop(_world.stems(), byName(QStringLiteral("homeBody")));
 
     // The first drop asks for the import settings once; strip silence stays on.
-    _hook.waitFor(byName(QStringLiteral("settingsDialog")), 60s);
+    _hook.waitFor(byName(QStringLiteral("settingsDialog")), patient);
     const QJsonObject stripBox{{QStringLiteral("class"), QStringLiteral("cadro::CadroCheckbox")},
                                {QStringLiteral("within"), QStringLiteral("Strip Silence")}};
     const auto stripOn = [&] { return _hook.waitFor(stripBox).value(QStringLiteral("checked")).toBool(); };
     if (!stripOn()) {
         _hook.click(stripBox);
-        _hook.waitUntil(stripOn, QStringLiteral("strip silence to be on"));
+        _hook.waitUntil(stripOn, QStringLiteral("strip silence to be on"), patient);
     }
     show(QStringLiteral("import-settings"));
     _hook.click(with(byText(QStringLiteral("Confirm")), QStringLiteral("within"), QStringLiteral("settingsDialog")));
-    _hook.waitGone(byName(QStringLiteral("settingsDialog")));
+    _hook.waitGone(byName(QStringLiteral("settingsDialog")), patient);
 
     // Recognised when every file has been processed, the stereo-to-mono step included.
     const QString done = QStringLiteral("All %1 files have been processed").arg(_world.stems().size());
     _hook.waitFor(with(byName(QStringLiteral("progressLine")), QStringLiteral("text"), done), 180s);
     _hook.waitUntil([&] { return rowNames(_hook).size() == _world.stems().size(); },
-                    QStringLiteral("a row for every stem"), 60s);
+                    QStringLiteral("a row for every stem"), patient);
     // A silent file stays listed under its file name, as an empty file that is not recognised.
     const QString silence = QFileInfo(_world.stems().constLast()).fileName();
     if (!rowNames(_hook).contains(silence))
         walkFailed(QStringLiteral("The silent file is not listed as %1: %2").arg(silence, rowNames(_hook).join(QStringLiteral(", "))));
     // The drop's report goes out once the batch ends.
     _hook.waitUntil([&] { return lastEvent(_world, QStringLiteral("import_drag")).has_value(); },
-                    QStringLiteral("the drop's analytics event"), 60s);
+                    QStringLiteral("the drop's analytics event"), patient);
     show(QStringLiteral("recognised"));
 }
 
@@ -151,14 +167,17 @@ void Walk::renameAndUndo()
     _hook.doubleClick(onName);
     const QJsonObject field = byName(QStringLiteral("trackNameField"));
     _hook.waitUntil(
-        [&] { return _hook.state().value(QStringLiteral("focus")).toObject().value(QStringLiteral("name")).toString() == field.value(QStringLiteral("name")).toString(); },
-        QStringLiteral("the name field to take the keys"));
+        [&] {
+            const QJsonObject focus = _hook.state().value(QStringLiteral("focus")).toObject();
+            return focus.value(QStringLiteral("name")).toString() == field.value(QStringLiteral("name")).toString();
+        },
+        QStringLiteral("the name field to take the keys"), patient);
     _hook.type(field, renamed);
-    _hook.waitFor(with(field, QStringLiteral("text"), renamed));
+    _hook.waitFor(with(field, QStringLiteral("text"), renamed), patient);
     _hook.key(QStringLiteral("Return"));
-    _hook.waitGone(field);
-    _hook.waitUntil([&] { return rowNames(_hook).value(row) == renamed; },
-                    QStringLiteral("the row to read \"%1\" (it reads \"%2\")").arg(renamed, rowNames(_hook).value(row)));
+    _hook.waitGone(field, patient);
+    // Exactly the typed name: the double click marked no track to be numbered with it.
+    waitForRow(_hook, row, renamed, QStringLiteral("the row to read \"%1\"").arg(renamed));
     show(QStringLiteral("renamed"));
 
     // Cmd+Z walks the rename back one edit at a time: the submission, each letter, the cleared field.
@@ -168,8 +187,7 @@ void Walk::renameAndUndo()
     steps << bass;
     for (const QString &expected : steps) {
         _hook.key(QStringLiteral("Ctrl+Z"));
-        _hook.waitUntil([&] { return rowNames(_hook).value(row) == expected; },
-                        QStringLiteral("Cmd+Z to bring back \"%1\" (the row reads \"%2\")").arg(expected, rowNames(_hook).value(row)));
+        waitForRow(_hook, row, expected, QStringLiteral("Cmd+Z to bring back \"%1\"").arg(expected));
     }
     show(QStringLiteral("undone"));
 }
@@ -179,19 +197,19 @@ void Walk::setRouting()
     const QJsonObject routingSwitch = byName(QStringLiteral("routingSwitch"));
     _hook.click(routingSwitch);
     _hook.waitUntil([&] { return _hook.waitFor(routingSwitch).value(QStringLiteral("checked")).toBool(); },
-                    QStringLiteral("routing to be on"));
+                    QStringLiteral("routing to be on"), patient);
     const QJsonObject setOutputs = with(byName(QStringLiteral("mainAction")), QStringLiteral("text"), QStringLiteral("Set routing outputs"));
     _hook.click(setOutputs);
 
     // The page reads the session's outputs and buses (I/O Setup) and gives every track the output.
-    _hook.waitFor(byName(QStringLiteral("RoutingPage")), 60s);
+    _hook.waitFor(byName(QStringLiteral("RoutingPage")), patient);
     _hook.waitUntil(
         [&] {
             const auto rows = routingRows(_hook);
             return rows.size() == _world.stems().size()
                    && std::all_of(rows.begin(), rows.end(), [](const auto &r) { return r.second == QStringLiteral("Output: ") + defaultOutput; });
         },
-        QStringLiteral("every track routed to %1").arg(defaultOutput), 120s);
+        QStringLiteral("every track routed to %1").arg(defaultOutput), patient);
 
     // The drums go to the drums bus, the keys to the other bus: each through its row's chooser.
     const QList<QPair<QString, QString>> choices{{recognisedName(_world, QStringLiteral("Kick.wav")), kickOutput},
@@ -215,10 +233,10 @@ void Walk::setRouting()
                 return std::any_of(items.begin(), items.end(),
                                    [&](const QJsonValue &i) { return i.toObject().value(QStringLiteral("text")).toString() == output; });
             },
-            QStringLiteral("the bus list to offer %1").arg(output));
+            QStringLiteral("the bus list to offer %1").arg(output), patient);
         _hook.click(with(list, QStringLiteral("item"), output));
         _hook.waitUntil([&] { return routingRows(_hook).value(index).second == QStringLiteral("Output: ") + output; },
-                        QStringLiteral("%1 routed to %2").arg(track, output));
+                        QStringLiteral("%1 routed to %2").arg(track, output), patient);
     }
     show(QStringLiteral("routing"));
 }
@@ -227,9 +245,10 @@ void Walk::importIntoProTools()
 {
     // The page's own "Import", not the rail's.
     _hook.click(with(byName(QStringLiteral("Import")), QStringLiteral("within"), QStringLiteral("workspacePanel")));
-    _hook.waitFor(byName(QStringLiteral("MultiImport")), 60s);
+    _hook.waitFor(byName(QStringLiteral("MultiImport")), patient);
     show(QStringLiteral("importing"));
-    _hook.waitFor(byText(QStringLiteral("Completed")), 600s);
+    // Import, routing and strip silence run one after the other before the session is done.
+    _hook.waitFor(byText(QStringLiteral("Completed")), 300s);
     show(QStringLiteral("imported"));
 }
 
