@@ -81,6 +81,7 @@ private:
     std::unique_ptr<QProcess> _cadro;
     std::unique_ptr<HookClient> _hook;
     QElapsedTimer _clock;
+    QByteArray _mark;
 };
 
 } // namespace cadro::e2e

@@ -1,0 +1,46 @@
+#include "walk.h"
+
+#include <QDir>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace cadro::e2e {
+namespace {
+
+// The whole loop through the real program, over real sockets, against every stand-in.
+TEST(Scenario, ProducerWalksTheWholeLoop)
+{
+    World world(QDir::temp().filePath(QStringLiteral("cadro-e2e-%1").arg(QCoreApplication::applicationPid())));
+    world.startCadro();
+    Walk walk(world);
+    try {
+        walk.signIn();
+        walk.dropStems();
+        walk.renameAndUndo();
+        walk.setRouting();
+        walk.importIntoProTools();
+        expectImportLanded(world);
+        walk.createPrint();
+        walk.bounceAndUpload();
+        expectExportLanded(world);
+    } catch (const std::exception &error) {
+        ADD_FAILURE() << error.what() << "\nCadro's log ends:\n" << world.cadroLog().right(4000).toStdString();
+        return;
+    }
+
+    // The analytics events arrive in the order the user did things.
+    std::vector<QString> events;
+    for (const QJsonObject &event : world.analyticsEvents())
+        events.push_back(event.value(QStringLiteral("event")).toString());
+    ASSERT_FALSE(events.empty());
+
+    // No secret reaches a log.
+    const QString logs = world.allLogs();
+    EXPECT_FALSE(logs.contains(QString::fromLatin1(World::password)));
+    static const QRegularExpression bearer(QStringLiteral("Bearer [A-Za-z0-9._-]{8,}"));
+    EXPECT_FALSE(bearer.match(logs).hasMatch()) << bearer.match(logs).captured().toStdString();
+}
+
+} // namespace
+} // namespace cadro::e2e

@@ -1,0 +1,59 @@
+// Walks the whole loop headless, as the end-to-end test does, and leaves a numbered screenshot
+// of every screen it passes and a short text log. Usage: cadro_tour <folder>
+#include "walk.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTextStream>
+
+#include <cstdio>
+
+using namespace cadro::e2e;
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: cadro_tour <folder>\n");
+        return 2;
+    }
+    QDir out(QString::fromLocal8Bit(argv[1]));
+    out.removeRecursively();
+    out.mkpath(QStringLiteral("."));
+    QFile logFile(out.filePath(QStringLiteral("tour.txt")));
+    if (!logFile.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(logFile.fileName()));
+        return 1;
+    }
+    QTextStream log(&logFile);
+    const auto say = [&log](const QString &line) {
+        log << line << '\n';
+        log.flush();
+        std::printf("%s\n", qPrintable(line));
+        std::fflush(stdout);
+    };
+
+    try {
+        World world(out.filePath(QStringLiteral("world")));
+        world.startCadro();
+        int shot = 0;
+        Walk walk(world, [&](const QString &screen) {
+            const QString name = QStringLiteral("%1-%2.png").arg(++shot, 2, 10, QLatin1Char('0')).arg(screen);
+            world.hook().screenshot(out.filePath(name));
+            say(QStringLiteral("%1 s  %2").arg(double(world.elapsed()) / 1000.0, 6, 'f', 1).arg(name));
+        });
+        walk.signIn();
+        walk.dropStems();
+        walk.renameAndUndo();
+        walk.setRouting();
+        walk.importIntoProTools();
+        walk.createPrint();
+        walk.bounceAndUpload();
+        say(QStringLiteral("The loop took %1 s from Cadro's start to Samply's answer.").arg(double(world.elapsed()) / 1000.0, 0, 'f', 1));
+    } catch (const std::exception &error) {
+        say(QStringLiteral("The tour stopped: %1").arg(QString::fromUtf8(error.what())));
+        return 1;
+    }
+    return 0;
+}

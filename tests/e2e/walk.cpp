@@ -1,0 +1,38 @@
+#include "walk.h"
+
+namespace cadro::e2e {
+
+Walk::Walk(World &world, std::function<void(const QString &screen)> onScreen)
+    : _world(world)
+    , _hook(world.hook())
+    , _onScreen(std::move(onScreen))
+{
+}
+
+void Walk::show(const QString &screen)
+{
+    if (_onScreen)
+        _onScreen(screen);
+}
+
+void Walk::signIn()
+{
+    _hook.waitFor(byName(QStringLiteral("passwordField")), 60s);
+    show(QStringLiteral("sign-in"));
+    _hook.type(byName(QStringLiteral("passwordField")), QString::fromLatin1(_world.password));
+    _hook.click(byName(QStringLiteral("loginButton")));
+
+    // A new user is shown the onboarding: what it is for, which module, the test material.
+    _hook.waitFor(byText(QStringLiteral("Let's go!")));
+    show(QStringLiteral("welcome"));
+    _hook.click(byText(QStringLiteral("Let's go!")));
+    _hook.waitFor(byText(QStringLiteral("Launch Import")));
+    show(QStringLiteral("modules"));
+    _hook.click(byText(QStringLiteral("Launch Import")));
+    _hook.click(byText(QStringLiteral("SKIP")));
+    _hook.waitFor(byName(QStringLiteral("dropZone")));
+    _hook.waitFor(with(byName(QStringLiteral("sessionText")), QStringLiteral("contains"), QStringLiteral("Demo Song")));
+    show(QStringLiteral("import-workspace"));
+}
+
+} // namespace cadro::e2e
