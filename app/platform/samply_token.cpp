@@ -40,8 +40,9 @@ QCoro::Task<QString> readSamplyToken()
     const std::optional<QString> stored = co_await platform().credentialStore().read(key);
     if (stored)
         co_return *stored;
+    // A copy: QCoro moves from an lvalue it is given to return.
     if (!tokenForThisRun().isEmpty())
-        co_return tokenForThisRun();
+        co_return QString(tokenForThisRun());
     Preferences &preferences = platform().preferences();
     const QString left = preferences.getString(key).value_or(QString());
     if (left.isEmpty())

@@ -275,6 +275,8 @@ TEST_F(DeepLinksTest, WithoutASecretServiceTheSamplyTokenIsKeptForThisRunOnly)
     platform().setCredentialStore(std::make_shared<NoSecretServiceStore>());
     const QString token = QStringLiteral("sam-run-only-5c4b");
     handle(QStringLiteral("cadro://samply?token=") + token);
+    // The picker reads it, then the bounce page: each read finds it.
+    EXPECT_EQ(run(readSamplyToken()), token);
     EXPECT_EQ(run(readSamplyToken()), token);
     EXPECT_FALSE(preferences.store().contains(QString::fromLatin1(samplyTokenKey)));
     EXPECT_EQ(refreshes, 1);
