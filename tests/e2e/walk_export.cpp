@@ -229,6 +229,10 @@ void Walk::bounceAndUpload()
     _hook.waitFor(with(byName(QStringLiteral("bounceStatus")), QStringLiteral("text"), QStringLiteral("Bounce completed")), 180s);
     _hook.waitFor(with(byText(QStringLiteral("Start new")), QStringLiteral("enabled"), true), 60s);
     _hook.waitFor(with(inside(byName(QStringLiteral("cardLabel")), QStringLiteral("sessionCard0")), QStringLiteral("text"), QStringLiteral("Completed")));
+    // The opened card lists the print with its formats.
+    _hook.click(byName(QStringLiteral("sessionCard0")));
+    _hook.waitFor(inside(byText(printName), QStringLiteral("printRow0_0")));
+    _hook.waitFor(with(inside(byName(QStringLiteral("rowChip")), QStringLiteral("printRow0_0")), QStringLiteral("text"), QStringLiteral("Completed")));
     show(QStringLiteral("uploaded"));
 
     // Back on the print settings, which close as the user leaves them.
