@@ -328,7 +328,8 @@ void expectExportLanded(const World &world)
     QStringList events;
     QJsonObject exportData;
     for (const QJsonObject &line : world.analyticsEvents()) {
-        const QJsonObject event = line.value(QStringLiteral("body")).toObject();
+        // analytics_sim keeps each request's path and body; the event is the body.
+        const QJsonObject event = line.contains(QStringLiteral("body")) ? line.value(QStringLiteral("body")).toObject() : line;
         const QString name = event.value(QStringLiteral("event")).toString();
         const QJsonObject properties = event.value(QStringLiteral("properties")).toObject();
         if (name == QLatin1String("$screen"))
