@@ -26,10 +26,12 @@ int main(int argc, char **argv)
     // The end-to-end test and the demo's tour shorten the fixed waits and drive the window.
     if (const double scale = qEnvironmentVariable("CADRO_TIME_SCALE").toDouble(); scale > 0)
         setTimeScale(scale);
-    TestHook::startFromEnvironment(&app);
+    TestHook *hook = TestHook::startFromEnvironment(&app);
 
     Platform &facilities = platform();
     MainWindow window(facilities);
+    if (hook)
+        hook->takeOverBrowser(facilities);
     AppDelegate delegate(facilities.deepLinks());
     delegate.listen();
     for (const QString &link : links)

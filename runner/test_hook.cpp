@@ -1,6 +1,8 @@
 #include "test_hook.h"
 
 #include "components/navigator.h"
+#include "platform/platform.h"
+#include "platform/url_launcher.h"
 #include "utils/logging.h"
 
 #include <QAbstractButton>
@@ -28,6 +30,8 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace cadro {
@@ -331,7 +335,35 @@ QJsonObject state()
     return object;
 }
 
+// Lists what the program opens instead of starting a browser, so the driver can follow it.
+class DriverUrlLauncher : public UrlLauncher
+{
+public:
+    explicit DriverUrlLauncher(std::function<void(const QUrl &)> opened)
+        : _opened(std::move(opened))
+    {
+    }
+
+    QCoro::Task<bool> open(QUrl url) override
+    {
+        _opened(url);
+        co_return true;
+    }
+
+private:
+    std::function<void(const QUrl &)> _opened;
+};
+
 } // namespace
+
+void TestHook::takeOverBrowser(Platform &platform)
+{
+    QPointer<TestHook> self(this);
+    platform.setUrlLauncher(std::make_shared<DriverUrlLauncher>([self](const QUrl &url) {
+        if (self)
+            self->_opened << url.toString(QUrl::FullyEncoded);
+    }));
+}
 
 TestHook *TestHook::startFromEnvironment(QObject *parent)
 {
@@ -374,8 +406,11 @@ TestHook::TestHook(QObject *parent)
 QJsonObject TestHook::handle(const QJsonObject &request)
 {
     const QString command = request.value(QStringLiteral("cmd")).toString();
-    if (command == QLatin1String("state"))
-        return success(state());
+    if (command == QLatin1String("state")) {
+        QJsonObject object = state();
+        object.insert(QStringLiteral("opened"), QJsonArray::fromStringList(_opened));
+        return success(object);
+    }
     if (command == QLatin1String("quit")) {
         QTimer::singleShot(0, qApp, &QApplication::quit);
         return success();

@@ -6,6 +6,8 @@
 
 namespace cadro {
 
+class Platform;
+
 /**
  * A local socket through which an outside driver (the end-to-end test, the demo's tour) uses
  * the running program as a user would: it finds widgets by text or name, clicks them, types,
@@ -25,6 +27,9 @@ namespace cadro {
  * and "key" (through the focused window, where hot keys act; both take "key" as a key sequence),
  * "menu" ("text" of an entry of the open menu), "choose" ("item" of a combo box), "drop"
  * ("paths"), "screenshot" ("file"), "quit".
+ *
+ * With the hook the driver is the browser: addresses the program opens are not handed to the
+ * desktop but listed under "opened" in the answer to "state", for the driver to follow.
  */
 class TestHook : public QObject
 {
@@ -34,11 +39,14 @@ public:
     static TestHook *startFromEnvironment(QObject *parent);
 
     QJsonObject handle(const QJsonObject &request);
+    /** Puts itself in the place of the browser (see above); call once the facilities are registered. */
+    void takeOverBrowser(Platform &platform);
 
 private:
     explicit TestHook(QObject *parent);
 
     QLocalServer _server;
+    QStringList _opened;
 };
 
 } // namespace cadro

@@ -7,13 +7,31 @@
 
 namespace cadro {
 
+namespace {
+
+// Without a Secret Service the token is kept for this run only, as the back-end session is.
+QString &tokenForThisRun()
+{
+    static QString token;
+    return token;
+}
+
+} // namespace
+
 QCoro::Task<> writeSamplyToken(QString token)
 {
     CredentialStore &store = platform().credentialStore();
-    if (token.isEmpty())
+    tokenForThisRun().clear();
+    if (token.isEmpty()) {
         co_await store.remove(QString::fromLatin1(samplyTokenKey));
-    else
+        co_return;
+    }
+    try {
         co_await store.write(QString::fromLatin1(samplyTokenKey), token);
+    } catch (const CredentialStoreUnavailable &) {
+        // The store has said so in the log already.
+        tokenForThisRun() = token;
+    }
 }
 
 QCoro::Task<QString> readSamplyToken()
@@ -22,6 +40,9 @@ QCoro::Task<QString> readSamplyToken()
     const std::optional<QString> stored = co_await platform().credentialStore().read(key);
     if (stored)
         co_return *stored;
+    // A copy: QCoro moves from an lvalue it is given to return.
+    if (!tokenForThisRun().isEmpty())
+        co_return QString(tokenForThisRun());
     Preferences &preferences = platform().preferences();
     const QString left = preferences.getString(key).value_or(QString());
     if (left.isEmpty())
@@ -30,7 +51,8 @@ QCoro::Task<QString> readSamplyToken()
     bool moved = false;
     try {
         co_await writeSamplyToken(left);
-        moved = true;
+        // Kept for this run only, it stays in the file for the next.
+        moved = tokenForThisRun().isEmpty();
     } catch (const std::exception &error) {
         qCWarning(lcPlatform).noquote() << "The Samply token stays where it was:" << error.what();
     }

@@ -9,7 +9,10 @@ namespace cadro {
 /** Where the Samply access token lives in the credential store. */
 inline constexpr auto samplyTokenKey = "samply_token";
 
-/** Stores the Samply token; an empty one clears it. Throws when the store refuses it. */
+/**
+ * Stores the Samply token; an empty one clears it. Throws when the store refuses it; without a
+ * Secret Service at all the token is kept for this run only.
+ */
 QCoro::Task<> writeSamplyToken(QString token);
 
 /**

@@ -208,7 +208,9 @@ void World::layOut()
     _environment.insert(QStringLiteral("CADRO_OSASCRIPT_LOG"), path(QStringLiteral("osascript.log")));
     _environment.insert(QStringLiteral("CADRO_OPEN_LOG"), path(QStringLiteral("open.log")));
     _environment.insert(QStringLiteral("CADRO_OPEN_PTSL_FILE"), path(QStringLiteral("ptsl-open")));
-    _environment.insert(QStringLiteral("CADRO_INSTANCE"), QStringLiteral("cadro-e2e-%1").arg(QCoreApplication::applicationPid()));
+    // Not "cadro-e2e-<pid>": the scenario's folder has that name in the same temporary folder,
+    // where the instance's socket would go, and a link could then never reach Cadro.
+    _environment.insert(QStringLiteral("CADRO_INSTANCE"), QStringLiteral("cadro-e2e-instance-%1").arg(QCoreApplication::applicationPid()));
     _environment.insert(QStringLiteral("CADRO_TEST_HOOK"), QStringLiteral("cadro-e2e-hook-%1").arg(QCoreApplication::applicationPid()));
     _environment.insert(QStringLiteral("CADRO_TIME_SCALE"), QString::number(_timeScale));
     _environment.insert(QStringLiteral("CADRO_FONT_DIR"), build + QStringLiteral("/runner/fonts"));
@@ -230,6 +232,26 @@ void World::startCadro()
         throw std::runtime_error("cannot start Cadro");
     _hook = std::make_unique<HookClient>(_environment.value(QStringLiteral("CADRO_TEST_HOOK")));
     _hook->connect();
+}
+
+void World::openLink(const QString &link)
+{
+    QProcess second;
+    second.setProgram(QStringLiteral(CADRO_BUILD_DIR) + QStringLiteral("/runner/Cadro"));
+    second.setArguments({link});
+    // Should the hand-off fail, the second Cadro must not take the driver's socket.
+    QProcessEnvironment environment = _environment;
+    environment.remove(QStringLiteral("CADRO_TEST_HOOK"));
+    second.setProcessEnvironment(environment);
+    second.setProcessChannelMode(QProcess::MergedChannels);
+    second.start();
+    if (!second.waitForFinished(30000)) {
+        second.kill();
+        second.waitForFinished(5000);
+        throw std::runtime_error("the second start of Cadro with a link did not end: " + second.readAll().toStdString());
+    }
+    if (second.exitStatus() != QProcess::NormalExit || second.exitCode() != 0)
+        throw std::runtime_error("the second start of Cadro with a link failed: " + second.readAll().toStdString());
 }
 
 void World::endCadro()
@@ -304,8 +326,12 @@ QString World::cadroLog() const
 QString World::allLogs() const
 {
     QString text;
-    for (const char *name : {"cadro.log", "osascript.log", "samply-requests.jsonl", "analytics-events.jsonl", "cmanager.log", "open.log"})
+    for (const char *name : {"cadro.log", "osascript.log", "analytics-events.jsonl", "cmanager.log", "open.log"})
         text += readText(path(QLatin1String(name))) + QLatin1Char('\n');
+    for (QJsonObject request : samplyRequests()) {
+        request.remove(QStringLiteral("authorization"));
+        text += QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact)) + QLatin1Char('\n');
+    }
     for (const QJsonObject &request : ptslRequests())
         text += QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact)) + QLatin1Char('\n');
     text += _backend->errors() + _analytics->errors() + _samply->errors();

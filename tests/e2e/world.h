@@ -38,6 +38,11 @@ public:
     /** Starts Cadro signed out (the demo user's e-mail filled in) and connects to its hook. */
     void startCadro();
     HookClient &hook() { return *_hook; }
+    /**
+     * Hands a cadro:// link to the running Cadro the way the desktop does: a second start with
+     * the link, which passes it on and ends. Throws when it does not end in time.
+     */
+    void openLink(const QString &link);
     /** Milliseconds since startCadro(). */
     qint64 elapsed() const { return _clock.elapsed(); }
 
@@ -62,7 +67,11 @@ public:
     std::vector<QJsonObject> analyticsEvents() const;
     /** Cadro's output (standard output and error) so far. */
     QString cadroLog() const;
-    /** The text of every log the world keeps, Cadro's included, for the search for secrets. */
+    /**
+     * The text of every log the world keeps, Cadro's included, for the search for secrets.
+     * Samply's request log leaves out the Authorization header it was sent: that is where the
+     * token belongs.
+     */
     QString allLogs() const;
 
 private:

@@ -257,6 +257,43 @@ TEST_F(DeepLinksTest, ATokenLeftInThePreferenceStoreMovesToTheCredentialStoreOnc
     EXPECT_EQ(run(readSamplyToken()), QStringLiteral("old-token"));
 }
 
+namespace {
+
+// A desktop without a Secret Service: nothing is kept, writes say so.
+class NoSecretServiceStore : public CredentialStore
+{
+public:
+    QCoro::Task<std::optional<QString>> read(QString) override { co_return std::nullopt; }
+    QCoro::Task<> write(QString, QString) override { throw CredentialStoreUnavailable(); }
+    QCoro::Task<> remove(QString) override { co_return; }
+};
+
+} // namespace
+
+TEST_F(DeepLinksTest, WithoutASecretServiceTheSamplyTokenIsKeptForThisRunOnly)
+{
+    platform().setCredentialStore(std::make_shared<NoSecretServiceStore>());
+    const QString token = QStringLiteral("sam-run-only-5c4b");
+    handle(QStringLiteral("cadro://samply?token=") + token);
+    // The picker reads it, then the bounce page: each read finds it.
+    EXPECT_EQ(run(readSamplyToken()), token);
+    EXPECT_EQ(run(readSamplyToken()), token);
+    EXPECT_FALSE(preferences.store().contains(QString::fromLatin1(samplyTokenKey)));
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_TRUE(log.lines().filter(token).isEmpty()) << log.dump();
+
+    // Signing out of Samply forgets it.
+    run(writeSamplyToken(QString()));
+    EXPECT_EQ(run(readSamplyToken()), QString());
+
+    // A token an older version left in the file stays there for the next run.
+    preferences.store().setString(QString::fromLatin1(samplyTokenKey), QStringLiteral("old-token"));
+    EXPECT_EQ(run(readSamplyToken()), QStringLiteral("old-token"));
+    EXPECT_EQ(preferences.store().getString(QString::fromLatin1(samplyTokenKey)), QStringLiteral("old-token"));
+    run(writeSamplyToken(QString()));
+    platform().setCredentialStore(credentials);
+}
+
 TEST_F(DeepLinksTest, TwoWordsInOneLinkRunBothInOrder)
 {
     handle(QStringLiteral("cadro://samply/signin?token=both-words"));
