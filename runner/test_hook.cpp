@@ -354,6 +354,17 @@ private:
     std::function<void(const QUrl &)> _opened;
 };
 
+// Where a click lands: the widget's centre, a point given inside it, or a row of a list.
+std::optional<QPoint> clickPoint(QWidget *widget, const QJsonObject &request)
+{
+    std::optional<QPoint> offset;
+    if (request.contains(QStringLiteral("x")))
+        offset = QPoint(request.value(QStringLiteral("x")).toInt(), request.value(QStringLiteral("y")).toInt());
+    if (auto *view = qobject_cast<QAbstractItemView *>(widget); view && request.contains(QStringLiteral("item")))
+        return itemPoint(view, request.value(QStringLiteral("item")).toString(), offset);
+    return offset ? *offset : widget->rect().center();
+}
+
 } // namespace
 
 void TestHook::takeOverBrowser(Platform &platform)
@@ -508,22 +519,25 @@ QJsonObject TestHook::handle(const QJsonObject &request)
     if (command == QLatin1String("click") || command == QLatin1String("rightClick") || command == QLatin1String("doubleClick")) {
         if (!widget->isEnabled())
             return failure(QStringLiteral("The widget is disabled"));
-        QPoint at = widget->rect().center();
-        std::optional<QPoint> offset;
-        if (request.contains(QStringLiteral("x")))
-            offset = QPoint(request.value(QStringLiteral("x")).toInt(), request.value(QStringLiteral("y")).toInt());
-        if (auto *view = qobject_cast<QAbstractItemView *>(widget); view && request.contains(QStringLiteral("item"))) {
-            const QString item = request.value(QStringLiteral("item")).toString();
-            const std::optional<QPoint> point = itemPoint(view, item, offset);
-            if (!point)
-                return failure(QStringLiteral("No row shows \"%1\"").arg(item));
-            at = *point;
-        } else if (offset) {
-            at = *offset;
-        }
+        const std::optional<QPoint> at = clickPoint(widget, request);
+        if (!at)
+            return failure(QStringLiteral("No row shows \"%1\"").arg(request.value(QStringLiteral("item")).toString()));
         const Qt::MouseButton button = command == QLatin1String("rightClick") ? Qt::RightButton : Qt::LeftButton;
         const int count = command == QLatin1String("doubleClick") ? 2 : 1;
-        QTimer::singleShot(0, this, [guarded, at, button, count] { click(guarded, at, button, count); });
+        // A screen may rebuild between the answer and the click: the widget is then looked up again.
+        QTimer::singleShot(0, this, [request, index, guarded, at, button, count] {
+            QPointer<QWidget> target = guarded;
+            std::optional<QPoint> point = at;
+            if (!target) {
+                const QList<QWidget *> now = Selector(request).find();
+                if (index >= now.size())
+                    return;
+                target = now.at(index);
+                point = clickPoint(target, request);
+            }
+            if (point)
+                click(target, *point, button, count);
+        });
         return success({{QStringLiteral("widget"), describe(widget)}});
     }
     if (command == QLatin1String("type")) {

@@ -29,17 +29,31 @@ TEST(Scenario, ProducerWalksTheWholeLoop)
         return;
     }
 
-    // The analytics events arrive in the order the user did things.
-    std::vector<QString> events;
-    for (const QJsonObject &event : world.analyticsEvents())
-        events.push_back(event.value(QStringLiteral("event")).toString());
-    ASSERT_FALSE(events.empty());
+    // The analytics events arrive in the order the user did things, across the two workspaces.
+    QStringList events;
+    for (const QJsonObject &event : world.analyticsEvents()) {
+        const QString name = event.value(QStringLiteral("event")).toString();
+        events << (name == QLatin1String("$screen")
+                       ? QStringLiteral("screen ") + event.value(QStringLiteral("properties")).toObject().value(QStringLiteral("$screen_name")).toString()
+                       : name);
+    }
+    const QStringList milestones{QStringLiteral("exit onboarding"), QStringLiteral("import_drag"),    QStringLiteral("import_button"),
+                                 QStringLiteral("import_data"),     QStringLiteral("screen Export Screen"), QStringLiteral("export_data"),
+                                 QStringLiteral("screen Bounce page")};
+    qsizetype from = 0;
+    for (const QString &milestone : milestones) {
+        from = events.indexOf(milestone, from);
+        ASSERT_GE(from, 0) << milestone.toStdString() << " missing or out of order in: " << events.join(QStringLiteral(", ")).toStdString();
+    }
 
     // No secret reaches a log.
     const QString logs = world.allLogs();
     EXPECT_FALSE(logs.contains(QString::fromLatin1(World::password)));
     static const QRegularExpression bearer(QStringLiteral("Bearer [A-Za-z0-9._-]{8,}"));
     EXPECT_FALSE(bearer.match(logs).hasMatch()) << bearer.match(logs).captured().toStdString();
+
+    if (!::testing::Test::HasFailure())
+        QDir(world.folder()).removeRecursively();
 }
 
 } // namespace

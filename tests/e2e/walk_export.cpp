@@ -120,9 +120,17 @@ void Walk::createPrint()
     show(QStringLiteral("export"));
 
     // A print by hand: its name, two of the session's tracks, one interleaved file.
-    _hook.click(createButton);
+    // While the session's tracks are still being read the button does nothing; a user clicks again.
     const QString dialog = QStringLiteral("addOrEditPrintDialog");
-    _hook.waitFor(inside(byText(QStringLiteral("Create custom print")), dialog));
+    const QJsonObject dialogTitle = inside(byText(QStringLiteral("Create custom print")), dialog);
+    for (int attempt = 0; attempt < 30 && _hook.find(dialogTitle).isEmpty(); ++attempt) {
+        _hook.click(createButton);
+        try {
+            _hook.waitFor(dialogTitle, 2s);
+        } catch (const std::runtime_error &) {
+        }
+    }
+    _hook.waitFor(dialogTitle);
     _hook.type(inside(byName(QStringLiteral("printName")), dialog), printName);
     const QJsonObject trackNames = inside(byName(QStringLiteral("nameChip")), QStringLiteral("trackRow"));
     for (const QString &track : printTracks) {
@@ -327,9 +335,7 @@ void expectExportLanded(const World &world)
     // Analytics saw the export screen, the export's data (the print, Pro Tools), then the bounce page.
     QStringList events;
     QJsonObject exportData;
-    for (const QJsonObject &line : world.analyticsEvents()) {
-        // analytics_sim keeps each request's path and body; the event is the body.
-        const QJsonObject event = line.contains(QStringLiteral("body")) ? line.value(QStringLiteral("body")).toObject() : line;
+    for (const QJsonObject &event : world.analyticsEvents()) {
         const QString name = event.value(QStringLiteral("event")).toString();
         const QJsonObject properties = event.value(QStringLiteral("properties")).toObject();
         if (name == QLatin1String("$screen"))

@@ -78,14 +78,9 @@ QList<QPair<QString, QString>> routingRows(HookClient &hook)
 }
 
 // An analytics event's name and properties, as the stand-in wrote the capture's body.
-QJsonObject bodyOf(const QJsonObject &line)
+QString eventName(const QJsonObject &event)
 {
-    return line.contains(QStringLiteral("body")) ? line.value(QStringLiteral("body")).toObject() : line;
-}
-
-QString eventName(const QJsonObject &line)
-{
-    return bodyOf(line).value(QStringLiteral("event")).toString();
+    return event.value(QStringLiteral("event")).toString();
 }
 
 std::optional<QJsonObject> lastEvent(const World &world, const QString &name)
@@ -93,7 +88,7 @@ std::optional<QJsonObject> lastEvent(const World &world, const QString &name)
     std::optional<QJsonObject> found;
     for (const QJsonObject &line : world.analyticsEvents()) {
         if (eventName(line) == name)
-            found = bodyOf(line).value(QStringLiteral("properties")).toObject();
+            found = line.value(QStringLiteral("properties")).toObject();
     }
     return found;
 }

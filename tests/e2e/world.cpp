@@ -315,7 +315,11 @@ std::vector<QJsonObject> World::samplyRequests() const
 
 std::vector<QJsonObject> World::analyticsEvents() const
 {
-    return readJsonLines(path(QStringLiteral("analytics-events.jsonl")));
+    // The stand-in keeps each request's path and body; the body is the event.
+    std::vector<QJsonObject> events;
+    for (const QJsonObject &request : readJsonLines(path(QStringLiteral("analytics-events.jsonl"))))
+        events.push_back(request.value(QStringLiteral("body")).toObject());
+    return events;
 }
 
 QString World::cadroLog() const

@@ -63,7 +63,7 @@ public:
     QStringList osascriptScripts() const;
     /** Samply's requests in order (method, path, query, body). */
     std::vector<QJsonObject> samplyRequests() const;
-    /** The analytics events in order. */
+    /** The analytics events in order ("event", "properties"...). */
     std::vector<QJsonObject> analyticsEvents() const;
     /** Cadro's output (standard output and error) so far. */
     QString cadroLog() const;
