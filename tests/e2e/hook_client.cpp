@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QThread>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace cadro::e2e {
@@ -114,29 +115,40 @@ void HookClient::waitUntil(const std::function<bool()> &condition, const QString
     }
 }
 
+void HookClient::actOnWidget(const QJsonObject &request, std::chrono::milliseconds timeout)
+{
+    // A screen that rebuilds between the look and the act takes the widget away; look again.
+    const QDeadlineTimer deadline(timeout);
+    while (true) {
+        waitFor(request, std::chrono::milliseconds(std::max<qint64>(deadline.remainingTime(), 0)));
+        const QJsonObject reply = send(request);
+        if (reply.value(QStringLiteral("ok")).toBool())
+            return;
+        const QString error = reply.value(QStringLiteral("error")).toString();
+        if (!error.startsWith(QLatin1String("No widget matches")) || deadline.hasExpired())
+            fail(QStringLiteral("%1 failed: %2\n%3").arg(compact(request), error, describeWindow()));
+    }
+}
+
 void HookClient::click(const QJsonObject &selector)
 {
-    waitFor(with(selector, QStringLiteral("enabled"), true));
-    act(with(with(selector, QStringLiteral("enabled"), true), QStringLiteral("cmd"), QStringLiteral("click")));
+    actOnWidget(with(with(selector, QStringLiteral("enabled"), true), QStringLiteral("cmd"), QStringLiteral("click")));
 }
 
 void HookClient::doubleClick(const QJsonObject &selector)
 {
-    waitFor(with(selector, QStringLiteral("enabled"), true));
-    act(with(with(selector, QStringLiteral("enabled"), true), QStringLiteral("cmd"), QStringLiteral("doubleClick")));
+    actOnWidget(with(with(selector, QStringLiteral("enabled"), true), QStringLiteral("cmd"), QStringLiteral("doubleClick")));
 }
 
 void HookClient::rightClick(const QJsonObject &selector)
 {
-    waitFor(with(selector, QStringLiteral("enabled"), true));
-    act(with(with(selector, QStringLiteral("enabled"), true), QStringLiteral("cmd"), QStringLiteral("rightClick")));
+    actOnWidget(with(with(selector, QStringLiteral("enabled"), true), QStringLiteral("cmd"), QStringLiteral("rightClick")));
 }
 
 void HookClient::type(const QJsonObject &selector, const QString &value)
 {
-    waitFor(selector);
     QJsonObject request = with(selector, QStringLiteral("cmd"), QStringLiteral("type"));
-    act(with(request, QStringLiteral("value"), value));
+    actOnWidget(with(request, QStringLiteral("value"), value));
 }
 
 void HookClient::key(const QString &sequence)

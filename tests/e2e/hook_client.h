@@ -69,6 +69,9 @@ public:
     QString describeWindow();
 
 private:
+    /** Waits for the widget `request` names and sends it, again when it went meanwhile. */
+    void actOnWidget(const QJsonObject &request, std::chrono::milliseconds timeout = 30s);
+
     QString _name;
     QLocalSocket _socket;
 };

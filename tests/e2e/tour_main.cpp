@@ -7,9 +7,25 @@
 #include <QFile>
 #include <QTextStream>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 using namespace cadro::e2e;
+
+namespace {
+
+QByteArray g_mark;
+
+// Ctrl+C ends the tour's stand-ins, Cadro and what Cadro started, too.
+extern "C" void endTour(int signal)
+{
+    if (!g_mark.isEmpty())
+        World::endMarked(g_mark);
+    std::_Exit(128 + signal);
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -35,7 +51,12 @@ int main(int argc, char **argv)
     };
 
     try {
-        World world(out.filePath(QStringLiteral("world")));
+        // The fixed waits of the app at a tenth, as in the test; CADRO_TIME_SCALE=1 walks at full length.
+        const double scale = qEnvironmentVariableIsSet("CADRO_TIME_SCALE") ? qEnvironmentVariable("CADRO_TIME_SCALE").toDouble() : 0.1;
+        World world(out.filePath(QStringLiteral("world")), scale);
+        g_mark = world.mark();
+        std::signal(SIGINT, endTour);
+        std::signal(SIGTERM, endTour);
         world.startCadro();
         int shot = 0;
         Walk walk(world, [&](const QString &screen) {
@@ -50,7 +71,9 @@ int main(int argc, char **argv)
         walk.importIntoProTools();
         walk.createPrint();
         walk.bounceAndUpload();
-        say(QStringLiteral("The loop took %1 s from Cadro's start to Samply's answer.").arg(double(world.elapsed()) / 1000.0, 0, 'f', 1));
+        say(QStringLiteral("The loop took %1 s from Cadro's start to Samply's answer (time scale %2).")
+                .arg(double(world.elapsed()) / 1000.0, 0, 'f', 1)
+                .arg(scale));
     } catch (const std::exception &error) {
         say(QStringLiteral("The tour stopped: %1").arg(QString::fromUtf8(error.what())));
         return 1;

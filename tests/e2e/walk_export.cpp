@@ -120,19 +120,28 @@ void Walk::createPrint()
     show(QStringLiteral("export"));
 
     // A print by hand: its name, two of the session's tracks, one interleaved file.
-    // While the session's tracks are still being read the button does nothing; a user clicks again.
+    // While the session's tracks are still being read the button does nothing, or the dialog
+    // opens on an empty track list; a user clicks again, or closes it and asks once more.
     const QString dialog = QStringLiteral("addOrEditPrintDialog");
     const QJsonObject dialogTitle = inside(byText(QStringLiteral("Create custom print")), dialog);
-    for (int attempt = 0; attempt < 30 && _hook.find(dialogTitle).isEmpty(); ++attempt) {
-        _hook.click(createButton);
+    const QJsonObject trackNames = inside(byName(QStringLiteral("nameChip")), QStringLiteral("trackRow"));
+    const QJsonObject firstTrack = with(trackNames, QStringLiteral("text"), printTracks.first());
+    for (int attempt = 0; attempt < 30; ++attempt) {
+        if (_hook.find(dialogTitle).isEmpty())
+            _hook.click(createButton);
         try {
             _hook.waitFor(dialogTitle, 2s);
+            _hook.waitFor(firstTrack, 5s);
+            break;
         } catch (const std::runtime_error &) {
+            if (!_hook.find(dialogTitle).isEmpty()) {
+                _hook.click(inside(byText(QStringLiteral("Cancel")), dialog));
+                _hook.waitGone(byName(dialog));
+            }
         }
     }
-    _hook.waitFor(dialogTitle);
+    _hook.waitFor(firstTrack);
     _hook.type(inside(byName(QStringLiteral("printName")), dialog), printName);
-    const QJsonObject trackNames = inside(byName(QStringLiteral("nameChip")), QStringLiteral("trackRow"));
     for (const QString &track : printTracks) {
         _hook.waitFor(with(trackNames, QStringLiteral("text"), track));
         const QJsonObject box = with(byName(QStringLiteral("trackCheckbox")), QStringLiteral("index"), positionOf(_hook, trackNames, track));

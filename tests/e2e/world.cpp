@@ -103,6 +103,9 @@ World::World(const QString &folder, double timeScale)
     if (!_folder.mkpath(QStringLiteral(".")))
         throw std::runtime_error("cannot make " + folder.toStdString());
     _folder.setPath(QFileInfo(folder).absoluteFilePath());
+    // Everything the world starts, and all that it starts in turn, carries the mark.
+    _mark = QStringLiteral("CADRO_E2E_RUN=%1-%2").arg(QCoreApplication::applicationPid()).arg(quintptr(this)).toUtf8();
+    qputenv("CADRO_E2E_RUN", _mark.mid(_mark.indexOf('=') + 1));
     layOut();
 }
 
@@ -189,9 +192,7 @@ void World::layOut()
     test::writeAudio(path(QStringLiteral("stems/Guitar.wav")), stereo, test::leftRight(test::sawLead(), test::silence()));
     test::writeAudio(path(QStringLiteral("stems/Silence.wav")), stereo, test::silence());
 
-    const QByteArray mark = QStringLiteral("CADRO_E2E_RUN=%1-%2").arg(QCoreApplication::applicationPid()).arg(quintptr(this)).toUtf8();
     _environment = QProcessEnvironment::systemEnvironment();
-    _environment.insert(QString::fromUtf8(mark.split('=').first()), QString::fromUtf8(mark.split('=').last()));
     _environment.insert(QStringLiteral("PATH"), build + QStringLiteral("/standins/bin:") + _environment.value(QStringLiteral("PATH")));
     _environment.insert(QStringLiteral("HOME"), home);
     _environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
@@ -214,7 +215,6 @@ void World::layOut()
     _environment.insert(QStringLiteral("CADRO_TEST_HOOK"), QStringLiteral("cadro-e2e-hook-%1").arg(QCoreApplication::applicationPid()));
     _environment.insert(QStringLiteral("CADRO_TIME_SCALE"), QString::number(_timeScale));
     _environment.insert(QStringLiteral("CADRO_FONT_DIR"), build + QStringLiteral("/runner/fonts"));
-    _mark = mark;
 }
 
 void World::startCadro()
@@ -263,9 +263,16 @@ void World::endCadro()
             _cadro->waitForFinished(5000);
         }
     }
-    // The companion server and the manager live on after Cadro, as on a Mac.
+    // The companion server and the manager live on after Cadro, as on a Mac; the stand-ins
+    // follow them.
+    endMarked(_mark);
+    qunsetenv("CADRO_E2E_RUN");
+}
+
+void World::endMarked(const QByteArray &mark)
+{
     for (int round = 0; round < 50; ++round) {
-        const QList<qint64> left = processesMarked(_mark);
+        const QList<qint64> left = processesMarked(mark);
         if (left.isEmpty())
             break;
         for (const qint64 pid : left)

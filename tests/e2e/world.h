@@ -43,6 +43,10 @@ public:
      * the link, which passes it on and ends. Throws when it does not end in time.
      */
     void openLink(const QString &link);
+    /** "CADRO_E2E_RUN=<id>": the environment entry of every process the world started. */
+    QByteArray mark() const { return _mark; }
+    /** Ends every process (but this one) whose environment holds `mark`. */
+    static void endMarked(const QByteArray &mark);
     /** Milliseconds since startCadro(). */
     qint64 elapsed() const { return _clock.elapsed(); }
 
