@@ -3,24 +3,20 @@
 #include "components/navigator.h"
 #include "platform/platform.h"
 #include "platform/url_launcher.h"
+#include "synthetic_input.h"
 #include "utils/logging.h"
+#include "widget_lookup.h"
 
 #include <QAbstractButton>
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
-#include <QCursor>
 #include <QDialog>
-#include <QGroupBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QKeySequence>
-#include <QLabel>
 #include <QLineEdit>
 #include <QLocalSocket>
 #include <QMenu>
-#include <QMimeData>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScreen>
@@ -29,195 +25,14 @@
 #include <QUrl>
 #include <QWindow>
 
-#include <algorithm>
 #include <functional>
-#include <memory>
 #include <optional>
 
 namespace cadro {
 
+using namespace hook;
+
 namespace {
-
-QString plainText(QString text)
-{
-    // Buttons and menu entries carry '&' mnemonics and a tab before their shortcut.
-    text = text.section(QLatin1Char('\t'), 0, 0);
-    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
-    text.remove(QLatin1Char('&'));
-    text.replace(QStringLiteral("\x01"), QStringLiteral("&"));
-    return text;
-}
-
-QString textOf(const QWidget *widget)
-{
-    if (auto *button = qobject_cast<const QAbstractButton *>(widget))
-        return plainText(button->text());
-    if (auto *label = qobject_cast<const QLabel *>(widget))
-        return label->text();
-    if (auto *edit = qobject_cast<const QLineEdit *>(widget))
-        return edit->text();
-    if (auto *combo = qobject_cast<const QComboBox *>(widget))
-        return combo->currentText();
-    if (auto *group = qobject_cast<const QGroupBox *>(widget))
-        return group->title();
-    if (auto *edit = qobject_cast<const QPlainTextEdit *>(widget))
-        return edit->toPlainText();
-    if (auto *edit = qobject_cast<const QTextEdit *>(widget))
-        return edit->toPlainText();
-    if (widget->isWindow())
-        return widget->windowTitle();
-    return {};
-}
-
-QStringList namesOf(const QWidget *widget)
-{
-    QStringList names{textOf(widget), widget->accessibleName(), widget->toolTip()};
-    if (auto *edit = qobject_cast<const QLineEdit *>(widget))
-        names << edit->placeholderText();
-    names.removeAll(QString());
-    return names;
-}
-
-// Windows a user sees first come first: the open menu, the modal dialog, the active window.
-QList<QWidget *> windowsInOrder()
-{
-    QList<QWidget *> windows;
-    const auto add = [&windows](QWidget *window) {
-        if (window && window->isVisible() && !windows.contains(window))
-            windows << window;
-    };
-    add(QApplication::activePopupWidget());
-    add(QApplication::activeModalWidget());
-    add(QApplication::activeWindow());
-    for (QWidget *window : QApplication::topLevelWidgets())
-        add(window);
-    return windows;
-}
-
-struct Selector
-{
-    QString text;
-    QString contains;
-    QString name;
-    QString className;
-    QString within;
-    bool enabledOnly = false;
-
-    // "text" names a widget by what it shows; what "type" enters is its "value".
-    explicit Selector(const QJsonObject &request)
-        : text(request.value(QStringLiteral("text")).toString())
-        , contains(request.value(QStringLiteral("contains")).toString())
-        , name(request.value(QStringLiteral("name")).toString())
-        , className(request.value(QStringLiteral("class")).toString())
-        , within(request.value(QStringLiteral("within")).toString())
-        , enabledOnly(request.value(QStringLiteral("enabled")).toBool(false))
-    {
-    }
-
-    bool isEmpty() const { return text.isEmpty() && contains.isEmpty() && name.isEmpty() && className.isEmpty(); }
-
-    bool matches(QWidget *widget) const
-    {
-        if (enabledOnly && !widget->isEnabled())
-            return false;
-        if (!name.isEmpty() && widget->objectName() != name)
-            return false;
-        if (!className.isEmpty() && !widget->inherits(className.toLatin1().constData()))
-            return false;
-        const QStringList names = namesOf(widget);
-        if (!text.isEmpty() && !names.contains(text))
-            return false;
-        if (!contains.isEmpty()
-            && std::none_of(names.begin(), names.end(), [this](const QString &n) { return n.contains(contains, Qt::CaseInsensitive); }))
-            return false;
-        if (!within.isEmpty()) {
-            bool inside = false;
-            for (QWidget *parent = widget->parentWidget(); parent && !inside; parent = parent->parentWidget())
-                inside = parent->objectName() == within || parent->inherits(within.toLatin1().constData());
-            if (!inside)
-                return false;
-        }
-        return true;
-    }
-
-    QList<QWidget *> find() const
-    {
-        QList<QWidget *> found;
-        for (QWidget *window : windowsInOrder()) {
-            QList<QWidget *> inWindow;
-            if (matches(window))
-                inWindow << window;
-            for (QWidget *child : window->findChildren<QWidget *>()) {
-                if (child->isVisible() && !child->visibleRegion().isEmpty() && matches(child))
-                    inWindow << child;
-            }
-            std::stable_sort(inWindow.begin(), inWindow.end(), [](QWidget *a, QWidget *b) {
-                const QPoint pa = a->mapToGlobal(QPoint()), pb = b->mapToGlobal(QPoint());
-                return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
-            });
-            found << inWindow;
-        }
-        return found;
-    }
-};
-
-QJsonObject describe(QWidget *widget)
-{
-    const QPoint at = widget->mapToGlobal(QPoint());
-    QJsonObject object{{QStringLiteral("class"), QString::fromLatin1(widget->metaObject()->className())},
-                       {QStringLiteral("name"), widget->objectName()},
-                       {QStringLiteral("text"), textOf(widget)},
-                       {QStringLiteral("x"), at.x()},
-                       {QStringLiteral("y"), at.y()},
-                       {QStringLiteral("w"), widget->width()},
-                       {QStringLiteral("h"), widget->height()},
-                       {QStringLiteral("enabled"), widget->isEnabled()}};
-    if (!widget->toolTip().isEmpty())
-        object.insert(QStringLiteral("toolTip"), widget->toolTip());
-    if (!widget->accessibleName().isEmpty())
-        object.insert(QStringLiteral("accessibleName"), widget->accessibleName());
-    if (auto *button = qobject_cast<QAbstractButton *>(widget); button && button->isCheckable())
-        object.insert(QStringLiteral("checked"), button->isChecked());
-    if (auto *edit = qobject_cast<QLineEdit *>(widget))
-        object.insert(QStringLiteral("placeholder"), edit->placeholderText());
-    if (auto *combo = qobject_cast<QComboBox *>(widget)) {
-        QJsonArray items;
-        for (int i = 0; i < combo->count(); ++i)
-            items << combo->itemText(i);
-        object.insert(QStringLiteral("items"), items);
-    } else if (auto *view = qobject_cast<QAbstractItemView *>(widget); view && view->model()) {
-        // Painted rows have no widgets of their own: their texts and places, in the view's coordinates.
-        QJsonArray items;
-        const QAbstractItemModel &model = *view->model();
-        for (int row = 0; row < model.rowCount(view->rootIndex()); ++row) {
-            const QModelIndex index = model.index(row, 0, view->rootIndex());
-            const QRect rect(view->viewport()->mapTo(view, view->visualRect(index).topLeft()), view->visualRect(index).size());
-            items << QJsonObject{{QStringLiteral("text"), index.data(Qt::DisplayRole).toString()},
-                                 {QStringLiteral("x"), rect.x()},
-                                 {QStringLiteral("y"), rect.y()},
-                                 {QStringLiteral("w"), rect.width()},
-                                 {QStringLiteral("h"), rect.height()}};
-        }
-        object.insert(QStringLiteral("items"), items);
-    }
-    return object;
-}
-
-// The place in `view` of its row showing `text`, scrolled into sight; `offset` is from the row's
-// corner, else its centre is taken. Nothing when no row shows it.
-std::optional<QPoint> itemPoint(QAbstractItemView *view, const QString &text, std::optional<QPoint> offset)
-{
-    if (!view->model())
-        return std::nullopt;
-    const QModelIndexList found =
-        view->model()->match(view->model()->index(0, 0, view->rootIndex()), Qt::DisplayRole, text, 1, Qt::MatchExactly);
-    if (found.isEmpty())
-        return std::nullopt;
-    view->scrollTo(found.first());
-    const QRect rect = view->visualRect(found.first());
-    const QPoint inViewport = offset ? rect.topLeft() + *offset : rect.center();
-    return view->viewport()->mapTo(view, inViewport);
-}
 
 QJsonObject failure(const QString &message)
 {
@@ -230,85 +45,12 @@ QJsonObject success(QJsonObject object = {})
     return object;
 }
 
-void sendMouse(QWidget *widget, QPoint local, QEvent::Type type, Qt::MouseButton button)
+QJsonObject dropReply(QWidget *target, const QStringList &paths)
 {
-    // The deepest child under the point gets it; what it ignores goes up to its parents.
-    QWidget *target = widget;
-    if (QWidget *child = widget->childAt(local)) {
-        local = child->mapFrom(widget, local);
-        target = child;
-    }
-    const QPointF global = target->mapToGlobal(QPointF(local));
-    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
-    QMouseEvent event(type, QPointF(local), global, type == QEvent::MouseMove ? Qt::NoButton : button, held,
-                      Qt::NoModifier);
-    QApplication::sendEvent(target, &event);
-}
-
-void click(QPointer<QWidget> widget, QPoint local, Qt::MouseButton button, int count)
-{
-    if (!widget)
-        return;
-    // The pointer really moves, so hover effects follow as they would for a user.
-    QCursor::setPos(widget->mapToGlobal(local));
-    sendMouse(widget, local, QEvent::MouseMove, Qt::NoButton);
-    for (int i = 0; i < count && widget; ++i) {
-        sendMouse(widget, local, i == 0 ? QEvent::MouseButtonPress : QEvent::MouseButtonDblClick, button);
-        if (widget)
-            sendMouse(widget, local, QEvent::MouseButtonRelease, button);
-    }
-}
-
-void sendKey(QObject *target, const QKeyCombination &key, const QString &text)
-{
-    QKeyEvent press(QEvent::KeyPress, key.key(), key.keyboardModifiers(), text);
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key.key(), key.keyboardModifiers(), text);
-    QApplication::sendEvent(target, &release);
-}
-
-QWidget *keyTarget()
-{
-    if (QWidget *popup = QApplication::activePopupWidget())
-        return popup;
-    if (QWidget *focus = QApplication::focusWidget())
-        return focus;
-    if (QWidget *modal = QApplication::activeModalWidget())
-        return modal;
-    const QList<QWidget *> windows = windowsInOrder();
-    return windows.isEmpty() ? nullptr : windows.first();
-}
-
-QWidget *dropTarget(QWidget *root)
-{
-    if (root->acceptDrops())
-        return root;
-    for (QWidget *child : root->findChildren<QWidget *>()) {
-        if (child->isVisible() && child->acceptDrops())
-            return child;
-    }
-    return nullptr;
-}
-
-QJsonObject dropFiles(QWidget *target, const QStringList &paths)
-{
-    const QPoint centre = target->rect().center();
-    auto mime = std::make_unique<QMimeData>();
-    QList<QUrl> urls;
-    for (const QString &path : paths)
-        urls << QUrl::fromLocalFile(path);
-    mime->setUrls(urls);
-    QDragEnterEvent enter(centre, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    if (!enter.isAccepted())
+    const std::optional<bool> accepted = dropFiles(target, paths);
+    if (!accepted)
         return failure(QStringLiteral("The drop target refused the drag"));
-    QDragMoveEvent move(centre, enter.dropAction() ? enter.possibleActions() : Qt::CopyAction, mime.get(), Qt::LeftButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(target, &move);
-    QDropEvent drop(QPointF(centre), Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, mime.get(), Qt::LeftButton,
-                    Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    return success({{QStringLiteral("target"), describe(target)}, {QStringLiteral("accepted"), drop.isAccepted()}});
+    return success({{QStringLiteral("target"), describe(target)}, {QStringLiteral("accepted"), *accepted}});
 }
 
 QJsonObject state()
@@ -353,17 +95,6 @@ public:
 private:
     std::function<void(const QUrl &)> _opened;
 };
-
-// Where a click lands: the widget's centre, a point given inside it, or a row of a list.
-std::optional<QPoint> clickPoint(QWidget *widget, const QJsonObject &request)
-{
-    std::optional<QPoint> offset;
-    if (request.contains(QStringLiteral("x")))
-        offset = QPoint(request.value(QStringLiteral("x")).toInt(), request.value(QStringLiteral("y")).toInt());
-    if (auto *view = qobject_cast<QAbstractItemView *>(widget); view && request.contains(QStringLiteral("item")))
-        return itemPoint(view, request.value(QStringLiteral("item")).toString(), offset);
-    return offset ? *offset : widget->rect().center();
-}
 
 } // namespace
 
@@ -473,7 +204,7 @@ QJsonObject TestHook::handle(const QJsonObject &request)
         return failure(QStringLiteral("The menu has no \"%1\"").arg(wanted));
     }
 
-    const Selector selector(request);
+    const WidgetSelector selector(request);
     const QList<QWidget *> found = selector.isEmpty() ? QList<QWidget *>{} : selector.find();
     if (command == QLatin1String("find") || command == QLatin1String("widgets")) {
         QList<QWidget *> widgets = found;
@@ -507,7 +238,7 @@ QJsonObject TestHook::handle(const QJsonObject &request)
         QStringList paths;
         for (const QJsonValue &path : request.value(QStringLiteral("paths")).toArray())
             paths << path.toString();
-        return dropFiles(target, paths);
+        return dropReply(target, paths);
     }
     if (index < 0 || index >= found.size())
         return failure(QStringLiteral("No widget matches %1 (%2 found)")
@@ -529,7 +260,7 @@ QJsonObject TestHook::handle(const QJsonObject &request)
             QPointer<QWidget> target = guarded;
             std::optional<QPoint> point = at;
             if (!target) {
-                const QList<QWidget *> now = Selector(request).find();
+                const QList<QWidget *> now = WidgetSelector(request).find();
                 if (index >= now.size())
                     return;
                 target = now.at(index);
@@ -597,7 +328,7 @@ QJsonObject TestHook::handle(const QJsonObject &request)
         QStringList paths;
         for (const QJsonValue &path : request.value(QStringLiteral("paths")).toArray())
             paths << path.toString();
-        return dropFiles(widget, paths);
+        return dropReply(widget, paths);
     }
     return failure(QStringLiteral("Unknown command \"%1\"").arg(command));
 }

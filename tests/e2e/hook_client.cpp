@@ -33,6 +33,11 @@ QJsonObject byName(const QString &name)
     return {{QStringLiteral("name"), name}};
 }
 
+QJsonObject inside(QJsonObject selector, const QString &ancestor)
+{
+    return with(std::move(selector), QStringLiteral("within"), ancestor);
+}
+
 QJsonObject with(QJsonObject selector, const QString &key, const QJsonValue &value)
 {
     selector.insert(key, value);

@@ -17,6 +17,8 @@ using namespace std::chrono_literals;
 QJsonObject byText(const QString &text);
 /** A widget named by its object name. */
 QJsonObject byName(const QString &name);
+/** The selector, among the descendants of the widget whose object or class name is `ancestor`. */
+QJsonObject inside(QJsonObject selector, const QString &ancestor);
 /** The selector with one more condition ("class", "within", "index", "enabled", "contains"...). */
 QJsonObject with(QJsonObject selector, const QString &key, const QJsonValue &value);
 

@@ -30,21 +30,10 @@ TEST(Scenario, ProducerWalksTheWholeLoop)
     }
 
     // The analytics events arrive in the order the user did things, across the two workspaces.
-    QStringList events;
-    for (const QJsonObject &event : world.analyticsEvents()) {
-        const QString name = event.value(QStringLiteral("event")).toString();
-        events << (name == QLatin1String("$screen")
-                       ? QStringLiteral("screen ") + event.value(QStringLiteral("properties")).toObject().value(QStringLiteral("$screen_name")).toString()
-                       : name);
-    }
     const QStringList milestones{QStringLiteral("exit onboarding"), QStringLiteral("import_drag"),    QStringLiteral("import_button"),
                                  QStringLiteral("import_data"),     QStringLiteral("screen Export Screen"), QStringLiteral("export_data"),
                                  QStringLiteral("screen Bounce page")};
-    qsizetype from = 0;
-    for (const QString &milestone : milestones) {
-        from = events.indexOf(milestone, from);
-        ASSERT_GE(from, 0) << milestone.toStdString() << " missing or out of order in: " << events.join(QStringLiteral(", ")).toStdString();
-    }
+    ASSERT_TRUE(happenedInOrder(world.analyticsEventLabels(), milestones));
 
     // No secret reaches a log.
     const QString logs = world.allLogs();

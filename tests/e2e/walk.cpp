@@ -35,4 +35,16 @@ void Walk::signIn()
     show(QStringLiteral("import-workspace"));
 }
 
+::testing::AssertionResult happenedInOrder(const QStringList &events, const QStringList &milestones)
+{
+    qsizetype from = 0;
+    for (const QString &milestone : milestones) {
+        from = events.indexOf(milestone, from);
+        if (from < 0)
+            return ::testing::AssertionFailure() << milestone.toStdString() << " missing or out of order in: "
+                                                 << events.join(QStringLiteral(", ")).toStdString();
+    }
+    return ::testing::AssertionSuccess();
+}
+
 } // namespace cadro::e2e

@@ -2,6 +2,8 @@
 
 #include "world.h"
 
+#include <gtest/gtest.h>
+
 #include <functional>
 
 namespace cadro::e2e {
@@ -37,6 +39,9 @@ private:
     HookClient &_hook;
     std::function<void(const QString &)> _onScreen;
 };
+
+/** Whether `milestones` all stand in `events`, in that order (others may come between). */
+::testing::AssertionResult happenedInOrder(const QStringList &events, const QStringList &milestones);
 
 /** What the stand-ins hold once the import landed (gtest expectations). */
 void expectImportLanded(const World &world);

@@ -31,11 +31,6 @@ const QString aiffFile = QStringLiteral("Walk mix_44-1k@16.aiff");
 const QString samplyProject = QStringLiteral("Album stems");
 const QString samplyProjectId = QStringLiteral("p-102");
 
-QJsonObject inside(QJsonObject selector, const QString &ancestor)
-{
-    return with(std::move(selector), QStringLiteral("within"), ancestor);
-}
-
 // The position of the widget showing `text` among the matches of `labels`, in window order.
 int positionOf(HookClient &hook, const QJsonObject &labels, const QString &text)
 {
@@ -342,26 +337,13 @@ void expectExportLanded(const World &world)
     }
 
     // Analytics saw the export screen, the export's data (the print, Pro Tools), then the bounce page.
-    QStringList events;
     QJsonObject exportData;
     for (const QJsonObject &event : world.analyticsEvents()) {
-        const QString name = event.value(QStringLiteral("event")).toString();
-        const QJsonObject properties = event.value(QStringLiteral("properties")).toObject();
-        if (name == QLatin1String("$screen"))
-            events << QStringLiteral("screen ") + properties.value(QStringLiteral("$screen_name")).toString();
-        else if (name == QLatin1String("export_data")) {
-            events << name;
-            exportData = properties;
-        }
+        if (event.value(QStringLiteral("event")).toString() == QLatin1String("export_data"))
+            exportData = event.value(QStringLiteral("properties")).toObject();
     }
-    const QStringList inOrder{QStringLiteral("screen Export Screen"), QStringLiteral("export_data"), QStringLiteral("screen Bounce page")};
-    qsizetype from = 0;
-    for (const QString &event : inOrder) {
-        from = events.indexOf(event, from);
-        EXPECT_GE(from, 0) << event.toStdString() << " missing or out of order in: " << events.join(QStringLiteral(", ")).toStdString();
-        if (from < 0)
-            break;
-    }
+    EXPECT_TRUE(happenedInOrder(world.analyticsEventLabels(),
+                                {QStringLiteral("screen Export Screen"), QStringLiteral("export_data"), QStringLiteral("screen Bounce page")}));
     EXPECT_EQ(exportData.value(QStringLiteral("current_daw")).toString(), QStringLiteral("Pro Tools"));
     bool printSent = false;
     for (const QJsonValue &print : exportData.value(QStringLiteral("prints")).toArray())

@@ -128,7 +128,7 @@ void Walk::dropStems()
         _hook.waitUntil(stripOn, QStringLiteral("strip silence to be on"), patient);
     }
     show(QStringLiteral("import-settings"));
-    _hook.click(with(byText(QStringLiteral("Confirm")), QStringLiteral("within"), QStringLiteral("settingsDialog")));
+    _hook.click(inside(byText(QStringLiteral("Confirm")), QStringLiteral("settingsDialog")));
     _hook.waitGone(byName(QStringLiteral("settingsDialog")), patient);
 
     // Recognised when every file has been processed, the stereo-to-mono step included.
@@ -239,7 +239,7 @@ void Walk::setRouting()
 void Walk::importIntoProTools()
 {
     // The page's own "Import", not the rail's.
-    _hook.click(with(byName(QStringLiteral("Import")), QStringLiteral("within"), QStringLiteral("workspacePanel")));
+    _hook.click(inside(byName(QStringLiteral("Import")), QStringLiteral("workspacePanel")));
     _hook.waitFor(byName(QStringLiteral("MultiImport")), patient);
     show(QStringLiteral("importing"));
     // Import, routing and strip silence run one after the other before the session is done.

@@ -329,6 +329,19 @@ std::vector<QJsonObject> World::analyticsEvents() const
     return events;
 }
 
+QStringList World::analyticsEventLabels() const
+{
+    QStringList labels;
+    for (const QJsonObject &event : analyticsEvents()) {
+        const QString name = event.value(QStringLiteral("event")).toString();
+        labels << (name == QLatin1String("$screen")
+                       ? QStringLiteral("screen ")
+                             + event.value(QStringLiteral("properties")).toObject().value(QStringLiteral("$screen_name")).toString()
+                       : name);
+    }
+    return labels;
+}
+
 QString World::cadroLog() const
 {
     return readText(path(QStringLiteral("cadro.log")));

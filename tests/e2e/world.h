@@ -69,6 +69,8 @@ public:
     std::vector<QJsonObject> samplyRequests() const;
     /** The analytics events in order ("event", "properties"...). */
     std::vector<QJsonObject> analyticsEvents() const;
+    /** Each event's name in order; a screen view as "screen <its name>". */
+    QStringList analyticsEventLabels() const;
     /** Cadro's output (standard output and error) so far. */
     QString cadroLog() const;
     /**
