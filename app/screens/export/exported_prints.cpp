@@ -4,9 +4,6 @@
 #include "components/general/cadro_text_button.h"
 #include "components/general/spinner.h"
 #include "components/general/walk_card.h"
-#include "components/navigator.h"
-#include "screens/app_bar/cadro_app_bar.h"
-#include "screens/app_bar/side_bar.h"
 #include "screens/export/exported_prints_state.h"
 #include "state_management/providers.h"
 #include "utils/app_container.h"
@@ -14,9 +11,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPointer>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -25,7 +20,6 @@ namespace cadro {
 namespace {
 
 const QColor bounceBlue = QColor::fromRgb(0x21, 0x96, 0xF3);
-constexpr int bounceVeilWidth = 80;
 
 QLabel *bounceChip(const QString &value, const QColor &fill, QWidget *parent, double opacity = 1.0)
 {
@@ -75,57 +69,9 @@ ExportedPrints::ExportedPrints(AppContainer &container, QWidget *parent)
     , _state(new ExportedPrintsState(container, this))
 {
     setObjectName(QStringLiteral("ExportedPrints"));
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    _rail = builSidebar(_ref);
-    row->addWidget(_rail);
-
-    auto *panel = new QWidget(this);
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(new CadroAppBar(true, true, true, _ref, panel));
-    auto *scroll = new QScrollArea(panel);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    _cards = new QWidget;
-    _cards->setObjectName(QStringLiteral("sessionCards"));
-    _cardColumn = new QVBoxLayout(_cards);
-    _cardColumn->setContentsMargins(24, 16, 24, 16);
-    _cardColumn->setSpacing(10);
-    scroll->setWidget(_cards);
-    column->addWidget(scroll, 1);
-
-    auto *bar = new QWidget(panel);
-    bar->setObjectName(QStringLiteral("bounceBottomBar"));
-    bar->setFixedHeight(100);
-    auto *barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(24, 0, 24, 0);
-    barRow->setSpacing(12);
-    _spinner = new Spinner(24, bar);
-    _spinner->setObjectName(QStringLiteral("bounceSpinner"));
-    barRow->addWidget(_spinner);
-    _status = cardText(QString(), 14, Qt::white, bar, true);
+    _status = cardText(QString(), 14, Qt::white, nullptr, true);
     _status->setObjectName(QStringLiteral("bounceStatus"));
-    barRow->addWidget(_status);
-    barRow->addStretch(1);
-    auto *back = new CadroTextButton([] { navigatorKey().pop(); }, CadroTextButtonVariant::secondary, Sizes::md,
-                                     QStringLiteral("Back"), bar);
-    back->setObjectName(QStringLiteral("Back"));
-    barRow->addWidget(back);
-    _barButtons = new QVBoxLayout;
-    _barButtons->setContentsMargins(0, 0, 0, 0);
-    barRow->addLayout(_barButtons);
-    column->addWidget(bar);
-    row->addWidget(panel, 1);
-
-    // Over the rail, taking its clicks while prints are being bounced.
-    _veil = new QWidget(this);
-    _veil->setObjectName(QStringLiteral("railVeil"));
-    _veil->setAttribute(Qt::WA_StyledBackground);
-    _veil->setStyleSheet(QStringLiteral("background: %1;").arg(cssRgba(blackAt(0.12))));
+    _frame = WalkScreenFrame::build(this, _ref, QStringLiteral("bounceBottomBar"), QStringLiteral("bounceSpinner"), _status);
 
     connect(_state, &ChangeNotifier::changed, this, &ExportedPrints::rebuild);
     connect(&container.read(exportSessionStateProvider), &ChangeNotifier::changed, this, &ExportedPrints::rebuild);
@@ -136,22 +82,13 @@ ExportedPrints::ExportedPrints(AppContainer &container, QWidget *parent)
 void ExportedPrints::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    _veil->setGeometry(0, 0, bounceVeilWidth, height());
-    _veil->raise();
+    _frame.placeVeil(height());
 }
 
 void ExportedPrints::rebuild()
 {
-    const bool working = _state->isWorking();
-    _veil->setVisible(working);
-    _veil->raise();
-    _spinner->setVisible(working);
+    _frame.clear(_state->isWorking());
     _status->setText(_state->statusText());
-
-    while (QLayoutItem *item = _barButtons->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
     QPointer<ExportedPrintsState> state = _state;
     QString label;
     std::function<void()> action;
@@ -180,15 +117,8 @@ void ExportedPrints::rebuild()
     }
     _primary = new CadroTextButton(std::move(action), CadroTextButtonVariant::primary, Sizes::md, label);
     _primary->setObjectName(label);
-    _barButtons->addWidget(_primary);
-
-    while (QLayoutItem *item = _cardColumn->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    for (int i = 0; i < int(_state->queue().size()); ++i)
-        _cardColumn->addWidget(buildCard(i));
-    _cardColumn->addStretch(1);
+    _frame.barButtons->addWidget(_primary);
+    _frame.fillCards(int(_state->queue().size()), [this](int position) { return buildCard(position); });
 }
 
 QWidget *ExportedPrints::buildCard(int position)

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "screens/walk_screen_frame.h"
+
 #include <QWidget>
 
 class QLabel;
-class QVBoxLayout;
 
 namespace cadro {
 
@@ -24,7 +25,7 @@ public:
 
     ExportedPrintsState &state() const { return *_state; }
     /** Covers the left rail while prints are being bounced. */
-    QWidget *veil() const { return _veil; }
+    QWidget *veil() const { return _frame.veil; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -35,14 +36,9 @@ private:
 
     AppContainer &_ref;
     ExportedPrintsState *_state;
-    QWidget *_rail = nullptr;
-    QWidget *_veil = nullptr;
-    QWidget *_cards = nullptr;
-    QVBoxLayout *_cardColumn = nullptr;
-    QWidget *_spinner = nullptr;
+    WalkScreenFrame _frame;
     QLabel *_status = nullptr;
     QWidget *_primary = nullptr;
-    QVBoxLayout *_barButtons = nullptr;
 };
 
 } // namespace cadro

@@ -4,9 +4,6 @@
 #include "components/general/cadro_text_button.h"
 #include "components/general/spinner.h"
 #include "components/general/walk_card.h"
-#include "components/navigator.h"
-#include "screens/app_bar/cadro_app_bar.h"
-#include "screens/app_bar/side_bar.h"
 #include "screens/routing/multi_import_state.h"
 #include "state_management/providers.h"
 #include "utils/app_container.h"
@@ -14,16 +11,12 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace cadro {
 
 namespace {
-
-constexpr int veilWidth = 80;
 
 WalkCardTone sessionCardTone(SessionCardState state)
 {
@@ -45,54 +38,7 @@ MultiImport::MultiImport(AppContainer &container, QWidget *parent)
     , _state(new MultiImportState(container, this))
 {
     setObjectName(QStringLiteral("MultiImport"));
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    _rail = builSidebar(_ref);
-    row->addWidget(_rail);
-
-    auto *panel = new QWidget(this);
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(new CadroAppBar(true, true, true, _ref, panel));
-    auto *scroll = new QScrollArea(panel);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    _cards = new QWidget;
-    _cards->setObjectName(QStringLiteral("sessionCards"));
-    _cardColumn = new QVBoxLayout(_cards);
-    _cardColumn->setContentsMargins(24, 16, 24, 16);
-    _cardColumn->setSpacing(10);
-    scroll->setWidget(_cards);
-    column->addWidget(scroll, 1);
-
-    auto *bar = new QWidget(panel);
-    bar->setObjectName(QStringLiteral("batchBottomBar"));
-    bar->setFixedHeight(100);
-    auto *barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(24, 0, 24, 0);
-    barRow->setSpacing(12);
-    _spinner = new Spinner(24, bar);
-    _spinner->setObjectName(QStringLiteral("batchSpinner"));
-    barRow->addWidget(_spinner);
-    barRow->addStretch(1);
-    _back = new CadroTextButton([] { navigatorKey().pop(); }, CadroTextButtonVariant::secondary, Sizes::md,
-                                QStringLiteral("Back"), bar);
-    _back->setObjectName(QStringLiteral("Back"));
-    barRow->addWidget(_back);
-    _barButtons = new QVBoxLayout;
-    _barButtons->setContentsMargins(0, 0, 0, 0);
-    barRow->addLayout(_barButtons);
-    column->addWidget(bar);
-    row->addWidget(panel, 1);
-
-    // Over the rail, taking its clicks while sessions are being worked on.
-    _veil = new QWidget(this);
-    _veil->setObjectName(QStringLiteral("railVeil"));
-    _veil->setAttribute(Qt::WA_StyledBackground);
-    _veil->setStyleSheet(QStringLiteral("background: %1;").arg(cssRgba(blackAt(0.12))));
+    _frame = WalkScreenFrame::build(this, _ref, QStringLiteral("batchBottomBar"), QStringLiteral("batchSpinner"));
 
     connect(_state, &ChangeNotifier::changed, this, &MultiImport::rebuild);
     connect(&container.read(importSessionStateProvider), &ChangeNotifier::changed, this, &MultiImport::rebuild);
@@ -103,21 +49,12 @@ MultiImport::MultiImport(AppContainer &container, QWidget *parent)
 void MultiImport::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    _veil->setGeometry(0, 0, veilWidth, height());
-    _veil->raise();
+    _frame.placeVeil(height());
 }
 
 void MultiImport::rebuild()
 {
-    const bool working = _state->isWorking();
-    _veil->setVisible(working);
-    _veil->raise();
-    _spinner->setVisible(working);
-
-    while (QLayoutItem *item = _barButtons->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    _frame.clear(_state->isWorking());
     QPointer<MultiImportState> state = _state;
     _primary = nullptr;
     switch (_state->primaryButton()) {
@@ -150,16 +87,9 @@ void MultiImport::rebuild()
     }
     if (_primary) {
         _primary->setObjectName(static_cast<CadroTextButton *>(_primary)->text());
-        _barButtons->addWidget(_primary);
+        _frame.barButtons->addWidget(_primary);
     }
-
-    while (QLayoutItem *item = _cardColumn->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    for (int i = 0; i < int(_state->queue().size()); ++i)
-        _cardColumn->addWidget(buildCard(i));
-    _cardColumn->addStretch(1);
+    _frame.fillCards(int(_state->queue().size()), [this](int position) { return buildCard(position); });
 }
 
 QWidget *MultiImport::buildCard(int position)

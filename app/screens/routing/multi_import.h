@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QWidget>
+#include "screens/walk_screen_frame.h"
 
-class QLabel;
-class QVBoxLayout;
+#include <QWidget>
 
 namespace cadro {
 
@@ -23,7 +22,7 @@ public:
 
     MultiImportState &state() const { return *_state; }
     /** Covers the left rail while sessions are being worked on. */
-    QWidget *veil() const { return _veil; }
+    QWidget *veil() const { return _frame.veil; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -34,14 +33,8 @@ private:
 
     AppContainer &_ref;
     MultiImportState *_state;
-    QWidget *_rail = nullptr;
-    QWidget *_veil = nullptr;
-    QWidget *_cards = nullptr;
-    QVBoxLayout *_cardColumn = nullptr;
-    QWidget *_spinner = nullptr;
-    QWidget *_back = nullptr;
+    WalkScreenFrame _frame;
     QWidget *_primary = nullptr;
-    QVBoxLayout *_barButtons = nullptr;
 };
 
 } // namespace cadro

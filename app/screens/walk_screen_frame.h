@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QVBoxLayout;
+class QWidget;
+
+namespace cadro {
+
+class AppContainer;
+
+/**
+ * The frame of the screens that walk a queue of sessions (the batch import, the bounce page):
+ * the left rail with a veil over it while the walk works, the top bar, a scrolling column of
+ * cards, and a bottom bar with a spinner, "Back" and the screen's own buttons.
+ */
+struct WalkScreenFrame
+{
+    QWidget *rail = nullptr;
+    QWidget *veil = nullptr;
+    QVBoxLayout *cardColumn = nullptr;
+    QWidget *spinner = nullptr;
+    QWidget *back = nullptr;
+    QVBoxLayout *barButtons = nullptr;
+
+    /**
+     * Lays the frame out on `screen`. The bottom bar and its spinner take the object names given;
+     * `status`, when there is one, stands beside the spinner.
+     */
+    static WalkScreenFrame build(QWidget *screen, AppContainer &container, const QString &barName, const QString &spinnerName,
+                                 QWidget *status = nullptr);
+
+    /** Keeps the veil over the rail; for the screen's resize. */
+    void placeVeil(int height) const;
+    /** Shows the veil and the spinner while the walk works, and empties the cards and the bar's buttons. */
+    void clear(bool working) const;
+    /** Fills the card column with `count` cards made by `card`. */
+    void fillCards(int count, const std::function<QWidget *(int position)> &card) const;
+};
+
+} // namespace cadro
