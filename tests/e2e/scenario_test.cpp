@@ -29,11 +29,16 @@ TEST(Scenario, ProducerWalksTheWholeLoop)
         return;
     }
 
-    // The analytics events arrive in the order the user did things, across the two workspaces.
-    const QStringList milestones{QStringLiteral("exit onboarding"), QStringLiteral("import_drag"),    QStringLiteral("import_button"),
-                                 QStringLiteral("import_data"),     QStringLiteral("screen Export Screen"), QStringLiteral("export_data"),
-                                 QStringLiteral("screen Bounce page")};
-    ASSERT_TRUE(happenedInOrder(world.analyticsEventLabels(), milestones));
+    // Every milestone's event arrives, once. The events Cadro sends on the user's steps follow
+    // the walk's order; the screen views go out after a fixed wait of their own, so only their
+    // arrival is Cadro's to keep. (A click on "Create custom print" while the session is still
+    // read opens a fresh export workspace, which reports its screen again.)
+    const QStringList labels = world.analyticsEventLabels();
+    EXPECT_TRUE(arrivedOnce(labels, {QStringLiteral("exit onboarding"), QStringLiteral("import_drag"), QStringLiteral("import_button"),
+                                     QStringLiteral("import_data"), QStringLiteral("export_data"), QStringLiteral("screen Bounce page")}));
+    EXPECT_TRUE(labels.contains(QStringLiteral("screen Export Screen")));
+    EXPECT_TRUE(happenedInOrder(labels, {QStringLiteral("exit onboarding"), QStringLiteral("import_drag"), QStringLiteral("import_button"),
+                                         QStringLiteral("import_data"), QStringLiteral("export_data")}));
 
     // No secret reaches a log.
     const QString logs = world.allLogs();

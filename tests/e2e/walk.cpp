@@ -47,4 +47,14 @@ void Walk::signIn()
     return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult arrivedOnce(const QStringList &events, const QStringList &labels)
+{
+    for (const QString &label : labels) {
+        if (const qsizetype count = events.count(label); count != 1)
+            return ::testing::AssertionFailure() << label.toStdString() << " arrived " << count << " times in: "
+                                                 << events.join(QStringLiteral(", ")).toStdString();
+    }
+    return ::testing::AssertionSuccess();
+}
+
 } // namespace cadro::e2e

@@ -42,6 +42,8 @@ private:
 
 /** Whether `milestones` all stand in `events`, in that order (others may come between). */
 ::testing::AssertionResult happenedInOrder(const QStringList &events, const QStringList &milestones);
+/** Whether each of `labels` stands in `events` exactly once. */
+::testing::AssertionResult arrivedOnce(const QStringList &events, const QStringList &labels);
 
 /** What the stand-ins hold once the import landed (gtest expectations). */
 void expectImportLanded(const World &world);

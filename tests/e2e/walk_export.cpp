@@ -336,14 +336,16 @@ void expectExportLanded(const World &world)
         EXPECT_EQ(put.value(QStringLiteral("status")).toInt(), 200);
     }
 
-    // Analytics saw the export screen, the export's data (the print, Pro Tools), then the bounce page.
+    // Analytics saw the export screen, the export's data (the print, Pro Tools) and the bounce page;
+    // the screen views follow fixed waits of their own, so their order is not Cadro's.
     QJsonObject exportData;
     for (const QJsonObject &event : world.analyticsEvents()) {
         if (event.value(QStringLiteral("event")).toString() == QLatin1String("export_data"))
             exportData = event.value(QStringLiteral("properties")).toObject();
     }
-    EXPECT_TRUE(happenedInOrder(world.analyticsEventLabels(),
-                                {QStringLiteral("screen Export Screen"), QStringLiteral("export_data"), QStringLiteral("screen Bounce page")}));
+    const QStringList labels = world.analyticsEventLabels();
+    EXPECT_TRUE(labels.contains(QStringLiteral("screen Export Screen")));
+    EXPECT_TRUE(arrivedOnce(labels, {QStringLiteral("export_data"), QStringLiteral("screen Bounce page")}));
     EXPECT_EQ(exportData.value(QStringLiteral("current_daw")).toString(), QStringLiteral("Pro Tools"));
     bool printSent = false;
     for (const QJsonValue &print : exportData.value(QStringLiteral("prints")).toArray())

@@ -13,6 +13,7 @@
 #include <QTcpServer>
 #include <QThread>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/prctl.h>
 #include <stdexcept>
@@ -326,6 +327,10 @@ std::vector<QJsonObject> World::analyticsEvents() const
     std::vector<QJsonObject> events;
     for (const QJsonObject &request : readJsonLines(path(QStringLiteral("analytics-events.jsonl"))))
         events.push_back(request.value(QStringLiteral("body")).toObject());
+    // ISO 8601 in UTC with milliseconds: the texts sort as the times do.
+    std::stable_sort(events.begin(), events.end(), [](const QJsonObject &a, const QJsonObject &b) {
+        return a.value(QStringLiteral("timestamp")).toString() < b.value(QStringLiteral("timestamp")).toString();
+    });
     return events;
 }
 

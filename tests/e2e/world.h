@@ -67,9 +67,13 @@ public:
     QStringList osascriptScripts() const;
     /** Samply's requests in order (method, path, query, body). */
     std::vector<QJsonObject> samplyRequests() const;
-    /** The analytics events in order ("event", "properties"...). */
+    /**
+     * The analytics events ("event", "properties"...) in the order Cadro sent them, by their
+     * own timestamps: each goes out on a request of its own, so two sent close together may
+     * arrive the other way round.
+     */
     std::vector<QJsonObject> analyticsEvents() const;
-    /** Each event's name in order; a screen view as "screen <its name>". */
+    /** Each event's name in that order; a screen view as "screen <its name>". */
     QStringList analyticsEventLabels() const;
     /** Cadro's output (standard output and error) so far. */
     QString cadroLog() const;
