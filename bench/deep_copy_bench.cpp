@@ -1,6 +1,6 @@
 // Queueing a session deep-copies the whole track list through JSON, waveform points and all;
 // this keeps an eye on what a large session costs when the user presses "Add to queue".
-#include "entities/import/multi_track_import_data.h"
+#include "core/import/multi_track_import_data.h"
 
 #include <benchmark/benchmark.h>
 

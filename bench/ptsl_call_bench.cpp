@@ -2,7 +2,7 @@
 // runs on the client's completion queue and resumes its coroutine on the event loop), next to
 // the same request sent with a blocking call of the generated stub. Both talk to the same
 // ptsl_sim process over loopback; the ratio of the two is in the README.
-#include "cadro_link/ptsl_client.h"
+#include "link/ptsl_client.h"
 
 #include "ptsl.grpc.pb.h"
 

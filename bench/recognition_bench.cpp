@@ -2,14 +2,14 @@
 // recognised, sorted track. Every per-file step sorts the whole list again, so the cost per file
 // grows with the list. The companion is a server in this process that answers every request at
 // once; the console lines are switched off, as a log sink would cost the same at any size.
+#include "core/app_container.h"
+#include "daw/local_server_repository.h"
 #include "platform/analytics_client.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "platform/process_runner.h"
-#include "repositories/local_server_repository.h"
-#include "screens/home/wave_forms_state.h"
-#include "state_management/providers.h"
-#include "utils/app_container.h"
+#include "state/providers.h"
+#include "ui/import/wave_forms_state.h"
 
 #include <QCoreApplication>
 #include <QHttpServer>

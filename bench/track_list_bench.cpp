@@ -1,12 +1,12 @@
 // The track list with 1,000 rows: one scroll step with its repaint, and a redraw of the whole
 // state (as every recognised file or poll answer causes) with its repaint. Rows are painted only
 // while in view, so both should stay well inside a 16.7 ms frame at any list length.
+#include "core/app_container.h"
 #include "platform/hot_key_manager.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
-#include "screens/home/wave_forms.h"
-#include "state_management/providers.h"
-#include "utils/app_container.h"
+#include "state/providers.h"
+#include "ui/import/wave_forms.h"
 
 #include <QApplication>
 #include <QLoggingCategory>

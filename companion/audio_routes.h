@@ -1,6 +1,6 @@
 #pragma once
 
-#include "utils/json_fwd.h"
+#include "core/json_fwd.h"
 
 namespace cadro {
 

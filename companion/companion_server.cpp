@@ -2,7 +2,7 @@
 
 #include "companion_log.h"
 
-#include "utils/async.h"
+#include "core/async.h"
 
 #include <QHttpServerResponder>
 #include <QTcpServer>

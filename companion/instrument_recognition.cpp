@@ -1,7 +1,7 @@
 #include "instrument_recognition.h"
 
 #include "audio_analysis.h"
-#include "entities/import/instrument_templates.h"
+#include "core/import/instrument_templates.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

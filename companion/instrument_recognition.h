@@ -1,6 +1,6 @@
 #pragma once
 
-#include "entities/import/instrument_type.h"
+#include "core/import/instrument_type.h"
 #include "sound_classifier.h"
 
 #include <QString>

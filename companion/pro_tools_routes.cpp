@@ -1,8 +1,8 @@
 #include "pro_tools_routes.h"
 
-#include "cadro_link/ptsl_client.h"
+#include "link/ptsl_client.h"
 #include "companion_server.h"
-#include "entities/enumerations.h"
+#include "core/enumerations.h"
 
 #include <QRegularExpression>
 

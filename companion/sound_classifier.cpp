@@ -1,7 +1,7 @@
 #include "sound_classifier.h"
 
 #include "sound_features.h"
-#include "utils/json.h"
+#include "core/json.h"
 
 #include <QFile>
 

@@ -3,12 +3,12 @@
 // run answers with the rest of the input.
 #include "fuzz_support.h"
 
-#include "automations/logic_automations.h"
-#include "automations/logic_readings.h"
-#include "daw/pro_tools_io_view.h"
+#include "core/async.h"
+#include "core/export/track_model.h"
+#include "daw/logic/logic_automations.h"
+#include "daw/logic/logic_readings.h"
+#include "daw/pro_tools/pro_tools_io_view.h"
 #include "daw/windows_to_close.h"
-#include "entities/export/track_model.h"
-#include "utils/async.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
 // The ".cadro" import preset: the bytes of a file the user picked, parsed and applied.
 #include "fuzz_support.h"
 
-#include "state_management/import_settings_persistence.h"
-#include "utils/app_container.h"
+#include "core/app_container.h"
+#include "state/import_settings_persistence.h"
 
 #include <QCoreApplication>
 

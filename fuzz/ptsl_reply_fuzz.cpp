@@ -3,8 +3,8 @@
 // place of gRPC. One operation per input keeps the runs fast enough to matter.
 #include "fuzz_support.h"
 
-#include "cadro_link/ptsl_channel.h"
-#include "cadro_link/ptsl_client.h"
+#include "link/ptsl_channel.h"
+#include "link/ptsl_client.h"
 
 #include <memory>
 #include <optional>

@@ -2,8 +2,8 @@
 // taken from the same input) and the answer to an upload request.
 #include "fuzz_support.h"
 
-#include "components/export/samply/samply_picker_state.h"
-#include "state_management/samply_client.h"
+#include "platform/samply_client.h"
+#include "ui/export/samply_picker_state.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {

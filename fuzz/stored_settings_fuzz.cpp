@@ -2,11 +2,11 @@
 // each read as the app reads it at start (the same text under both keys).
 #include "fuzz_support.h"
 
+#include "core/app_container.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
-#include "state_management/import_preferences.h"
-#include "state_management/instrument_type_notifier.h"
-#include "utils/app_container.h"
+#include "state/import_preferences.h"
+#include "state/instrument_type_notifier.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {

@@ -1,7 +1,7 @@
 #include "app_delegate.h"
 
+#include "core/logging.h"
 #include "platform/deep_link_source.h"
-#include "utils/logging.h"
 
 #include <QApplication>
 #include <QLocalSocket>

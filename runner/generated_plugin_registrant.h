@@ -6,7 +6,7 @@ namespace cadro {
 
 class Platform;
 
-/** Registers the platform facilities, always all fifteen and always in this order. */
+/** Installs the real platform facilities, the window manager over `window`. */
 void registerGeneratedPlugins(Platform &platform, QMainWindow &window);
 
 } // namespace cadro

@@ -1,6 +1,6 @@
 #include "guarded_application.h"
 
-#include "utils/uncaught.h"
+#include "core/uncaught.h"
 
 namespace cadro {
 

@@ -4,10 +4,10 @@
 
 #include "platform/deep_link_source.h"
 #include "platform/platform.h"
-#include "screens/start_up.h"
-#include "screens/start_up_steps.h"
+#include "ui/shell/start_up.h"
+#include "ui/shell/start_up_steps.h"
 #include "test_hook.h"
-#include "utils/async.h"
+#include "core/async.h"
 
 #include <QDir>
 

@@ -1,10 +1,10 @@
 #include "test_hook.h"
 
-#include "components/navigator.h"
 #include "platform/platform.h"
 #include "platform/url_launcher.h"
+#include "ui/shell/navigator.h"
 #include "synthetic_input.h"
-#include "utils/logging.h"
+#include "core/logging.h"
 #include "widget_lookup.h"
 
 #include <QAbstractButton>

@@ -1,13 +1,13 @@
 #include "daw/batch_boucer.h"
 
-#include "cadro_link/ptsl_client.h"
-#include "daw/logic_session.h"
+#include "core/async.h"
+#include "core/logging.h"
+#include "daw/logic/logic_session.h"
+#include "daw/pro_tools/ptsl_repository.h"
 #include "daw/windows_to_close.h"
-#include "platform/application_versions.h"
+#include "link/ptsl_client.h"
 #include "platform/apple_script.h"
-#include "repositories/ptsl_repository.h"
-#include "utils/async.h"
-#include "utils/logging.h"
+#include "platform/application_versions.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "entities/daw.h"
+#include "core/daw.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "daw/daw_colors.h"
 
-#include "entities/import/pro_tools_palette.h"
+#include "core/import/pro_tools_palette.h"
 
 #include <QtGlobal>
 

@@ -1,11 +1,11 @@
 #include "daw/daw_presence_monitor.h"
 
-#include "daw/logic_session.h"
+#include "core/app_container.h"
+#include "core/async.h"
+#include "core/logging.h"
+#include "daw/logic/logic_session.h"
 #include "daw/session_information.h"
-#include "state_management/providers.h"
-#include "utils/app_container.h"
-#include "utils/async.h"
-#include "utils/logging.h"
+#include "state/providers.h"
 
 #include <chrono>
 #include <stdexcept>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "state_management/overlay_panels.h"
+#include "state/overlay_panels.h"
 
 #include <QLoggingCategory>
 

@@ -1,10 +1,10 @@
 #include "daw/export_queue_packing.h"
 
+#include "core/export/audio_format_list.h"
+#include "core/json.h"
+#include "core/logging.h"
 #include "daw/session_packing.h"
-#include "entities/export/audio_format_list.h"
-#include "state_management/providers.h"
-#include "utils/json.h"
-#include "utils/logging.h"
+#include "state/providers.h"
 
 namespace cadro {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "entities/cadro_session.h"
+#include "core/cadro_session.h"
 
 #include <QCoro/QCoroTask>
 

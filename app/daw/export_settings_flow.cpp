@@ -1,8 +1,8 @@
 #include "daw/export_settings_flow.h"
 
+#include "core/logging.h"
 #include "daw/export_settings_storage.h"
-#include "state_management/providers.h"
-#include "utils/logging.h"
+#include "state/providers.h"
 
 #include <QUuid>
 

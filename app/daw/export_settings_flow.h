@@ -1,6 +1,6 @@
 #pragma once
 
-#include "entities/export/export_category.h"
+#include "core/export/export_category.h"
 
 #include <QCoro/QCoroTask>
 

@@ -1,12 +1,12 @@
 #include "daw/export_settings_storage.h"
 
-#include "entities/export/route_tracing.h"
+#include "core/export/route_tracing.h"
+#include "core/json.h"
+#include "core/logging.h"
 #include "platform/file_dialogs.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
-#include "state_management/providers.h"
-#include "utils/json.h"
-#include "utils/logging.h"
+#include "state/providers.h"
 
 #include <QFile>
 #include <QSet>

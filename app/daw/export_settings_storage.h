@@ -1,8 +1,8 @@
 #pragma once
 
-#include "entities/export/export_category.h"
-#include "entities/export/print_model.h"
-#include "utils/json_fwd.h"
+#include "core/export/export_category.h"
+#include "core/export/print_model.h"
+#include "core/json_fwd.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "daw/installed_versions.h"
 
 #include "platform/application_versions.h"
-#include "state_management/providers.h"
+#include "state/providers.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,14 +1,14 @@
 #include "daw/session_information.h"
 
-#include "cadro_link/ptsl_client.h"
-#include "repositories/focus_cadro.h"
-#include "daw/pro_tools_outputs.h"
+#include "core/app_container.h"
+#include "core/async.h"
+#include "core/logging.h"
+#include "daw/focus_cadro.h"
+#include "daw/pro_tools/pro_tools_outputs.h"
+#include "link/ptsl_client.h"
 #include "platform/platform.h"
 #include "platform/process_runner.h"
-#include "state_management/providers.h"
-#include "utils/app_container.h"
-#include "utils/async.h"
-#include "utils/logging.h"
+#include "state/providers.h"
 
 #include <chrono>
 #include <stdexcept>

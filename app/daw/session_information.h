@@ -1,7 +1,7 @@
 #pragma once
 
-#include "state_management/overlay_panels.h"
-#include "utils/json.h"
+#include "core/json.h"
+#include "state/overlay_panels.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #include "daw/session_packing.h"
 
-#include "daw/logic_session.h"
-#include "state_management/providers.h"
-#include "utils/logging.h"
+#include "core/logging.h"
+#include "daw/logic/logic_session.h"
+#include "state/providers.h"
 
 namespace cadro {
 

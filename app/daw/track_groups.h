@@ -1,6 +1,6 @@
 #pragma once
 
-#include "entities/import/instrument.h"
+#include "core/import/instrument.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,7 +1,7 @@
 #include "daw/windows_to_close.h"
 
+#include "core/logging.h"
 #include "platform/apple_script.h"
-#include "utils/logging.h"
 
 #include <exception>
 

@@ -1,7 +1,7 @@
 #include "platform/analytics_client.h"
 
+#include "core/logging.h"
 #include "platform/http_client.h"
-#include "utils/logging.h"
 
 #include <QDateTime>
 #include <QUuid>

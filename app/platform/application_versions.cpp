@@ -1,10 +1,10 @@
 #include "platform/application_versions.h"
 
+#include "core/json.h"
+#include "core/logging.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "platform/process_runner.h"
-#include "utils/json.h"
-#include "utils/logging.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #include "platform/backend_client.h"
 
+#include "core/logging.h"
 #include "platform/credential_store.h"
 #include "platform/http_client.h"
-#include "utils/logging.h"
 
 #include <QDateTime>
 

@@ -1,6 +1,6 @@
 #include "platform/credential_store.h"
 
-#include "utils/logging.h"
+#include "core/logging.h"
 
 #include <qt6keychain/keychain.h>
 

@@ -1,6 +1,6 @@
 #include "platform/deep_link_source.h"
 
-#include "utils/logging.h"
+#include "core/logging.h"
 
 #include <QMetaMethod>
 #include <QUrl>

@@ -1,6 +1,6 @@
 #include "platform/desktop_notifier.h"
 
-#include "utils/logging.h"
+#include "core/logging.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

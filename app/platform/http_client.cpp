@@ -1,6 +1,6 @@
 #include "platform/http_client.h"
 
-#include "utils/logging.h"
+#include "core/logging.h"
 
 #include <QIODevice>
 #include <QNetworkAccessManager>

@@ -1,8 +1,8 @@
 #include "platform/permissions.h"
 
+#include "core/logging.h"
 #include "platform/platform.h"
 #include "platform/process_runner.h"
-#include "utils/logging.h"
 
 #include <functional>
 

@@ -154,20 +154,6 @@ void Platform::setAudioPlayerFactory(AudioPlayerFactory factory)
     _audioPlayers = std::move(factory);
 }
 
-void Platform::registerFacility(QString name, bool available)
-{
-    _facilities.push_back({std::move(name), available});
-}
-
-bool Platform::isAvailable(const QString &name) const
-{
-    for (const FacilityEntry &entry : _facilities) {
-        if (entry.name == name)
-            return entry.available;
-    }
-    return false;
-}
-
 void Platform::reset()
 {
     *this = Platform();

@@ -7,7 +7,6 @@
 
 #include <memory>
 #include <stdexcept>
-#include <vector>
 
 namespace cadro {
 
@@ -23,14 +22,6 @@ class ProcessRunner;
 class StandardFolders;
 class UrlLauncher;
 class WindowManager;
-
-/** One facility the native side registered, in registration order. */
-struct FacilityEntry
-{
-    QString name;
-    /** False for what this OS lacks; the entry is there so the order stays whole. */
-    bool available = true;
-};
 
 /** Asking for a facility nobody installed; the message names the facility. */
 class MissingFacility : public std::logic_error
@@ -91,11 +82,6 @@ public:
     std::unique_ptr<AudioPlayer> createAudioPlayer();
     void setAudioPlayerFactory(AudioPlayerFactory factory);
 
-    /** The native side's registry of facilities, in the order it registered them. */
-    void registerFacility(QString name, bool available);
-    const std::vector<FacilityEntry> &facilities() const { return _facilities; }
-    bool isAvailable(const QString &name) const;
-
     /** Drops every facility and every recorded miss; tests start from nothing. */
     void reset();
 
@@ -119,7 +105,6 @@ private:
     std::shared_ptr<BackendClient> _backend;
     std::shared_ptr<DeepLinkSource> _deepLinks;
     AudioPlayerFactory _audioPlayers;
-    std::vector<FacilityEntry> _facilities;
     QStringList _misses;
 };
 

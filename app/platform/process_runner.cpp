@@ -1,6 +1,6 @@
 #include "platform/process_runner.h"
 
-#include "utils/logging.h"
+#include "core/logging.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,9 +1,9 @@
 #include "platform/samply_token.h"
 
+#include "core/logging.h"
 #include "platform/credential_store.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
-#include "utils/logging.h"
 
 namespace cadro {
 

@@ -1,16 +1,16 @@
 // The Logic Pro import against the real companion, which cannot drive Logic Pro here.
 #include "companion_process.h"
-#include "daw/logic_batch_import.h"
-#include "daw/logic_import_run.h"
+#include "core/app_container.h"
+#include "daw/local_server_repository.h"
+#include "daw/logic/logic_batch_import.h"
+#include "daw/logic/logic_import_run.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
-#include "repositories/local_server_repository.h"
-#include "state_management/providers.h"
+#include "state/providers.h"
 #include "support/fake_process_runner.h"
 #include "support/fake_window.h"
 #include "support/qt_printers.h"
 #include "support/test_support.h"
-#include "utils/app_container.h"
 
 #include <gtest/gtest.h>
 

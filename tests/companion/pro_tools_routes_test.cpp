@@ -1,4 +1,4 @@
-#include "automations/pro_tools_automations.h"
+#include "daw/pro_tools/pro_tools_automations.h"
 #include "companion_process.h"
 #include "support/ptsl_sim_process.h"
 #include "support/test_support.h"

@@ -1,5 +1,6 @@
 #include "daw/batch_boucer.h"
 
+#include "core/async.h"
 #include "platform/platform.h"
 #include "platform/process_runner.h"
 #include "support/fake_process_runner.h"
@@ -7,7 +8,6 @@
 #include "support/ptsl_sim_process.h"
 #include "support/standins.h"
 #include "support/test_support.h"
-#include "utils/async.h"
 
 #include <QFile>
 #include <QRegularExpression>

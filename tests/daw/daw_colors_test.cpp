@@ -1,7 +1,7 @@
 #include "daw/daw_colors.h"
 
-#include "entities/import/logic_palette.h"
-#include "entities/import/pro_tools_palette.h"
+#include "core/import/logic_palette.h"
+#include "core/import/pro_tools_palette.h"
 #include "support/qt_printers.h"
 
 #include <QStringList>

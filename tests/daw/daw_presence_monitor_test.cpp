@@ -2,9 +2,9 @@
 // sessions picked per pass. No test relies on a real process named "Pro Tools".
 #include "daw/daw_presence_monitor.h"
 
-#include "state_management/providers.h"
-#include "utils/app_container.h"
-#include "utils/async.h"
+#include "core/app_container.h"
+#include "core/async.h"
+#include "state/providers.h"
 
 #include "support/fake_process_runner.h"
 #include "support/ptsl_sim_process.h"

@@ -2,10 +2,10 @@
 // and the preset file's effects.
 #include "daw/export_settings_flow.h"
 
+#include "core/app_container.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
-#include "state_management/providers.h"
-#include "utils/app_container.h"
+#include "state/providers.h"
 
 #include "support/fake_platform.h"
 #include "support/test_support.h"

@@ -2,11 +2,11 @@
 // failures, and the favourite rebuild against small session fixtures.
 #include "daw/export_settings_storage.h"
 
+#include "core/app_container.h"
+#include "core/json.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
-#include "state_management/providers.h"
-#include "utils/app_container.h"
-#include "utils/json.h"
+#include "state/providers.h"
 
 #include "support/fake_platform.h"
 #include "support/log_capture.h"

@@ -1,6 +1,6 @@
 #include "daw/installed_versions.h"
 
-#include "state_management/providers.h"
+#include "state/providers.h"
 #include "support/standins.h"
 #include "support/test_support.h"
 

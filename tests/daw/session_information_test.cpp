@@ -1,11 +1,11 @@
 // Pro Tools session reads against ptsl_sim; process probes answered by the fake runner.
 #include "daw/session_information.h"
 
-#include "daw/pro_tools_outputs.h"
+#include "core/app_container.h"
+#include "core/async.h"
+#include "daw/pro_tools/pro_tools_outputs.h"
 #include "platform/platform.h"
-#include "state_management/providers.h"
-#include "utils/app_container.h"
-#include "utils/async.h"
+#include "state/providers.h"
 
 #include "support/fake_process_runner.h"
 #include "support/log_capture.h"

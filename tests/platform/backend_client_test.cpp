@@ -1,10 +1,10 @@
 #include "platform/backend_client.h"
 
+#include "core/async.h"
 #include "support/fake_platform.h"
 #include "support/sqlite_reader.h"
 #include "support/standin_process.h"
 #include "support/test_support.h"
-#include "utils/async.h"
 
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>

@@ -1,11 +1,11 @@
 #include "platform/platform.h"
 
+#include "core/async.h"
 #include "platform/permissions.h"
 #include "platform/process_runner.h"
 #include "support/fake_platform.h"
 #include "support/standins.h"
 #include "support/test_support.h"
-#include "utils/async.h"
 
 #include <gtest/gtest.h>
 

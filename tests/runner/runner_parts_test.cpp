@@ -1,5 +1,4 @@
 #include "app_delegate.h"
-#include "generated_plugin_registrant.h"
 
 #include "platform/deep_link_source.h"
 #include "platform/platform.h"
@@ -13,26 +12,6 @@
 using namespace cadro;
 
 namespace {
-
-TEST(RegisterGeneratedPlugins, AllFifteenInOrderWithWhatThisOsLacksMarked)
-{
-    Platform facilities;
-    QMainWindow window;
-    registerGeneratedPlugins(facilities, window);
-
-    QStringList names;
-    QStringList unavailable;
-    for (const FacilityEntry &entry : facilities.facilities()) {
-        names << entry.name;
-        if (!entry.available)
-            unavailable << entry.name;
-    }
-    EXPECT_EQ(names, (QStringList{"deep_links", "audio_playback", "file_drop", "window_close_interception", "hot_keys",
-                                  "notifications", "standard_folders", "analytics", "screen_info", "preferences",
-                                  "status_icon", "url_launcher", "video_playback", "web_view", "window_manager"}));
-    EXPECT_EQ(unavailable, (QStringList{"status_icon", "video_playback", "web_view"}));
-    EXPECT_NO_THROW(facilities.windowManager());
-}
 
 TEST(AppDelegateTest, Answers)
 {

@@ -1,7 +1,7 @@
 // The stand-ins are test tooling other suites rely on: these cases pin down their command line,
 // rules and logs as the README documents them.
 
-#include "cadro_link/ptsl_client.h"
+#include "link/ptsl_client.h"
 #include "platform/process_runner.h"
 #include "support/ptsl_sim_process.h"
 #include "support/standins.h"

@@ -1,8 +1,8 @@
 #include "support/companion_test_server.h"
 
+#include "daw/local_server_repository.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
-#include "repositories/local_server_repository.h"
 
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>

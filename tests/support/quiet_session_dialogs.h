@@ -1,7 +1,7 @@
 #pragma once
 
-#include "components/navigator.h"
-#include "components/session_dialogs/session_dialogs.h"
+#include "ui/sessions/session_dialogs.h"
+#include "ui/shell/navigator.h"
 
 #include <QDialog>
 #include <QTest>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/json.h"
 #include "support/test_support.h"
-#include "utils/json.h"
 
 #include <QList>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "support/test_support.h"
 
+#include "core/change_notifier.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
-#include "utils/change_notifier.h"
 
 #include <QFile>
 #include <QTcpServer>

@@ -1,6 +1,6 @@
 #include "platform/gui/qt_audio_player.h"
 
-#include "utils/logging.h"
+#include "core/logging.h"
 
 #include <QAudioOutput>
 #include <QMediaPlayer>

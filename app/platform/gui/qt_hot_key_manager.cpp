@@ -1,7 +1,7 @@
 #include "platform/gui/qt_hot_key_manager.h"
 
-#include "utils/async.h"
-#include "utils/logging.h"
+#include "core/async.h"
+#include "core/logging.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>

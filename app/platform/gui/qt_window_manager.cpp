@@ -1,6 +1,6 @@
 #include "platform/gui/qt_window_manager.h"
 
-#include "utils/logging.h"
+#include "core/logging.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

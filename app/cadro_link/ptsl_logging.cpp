@@ -1,3 +1,0 @@
-#include "cadro_link/ptsl_logging.h"
-
-Q_LOGGING_CATEGORY(lcPtsl, "cadro.ptsl")

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/enumerations.h"
+#include "core/json_fwd.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace cadro {
+
+// The records of one batch import into Pro Tools and its answer. They are built field by
+// field and only ever written out (for logs and reports), never read back.
+
+/** One file of a batch import. */
+struct TrackImportData
+{
+    QString path;
+    /** The track's original file name; the import finds the new track by it, less the extension. */
+    QString fileName;
+    /** The name the new track shall get. */
+    QString name;
+
+    Json toJson() const;
+};
+
+struct ImportAudioRequest
+{
+    std::vector<TrackImportData> trackPaths;
+    /** The routing folder to select first, so the new tracks land inside it. */
+    std::optional<QString> outputRoute;
+    bool keepFilename = false;
+    bool selectTrack = false;
+    RenameOption renameOption = RenameOption::noRename;
+    AudioOperation audioOperation = AudioOperation::addAudio;
+    /** A palette cell name such as "1_15", or "None". */
+    QString color = QStringLiteral("None");
+
+    Json toJson() const;
+};
+
+struct RenamedTrack
+{
+    QString oldName; ///< "old": the name asked for
+    QString newName; ///< "new": the unique name the session gave
+
+    Json toJson() const;
+};
+
+struct ImportAudioResponse
+{
+    /** In the order the tracks were handled; a failed import keeps those done before the failure. */
+    std::vector<RenamedTrack> renamed;
+    bool success = false;
+    std::optional<QString> error;
+
+    Json toJson() const;
+};
+
+} // namespace cadro

@@ -1,0 +1,83 @@
+#include "core/string_functions.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace cadro {
+
+QString shortenString(const QString &text, int n)
+{
+    if (text.size() > n)
+        return text.left(n) + QStringLiteral("...");
+    return text;
+}
+
+QString shortenStringBackward(const QString &text)
+{
+    if (text.size() >= 39)
+        return QStringLiteral("...") + text.right(38);
+    return text;
+}
+
+QString titleCase(const QString &text)
+{
+    QStringList words = text.split(u' ');
+    for (QString &word : words) {
+        if (!word.isEmpty())
+            word = word.left(1).toUpper() + word.mid(1).toLower();
+    }
+    return words.join(u' ');
+}
+
+static bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+std::vector<NamePart> extractParts(const QString &name)
+{
+    std::vector<NamePart> parts;
+    qsizetype i = 0;
+    while (i < name.size()) {
+        const bool digits = isAsciiDigit(name[i]);
+        qsizetype end = i + 1;
+        while (end < name.size() && isAsciiDigit(name[end]) == digits)
+            ++end;
+        QString run = name.mid(i, end - i);
+        if (digits) {
+            qsizetype zeros = 0;
+            while (zeros < run.size() - 1 && run[zeros] == u'0')
+                ++zeros;
+            run.remove(0, zeros);
+        }
+        parts.push_back({digits, std::move(run)});
+        i = end;
+    }
+    return parts;
+}
+
+static int comparePart(const NamePart &a, const NamePart &b)
+{
+    if (a.isNumber != b.isNumber)
+        return a.isNumber ? -1 : 1;
+    if (a.isNumber && a.text.size() != b.text.size())
+        return a.text.size() < b.text.size() ? -1 : 1;
+    return QString::compare(a.text, b.text, Qt::CaseSensitive);
+}
+
+int compareAlphanumeric(const QString &a, const QString &b)
+{
+    const auto partsA = extractParts(a);
+    const auto partsB = extractParts(b);
+    const size_t common = std::min(partsA.size(), partsB.size());
+    for (size_t i = 0; i < common; ++i) {
+        if (const int c = comparePart(partsA[i], partsB[i]); c != 0)
+            return c < 0 ? -1 : 1;
+    }
+    if (partsA.size() == partsB.size())
+        return 0;
+    return partsA.size() < partsB.size() ? -1 : 1;
+}
+
+} // namespace cadro

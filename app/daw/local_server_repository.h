@@ -1,0 +1,94 @@
+#pragma once
+
+#include "core/json.h"
+#include "platform/http_client.h"
+
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <exception>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace cadro {
+
+/** Preference key of the companion server's port; tests and the demo point it at a stand-in. */
+inline constexpr auto companionServerPortKey = "companionServerPort";
+inline constexpr int defaultCompanionServerPort = 64183;
+
+/** The companion server's port as the settings name it. */
+int companionServerPort();
+/** "http://<host>:<port>" of the companion server, with the port the settings name. */
+QString companionServerAddress(const QString &host);
+
+/** The companion server's client for the Pro Tools selection. */
+class LocalServerRepository
+{
+public:
+    /** At "http://0.0.0.0:<port>", with our own connect and receive limits. */
+    LocalServerRepository();
+    explicit LocalServerRepository(HttpOptions options);
+
+    /** The default options: the address above and the limits. */
+    static HttpOptions defaultOptions();
+
+    /** The reply of `get`. */
+    QCoro::Task<Json> getSelectedTracks();
+    /**
+     * GET "/get_selected_tracks": the decoded reply body. Every failure comes out as a plain
+     * std::runtime_error worded by handleError.
+     */
+    QCoro::Task<Json> get();
+
+    /**
+     * The failure to throw for what went wrong: "Connection timeout", "Receive timeout",
+     * "Bad response: <status>" and "Network error occurred" for the HTTP client's own
+     * failures, "Unexpected error occurred" for anything else.
+     */
+    static std::runtime_error handleError(const std::exception_ptr &failure);
+
+    const QString &baseUrl() const { return _client.options().baseUrl; }
+
+private:
+    HttpClient _client;
+};
+
+/** The companion's audio information of one file: GET "/info" with the path as "filename". */
+QCoro::Task<Json> getAudioInfoNew(QString filePath);
+
+/**
+ * The companion's recognition of one file: GET "/instrument" with the path as "filename" and
+ * the batch's shared words as "repetition", each encoded once. The reply must be an object.
+ */
+QCoro::Task<Json> getInstrument(QString filePath, QString repetition);
+
+/**
+ * The companion's recognition of one file for a custom instrument type. `fileName` comes
+ * already encoded for a query and goes in as it is; `instrumentName` is encoded here.
+ */
+QCoro::Task<Json> refreshInstrument(QString fileName, QString instrumentName);
+
+/**
+ * The waveform of one file: GET "/wave" with the path as "filename" and "num_points". Throws
+ * when the request fails or the reply has no list of numbers under "wave".
+ */
+QCoro::Task<std::vector<double>> getWave(QString filePath, int numPoints);
+
+/** The open session as the companion server reads it from the DAW. */
+struct CompanionSession
+{
+    QString name;
+    QString path;
+    int sampleRate = 0; // Hz
+    int bitDepth = 0;
+};
+
+/**
+ * GET "/session_name": the session, or none while it is not ready: the request failed, or the
+ * reply lacks "message", "session_path" (texts), "sample_rate" or "bit_depth" (integers).
+ */
+QCoro::Task<std::optional<CompanionSession>> getCompanionSession();
+
+} // namespace cadro

@@ -1,0 +1,267 @@
+#include "daw/logic/logic_batch_import.h"
+
+#include "core/app_container.h"
+#include "core/logging.h"
+#include "daw/daw_colors.h"
+#include "daw/local_server_repository.h"
+#include "daw/track_groups.h"
+#include "platform/apple_script.h"
+#include "platform/http_client.h"
+#include "state/providers.h"
+
+#include <QFileInfo>
+#include <QLocale>
+
+#include <cmath>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+namespace cadro {
+
+namespace {
+
+constexpr Argb logicImportBlack = 0xFF000000;
+
+bool isSilentForLogic(const Instrument &track)
+{
+    if (!track.info || !track.info->is_object())
+        return false;
+    const auto it = track.info->find("is_silence");
+    return it != track.info->end() && it->is_string() && it->get<std::string>() == "True";
+}
+
+QString logicRouteKey(const Instrument &track)
+{
+    return track.outputRoute ? track.outputRoute->getDisplayName() : QString();
+}
+
+QString logicFilePath(const Instrument &track)
+{
+    return track.file ? track.file->path : QString();
+}
+
+QString logicFolderKey(const Instrument &track)
+{
+    return QFileInfo(logicFilePath(track)).path();
+}
+
+// A whole number keeps its ".0": the companion takes these as decimals.
+QString decimalText(double value)
+{
+    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
+    if (std::isfinite(value) && !text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+QString wholeThreshold(double value)
+{
+    if (!std::isfinite(value))
+        throw std::runtime_error(QStringLiteral("Strip silence threshold %1 is no number").arg(value).toStdString());
+    return QString::number(static_cast<qint64>(std::trunc(value)));
+}
+
+QString companionReason(const QByteArray &body)
+{
+    try {
+        const Json json = Json::parse(body.toStdString());
+        if (json.is_object() && json.contains("error") && json["error"].is_string())
+            return fromStd(json["error"].get<std::string>());
+    } catch (const std::exception &) {
+    }
+    return QString::fromUtf8(body).trimmed();
+}
+
+// One request of the batch; a refusal ends the batch with the companion's reason.
+QCoro::Task<int> postForLogic(HttpClient &client, QString path, std::optional<Json> body = std::nullopt)
+{
+    std::optional<QString> refusal;
+    try {
+        const HttpResponse response
+            = co_await client.post(companionServerAddress(QStringLiteral("localhost")) + path, {}, std::move(body));
+        co_return response.status;
+    } catch (const HttpError &error) {
+        if (error.kind() != HttpError::Kind::BadResponse)
+            throw;
+        const QString reason = companionReason(error.body());
+        refusal = QString::fromUtf8(error.what()) + QStringLiteral(" from ") + path
+                  + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
+    }
+    throw std::runtime_error(refusal->toStdString());
+}
+
+QCoro::Task<> sendLogicStripSilence(AppContainer &container, QString path)
+{
+    const InstrumentNotifier &settings = container.read(instrumentNotifierProvider);
+    const HttpQuery query = {
+        {QStringLiteral("threshold_param"), wholeThreshold(settings.stripTresholdLogic)},
+        {QStringLiteral("minimum_param"), decimalText(settings.minimunTime)},
+        {QStringLiteral("pre_param"), decimalText(settings.preAttack)},
+        {QStringLiteral("post_param"), decimalText(settings.postRelease)},
+    };
+    HttpClient client;
+    try {
+        co_await client.post(companionServerAddress(QStringLiteral("0.0.0.0")) + path, query);
+    } catch (const HttpError &error) {
+        // The answer is not read: only a companion that cannot be reached is a failure.
+        if (error.kind() != HttpError::Kind::BadResponse)
+            throw;
+        qCInfo(lcDaw).noquote() << path + QStringLiteral(" answered ") + QString::number(error.status());
+    }
+}
+
+QCoro::Task<> runLogicWindowScript(QString script)
+{
+    co_await AppleScriptRunner().run(std::move(script));
+}
+
+} // namespace
+
+QString logicColorNumber(Argb color)
+{
+    if (color == logicImportBlack)
+        return QStringLiteral("2");
+    QString number;
+    if (const auto logic = logicColorNumbers().find(color); logic != logicColorNumbers().end()) {
+        number = logic->second;
+    } else {
+        const auto cell = proToolsColorCells().find(color);
+        if (cell == proToolsColorCells().end())
+            return QStringLiteral("2");
+        const auto nearest = proToolsColorsToLogic().find(cell->second);
+        if (nearest == proToolsColorsToLogic().end())
+            return QStringLiteral("2");
+        number = nearest->second;
+    }
+    console(QStringLiteral("Logic Pro color: ") + number);
+    return number;
+}
+
+QCoro::Task<> addTrackInBatchLogic(QStringList classNames, InstrumentList tracks, AppContainer &container)
+{
+    co_await reopenLogic();
+    co_await createNewTrackDialog();
+    co_await closeMixerLogic();
+
+    ImportStateFlowNotifier &flow = container.read(importStateFlowProvider);
+    flow.refresh();
+
+    const InstrumentNotifier &settings = container.read(instrumentNotifierProvider);
+    HttpClient client;
+
+    for (const QString &className : classNames) {
+        InstrumentList classTracks;
+        for (const InstrumentRef &track : tracks) {
+            if (track->type.compare(className, Qt::CaseInsensitive) == 0 && !isSilentForLogic(*track))
+                classTracks.push_back(track);
+        }
+        if (classTracks.empty())
+            continue;
+
+        for (const auto &[route, routeTracks] : groupTracksBy<QString>(classTracks, logicRouteKey)) {
+            for (const auto &[folder, folderTracks] : groupTracksBy<QString>(routeTracks, logicFolderKey)) {
+                Json paths = Json::array();
+                QString color = QStringLiteral("2");
+                for (const InstrumentRef &track : folderTracks) {
+                    paths.push_back(Json{{"path", toStd(logicFilePath(*track))},
+                                         {"name", toStd(track->name)},
+                                         {"file_name", toStd(track->oldName)}});
+                    color = logicColorNumber(track->color);
+                }
+                console(QStringLiteral("outputRoute ") + route + QStringLiteral(", folderPath ") + folder);
+                const QString operation
+                    = settings.importSettingsLogic == QLatin1String("2") ? QStringLiteral("change") : QStringLiteral("convert");
+                Json body = Json::object();
+                body["track_paths"] = std::move(paths);
+                body["color"] = toStd(color);
+                body["routing_destination"] = toStd(route);
+                body["audio_operation"] = toStd(operation);
+                body["color_option"] = toStd(settings.colorCodeSettingsLogic);
+                const int status = co_await postForLogic(client, QStringLiteral("/import_audio_logic"), std::move(body));
+                console(QString::number(status));
+            }
+        }
+    }
+
+    co_await postForLogic(client, QStringLiteral("/close_color_palette_and_delete_first_track"));
+    if (settings.clipRenameSettingsLogic == QLatin1String("2"))
+        co_await postForLogic(client, QStringLiteral("/rename_clips_logic"));
+    if (settings.isStripSilenceActive)
+        co_await stripSilenceLogicPro(container);
+
+    flow.refresh();
+}
+
+QCoro::Task<> stripSilenceLogicPro(AppContainer &container)
+{
+    co_await sendLogicStripSilence(container, QStringLiteral("/strip_silence_on_each_tracks_logic"));
+}
+
+QCoro::Task<> stripSilenceSelectedTracksLogicPro(AppContainer &container)
+{
+    co_await sendLogicStripSilence(container, QStringLiteral("/strip_silence_on_selected_tracks_logic"));
+}
+
+QString reopenLogicScript()
+{
+    return QStringLiteral(R"(tell application "Logic Pro"
+	try
+		set miniaturized of windows to false
+	end try
+	try
+		set collapsed of windows to false
+	end try
+end tell)");
+}
+
+QString createNewTrackDialogScript()
+{
+    return QStringLiteral(R"(tell application "Logic Pro" to activate
+tell application "System Events"
+	tell process "Logic Pro"
+		set mainWindow to first window whose name contains "Tracks"
+		try
+			click (first radio button of radio group 1 of sheet 1 of mainWindow whose title is "Audio")
+			key code 36
+			return
+		end try
+		try
+			click last group of group 1 of group 1 of sheet 1 of mainWindow
+			key code 126
+			delay 0.1
+			key code 36
+			return
+		end try
+	end tell
+end tell)");
+}
+
+QString closeMixerLogicScript()
+{
+    return QStringLiteral(R"(tell application "Logic Pro" to activate
+tell application "System Events"
+	tell process "Logic Pro"
+		try
+			click button 1 of (first window whose name contains "Mixer")
+		end try
+	end tell
+end tell)");
+}
+
+QCoro::Task<> reopenLogic()
+{
+    co_await runLogicWindowScript(reopenLogicScript());
+}
+
+QCoro::Task<> createNewTrackDialog()
+{
+    co_await runLogicWindowScript(createNewTrackDialogScript());
+}
+
+QCoro::Task<> closeMixerLogic()
+{
+    co_await runLogicWindowScript(closeMixerLogicScript());
+}
+
+} // namespace cadro

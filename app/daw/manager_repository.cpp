@@ -1,0 +1,23 @@
+#include "daw/manager_repository.h"
+
+#include "platform/http_client.h"
+#include "platform/platform.h"
+#include "platform/preferences.h"
+
+namespace cadro {
+
+QString managerAddress()
+{
+    const qint64 port
+        = platform().preferences().getInt(QString::fromLatin1(managerPortKey)).value_or(defaultManagerPort);
+    return QStringLiteral("http://localhost:%1").arg(port);
+}
+
+QCoro::Task<QByteArray> requestManager(QString pathAndQuery)
+{
+    HttpClient client;
+    const HttpResponse response = co_await client.get(managerAddress() + pathAndQuery);
+    co_return response.body;
+}
+
+} // namespace cadro

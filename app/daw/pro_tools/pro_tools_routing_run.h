@@ -1,0 +1,26 @@
+#pragma once
+
+#include "core/route_output.h"
+
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+namespace cadro {
+
+class AppContainer;
+
+/**
+ * How many routes listed before the first one whose display name is `text` have a display name
+ * that begins with it; over the whole list when none is `text`.
+ */
+int getNumberOfRoutesThatContainString(const RouteList &routes, const QString &text);
+
+/**
+ * After a Pro Tools import: sets the first import track to no output, then routes the import
+ * tracks one route at a time, tracks without a route left alone. Logs every outcome and never fails.
+ */
+QCoro::Task<> setRoutesNew();
+QCoro::Task<> setRoutesNew(AppContainer &container);
+
+} // namespace cadro

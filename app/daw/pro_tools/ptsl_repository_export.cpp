@@ -1,0 +1,206 @@
+// The print bounce of PTSLRepository.
+#include "daw/pro_tools/ptsl_repository.h"
+
+#include "core/async.h"
+#include "core/logging.h"
+#include "daw/pro_tools/print_bounce.h"
+#include "link/ptsl_client.h"
+#include "platform/desktop_notifier.h"
+#include "platform/platform.h"
+#include "state/providers.h"
+
+#include <QFileInfo>
+#include <QUuid>
+
+#include <chrono>
+#include <exception>
+
+using namespace std::chrono_literals;
+
+namespace cadro {
+
+namespace {
+
+const QString notificationTitle = QStringLiteral("Cadro! is bouncing");
+
+QString withSuffix(const QString &name, const QString &suffix, const QString &separator)
+{
+    return suffix.isEmpty() ? name : name + separator + suffix;
+}
+
+} // namespace
+
+struct PTSLRepository::BounceContext
+{
+    /** With its "export_format". */
+    Json exportSettings;
+    /** The client leaves the source type it tried last in here. */
+    std::shared_ptr<Json> mixSources;
+    QString suffix;
+    QString notificationId;
+    QStringList onlineTracks;
+    QString baseFileName;
+    Method method;
+    bool solo;
+};
+
+bool PTSLRepository::_timelineRecall() const
+{
+    return _container.read(exportProvider).timelineRecall;
+}
+
+QCoro::Task<> PTSLRepository::exportMix(ExportDataRef exportData, PrintRef print)
+{
+    // The export workspace always sets a destination; without one there is nowhere to bounce to.
+    if (!exportData->location)
+        throw std::runtime_error(("No bounce destination is set for print " + print->name).toStdString());
+
+    const Json currentTimeline = co_await getSelectionTimeline();
+    qCInfo(lcRepositories).noquote() << "Current Timeline: " + jsonText(currentTimeline);
+    const QStringList onlineTracks = co_await getOnlineTracks();
+    if (!_timelineRecall())
+        print->selectionTimeline = std::nullopt;
+
+    co_await _connect();
+    qCInfo(lcRepositories).noquote() << "Print:" << print->name << "timeline selection:"
+                                     << (print->selectionTimeline ? jsonText(*print->selectionTimeline) : "null");
+
+    const QString notificationId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const std::vector<BounceFormat> formats = bounceFormats(*exportData);
+    const auto mixSources = std::make_shared<Json>(bounceMixSources(*exportData));
+
+    if (print->selected) {
+        if (mixSources->empty())
+            qCWarning(lcRepositories).noquote() << "Print " + print->name
+                                                       + " has no mix source: choose a bus or an output to bounce it."
+                                                         " Nothing was bounced.";
+        co_await delay(1s);
+        for (std::size_t i = 0; i < formats.size(); ++i) {
+            Json settings = bounceExportSettings(*exportData, formats[i]);
+            for (std::size_t s = 0; s < mixSources->size(); ++s) {
+                qCInfo(lcRepositories).noquote() << "Mix source:" << jsonText((*mixSources)[s]) << "settings:"
+                                                 << jsonText(settings) << "channel:" << enumName(print->format->channel);
+                settings["export_format"] = toStd(bounceExportFormat(print->format->channel));
+
+                auto context = std::make_shared<BounceContext>();
+                context->exportSettings = settings;
+                context->mixSources = mixSources;
+                context->suffix = formats[i].suffix;
+                context->notificationId = notificationId;
+                context->onlineTracks = onlineTracks;
+                context->baseFileName = exportData->baseFileName;
+                context->method = exportData->method;
+                context->solo = print->isSetSoloExport;
+                if (print->format->individualTracks)
+                    co_await _bounceTracks(print, context);
+                else
+                    co_await _bounceGroup(print, context);
+            }
+            if (i + 1 < formats.size())
+                co_await delay(2s);
+        }
+        co_await delay(1s);
+    }
+
+    if (_timelineRecall())
+        co_await setTimelineToSelection(currentTimeline);
+}
+
+QCoro::Task<> PTSLRepository::_bounceGroup(PrintRef print, BounceContextRef context)
+{
+    QStringList trackNames;
+    for (const TrackRef &track : print->tracks) {
+        if (track->selected)
+            trackNames.append(track->name);
+    }
+    qCInfo(lcRepositories).noquote() << "trackNames: " + trackNames.join(QStringLiteral(", "));
+
+    const QString fileName = withSuffix(context->baseFileName + print->name, context->suffix, QStringLiteral("_"));
+    const QString body = context->suffix.isEmpty() ? "Bouncing " + print->name
+                                                   : "Bouncing " + print->name + " (" + context->suffix + ")";
+    bool online = context->method == Method::online;
+    for (const QString &name : trackNames)
+        online = online || context->onlineTracks.contains(name);
+    co_await _bounceFile(print, context, trackNames, fileName, online ? "TB_False" : "TB_True", body);
+}
+
+QCoro::Task<> PTSLRepository::_bounceTracks(PrintRef print, BounceContextRef context)
+{
+    // A copy: the print's list may be replaced while the bounce waits.
+    const TrackList tracks = print->tracks;
+    for (const TrackRef &track : tracks) {
+        if (!track->selected)
+            continue;
+        const QString body = "Bouncing track " + track->name + " of " + print->name
+                             + (context->suffix.isEmpty() ? QString() : " (" + context->suffix + ")");
+        const bool online = context->onlineTracks.contains(track->name) || context->method == Method::online;
+        const QString name = track->name == print->name ? track->name : print->name + "_" + track->name;
+        const QString fileName = withSuffix(context->baseFileName + name, context->suffix, QStringLiteral("_"));
+        co_await _bounceFile(print, context, QStringList{track->name}, fileName, online ? "TB_False" : "TB_True", body);
+    }
+}
+
+QCoro::Task<> PTSLRepository::_bounceFile(PrintRef print, BounceContextRef context, QStringList trackNames,
+                                          QString fileName, QString offlineBounce, QString notificationBody)
+{
+    co_await _setSoloOrMute(context->solo, true, trackNames);
+
+    // Whatever happens, the user's session must not stay soloed or muted.
+    std::exception_ptr failure;
+    bool shown = false;
+    try {
+        co_await platform().desktopNotifier().show(context->notificationId, notificationTitle, notificationBody);
+        shown = true;
+        co_await delay(1s);
+
+        const Json &settings = context->exportSettings;
+        QString path;
+        if (settings.value("file_destination", std::string()) == "EM_FD_SessionFolder") {
+            const Json info = co_await _client->getSessionInfo();
+            path = QFileInfo(readString(info, "session_path")).path() + "/Bounced Files/" + fileName;
+        } else {
+            path = readString(settings, "location_directory") + fileName;
+        }
+        const std::string format = settings.value("audio_format", std::string());
+        path += format == "EM_WAV" ? ".wav" : format == "EM_AIFF" ? ".aiff" : "";
+
+        auto lastError = std::make_shared<QString>();
+        const bool accepted = co_await _client->exportMix(fileName, context->mixSources, settings, offlineBounce,
+                                                          print->selectionTimeline, lastError);
+        // Only a file Pro Tools took on may be handed on, to an upload for one.
+        if (accepted)
+            print->paths.append(path);
+        else
+            qCWarning(lcRepositories).noquote() << "Error: Pro Tools did not bounce " + fileName + ": " + *lastError;
+
+        co_await platform().desktopNotifier().close(context->notificationId);
+        shown = false;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    if (failure && shown) {
+        try {
+            co_await platform().desktopNotifier().close(context->notificationId);
+        } catch (const std::exception &error) {
+            qCWarning(lcRepositories).noquote() << "Error: " + QString::fromUtf8(error.what());
+        }
+    }
+    co_await _setSoloOrMute(context->solo, false, trackNames);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<> PTSLRepository::_setSoloOrMute(bool solo, bool state, QStringList trackNames)
+{
+    try {
+        if (solo)
+            co_await _client->setTrackSoloState(state, trackNames);
+        else
+            co_await _client->setTrackMuteState(state, trackNames);
+    } catch (const std::exception &error) {
+        qCWarning(lcRepositories).noquote() << "Error: " + QString::fromUtf8(error.what());
+    }
+}
+
+} // namespace cadro

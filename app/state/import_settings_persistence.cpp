@@ -1,0 +1,197 @@
+#include "state/import_settings_persistence.h"
+
+#include "core/logging.h"
+#include "platform/file_dialogs.h"
+#include "platform/platform.h"
+#include "platform/preferences.h"
+#include "state/providers.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <stdexcept>
+
+namespace cadro {
+
+static const QString presetExtension = QStringLiteral(".cadro");
+
+namespace {
+
+Json classesJson(const InstrumentClassList &classes)
+{
+    Json list = Json::array();
+    for (const auto &c : classes)
+        list.push_back(c->toJson());
+    return list;
+}
+
+/** The preset's name: the last path segment without any ".cadro". */
+QString presetNameOf(const QString &path)
+{
+    QString name = path.split(u'/').last();
+    return name.remove(presetExtension);
+}
+
+std::string kindOf(const Json &value)
+{
+    if (value.is_number_integer())
+        return "integer";
+    if (value.is_number_float())
+        return "real number";
+    return value.type_name();
+}
+
+/** Copies the key's value into `field` when it has the wanted kind; else logs and keeps the field. */
+template<typename T>
+void loadKey(const Json &preset, const char *key, T &field)
+{
+    const auto it = preset.find(key);
+    std::string error;
+    if (it == preset.end()) {
+        error = "key not found";
+    } else if constexpr (std::is_same_v<T, QString>) {
+        if (it->is_string())
+            field = fromStd(it->get<std::string>());
+        else
+            error = "expected text, found " + kindOf(*it);
+    } else if constexpr (std::is_same_v<T, bool>) {
+        if (it->is_boolean())
+            field = it->get<bool>();
+        else
+            error = "expected boolean, found " + kindOf(*it);
+    } else {
+        // An integer is not taken as a real: the preset writes reals with a fraction.
+        if (it->is_number_float())
+            field = it->get<double>();
+        else
+            error = "expected real number, found " + kindOf(*it);
+    }
+    if (!error.empty())
+        qCWarning(lcState).noquote() << QStringLiteral("Error loading %1: %2").arg(QLatin1String(key), fromStd(error));
+}
+
+} // namespace
+
+QCoro::Task<> saveSettings(InstrumentClassList classes)
+{
+    co_await saveSettings(appContainer(), std::move(classes));
+}
+
+QCoro::Task<> saveSettings(AppContainer &container, InstrumentClassList classes)
+{
+    const auto &n = container.read(instrumentNotifierProvider);
+    Preferences &store = platform().preferences();
+    store.setString(QStringLiteral("classesConfigTest1"), fromStd(classesJson(classes).dump(2)));
+    store.setBool(QStringLiteral("isStripSilenceActive"), n.isStripSilenceActive);
+    store.setBool(QStringLiteral("isPreferencesSetTest"), true);
+    store.setBool(QStringLiteral("isStereoMonoActive"), n.isStereoMonoActive);
+    store.setString(QStringLiteral("renamingStyle"), n.renamingStyle);
+    store.setString(QStringLiteral("importSettings"), n.importSettings);
+    store.setString(QStringLiteral("importSettingsLogic"), n.importSettingsLogic);
+    store.setString(QStringLiteral("clipRenameSettings"), n.clipRenameSettings);
+    store.setString(QStringLiteral("clipRenameSettingsLogic"), n.clipRenameSettingsLogic);
+    store.setString(QStringLiteral("trackRenameSettings"), n.trackRenameSettings);
+    store.setString(QStringLiteral("colorCodeSettings"), n.colorCodeSettings);
+    store.setString(QStringLiteral("colorCodeSettingsLogic"), n.colorCodeSettingsLogic);
+    store.setInt(QStringLiteral("trackHeight"), n.trackHeight);
+    store.setString(QStringLiteral("presetName"), n.presetName.value_or(QString()));
+    co_return;
+}
+
+Json importPreset(AppContainer &container)
+{
+    const auto &n = container.read(instrumentNotifierProvider);
+    Json preset = Json::object();
+    preset["renamingStyle"] = toStd(n.renamingStyle);
+    preset["importSettings"] = toStd(n.importSettings);
+    preset["importSettingsLogic"] = toStd(n.importSettingsLogic);
+    preset["clipRenameSettings"] = toStd(n.clipRenameSettings);
+    preset["clipRenameSettingsLogic"] = toStd(n.clipRenameSettingsLogic);
+    preset["trackRenameSettings"] = toStd(n.trackRenameSettings);
+    preset["isStripSilenceActive"] = n.isStripSilenceActive;
+    preset["isStereoMonoActive"] = n.isStereoMonoActive;
+    preset["stripTreshold"] = n.stripTreshold;
+    preset["stripDuration"] = n.stripDuration;
+    preset["clipStart"] = n.clipStart;
+    preset["clipEnd"] = n.clipEnd;
+    preset["instrument_classes"] = classesJson(*container.read(instrumentProvider).instruments);
+    preset["colorCodeSettings"] = toStd(n.colorCodeSettings);
+    preset["colorCodeSettingsLogic"] = toStd(n.colorCodeSettingsLogic);
+    return preset;
+}
+
+QCoro::Task<> saveSettingsToFile(AppContainer &container, std::optional<QString> presetName)
+{
+    const Json preset = importPreset(container);
+
+    FileDialogOptions options;
+    options.extensions = {QStringLiteral("cadro")};
+    options.fileName = presetName.value_or(QString());
+    const std::optional<QString> chosen = co_await platform().fileDialogs().saveFile(options);
+    if (!chosen)
+        co_return;
+
+    container.read(instrumentNotifierProvider).presetName = presetNameOf(*chosen);
+    QString path = *chosen;
+    if (!path.endsWith(presetExtension))
+        path += presetExtension;
+
+    // Written aside and renamed into place, so a failed write never leaves half a preset.
+    QSaveFile file(path);
+    const QByteArray text = QByteArray::fromStdString(preset.dump());
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+        throw std::runtime_error(("Could not write " + path + ": " + file.errorString()).toStdString());
+}
+
+QCoro::Task<> loadSettingsFromFile(AppContainer &container)
+{
+    FileDialogOptions options;
+    options.extensions = {QStringLiteral("cadro")};
+    options.multiple = false;
+    const QStringList picked = co_await platform().fileDialogs().pickFiles(options);
+    if (picked.isEmpty())
+        co_return;
+    const QString path = picked.first();
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(("Could not read " + path + ": " + file.errorString()).toStdString());
+    applyImportPreset(container, file.readAll(), path);
+}
+
+void applyImportPreset(AppContainer &container, const QByteArray &bytes, const QString &path)
+{
+    const Json preset = parseJson(bytes);
+    requireObject(preset, "preset");
+    if (preset.contains("version"))
+        return;
+
+    qCInfo(lcState) << "heere";
+    auto &n = container.read(instrumentNotifierProvider);
+    loadKey(preset, "clipRenameSettings", n.clipRenameSettings);
+    loadKey(preset, "trackRenameSettings", n.trackRenameSettings);
+    loadKey(preset, "isStripSilenceActive", n.isStripSilenceActive);
+    loadKey(preset, "isStereoMonoActive", n.isStereoMonoActive);
+    loadKey(preset, "stripTreshold", n.stripTreshold);
+    loadKey(preset, "stripDuration", n.stripDuration);
+    loadKey(preset, "clipStart", n.clipStart);
+    loadKey(preset, "clipEnd", n.clipEnd);
+    loadKey(preset, "colorCodeSettings", n.colorCodeSettings);
+    loadKey(preset, "colorCodeSettingsLogic", n.colorCodeSettingsLogic);
+    n.presetName = presetNameOf(path);
+
+    // Every class is read before the live list is touched: a bad one leaves the list whole.
+    InstrumentClassList loaded;
+    try {
+        for (const auto &item : requireArray(preset, "instrument_classes"))
+            loaded.push_back(InstrumentClass::fromJson(item));
+    } catch (const std::exception &e) {
+        throw std::runtime_error(std::string("Error loading instrument_classes: ") + e.what());
+    }
+    auto &classes = container.read(instrumentProvider);
+    classes.resetInstruments();
+    for (const auto &c : loaded)
+        classes.addInstrument(c);
+}
+
+} // namespace cadro

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "core/change_notifier.h"
+#include "core/import/instrument.h"
+#include "core/import/instrument_class.h"
+#include "core/import/instrument_type.h"
+#include "core/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <Qt>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace cadro {
+
+class AppContainer;
+
+/**
+ * The import side's shared state: the track list, the import settings with their defaults,
+ * the last preset names and the undo history of the track list view. The settings, `tracks`
+ * and `history` are also assigned directly by their users, without a notification.
+ */
+class InstrumentNotifier : public ChangeNotifier
+{
+    Q_OBJECT
+public:
+    InstrumentNotifier();
+
+    void addInstrument(const InstrumentRef &track);
+    /** Removes every track whose file has this path. */
+    void removeInstrument(const QString &path);
+    void removeSelectedInstruments();
+    /** A new empty list: holders of the old one keep its tracks. */
+    void clearInstruments();
+    /** Puts the track in place of the one with its id; nothing (no notification) when there is none. */
+    void updateInstrument(const InstrumentRef &track);
+
+    void setColorCodeSetting(QString value);
+    void setColorCodeSettingLogic(QString value);
+    void setRenamingStyle(QString value);
+    void setStripSilenceActive(bool value);
+    void setStereoMonoActive(bool value);
+
+    /**
+     * Gives each track the colour of its class: the key is the track's type with a capital
+     * first letter. A track whose key the map lacks keeps its colour. One notification.
+     */
+    void reColorInstruments(const std::map<QString, Argb> &colorsByClassId);
+
+    /**
+     * The tracks of each type in turn (types compared by id, in lower case), each group in
+     * natural order of `name`, then the tracks of no given type; repeated names numbered
+     * from the second on ("Kick", "Kick 2"). Nothing happens for an empty list.
+     */
+    void sortInstrumentByInstrumentTypes(const InstrumentTypeList &types);
+    /**
+     * The tracks of each class name in turn (compared in lower case), in natural order, then
+     * the pending ones; tracks of a class not named follow the "Others" ones. Appends "Others"
+     * to `names` when it lacks it. Runs setCasingStyle. Nothing happens for an empty list.
+     */
+    void sortInstrumentsByListOfStrings(QStringList &names);
+    /**
+     * Numbers each track by how many tracks share its name at that moment ("Kick 2", "Kick"),
+     * and names unclassified tracks (and "others" ones unless renaming) after their file.
+     */
+    void checkDuplicates(bool isRenaming = false);
+    /**
+     * checkDuplicates with renaming off for `renamed` alone: each of them is numbered by how many
+     * tracks of the list share its name at that moment, and takes its file's name when it is
+     * unclassified or "others". Every other track keeps its name. One notification.
+     */
+    void checkDuplicatesOf(const InstrumentList &renamed);
+    /** Casing of the name fields' texts into `name`; the fields keep theirs. */
+    void setCasingStyle();
+    /** Casing of the names into `name` and the name fields. */
+    void changeRenamingStyleToInstruments();
+
+    /** Which stereo-to-mono rows are active: "all", "fake_stereo", "panning" or "none". */
+    QString getStereoMonoSettings() const;
+
+    /** Display name of the first class holding the track's instrument type, else "Others". */
+    static QString getInstrumentClass(const InstrumentClassList &classes, const Instrument &track);
+
+    /** Undo entries of the track list view. */
+    static Json renameHistoryEntry(const Instrument &track, const QString &oldName, const QString &newName);
+    static Json moveHistoryEntry(const Instrument &track, const QString &oldType, Argb oldColor);
+
+    /** The three rows the stereo-to-mono dialog starts with. */
+    static Json defaultStereoMono();
+
+    std::shared_ptr<InstrumentList> tracks = std::make_shared<InstrumentList>();
+    std::optional<QString> presetName;
+    std::optional<QString> exportPresetName;
+    QString renamingStyle = QStringLiteral("3");
+    QString importSettings = QStringLiteral("1");
+    QString importSettingsLogic = QStringLiteral("1");
+    QString clipRenameSettings = QStringLiteral("1");
+    QString clipRenameSettingsLogic = QStringLiteral("1");
+    int trackHeight = 2;
+    QString trackRenameSettings = QStringLiteral("1");
+    QString colorCodeSettings = QStringLiteral("Color palette");
+    QString colorCodeSettingsLogic = QStringLiteral("Color palette");
+    bool isStripSilenceActive = true;
+    bool isStereoMonoActive = true;
+    double stripTreshold = -90.0;
+    double stripDuration = 4000.0;
+    double clipStart = 336.0;
+    double clipEnd = 336.0;
+    double stripTresholdLogic = -80.0;
+    double minimunTime = 1.5;
+    double preAttack = 0.25;
+    double postRelease = 0.5;
+    /** Rows {"title", "value", "options": [{"value", "label"}]}; "value" "1" means no conversion. */
+    Json stereoMono = defaultStereoMono();
+    /** Entries of renameHistoryEntry and moveHistoryEntry, undone last first. */
+    Json history = Json::array();
+};
+
+/** Recolours the track list by the colour coding of the running DAW. */
+/** The selection after a tap: Shift spans from the first selected track, Command toggles, else only the tapped one. */
+void tapTrackSelection(InstrumentList &tracks, int index, Qt::KeyboardModifiers modifiers);
+
+QCoro::Task<> recolorTracks();
+QCoro::Task<> recolorTracks(AppContainer &container);
+
+} // namespace cadro

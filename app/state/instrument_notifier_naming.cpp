@@ -1,0 +1,185 @@
+// Ordering, duplicate numbering and casing of the import track names.
+
+#include "state/instrument_notifier.h"
+
+#include "core/string_functions.h"
+
+#include <algorithm>
+#include <map>
+
+namespace cadro {
+
+namespace {
+
+void sortNaturally(InstrumentList &list)
+{
+    std::stable_sort(list.begin(), list.end(), [](const InstrumentRef &a, const InstrumentRef &b) {
+        return compareAlphanumeric(a->name, b->name) < 0;
+    });
+}
+
+void rename(Instrument &track, const QString &name)
+{
+    track.name = name;
+    track.nameController->setText(name);
+}
+
+QString capitalized(const QString &text, bool lowerRest)
+{
+    if (text.isEmpty())
+        return text;
+    const QString rest = text.mid(1);
+    return text.left(1).toUpper() + (lowerRest ? rest.toLower() : rest);
+}
+
+} // namespace
+
+void InstrumentNotifier::sortInstrumentByInstrumentTypes(const InstrumentTypeList &types)
+{
+    if (types.empty() || tracks->empty())
+        return;
+
+    auto result = std::make_shared<InstrumentList>();
+    std::vector<bool> placed(tracks->size(), false);
+    auto appendGroup = [&](auto matches) {
+        InstrumentList group;
+        for (size_t i = 0; i < tracks->size(); ++i) {
+            if (!placed[i] && matches(*(*tracks)[i])) {
+                placed[i] = true;
+                group.push_back((*tracks)[i]);
+            }
+        }
+        sortNaturally(group);
+        result->insert(result->end(), group.begin(), group.end());
+    };
+    for (const auto &type : types) {
+        const QString id = type->id.toLower();
+        appendGroup([&](const Instrument &t) { return t.instrumentType && t.instrumentType->toLower() == id; });
+    }
+    // Tracks of no given type, pending ones included, follow all the others.
+    appendGroup([](const Instrument &) { return true; });
+
+    // Counted on the names as they stood before numbering, so "Kick 2" given by the count
+    // and a track already named "Kick 2" both keep that name.
+    std::map<QString, int> seen;
+    std::vector<QString> before;
+    before.reserve(result->size());
+    for (const auto &t : *result)
+        before.push_back(t->name);
+    for (size_t i = 0; i < result->size(); ++i) {
+        const int n = ++seen[before[i]];
+        if (n > 1)
+            rename(*(*result)[i], before[i] + QStringLiteral(" ") + QString::number(n));
+    }
+
+    tracks = std::move(result);
+    notifyListeners();
+}
+
+void InstrumentNotifier::sortInstrumentsByListOfStrings(QStringList &names)
+{
+    if (names.isEmpty() || tracks->empty())
+        return;
+    if (!names.contains(QStringLiteral("Others")))
+        names.append(QStringLiteral("Others"));
+
+    sortNaturally(*tracks);
+
+    QStringList wanted;
+    for (const QString &name : names)
+        wanted.append(name.toLower());
+    const auto pending = [](const Instrument &t) { return t.type.toLower() == QLatin1String("pending"); };
+
+    auto result = std::make_shared<InstrumentList>();
+    for (const QString &name : wanted) {
+        for (const auto &t : *tracks) {
+            if (t->type.toLower() == name)
+                result->push_back(t);
+        }
+        // A track the user moved to a class that is not listed (one without types) must not
+        // vanish: it stays, unchanged, right after the "Others" tracks.
+        if (name == QLatin1String("others")) {
+            for (const auto &t : *tracks) {
+                if (!pending(*t) && !wanted.contains(t->type.toLower()))
+                    result->push_back(t);
+            }
+        }
+    }
+    for (const auto &t : *tracks) {
+        if (pending(*t))
+            result->push_back(t);
+    }
+
+    tracks = std::move(result);
+    setCasingStyle();
+    notifyListeners();
+}
+
+void InstrumentNotifier::checkDuplicates(bool isRenaming)
+{
+    for (const auto &track : *tracks) {
+        const auto count = std::count_if(tracks->begin(), tracks->end(),
+                                         [&](const InstrumentRef &t) { return t->name == track->name; });
+        if (count > 1)
+            track->name += QStringLiteral(" ") + QString::number(count);
+        track->nameController->setText(track->name);
+
+        if (track->type.isEmpty() || (!isRenaming && track->type == QLatin1String("others"))) {
+            QString fileName = track->file ? track->file->name : QString();
+            rename(*track, fileName.remove(QStringLiteral(".wav")));
+        }
+    }
+    notifyListeners();
+}
+
+void InstrumentNotifier::checkDuplicatesOf(const InstrumentList &renamed)
+{
+    for (const auto &track : *tracks) {
+        if (std::find(renamed.begin(), renamed.end(), track) == renamed.end())
+            continue;
+        const auto count = std::count_if(tracks->begin(), tracks->end(),
+                                         [&](const InstrumentRef &t) { return t->name == track->name; });
+        if (count > 1)
+            track->name += QStringLiteral(" ") + QString::number(count);
+        track->nameController->setText(track->name);
+
+        if (track->type.isEmpty() || track->type == QLatin1String("others")) {
+            QString fileName = track->file ? track->file->name : QString();
+            rename(*track, fileName.remove(QStringLiteral(".wav")));
+        }
+    }
+    notifyListeners();
+}
+
+void InstrumentNotifier::setCasingStyle()
+{
+    for (const auto &track : *tracks) {
+        const QString field = track->fieldName();
+        if (renamingStyle == QLatin1String("1"))
+            track->name = titleCase(field);
+        else if (renamingStyle == QLatin1String("2"))
+            track->name = field.toUpper();
+        else if (renamingStyle == QLatin1String("3"))
+            track->name = capitalized(field, true);
+        else if (renamingStyle == QLatin1String("4"))
+            track->name = field.toLower();
+    }
+    notifyListeners();
+}
+
+void InstrumentNotifier::changeRenamingStyleToInstruments()
+{
+    for (const auto &track : *tracks) {
+        if (renamingStyle == QLatin1String("1"))
+            rename(*track, titleCase(track->name));
+        else if (renamingStyle == QLatin1String("2"))
+            rename(*track, track->name.toUpper());
+        else if (renamingStyle == QLatin1String("3"))
+            rename(*track, capitalized(track->fieldName(), false));
+        else if (renamingStyle == QLatin1String("4"))
+            rename(*track, track->name.toLower());
+    }
+    notifyListeners();
+}
+
+} // namespace cadro

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "core/change_notifier.h"
+#include "core/import/instrument_type.h"
+#include "core/json.h"
+
+#include <QCoro/QCoroTask>
+
+namespace cadro {
+
+class Preferences;
+
+/**
+ * Every instrument type the app knows: the built-in types in their fixed order, then the
+ * user's custom types as stored, then types added during the run. Only custom types are
+ * stored, under "custom_instrument_types".
+ */
+class InstrumentTypeNotifier : public ChangeNotifier
+{
+    Q_OBJECT
+public:
+    static constexpr auto storageKey = "custom_instrument_types";
+
+    /**
+     * Starts with the built-in types; the stored custom types follow on the next turn of the
+     * event loop, with one notification.
+     */
+    InstrumentTypeNotifier();
+
+    /**
+     * The stored custom types. Unreadable elements are logged and skipped; a stored text
+     * that is not a JSON array fails the whole load.
+     */
+    QCoro::Task<InstrumentTypeList> loadCustomInstrumentTypes();
+
+    /** Appends unless a type with the same id is known; saves when the type is custom. */
+    void addInstrumentType(const InstrumentTypeRef &type);
+    /** Removes the first type with the id; saves when the removed one was custom. */
+    void removeInstrumentType(const InstrumentTypeRef &type);
+    /** Replaces the first type with the id by a renamed one in the same place. */
+    void updateInstrumentTypeName(const InstrumentTypeRef &type, const QString &newName);
+
+    /**
+     * Writes the custom types of `types`, in order, as one compact JSON array. Merges the
+     * stored types first when that has not happened yet, and refuses to write over a stored
+     * text that could not be read, so it is never lost.
+     */
+    QCoro::Task<> saveCustomInstrumentTypes(Preferences &preferences);
+
+    /** Handed out as is; the settings dialog also appends to it directly. */
+    InstrumentTypeList types;
+
+private:
+    void _initializeDefaultInstrumentTypes();
+    QCoro::Task<> _loadAndMergeCustomInstrumentTypes();
+    /** Saves in the background; a failure is logged, never thrown. */
+    QCoro::Task<> _saveCustomInstrumentsAsync();
+    int indexOf(const QString &id) const;
+
+    // Whether the stored types were merged, and what the last load could not read, so a save
+    // does not drop what is stored.
+    bool _storeRead = false;
+    bool _storeUnreadable = false;
+    Json _unreadableElements = Json::array();
+};
+
+} // namespace cadro

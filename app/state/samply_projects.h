@@ -1,0 +1,69 @@
+#pragma once
+
+#include "core/change_notifier.h"
+#include "core/json.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <map>
+
+namespace cadro {
+
+class AppContainer;
+
+/** One token's project list: being read, read, or the failure of the last read. */
+struct SamplyProjectList
+{
+    enum class Status { loading, data, error };
+    Status status = Status::loading;
+    /** The projects in the order of the reply, while `data`. */
+    Json projects = Json::array();
+    /** The failure's text, while `error`. */
+    QString error;
+};
+
+/**
+ * The Samply project lists, one entry per token, each read when it is first watched and kept.
+ * Invalidating reads every watched entry again; an entry nobody watches any more is dropped and
+ * read afresh when it is next watched. Notifies whenever an entry changes.
+ */
+class SamplyProjects : public ChangeNotifier
+{
+    Q_OBJECT
+public:
+    using Loader = std::function<QCoro::Task<Json>(QString token)>;
+
+    /** Reads through `listProjects` unless given another loader. */
+    explicit SamplyProjects(Loader loader = {});
+
+    /** The token's entry; `watcher` keeps it watched while it lives. */
+    const SamplyProjectList &watch(const QString &token, QObject *watcher);
+    /** Makes every watched entry read its list again, showing loading meanwhile. */
+    void invalidate();
+
+    /** An empty loader puts `listProjects` back. */
+    void setLoader(Loader loader);
+
+private:
+    struct Entry
+    {
+        SamplyProjectList list;
+        quint64 generation = 0;
+        QList<QPointer<QObject>> watchers;
+    };
+    void load(const QString &token, Entry &entry);
+    void settle(const QString &token, quint64 generation, SamplyProjectList list);
+
+    Loader _loader;
+    std::map<QString, Entry> _entries;
+};
+
+/** Invalidates the container's Samply project lists. */
+void invalidateSamplyProjects(AppContainer &container);
+
+} // namespace cadro

@@ -1,0 +1,40 @@
+#include "state/utility_states.h"
+
+namespace cadro {
+
+void UtilityStates::setCurrentModule(QString module)
+{
+    assignAndNotify(currentModule, std::move(module));
+}
+
+void UtilityStates::setDawSession(QString daw)
+{
+    assignAndNotify(currentDaw, std::move(daw));
+}
+
+void UtilityStates::setProtoolsSet(bool value)
+{
+    assignAndNotify(isProtoolsSet, value);
+}
+
+void UtilityStates::setRunningDaw(QString value)
+{
+    assignAndNotify(runningDaw, std::move(value));
+}
+
+void UtilityStates::setOnboarding()
+{
+    assignAndNotify(onboardingPending, true);
+}
+
+void UtilityStates::setBusy(bool value)
+{
+    assignAndNotify(isBusy, value);
+}
+
+void UtilityStates::setBothDawsInstalled(bool)
+{
+    notifyListeners();
+}
+
+} // namespace cadro

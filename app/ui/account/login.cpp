@@ -1,0 +1,259 @@
+#include "ui/account/login.h"
+
+#include "core/app_container.h"
+#include "core/async.h"
+#include "platform/hot_key_manager.h"
+#include "platform/launch_url.h"
+#include "platform/platform.h"
+#include "state/providers.h"
+#include "state/utility_states.h"
+#include "ui/account/account_widgets.h"
+#include "ui/account/check_permissions.h"
+#include "ui/account/check_update.h"
+#include "ui/account/onboarding.h"
+#include "ui/account/sign_up.h"
+#include "ui/controls/cadro_checkbox.h"
+#include "ui/controls/spinner.h"
+#include "ui/shell/navigator.h"
+#include "ui/shell/pending_workspace.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QUuid>
+#include <QVBoxLayout>
+
+namespace cadro {
+
+namespace {
+
+// The spinner centred on the dark background while the checks run.
+QWidget *makeSpinnerPage()
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("spinnerPage"));
+    auto *layout = new QVBoxLayout(page);
+    layout->addWidget(new Spinner(50, page), 0, Qt::AlignCenter);
+    return page;
+}
+
+} // namespace
+
+Login::Login(std::optional<QString> signInToken, QWidget *parent)
+    : QWidget(parent)
+    , _session(appContainer().read(accountSessionProvider))
+    , _attempt(_session.startOver())
+    , _stack(new QStackedLayout(this))
+    , _form(new QWidget(this))
+{
+    setObjectName(QStringLiteral("Login"));
+    buildForm();
+    _stack->addWidget(_form);
+    connect(&_session, &ChangeNotifier::changed, this, &Login::rebuild);
+    appContainer().watch(utilityStatesProvider, this, [this] { rebuild(); });
+    rebuild();
+    detach(initAll());
+    detach(_session.restore(_attempt, std::move(signInToken)));
+}
+
+Login::~Login()
+{
+    _session.release(_attempt);
+}
+
+QWidget *Login::contentWidget() const
+{
+    return _shown == Content::form ? _form : _content.data();
+}
+
+void Login::buildForm()
+{
+    auto [columnHolder, column] = centredColumnWithLogo(_form, 360);
+    column->addSpacing(24);
+
+    _email = new HintField(QStringLiteral("Email"), columnHolder);
+    _email->setObjectName(QStringLiteral("emailField"));
+    _email->setAlignment(Qt::AlignCenter);
+    _email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+    connect(_email, &QLineEdit::returnPressed, this, [this] { detach(submit()); });
+    column->addWidget(_email);
+
+    auto *passwordRow = new QHBoxLayout;
+    _password = new HintField(QStringLiteral("Password"), columnHolder);
+    _password->setObjectName(QStringLiteral("passwordField"));
+    connect(_password, &QLineEdit::returnPressed, this, [this] { detach(submit()); });
+    _eye = makeEyeButton(columnHolder, [this] {
+        _obscurePassword = !_obscurePassword;
+        rebuild();
+    });
+    passwordRow->addWidget(_password);
+    passwordRow->addWidget(_eye);
+    column->addLayout(passwordRow);
+
+    _error = new QLabel(columnHolder);
+    _error->setObjectName(QStringLiteral("errorText"));
+    _error->setStyleSheet(QStringLiteral("color: red;"));
+    _error->setWordWrap(true);
+    column->addWidget(_error);
+
+    auto *optionsRow = new QHBoxLayout;
+    _rememberBox = new CadroCheckbox(false, [this](bool value) {
+        _rememberMe = value;
+        rebuild();
+    }, columnHolder);
+    _rememberBox->setObjectName(QStringLiteral("rememberMe"));
+    auto *forgot = new QPushButton(QStringLiteral("Forgot Password?"), columnHolder);
+    forgot->setObjectName(QStringLiteral("forgotPassword"));
+    forgot->setFlat(true);
+    forgot->setStyleSheet(QStringLiteral("text-decoration: underline; color: rgba(255,255,255,0.7); border: none;"));
+    connect(forgot, &QPushButton::clicked, this, [] { detach(launchUrl(appContainer().read(webSettingsProvider).webDomain + QStringLiteral("/signin"))); });
+    optionsRow->addWidget(_rememberBox);
+    optionsRow->addWidget(makeText(QStringLiteral("Remember me"), columnHolder));
+    optionsRow->addStretch();
+    optionsRow->addWidget(forgot);
+    column->addLayout(optionsRow);
+
+    auto *loginButton = makeGradientButton(QStringLiteral("Login"), [this] { detach(submit()); }, columnHolder);
+    loginButton->setObjectName(QStringLiteral("loginButton"));
+    column->addWidget(loginButton);
+
+    _extraHolder = new QWidget(columnHolder);
+    auto *extraLayout = new QVBoxLayout(_extraHolder);
+    extraLayout->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(_extraHolder);
+
+    auto *question = makeText(QStringLiteral("Don't have an account yet?"), columnHolder);
+    question->setAlignment(Qt::AlignCenter);
+    column->addWidget(question);
+    auto *signUp = new QPushButton(QStringLiteral("Sign Up"), columnHolder);
+    signUp->setObjectName(QStringLiteral("signUpButton"));
+    signUp->setFlat(true);
+    signUp->setStyleSheet(QStringLiteral("color: #FF4402; font-weight: 600; border: none;"));
+    connect(signUp, &QPushButton::clicked, this, [] { navigatorKey().replace(new SignUp); });
+    column->addWidget(signUp);
+    column->addStretch();
+}
+
+Login::Content Login::choose() const
+{
+    if (_session.accessibilityGranted == false)
+        return Content::permissionGate;
+    if (_session.updateRequired)
+        return Content::updateGate;
+    if (!_session.signedIn || !_session.accessibilityGranted)
+        return Content::spinner;
+    if (*_session.signedIn)
+        return appContainer().read(utilityStatesProvider).onboardingPending ? Content::onboarding : Content::home;
+    return Content::form;
+}
+
+QWidget *Login::makeContent(Content content)
+{
+    switch (content) {
+    case Content::permissionGate: return new CheckPermissions;
+    case Content::updateGate: return new CheckUpdate(_session.siliconLink, _session.intelLink);
+    case Content::spinner: return makeSpinnerPage();
+    case Content::onboarding: return new Onboarding;
+    case Content::home: return makeHome(false);
+    case Content::form: break;
+    }
+    return nullptr;
+}
+
+void Login::rebuild()
+{
+    // A newer account screen has taken the sign-in over; this one stays as it was last drawn.
+    if (!_session.isCurrent(_attempt))
+        return;
+    _password->setEchoMode(_obscurePassword ? QLineEdit::Password : QLineEdit::Normal);
+    _eye->setIcon(eyeIcon(!_obscurePassword));
+    _error->setText(_session.errorText);
+    _rememberBox->setValue(_rememberMe);
+
+    const Json extra = extraButtonActive(_session.dynamicComponents) ? _session.dynamicComponents["login_button"] : Json();
+    if (extra != _extraShown) {
+        _extraShown = extra;
+        qDeleteAll(_extraHolder->findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
+        if (!extra.is_null()) {
+            auto *button = makeExtraButton(extra, QString(), _extraHolder);
+            connect(button, &QPushButton::clicked, this, [extra] {
+                detach(launchUrl(extraButtonUrl(extra, QApplication::applicationFilePath())));
+            });
+            _extraHolder->layout()->addWidget(button);
+        }
+    }
+
+    const Content next = choose();
+    if (next == _shown && (next == Content::form || _content))
+        return;
+    if (_content) {
+        _stack->removeWidget(_content);
+        _content->deleteLater();
+    }
+    _shown = next;
+    if (next == Content::form) {
+        _stack->setCurrentWidget(_form);
+        return;
+    }
+    _content = makeContent(next);
+    _stack->addWidget(_content);
+    _stack->setCurrentWidget(_content);
+}
+
+// Each step waits for the one before; a failing step ends the start-up work quietly.
+QCoro::Task<> Login::initAll()
+{
+    QPointer<Login> self(this);
+    AccountSession &session = _session;
+    const AccountSession::Attempt attempt = _attempt;
+    try {
+        co_await session.checkPermissions(attempt);
+        if (!self)
+            co_return;
+        co_await _addHotkey();
+        if (!self)
+            co_return;
+        _getSavedEmail();
+        co_await session.checkVersion(attempt);
+    } catch (const std::exception &) {
+    }
+}
+
+QCoro::Task<> Login::_addHotkey()
+{
+    _hotKeyId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    // The key outlives the screen; a press after the screen is gone does nothing.
+    QPointer<Login> self(this);
+    co_await platform().hotKeyManager().registerHotKey(
+        {_hotKeyId, Qt::Key_H, Qt::ControlModifier | Qt::MetaModifier | Qt::ShiftModifier, HotKeyScope::inapp},
+        [self]() -> QCoro::Task<> {
+            if (self && self->_session.isCurrent(self->_attempt) && self->_session.signedIn == true)
+                self->goToHome();
+            co_return;
+        });
+}
+
+void Login::goToHome()
+{
+    Navigator &navigator = navigatorKey();
+    if (navigator.current() == this)
+        navigator.replace(makeHome(false));
+}
+
+void Login::_getSavedEmail()
+{
+    const auto email = AccountSession::savedEmail();
+    if (!email)
+        return;
+    _email->setText(*email);
+    rebuild();
+}
+
+QCoro::Task<> Login::submit()
+{
+    co_await _session.signIn(_attempt, _email->text(), _password->text());
+}
+
+} // namespace cadro

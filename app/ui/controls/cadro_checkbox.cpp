@@ -1,0 +1,37 @@
+#include "ui/controls/cadro_checkbox.h"
+
+#include "ui/controls/ui_resources.h"
+
+namespace cadro {
+
+CadroCheckbox::CadroCheckbox(bool value, std::function<void(bool)> onChanged, QWidget *parent)
+    : QCheckBox(parent)
+    , _onChanged(std::move(onChanged))
+{
+    ensureUiResources();
+    setChecked(value);
+    setEnabled(static_cast<bool>(_onChanged));
+    setCursor(Qt::PointingHandCursor);
+    setStyleSheet(QStringLiteral(
+        "QCheckBox { spacing: 0px; padding: 4px; border-radius: 4px; }"
+        "QCheckBox:hover, QCheckBox:pressed { background: rgba(255, 255, 255, 26); }"
+        "QCheckBox::indicator { width: 16px; height: 16px; border-radius: 4px;"
+        "  border: 2px solid rgba(255, 255, 255, 178); background: transparent; }"
+        "QCheckBox::indicator:checked { border: 2px solid #FF4402; background: #FF4402;"
+        "  image: url(:/cadro/icons/check.svg); }"
+        "QCheckBox::indicator:disabled { border-color: rgba(255, 255, 255, 97); }"));
+}
+
+void CadroCheckbox::setValue(bool value)
+{
+    setChecked(value);
+}
+
+void CadroCheckbox::nextCheckState()
+{
+    // The caller decides what is shown; a click only reports the wish.
+    if (_onChanged)
+        _onChanged(!isChecked());
+}
+
+} // namespace cadro

@@ -1,0 +1,77 @@
+#include "ui/controls/cadro_tile.h"
+
+#include "ui/controls/app_colors.h"
+#include "ui/controls/tinted_icon.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace cadro {
+
+namespace {
+constexpr int tileRadius = 10;
+constexpr int tileIconPixels = 20;
+constexpr int spaceBelow = 8;
+} // namespace
+
+CadroTile::CadroTile(QString text, QIcon icon, std::function<void()> action, QWidget *parent)
+    : QAbstractButton(parent)
+{
+    setText(text);
+    setIcon(icon);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QFont title = font();
+    title.setPixelSize(12);
+    setFont(title);
+    connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] {
+        if (action)
+            action();
+    });
+}
+
+QSize CadroTile::sizeHint() const
+{
+    return {fontMetrics().horizontalAdvance(text()) + tileIconPixels + 48, 48};
+}
+
+void CadroTile::enterEvent(QEnterEvent *)
+{
+    _hovered = true;
+    update();
+}
+
+void CadroTile::leaveEvent(QEvent *)
+{
+    _hovered = false;
+    update();
+}
+
+void CadroTile::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), tileRadius, tileRadius);
+    painter.fillPath(path, (_hovered || hasFocus()) ? accentColor : whiteAt(0.04));
+
+    const QRect iconBox(16, (height() - tileIconPixels) / 2, tileIconPixels, tileIconPixels);
+    if (!icon().isNull())
+        painter.drawPixmap(iconBox, tintedIcon(icon(), tileIconPixels, whiteAt(0.7), devicePixelRatioF()));
+    painter.setPen(whiteAt(0.7));
+    painter.setFont(font());
+    painter.drawText(rect().adjusted(iconBox.right() + 16, 0, -16, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
+}
+
+QWidget *cadroTile(QString text, QIcon icon, std::function<void()> action, QWidget *parent)
+{
+    auto *entry = new QWidget(parent);
+    auto *layout = new QVBoxLayout(entry);
+    layout->setContentsMargins(0, 0, 0, spaceBelow);
+    layout->addWidget(new CadroTile(std::move(text), std::move(icon), std::move(action), entry));
+    return entry;
+}
+
+} // namespace cadro

@@ -1,0 +1,115 @@
+#include "ui/controls/walk_card.h"
+
+#include "ui/controls/app_colors.h"
+#include "ui/controls/spinner.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+namespace cadro {
+
+QString cssRgba(const QColor &color, double opacity)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alphaF() * opacity);
+}
+
+QLabel *cardText(const QString &value, int size, const QColor &color, QWidget *parent, bool bold)
+{
+    auto *label = new QLabel(value, parent);
+    label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3; background: transparent;")
+                             .arg(cssRgba(color))
+                             .arg(size)
+                             .arg(bold ? 600 : 400));
+    return label;
+}
+
+QLabel *cardBadge(const QString &value, const QColor &fill, QWidget *parent)
+{
+    auto *label = new QLabel(value, parent);
+    label->setObjectName(QStringLiteral("badge"));
+    label->setAlignment(Qt::AlignCenter);
+    label->setFixedSize(28, 28);
+    label->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 14px; font-size: 12px;")
+                             .arg(cssRgba(fill)));
+    return label;
+}
+
+void WalkCardFrame::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onClicked)
+        onClicked();
+}
+
+WalkCardLook walkCardLook(WalkCardTone tone)
+{
+    switch (tone) {
+    case WalkCardTone::completed:
+        return {cssRgba(completedGreen, 0.2), cssRgba(completedGreen), QStringLiteral("Completed"), completedGreen};
+    case WalkCardTone::opening:
+        return {cssRgba(accentColor, 0.5), cssRgba(accentColor), QStringLiteral("Opening..."), accentColor};
+    case WalkCardTone::active:
+        return {cssRgba(accentColor, 0.3), cssRgba(accentColor), QStringLiteral("Active"), accentColor};
+    case WalkCardTone::failed:
+        return {cssRgba(failedRed, 0.2), cssRgba(failedRed), QStringLiteral("Failed"), failedRed};
+    case WalkCardTone::waiting:
+        break;
+    }
+    return {cssRgba(blackAt(0.1)), QString(), QString(), QColor()};
+}
+
+WalkCard walkCard(int position, WalkCardTone tone, int cardState, std::function<void()> onClicked)
+{
+    const WalkCardLook look = walkCardLook(tone);
+    auto *card = new WalkCardFrame;
+    card->setObjectName(QStringLiteral("sessionCard%1").arg(position));
+    card->setProperty("cardState", cardState);
+    card->setStyleSheet(QStringLiteral("#%1 { background: %2; border: %3; border-radius: 12px; }")
+                            .arg(card->objectName(), look.background,
+                                 look.border.isEmpty() ? QStringLiteral("none") : QStringLiteral("1px solid ") + look.border));
+    card->onClicked = std::move(onClicked);
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(16, 12, 16, 12);
+    column->setSpacing(8);
+    auto *head = new QHBoxLayout;
+    head->setSpacing(12);
+    switch (tone) {
+    case WalkCardTone::completed:
+        head->addWidget(cardBadge(QStringLiteral("\u2713"), completedGreen, card));
+        break;
+    case WalkCardTone::opening: {
+        auto *spinner = new Spinner(20, card);
+        spinner->setObjectName(QStringLiteral("cardSpinner"));
+        head->addWidget(spinner);
+        break;
+    }
+    case WalkCardTone::active:
+        head->addWidget(cardBadge(QString::number(position + 1), accentColor, card));
+        break;
+    case WalkCardTone::failed:
+        head->addWidget(cardBadge(QStringLiteral("!"), failedRed, card));
+        break;
+    case WalkCardTone::waiting:
+        head->addWidget(cardBadge(QString::number(position + 1), whiteAt(0.24), card));
+        break;
+    }
+    return {card, column, head};
+}
+
+QLabel *walkCardChip(const WalkCardLook &look, QWidget *parent)
+{
+    if (look.label.isEmpty())
+        return nullptr;
+    QLabel *chip = cardText(look.label, 11, Qt::white, parent, true);
+    chip->setObjectName(QStringLiteral("cardLabel"));
+    chip->setStyleSheet(chip->styleSheet()
+                        + QStringLiteral("background: %1; border-radius: 8px; padding: 2px 8px;").arg(cssRgba(look.labelColor)));
+    return chip;
+}
+
+} // namespace cadro

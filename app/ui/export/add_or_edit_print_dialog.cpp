@@ -1,0 +1,368 @@
+#include "ui/export/add_or_edit_print_dialog.h"
+
+#include "core/async.h"
+#include "daw/export_settings_storage.h"
+#include "state/providers.h"
+#include "ui/controls/app_colors.h"
+#include "ui/controls/cadro_checkbox.h"
+#include "ui/controls/cadro_popup_button.h"
+#include "ui/controls/cadro_text_button.h"
+#include "ui/controls/info_mark.h"
+#include "ui/controls/text_label.h"
+#include "ui/export/print_track_picker.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace cadro {
+
+namespace {
+
+bool proTools(AppContainer &container)
+{
+    return container.read(utilityStatesProvider).currentDaw == QLatin1String("Pro Tools");
+}
+
+/** The type pictures, drawn: separate bars for individual files, stacked bars for one file. */
+QPixmap typePicture(bool individual)
+{
+    QPixmap pixmap(22, 22);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(whiteAt(0.8));
+    for (int i = 0; i < 3; ++i)
+        painter.drawRoundedRect(individual ? QRectF(3 + i * 6, 3, 4, 16) : QRectF(3, 3 + i * 6, 16, 4), 1.5, 1.5);
+    return pixmap;
+}
+
+QPushButton *modeSquare(const QString &letter, bool on, const QString &onFill, const QString &onText)
+{
+    auto *square = new QPushButton(letter);
+    square->setObjectName(QStringLiteral("mode") + letter);
+    square->setFixedSize(20, 20);
+    square->setStyleSheet(on ? QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 3px; font-weight: 700; }")
+                                   .arg(onFill, onText)
+                             : QStringLiteral("QPushButton { background: rgba(255,255,255,25); color: rgba(255,255,255,110); border: none;"
+                                              " border-radius: 3px; font-weight: 700; }"));
+    return square;
+}
+
+} // namespace
+
+PrintRef newPrintFor(AppContainer &container)
+{
+    const ExportDataModel &model = container.read(exportProvider);
+    const int count = int(model.prints.size());
+    TrackList tracks;
+    for (const TrackRef &track : *model.sessionTracks)
+        tracks.push_back(track->copyWith());
+    auto categories = std::make_shared<CategoryList>();
+    for (const CategoryRef &category : *container.read(exportCategoriesProvider).categories)
+        categories->push_back(category->copyWith());
+    return std::make_shared<PrintModel>(count, QStringLiteral("Print %1").arg(count + 1), std::make_shared<FormatModel>(Channel::stereo, false),
+                                        std::move(tracks), true, PrintOptions{.categories = categories});
+}
+
+void removeStaleCategories(PrintModel &print, const CategoryList &committed)
+{
+    CategoryList &own = *print.categories;
+    own.erase(std::remove_if(own.begin(), own.end(),
+                             [&](const CategoryRef &category) {
+                                 return std::none_of(committed.begin(), committed.end(), [&](const CategoryRef &c) {
+                                     return c->categoryName == category->categoryName;
+                                 });
+                             }),
+              own.end());
+}
+
+PrintRef printSnapshot(const PrintModel &print)
+{
+    PrintRef snapshot = print.copyWith();
+    snapshot->fromShortcut = print.fromShortcut;
+    snapshot->selectionTimeline = print.selectionTimeline;
+    return snapshot;
+}
+
+QString selectedTracksText(const PrintModel &print)
+{
+    const qsizetype count = qsizetype(print.getSelectedTracks().size());
+    return count == 1 ? QStringLiteral("Selected: 1 track") : QStringLiteral("Selected: %1 tracks").arg(count);
+}
+
+QString printTypeLabel(const FormatModel &format)
+{
+    return (format.individualTracks ? QStringLiteral("Individual files") : QStringLiteral("1 file")) + QStringLiteral(" (")
+           + (format.channel == Channel::stereo ? QStringLiteral("Interleaved") : QStringLiteral("Mono")) + QStringLiteral(")");
+}
+
+QCoro::Task<> savePrint(AppContainer &container, std::optional<int> index, PrintRef print)
+{
+    ExportDataModel &model = container.read(exportProvider);
+    if (index)
+        model.updatePrint(*index, print);
+    else
+        model.addPrint(print);
+    if (print->favorite)
+        model.addFavoritePrint(print);
+    co_await saveFavoritePrints(container);
+}
+
+void cancelPrint(AppContainer &container, std::optional<int> index, PrintRef snapshot)
+{
+    if (index)
+        container.read(exportProvider).updatePrint(*index, std::move(snapshot));
+}
+
+void showAddOrEditPrintDialog(QWidget *context, AppContainer &container, std::optional<int> index)
+{
+    PrintRef print;
+    const CategoryList &committed = *container.read(exportCategoriesProvider).categories;
+    if (index) {
+        const PrintList &prints = container.read(exportProvider).prints;
+        if (*index < 0 || *index >= int(prints.size()))
+            return;
+        print = prints[size_t(*index)];
+    } else {
+        print = newPrintFor(container);
+    }
+    // Gone for good, also when the dialog is cancelled: these categories were renamed or deleted.
+    removeStaleCategories(*print, committed);
+    detach(addOrEditPrintDialog(context, container, index, print));
+}
+
+QCoro::Task<> addOrEditPrintDialog(QWidget *, AppContainer &container, std::optional<int> index, PrintRef print)
+{
+    auto *dialog = new AddOrEditPrintDialog(container, index, std::move(print));
+    co_await dialog->showAndWait();
+}
+
+AddOrEditPrintDialog::AddOrEditPrintDialog(AppContainer &container, std::optional<int> index, PrintRef print)
+    : OverlayDialog(Placement::centred, {800, 650}, blackAt(0.4))
+    , _ref(container)
+    , _index(index)
+    , _print(std::move(print))
+    , _snapshot(printSnapshot(*_print))
+{
+    setObjectName(QStringLiteral("addOrEditPrintDialog"));
+    panel()->setObjectName(QStringLiteral("printDialogPanel"));
+    panel()->setStyleSheet(QStringLiteral("#printDialogPanel { background: #212429; border-radius: 12px; }"));
+    auto *layout = new QVBoxLayout(panel());
+    layout->setContentsMargins(24, 20, 24, 20);
+    layout->setSpacing(10);
+    layout->addWidget(whiteLabel(_index ? QStringLiteral("Edit print") : QStringLiteral("Create custom print"), panel(), 18, 1, true));
+    layout->addWidget(whiteLabel(proTools(_ref) ? QStringLiteral("Select tracks from the list below or select them directly in your Pro Tools session")
+                                                : QStringLiteral("Select tracks from the list below or select them directly in your Logic Pro project"),
+                                 panel(), 12, 0.6));
+    layout->addWidget(buildFields());
+    QPointer<AddOrEditPrintDialog> self(this);
+    _picker = new StickyHeadersListScreen(_print, [self](PrintModel &) {
+        if (self)
+            self->refresh();
+    }, !_index.has_value(), _ref, panel());
+    layout->addWidget(_picker);
+    refresh();
+}
+
+void AddOrEditPrintDialog::mousePressEvent(QMouseEvent *event)
+{
+    // A click beside the panel does not close it.
+    event->accept();
+}
+
+QWidget *AddOrEditPrintDialog::buildFields()
+{
+    auto *fields = new QWidget(panel());
+    fields->setObjectName(QStringLiteral("printFields"));
+    auto *row = new QHBoxLayout(fields);
+    row->setContentsMargins(0, 6, 0, 6);
+    row->setSpacing(24);
+    QPointer<AddOrEditPrintDialog> self(this);
+
+    auto *nameColumn = new QVBoxLayout;
+    nameColumn->addWidget(whiteLabel(QStringLiteral("Name"), fields, 11, 0.6));
+    auto *name = new QLineEdit(_print->nameController->text, fields);
+    name->setObjectName(QStringLiteral("printName"));
+    name->setPlaceholderText(QStringLiteral("Insert print name"));
+    name->setFixedWidth(260);
+    name->setStyleSheet(QStringLiteral("QLineEdit { color: white; background: %1; border-radius: 6px; padding: 5px 8px; }")
+                            .arg(overlayColor.name(QColor::HexArgb)));
+    connect(name, &QLineEdit::textChanged, this, [this](const QString &text) {
+        _print->nameController->text = text;
+        _print->name = text;
+        refresh();
+    });
+    nameColumn->addWidget(name);
+    row->addLayout(nameColumn);
+
+    auto *typeColumn = new QVBoxLayout;
+    typeColumn->addWidget(whiteLabel(QStringLiteral("Type"), fields, 11, 0.6));
+    auto *typeRow = new QHBoxLayout;
+    auto *picture = new QLabel(fields);
+    picture->setObjectName(QStringLiteral("typePicture"));
+    typeRow->addWidget(picture);
+    auto *typeHost = new QWidget(fields);
+    typeHost->setObjectName(QStringLiteral("typeHost"));
+    new QHBoxLayout(typeHost);
+    typeHost->layout()->setContentsMargins(0, 0, 0, 0);
+    typeRow->addWidget(typeHost);
+    typeColumn->addLayout(typeRow);
+    row->addLayout(typeColumn);
+
+    auto *modeColumn = new QVBoxLayout;
+    modeColumn->addWidget(whiteLabel(QStringLiteral("Mode"), fields, 11, 0.6));
+    auto *modeHost = new QWidget(fields);
+    modeHost->setObjectName(QStringLiteral("modeHost"));
+    new QHBoxLayout(modeHost);
+    modeHost->layout()->setContentsMargins(0, 0, 0, 0);
+    modeColumn->addWidget(modeHost);
+    row->addLayout(modeColumn);
+    row->addStretch();
+    return fields;
+}
+
+void AddOrEditPrintDialog::refresh()
+{
+    QPointer<AddOrEditPrintDialog> self(this);
+    const bool isProTools = proTools(_ref);
+
+    // Type.
+    if (auto *picture = panel()->findChild<QLabel *>(QStringLiteral("typePicture")))
+        picture->setPixmap(typePicture(_print->format->individualTracks));
+    if (auto *host = panel()->findChild<QWidget *>(QStringLiteral("typeHost"))) {
+        for (QWidget *old : host->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            old->hide();
+            old->deleteLater();
+        }
+        struct Entry
+        {
+            QString label;
+            Channel channel;
+            bool individual;
+        };
+        std::vector<Entry> entries{{QStringLiteral("1 file (Interleaved)"), Channel::stereo, false}};
+        if (isProTools)
+            entries.push_back({QStringLiteral("1 file (Mono)"), Channel::mono, false});
+        entries.push_back({QStringLiteral("Individual files (Interleaved)"), Channel::stereo, true});
+        if (isProTools)
+            entries.push_back({QStringLiteral("Individual files (Mono)"), Channel::mono, true});
+        std::vector<CadroPopupItem> items;
+        const QString current = printTypeLabel(*_print->format);
+        for (const Entry &entry : entries) {
+            CadroPopupItem item{entry.label, [self, entry] {
+                                    if (!self)
+                                        return;
+                                    self->_print->setFormat(std::make_shared<FormatModel>(entry.channel, entry.individual));
+                                    self->refresh();
+                                },
+                                std::nullopt};
+            if (entry.label == current)
+                item.icon = QIcon(QStringLiteral(":/cadro/icons/check.svg"));
+            items.push_back(std::move(item));
+        }
+        auto *type = new CadroPopupButton(QIcon(), current + QStringLiteral(" \u2304"), std::move(items), host);
+        type->setObjectName(QStringLiteral("printType"));
+        host->layout()->addWidget(type);
+    }
+
+    // Mode.
+    if (auto *host = panel()->findChild<QWidget *>(QStringLiteral("modeHost"))) {
+        for (QWidget *old : host->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            old->hide();
+            old->deleteLater();
+        }
+        auto *solo = modeSquare(QStringLiteral("S"), _print->isSetSoloExport, QStringLiteral("#FFDB0D"), QStringLiteral("black"));
+        auto *mute = modeSquare(QStringLiteral("M"), !_print->isSetSoloExport, QStringLiteral("#CF5F00"), QStringLiteral("white"));
+        solo->setParent(host);
+        mute->setParent(host);
+        connect(solo, &QPushButton::clicked, this, [self] {
+            if (self) {
+                self->_print->isSetSoloExport = true;
+                self->refresh();
+            }
+        });
+        connect(mute, &QPushButton::clicked, this, [self] {
+            if (self) {
+                self->_print->isSetSoloExport = false;
+                self->refresh();
+            }
+        });
+        host->layout()->addWidget(solo);
+        host->layout()->addWidget(mute);
+    }
+
+    // The favourite row and the bottom row follow the selections.
+    if (_dynamic) {
+        _dynamic->hide();
+        _dynamic->deleteLater();
+    }
+    const bool categorySelected = std::any_of(_print->categories->begin(), _print->categories->end(),
+                                              [](const CategoryRef &c) { return c->selected; });
+    _picker->setFixedHeight(isProTools ? (categorySelected ? 382 : 410) : (categorySelected ? 402 : 430));
+    _dynamic = new QWidget(panel());
+    auto *column = new QVBoxLayout(_dynamic);
+    column->setContentsMargins(0, 0, 0, 0);
+    if (categorySelected) {
+        auto *favorite = new QHBoxLayout;
+        auto *box = new CadroCheckbox(_print->favorite, [self](bool value) {
+            if (!self)
+                return;
+            const auto &categories = *self->_print->categories;
+            if (std::any_of(categories.begin(), categories.end(), [](const CategoryRef &c) { return c->selected; }))
+                self->_print->favorite = value;
+            self->refresh();
+        }, _dynamic);
+        box->setObjectName(QStringLiteral("favoritePrint"));
+        favorite->addWidget(box);
+        favorite->addWidget(whiteLabel(QStringLiteral("Add to favorite prints"), _dynamic));
+        auto *info = infoMark(QStringLiteral("Favorite prints will aways be readily available each time you start Cadro."), 300, _dynamic);
+        info->setObjectName(QStringLiteral("favoriteInfo"));
+        favorite->addWidget(info);
+        favorite->addStretch();
+        column->addLayout(favorite);
+    }
+    auto *bottom = new QHBoxLayout;
+    auto *count = whiteLabel(selectedTracksText(*_print), _dynamic, 12, 0.7);
+    count->setObjectName(QStringLiteral("selectedTracks"));
+    bottom->addWidget(count);
+    bottom->addStretch();
+    auto *cancel = new CadroTextButton(
+        [self] {
+            if (!self || self->_saving)
+                return;
+            cancelPrint(self->_ref, self->_index, self->_snapshot);
+            self->done(QDialog::Rejected);
+        },
+        CadroTextButtonVariant::secondary, Sizes::md, QStringLiteral("Cancel"), _dynamic);
+    cancel->setObjectName(QStringLiteral("Cancel"));
+    const bool canSave = !_print->getSelectedTracks().empty();
+    auto *save = new CadroTextButton(
+        [self, canSave] {
+            if (self && canSave && !self->_saving)
+                detach(self->save());
+        },
+        canSave ? CadroTextButtonVariant::primary : CadroTextButtonVariant::disabled, Sizes::md,
+        _index ? QStringLiteral("Save") : QStringLiteral("Create print"), _dynamic);
+    save->setObjectName(QStringLiteral("savePrint"));
+    bottom->addWidget(cancel);
+    bottom->addWidget(save);
+    column->addLayout(bottom);
+    panel()->layout()->addWidget(_dynamic);
+}
+
+QCoro::Task<> AddOrEditPrintDialog::save()
+{
+    _saving = true;
+    QPointer<AddOrEditPrintDialog> self(this);
+    co_await savePrint(_ref, _index, _print);
+    if (self)
+        self->done(QDialog::Accepted);
+}
+
+} // namespace cadro

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "core/change_notifier.h"
+#include "core/export/export_data_model.h"
+#include "core/route_output.h"
+#include "platform/hot_key_manager.h"
+#include "state/overlay_panels.h"
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace cadro {
+
+class AppContainer;
+
+/** What the export workspace asks of the DAW flows; tests of the screen may put in their own. */
+struct ExportMainServices
+{
+    /** The DAW presence monitor, running while its screen lives. */
+    std::function<QCoro::Task<>(ScreenContext, AppContainer &)> presenceMonitor;
+    /** Which DAWs run; sets the running DAW. Asked when no screen has asked yet in this run. */
+    std::function<QCoro::Task<QString>(AppContainer &)> runningDaw;
+};
+ExportMainServices &exportMainServices();
+
+/**
+ * The export workspace's start-up and its print hot keys. Created with its screen, it tells the
+ * companion manager, starts the presence monitor and, after the first frame, loads the
+ * preferences and the export categories, then either reads the DAW (a fresh workspace) or puts
+ * a recalled session's data into the live state, and ends by registering the hot keys.
+ *
+ * Several workspaces may live on the navigation stack at once, each with the same three key
+ * combinations registered; a press acts only in the newest of them.
+ */
+class ExportMainState : public ChangeNotifier
+{
+    Q_OBJECT
+public:
+    ExportMainState(QWidget *screen, bool openAddPrintDialog, ExportDataRef recalledExportData,
+                    std::shared_ptr<RouteList> recalledRouteOutputs, AppContainer &container);
+    /** Unregisters the hot keys, without waiting. */
+    ~ExportMainState() override;
+
+    /** Schedules the start-up after the first frame; tells the manager and starts the monitor now. */
+    void initState();
+
+    QCoro::Task<> initManagerModule();
+    QCoro::Task<> setExportDataModel();
+    QCoro::Task<> initAll();
+    /** The screen view and the stored settings both start-ups begin with; false once the screen has gone. */
+    QCoro::Task<bool> readStoredSettings();
+    QCoro::Task<> initRemainingSetup();
+    QCoro::Task<> _getPreferences();
+    QCoro::Task<> _addHotkey();
+    void initializeCustoms();
+
+    /** The newest workspace whose hot keys are registered is this one. */
+    bool actsOnHotKeys() const;
+
+    bool isLoaded() const { return _isLoaded; }
+    const HotKey &hotKeyCmdOptC() const { return _hotKeyCmdOptC; }
+    const HotKey &hotKeyCtrlOptC() const { return _hotKeyCtrlOptC; }
+    const HotKey &hotKeyCmdOptV() const { return _hotKeyCmdOptV; }
+    AppContainer &container() const { return _ref; }
+
+signals:
+    /** A hot key reached this workspace; which of the three. */
+    void hotKeyPressed(const QString &identifier);
+
+private:
+    QCoro::Task<> endStartUp();
+    QCoro::Task<> readDaw();
+    QCoro::Task<> onHotKey(QString identifier);
+
+    QWidget *_screen;
+    bool _openAddPrintDialog;
+    ExportDataRef _recalledExportData;
+    std::shared_ptr<RouteList> _recalledRouteOutputs;
+    AppContainer &_ref;
+    bool _isLoaded = false;
+    bool _hotKeysRegistered = false;
+    HotKey _hotKeyCmdOptC;
+    HotKey _hotKeyCtrlOptC;
+    HotKey _hotKeyCmdOptV;
+};
+
+/** Unregisters the three keys in order, awaiting each. */
+QCoro::Task<> unregisterHotkeys(QStringList identifiers);
+
+} // namespace cadro

@@ -1,0 +1,288 @@
+#include "ui/export/export_main_view.h"
+
+#include "core/async.h"
+#include "core/logging.h"
+#include "state/providers.h"
+#include "ui/controls/app_colors.h"
+#include "ui/controls/cadro_checkbox.h"
+#include "ui/controls/cadro_text_button.h"
+#include "ui/controls/info_mark.h"
+#include "ui/controls/text_label.h"
+#include "ui/export/export_main_view_flows.h"
+#include "ui/export/prints_table.h"
+#include "ui/shell/overlay_dialog.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace cadro {
+
+namespace {
+
+QIcon glyph(const QString &text, const QColor &color, int size = 16)
+{
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setPen(color);
+    QFont font = painter.font();
+    font.setPixelSize(size - 2);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, text);
+    return QIcon(pixmap);
+}
+
+/** Drops a rebuilt part once whatever it is running has returned. */
+void retire(QPointer<QWidget> &part)
+{
+    if (!part)
+        return;
+    part->hide();
+    part->deleteLater();
+    part = nullptr;
+}
+
+} // namespace
+
+ExportMainView::ExportMainView(bool isRecalled, AppContainer &container, QWidget *parent)
+    : QWidget(parent)
+    , _isRecalled(isRecalled)
+    , _ref(container)
+    , _table(new PrintsTable(container, this))
+    , _layers(new QGridLayout)
+    , _column(new QVBoxLayout(this))
+{
+    setObjectName(QStringLiteral("ExportMainView"));
+    _column->setContentsMargins(0, 0, 0, 0);
+    _column->setSpacing(0);
+    // The layers share one cell, bottom to top in the order added.
+    _layers->setContentsMargins(0, 0, 0, 0);
+    _layers->addWidget(_table, 0, 0);
+    _column->addLayout(_layers, 1);
+
+    container.watch(exportProvider, this, [this] { rebuild(); });
+    container.watch(sessionInfoProvider, this, [this] { rebuild(); });
+    container.watch(utilityStatesProvider, this, [this] { rebuild(); });
+    rebuild();
+}
+
+void ExportMainView::rebuild()
+{
+    retire(_emptyState);
+    retire(_card);
+    retire(_customPrintRow);
+    const bool hasPrints = !_ref.read(exportProvider).prints.empty();
+    if (!hasPrints) {
+        _emptyState = buildEmptyState();
+        _layers->addWidget(_emptyState, 0, 0, Qt::AlignCenter);
+    }
+    if (_ref.read(sessionInfoProvider).changedSession && !_isRecalled) {
+        _card = buildCard();
+        _layers->addWidget(_card, 0, 0, Qt::AlignCenter);
+    }
+    if (hasPrints) {
+        _customPrintRow = buildCustomPrintRow();
+        _column->addWidget(_customPrintRow);
+    }
+}
+
+QWidget *ExportMainView::buildEmptyState()
+{
+    const UtilityStates &flags = _ref.read(utilityStatesProvider);
+    const EmptyStateLook look = emptyStateOf(flags.runningDaw, flags.isInitializing);
+    auto *box = new QWidget(this);
+    box->setObjectName(QStringLiteral("emptyState"));
+    auto *layout = new QVBoxLayout(box);
+    layout->setSpacing(14);
+    AppContainer *ref = &_ref;
+    QPointer<QWidget> self(this);
+    auto *button = new CadroTextButton(
+        [self, ref] {
+            if (self)
+                createCustomPrint(self, *ref);
+        },
+        look.variant, Sizes::lg, look.label, box);
+    button->setObjectName(QStringLiteral("emptyStateButton"));
+    layout->addWidget(button, 0, Qt::AlignHCenter);
+    if (look.help) {
+        auto *line = new QHBoxLayout;
+        line->addWidget(whiteLabel(QStringLiteral("Alternatively, use the shortcut method for an even faster flow"), box, 13, 0.6));
+        auto *mark = infoMark(*look.help, 400, box);
+        mark->setObjectName(QStringLiteral("shortcutInfo"));
+        line->addWidget(mark);
+        layout->addLayout(line);
+    }
+    return box;
+}
+
+QWidget *ExportMainView::buildCard()
+{
+    auto *card = new QFrame(this);
+    card->setObjectName(QStringLiteral("sessionChangedCard"));
+    card->setStyleSheet(QStringLiteral("#sessionChangedCard { background: #2c3036; border: 1px solid %1; border-radius: 12px; }")
+                            .arg(whiteAt(0.12).name(QColor::HexArgb)));
+    auto *layout = new QVBoxLayout(card);
+    layout->setContentsMargins(32, 24, 32, 24);
+    layout->setSpacing(12);
+    auto *icon = new QLabel(card);
+    icon->setPixmap(glyph(QStringLiteral("\u27F3"), accentColor, 36).pixmap(36, 36));
+    icon->setStyleSheet(QStringLiteral("background: transparent;"));
+    layout->addWidget(icon, 0, Qt::AlignHCenter);
+    layout->addWidget(whiteLabel(QStringLiteral("Session Changed"), card, 17, 1, true), 0, Qt::AlignHCenter);
+    auto *text = whiteLabel(QStringList{QStringLiteral("Your DAW session has been updated."),
+                                      QStringLiteral("Would you like to refresh the tracks?"), QString(),
+                                      QStringLiteral("Make sure your session is fully loaded."), QString(),
+                                      QStringLiteral("This will clear all current prints and tracks.")}
+                              .join(QLatin1Char('\n')),
+                          card, 13, 0.75);
+    text->setObjectName(QStringLiteral("sessionChangedText"));
+    text->setAlignment(Qt::AlignCenter);
+    layout->addWidget(text);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
+    AppContainer *ref = &_ref;
+    auto *dismiss = new CadroTextButton([ref] { ref->read(sessionInfoProvider).setChangedSession(false); },
+                                        CadroTextButtonVariant::secondary, Sizes::md, QStringLiteral("Dismiss"), card);
+    dismiss->setObjectName(QStringLiteral("Dismiss"));
+    auto *refresh = new CadroTextButton([ref] { refreshSession(*ref); }, CadroTextButtonVariant::primary, Sizes::md,
+                                        QStringLiteral("Refresh session"), card);
+    refresh->setObjectName(QStringLiteral("Refresh session"));
+    buttons->addWidget(dismiss);
+    buttons->addWidget(refresh);
+    layout->addLayout(buttons);
+    return card;
+}
+
+QWidget *ExportMainView::buildCustomPrintRow()
+{
+    auto *row = new QWidget(this);
+    row->setObjectName(QStringLiteral("customPrintRow"));
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(16, 8, 16, 8);
+    AppContainer *ref = &_ref;
+    QPointer<QWidget> self(this);
+    auto *button = new CadroTextButton(
+        [self, ref] {
+            if (self)
+                addPrint(self, *ref);
+        },
+        CadroTextButtonVariant::secondary, Sizes::md, QStringLiteral(" Create custom print"), row);
+    button->setObjectName(QStringLiteral("customPrintButton"));
+    button->setLeadingIcon(glyph(QStringLiteral("+"), Qt::white));
+    button->setFixedWidth(195);
+    layout->addWidget(button);
+    auto *mark = infoMark(customPrintHelpOf(_ref.read(utilityStatesProvider).runningDaw), 400, row);
+    mark->setObjectName(QStringLiteral("customPrintInfo"));
+    layout->addWidget(mark);
+    layout->addStretch();
+    return row;
+}
+
+CommandFooter::CommandFooter(AppContainer &container, QWidget *parent)
+    : QWidget(parent)
+    , _ref(container)
+{
+    setObjectName(QStringLiteral("CommandFooter"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *separator = new QFrame(this);
+    separator->setFixedHeight(1);
+    separator->setStyleSheet(QStringLiteral("background: %1;").arg(whiteAt(0.1).name(QColor::HexArgb)));
+    layout->addWidget(separator);
+    container.watch(exportProvider, this, [this] { rebuild(); });
+    rebuild();
+}
+
+void CommandFooter::rebuild()
+{
+    retire(_buttons);
+    const bool active = hasSelectedPrint(_ref);
+    _buttons = new QWidget(this);
+    auto *row = new QHBoxLayout(_buttons);
+    row->setContentsMargins(16, 10, 16, 10);
+    row->setSpacing(12);
+    row->addStretch();
+    QPointer<CommandFooter> self(this);
+    AppContainer *ref = &_ref;
+    auto *clear = new CadroTextButton(
+        [self, ref] {
+            if (self && hasSelectedPrint(*ref) && !ref->read(exportProvider).prints.empty())
+                detach(self->showDeleteDialog());
+        },
+        active ? CadroTextButtonVariant::secondary : CadroTextButtonVariant::disabled, Sizes::md,
+        QStringLiteral("Clear selected"), _buttons);
+    clear->setObjectName(QStringLiteral("Clear selected"));
+    auto *next = new CadroTextButton(
+        [self, ref] {
+            if (self && hasSelectedPrint(*ref))
+                detach(setParameters(self, *ref));
+        },
+        active ? CadroTextButtonVariant::primary : CadroTextButtonVariant::disabled, Sizes::md,
+        QStringLiteral("Set parameters"), _buttons);
+    next->setObjectName(QStringLiteral("Set parameters"));
+    next->setTrailingIcon(glyph(QStringLiteral("\u2192"), Qt::white));
+    row->addWidget(clear);
+    row->addWidget(next);
+    layout()->addWidget(_buttons);
+}
+
+QCoro::Task<> CommandFooter::showDeleteDialog()
+{
+    auto *dialog = new OverlayDialog(OverlayDialog::Placement::centred, {440, 210}, blackAt(0.4));
+    dialog->setObjectName(QStringLiteral("deletePrintsDialog"));
+    dialog->panel()->setStyleSheet(QStringLiteral("QFrame { background: #2c3036; border-radius: 12px; }"));
+    auto *layout = new QVBoxLayout(dialog->panel());
+    layout->setContentsMargins(22, 18, 22, 18);
+    layout->setSpacing(10);
+    layout->addWidget(whiteLabel(QStringLiteral("Delete selected prints"), dialog->panel(), 16, 1, true));
+    layout->addWidget(whiteLabel(QStringLiteral("Are you sure you want to delete the selected prints?"), dialog->panel()));
+    auto *boxRow = new QHBoxLayout;
+    QPointer<CommandFooter> self(this);
+    auto boxGuard = std::make_shared<QPointer<CadroCheckbox>>();
+    auto onChanged = [self, boxGuard](bool value) {
+        qCInfo(lcApp).noquote() << QStringLiteral("Delete favorite prints: ") + (value ? QStringLiteral("true") : QStringLiteral("false"));
+        if (!self)
+            return;
+        self->_deleteFavoritesToo = !self->_deleteFavoritesToo;
+        if (*boxGuard)
+            (*boxGuard)->setValue(self->_deleteFavoritesToo);
+    };
+    auto *box = new CadroCheckbox(_deleteFavoritesToo, onChanged, dialog->panel());
+    box->setObjectName(QStringLiteral("deleteFavoritesToo"));
+    *boxGuard = box;
+    boxRow->addWidget(box);
+    boxRow->addWidget(whiteLabel(QStringLiteral("Delete selected favorite prints too"), dialog->panel()));
+    boxRow->addStretch();
+    layout->addLayout(boxRow);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    QPointer<OverlayDialog> guard(dialog);
+    AppContainer *ref = &_ref;
+    auto *cancel = new CadroTextButton([guard] { if (guard) guard->reject(); }, CadroTextButtonVariant::secondary, Sizes::sm,
+                                       QStringLiteral("Cancel"), dialog->panel());
+    cancel->setObjectName(QStringLiteral("Cancel"));
+    auto *remove = new CadroTextButton(
+        [guard, self, ref] {
+            const bool alsoFavorites = self && self->_deleteFavoritesToo;
+            detach([](QPointer<OverlayDialog> guard, AppContainer *ref, bool alsoFavorites) -> QCoro::Task<> {
+                co_await deleteSelectedPrints(*ref, alsoFavorites);
+                if (guard)
+                    guard->accept();
+            }(guard, ref, alsoFavorites));
+        },
+        CadroTextButtonVariant::primary, Sizes::sm, QStringLiteral("Delete"), dialog->panel());
+    remove->setObjectName(QStringLiteral("Delete"));
+    buttons->addWidget(cancel);
+    buttons->addWidget(remove);
+    layout->addLayout(buttons);
+    co_await dialog->showAndWait();
+}
+
+} // namespace cadro

@@ -1,0 +1,247 @@
+#include "ui/export/exported_prints.h"
+
+#include "core/app_container.h"
+#include "core/async.h"
+#include "state/providers.h"
+#include "ui/controls/app_colors.h"
+#include "ui/controls/cadro_text_button.h"
+#include "ui/controls/spinner.h"
+#include "ui/controls/walk_card.h"
+#include "ui/export/exported_prints_state.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace cadro {
+
+namespace {
+
+const QColor bounceBlue = QColor::fromRgb(0x21, 0x96, 0xF3);
+
+QLabel *bounceChip(const QString &value, const QColor &fill, QWidget *parent, double opacity = 1.0)
+{
+    QLabel *chip = cardText(value, 11, Qt::white, parent, true);
+    chip->setStyleSheet(chip->styleSheet()
+                        + QStringLiteral("background: %1; border-radius: 8px; padding: 2px 8px;").arg(cssRgba(fill, opacity)));
+    return chip;
+}
+
+WalkCardTone printCardTone(PrintCardState state)
+{
+    switch (state) {
+    case PrintCardState::finished: return WalkCardTone::completed;
+    case PrintCardState::opening: return WalkCardTone::opening;
+    case PrintCardState::active: return WalkCardTone::active;
+    case PrintCardState::failed: return WalkCardTone::failed;
+    case PrintCardState::waiting: return WalkCardTone::waiting;
+    }
+    return WalkCardTone::waiting;
+}
+
+/** "44.1kHz  24Bit". */
+QString formatChipText(const MultipleAudioFormatModel &format)
+{
+    return QString::number(format.sampleRate / 1000.0, 'f', 1) + QStringLiteral("kHz  ") + QString::number(format.bitDepth)
+           + QStringLiteral("Bit");
+}
+
+QString rowChipText(PrintRowState state)
+{
+    switch (state) {
+    case PrintRowState::completed: return QStringLiteral("Completed");
+    case PrintRowState::queued: return QStringLiteral("Queued");
+    case PrintRowState::uploading: return QStringLiteral("Uploading...");
+    case PrintRowState::bouncing: return QStringLiteral("Bouncing...");
+    case PrintRowState::done: return QStringLiteral("Done");
+    case PrintRowState::failed: return QStringLiteral("Failed");
+    }
+    return {};
+}
+
+} // namespace
+
+ExportedPrints::ExportedPrints(AppContainer &container, QWidget *parent)
+    : QWidget(parent)
+    , _ref(container)
+    , _state(new ExportedPrintsState(container, this))
+{
+    setObjectName(QStringLiteral("ExportedPrints"));
+    _status = cardText(QString(), 14, Qt::white, nullptr, true);
+    _status->setObjectName(QStringLiteral("bounceStatus"));
+    _frame = WalkScreenFrame::build(this, _ref, QStringLiteral("bounceBottomBar"), QStringLiteral("bounceSpinner"), _status);
+
+    connect(_state, &ChangeNotifier::changed, this, &ExportedPrints::rebuild);
+    connect(&container.read(exportSessionStateProvider), &ChangeNotifier::changed, this, &ExportedPrints::rebuild);
+    rebuild();
+    _state->start();
+}
+
+void ExportedPrints::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    _frame.placeVeil(height());
+}
+
+void ExportedPrints::rebuild()
+{
+    _frame.clear(_state->isWorking());
+    _status->setText(_state->statusText());
+    QPointer<ExportedPrintsState> state = _state;
+    QString label;
+    std::function<void()> action;
+    switch (_state->primaryButton()) {
+    case BouncePrimaryButton::startNew:
+        label = QStringLiteral("Start new");
+        action = [state] {
+            if (state)
+                state->startNew();
+        };
+        break;
+    case BouncePrimaryButton::resumePrinting:
+        label = QStringLiteral("Resume printing");
+        action = [state] {
+            if (state)
+                state->resumePrinting();
+        };
+        break;
+    case BouncePrimaryButton::stopPrinting:
+        label = QStringLiteral("Stop printing");
+        action = [state] {
+            if (state)
+                state->stopPrinting();
+        };
+        break;
+    }
+    _primary = new CadroTextButton(std::move(action), CadroTextButtonVariant::primary, Sizes::md, label);
+    _primary->setObjectName(label);
+    _frame.barButtons->addWidget(_primary);
+    _frame.fillCards(int(_state->queue().size()), [this](int position) { return buildCard(position); });
+}
+
+QWidget *ExportedPrints::buildCard(int position)
+{
+    const CadroSessionExport &session = *_state->queue()[size_t(position)];
+    const ExportDataModel &data = *session.exportData;
+    const PrintCardState cardState = _state->cardState(position);
+    const WalkCardTone tone = printCardTone(cardState);
+    const WalkCardLook look = walkCardLook(tone);
+    QPointer<ExportedPrintsState> state = _state;
+    const WalkCard parts = walkCard(position, tone, int(cardState), [state, position] {
+        if (state)
+            state->toggleCard(position);
+    });
+    WalkCardFrame *card = parts.frame;
+    QVBoxLayout *column = parts.column;
+    QHBoxLayout *head = parts.head;
+    auto *names = new QVBoxLayout;
+    names->setSpacing(2);
+    names->addWidget(cardText(session.name, 14, Qt::white, card, true));
+    int selected = 0;
+    for (const PrintRef &print : data.prints)
+        selected += print && print->selected ? 1 : 0;
+    const QString route = data.routeOutput ? data.routeOutput->getDisplayName() : QStringLiteral("N/A");
+    QLabel *line = cardText(QStringLiteral("%1 prints \u2022 ").arg(selected) + route, 12, whiteAt(0.6), card);
+    line->setObjectName(QStringLiteral("cardLine"));
+    names->addWidget(line);
+    if (cardState == PrintCardState::failed) {
+        QLabel *error = cardText(_state->failedSessions.at(position), 12, failedRed, card);
+        error->setObjectName(QStringLiteral("cardError"));
+        error->setWordWrap(true);
+        names->addWidget(error);
+    }
+    head->addLayout(names, 1);
+    if (QLabel *chip = walkCardChip(look, card))
+        head->addWidget(chip);
+    if (cardState == PrintCardState::finished) {
+        auto *folder = new QToolButton(card);
+        folder->setObjectName(QStringLiteral("openFolder"));
+        folder->setText(QStringLiteral("\U0001F4C1"));
+        folder->setToolTip(QStringLiteral("Open session folder"));
+        folder->setAutoRaise(true);
+        connect(folder, &QToolButton::clicked, this, [state, position] {
+            if (state)
+                detach(state->openSessionFolder(position));
+        });
+        head->addWidget(folder);
+    }
+    const bool open = _state->expandedSessions.count(position) > 0;
+    head->addWidget(cardText(open ? QStringLiteral("\u25B2") : QStringLiteral("\u25BC"), 12, whiteAt(0.6), card));
+    column->addLayout(head);
+    if (!open)
+        return card;
+
+    const AudioFormatSets &formats = _ref.read(exportProvider).multipleAudioFormats;
+    int row = 0;
+    for (const PrintRef &print : data.prints) {
+        if (!print || !print->selected)
+            continue;
+        const PrintRowState rowState = _state->rowState(position, row);
+        auto *rowWidget = new QWidget(card);
+        rowWidget->setObjectName(QStringLiteral("printRow%1_%2").arg(position).arg(row));
+        rowWidget->setProperty("rowState", int(rowState));
+        auto *rowColumn = new QVBoxLayout(rowWidget);
+        rowColumn->setContentsMargins(0, 4, 0, 4);
+        rowColumn->setSpacing(4);
+        auto *first = new QHBoxLayout;
+        first->setSpacing(10);
+        if (rowState == PrintRowState::bouncing || rowState == PrintRowState::uploading) {
+            first->addWidget(new Spinner(14, rowWidget));
+        } else {
+            const bool tick = rowState == PrintRowState::completed || rowState == PrintRowState::done;
+            QLabel *icon = tick ? cardText(QStringLiteral("\u2713"), 14, completedGreen, rowWidget)
+                           : rowState == PrintRowState::failed ? cardText(QStringLiteral("!"), 14, failedRed, rowWidget)
+                                                               : cardText(QStringLiteral("\u25CB"), 14, whiteAt(0.4), rowWidget);
+            icon->setFixedWidth(14);
+            first->addWidget(icon);
+        }
+        first->addWidget(cardText(print->name, 13, Qt::white, rowWidget, true), 1);
+        QColor chipColor = whiteAt(0.24);
+        switch (rowState) {
+        case PrintRowState::completed:
+        case PrintRowState::done: chipColor = completedGreen; break;
+        case PrintRowState::uploading: chipColor = bounceBlue; break;
+        case PrintRowState::bouncing: chipColor = accentColor; break;
+        case PrintRowState::failed: chipColor = failedRed; break;
+        case PrintRowState::queued: break;
+        }
+        QLabel *chip = bounceChip(rowChipText(rowState), chipColor, rowWidget);
+        chip->setObjectName(QStringLiteral("rowChip"));
+        first->addWidget(chip);
+        rowColumn->addLayout(first);
+
+        auto *second = new QHBoxLayout;
+        second->setSpacing(6);
+        const bool individual = print->format && print->format->individualTracks;
+        QLabel *mode = bounceChip(individual ? QStringLiteral("\u2630 Individual") : QStringLiteral("\u25A3 Grouped"),
+                                  whiteAt(0.12), rowWidget);
+        mode->setObjectName(QStringLiteral("modeChip"));
+        second->addWidget(mode);
+        for (size_t f = 0; f < formats.size() && f < 3; ++f) {
+            QLabel *format = bounceChip(formatChipText(*formats[f]), whiteAt(0.12), rowWidget);
+            format->setObjectName(QStringLiteral("formatChip"));
+            second->addWidget(format);
+        }
+        if (formats.size() > 3) {
+            QLabel *more = bounceChip(QStringLiteral("+%1").arg(formats.size() - 3), whiteAt(0.12), rowWidget);
+            more->setObjectName(QStringLiteral("formatChip"));
+            second->addWidget(more);
+        }
+        second->addStretch(1);
+        rowColumn->addLayout(second);
+        const QString error = _state->rowError(position, row);
+        if (!error.isEmpty()) {
+            QLabel *text = cardText(error, 12, failedRed, rowWidget);
+            text->setObjectName(QStringLiteral("rowError"));
+            text->setWordWrap(true);
+            rowColumn->addWidget(text);
+        }
+        column->addWidget(rowWidget);
+        ++row;
+    }
+    return card;
+}
+
+} // namespace cadro

@@ -1,0 +1,318 @@
+#include "ui/export/prints_table.h"
+
+#include "core/async.h"
+#include "state/providers.h"
+#include "ui/controls/app_colors.h"
+#include "ui/controls/cadro_checkbox.h"
+#include "ui/controls/cadro_popup_button.h"
+#include "ui/controls/tinted_icon.h"
+#include "ui/export/prints_table_state.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace cadro {
+
+namespace {
+
+// Relative widths of the stretching columns; Mode and the menu have fixed widths.
+constexpr int selectStretch = 1;
+constexpr int nameStretch = 3;
+constexpr int contentStretch = 2;
+constexpr int typeStretch = 1;
+constexpr int modeWidth = 60;
+constexpr int formatStretch = 2;
+constexpr int menuWidth = 40;
+
+const char *const warningTip = "Categories don't match the session's routing structure, export cannot proceed.";
+
+QLabel *cellText(const QString &text, QWidget *parent, double opacity = 0.85)
+{
+    auto *label = new QLabel(text, parent);
+    label->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; background: transparent;")
+                             .arg(whiteAt(opacity).name(QColor::HexArgb)));
+    return label;
+}
+
+/** The type column's pictures, drawn here: stacked bars (grouped) or separate bars (individual). */
+QIcon typePicture(bool individual)
+{
+    QPixmap pixmap(20, 20);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(whiteAt(0.8));
+    if (individual) {
+        for (int i = 0; i < 3; ++i)
+            painter.drawRoundedRect(QRectF(2 + i * 6, 3, 4, 14), 1.5, 1.5);
+    } else {
+        painter.drawRoundedRect(QRectF(2, 3, 16, 4), 1.5, 1.5);
+        painter.drawRoundedRect(QRectF(2, 8, 16, 4), 1.5, 1.5);
+        painter.drawRoundedRect(QRectF(2, 13, 16, 4), 1.5, 1.5);
+        painter.setBrush(QColor(0xFF, 0x44, 0x02));
+        painter.drawRect(QRectF(1, 2, 1.5, 16));
+    }
+    return QIcon(pixmap);
+}
+
+QWidget *cell(QWidget *content, QWidget *parent, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter)
+{
+    auto *box = new QWidget(parent);
+    auto *layout = new QHBoxLayout(box);
+    layout->setContentsMargins(4, 0, 4, 0);
+    layout->addWidget(content, 0, alignment);
+    if (alignment & Qt::AlignLeft)
+        layout->addStretch();
+    return box;
+}
+
+/** Lays the seven cells out in the table's columns. */
+QWidget *tableLine(QWidget *parent, QWidget *select, QWidget *name, QWidget *content, QWidget *type, QWidget *mode,
+                   QWidget *format, QWidget *menu, int height)
+{
+    auto *line = new QWidget(parent);
+    line->setFixedHeight(height);
+    auto *layout = new QHBoxLayout(line);
+    layout->setContentsMargins(8, 0, 8, 0);
+    layout->setSpacing(0);
+    layout->addWidget(cell(select, line), selectStretch);
+    layout->addWidget(cell(name, line), nameStretch);
+    layout->addWidget(cell(content, line), contentStretch);
+    layout->addWidget(cell(type, line), typeStretch);
+    QWidget *modeCell = cell(mode, line);
+    modeCell->setFixedWidth(modeWidth);
+    layout->addWidget(modeCell);
+    layout->addWidget(cell(format, line), formatStretch);
+    QWidget *menuCell = cell(menu, line, Qt::AlignCenter);
+    menuCell->setFixedWidth(menuWidth);
+    layout->addWidget(menuCell);
+    return line;
+}
+
+} // namespace
+
+PrintsTable::PrintsTable(AppContainer &container, QWidget *parent)
+    : QWidget(parent)
+    , _ref(container)
+    , _state(new PrintsTableState(this, container))
+{
+    setObjectName(QStringLiteral("PrintsTable"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    _rowsHost = new QWidget(scroll);
+    _rowsHost->setObjectName(QStringLiteral("printsTableRows"));
+    _rowsHost->setStyleSheet(QStringLiteral("#printsTableRows { background: transparent; }"));
+    _rows = new QVBoxLayout(_rowsHost);
+    _rows->setContentsMargins(0, 0, 0, 0);
+    _rows->setSpacing(0);
+    scroll->setWidget(_rowsHost);
+    _header = new QWidget(this);
+    auto *headerLayout = new QVBoxLayout(_header);
+    headerLayout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(_header);
+    layout->addWidget(scroll, 1);
+
+    connect(_state, &ChangeNotifier::changed, this, &PrintsTable::rebuild);
+    connect(&container.read(exportProvider), &ChangeNotifier::changed, this, &PrintsTable::rebuild);
+    rebuild();
+}
+
+QWidget *PrintsTable::rowOf(const PrintRef &print) const
+{
+    const PrintList &all = _state->prints();
+    const auto it = std::find(all.begin(), all.end(), print);
+    if (it == all.end())
+        return nullptr;
+    return _rowsHost->findChild<QWidget *>(QStringLiteral("printRow%1").arg(it - all.begin()));
+}
+
+void PrintsTable::rebuild()
+{
+    // The header row stays; everything below is drawn again from the live list.
+    while (QLayoutItem *item = _header->layout()->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    _header->layout()->addWidget(buildHeader());
+    while (QLayoutItem *item = _rows->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    const PrintList favorites = _state->favorites();
+    const PrintList customs = _state->customs();
+    if (!favorites.empty()) {
+        _rows->addWidget(buildGroupHeader(QStringLiteral("Favorite prints (%1)").arg(favorites.size()), true,
+                                          _state->favoritesExpanded));
+        if (_state->favoritesExpanded) {
+            for (const PrintRef &print : favorites)
+                _rows->addWidget(buildPrintItem(print));
+        }
+    }
+    if (!customs.empty()) {
+        _rows->addWidget(buildGroupHeader(QStringLiteral("Custom Prints (%1)").arg(customs.size()), false,
+                                          _state->customExpanded));
+        if (_state->customExpanded) {
+            for (const PrintRef &print : customs)
+                _rows->addWidget(buildPrintItem(print));
+        }
+    }
+    _rows->addStretch();
+}
+
+QWidget *PrintsTable::buildHeader()
+{
+    QPointer<PrintsTableState> state(_state);
+    auto *selectAll = new CadroCheckbox(_state->allSelected(), [state](bool) {
+        if (state)
+            state->toggleSelectAll();
+    });
+    selectAll->setObjectName(QStringLiteral("selectAll"));
+    auto title = [this](const char *text) { return cellText(QString::fromLatin1(text), this, 0.5); };
+    QWidget *line = tableLine(this, selectAll, title("Name"), title("Content"), title("Type"), title("Mode"),
+                              title("Format"), new QWidget(this), 36);
+    line->setObjectName(QStringLiteral("printsTableHeader"));
+    line->setStyleSheet(QStringLiteral("#printsTableHeader { border-bottom: 1px solid %1; }")
+                            .arg(whiteAt(0.08).name(QColor::HexArgb)));
+    return line;
+}
+
+QWidget *PrintsTable::buildGroupHeader(const QString &title, bool favorites, bool expanded)
+{
+    auto *line = new QWidget(_rowsHost);
+    line->setObjectName(favorites ? QStringLiteral("favoritesGroup") : QStringLiteral("customGroup"));
+    line->setFixedHeight(34);
+    auto *layout = new QHBoxLayout(line);
+    layout->setContentsMargins(8, 0, 8, 0);
+    auto *arrow = new QToolButton(line);
+    arrow->setObjectName(QStringLiteral("groupArrow"));
+    arrow->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
+    arrow->setAutoRaise(true);
+    arrow->setCursor(Qt::PointingHandCursor);
+    QPalette arrowColors = arrow->palette();
+    arrowColors.setColor(QPalette::ButtonText, whiteAt(0.7));
+    arrowColors.setColor(QPalette::WindowText, whiteAt(0.7));
+    arrow->setPalette(arrowColors);
+    QPointer<PrintsTableState> state(_state);
+    connect(arrow, &QToolButton::clicked, this, [state, favorites] {
+        if (state)
+            state->toggleGroup(favorites);
+    });
+    layout->addWidget(arrow);
+    QLabel *label = cellText(title, line, 0.7);
+    label->setObjectName(QStringLiteral("groupTitle"));
+    layout->addWidget(label);
+    layout->addStretch();
+    return line;
+}
+
+QWidget *PrintsTable::buildPrintItem(const PrintRef &print)
+{
+    QPointer<PrintsTableState> state(_state);
+    const PrintList &all = _state->prints();
+    const auto position = std::find(all.begin(), all.end(), print) - all.begin();
+
+    QWidget *select;
+    if (PrintsTableState::hasSelectedTrack(*print)) {
+        auto *box = new CadroCheckbox(print->selected, [state, print](bool) {
+            if (state)
+                state->clickRow(print, QApplication::keyboardModifiers().testFlag(Qt::ShiftModifier));
+        });
+        box->setObjectName(QStringLiteral("rowSelect"));
+        select = box;
+    } else {
+        auto *warning = new QLabel(QStringLiteral("⚠"), _rowsHost);
+        warning->setObjectName(QStringLiteral("rowWarning"));
+        warning->setStyleSheet(QStringLiteral("color: #FFDB0D; font-size: 15px; background: transparent;"));
+        warning->setToolTip(QStringLiteral("<p style='max-width: 300px'>%1</p>").arg(QString::fromLatin1(warningTip)));
+        select = warning;
+    }
+
+    auto *name = new QLineEdit(print->name, _rowsHost);
+    name->setObjectName(QStringLiteral("rowName"));
+    name->setStyleSheet(QStringLiteral("QLineEdit { color: white; background: transparent; border: none; font-size: 13px; }"));
+    connect(name, &QLineEdit::textEdited, this, [state, print](const QString &text) {
+        if (state)
+            state->rename(print, text);
+    });
+
+    auto *content = new QPushButton(PrintsTableState::contentText(*print) + QStringLiteral("  ✎"), _rowsHost);
+    content->setObjectName(QStringLiteral("rowContent"));
+    content->setCursor(Qt::PointingHandCursor);
+    content->setFlat(true);
+    content->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; text-align: left; font-size: 13px; }")
+                               .arg(whiteAt(0.85).name(QColor::HexArgb)));
+    connect(content, &QPushButton::clicked, this, [state, print] {
+        if (state)
+            state->edit(print);
+    });
+
+    auto *type = new QToolButton(_rowsHost);
+    type->setObjectName(QStringLiteral("rowType"));
+    const bool individual = print->format->individualTracks;
+    type->setIcon(typePicture(individual));
+    type->setIconSize(QSize(20, 20));
+    type->setToolTip(individual ? QStringLiteral("Individual") : QStringLiteral("Grouped"));
+    type->setProperty("picture", individual ? QStringLiteral("assets/images/individual_tracks.png")
+                                            : QStringLiteral("assets/images/multiple_tracks.png"));
+    type->setAutoRaise(print->isSetSoloExport); // a Mute print's button shows no hover highlight
+    type->setStyleSheet(print->isSetSoloExport ? QString() : QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    connect(type, &QToolButton::clicked, this, [state, print] {
+        if (state)
+            state->toggleType(print);
+    });
+
+    auto *mode = new QPushButton(print->isSetSoloExport ? QStringLiteral("S") : QStringLiteral("M"), _rowsHost);
+    mode->setObjectName(QStringLiteral("rowMode"));
+    mode->setFixedSize(20, 20);
+    mode->setCursor(Qt::PointingHandCursor);
+    mode->setToolTip(print->isSetSoloExport ? QStringLiteral("Solo") : QStringLiteral("Mute"));
+    mode->setStyleSheet(QStringLiteral("QPushButton { color: black; background: %1; border: none; border-radius: 3px; "
+                                       "font-weight: 600; font-size: 11px; }")
+                            .arg(print->isSetSoloExport ? QStringLiteral("#FFDB0D") : QStringLiteral("#CF5F00")));
+    connect(mode, &QPushButton::clicked, this, [state, print] {
+        if (state)
+            state->toggleMode(print);
+    });
+
+    QLabel *format = cellText(print->format->channel == Channel::stereo ? QStringLiteral("Interleaved") : QStringLiteral("Mono"),
+                              _rowsHost);
+    format->setObjectName(QStringLiteral("rowFormat"));
+
+    std::vector<CadroPopupItem> items;
+    items.push_back({QStringLiteral("Edit"), [state, print] { if (state) state->edit(print); }, glyphIcon(QStringLiteral("✎"))});
+    if (PrintsTableState::offersFavorite(*print)) {
+        if (print->favorite)
+            items.push_back({QStringLiteral("Remove from favorites"),
+                             [state, print] { if (state) detach(state->toggleFavorite(print)); }, glyphIcon(QStringLiteral("☆"))});
+        else
+            items.push_back({QStringLiteral("Add to favorites"),
+                             [state, print] { if (state) detach(state->toggleFavorite(print)); }, glyphIcon(QStringLiteral("★"))});
+    }
+    items.push_back({QStringLiteral("Delete"), [state, print] { if (state) detach(state->deletePrint(print)); },
+                     style()->standardIcon(QStyle::SP_TrashIcon)});
+    auto *menu = new CadroPopupButton(glyphIcon(QStringLiteral("⋮")), std::nullopt, std::move(items), _rowsHost);
+    menu->setObjectName(QStringLiteral("rowMenu"));
+
+    QWidget *line = tableLine(_rowsHost, select, name, content, type, mode, format, menu, 44);
+    line->setObjectName(QStringLiteral("printRow%1").arg(position));
+    return line;
+}
+
+} // namespace cadro

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "core/change_notifier.h"
+#include "core/export/print_model.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QPointer>
+#include <QString>
+
+class QWidget;
+
+namespace cadro {
+
+class AppContainer;
+
+/**
+ * The prints table's flows over the export model's live prints: the two groups and their
+ * fold flags, selection (with Shift ranges inside one group), mode and type, rename, favourite
+ * and delete, and the stored favourite prints each of those rewrites. A notification of this
+ * object means "redraw the table".
+ */
+class PrintsTableState : public ChangeNotifier
+{
+    Q_OBJECT
+public:
+    /** `screen` hosts the add/edit print dialog. */
+    PrintsTableState(QWidget *screen, AppContainer &container);
+
+    const PrintList &prints() const;
+    PrintList favorites() const;
+    PrintList customs() const;
+
+    /** Shown checked when every print is selected (never for an empty list). */
+    bool allSelected() const;
+    void toggleSelectAll();
+    /** A plain click toggles the print; with Shift, selects the range from its group's first selected print. */
+    void clickRow(const PrintRef &print, bool shift);
+    /** Flips Solo/Mute; the print ends up grouped either way. */
+    void toggleMode(const PrintRef &print);
+    /** Flips grouped/individual, for a Solo print only. */
+    void toggleType(const PrintRef &print);
+    /** Sets the name and rewrites the stored favourites without waiting. */
+    void rename(const PrintRef &print, const QString &name);
+    QCoro::Task<> toggleFavorite(PrintRef print);
+    QCoro::Task<> deletePrint(PrintRef print);
+    /** Opens the add/edit print dialog on the print. */
+    void edit(const PrintRef &print);
+    void toggleGroup(bool favoritesGroup);
+
+    bool favoritesExpanded = true;
+    bool customExpanded = true;
+
+    /** "1 folder", "3 folders", "1 track", "2 tracks": what the print's selected tracks are. */
+    static QString contentText(const PrintModel &print);
+    /** Some track of the print is selected (else the row shows the warning). */
+    static bool hasSelectedTrack(const PrintModel &print);
+    /** The menu offers the favourite entry only when a category of the print is selected. */
+    static bool offersFavorite(const PrintModel &print);
+
+private:
+    QPointer<QWidget> _screen;
+    AppContainer &_ref;
+};
+
+} // namespace cadro

@@ -1,0 +1,89 @@
+#include "ui/export/samply_dialogs.h"
+
+#include "ui/controls/app_colors.h"
+#include "ui/controls/cadro_text_button.h"
+#include "ui/shell/overlay_dialog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace cadro {
+
+namespace {
+
+QLabel *samplyDialogText(const QString &text, int size, bool bold)
+{
+    auto *label = new QLabel(text);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: white; font-size: %1px; font-weight: %2;").arg(size).arg(bold ? 600 : 400));
+    return label;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QString>> showProjectNameDialog(QString initial)
+{
+    QPointer<OverlayDialog> dialog = new OverlayDialog(OverlayDialog::Placement::centred, {400, 210}, blackAt(0.5));
+    dialog->setObjectName(QStringLiteral("samplyProjectNameDialog"));
+    auto *layout = new QVBoxLayout(dialog->panel());
+    layout->setContentsMargins(24, 20, 24, 20);
+    layout->setSpacing(10);
+    layout->addWidget(samplyDialogText(QStringLiteral("Create new Samply project"), 16, true));
+    layout->addWidget(samplyDialogText(QStringLiteral("Name"), 12, false));
+    auto *field = new QLineEdit;
+    field->setObjectName(QStringLiteral("samplyProjectName"));
+    field->setMaxLength(samplyProjectNameLimit);
+    field->setPlaceholderText(QStringLiteral("Insert project name"));
+    field->setText(initial);
+    field->setStyleSheet(QStringLiteral("QLineEdit { color: white; background: %1; border: 1px solid %2; border-radius: 6px;"
+                                        " padding: 6px 8px; font-size: 13px; }")
+                             .arg(whiteAt(0.06).name(QColor::HexArgb), whiteAt(0.15).name(QColor::HexArgb)));
+    layout->addWidget(field);
+    layout->addStretch();
+
+    auto answer = std::make_shared<std::optional<QString>>();
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto *cancel = new CadroTextButton([dialog] { dialog->reject(); }, CadroTextButtonVariant::secondary, Sizes::sm,
+                                       QStringLiteral("Cancel"));
+    cancel->setObjectName(QStringLiteral("samplyNameCancel"));
+    auto take = [dialog, field, answer] {
+        *answer = field->text();
+        dialog->accept();
+    };
+    auto *confirm = new CadroTextButton(take, CadroTextButtonVariant::primary, Sizes::sm, QStringLiteral("Confirm"));
+    confirm->setObjectName(QStringLiteral("samplyNameConfirm"));
+    QObject::connect(field, &QLineEdit::returnPressed, dialog, take);
+    buttons->addWidget(cancel);
+    buttons->addWidget(confirm);
+    layout->addLayout(buttons);
+
+    field->setFocus();
+    co_await dialog->showAndWait();
+    co_return *answer;
+}
+
+QCoro::Task<> showErrorDialog()
+{
+    QPointer<OverlayDialog> dialog = new OverlayDialog(OverlayDialog::Placement::centred, {400, 170}, blackAt(0.5));
+    dialog->setObjectName(QStringLiteral("samplyErrorDialog"));
+    auto *layout = new QVBoxLayout(dialog->panel());
+    layout->setContentsMargins(24, 20, 24, 20);
+    layout->addWidget(samplyDialogText(QStringLiteral("Error"), 16, true));
+    layout->addWidget(
+        samplyDialogText(QStringLiteral("Failed to create project: please check your internet connection and try again."), 13, false));
+    layout->addStretch();
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto *dismiss = new CadroTextButton([dialog] { dialog->accept(); }, CadroTextButtonVariant::primary, Sizes::sm,
+                                        QStringLiteral("Dismiss"));
+    dismiss->setObjectName(QStringLiteral("samplyErrorDismiss"));
+    buttons->addWidget(dismiss);
+    layout->addLayout(buttons);
+    co_await dialog->showAndWait();
+}
+
+} // namespace cadro

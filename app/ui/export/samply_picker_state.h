@@ -1,0 +1,63 @@
+#pragma once
+
+#include "core/change_notifier.h"
+#include "core/json.h"
+
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+namespace cadro {
+
+class AppContainer;
+
+/** A project's "id", "" when absent. */
+QString samplyProjectId(const Json &project);
+/** A project's "name", "" when absent. */
+QString samplyProjectName(const Json &project);
+/** What a row shows of the project's creator: its "displayName", else "Unknown creator". */
+QString samplyCreatorName(const Json &project);
+/** The projects, in order, whose name holds the search text trimmed and lower-cased; all when it is blank. */
+Json filterSamplyProjects(const Json &projects, const QString &searchText);
+
+/**
+ * What the Samply project picker holds while it is open: the choice under way, the token it
+ * was opened with, the search text and whether a project is being created. Only confirm()
+ * and logout() reach the export model.
+ */
+class SamplyPickerState : public ChangeNotifier
+{
+    Q_OBJECT
+public:
+    /** Takes the export model's chosen project as the pending one. */
+    SamplyPickerState(AppContainer &container, QString token);
+
+    AppContainer &container() const { return _container; }
+
+    /** A tap on a row: the pending project becomes it, or none when it already was. */
+    void tapProject(const Json &project);
+    void setSearchText(QString text);
+    /** Writes the pending choice into the export model. */
+    void confirm();
+    /** Clears the chosen project and the stored token; the picker shows the sign-in. */
+    QCoro::Task<> logout();
+    /** Opens the sign-in page in the browser, then reads the lists again. */
+    QCoro::Task<> login();
+    /** Reads the project lists again. */
+    void refresh();
+    /** Creates the project; answers false when that failed. An empty name does nothing. */
+    QCoro::Task<bool> create(QString name);
+
+    std::optional<QString> pendingProjectId;
+    std::optional<QString> pendingProjectName;
+    QString token;
+    bool isCreatingProject = false;
+    QString searchText;
+
+private:
+    AppContainer &_container;
+};
+
+} // namespace cadro

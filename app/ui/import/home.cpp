@@ -1,0 +1,345 @@
+#include "ui/import/home.h"
+
+#include "core/async.h"
+#include "state/providers.h"
+#include "ui/controls/app_colors.h"
+#include "ui/controls/cadro_text_button.h"
+#include "ui/controls/tinted_icon.h"
+#include "ui/import/batch_sessions_import.h"
+#include "ui/import/home_state.h"
+#include "ui/import/wave_forms.h"
+#include "ui/shell/cadro_app_bar.h"
+#include "ui/shell/side_bar.h"
+
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDropEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <functional>
+
+namespace cadro {
+
+namespace {
+
+/** The body: the drop target for its whole area, whatever layer lies under the pointer. */
+class HomeBody : public QWidget
+{
+public:
+    std::function<void(bool)> onDragging;
+    std::function<void(QStringList)> onDropped;
+    std::function<void()> onResized;
+
+    explicit HomeBody(QWidget *parent)
+        : QWidget(parent)
+    {
+        setAcceptDrops(true);
+        setObjectName(QStringLiteral("homeBody"));
+    }
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override
+    {
+        if (!event->mimeData()->hasUrls())
+            return;
+        event->acceptProposedAction();
+        onDragging(true);
+    }
+    void dragMoveEvent(QDragMoveEvent *event) override { event->acceptProposedAction(); }
+    void dragLeaveEvent(QDragLeaveEvent *) override { onDragging(false); }
+    void dropEvent(QDropEvent *event) override
+    {
+        QStringList paths;
+        for (const QUrl &url : event->mimeData()->urls()) {
+            if (url.isLocalFile())
+                paths.append(url.toLocalFile());
+        }
+        event->acceptProposedAction();
+        onDragging(false);
+        onDropped(paths);
+    }
+    void resizeEvent(QResizeEvent *) override { onResized(); }
+};
+
+QLabel *makeLabel(const QString &text, int pixelSize, double opacity, QWidget *parent, bool bold = false)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(text);
+    label->setAlignment(Qt::AlignCenter);
+    label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; %3background: transparent;")
+                             .arg(whiteAt(opacity).name(QColor::HexArgb))
+                             .arg(pixelSize)
+                             .arg(bold ? QStringLiteral("font-weight: 600; ") : QString()));
+    return label;
+}
+
+QWidget *placeholderBox(QWidget *parent)
+{
+    auto *box = new QFrame(parent);
+    box->setFixedHeight(56);
+    box->setMinimumWidth(160);
+    box->setStyleSheet(QStringLiteral("QFrame { background: %1; border: 1px solid %2; border-radius: 10px; }")
+                           .arg(whiteAt(0.04).name(QColor::HexArgb), whiteAt(0.08).name(QColor::HexArgb)));
+    return box;
+}
+
+} // namespace
+
+Home::Home(bool openSessionDialog, QWidget *parent)
+    : Home(openSessionDialog, appContainer(), parent)
+{
+}
+
+Home::Home(bool openSessionDialog, AppContainer &container, QWidget *parent)
+    : QWidget(parent)
+    , _ref(container)
+    , _state(new HomeState(this, openSessionDialog, container))
+{
+    setObjectName(QStringLiteral("Home"));
+    build();
+    connect(_state, &ChangeNotifier::changed, this, &Home::rebuild);
+    for (ChangeNotifier *watched : std::initializer_list<ChangeNotifier *>{
+             &container.read(instrumentProvider), &container.read(instrumentTypeProvider),
+             &container.read(instrumentNotifierProvider), &container.read(fileProvider),
+             &container.read(sessionInfoProvider)})
+        connect(watched, &ChangeNotifier::changed, this, &Home::rebuild);
+    rebuild();
+    _state->initState();
+}
+
+void Home::build()
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(builSidebar(_ref));
+
+    _panel = new QWidget(this);
+    _panel->setObjectName(QStringLiteral("workspacePanel"));
+    auto *column = new QVBoxLayout(_panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    _appBar = new CadroAppBar(false, false, false, _ref);
+    column->addWidget(_appBar);
+    AppContainer *ref = &_ref;
+    column->addWidget(new BatchSessionsImport(_ref, [ref] { return new Home(false, *ref); }, _panel));
+    column->addSpacing(10);
+    row->addWidget(_panel, 1);
+
+    auto *body = new HomeBody(_panel);
+    body->onDragging = [this](bool dragging) { _state->setDragging(dragging); };
+    body->onDropped = [this](QStringList paths) { detach(_state->dropFiles(std::move(paths))); };
+    body->onResized = [this] { placeLayers(); };
+    _body = body;
+    column->addWidget(_body, 1);
+
+    _skeleton = _buildSkeleton();
+    _dropTint = new QWidget(_body);
+    _dropTint->setObjectName(QStringLiteral("dropZone"));
+    _dropTint->setAttribute(Qt::WA_TransparentForMouseEvents);
+    _dropTint->setAttribute(Qt::WA_StyledBackground);
+    _prompt = _buildPrompt();
+    _trackList = new WaveForms(_ref, _body);
+    _bottomBar = _buildBottomBar();
+    _sessionChanged = _buildSessionChanged();
+}
+
+QWidget *Home::_buildSkeleton()
+{
+    auto *scroll = new QScrollArea(_body);
+    scroll->setObjectName(QStringLiteral("skeleton"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    auto *rows = new QWidget;
+    auto *column = new QVBoxLayout(rows);
+    column->setContentsMargins(24, 16, 24, 16);
+    column->setSpacing(12);
+    for (int i = 0; i < 5; ++i) {
+        auto *line = new QHBoxLayout;
+        line->setSpacing(16);
+        line->addWidget(placeholderBox(rows), 1);
+        auto *arrow = makeLabel(QStringLiteral("\u2192"), 20, 0.2, rows);
+        line->addWidget(arrow);
+        line->addWidget(placeholderBox(rows), 1);
+        column->addLayout(line);
+    }
+    column->addStretch(1);
+    scroll->setWidget(rows);
+    return scroll;
+}
+
+QWidget *Home::_buildPrompt()
+{
+    auto *prompt = new QWidget(_body);
+    prompt->setObjectName(QStringLiteral("centrePrompt"));
+    prompt->setStyleSheet(QStringLiteral("#centrePrompt, #centrePrompt > QWidget { background: transparent; }"));
+    auto *column = new QVBoxLayout(prompt);
+    column->setContentsMargins(0, 0, 0, 0);
+
+    _ready = new QWidget(prompt);
+    auto *ready = new QVBoxLayout(_ready);
+    ready->setSpacing(12);
+    auto *pick = new CadroTextButton([this] { detach(_state->handleFilePicker()); }, CadroTextButtonVariant::primary,
+                                     Sizes::lg, QStringLiteral("Import audio files"), _ready);
+    pick->setObjectName(QStringLiteral("Import audio files"));
+    ready->addWidget(pick, 0, Qt::AlignHCenter);
+    ready->addWidget(makeLabel(QStringLiteral("or drag your files here"), 13, 0.6, _ready));
+    column->addWidget(_ready);
+
+    _loading = new QWidget(prompt);
+    auto *loading = new QVBoxLayout(_loading);
+    loading->setSpacing(12);
+    loading->addWidget(makeLabel(QStringLiteral("Cadro! is loading..."), 16, 0.8, _loading));
+    auto *spinner = new QProgressBar(_loading);
+    spinner->setRange(0, 0);
+    spinner->setTextVisible(false);
+    spinner->setFixedSize(60, 4);
+    loading->addWidget(spinner, 0, Qt::AlignHCenter);
+    column->addWidget(_loading);
+
+    _authorization = new QWidget(prompt);
+    auto *authorization = new QVBoxLayout(_authorization);
+    authorization->setSpacing(12);
+    authorization->addWidget(makeLabel(QStringLiteral("Cadro! needs you authorization"), 16, 0.8, _authorization));
+    auto *proceed = new QPushButton(QStringLiteral("Continue"), _authorization);
+    proceed->setObjectName(QStringLiteral("Continue"));
+    proceed->setCursor(Qt::PointingHandCursor);
+    proceed->setFixedHeight(28);
+    proceed->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 14px;"
+                                          " padding: 0 18px; font-size: 12px; font-weight: 600; }")
+                               .arg(accentColor.name()));
+    connect(proceed, &QPushButton::clicked, this, [this] { detach(_state->checkRoot()); });
+    authorization->addWidget(proceed, 0, Qt::AlignHCenter);
+    column->addWidget(_authorization);
+    return prompt;
+}
+
+QWidget *Home::_buildBottomBar()
+{
+    auto *bar = new QFrame(_body);
+    bar->setObjectName(QStringLiteral("emptyBottomBar"));
+    bar->setStyleSheet(QStringLiteral("#emptyBottomBar { background: %1; border-top: 1px solid %2; }")
+                           .arg(overlayColor.name(QColor::HexArgb), whiteAt(0.08).name(QColor::HexArgb)));
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(24, 10, 24, 10);
+    _statusLine = makeLabel(_state->statusLine, 13, 0.7, bar);
+    _statusLine->setObjectName(QStringLiteral("statusLine"));
+    row->addWidget(_statusLine);
+    row->addStretch(1);
+    auto *import = new CadroTextButton([] {}, CadroTextButtonVariant::disabled, Sizes::md, QStringLiteral("Import"), bar);
+    import->setObjectName(QStringLiteral("Import"));
+    row->addWidget(import);
+    return bar;
+}
+
+QWidget *Home::_buildSessionChanged()
+{
+    auto *cover = new QWidget(_body);
+    cover->setObjectName(QStringLiteral("sessionChanged"));
+    cover->setAttribute(Qt::WA_StyledBackground);
+    cover->setStyleSheet(QStringLiteral("#sessionChanged { background: %1; }").arg(blackAt(0.5).name(QColor::HexArgb)));
+    auto *centre = new QVBoxLayout(cover);
+
+    auto *card = new QFrame(cover);
+    card->setObjectName(QStringLiteral("sessionChangedCard"));
+    card->setFixedWidth(380);
+    card->setStyleSheet(QStringLiteral("#sessionChangedCard { background: %1; border: 1px solid %2; border-radius: 16px; }")
+                            .arg(appColor.name(), whiteAt(0.12).name(QColor::HexArgb)));
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(12);
+    auto *icon = new QLabel(card);
+    icon->setPixmap(tintedIcon(style()->standardIcon(QStyle::SP_BrowserReload), 32, whiteAt(0.9), devicePixelRatioF()));
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setStyleSheet(QStringLiteral("background: transparent;"));
+    column->addWidget(icon);
+    column->addWidget(makeLabel(QStringLiteral("Session Changed"), 18, 1.0, card, true));
+    auto *text = makeLabel(QStringLiteral("Your DAW session has been updated.\nWould you like to refresh the routing "
+                                          "outputs?\n\nMake sure your session is fully loaded.\n\nThis will restore "
+                                          "routing outputs for import."),
+                           13, 0.7, card);
+    text->setWordWrap(true);
+    column->addWidget(text);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
+    buttons->addStretch(1);
+    auto *dismiss = new CadroTextButton([this] { _state->dismissSessionChanged(); }, CadroTextButtonVariant::secondary,
+                                        Sizes::sm, QStringLiteral("Dismiss"), card);
+    dismiss->setObjectName(QStringLiteral("Dismiss"));
+    auto *refresh = new CadroTextButton([this] { detach(_state->refreshRouting()); }, CadroTextButtonVariant::primary,
+                                        Sizes::sm, QStringLiteral("Refresh routing"), card);
+    refresh->setObjectName(QStringLiteral("Refresh routing"));
+    buttons->addWidget(dismiss);
+    buttons->addWidget(refresh);
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+    centre->addWidget(card, 0, Qt::AlignCenter);
+    return cover;
+}
+
+void Home::rebuild()
+{
+    const HomeState &s = *_state;
+    if (s.serverRunning != _appBarServerRunning) {
+        _appBarServerRunning = s.serverRunning;
+        QWidget *fresh = new CadroAppBar(s.serverRunning, false, false, _ref);
+        delete static_cast<QVBoxLayout *>(_panel->layout())->replaceWidget(_appBar, fresh);
+        _appBar->deleteLater();
+        _appBar = fresh;
+    }
+
+    const bool noFiles = _ref.read(fileProvider).files->empty();
+    const bool noTracks = _ref.read(instrumentNotifierProvider).tracks->empty();
+    const bool empty = noFiles && noTracks;
+
+    _skeleton->setVisible(empty);
+    _dropTint->setStyleSheet(QStringLiteral("#dropZone { background: %1; }")
+                                 .arg(s.isDragging ? whiteAt(0.24).name(QColor::HexArgb) : QStringLiteral("transparent")));
+    _prompt->setVisible(noTracks);
+    _ready->setVisible(s.serverRunning);
+    _loading->setVisible(!s.serverRunning && !s.warmUpTimedOut);
+    _authorization->setVisible(!s.serverRunning && s.warmUpTimedOut);
+    const bool listShown = !empty && s.preferencesSet;
+    _trackList->setVisible(listShown);
+    if (listShown)
+        _trackList->open();
+    else
+        _trackList->close();
+    _bottomBar->setVisible(empty);
+    _statusLine->setText(s.statusLine);
+    _sessionChanged->setVisible(_ref.read(sessionInfoProvider).changedSession);
+    placeLayers();
+}
+
+void Home::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeLayers();
+}
+
+// The body's layers, bottom to top.
+void Home::placeLayers()
+{
+    const QRect all = _body->rect();
+    _skeleton->setGeometry(all);
+    _dropTint->setGeometry(all);
+    const int top = int(0.33 * window()->height());
+    const QSize promptSize = _prompt->sizeHint();
+    _prompt->setGeometry((all.width() - promptSize.width()) / 2, top, promptSize.width(), promptSize.height());
+    _trackList->setGeometry(all);
+    const int barHeight = _bottomBar->sizeHint().height();
+    _bottomBar->setGeometry(0, all.height() - barHeight, all.width(), barHeight);
+    _sessionChanged->setGeometry(all);
+    for (QWidget *layer : std::initializer_list<QWidget *>{_skeleton, _dropTint, _prompt, _trackList, _bottomBar, _sessionChanged})
+        layer->raise();
+}
+
+} // namespace cadro

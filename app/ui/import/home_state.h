@@ -1,0 +1,101 @@
+#pragma once
+
+#include "core/change_notifier.h"
+#include "core/import/extended_file.h"
+#include "state/overlay_panels.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+
+class QTimer;
+class QWidget;
+
+namespace cadro {
+
+class AppContainer;
+
+/**
+ * What the import start screen asks of the DAW flows and the companion programs. The defaults
+ * are the real ones; tests of the screen put in their own, as those flows have tests of theirs.
+ */
+struct HomeServices
+{
+    /** Which DAWs run; sets the running DAW unless the probe fails. */
+    std::function<QCoro::Task<QString>(AppContainer &)> runningDaw;
+    /** The DAW presence monitor, running while its screen lives. */
+    std::function<QCoro::Task<>(ScreenContext, AppContainer &)> presenceMonitor;
+    /** The companion server started with administrator rights. */
+    std::function<QCoro::Task<>()> startServerAsAdministrator;
+};
+HomeServices &homeServices();
+
+/**
+ * The import start screen's state and flows: the start-up activities (the manager's module
+ * announcement, the warm-up timer and the companion-server probe, the preference loading and
+ * the next-session check, the DAW presence monitor), drops and picks, the first-use settings
+ * and the session-changed card's actions. It lives as long as its screen: every activity that
+ * waits ends once it is gone.
+ */
+class HomeState : public ChangeNotifier
+{
+    Q_OBJECT
+public:
+    /** `screen` is what the dialogs and panels are shown over; it owns this state. */
+    HomeState(QWidget *screen, bool openSessionDialog, AppContainer &container);
+
+    /** Starts the four activities side by side and awaits none of them. */
+    void initState();
+
+    QCoro::Task<> initManagerModule();
+    QCoro::Task<> initWarmUp();
+    QCoro::Task<> warmUpcheck();
+    QCoro::Task<> initAll();
+    QCoro::Task<> _getPreferences();
+    QCoro::Task<> checkimport();
+
+    void setDragging(bool value);
+    /** The dropped items in their order: folders are walked, non-audio and repeated paths skipped. */
+    QCoro::Task<> dropFiles(QStringList paths);
+    /** "Import audio files". */
+    QCoro::Task<> handleFilePicker();
+    /** "Continue": the companion server started with administrator rights. */
+    QCoro::Task<> checkRoot();
+    /** The session-changed card's "Dismiss". */
+    void dismissSessionChanged();
+    /** The session-changed card's "Refresh routing". */
+    QCoro::Task<> refreshRouting();
+
+    static bool isAudioFile(const QString &path);
+
+    AppContainer &container() const { return _ref; }
+    bool openSessionDialog() const { return _openSessionDialog; }
+
+    bool serverRunning = false;
+    bool warmUpTimedOut = false;
+    bool preferencesSet = false;
+    bool isDragging = false;
+    QString statusLine = QStringLiteral("Ready to process audio files");
+
+private:
+    bool isDuplicateFile(const QString &path) const;
+    void scanDirectory(const QString &directory);
+    void addDropped(FileRef file);
+    QCoro::Task<> settingsOnFirstUse();
+
+    QWidget *_screen;
+    bool _openSessionDialog;
+    AppContainer &_ref;
+    QTimer *_warmUpTimer = nullptr;
+    int _warmUpTicks = 0;
+    // The paths added during the drop being handled.
+    QSet<QString> _addedThisDrop;
+    int _addedCount = 0;
+};
+
+} // namespace cadro

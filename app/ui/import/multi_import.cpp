@@ -1,0 +1,148 @@
+#include "ui/import/multi_import.h"
+
+#include "core/app_container.h"
+#include "core/async.h"
+#include "state/providers.h"
+#include "ui/controls/app_colors.h"
+#include "ui/controls/cadro_text_button.h"
+#include "ui/controls/spinner.h"
+#include "ui/controls/walk_card.h"
+#include "ui/import/multi_import_state.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace cadro {
+
+namespace {
+
+WalkCardTone sessionCardTone(SessionCardState state)
+{
+    switch (state) {
+    case SessionCardState::completed: return WalkCardTone::completed;
+    case SessionCardState::opening: return WalkCardTone::opening;
+    case SessionCardState::active: return WalkCardTone::active;
+    case SessionCardState::failed: return WalkCardTone::failed;
+    case SessionCardState::pending: return WalkCardTone::waiting;
+    }
+    return WalkCardTone::waiting;
+}
+
+} // namespace
+
+MultiImport::MultiImport(AppContainer &container, QWidget *parent)
+    : QWidget(parent)
+    , _ref(container)
+    , _state(new MultiImportState(container, this))
+{
+    setObjectName(QStringLiteral("MultiImport"));
+    _frame = WalkScreenFrame::build(this, _ref, QStringLiteral("batchBottomBar"), QStringLiteral("batchSpinner"));
+
+    connect(_state, &ChangeNotifier::changed, this, &MultiImport::rebuild);
+    connect(&container.read(importSessionStateProvider), &ChangeNotifier::changed, this, &MultiImport::rebuild);
+    rebuild();
+    _state->start();
+}
+
+void MultiImport::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    _frame.placeVeil(height());
+}
+
+void MultiImport::rebuild()
+{
+    _frame.clear(_state->isWorking());
+    QPointer<MultiImportState> state = _state;
+    _primary = nullptr;
+    switch (_state->primaryButton()) {
+    case BatchPrimaryButton::startNew:
+        _primary = new CadroTextButton(
+            [state] {
+                if (state)
+                    detach(state->startNew());
+            },
+            CadroTextButtonVariant::primary, Sizes::md, QStringLiteral("Start new"));
+        break;
+    case BatchPrimaryButton::resumeImport:
+        _primary = new CadroTextButton(
+            [state] {
+                if (state)
+                    state->resumeImport();
+            },
+            CadroTextButtonVariant::primary, Sizes::md, QStringLiteral("Resume import"));
+        break;
+    case BatchPrimaryButton::stopImport:
+        _primary = new CadroTextButton(
+            [state] {
+                if (state)
+                    state->stopImport();
+            },
+            CadroTextButtonVariant::primary, Sizes::md, QStringLiteral("Stop import"));
+        break;
+    case BatchPrimaryButton::none:
+        break;
+    }
+    if (_primary) {
+        _primary->setObjectName(static_cast<CadroTextButton *>(_primary)->text());
+        _frame.barButtons->addWidget(_primary);
+    }
+    _frame.fillCards(int(_state->queue().size()), [this](int position) { return buildCard(position); });
+}
+
+QWidget *MultiImport::buildCard(int position)
+{
+    const CadroSessionImport &session = *_state->queue()[size_t(position)];
+    const SessionCardState cardState = _state->cardState(position);
+    const WalkCardTone tone = sessionCardTone(cardState);
+    const WalkCardLook look = walkCardLook(tone);
+    QPointer<MultiImportState> state = _state;
+    const WalkCard parts = walkCard(position, tone, int(cardState), [state, position] {
+        if (state)
+            state->toggleCard(position);
+    });
+    WalkCardFrame *card = parts.frame;
+    QVBoxLayout *column = parts.column;
+    QHBoxLayout *head = parts.head;
+    auto *names = new QVBoxLayout;
+    names->setSpacing(2);
+    names->addWidget(cardText(session.name, 14, Qt::white, card, true));
+    const QString route = session.routeOutputs.empty() ? QStringLiteral("N/A") : session.routeOutputs.front()->getDisplayName();
+    names->addWidget(cardText(QStringLiteral("%1 tracks \u2022 ").arg(session.importData.tracks.size()) + route, 12,
+                          whiteAt(0.6), card));
+    if (cardState == SessionCardState::failed) {
+        QLabel *error = cardText(_state->failure, 12, failedRed, card);
+        error->setObjectName(QStringLiteral("cardError"));
+        error->setWordWrap(true);
+        names->addWidget(error);
+    }
+    head->addLayout(names, 1);
+    if (QLabel *chip = walkCardChip(look, card))
+        head->addWidget(chip);
+    const bool open = _state->expandedSessions.count(position) > 0;
+    head->addWidget(cardText(open ? QStringLiteral("\u25B2") : QStringLiteral("\u25BC"), 12, whiteAt(0.6), card));
+    column->addLayout(head);
+
+    if (open) {
+        for (const ImportProcessState &step : _state->getProcessesForSession(position)) {
+            auto *line = new QHBoxLayout;
+            line->setSpacing(10);
+            if (step.active && !step.done && !_state->isStopped) {
+                line->addWidget(new Spinner(14, card));
+            } else {
+                QLabel *icon = step.done ? cardText(QStringLiteral("\u2713"), 14, completedGreen, card)
+                                         : cardText(QStringLiteral("\u25CB"), 14, whiteAt(0.4), card);
+                icon->setFixedWidth(14);
+                line->addWidget(icon);
+            }
+            line->addWidget(cardText(step.title, 13, Qt::white, card), 1);
+            line->addWidget(cardText(step.description, 12, whiteAt(0.6), card));
+            column->addLayout(line);
+        }
+    }
+    return card;
+}
+
+} // namespace cadro

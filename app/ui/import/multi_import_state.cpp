@@ -1,0 +1,282 @@
+#include "ui/import/multi_import_state.h"
+
+#include "core/app_container.h"
+#include "core/async.h"
+#include "core/logging.h"
+#include "daw/focus_cadro.h"
+#include "daw/logic/logic_import_run.h"
+#include "daw/mac_serial.h"
+#include "daw/pro_tools/pro_tools_import_run.h"
+#include "platform/analytics_client.h"
+#include "platform/backend_client.h"
+#include "platform/platform.h"
+#include "state/providers.h"
+#include "state/usage_reports.h"
+#include "ui/import/home.h"
+#include "ui/import/import_queue_services.h"
+#include "ui/import/next_session_dialog.h"
+#include "ui/shell/navigator.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+using namespace std::chrono_literals;
+
+namespace cadro {
+
+namespace {
+
+std::vector<ImportProcessState> freshImportSteps()
+{
+    return {{QStringLiteral("Importing"), QStringLiteral("Importing your audio files into DAW")},
+            {QStringLiteral("Routing"), QStringLiteral("Routing your tracks in DAW")},
+            {QStringLiteral("Strip Silence"), QStringLiteral("Stripping silence from your tracks")}};
+}
+
+QString failureText(const std::exception &error)
+{
+    return QString::fromUtf8(error.what());
+}
+
+} // namespace
+
+bool needsSessionSwitch(const QString &openName, const QString &openPath, const CadroSessionImport &queued)
+{
+    // The same name can stand for two sessions in different folders: only a known, equal path
+    // says it is the open one.
+    if (openName != queued.name)
+        return true;
+    return !openPath.isEmpty() && !queued.path.isEmpty() && openPath != queued.path;
+}
+
+MultiImportState::MultiImportState(AppContainer &container, QObject *parent)
+    : ChangeNotifier(parent)
+    , _ref(container)
+{
+}
+
+void MultiImportState::start()
+{
+    initImportProcesses();
+    detach(batchImporter());
+}
+
+void MultiImportState::initImportProcesses()
+{
+    importProcesses.clear();
+    for (auto &step : freshImportSteps())
+        importProcesses.push_back(std::move(step));
+}
+
+QCoro::Task<> MultiImportState::batchImporter()
+{
+    if (_walking)
+        co_return;
+    _walking = true;
+    QPointer<MultiImportState> self(this);
+    AppContainer &ref = _ref;
+    // The walk keeps the list it started with; a queue emptied meanwhile has a new one.
+    const std::shared_ptr<ImportSessionStateNotifier::List> sessions = ref.read(importSessionStateProvider).sessions;
+    for (int i = 0; i < int(sessions->size()); ++i) {
+        while (self && self->isStopped)
+            co_await delay(100ms);
+        if (!self)
+            co_return;
+        const CadroSessionImportRef session = (*sessions)[size_t(i)];
+        isOpening = true;
+        openingSession = i;
+        notifyListeners();
+        try {
+            const SessionInfoNotifier &open = ref.read(sessionInfoProvider);
+            if (needsSessionSwitch(open.sessionName, open.sessionPath, *session))
+                co_await importQueueServices().openSession(session->path, session->daw);
+            if (!self)
+                co_return;
+            co_await focusCadro();
+            co_await delay(2s);
+        } catch (const std::exception &error) {
+            if (self)
+                self->fail(i, failureText(error));
+            throw;
+        }
+        if (!self)
+            co_return;
+        isOpening = false;
+        openingSession.reset();
+        notifyListeners();
+
+        // Restored for this session only: the stored switches stay as the user left them.
+        InstrumentNotifier &instruments = ref.read(instrumentNotifierProvider);
+        instruments.isStripSilenceActive = session->importData.stripSilence;
+        instruments.notifyListeners();
+        RouteOutputNotifier &routes = ref.read(routeOutputProvider);
+        routes.routing = session->importData.routing;
+        routes.notifyListeners();
+        routes.moveTracks = session->importData.moveTracks;
+        routes.notifyListeners();
+
+        initImportProcesses();
+        notifyListeners();
+        try {
+            co_await importSession(session);
+        } catch (const std::exception &error) {
+            if (self)
+                self->fail(i, failureText(error));
+            throw;
+        }
+        if (!self)
+            co_return;
+        completedSessions.insert(i);
+        notifyListeners();
+        importProcesses.clear();
+    }
+    if (self)
+        notifyListeners();
+}
+
+QCoro::Task<> MultiImportState::importSession(CadroSessionImportRef session)
+{
+    QPointer<MultiImportState> self(this);
+    AppContainer &ref = _ref;
+    detach(sendScreenToPostHog(QStringLiteral("Batch import"), ref));
+    sendBrevoEventOfSignedInUser(QStringLiteral("import_clicked"));
+
+    InstrumentNotifier &instruments = ref.read(instrumentNotifierProvider);
+    const RouteOutputNotifier &routes = ref.read(routeOutputProvider);
+    const UtilityStates &utilities = ref.read(utilityStatesProvider);
+    // The tracks still in the workspace, before this session's are loaded.
+    Json before = Json::array();
+    for (const auto &track : *instruments.tracks)
+        before.push_back(track->toSupa());
+    const QString serial = co_await getMacSerial();
+    platform().analytics().capture(QStringLiteral("import_button"),
+                                   Json{{"serial", toStd(serial)},
+                                        {"tracks", std::move(before)},
+                                        {"stereo2mono", instruments.isStereoMonoActive},
+                                        {"strip_silence", instruments.isStripSilenceActive},
+                                        {"routing", routes.routing},
+                                        {"move_tracks", routes.moveTracks},
+                                        {"daw", toStd(utilities.runningDaw)}});
+    const QString serialAgain = co_await getMacSerial();
+    const auto count = session->importData.tracks.size();
+    platform().analytics().capture(QStringLiteral("import_data"), Json{{"serial", toStd(serialAgain)},
+                                                                       {"tracks", count},
+                                                                       {"current_daw", toStd(utilities.currentDaw)}});
+    qCInfo(lcApp).noquote() << QStringLiteral("Importing tracks: %1").arg(count);
+    if (!self)
+        co_return;
+    initImportProcesses();
+    importProcesses[0].active = true;
+    notifyListeners();
+
+    instruments.clearInstruments();
+    for (const auto &track : session->importData.tracks) {
+        InstrumentRef copy = track->deepCopy();
+        instruments.tracks->push_back(copy);
+        qCInfo(lcApp).noquote() << QStringLiteral("Added instrument: ") + copy->name;
+        instruments.notifyListeners();
+    }
+    // Each session goes in with the run of the DAW it was queued for.
+    if (session->daw == Daw::ProTools)
+        co_await sessionDialogImport(ref);
+    else
+        co_await sessionDialogImportLogic(ref);
+    if (!self)
+        co_return;
+    importProcesses[0].active = false;
+    importProcesses[0].done = true;
+    notifyListeners();
+    co_await focusCadro();
+    ref.read(utilityStatesProvider).setBusy(false);
+}
+
+std::vector<ImportProcessState> MultiImportState::getProcessesForSession(int position) const
+{
+    if (completedSessions.count(position)) {
+        std::vector<ImportProcessState> done = freshImportSteps();
+        for (auto &step : done)
+            step.done = true;
+        return done;
+    }
+    if (position == int(completedSessions.size()) && !openingSession)
+        return importProcesses;
+    return freshImportSteps();
+}
+
+void MultiImportState::stopImport()
+{
+    isStopped = true;
+    notifyListeners();
+}
+
+void MultiImportState::resumeImport()
+{
+    // The paused walk goes on by itself; no second walk is started.
+    isStopped = false;
+    notifyListeners();
+}
+
+void MultiImportState::toggleCard(int position)
+{
+    if (!expandedSessions.erase(position))
+        expandedSessions.insert(position);
+    notifyListeners();
+}
+
+QCoro::Task<> MultiImportState::startNew()
+{
+    AppContainer &ref = _ref;
+    ref.read(sessionInfoProvider).setChangedSession(false);
+    ref.read(importSessionStateProvider).clearSessions();
+    co_await clearSession(ref);
+    navigatorKey().push(new Home(true, ref));
+}
+
+const std::vector<CadroSessionImportRef> &MultiImportState::queue() const
+{
+    return *_ref.read(importSessionStateProvider).sessions;
+}
+
+SessionCardState MultiImportState::cardState(int position) const
+{
+    if (failedSession == position)
+        return SessionCardState::failed;
+    if (completedSessions.count(position))
+        return SessionCardState::completed;
+    if (openingSession == position)
+        return SessionCardState::opening;
+    if (position == int(completedSessions.size()) && completedSessions.size() < queue().size())
+        return SessionCardState::active;
+    return SessionCardState::pending;
+}
+
+bool MultiImportState::isWorking() const
+{
+    if (isStopped || failedSession)
+        return false;
+    return std::any_of(importProcesses.begin(), importProcesses.end(), [](const auto &step) { return !step.done; });
+}
+
+BatchPrimaryButton MultiImportState::primaryButton() const
+{
+    if (failedSession)
+        return BatchPrimaryButton::none;
+    const bool stepsDone =
+        std::all_of(importProcesses.begin(), importProcesses.end(), [](const auto &step) { return step.done; });
+    if (stepsDone && !isStopped && completedSessions.size() == queue().size())
+        return BatchPrimaryButton::startNew;
+    return isStopped ? BatchPrimaryButton::resumeImport : BatchPrimaryButton::stopImport;
+}
+
+void MultiImportState::fail(int position, const QString &error)
+{
+    failedSession = position;
+    failure = error;
+    isOpening = false;
+    openingSession.reset();
+    importProcesses.clear();
+    notifyListeners();
+}
+
+} // namespace cadro

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "core/cadro_session.h"
+#include "core/change_notifier.h"
+
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace cadro {
+
+class AppContainer;
+
+/** Whether the DAW must switch to the queued session: another name, or the same name in another known folder. */
+bool needsSessionSwitch(const QString &openName, const QString &openPath, const CadroSessionImport &queued);
+
+/** One progress step of a session's import. */
+struct ImportProcessState
+{
+    QString title;
+    QString description;
+    bool active = false;
+    bool done = false;
+};
+
+/** What a session's card shows. */
+enum class SessionCardState { completed, opening, active, pending, failed };
+
+/** The primary button of the batch screen's bottom bar. */
+enum class BatchPrimaryButton { none, startNew, resumeImport, stopImport };
+
+/**
+ * The batch import screen's state and its walk over the import queue: each queued session is
+ * opened in its DAW when it is not the open one, its switches and tracks are put into the
+ * workspace and it is imported with its DAW's import run. Only "Resume import" clears a stop
+ * request and it never starts a second walk, so no session is imported twice on one screen.
+ * The walk ends at its next step once this object is gone.
+ */
+class MultiImportState : public ChangeNotifier
+{
+    Q_OBJECT
+public:
+    explicit MultiImportState(AppContainer &container, QObject *parent = nullptr);
+
+    /** Fills the steps and starts the walk without waiting for it. */
+    void start();
+
+    void initImportProcesses();
+    QCoro::Task<> batchImporter();
+    QCoro::Task<> importSession(CadroSessionImportRef session);
+    std::vector<ImportProcessState> getProcessesForSession(int position) const;
+
+    void stopImport();
+    void resumeImport();
+    /** Opens or closes the card at `position`. */
+    void toggleCard(int position);
+    /** Empties the queue and the workspace and asks for the next session on a fresh start screen. */
+    QCoro::Task<> startNew();
+
+    /** The current queue, which the cards follow. */
+    const std::vector<CadroSessionImportRef> &queue() const;
+    SessionCardState cardState(int position) const;
+    /** While a step is not done and no stop request is set: the rail's veil and the small spinner. */
+    bool isWorking() const;
+    BatchPrimaryButton primaryButton() const;
+
+    std::vector<ImportProcessState> importProcesses;
+    bool isStopped = false;
+    bool isOpening = false;
+    std::optional<int> openingSession;
+    std::set<int> completedSessions;
+    std::set<int> expandedSessions;
+    /** The session whose switch or import failed, and the error's text. */
+    std::optional<int> failedSession;
+    QString failure;
+
+private:
+    /** Shows the failure on the session's card and takes the work indicators down. */
+    void fail(int position, const QString &error);
+
+    AppContainer &_ref;
+    bool _walking = false;
+};
+
+} // namespace cadro

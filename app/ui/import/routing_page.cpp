@@ -1,0 +1,288 @@
+#include "ui/import/routing_page.h"
+
+#include "core/async.h"
+#include "core/logging.h"
+#include "platform/backend_client.h"
+#include "platform/platform.h"
+#include "state/providers.h"
+#include "state/usage_reports.h"
+#include "ui/controls/app_colors.h"
+#include "ui/controls/cadro_text_button.h"
+#include "ui/import/home.h"
+#include "ui/import/import_packing.h"
+#include "ui/import/next_session_dialog.h"
+#include "ui/sessions/session_dialogs.h"
+#include "ui/settings/output_choosers.h"
+#include "ui/shell/cadro_app_bar.h"
+#include "ui/shell/navigator.h"
+#include "ui/shell/side_bar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <chrono>
+#include <stdexcept>
+
+namespace cadro {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+/** A row that reports taps with their modifiers. */
+class RoutingRow : public QWidget
+{
+public:
+    std::function<void(Qt::KeyboardModifiers)> onTap;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (onTap && event->button() == Qt::LeftButton)
+            onTap(event->modifiers());
+    }
+};
+
+QWidget *trackBox(const QString &text, const QColor &fill, const QColor &textColor)
+{
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("routingBox"));
+    box->setAttribute(Qt::WA_StyledBackground);
+    box->setStyleSheet(QStringLiteral("#routingBox { background: %1; border-radius: 5px; }").arg(fill.name(QColor::HexArgb)));
+    auto *layout = new QHBoxLayout(box);
+    layout->setContentsMargins(8, 0, 4, 0);
+    auto *label = new QLabel(text);
+    label->setObjectName(QStringLiteral("routingText"));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(textColor.name(QColor::HexArgb)));
+    layout->addWidget(label, 1);
+    return box;
+}
+
+QLabel *headerLabel(const QString &text)
+{
+    auto *label = new QLabel(text);
+    label->setStyleSheet(QStringLiteral("color: %1; font-size: 11pt;").arg(whiteAt(0.6).name(QColor::HexArgb)));
+    return label;
+}
+
+} // namespace
+
+void tapTrackSelection(AppContainer &ref, int index, Qt::KeyboardModifiers modifiers)
+{
+    tapTrackSelection(*ref.read(instrumentNotifierProvider).tracks, index, modifiers);
+}
+
+RoutingPage::RoutingPage(AppContainer &container, QWidget *parent)
+    : QWidget(parent)
+    , _ref(container)
+    , _rows(nullptr)
+{
+    setObjectName(QStringLiteral("RoutingPage"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(builSidebar(_ref));
+    auto *panel = new QWidget;
+    panel->setObjectName(QStringLiteral("workspacePanel"));
+    auto *column = new QVBoxLayout(panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new CadroAppBar(true, true, false, _ref));
+
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(20, 10, 20, 4);
+    header->addWidget(headerLabel(QStringLiteral("Processed")), 1);
+    header->addSpacing(30);
+    header->addWidget(headerLabel(QStringLiteral("Destination")), 1);
+    column->addLayout(header);
+
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("routingList"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    auto *inner = new QWidget;
+    _rows = new QVBoxLayout(inner);
+    _rows->setContentsMargins(20, 0, 20, 0);
+    _rows->setSpacing(6);
+    scroll->setWidget(inner);
+    column->addWidget(scroll, 1);
+
+    auto *bottom = new QWidget;
+    bottom->setFixedHeight(60);
+    auto *bar = new QHBoxLayout(bottom);
+    bar->setContentsMargins(20, 0, 20, 0);
+    AppContainer *ref = &_ref;
+    auto *previous = new CadroTextButton(
+        [ref] { navigatorKey().push(new Home(false, *ref)); }, CadroTextButtonVariant::secondary, Sizes::md,
+        QStringLiteral("Previous: import tracks"));
+    previous->setObjectName(QStringLiteral("Previous: import tracks"));
+    previous->setLeadingIcon(QIcon::fromTheme(QStringLiteral("go-previous")));
+    bar->addWidget(previous);
+    bar->addStretch();
+    auto *clear = new CadroTextButton([ref] { detach(clearSession(*ref)); }, CadroTextButtonVariant::secondary,
+                                      Sizes::md, QStringLiteral("Clear"));
+    clear->setObjectName(QStringLiteral("Clear"));
+    bar->addWidget(clear);
+    auto *queue = new CadroTextButton([this] { addToQueue(); }, CadroTextButtonVariant::secondary, Sizes::md,
+                                      QStringLiteral("Add to queue"));
+    queue->setObjectName(QStringLiteral("Add to queue"));
+    _addToQueue = queue;
+    bar->addWidget(queue);
+    auto *importButton = new CadroTextButton([this] { import(); }, CadroTextButtonVariant::primary, Sizes::md,
+                                             QStringLiteral("Import"));
+    importButton->setObjectName(QStringLiteral("Import"));
+    bar->addWidget(importButton);
+    column->addWidget(bottom);
+    row->addWidget(panel, 1);
+
+    QPointer<RoutingPage> self(this);
+    _tracksListener = _ref.read(instrumentNotifierProvider).addListener([self] {
+        if (self)
+            self->rebuild();
+    });
+    _routesListener = _ref.read(routeOutputProvider).addListener([self] {
+        if (self)
+            self->rebuild();
+    });
+    rebuild();
+    checkAndSetOutToInstrument();
+}
+
+RoutingPage::~RoutingPage()
+{
+    _ref.read(instrumentNotifierProvider).removeListener(_tracksListener);
+    _ref.read(routeOutputProvider).removeListener(_routesListener);
+}
+
+void RoutingPage::rebuild()
+{
+    while (QLayoutItem *item = _rows->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+    const InstrumentList tracks = *_ref.read(instrumentNotifierProvider).tracks;
+    bool anyProcessed = false;
+    for (int i = 0; i < int(tracks.size()); ++i) {
+        const InstrumentRef &track = tracks[size_t(i)];
+        anyProcessed = anyProcessed || track->processed;
+        const QColor fill = track->isSelected ? whiteAt(0.7) : QColor::fromRgba(track->color);
+        const QColor text = track->isSelected ? QColor(0, 0, 0, 222) : whiteAt(0.6);
+        auto *row = new RoutingRow;
+        row->setObjectName(QStringLiteral("routingRow"));
+        row->setFixedHeight(25);
+        QPointer<RoutingPage> self(this);
+        row->onTap = [self, i](Qt::KeyboardModifiers modifiers) {
+            if (self)
+                self->tapRow(i, modifiers);
+        };
+        auto *layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(trackBox(track->name, fill, text), 1);
+        auto *arrow = new QLabel(QStringLiteral("\u2192"));
+        arrow->setStyleSheet(QStringLiteral("color: %1;").arg(whiteAt(0.6).name(QColor::HexArgb)));
+        layout->addWidget(arrow);
+        QWidget *destination = trackBox(track->outputRoute
+                                            ? QStringLiteral("Output: ") + track->outputRoute->getDisplayName()
+                                            : QStringLiteral("Getting outputs..."),
+                                        fill, text);
+        destination->layout()->addWidget(selectRoutingButtonIcon(row, _ref, i, [self] {
+            if (self)
+                self->rebuild();
+        }));
+        layout->addWidget(destination, 1);
+        _rows->addWidget(row);
+    }
+    _rows->addStretch();
+    _addToQueue->setEnabled(anyProcessed);
+}
+
+void RoutingPage::tapRow(int index, Qt::KeyboardModifiers modifiers)
+{
+    tapTrackSelection(_ref, index, modifiers);
+    rebuild();
+}
+
+void RoutingPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    checkAndSetOutToInstrument();
+}
+
+void RoutingPage::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        checkAndSetOutToInstrument();
+}
+
+void RoutingPage::checkAndSetOutToInstrument()
+{
+    // One wait for the routes is enough: the assignment it ends with reads everything afresh.
+    if (_waitingForRoutes)
+        return;
+    // The wait ends with the page: a page that is gone touches no track.
+    QPointer<RoutingPage> self(this);
+    detach([](QPointer<RoutingPage> self, AppContainer *ref) -> QCoro::Task<> {
+        while (self && ref->read(routeOutputProvider).routeOutputs->empty()) {
+            self->_waitingForRoutes = true;
+            co_await delay(2s);
+        }
+        if (!self)
+            co_return;
+        self->_waitingForRoutes = false;
+        if (assignClassOutputs(*ref) && self)
+            self->rebuild();
+    }(self, &_ref));
+}
+
+void RoutingPage::import()
+{
+    const QString running = _ref.read(utilityStatesProvider).runningDaw;
+    if (running == QLatin1String("none") || running == QLatin1String("all")) {
+        sessionDialogAll(this, _ref);
+        return;
+    }
+    if (running != QLatin1String("protools") && running != QLatin1String("logic"))
+        return;
+    const Daw daw = running == QLatin1String("protools") ? Daw::ProTools : Daw::LogicPro;
+    QPointer<RoutingPage> self(this);
+    detach([](AppContainer *ref, Daw daw, QPointer<RoutingPage> self) -> QCoro::Task<> {
+        try {
+            if (!co_await packAndQueueImportSession(*ref, daw))
+                throw std::runtime_error(noSessionToQueue);
+        } catch (const std::exception &error) {
+            qCWarning(lcApp).noquote() << QStringLiteral("ERROR: Failed to add session to import queue: ")
+                                              + QString::fromUtf8(error.what());
+        }
+        if (self)
+            navigatorKey().pushNamed(QString::fromLatin1(multiImportScreen));
+    }(&_ref, daw, self));
+}
+
+void RoutingPage::addToQueue()
+{
+    QPointer<RoutingPage> self(this);
+    detach([](AppContainer *ref, QPointer<RoutingPage> self) -> QCoro::Task<> {
+        sendBrevoEventOfSignedInUser(QStringLiteral("import_add_to_queue_clicked"));
+        try {
+            if (!co_await packAndQueueImportSession(*ref, queueDaw(*ref)))
+                throw std::runtime_error(noSessionToQueue);
+            co_await clearSession(*ref);
+            if (self)
+                navigatorKey().push(new Home(true, *ref));
+        } catch (const std::exception &error) {
+            const QString text = QString::fromUtf8(error.what());
+            qCWarning(lcApp).noquote() << QStringLiteral("ERROR: Failed to add session to import queue: ") + text;
+            navigatorKey().showSnackBar(QStringLiteral("Failed to add session to queue: ") + text, QColor(Qt::red),
+                                        std::chrono::seconds(3));
+        }
+    }(&_ref, self));
+}
+
+} // namespace cadro

@@ -1,0 +1,249 @@
+#include "ui/import/wave_forms.h"
+
+#include "core/async.h"
+#include "core/string_functions.h"
+#include "state/providers.h"
+#include "ui/controls/app_colors.h"
+#include "ui/controls/cadro_text_button.h"
+#include "ui/shell/navigator.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+
+namespace cadro {
+
+WaveForms::WaveForms(AppContainer &container, QWidget *parent)
+    : QWidget(parent)
+    , _ref(container)
+    , _model(new TrackListModel(this))
+    , _view(new TrackListView(*this, this))
+{
+    setObjectName(QStringLiteral("WaveForms"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 12, 24, 0);
+    column->setSpacing(6);
+
+    auto *heading = new QWidget(this);
+    heading->setObjectName(QStringLiteral("trackHeading"));
+    auto *headingRow = new QHBoxLayout(heading);
+    headingRow->setContentsMargins(0, 0, 0, 0);
+    headingRow->setSpacing(trackArrowGap);
+    for (const QString &text : {QStringLiteral("Imported"), QStringLiteral("Processed")}) {
+        auto *label = new QLabel(text, heading);
+        label->setObjectName(text);
+        label->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; font-weight: 600;").arg(whiteAt(0.6).name(QColor::HexArgb)));
+        headingRow->addWidget(label, 1);
+    }
+    column->addWidget(heading);
+
+    _view->setModel(_model);
+    _view->setItemDelegate(new TrackRowDelegate(*this));
+    column->addWidget(_view, 1);
+
+    _bar = new QFrame(this);
+    _bar->setObjectName(QStringLiteral("trackBottomBar"));
+    _bar->setAttribute(Qt::WA_StyledBackground);
+    _bar->setStyleSheet(QStringLiteral("#trackBottomBar { background: %1; border-top: 1px solid %2; }")
+                            .arg(appColor.name(), whiteAt(0.08).name(QColor::HexArgb)));
+    auto *barRow = new QHBoxLayout(_bar);
+    barRow->setContentsMargins(0, 10, 0, 10);
+    barRow->setSpacing(8);
+    _progressIcon = new QLabel(_bar);
+    _progressIcon->setObjectName(QStringLiteral("progressIcon"));
+    _progressText = new QLabel(_bar);
+    _progressText->setObjectName(QStringLiteral("progressLine"));
+    _progressText->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(whiteAt(0.7).name(QColor::HexArgb)));
+    barRow->addWidget(_progressIcon);
+    barRow->addWidget(_progressText);
+    barRow->addStretch(1);
+    _buttons = new QHBoxLayout;
+    _buttons->setSpacing(8);
+    barRow->addLayout(_buttons);
+    column->addWidget(_bar);
+}
+
+WaveForms::~WaveForms()
+{
+    close();
+}
+
+bool WaveForms::screenIsCurrent() const
+{
+    const Navigator &navigator = navigatorKey();
+    if (navigator.depth() == 0)
+        return isVisible();
+    const QWidget *current = navigator.current();
+    return current && (current == this || current->isAncestorOf(this));
+}
+
+void WaveForms::open()
+{
+    if (_state)
+        return;
+    _state = new WaveFormsState(_ref, this);
+    _state->isShown = [self = QPointer<WaveForms>(this)] { return self && self->screenIsCurrent(); };
+    connect(_state, &WaveFormsState::redrawn, this, &WaveForms::scheduleRefresh);
+    // Every drop or pick that grows the file list runs the load step again.
+    _ref.read(fileProvider).onFilesAdded = [state = _state] {
+        if (state)
+            detach(state->_loadAll());
+    };
+    _state->redraw();
+    detach(_state->_loadAll());
+    // After the first frame, as long as the list is still shown.
+    QTimer::singleShot(0, _state.data(), [state = _state] { state->loadEndUser(); });
+}
+
+void WaveForms::close()
+{
+    if (!_state)
+        return;
+    _ref.read(fileProvider).onFilesAdded = nullptr;
+    // A step of the state may be on the stack below this call: it goes once that returns.
+    _state->disconnect(this);
+    _state->deleteLater();
+    _state = nullptr;
+    scheduleRefresh();
+}
+
+void WaveForms::scheduleRefresh()
+{
+    if (_refreshPending)
+        return;
+    _refreshPending = true;
+    QTimer::singleShot(0, this, [this] {
+        _refreshPending = false;
+        refresh();
+    });
+}
+
+void WaveForms::refresh()
+{
+    if (!_state) {
+        _model->setTracks({});
+        return;
+    }
+    _context = _state->infoContext();
+    const bool reset = _model->rowCount() != int(_ref.read(instrumentNotifierProvider).tracks->size()) + 1;
+    _model->setTracks(_ref.read(instrumentNotifierProvider).tracks);
+    // Rows change height as they open and close.
+    _view->doItemsLayout();
+    if (reset || !_footer) {
+        _footer = buildFooter();
+        _view->setIndexWidget(_model->index(_model->rowCount() - 1), _footer);
+    }
+    syncEditors();
+    rebuildBar();
+    _view->viewport()->update();
+}
+
+void WaveForms::syncEditors()
+{
+    for (int row = 0; row + 1 < _model->rowCount(); ++row) {
+        const InstrumentRef track = _model->track(row);
+        const QModelIndex index = _model->index(row);
+        const bool open = _view->isPersistentEditorOpen(index);
+        const bool wanted = track->selected && !isSilentTrack(*track);
+        if (wanted && !open)
+            _view->openPersistentEditor(index);
+        else if (!wanted && open)
+            _view->closePersistentEditor(index);
+    }
+}
+
+QWidget *WaveForms::buildFooter()
+{
+    auto *footer = new QWidget;
+    footer->setObjectName(QStringLiteral("trackFooter"));
+    auto *column = new QVBoxLayout(footer);
+    column->setContentsMargins(0, 12, 0, 12);
+    column->setSpacing(6);
+    auto *more = new CadroTextButton(
+        [this] {
+            if (_state)
+                detach(_state->handleFilePicker());
+        },
+        CadroTextButtonVariant::secondary, Sizes::sm, QStringLiteral("Import more tracks"), footer);
+    more->setObjectName(QStringLiteral("Import more tracks"));
+    column->addWidget(more, 0, Qt::AlignHCenter);
+    auto *drop = new QLabel(QStringLiteral("or drag and drop here"), footer);
+    drop->setObjectName(QStringLiteral("or drag and drop here"));
+    drop->setAlignment(Qt::AlignCenter);
+    drop->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(whiteAt(0.5).name(QColor::HexArgb)));
+    column->addWidget(drop);
+    return footer;
+}
+
+void WaveForms::rebuildBar()
+{
+    if (!_state)
+        return;
+    const BottomBar bar = _state->bottomBar();
+    _progressText->setText(bar.progress.text);
+    _progressIcon->setText(bar.progress.spinner ? QStringLiteral("\u25CC") : QStringLiteral("\u2714"));
+    _progressIcon->setStyleSheet(QStringLiteral("color: %1; font-size: 14px;")
+                                     .arg(bar.progress.spinner ? whiteAt(0.7).name(QColor::HexArgb) : QStringLiteral("#4CAF50")));
+    const QString signature = QStringLiteral("%1|%2|%3|%4|%5|%6")
+                                  .arg(bar.addToQueueShown)
+                                  .arg(bar.addToQueueEnabled)
+                                  .arg(bar.mainText)
+                                  .arg(bar.mainArrow)
+                                  .arg(bar.mainEnabled)
+                                  .arg(int(bar.mainAction));
+    if (signature == _barSignature)
+        return;
+    _barSignature = signature;
+    while (QLayoutItem *item = _buttons->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    QPointer<WaveFormsState> state = _state;
+    auto *clear = new CadroTextButton(
+        [state] {
+            if (state)
+                state->clear();
+        },
+        CadroTextButtonVariant::secondary, Sizes::md, QStringLiteral("Clear"), _bar);
+    clear->setObjectName(QStringLiteral("Clear"));
+    _buttons->addWidget(clear);
+    if (bar.addToQueueShown) {
+        auto *queue = new CadroTextButton(
+            [state] {
+                if (state)
+                    state->handleAddToQueue();
+            },
+            bar.addToQueueEnabled ? CadroTextButtonVariant::secondary : CadroTextButtonVariant::disabled, Sizes::md,
+            QStringLiteral("Add to queue"), _bar);
+        queue->setObjectName(QStringLiteral("Add to queue"));
+        _buttons->addWidget(queue);
+    }
+    const BottomBar::Main action = bar.mainAction;
+    auto *main = new CadroTextButton(
+        [state, action] {
+            if (!state)
+                return;
+            if (action == BottomBar::Main::importOrRouting)
+                state->handleImportOrRoutingAction();
+            else if (action == BottomBar::Main::next)
+                state->handleNext();
+        },
+        bar.mainEnabled ? CadroTextButtonVariant::primary : CadroTextButtonVariant::disabled, Sizes::md, bar.mainText, _bar);
+    main->setObjectName(QStringLiteral("mainAction"));
+    if (bar.mainArrow)
+        main->setTrailingIcon(style()->standardIcon(QStyle::SP_ArrowRight));
+    _buttons->addWidget(main);
+}
+
+
+} // namespace cadro

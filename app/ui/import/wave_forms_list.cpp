@@ -1,0 +1,255 @@
+// The track list's own work: selection, hot keys, picking files and the bottom bar.
+
+#include "ui/import/wave_forms_state.h"
+
+#include "core/async.h"
+#include "core/logging.h"
+#include "daw/pro_tools/pro_tools_outputs.h"
+#include "platform/file_dialogs.h"
+#include "platform/platform.h"
+#include "state/providers.h"
+#include "ui/import/next_session_dialog.h"
+#include "ui/import/routing_page.h"
+#include "ui/settings/settings_dialog.h"
+#include "ui/shell/navigator.h"
+#include "ui/shell/panel_overlay.h"
+
+#include <QPointer>
+#include <QUuid>
+
+#include <algorithm>
+
+namespace cadro {
+
+namespace {
+
+QString freshIdentifier()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+InstrumentRef trackById(const InstrumentList &tracks, const std::string &id)
+{
+    const QUuid wanted = QUuid::fromString(fromStd(id));
+    for (const auto &track : tracks) {
+        if (track->id == wanted)
+            return track;
+    }
+    return nullptr;
+}
+
+std::string textAt(const Json &entry, const char *key)
+{
+    const auto it = entry.find(key);
+    return it != entry.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+} // namespace
+
+void WaveFormsState::clickRow(int index, Qt::KeyboardModifiers modifiers)
+{
+    tapTrackSelection(*instruments().tracks, index, modifiers);
+    redraw();
+}
+
+void WaveFormsState::longPressRow(int index)
+{
+    InstrumentList &list = *instruments().tracks;
+    if (index < 0 || index >= int(list.size()))
+        return;
+    list[size_t(index)]->isSelected = !list[size_t(index)]->isSelected;
+    redraw();
+}
+
+void WaveFormsState::clickOutside()
+{
+    for (const auto &track : *instruments().tracks) {
+        track->selected = false;
+        track->isSelected = false;
+    }
+    redraw();
+}
+
+void WaveFormsState::handleCmdA()
+{
+    const InstrumentList &list = *instruments().tracks;
+    if (std::any_of(list.begin(), list.end(), [](const InstrumentRef &t) { return t->selected; }))
+        return;
+    for (const auto &track : list)
+        track->isSelected = true;
+    redraw();
+}
+
+void WaveFormsState::handleCmdZ()
+{
+    Json &history = instruments().history;
+    // Entries of tracks deleted since are dropped, so the older ones stay reachable.
+    while (!history.empty()) {
+        const Json entry = history.back();
+        const std::string type = textAt(entry, "type");
+        if (type != "rename" && type != "move")
+            return;
+        const InstrumentRef track = trackById(*instruments().tracks, textAt(entry, "id"));
+        history.erase(history.end() - 1);
+        if (!track)
+            continue;
+        if (type == "rename") {
+            const QString oldName = fromStd(textAt(entry, "old_name"));
+            track->name = oldName;
+            track->nameController->setText(oldName);
+        } else {
+            if (const auto color = entry.find("color"); color != entry.end() && color->is_number())
+                track->color = color->get<Argb>();
+            track->type = fromStd(textAt(entry, "old_type"));
+            QStringList names;
+            InstrumentTypeList types;
+            for (const auto &instrumentClass : *instrumentClasses().instruments) {
+                names << instrumentClass->getName();
+                if (instrumentClass->types)
+                    types.insert(types.end(), instrumentClass->types->begin(), instrumentClass->types->end());
+            }
+            instruments().sortInstrumentsByListOfStrings(names);
+            instruments().sortInstrumentByInstrumentTypes(types);
+        }
+        redraw();
+        return;
+    }
+}
+
+QCoro::Task<> WaveFormsState::handleCmdShifS()
+{
+    co_await showSettings(_ref);
+}
+
+QCoro::Task<> WaveFormsState::handleFilePicker()
+{
+    QPointer<WaveFormsState> self(this);
+    FileDialogOptions options;
+    options.multiple = true;
+    options.extensions = {QStringLiteral("wav"), QStringLiteral("aif"), QStringLiteral("aiff"), QStringLiteral("mp3")};
+    const QStringList paths = co_await platform().fileDialogs().pickFiles(options);
+    if (!self || paths.isEmpty())
+        co_return;
+    FileList added;
+    for (const QString &path : paths)
+        added.push_back(makeFile(path));
+    fileNotifier().addFiles(added);
+    redraw();
+}
+
+QCoro::Task<> WaveFormsState::_addHotkey()
+{
+    if (_hotKeyCmdZ)
+        co_return;
+    QPointer<WaveFormsState> self(this);
+    // Each handler acts only while this list is there and its screen is the current one.
+    auto guarded = [self](void (WaveFormsState::*action)()) -> HotKeyHandler {
+        return [self, action]() -> QCoro::Task<> {
+            if (self && self->isShown())
+                (self.data()->*action)();
+            co_return;
+        };
+    };
+    _hotKeyCmdZ = HotKey{freshIdentifier(), Qt::Key_Z, Qt::ControlModifier, HotKeyScope::inapp};
+    _hotCMDShiftS = HotKey{freshIdentifier(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier, HotKeyScope::inapp};
+    _hotKeyCmdA = HotKey{freshIdentifier(), Qt::Key_A, Qt::ControlModifier, HotKeyScope::inapp};
+    const HotKey cmdZ = *_hotKeyCmdZ;
+    const HotKey cmdShiftS = *_hotCMDShiftS;
+    const HotKey cmdA = *_hotKeyCmdA;
+    co_await platform().hotKeyManager().registerHotKey(cmdZ, guarded(&WaveFormsState::handleCmdZ));
+    co_await platform().hotKeyManager().registerHotKey(cmdShiftS, [self]() -> QCoro::Task<> {
+        if (self && self->isShown())
+            co_await self->handleCmdShifS();
+    });
+    co_await platform().hotKeyManager().registerHotKey(cmdA, guarded(&WaveFormsState::handleCmdA));
+}
+
+QCoro::Task<> WaveFormsState::_addShift()
+{
+    if (_shiftAdded)
+        co_return;
+    _shiftAdded = true;
+    // Not kept: it stays registered for the rest of the run.
+    co_await platform().hotKeyManager().registerHotKey(
+        HotKey{freshIdentifier(), Qt::Key_Shift, Qt::NoModifier, HotKeyScope::inapp},
+        []() -> QCoro::Task<> {
+            qCInfo(lcApp).noquote() << "Shift key down";
+            co_return;
+        },
+        []() -> QCoro::Task<> { co_return; });
+}
+
+void WaveFormsState::_updateLocation(QPointF windowPosition)
+{
+    menuX = windowPosition.x();
+    menuY = windowPosition.y();
+}
+
+void WaveFormsState::clear()
+{
+    qCInfo(lcApp).noquote() << "Clearing session";
+    detach(clearSession(_ref));
+}
+
+BottomBar WaveFormsState::bottomBar() const
+{
+    BottomBar bar;
+    const InstrumentList &list = *tracks;
+    const auto processed = std::count_if(list.begin(), list.end(), [](const InstrumentRef &t) { return t->processed; });
+    if (isProcessing) {
+        bar.progress = {true, QStringLiteral("Processed %1 of %2 tracks...").arg(processed).arg(files->size())};
+    } else if (isStereoToMonoRunning) {
+        const auto converted = std::count_if(list.begin(), list.end(), [](const InstrumentRef &t) { return t->hasF2m; });
+        bar.progress = {true, QStringLiteral("Processing Stereo to Mono %1 of %2").arg(converted).arg(list.size())};
+    } else {
+        bar.progress = {false, QStringLiteral("All %1 files have been processed").arg(list.size())};
+    }
+
+    const bool routing = _ref.read(routeOutputProvider).routing;
+    const SessionInfoNotifier &session = _ref.read(sessionInfoProvider);
+    bar.addToQueueShown = !routing;
+    bar.addToQueueEnabled = processed > 0;
+    const bool busy = isProcessing || isStereoToMonoRunning || session.isLoading;
+    if (processed == 0) {
+        bar.mainText = QStringLiteral("Import");
+        bar.mainEnabled = false;
+        bar.mainAction = BottomBar::Main::none;
+    } else if (session.hasOpenSession() || session.isLoading) {
+        bar.mainText = routing ? QStringLiteral("Set routing outputs") : QStringLiteral("Import");
+        bar.mainArrow = routing;
+        bar.mainEnabled = !busy;
+        bar.mainAction = BottomBar::Main::importOrRouting;
+    } else {
+        bar.mainText = QStringLiteral("Next");
+        bar.mainEnabled = !busy;
+        bar.mainAction = BottomBar::Main::next;
+    }
+    return bar;
+}
+
+void WaveFormsState::handleImportOrRoutingAction()
+{
+    if (isImportBusy())
+        return;
+    if (!_ref.read(routeOutputProvider).routing) {
+        detach(importWithoutRouting());
+        return;
+    }
+    QWidget *screen = qobject_cast<QWidget *>(parent());
+    if (!screen)
+        screen = navigatorKey().current();
+    detach([](AppContainer *ref, QPointer<WaveFormsState> self, QPointer<QWidget> screen) -> QCoro::Task<> {
+        const auto &routes = ref->read(routeOutputProvider);
+        if ((routes.routeOutputs->empty() || !routes.hasOuts()) && screen) {
+            try {
+                co_await getOutputs(*ref, screenContext(screen.data(), *ref));
+            } catch (const std::exception &error) {
+                qCWarning(lcApp).noquote() << QStringLiteral("Failed to read the outputs: ") + QString::fromUtf8(error.what());
+            }
+        }
+        if (self)
+            navigatorKey().push(new RoutingPage(*ref));
+    }(&_ref, QPointer<WaveFormsState>(this), QPointer<QWidget>(screen)));
+}
+
+} // namespace cadro

@@ -1,0 +1,385 @@
+// The recognition of newly added files: one step per file, and the end of the batch in the step
+// that finishes last.
+
+#include "ui/import/wave_forms_state.h"
+
+#include "core/async.h"
+#include "core/import/naming_repetition.h"
+#include "core/logging.h"
+#include "core/string_functions.h"
+#include "daw/local_server_repository.h"
+#include "daw/mac_serial.h"
+#include "platform/analytics_client.h"
+#include "platform/platform.h"
+#include "state/providers.h"
+#include "state/usage_reports.h"
+
+#include <QPointer>
+#include <QSet>
+#include <QUrl>
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <optional>
+#include <stdexcept>
+
+using namespace std::chrono_literals;
+
+namespace cadro {
+
+namespace {
+
+// A custom keyword refresh that keeps failing gives way to the companion's own recognition.
+constexpr int customRefreshAttempts = 5;
+
+struct Recognised
+{
+    bool corrupted = false;
+    Json info = Json::object();
+    QString instrument;
+    QString category;
+    QString name;
+};
+
+QString encodedUriComponent(const QString &text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text, "!*'()"));
+}
+
+QString firstTextOfList(const Json &answer, const char *key)
+{
+    const Json &list = requireArray(answer, key);
+    if (list.empty())
+        throw std::runtime_error(std::string("\"") + key + "\" is empty");
+    if (!list[0].is_string())
+        throw std::runtime_error(std::string("\"") + key + "\" does not start with a text");
+    return fromStd(list[0].get<std::string>());
+}
+
+// One reading of a "/instrument" answer; anything it cannot read throws.
+Recognised readRecognition(const Json &answer, const FileRef &file)
+{
+    Recognised out;
+    if (readBool(answer, "corrupted")) {
+        out.corrupted = true;
+        return out;
+    }
+    const auto info = answer.find("info");
+    if (info == answer.end() || !info->is_object())
+        throw std::runtime_error("\"info\" is not an object");
+    out.info = *info;
+    const Json &instruments = requireArray(answer, "instrument");
+    if (instruments.empty())
+        throw std::runtime_error("\"instrument\" is empty");
+    if (instruments[0].is_null()) {
+        out.name = file->name;
+        out.instrument = out.category = QStringLiteral("others");
+        return out;
+    }
+    out.instrument = firstTextOfList(answer, "instrument").toLower();
+    out.category = firstTextOfList(answer, "category").toLower();
+    const auto name = answer.find("name");
+    if (name == answer.end() || !name->is_string())
+        throw std::runtime_error("\"name\" is not a text");
+    out.name = fromStd(name->get<std::string>());
+    return out;
+}
+
+// Asks until an answer can be read; nothing when the list went away meanwhile.
+QCoro::Task<std::optional<Recognised>> recogniseFile(FileRef file, QString repetition, QPointer<QObject> owner)
+{
+    for (;;) {
+        try {
+            const Json answer = co_await getInstrument(file->path, repetition);
+            console(QStringLiteral("RESPONSE ") + jsonText(answer));
+            co_return readRecognition(answer, file);
+        } catch (const std::exception &error) {
+            qCWarning(lcApp).noquote() << "Recognition of" << file->path << "failed:" << error.what();
+        }
+        if (!owner)
+            co_return std::nullopt;
+        co_await delay(1s);
+        if (!owner)
+            co_return std::nullopt;
+    }
+}
+
+// Every word of the type's name lies inside some word of the file.
+bool customTypeFits(const InstrumentType &type, const QStringList &fileWords)
+{
+    const QStringList words = splitWords(type.name.toLower());
+    return std::all_of(words.begin(), words.end(), [&](const QString &word) {
+        return std::any_of(fileWords.begin(), fileWords.end(), [&](const QString &f) { return f.contains(word); });
+    });
+}
+
+QString casedByNamingStyle(const QString &name, const QString &style)
+{
+    if (style == QLatin1String("1"))
+        return titleCase(name);
+    if (style == QLatin1String("2"))
+        return name.toUpper();
+    if (style == QLatin1String("3"))
+        return name.isEmpty() ? name : name.left(1).toUpper() + name.mid(1);
+    if (style == QLatin1String("4"))
+        return name.toLower();
+    return name;
+}
+
+QString firstLoweredOf(const Json &map, const char *key)
+{
+    const auto it = map.find(key);
+    if (it == map.end() || !it->is_array() || it->empty() || !(*it)[0].is_string())
+        return {};
+    return fromStd((*it)[0].get<std::string>()).toLower();
+}
+
+} // namespace
+
+void WaveFormsState::_classifyInstrumentsNew()
+{
+    QSet<QString> known;
+    for (const auto &track : *instruments().tracks) {
+        if (track->file)
+            known.insert(track->file->path);
+    }
+    FileList fresh;
+    for (const auto &file : *fileNotifier().files) {
+        if (!known.contains(file->path)) {
+            known.insert(file->path);
+            fresh.push_back(file);
+        }
+    }
+    if (fresh.empty())
+        return;
+
+    const QString repetition = haveNamingRepetition(fresh);
+    console(QStringLiteral("repetition ") + repetition);
+    // Each step runs up to its first wait, so every pending track is listed before any answer.
+    for (const auto &file : fresh)
+        detach(recognise(file, repetition));
+}
+
+Json WaveFormsState::_getCustomType(const Json &map) const
+{
+    Json answer = Json::object();
+    const auto name = map.find("name");
+    answer["name"] = name != map.end() && name->is_string() ? name->get<std::string>() : std::string();
+    answer["type"] = "others";
+
+    const auto updateResponse = [&](const QString &key) {
+        if (key.isEmpty())
+            return;
+        for (const auto &c : *instrumentClasses().instruments) {
+            for (const auto &type : *c->types) {
+                const QString id = type->id.toLower();
+                if (id != key)
+                    continue;
+                answer["name"] = toStd(fromStd(answer["name"].get<std::string>()).toLower().replace(id, type->name.toLower()));
+                answer["type"] = toStd(c->getName().toLower());
+                return;
+            }
+        }
+    };
+    const QString instrument = firstLoweredOf(map, "instrument");
+    const QString instrumentType = firstLoweredOf(map, "instrument_type");
+    updateResponse(instrument);
+    if (answer["type"] == "others" && instrumentType != instrument)
+        updateResponse(instrumentType);
+    return answer;
+}
+
+QCoro::Task<> WaveFormsState::recognise(FileRef file, QString repetition)
+{
+    QPointer<WaveFormsState> self(this);
+    importFlow().setProcessing(true);
+    auto track = std::make_shared<Instrument>(file->name, file->name, pendingTrackColor, Json::object(),
+                                              QStringLiteral("pending"), file);
+    instruments().addInstrument(track);
+    const QStringList fileWords = splitWords(fileBaseName(file->name).toLower());
+
+    QString instrument, className, name;
+    bool found = false;
+
+    // The user's own keywords come first.
+    InstrumentTypeRef customType;
+    InstrumentClassRef customClass;
+    for (const auto &c : *instrumentClasses().instruments) {
+        for (const auto &type : *c->types) {
+            if (!type->isCustom)
+                continue;
+            console(type->name);
+            if (customTypeFits(*type, fileWords)) {
+                customType = type;
+                customClass = c;
+                break;
+            }
+        }
+        if (customType)
+            break;
+    }
+    if (customType) {
+        console(QStringLiteral("Found custom instrument: ") + customType->name);
+        track->instrumentType = customType->id;
+        track->type = customClass->getName();
+        for (int attempt = 1; attempt <= customRefreshAttempts && !found; ++attempt) {
+            try {
+                // The companion client takes the file name already encoded, the type's name raw.
+                const Json answer = co_await refreshInstrument(encodedUriComponent(file->path), customType->name);
+                const QString proposed = readString(answer, "name");
+                track->info = std::make_shared<Json>(readObject(answer, "info"));
+                name = proposed;
+                instrument = customType->name;
+                className = customClass->getName();
+                found = true;
+            } catch (const std::exception &error) {
+                qCWarning(lcApp).noquote() << "Custom instrument refresh of" << file->path << "failed:" << error.what();
+            }
+            if (!self)
+                co_return;
+            if (!found && attempt < customRefreshAttempts) {
+                co_await delay(1s);
+                if (!self)
+                    co_return;
+            }
+        }
+    }
+
+    if (!found) {
+        const std::optional<Recognised> answer = co_await recogniseFile(file, repetition, self.data());
+        if (!self || !answer)
+            co_return;
+        if (answer->corrupted) {
+            instruments().removeInstrument(file->path);
+            fileNotifier().removeFile(file);
+            // When this file was the last one answered, the batch ends here.
+            if (importFlow().processing && std::all_of(instruments().tracks->begin(), instruments().tracks->end(),
+                                                       [](const InstrumentRef &t) { return t->processed; }))
+                co_await endOfBatch();
+            co_return;
+        }
+        track->info = std::make_shared<Json>(answer->info);
+        instrument = answer->instrument;
+        track->instrumentType = instrument;
+        const Json custom = _getCustomType(Json{{"instrument_type", Json::array({toStd(instrument)})},
+                                                {"instrument_group", toStd(answer->category)},
+                                                {"instrument", Json::array({toStd(instrument)})},
+                                                {"name", toStd(answer->name)},
+                                                {"is_multi", false}});
+        console(QStringLiteral("instrumentType from _getCustomType ") + jsonText(custom));
+        className = fromStd(custom["type"].get<std::string>());
+        name = className == QLatin1String("others") ? file->name : fromStd(custom["name"].get<std::string>()).trimmed();
+    }
+
+    console(QStringLiteral("instrument ") + instrument);
+    console(QStringLiteral("group_name ") + className);
+    console(QStringLiteral("instrument_name ") + name);
+    console(QStringLiteral("instrument_type ") + instrument);
+
+    InstrumentNotifier &notifier = instruments();
+    if (notifier.trackRenameSettings == QLatin1String("2"))
+        name = fileBaseName(track->oldName);
+
+    Argb color = othersTrackColor;
+    if (className.toLower() != QLatin1String("others")) {
+        for (const auto &c : *instrumentClasses().instruments) {
+            if (c->getName().toLower() == className.toLower())
+                color = c->color;
+        }
+    }
+    if (_ref.read(utilityStatesProvider).runningDaw != QLatin1String("logic")) {
+        if (notifier.colorCodeSettings == QLatin1String("Default"))
+            color = othersTrackColor;
+        else if (notifier.colorCodeSettings == QLatin1String("None"))
+            color = 0xFF000000;
+    }
+
+    redraw();
+    notifier.updateInstrument(track);
+
+    name = casedByNamingStyle(name, renamingStyle);
+    track->name = name;
+    track->type = className.toLower();
+    track->color = color;
+    track->processed = true;
+    track->nameController->setText(name);
+    notifier.updateInstrument(track);
+
+    QStringList classNames;
+    for (const auto &c : *instrumentClasses().instruments) {
+        if (!c->types->empty())
+            classNames.append(c->getName());
+    }
+    console(QStringLiteral("BEFORE SORTING [") + classNames.join(QStringLiteral(", ")) + QStringLiteral("]"));
+    notifier.sortInstrumentsByListOfStrings(classNames);
+    notifier.updateInstrument(track);
+
+    if (isSilentTrack(*track)) {
+        track->type = QStringLiteral("others");
+        // The name field too: the end of the batch names every track after its field.
+        track->name = track->oldName;
+        track->nameController->setText(track->oldName);
+        track->color = othersTrackColor;
+        notifier.updateInstrument(track);
+    }
+
+    if (importFlow().processing && std::all_of(notifier.tracks->begin(), notifier.tracks->end(),
+                                               [](const InstrumentRef &t) { return t->processed; }))
+        co_await endOfBatch();
+}
+
+QCoro::Task<> WaveFormsState::endOfBatch()
+{
+    QPointer<WaveFormsState> self(this);
+    InstrumentNotifier &notifier = instruments();
+    importFlow().setProcessing(false);
+    notifier.setCasingStyle();
+    InstrumentTypeList allTypes;
+    for (const auto &c : *instrumentClasses().instruments)
+        allTypes.insert(allTypes.end(), c->types->begin(), c->types->end());
+    notifier.sortInstrumentByInstrumentTypes(allTypes);
+
+    // Silent files stay listed as empty files, but are neither converted nor reported.
+    InstrumentList audible;
+    for (const auto &track : *notifier.tracks) {
+        if (!isSilentTrack(*track))
+            audible.push_back(track);
+    }
+
+    redraw();
+    co_await _cadro2Mono(audible);
+    if (!self)
+        co_return;
+    console(QStringLiteral("*** All instruments have been processed ***"));
+
+    QString serial;
+    try {
+        serial = co_await getMacSerial();
+    } catch (const std::exception &error) {
+        qCWarning(lcApp).noquote() << "Error:" << error.what();
+        co_return;
+    }
+    if (!self)
+        co_return;
+
+    Json rows = Json::array();
+    for (const auto &track : audible)
+        rows.push_back(track->toSupa());
+    const RouteOutputNotifier &route = _ref.read(routeOutputProvider);
+    Json properties = Json::object();
+    properties["serial"] = toStd(serial);
+    properties["tracks"] = std::move(rows);
+    properties["stereo2mono"] = notifier.isStereoMonoActive;
+    properties["strip_silence"] = notifier.isStripSilenceActive;
+    properties["routing"] = route.routing;
+    properties["move_tracks"] = route.moveTracks;
+    properties["daw"] = toStd(_ref.read(utilityStatesProvider).runningDaw);
+    platform().analytics().capture(QStringLiteral("import_drag"), std::move(properties));
+    console(QStringLiteral("Event import_drag sent"));
+
+    detach(sendInstrumentsToSupa(audible));
+    redraw();
+}
+
+} // namespace cadro

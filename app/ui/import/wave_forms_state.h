@@ -1,0 +1,236 @@
+#pragma once
+
+#include "core/import/extended_file.h"
+#include "core/import/instrument.h"
+#include "core/import/instrument_class.h"
+#include "core/json.h"
+#include "platform/hot_key_manager.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointF>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QTimer;
+
+namespace cadro {
+
+class AppContainer;
+class AudioPlayer;
+class FileNotifier;
+class ImportStateFlowNotifier;
+class InstrumentClassNotifier;
+class InstrumentNotifier;
+
+/** Colours the recognition gives a track. */
+inline constexpr Argb pendingTrackColor = 0xFF9E9E9E;
+inline constexpr Argb othersTrackColor = 0xFF102E52;
+inline constexpr Argb polledSilentTrackColor = 0xFF122052;
+
+/** Audio information that says the file is silent ("is_silence" is the text "True"). */
+bool isSilentInfo(const Json &info);
+/** A track whose audio information says its file is silent. */
+bool isSilentTrack(const Instrument &track);
+
+/** The left part of the bottom bar. */
+struct ProgressLine
+{
+    /** A spinner while work runs, else a check mark. */
+    bool spinner = false;
+    QString text;
+};
+
+/** What the bottom bar shows, in its order. */
+struct BottomBar
+{
+    enum class Main { none, importOrRouting, next };
+    ProgressLine progress;
+    bool addToQueueShown = true;
+    bool addToQueueEnabled = false;
+    QString mainText;
+    bool mainArrow = false;
+    bool mainEnabled = false;
+    Main mainAction = Main::none;
+};
+
+/** What the information lines read besides the track. */
+struct TrackInfoContext
+{
+    QString currentDaw;
+    int sessionSampleRate = 0;
+    double sessionSampleRateKhz = 0;
+    QString sessionBitDepth;
+    QString importSettings;
+    InstrumentClassList classes;
+};
+
+/** One information line; an empty text is not shown. */
+struct TrackInfoLine
+{
+    QString channels;
+    QString sampleRate;
+    bool sampleRateRed = false;
+    QString separator;
+    QString bitDepth;
+    QString category;
+};
+
+/** Hz as kHz with at least one digit after the point: 48000 gives "48.0", 44100 "44.1". */
+QString kiloText(double value);
+/** Only processed tracks with audio information show the lines. */
+bool showsInfoLines(const Instrument &track);
+TrackInfoLine leftInfoLine(const Instrument &track, const TrackInfoContext &context);
+TrackInfoLine rightInfoLine(const Instrument &track, const TrackInfoContext &context);
+/** The track's "duration" in seconds; 0 when it is missing or not a number. */
+double durationOf(const Instrument &track);
+
+/** One entry of the track menu; an entry with a submenu has no action of its own. */
+struct TrackMenuEntry
+{
+    QString label;
+    /** Resource path of its icon. */
+    QString icon;
+    std::function<void()> onTap;
+    std::vector<TrackMenuEntry> submenu;
+};
+
+/**
+ * The track list's state: the copies of the shared lists it last drew, the recognition of the
+ * files that joined the file list, the audio-information poll and the stereo-to-mono step at the
+ * end of each batch. The shared state objects are read again at every use, since the sorts swap
+ * in new list objects. Every flow that waits ends without touching this object once it is gone.
+ */
+class WaveFormsState : public QObject
+{
+    Q_OBJECT
+public:
+    explicit WaveFormsState(AppContainer &container, QObject *parent = nullptr);
+    ~WaveFormsState() override;
+
+    /** The load step: recognition of the files that have no track yet, and the poll unless it runs. */
+    QCoro::Task<> _loadAll();
+    /** Copies the classes and the tracks and redraws whenever they change. */
+    void loadEndUser();
+    /** Starts one per-file step for each file without a track; returns before any waits. */
+    void _classifyInstrumentsNew();
+    /** Starts the audio-information poll: every 5 s, the first after 5 s. */
+    void _continuousAudioInfo();
+    /** Replaces stereo files of the given tracks whose content is mono by the converter's copy. */
+    QCoro::Task<> _cadro2Mono(InstrumentList tracks);
+    /**
+     * {"name", "type"}: the recognised name with the type's id replaced by its name, and the lower-cased
+     * display name of the class holding the type of "instrument" (else of "instrument_type"), or "others".
+     */
+    Json _getCustomType(const Json &map) const;
+
+    /** Takes the copies of the shared state and tells the view. */
+    void redraw();
+
+    // The list: selection, keys, picking and the bottom bar.
+    /** A click on the row at `index` with the keyboard's modifiers of that moment. */
+    void clickRow(int index, Qt::KeyboardModifiers modifiers);
+    void longPressRow(int index);
+    /** A click on the list outside any row. */
+    void clickOutside();
+    void handleCmdA();
+    void handleCmdZ();
+    QCoro::Task<> handleCmdShifS();
+    QCoro::Task<> handleFilePicker();
+    QCoro::Task<> _addHotkey();
+    QCoro::Task<> _addShift();
+    /** The pointer's position over a row, in window coordinates. */
+    void _updateLocation(QPointF windowPosition);
+    /** "Clear": a fresh workspace. */
+    void clear();
+    BottomBar bottomBar() const;
+    void handleImportOrRoutingAction();
+    void handleNext();
+    void handleAddToQueue();
+    /** The track menu of `track` at menuX, menuY over the list's window; completes when it closes. */
+    QCoro::Task<> _moveTo(InstrumentRef track);
+    /** The track menu's entries, labelled by the marks counted now; each action reads the list when it runs. */
+    std::vector<TrackMenuEntry> trackMenuEntries(const InstrumentRef &track);
+    /** Moves `track` and the marked tracks to the class, with an undo entry each, and sorts the list. */
+    void moveTracksTo(const InstrumentRef &track, const InstrumentClassRef &target);
+    /** Deletes the marked tracks and their files, or `track` alone when none is marked. */
+    void deleteTracks(const InstrumentRef &track);
+    /** Waits for the batch rename dialog, then redraws. */
+    QCoro::Task<> batchRenameTracks();
+
+    // The row.
+    TrackInfoContext infoContext() const;
+    void togglePlay(const InstrumentRef &track);
+    void toggleExpand(const InstrumentRef &track);
+    /** The seek bar moved to `value`, 0 to 100. */
+    void seekTo(const InstrumentRef &track, double value);
+    /** The waveform in 1000, then 10000, then 30000 points; a failure keeps what came. */
+    QCoro::Task<> _getWave(InstrumentRef track);
+    /** A double click on the name: this track alone in rename mode. */
+    void startRename(const InstrumentRef &track);
+    /** "Rename" of the track menu: this track too in rename mode. */
+    void renameFromMenu(const InstrumentRef &track);
+    /** Each edit of the name field. */
+    void renameChanged(const InstrumentRef &track, const QString &text);
+    /** Return in the name field. */
+    QCoro::Task<> renameSubmitted(InstrumentRef track, QString text);
+    /** "Keep original name(s)": the marked tracks, with `track`, take their file names. */
+    QCoro::Task<> keepFileNames(InstrumentRef track);
+
+    /** The list's preview player, made at first use. */
+    AudioPlayer &audioPlayer();
+    /** Whether the list's screen is the current one; its keys act only then. */
+    std::function<bool()> isShown = [] { return true; };
+
+    bool isProcessing = false;
+    bool isStereoToMonoRunning = true;
+    double menuX = 0;
+    double menuY = 0;
+    std::shared_ptr<InstrumentList> tracks = std::make_shared<InstrumentList>();
+    std::shared_ptr<InstrumentClassList> classes = std::make_shared<InstrumentClassList>();
+    std::shared_ptr<FileList> files = std::make_shared<FileList>();
+    /** The naming style as the list last drew it; new names are cased with it. */
+    QString renamingStyle = QStringLiteral("3");
+    double playPosition = 0;
+    QTimer *_timer = nullptr;
+    std::optional<HotKey> _hotKeyCmdZ;
+    std::optional<HotKey> _hotKeyCmdA;
+    std::optional<HotKey> _hotCMDShiftS;
+
+signals:
+    /** The view draws the state anew. */
+    void redrawn();
+
+private:
+    /** Recognition, the stereo-to-mono step or a session load under way. */
+    bool isImportBusy() const;
+    /** "Import" with routing off: queue the open session, then the batch import or the session dialog. */
+    QCoro::Task<> importWithoutRouting();
+    QCoro::Task<> recognise(FileRef file, QString repetition);
+    QCoro::Task<> endOfBatch();
+    QCoro::Task<> pollCycle();
+    /** Plays or pauses `track` after the other tracks stopped. */
+    void playOrPause(const InstrumentRef &track);
+    void followPosition(const InstrumentRef &track);
+    QCoro::Task<> insertNaming(QString oldName, QString newName);
+    /** What the companion makes of the file; retried every second while it fails. */
+    QCoro::Task<Json> recognition(FileRef file, QString repetition);
+
+    InstrumentNotifier &instruments() const;
+    InstrumentClassNotifier &instrumentClasses() const;
+    FileNotifier &fileNotifier() const;
+    ImportStateFlowNotifier &importFlow() const;
+
+    AppContainer &_ref;
+    bool _watching = false;
+    bool _shiftAdded = false;
+    std::unique_ptr<AudioPlayer> _audioPlayer;
+    /** The track whose preview drives playPosition. */
+    std::weak_ptr<Instrument> _followed;
+};
+
+} // namespace cadro

@@ -1,0 +1,132 @@
+// The stereo-to-mono step at the end of a batch: the converter's mono copy takes the place of a
+// stereo file whose content is mono or hard-panned, where the user's row for that case converts.
+
+#include "ui/import/wave_forms_state.h"
+
+#include "core/logging.h"
+#include "platform/app_paths.h"
+#include "platform/platform.h"
+#include "platform/process_runner.h"
+#include "state/providers.h"
+
+#include <QFileInfo>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <exception>
+#include <stdexcept>
+
+namespace cadro {
+
+namespace {
+
+// The stereo-to-mono row that decides about a classification of the converter.
+QString stereoMonoRowTitle(const QString &classification)
+{
+    if (classification == QLatin1String("Fake Stereo"))
+        return QStringLiteral("Stereo file, mono content");
+    if (classification == QLatin1String("Hard Panned Left"))
+        return QStringLiteral("Stereo file, hard-panned L");
+    if (classification == QLatin1String("Hard Panned Right"))
+        return QStringLiteral("Stereo file, hard-panned R");
+    return {};
+}
+
+bool rowConverts(const Json &rows, const QString &classification)
+{
+    const QString title = stereoMonoRowTitle(classification);
+    if (title.isEmpty() || !rows.is_array())
+        return false;
+    for (const auto &row : rows) {
+        if (row.is_object() && row.value("title", Json()) == Json(toStd(title)))
+            return row.value("value", Json()) != Json("1");
+    }
+    return false;
+}
+
+// The path of a "file://" address; throws when it cannot be decoded or names no file.
+QString monoPathOf(QString address)
+{
+    address.remove(QStringLiteral("file://"));
+    address = address.trimmed();
+    static const QRegularExpression badEscape(QStringLiteral("%(?![0-9A-Fa-f]{2})"));
+    if (address.isEmpty() || badEscape.match(address).hasMatch())
+        throw std::runtime_error(("cannot decode the mono address \"" + address + "\"").toStdString());
+    // "+" is no space here: only percent escapes are decoded.
+    const QByteArray bytes = QByteArray::fromPercentEncoding(address.toUtf8());
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString path = utf8(bytes);
+    if (utf8.hasError())
+        throw std::runtime_error(("the mono address \"" + address + "\" is no UTF-8 path").toStdString());
+    if (!QFileInfo(path).isFile())
+        throw std::runtime_error(("no mono copy at " + path).toStdString());
+    return path;
+}
+
+} // namespace
+
+QCoro::Task<> WaveFormsState::_cadro2Mono(InstrumentList handed)
+{
+    QPointer<WaveFormsState> self(this);
+    const QString summary = instruments().getStereoMonoSettings();
+    if (!instruments().isStereoMonoActive || summary == QLatin1String("none")) {
+        importFlow().setIsStereoToMonoInImport(false);
+        redraw();
+        co_return;
+    }
+    importFlow().setIsStereoToMonoInImport(true);
+    redraw();
+
+    for (const InstrumentRef &track : handed) {
+        if ((track->f2m && !track->f2m->empty()) || !track->file)
+            continue;
+        try {
+            const QString path = track->file->path;
+            console(QStringLiteral("Running stereo to mono for ") + track->name);
+            console(QStringLiteral("Running process with url: \"\"") + path + QStringLiteral("\"\""));
+            const ProcessResult result
+                = co_await platform().processRunner().run(commandRequest(AppPaths::stereoToMono(), {path}));
+            if (!self)
+                co_return;
+            console(QStringLiteral("Process result: ") + result.standardOutput.trimmed());
+            if (!result.standardError.isEmpty())
+                console(QStringLiteral("Process error: ") + result.standardError);
+
+            const QStringList pieces = result.standardOutput.split(QLatin1Char('\n'));
+            if (pieces.size() < 2)
+                throw std::runtime_error("the converter wrote fewer than two lines");
+            if (!pieces[1].contains(QStringLiteral("file://")))
+                continue;
+            const QString classification = pieces[0];
+            if (!rowConverts(instruments().stereoMono, classification)) {
+                console(QStringLiteral("No conversion set for ") + classification + QStringLiteral(": ") + track->name
+                        + QStringLiteral(" keeps its file"));
+                continue;
+            }
+            // Everything is checked before the track or the file list changes.
+            const QString monoPath = monoPathOf(pieces[1]);
+
+            if (track->f2m)
+                *track->f2m = Json{{"type", toStd(classification)}};
+            else
+                track->f2m = std::make_shared<Json>(Json{{"type", toStd(classification)}});
+            console(QStringLiteral("F2M: ") + classification);
+            track->hasF2m = true;
+            fileNotifier().removeFile(track->file);
+            // The track keeps showing the name of the file it had.
+            track->file = std::make_shared<const ExtendedFile>(path.section(QLatin1Char('/'), -1), monoPath);
+            fileNotifier().addFiles({track->file});
+            redraw();
+        } catch (const std::exception &error) {
+            console(QStringLiteral("Error in process: ") + QString::fromUtf8(error.what()));
+        }
+        if (!self)
+            co_return;
+    }
+
+    importFlow().setIsStereoToMonoInImport(false);
+    redraw();
+}
+
+} // namespace cadro

@@ -1,0 +1,337 @@
+#include "ui/settings/export_settings_dialog.h"
+
+#include "core/async.h"
+#include "core/export/export_local_data.h"
+#include "state/providers.h"
+#include "ui/controls/app_colors.h"
+#include "ui/controls/cadro_text_button.h"
+#include "ui/controls/handle_drag.h"
+#include "ui/controls/info_mark.h"
+#include "ui/controls/ui_resources.h"
+#include "ui/settings/output_choosers.h"
+#include "ui/settings/settings_widgets.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QScreen>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace cadro {
+
+namespace {
+
+/** 19% of the window's width. */
+int nameFieldWidth()
+{
+    const QWidget *window = QApplication::activeWindow();
+    const QScreen *screen = QApplication::primaryScreen();
+    const int windowWidth = window ? window->width() : (screen ? screen->size().width() : 1000);
+    return std::max(120, int(windowWidth * 0.19));
+}
+
+} // namespace
+
+QCoro::Task<> showExportSettings(AppContainer &container)
+{
+    auto *dialog = new ExportSettingsDialog(container);
+    co_await dialog->showAndWait();
+}
+
+ReorderableRows::ReorderableRows(std::function<void(int, int)> onReorder, QWidget *parent)
+    : QWidget(parent)
+    , _layout(new QVBoxLayout(this))
+    , _drag(new HandleDrag(this, std::move(onReorder)))
+{
+    _layout->setContentsMargins(0, 0, 0, 0);
+    _layout->setSpacing(0);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void ReorderableRows::addRow(QWidget *row, QWidget *handle)
+{
+    _layout->addWidget(row);
+    _rows.push_back(row);
+    _handles.push_back(handle);
+    _drag->setRows(_rows, _handles);
+}
+
+int ReorderableRows::dropIndexAt(int y) const
+{
+    return _drag->dropIndexAt(y);
+}
+
+ExportSettingsDialog::ExportSettingsDialog(AppContainer &container)
+    : OverlayDialog(Placement::rightEdge, {}, Qt::transparent)
+    , _ref(container)
+    , _flow(container)
+{
+    setObjectName(QStringLiteral("exportSettingsDialog"));
+    ensureUiResources();
+    auto *layout = new QVBoxLayout(panel());
+    layout->setContentsMargins(20, 16, 20, 16);
+    _flow.open();
+    refresh();
+}
+
+void ExportSettingsDialog::refresh()
+{
+    if (_content) {
+        // The old content may be running the action that asked for this.
+        _content->hide();
+        _content->setParent(nullptr);
+        _content->deleteLater();
+    }
+    auto *content = new QWidget(panel());
+    content->setObjectName(QStringLiteral("customizeExportSettingsDialog"));
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *tabs = new QTabWidget(content);
+    tabs->setDocumentMode(true);
+    tabs->setStyleSheet(QStringLiteral("QTabWidget::pane { border: none; }"
+                                       "QTabBar::tab { color: white; background: %1; padding: 8px 18px; border-radius: 6px; }")
+                            .arg(overlayColor.name(QColor::HexArgb)));
+    tabs->addTab(exportCategories(), QStringLiteral("Export Categories"));
+    layout->addWidget(tabs, 1);
+    layout->addWidget(ExportSettingsCancelSave());
+    _content = content;
+    panel()->layout()->addWidget(content);
+}
+
+QWidget *ExportSettingsDialog::exportCategories()
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("exportCategories"));
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 10, 0, 0);
+    QPointer<ExportSettingsDialog> self(this);
+
+    // Presets.
+    auto *presets = new QHBoxLayout;
+    presets->addWidget(settingsLabel(QStringLiteral("Track export preset")));
+    const auto &presetName = _ref.read(instrumentNotifierProvider).exportPresetName;
+    auto *menuButton = new QToolButton(page);
+    menuButton->setObjectName(QStringLiteral("exportPresetMenu"));
+    menuButton->setText(presetName.value_or(QStringLiteral("Default")) + QStringLiteral("  \u2304"));
+    menuButton->setPopupMode(QToolButton::InstantPopup);
+    menuButton->setStyleSheet(QStringLiteral("QToolButton { color: white; background: %1; border-radius: 6px; padding: 4px 10px; }"
+                                             "QToolButton::menu-indicator { image: none; }")
+                                  .arg(overlayColor.name(QColor::HexArgb)));
+    auto *menu = new QMenu(menuButton);
+    menu->addAction(QStringLiteral("Setting presets"))->setEnabled(false);
+    menu->addAction(QStringLiteral("Open file"), menuButton, [self] {
+        if (self)
+            detach([](QPointer<ExportSettingsDialog> self) -> QCoro::Task<> {
+                co_await self->_flow.openFile();
+                if (self)
+                    self->refresh();
+            }(self));
+    });
+    menu->addAction(QStringLiteral("Save preset as"), menuButton, [self] {
+        if (self)
+            detach([](QPointer<ExportSettingsDialog> self) -> QCoro::Task<> {
+                co_await self->_flow.savePreset(true);
+                if (self)
+                    self->refresh();
+            }(self));
+    });
+    menuButton->setMenu(menu);
+    presets->addWidget(menuButton);
+    auto *save = new CadroTextButton(
+        [self] {
+            if (self)
+                detach([](QPointer<ExportSettingsDialog> self) -> QCoro::Task<> {
+                    co_await self->_flow.savePreset(false);
+                    if (self)
+                        self->refresh();
+                }(self));
+        },
+        CadroTextButtonVariant::secondary, Sizes::sm, QStringLiteral("Save preset"), page);
+    save->setObjectName(QStringLiteral("Save preset"));
+    presets->addWidget(save);
+    presets->addStretch();
+    layout->addLayout(presets);
+
+    auto *intro = new QHBoxLayout;
+    intro->addWidget(settingsLabel(QStringLiteral("Create export categories based on the routing structure within your mixing template.")));
+    const QString tip = QStringLiteral(
+        "These categories can be selected to create 'favorite prints' (i.e Instrumental, A Cappella, All Drums etc,) that travel from "
+        "session to session so you have them readily available every time.\n\nJust make sure you do not change your template's "
+        "routing structure. Or else, Cadro will not be able to read it properly.");
+    auto *info = infoMark(tip, 450, page);
+    info->setObjectName(QStringLiteral("categoriesInfo"));
+    intro->addWidget(info);
+    intro->addStretch();
+    layout->addLayout(intro);
+
+    auto *head = new QHBoxLayout;
+    auto *number = settingsLabel(QStringLiteral("#"), 10, 0.6);
+    number->setFixedWidth(44);
+    head->addWidget(number);
+    auto *nameHead = settingsLabel(QStringLiteral("Category name"), 10, 0.6);
+    nameHead->setAlignment(Qt::AlignCenter);
+    nameHead->setFixedWidth(nameFieldWidth());
+    head->addWidget(nameHead);
+    head->addSpacing(8);
+    head->addWidget(settingsLabel(QStringLiteral("Routing Source"), 10, 0.6));
+    head->addStretch();
+    layout->addLayout(head);
+
+    auto *rows = new ReorderableRows([self](int from, int to) {
+        if (!self)
+            return;
+        self->_flow.reorder(from, to);
+        self->refresh();
+    });
+    rows->setObjectName(QStringLiteral("exportCategoryRows"));
+    const int count = int(_flow.editingCopy().categories->size());
+    for (int i = 0; i < count; ++i) {
+        QWidget *row = exportCategoryReordableRow(i);
+        rows->addRow(row, row->findChild<QWidget *>(QStringLiteral("dragHandle")));
+    }
+    auto *add = new CadroTextButton(
+        [self] {
+            if (!self)
+                return;
+            self->_flow.addCategory();
+            self->refresh();
+        },
+        CadroTextButtonVariant::ghost, Sizes::md, QStringLiteral("+ Add category"));
+    add->setObjectName(QStringLiteral("+ Add category"));
+    add->setFixedWidth(160);
+    auto *listHost = new QWidget;
+    auto *listLayout = new QVBoxLayout(listHost);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->addWidget(rows);
+    listLayout->addWidget(add, 0, Qt::AlignLeft);
+    listLayout->addStretch();
+    auto *scroll = new QScrollArea(page);
+    scroll->setObjectName(QStringLiteral("exportCategoryScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroll->setWidget(listHost);
+    // One scroll position shared with the import settings list, which is never open at the same time.
+    std::shared_ptr<ScrollController> position = _ref.read(utilityStatesProvider).scrollController;
+    QObject::connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, scroll, [position](int value) { position->offset = value; });
+    QTimer::singleShot(0, scroll, [scroll, position] { scroll->verticalScrollBar()->setValue(position->offset); });
+    layout->addWidget(scroll, 1);
+    return page;
+}
+
+QWidget *ExportSettingsDialog::exportCategoryReordableRow(int index)
+{
+    const CategoryRef category = (*_flow.editingCopy().categories)[size_t(index)];
+    auto *row = new QWidget;
+    row->setObjectName(QStringLiteral("exportCategoryRow"));
+    row->setProperty("categoryId", category->id);
+    row->setFixedHeight(53);
+    auto *column = new QVBoxLayout(row);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *line = new QHBoxLayout;
+    auto *handle = new QLabel(row);
+    handle->setObjectName(QStringLiteral("dragHandle"));
+    handle->setPixmap(QIcon(QStringLiteral(":/cadro/icons/drag-indicator.svg")).pixmap(20, 20));
+    handle->setCursor(Qt::OpenHandCursor);
+    line->addWidget(handle);
+    auto *number = settingsLabel(QString::number(index + 1), 10, 0.6);
+    number->setFixedWidth(18);
+    line->addWidget(number);
+
+    auto *name = new QLineEdit(category->nameController->text, row);
+    name->setObjectName(QStringLiteral("categoryName"));
+    name->setAlignment(Qt::AlignCenter);
+    name->setPlaceholderText(QStringLiteral("New category name"));
+    name->setFixedWidth(nameFieldWidth());
+    name->setStyleSheet(QStringLiteral("QLineEdit { color: white; background: %1; border-radius: 6px; padding: 4px; }")
+                            .arg(overlayColor.name(QColor::HexArgb)));
+    std::weak_ptr<ExportCategory> weak = category;
+    QObject::connect(name, &QLineEdit::textChanged, name, [weak](const QString &text) {
+        if (auto held = weak.lock()) {
+            held->nameController->text = text;
+            held->rename(text);
+        }
+    });
+    line->addWidget(name);
+
+    QPointer<ExportSettingsDialog> self(this);
+    line->addWidget(selectOutputCategory(category, [self] {
+        if (self)
+            self->refresh();
+    }));
+
+    auto *remove = new QToolButton(row);
+    remove->setObjectName(QStringLiteral("deleteCategory"));
+    remove->setToolTip(QStringLiteral("Delete category"));
+    remove->setIcon(QIcon(QStringLiteral(":/cadro/icons/trash.svg")));
+    remove->setPopupMode(QToolButton::InstantPopup);
+    remove->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; } QToolButton::menu-indicator { image: none; }"));
+    auto *menu = new QMenu(remove);
+    menu->addAction(QStringLiteral("Delete category"), remove, [self, category] {
+        if (!self)
+            return;
+        self->_flow.removeCategory(category);
+        self->refresh();
+    });
+    remove->setMenu(menu);
+    line->addWidget(remove);
+    line->addStretch();
+    column->addLayout(line, 1);
+    auto *divider = new QFrame(row);
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("background: %1;").arg(whiteAt(0.08).name(QColor::HexArgb)));
+    column->addWidget(divider);
+    return row;
+}
+
+QWidget *ExportSettingsDialog::ExportSettingsCancelSave()
+{
+    auto *footer = new QWidget;
+    footer->setObjectName(QStringLiteral("ExportSettingsCancelSave"));
+    auto *layout = new QHBoxLayout(footer);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addStretch();
+    QPointer<ExportSettingsDialog> self(this);
+    auto *cancel = new CadroTextButton([self] { if (self) self->reject(); }, CadroTextButtonVariant::secondary, Sizes::md,
+                                       QStringLiteral("Cancel"), footer);
+    cancel->setObjectName(QStringLiteral("Cancel"));
+    auto *confirm = new CadroTextButton(
+        [self] {
+            if (self && !self->_confirming) {
+                self->_confirming = true;
+                detach(self->runConfirm());
+            }
+        },
+        CadroTextButtonVariant::primary, Sizes::md, QStringLiteral("Confirm"), footer);
+    confirm->setObjectName(QStringLiteral("Confirm"));
+    layout->addWidget(cancel);
+    layout->addWidget(confirm);
+    return footer;
+}
+
+QCoro::Task<> ExportSettingsDialog::runConfirm()
+{
+    QPointer<ExportSettingsDialog> self(this);
+    try {
+        co_await _flow.confirm();
+    } catch (...) {
+        // Left open: the committed categories are in place, only the store failed.
+        if (self)
+            self->_confirming = false;
+        throw;
+    }
+    if (self)
+        self->accept();
+}
+
+} // namespace cadro

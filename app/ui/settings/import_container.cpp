@@ -1,0 +1,292 @@
+#include "ui/settings/import_container.h"
+
+#include "core/async.h"
+#include "state/import_settings_persistence.h"
+#include "state/providers.h"
+#include "ui/controls/app_colors.h"
+#include "ui/controls/cadro_checkbox.h"
+#include "ui/controls/cadro_text_button.h"
+#include "ui/controls/handle_drag.h"
+#include "ui/settings/category_row.h"
+#include "ui/settings/stereo_mono_dialog.h"
+#include "ui/settings/strip_silence_dialog.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+
+namespace cadro {
+
+namespace {
+
+// Where a dragged row is drawn, and the table head behind the column titles.
+const QColor headColor = QColor::fromRgba(0xFF2B2F36);
+
+/** Runs the task and then the dialog's refresh, which checks that the dialog is still there. */
+void thenRefresh(QCoro::Task<> task, std::function<void()> refresh)
+{
+    detach([](QCoro::Task<> work, std::function<void()> after) -> QCoro::Task<> {
+        co_await std::move(work);
+        after();
+    }(std::move(task), std::move(refresh)));
+}
+
+QWidget *presetBar(const SettingsActions &actions, AppContainer &container)
+{
+    auto *bar = new QWidget;
+    auto *layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(0, 4, 0, 4);
+    layout->addWidget(settingsLabel(QStringLiteral("Track import preset")));
+
+    const auto &n = container.read(instrumentNotifierProvider);
+    auto *preset = new QToolButton;
+    preset->setObjectName(QStringLiteral("presetMenuButton"));
+    preset->setText(n.presetName.value_or(QStringLiteral("Default")) + QStringLiteral("  \u25BE"));
+    preset->setStyleSheet(QStringLiteral("QToolButton { color: white; background: %1; border-radius: 6px; padding: 4px 10px; }")
+                              .arg(whiteAt(0.06).name(QColor::HexArgb)));
+    auto *menu = new QMenu(preset);
+    menu->setObjectName(QStringLiteral("presetMenu"));
+    menu->addAction(QStringLiteral("Setting presets"))->setEnabled(false);
+    AppContainer *ref = &container;
+    const std::function<void()> refresh = actions.refresh;
+    QObject::connect(menu->addAction(QIcon::fromTheme(QStringLiteral("folder-open")), QStringLiteral("Open file")),
+                     &QAction::triggered, menu, [ref, refresh] { thenRefresh(loadSettingsFromFile(*ref), refresh); });
+    QObject::connect(menu->addAction(QIcon::fromTheme(QStringLiteral("list-add")), QStringLiteral("Save preset as")),
+                     &QAction::triggered, menu,
+                     [ref, refresh] { thenRefresh(saveSettingsToFile(*ref, std::nullopt), refresh); });
+    QObject::connect(preset, &QToolButton::clicked, menu, [preset, menu] {
+        menu->popup(preset->mapToGlobal(QPoint(0, preset->height())));
+    });
+    layout->addWidget(preset);
+    layout->addStretch();
+
+    auto *save = new CadroTextButton(
+        [ref, refresh] {
+            const QString name = ref->read(instrumentNotifierProvider).presetName.value_or(QString());
+            thenRefresh(saveSettingsToFile(*ref, name), refresh);
+        },
+        CadroTextButtonVariant::secondary, Sizes::sm, QStringLiteral("Save preset"));
+    save->setObjectName(QStringLiteral("Save preset"));
+    layout->addWidget(save);
+    return bar;
+}
+
+QWidget *tableHead()
+{
+    auto *head = new QWidget;
+    head->setObjectName(QStringLiteral("tableHead"));
+    head->setAttribute(Qt::WA_StyledBackground);
+    head->setStyleSheet(QStringLiteral("#tableHead { background: %1; border-radius: 6px; }").arg(headColor.name()));
+    auto *layout = new QHBoxLayout(head);
+    layout->setContentsMargins(10, 6, 10, 6);
+    auto *hash = settingsLabel(QStringLiteral("#"), 11, 0.6);
+    hash->setFixedWidth(24);
+    layout->addWidget(hash);
+    auto *category = settingsLabel(QStringLiteral("Category"), 11, 0.6);
+    category->setMinimumWidth(140);
+    layout->addWidget(category);
+    layout->addWidget(settingsLabel(QStringLiteral("Color"), 11, 0.6));
+    layout->addStretch();
+    layout->addWidget(settingsLabel(QStringLiteral("Instruments"), 11, 0.6));
+    layout->addStretch();
+    auto *routing = settingsLabel(QStringLiteral("Routing\nDestination"), 11, 0.6);
+    layout->addWidget(routing);
+    return head;
+}
+
+QWidget *optionsPanel(const SettingsActions &actions, AppContainer &container)
+{
+    auto *panel = new QWidget;
+    auto *layout = new QHBoxLayout(panel);
+    layout->setContentsMargins(0, 8, 0, 8);
+    const auto &n = container.read(instrumentNotifierProvider);
+    auto flow = std::make_shared<ImportSettingsFlow>(container);
+    AppContainer *ref = &container;
+    const std::function<void()> refresh = actions.refresh;
+
+    auto *checks = new QVBoxLayout;
+    checks->addWidget(new SettingsCheckbox(
+        QStringLiteral("Strip Silence"), container, n.isStripSilenceActive,
+        [flow, refresh](bool value) {
+            flow->setStripSilence(value);
+            refresh();
+        },
+        [ref, flow] {
+            if (flow->colorStyleIsLogic())
+                detach(showStripSilenceLogicOverlay(*ref));
+            else
+                detach(showStripSilenceOverlay(*ref));
+        }));
+    checks->addWidget(new SettingsCheckbox(
+        QStringLiteral("Stereo-to-mono"), container, n.isStereoMonoActive,
+        [flow, refresh](bool value) {
+            flow->setStereoMono(value);
+            refresh();
+        },
+        [ref] { detach(showStereoMonoConversionOverlay(*ref)); }));
+    layout->addLayout(checks);
+    layout->addStretch();
+
+    auto *boxes = new QGridLayout;
+    boxes->addWidget(settingsLabel(QStringLiteral("Naming style")), 0, 0, Qt::AlignRight);
+    auto *naming = settingsBox(namingStyleOptions(), n.renamingStyle, [flow, refresh](const QString &code) {
+        flow->pickNamingStyle(code);
+        refresh();
+    });
+    naming->setObjectName(QStringLiteral("Naming style"));
+    boxes->addWidget(naming, 0, 1);
+    boxes->addWidget(settingsLabel(QStringLiteral("Color style")), 1, 0, Qt::AlignRight);
+    auto *color = settingsBox(flow->colorStyleOptions(), flow->colorStyle(), [flow, refresh](const QString &value) {
+        flow->pickColorStyle(value);
+        refresh();
+    });
+    color->setObjectName(QStringLiteral("Color style"));
+    boxes->addWidget(color, 1, 1);
+    layout->addLayout(boxes);
+    return panel;
+}
+
+} // namespace
+
+QWidget *importContainer(const SettingsActions &actions, QWidget *parent, AppContainer &container)
+{
+    auto *page = new QWidget(parent);
+    page->setObjectName(QStringLiteral("importContainer"));
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 10, 0, 0);
+    layout->addWidget(presetBar(actions, container));
+    layout->addWidget(tableHead());
+
+    auto flow = std::make_shared<ImportSettingsFlow>(container);
+    const std::function<void()> refresh = actions.refresh;
+    auto *table = new CategoryTable(container, [flow, refresh](int from, int to) {
+        flow->reorderCategories(from, to);
+        refresh();
+    }, refresh);
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("categoryScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral(
+        "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
+        "QScrollBar:vertical { background: transparent; width: 8px; }"
+        "QScrollBar::handle:vertical { background: rgba(255,255,255,60); border-radius: 4px; min-height: 30px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+    auto *inner = new QWidget;
+    auto *innerLayout = new QVBoxLayout(inner);
+    innerLayout->setContentsMargins(0, 0, 0, 0);
+    innerLayout->addWidget(table);
+    auto *add = new CadroTextButton(
+        [flow, refresh] {
+            flow->addCategory();
+            refresh();
+        },
+        CadroTextButtonVariant::ghost, Sizes::md, QStringLiteral("+ Add category"));
+    add->setObjectName(QStringLiteral("+ Add category"));
+    add->setFixedWidth(160);
+    innerLayout->addWidget(add, 0, Qt::AlignLeft);
+    innerLayout->addStretch();
+    scroll->setWidget(inner);
+    layout->addWidget(scroll, 1);
+
+    // The table opens where it was left, also across refreshes.
+    const auto controller = container.read(utilityStatesProvider).scrollController;
+    QObject::connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, scroll,
+                     [controller](int value) { controller->offset = value; });
+    QObject::connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, scroll,
+                     [bar = scroll->verticalScrollBar(), controller](int, int max) {
+                         if (controller->offset <= max)
+                             bar->setValue(controller->offset);
+                     });
+
+    layout->addWidget(optionsPanel(actions, container));
+    auto *footer = new QHBoxLayout;
+    footer->addStretch();
+    footer->addWidget(CancelSave(actions));
+    layout->addLayout(footer);
+    return page;
+}
+
+SettingsCheckbox::SettingsCheckbox(const QString &label, AppContainer &, bool value, std::function<void(bool)> onChanged,
+                                   std::function<void()> onSettings, QWidget *parent)
+    : QWidget(parent)
+    , _checkbox(new CadroCheckbox(value, std::move(onChanged), this))
+{
+    setObjectName(label);
+    setFixedWidth(200);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 2, 0, 2);
+    _checkbox->setFixedSize(16, 16);
+    layout->addWidget(_checkbox);
+    layout->addSpacing(14);
+    layout->addWidget(settingsLabel(label));
+    layout->addStretch();
+    auto *gear = new QToolButton;
+    gear->setObjectName(QStringLiteral("settingsGear"));
+    gear->setText(QStringLiteral("\u2699"));
+    gear->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; font-size: 15pt; }")
+                            .arg(whiteAt(0.7).name(QColor::HexArgb)));
+    connect(gear, &QToolButton::clicked, this, [onSettings = std::move(onSettings)] { onSettings(); });
+    layout->addWidget(gear);
+}
+
+QWidget *CancelSave(const SettingsActions &actions)
+{
+    auto *footer = new QWidget;
+    footer->setObjectName(QStringLiteral("CancelSave"));
+    auto *layout = new QHBoxLayout(footer);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(footerButton(QStringLiteral("Cancel"), false, actions.cancel));
+    layout->addWidget(footerButton(QStringLiteral("Confirm"), true, actions.confirm));
+    return footer;
+}
+
+CategoryTable::CategoryTable(AppContainer &container, std::function<void(int, int)> onReorder,
+                             std::function<void()> refresh, QWidget *parent)
+    : QWidget(parent)
+    , _ref(container)
+    , _refresh(std::move(refresh))
+    , _layout(new QVBoxLayout(this))
+{
+    setObjectName(QStringLiteral("categoryTable"));
+    _layout->setContentsMargins(0, 4, 0, 4);
+    _layout->setSpacing(2);
+    std::vector<QWidget *> rows;
+    std::vector<QWidget *> handles;
+    const InstrumentClassList classes = *container.read(instrumentProvider).instruments;
+    for (int i = 0; i < int(classes.size()); ++i) {
+        QWidget *row = instrumentCategory(_ref, i, _refresh, this);
+        rows.push_back(row);
+        handles.push_back(row->findChild<QWidget *>(QStringLiteral("dragHandle")));
+        _layout->addWidget(row);
+    }
+    HandleDrag::Options options;
+    // The dragged row stands out until it is dropped.
+    options.onDragging = [rows](int index, bool dragging) {
+        rows[size_t(index)]->setStyleSheet(
+            dragging ? QStringLiteral("#categoryRow { background: %1; border-radius: 6px; }").arg(headColor.name()) : QString());
+    };
+    _drag = new HandleDrag(this, std::move(onReorder), std::move(options));
+    _drag->setRows(std::move(rows), std::move(handles));
+}
+
+int CategoryTable::rowCount() const
+{
+    return _drag->rowCount();
+}
+
+int CategoryTable::dropIndexAt(int y) const
+{
+    return _drag->dropIndexAt(y);
+}
+
+} // namespace cadro

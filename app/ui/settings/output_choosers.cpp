@@ -1,0 +1,350 @@
+#include "ui/settings/output_choosers.h"
+
+#include "core/app_container.h"
+#include "core/async.h"
+#include "core/export/export_category.h"
+#include "core/export/export_data_model.h"
+#include "core/logging.h"
+#include "core/string_functions.h"
+#include "daw/pro_tools/pro_tools_outputs.h"
+#include "state/providers.h"
+#include "ui/controls/app_colors.h"
+#include "ui/shell/panel_overlay.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPointer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWidgetAction>
+
+#include <exception>
+
+namespace cadro {
+
+namespace {
+
+constexpr int submenuMaxHeight = 400;
+const QString menuStyle = QStringLiteral(
+    "QMenu { background: #2B2F36; color: white; border: 1px solid rgba(255,255,255,30); border-radius: 6px; }"
+    "QMenu::item { padding: 6px 18px; } QMenu::item:selected { background: rgba(255,255,255,25); }");
+
+void removeSelected(InstrumentNotifier &notifier, const RouteRef &route)
+{
+    for (const auto &track : *notifier.tracks) {
+        if (track->isSelected)
+            track->outputRoute = route;
+        track->isSelected = false;
+    }
+}
+
+/** A submenu whose search list is built when it opens, so it shows the list as it is then. */
+QMenu *searchSubmenu(QMenu *parent, const QString &title, AppContainer &ref, RouteChoice choice, const QString &hint,
+                     std::function<void(RouteRef)> onPick)
+{
+    auto *submenu = parent->addMenu(title);
+    submenu->setObjectName(title);
+    submenu->setStyleSheet(menuStyle);
+    AppContainer *r = &ref;
+    QObject::connect(submenu, &QMenu::aboutToShow, submenu, [submenu, parent, r, choice, hint, onPick] {
+        submenu->clear();
+        auto *action = new QWidgetAction(submenu);
+        auto *list = new RouteSearchList(*r, choice, hint, [parent, onPick](RouteRef route) {
+            onPick(std::move(route));
+            parent->close();
+        });
+        list->setMaximumHeight(submenuMaxHeight);
+        action->setDefaultWidget(list);
+        submenu->addAction(action);
+    });
+    return submenu;
+}
+
+QToolButton *chooserButton(const QString &name)
+{
+    auto *button = new QToolButton;
+    button->setObjectName(name);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(
+        QStringLiteral("QToolButton { color: white; border: none; background: transparent; padding: 2px 4px; }"));
+    return button;
+}
+
+/** Opens `menu` under the button and keeps it reachable for as long as it lives. */
+void openMenu(QToolButton *button, QMenu *menu)
+{
+    menu->setStyleSheet(menuStyle);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    button->setProperty("chooserMenu", QVariant::fromValue(QPointer<QMenu>(menu)));
+    menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+}
+
+/** The import choosers' main menu: "Output", "Bus" and, while the owner has a route, "Remove route". */
+QMenu *importMenu(QToolButton *button, AppContainer &ref, RouteChoice outputs, bool hasRoute,
+                  std::function<void(RouteRef)> onPick, std::function<void()> onRemove)
+{
+    auto *menu = new QMenu(button);
+    menu->setObjectName(QStringLiteral("chooserMenu"));
+    searchSubmenu(menu, QStringLiteral("Output"), ref, outputs, QStringLiteral("Search Output..."), onPick);
+    searchSubmenu(menu, QStringLiteral("Bus"), ref, RouteChoice::buses, QStringLiteral("Search Bus..."), onPick);
+    if (hasRoute) {
+        auto *remove = menu->addAction(QIcon::fromTheme(QStringLiteral("window-close")), QStringLiteral("Remove route"));
+        remove->setObjectName(QStringLiteral("Remove route"));
+        QObject::connect(remove, &QAction::triggered, menu, [onRemove] { onRemove(); });
+    }
+    return menu;
+}
+
+/** The export choosers' single list, built before any read. */
+QMenu *exportMenu(QToolButton *button, AppContainer &ref, std::function<void(RouteRef)> onPick)
+{
+    auto *menu = new QMenu(button);
+    menu->setObjectName(QStringLiteral("chooserMenu"));
+    auto *action = new QWidgetAction(menu);
+    auto *list = new RouteSearchList(ref, RouteChoice::exportEvery, QStringLiteral("Search Output..."),
+                                     [menu, onPick](RouteRef route) {
+                                         onPick(std::move(route));
+                                         menu->close();
+                                     });
+    list->setMaximumHeight(submenuMaxHeight);
+    action->setDefaultWidget(list);
+    menu->addAction(action);
+    return menu;
+}
+
+/** The import choosers read the DAW only while routing is off and the list is empty. */
+QCoro::Task<> readImportRoutes(QPointer<QWidget> context, AppContainer *ref)
+{
+    const auto &routes = ref->read(routeOutputProvider);
+    if (routes.routing || !routes.routeOutputs->empty() || !context)
+        co_return;
+    co_await outputChooserServices().getOutputs(*ref, screenContext(context.data(), *ref));
+}
+
+} // namespace
+
+OutputChooserServices &outputChooserServices()
+{
+    static OutputChooserServices services{
+        [](AppContainer &ref, ScreenContext context) { return getOutputs(ref, context); },
+        [](AppContainer &ref) { return getOutputsExport(ref); },
+        [](AppContainer &ref) { return getOutputsExportSettings(ref); },
+    };
+    return services;
+}
+
+RouteList chooserRoutes(AppContainer &ref, RouteChoice choice, const QString &search)
+{
+    const auto &notifier = ref.read(routeOutputProvider);
+    RouteList all;
+    switch (choice) {
+    case RouteChoice::every:
+        all = *notifier.routeOutputs;
+        break;
+    case RouteChoice::outputs:
+        all = notifier.getRouteOutputNames();
+        break;
+    case RouteChoice::buses:
+        all = notifier.getRouteBusNames();
+        break;
+    case RouteChoice::exportEvery:
+        all = notifier.getRouteExportNames();
+        break;
+    }
+    const QString needle = search.toLower();
+    RouteList kept;
+    for (const auto &route : all) {
+        if (route && route->getDisplayName().toLower().contains(needle))
+            kept.push_back(route);
+    }
+    return kept;
+}
+
+void chooseTrackRoute(AppContainer &ref, int index, const RouteRef &route)
+{
+    auto &notifier = ref.read(instrumentNotifierProvider);
+    if (index < 0 || index >= int(notifier.tracks->size()))
+        return;
+    const auto &track = notifier.tracks->at(size_t(index));
+    track->outputRoute = route;
+    track->routeSet = true;
+    removeSelected(notifier, route);
+}
+
+void removeTrackRoute(AppContainer &ref, int index)
+{
+    auto &notifier = ref.read(instrumentNotifierProvider);
+    const auto &routes = *ref.read(routeOutputProvider).routeOutputs;
+    if (routes.empty() || index < 0 || index >= int(notifier.tracks->size()))
+        return;
+    notifier.tracks->at(size_t(index))->outputRoute = routes.front();
+    removeSelected(notifier, routes.front());
+}
+
+RouteSearchList::RouteSearchList(AppContainer &ref, RouteChoice choice, const QString &hint,
+                                 std::function<void(RouteRef)> onPick, QWidget *parent)
+    : QWidget(parent)
+    , _search(new QLineEdit(this))
+    , _list(new QListWidget(this))
+{
+    setObjectName(QStringLiteral("routeSearchList"));
+    setMinimumWidth(220);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    _search->setPlaceholderText(hint);
+    _search->setStyleSheet(QStringLiteral("QLineEdit { color: white; background: rgba(255,255,255,15); border: none;"
+                                          " border-radius: 4px; padding: 4px; }"));
+    _list->setStyleSheet(QStringLiteral("QListWidget { color: white; background: transparent; border: none; }"));
+    layout->addWidget(_search);
+    layout->addWidget(_list);
+    fill(chooserRoutes(ref, choice));
+    AppContainer *r = &ref;
+    // Every change of the search takes the live list again: a read may have filled it meanwhile.
+    connect(_search, &QLineEdit::textChanged, this,
+            [this, r, choice](const QString &text) { fill(chooserRoutes(*r, choice, text)); });
+    connect(_list, &QListWidget::itemClicked, this, [this, onPick](QListWidgetItem *item) {
+        const int row = _list->row(item);
+        if (row >= 0 && row < int(_shown.size()))
+            onPick(_shown[size_t(row)]);
+    });
+}
+
+bool RouteSearchList::pick(const QString &displayName)
+{
+    for (int i = 0; i < int(_shown.size()); ++i) {
+        if (_shown[size_t(i)]->getDisplayName() == displayName) {
+            emit _list->itemClicked(_list->item(i));
+            return true;
+        }
+    }
+    return false;
+}
+
+void RouteSearchList::fill(const RouteList &routes)
+{
+    _shown = routes;
+    _list->clear();
+    for (const auto &route : routes)
+        _list->addItem(route->getDisplayName());
+}
+
+QMenu *chooserMenu(QToolButton *button)
+{
+    return button->property("chooserMenu").value<QPointer<QMenu>>().data();
+}
+
+QToolButton *selectRoutingButton(QWidget *context, AppContainer &ref, int index, std::function<void()> onChanged)
+{
+    auto *button = chooserButton(QStringLiteral("selectRoutingButton"));
+    const auto &classes = *ref.read(instrumentProvider).instruments;
+    const QString route = index >= 0 && index < int(classes.size()) ? classes[size_t(index)]->routeOutput : QString();
+    button->setText(route.isEmpty() ? QStringLiteral("Select output \u25BE") : shortenString(route, 14));
+    button->setToolTip(route);
+    AppContainer *r = &ref;
+    QPointer<QWidget> where(context);
+    QObject::connect(button, &QToolButton::clicked, button, [button, r, index, route, onChanged, where] {
+        auto set = [r, index, onChanged](const QString &name) {
+            r->read(instrumentProvider).setInstrumentClassOutput(index, name);
+            onChanged();
+        };
+        openMenu(button, importMenu(
+                             button, *r, RouteChoice::every, !route.isEmpty(),
+                             [set](RouteRef chosen) { set(chosen->getDisplayName()); }, [set] { set(QString()); }));
+        detach(readImportRoutes(where, r));
+    });
+    return button;
+}
+
+QToolButton *selectRoutingButtonIcon(QWidget *context, AppContainer &ref, int index, std::function<void()> onChanged)
+{
+    auto *button = chooserButton(QStringLiteral("selectRoutingButtonIcon"));
+    const auto &tracks = *ref.read(instrumentNotifierProvider).tracks;
+    const bool valid = index >= 0 && index < int(tracks.size());
+    const bool selected = valid && tracks[size_t(index)]->isSelected;
+    button->setText(QStringLiteral("\u25BE"));
+    button->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; background: transparent; }")
+                              .arg(selected ? QStringLiteral("rgba(0,0,0,222)") : QStringLiteral("rgba(255,255,255,153)")));
+    AppContainer *r = &ref;
+    QPointer<QWidget> where(context);
+    QObject::connect(button, &QToolButton::clicked, button, [button, r, index, onChanged, where] {
+        const auto &live = *r->read(instrumentNotifierProvider).tracks;
+        const bool hasRoute = index >= 0 && index < int(live.size()) && live[size_t(index)]->outputRoute;
+        openMenu(button, importMenu(
+                             button, *r, RouteChoice::outputs, hasRoute,
+                             [r, index, onChanged](RouteRef chosen) {
+                                 chooseTrackRoute(*r, index, chosen);
+                                 onChanged();
+                             },
+                             [r, index, onChanged] {
+                                 removeTrackRoute(*r, index);
+                                 onChanged();
+                             }));
+        detach(readImportRoutes(where, r));
+    });
+    return button;
+}
+
+QToolButton *selectOutputCategory(std::shared_ptr<ExportCategory> category, std::function<void()> onChanged)
+{
+    auto *button = chooserButton(QStringLiteral("selectOutputCategory"));
+    button->setFixedWidth(135);
+    button->setText((category && category->routeOutput ? shortenString(category->routeOutput->getDisplayName(), 19)
+                                                        : QStringLiteral("Select Output"))
+                    + QStringLiteral("  \u203A"));
+    QObject::connect(button, &QToolButton::clicked, button, [button, category, onChanged] {
+        AppContainer *r = &appContainer();
+        openMenu(button, exportMenu(button, *r, [category, onChanged](RouteRef chosen) {
+                     if (category)
+                         category->routeOutput = std::move(chosen);
+                     onChanged();
+                 }));
+        if (!r->read(routeOutputProvider).exportOutputs->empty())
+            return;
+        QPointer<QToolButton> alive(button);
+        detach([](AppContainer *r, std::function<void()> onChanged, QPointer<QToolButton> alive) -> QCoro::Task<> {
+            // A failed read, a non-zero exit among them, leaves the list as it is: the menu shows what is there.
+            try {
+                co_await outputChooserServices().getOutputsExportSettings(*r);
+            } catch (const std::exception &error) {
+                qCWarning(lcApp).noquote() << QStringLiteral("Failed to read the export outputs: ")
+                                                  + QString::fromUtf8(error.what());
+            }
+            if (alive)
+                onChanged();
+        }(r, onChanged, alive));
+    });
+    return button;
+}
+
+QToolButton *selectMixSourcePrint(AppContainer &ref, std::function<void()> onChanged)
+{
+    auto *button = chooserButton(QStringLiteral("selectMixSourcePrint"));
+    button->setFixedWidth(155);
+    auto label = [button, r = &ref] {
+        const RouteRef &source = r->read(exportProvider).routeOutput;
+        button->setText((source ? shortenString(source->getDisplayName(), 17) : QStringLiteral("Select Output"))
+                        + QStringLiteral("  \u203A"));
+    };
+    label();
+    // The button follows the model and the route lists.
+    const auto a = ref.read(exportProvider).addListener(label);
+    const auto b = ref.read(routeOutputProvider).addListener(label);
+    QObject::connect(button, &QObject::destroyed, [r = &ref, a, b] {
+        r->read(exportProvider).removeListener(a);
+        r->read(routeOutputProvider).removeListener(b);
+    });
+    AppContainer *r = &ref;
+    QObject::connect(button, &QToolButton::clicked, button, [button, r, onChanged] {
+        openMenu(button, exportMenu(button, *r, [r, onChanged](RouteRef chosen) {
+                     r->read(exportProvider).routeOutput = std::move(chosen);
+                     onChanged();
+                 }));
+        const auto &routes = r->read(routeOutputProvider);
+        if (!routes.routing && routes.exportOutputs->empty())
+            detach(outputChooserServices().getOutputsExport(*r));
+    });
+    return button;
+}
+
+} // namespace cadro

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "core/route_output.h"
+
+#include <QCoro/QCoroTask>
+#include <QWidget>
+
+#include <functional>
+
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QToolButton;
+
+namespace cadro {
+
+class AppContainer;
+class ExportCategory;
+class ScreenContext;
+
+/** Which live list a chooser list is taken from. */
+enum class RouteChoice { every, outputs, buses, exportEvery };
+
+/** The entries of `choice`, taken anew from the live lists, whose display name holds `search` in any case. */
+RouteList chooserRoutes(AppContainer &ref, RouteChoice choice, const QString &search = {});
+
+/** A track's choice: the track (set by hand) and every selected track take it, then none stays selected. */
+void chooseTrackRoute(AppContainer &ref, int index, const RouteRef &route);
+/** "Remove route" of a track: the first entry of the import route list; nothing while it is empty. */
+void removeTrackRoute(AppContainer &ref, int index);
+
+/** The DAW readers the choosers call; tests put stand-ins here. */
+struct OutputChooserServices
+{
+    std::function<QCoro::Task<>(AppContainer &, ScreenContext)> getOutputs;
+    std::function<QCoro::Task<>(AppContainer &)> getOutputsExport;
+    std::function<QCoro::Task<>(AppContainer &)> getOutputsExportSettings;
+};
+OutputChooserServices &outputChooserServices();
+
+/** A search field above a list of routes; picking one calls `onPick`. */
+class RouteSearchList : public QWidget
+{
+    Q_OBJECT
+public:
+    RouteSearchList(AppContainer &ref, RouteChoice choice, const QString &hint, std::function<void(RouteRef)> onPick,
+                    QWidget *parent = nullptr);
+
+    QLineEdit *search() const { return _search; }
+    QListWidget *list() const { return _list; }
+    /** The routes shown, in order. */
+    const RouteList &shown() const { return _shown; }
+    /** Picks the shown route of that display name, as a click does; false when none is shown. */
+    bool pick(const QString &displayName);
+
+private:
+    void fill(const RouteList &routes);
+
+    QLineEdit *_search;
+    QListWidget *_list;
+    RouteList _shown;
+};
+
+/** The route of the class at `index` in the settings table. */
+QToolButton *selectRoutingButton(QWidget *context, AppContainer &ref, int index, std::function<void()> onChanged);
+/** The route of the track at `index` on the routing page. */
+QToolButton *selectRoutingButtonIcon(QWidget *context, AppContainer &ref, int index, std::function<void()> onChanged);
+/** The route of an export category. */
+QToolButton *selectOutputCategory(std::shared_ptr<ExportCategory> category, std::function<void()> onChanged);
+/** The mix source of the prints. */
+QToolButton *selectMixSourcePrint(AppContainer &ref, std::function<void()> onChanged);
+
+/** The menu a chooser button opens (its "chooserMenu" property), for the screen's tests. */
+QMenu *chooserMenu(QToolButton *button);
+
+} // namespace cadro

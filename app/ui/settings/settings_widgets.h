@@ -1,0 +1,37 @@
+#pragma once
+
+#include "state/import_settings_flow.h"
+
+#include <QString>
+
+#include <functional>
+
+class QComboBox;
+class QPushButton;
+class QLabel;
+class QWidget;
+
+namespace cadro {
+
+/** What every page of the settings dialog may ask of the dialog around it. */
+struct SettingsActions
+{
+    /** Rebuilds the whole content from the shared state. */
+    std::function<void()> refresh;
+    std::function<void()> cancel;
+    std::function<void()> confirm;
+    /** Opens the "Restore Settings" alert. */
+    std::function<void()> restore;
+};
+
+/** A drop-down of `options` showing `code`; picking an item calls `onPick` with its code. */
+QComboBox *settingsBox(const SettingOptions &options, const QString &code, std::function<void(QString)> onPick,
+                       int width = 150);
+/** Text in the dialogs' colours; `size` in points. */
+QLabel *settingsLabel(const QString &text, int size = 11, double opacity = 0.85);
+/** The outlined "Restore to default" button of the tab footer and the option dialogs. */
+QPushButton *restoreDefaultButton(std::function<void()> action);
+/** The dialogs' "Cancel" and accent "Save"/"Confirm" buttons, 109 by 30. */
+QWidget *footerButton(const QString &text, bool accent, std::function<void()> action);
+
+} // namespace cadro

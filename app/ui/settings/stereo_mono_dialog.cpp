@@ -1,0 +1,107 @@
+#include "ui/settings/stereo_mono_dialog.h"
+
+#include "core/async.h"
+#include "state/providers.h"
+#include "state/stereo_mono_options.h"
+#include "ui/controls/app_colors.h"
+#include "ui/settings/settings_widgets.h"
+#include "ui/shell/overlay_dialog.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace cadro {
+
+namespace {
+
+class StereoMonoDialog : public OverlayDialog
+{
+public:
+    explicit StereoMonoDialog(AppContainer &container)
+        : OverlayDialog(Placement::centred, {470, 530}, blackAt(0.5))
+        , _ref(container)
+    {
+        setObjectName(QStringLiteral("stereoMonoDialog"));
+        auto *layout = new QVBoxLayout(panel());
+        layout->setContentsMargins(24, 20, 24, 20);
+        layout->addWidget(settingsLabel(QStringLiteral("Stereo-mono conversion settings"), 15, 1));
+        _rows = new QWidget;
+        _rows->setObjectName(QStringLiteral("stereoMonoRows"));
+        _rows->setAttribute(Qt::WA_StyledBackground);
+        _rows->setStyleSheet(QStringLiteral("#stereoMonoRows { background: %1; border-radius: 8px; }")
+                                 .arg(overlayColor.name(QColor::HexArgb)));
+        new QVBoxLayout(_rows);
+        layout->addWidget(_rows);
+        layout->addStretch();
+
+        auto *buttons = new QHBoxLayout;
+        auto *restore = restoreDefaultButton([this] {
+            restoreStereoMonoDefaults(_ref.read(instrumentNotifierProvider).stereoMono);
+            redraw();
+        });
+        buttons->addWidget(restore);
+        buttons->addStretch();
+        buttons->addWidget(footerButton(QStringLiteral("Cancel"), false, [this] { reject(); }));
+        buttons->addWidget(footerButton(QStringLiteral("Save"), true, [this] {
+            detach(saveStereoMono(_ref), this, [this] { accept(); });
+        }));
+        layout->addLayout(buttons);
+        connect(&container.read(instrumentNotifierProvider), &ChangeNotifier::changed, this, &StereoMonoDialog::redraw);
+        redraw();
+    }
+
+private:
+    void redraw()
+    {
+        if (_content) {
+            _content->hide();
+            _content->setParent(nullptr);
+            _content->deleteLater();
+        }
+        _content = new QWidget;
+        auto *grid = new QGridLayout(_content);
+        grid->setContentsMargins(16, 12, 16, 12);
+        grid->addWidget(settingsLabel(QStringLiteral("File content"), 11, 0.6), 0, 0);
+        grid->addWidget(settingsLabel(QStringLiteral("Conversion"), 11, 0.6), 0, 1);
+        const Json &rows = _ref.read(instrumentNotifierProvider).stereoMono;
+        int line = 1;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const Json &row = rows[i];
+            grid->addWidget(settingsLabel(readString(row, "title")), line, 0);
+            SettingOptions options;
+            if (const auto it = row.find("options"); it != row.end() && it->is_array()) {
+                for (const Json &option : *it)
+                    options.push_back({readString(option, "value"), readString(option, "label")});
+            }
+            const int index = int(i);
+            auto *box = settingsBox(options, readString(row, "value"), [this, index](const QString &value) {
+                chooseStereoMonoOption(_ref.read(instrumentNotifierProvider).stereoMono, index, value);
+                redraw();
+            }, 210);
+            box->setObjectName(QStringLiteral("stereoMonoRow%1").arg(index));
+            grid->addWidget(box, line++, 1);
+            auto *divider = new QFrame;
+            divider->setFixedHeight(1);
+            divider->setStyleSheet(QStringLiteral("background: %1;").arg(whiteAt(0.1).name(QColor::HexArgb)));
+            grid->addWidget(divider, line++, 0, 1, 2);
+        }
+        _rows->layout()->addWidget(_content);
+    }
+
+    AppContainer &_ref;
+    QWidget *_rows;
+    QPointer<QWidget> _content;
+};
+
+} // namespace
+
+QCoro::Task<> showStereoMonoConversionOverlay(AppContainer &container)
+{
+    co_await (new StereoMonoDialog(container))->showAndWait();
+}
+
+} // namespace cadro

@@ -1,0 +1,128 @@
+#include "ui/settings/strip_silence_dialog.h"
+
+#include "core/async.h"
+#include "state/providers.h"
+#include "state/strip_silence_options.h"
+#include "ui/controls/app_colors.h"
+#include "ui/settings/settings_widgets.h"
+#include "ui/shell/overlay_dialog.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSlider>
+#include <QVBoxLayout>
+
+namespace cadro {
+
+namespace {
+
+/** The dialog of one DAW; its values live in InstrumentNotifier, only the snapshot here. */
+class StripSilenceDialog : public OverlayDialog
+{
+public:
+    StripSilenceDialog(StripSilenceDaw daw, AppContainer &container)
+        : OverlayDialog(Placement::centred, {550, 390}, blackAt(0.5))
+        , _options(daw, container.read(instrumentNotifierProvider))
+    {
+        setObjectName(QStringLiteral("stripSilenceDialog"));
+        auto *layout = new QVBoxLayout(panel());
+        layout->setContentsMargins(24, 20, 24, 20);
+        layout->addWidget(settingsLabel(_options.title(), 15, 1));
+        auto *rows = new QWidget;
+        rows->setObjectName(QStringLiteral("stripSilenceRows"));
+        rows->setAttribute(Qt::WA_StyledBackground);
+        rows->setStyleSheet(QStringLiteral("#stripSilenceRows { background: %1; border-radius: 8px; }")
+                                .arg(overlayColor.name(QColor::HexArgb)));
+        auto *grid = new QGridLayout(rows);
+        grid->setContentsMargins(16, 14, 16, 14);
+        grid->setVerticalSpacing(14);
+        for (int row = 0; row < int(_options.rows().size()); ++row) {
+            const StripSilenceRow &r = _options.rows()[size_t(row)];
+            auto *label = settingsLabel(r.label);
+            label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            label->setFixedWidth(130);
+            grid->addWidget(label, row, 0);
+            auto *slider = new QSlider(Qt::Horizontal);
+            slider->setObjectName(r.key + QStringLiteral("Slider"));
+            slider->setRange(0, _options.sliderMaximum(row));
+            connect(slider, &QSlider::valueChanged, this, [this, row](int position) {
+                _options.setFromSlider(row, position);
+                redraw();
+            });
+            grid->addWidget(slider, row, 1);
+            auto *field = new QLineEdit;
+            field->setObjectName(r.key + QStringLiteral("Field"));
+            field->setFixedWidth(50);
+            field->setAlignment(Qt::AlignRight);
+            field->setStyleSheet(QStringLiteral("QLineEdit { color: white; background: %1; border: 1px solid %2;"
+                                                " border-radius: 4px; }")
+                                     .arg(whiteAt(0.06).name(QColor::HexArgb), whiteAt(0.15).name(QColor::HexArgb)));
+            // Only Return takes the text; leaving the field keeps it as typed.
+            connect(field, &QLineEdit::returnPressed, this, [this, row, field] {
+                if (_options.submitText(row, field->text()))
+                    redraw();
+            });
+            grid->addWidget(field, row, 2);
+            grid->addWidget(settingsLabel(r.unit), row, 3);
+            _sliders.push_back(slider);
+            _fields.push_back(field);
+        }
+        layout->addWidget(rows);
+        layout->addStretch();
+
+        auto *buttons = new QHBoxLayout;
+        auto *restore = restoreDefaultButton([this] {
+            _options.restoreDefaults();
+            redraw();
+        });
+        buttons->addWidget(restore);
+        buttons->addStretch();
+        buttons->addWidget(footerButton(QStringLiteral("Cancel"), false, [this] {
+            _options.cancel();
+            reject();
+        }));
+        buttons->addWidget(footerButton(QStringLiteral("Save"), true, [this] {
+            // A failed write leaves the dialog open; the error goes to the uncaught-error report.
+            detach(_options.save(), this, [this] { accept(); });
+        }));
+        layout->addLayout(buttons);
+        redraw();
+    }
+
+private:
+    /** Every field from the current values, which drops text typed and not taken. */
+    void redraw()
+    {
+        for (int row = 0; row < int(_sliders.size()); ++row) {
+            QSignalBlocker block(_sliders[size_t(row)]);
+            _sliders[size_t(row)]->setValue(_options.sliderPosition(row));
+            _fields[size_t(row)]->setText(_options.displayText(row));
+        }
+    }
+
+    StripSilenceOptions _options;
+    std::vector<QSlider *> _sliders;
+    std::vector<QLineEdit *> _fields;
+};
+
+QCoro::Task<> showFor(StripSilenceDaw daw, AppContainer &container)
+{
+    co_await (new StripSilenceDialog(daw, container))->showAndWait();
+}
+
+} // namespace
+
+QCoro::Task<> showStripSilenceOverlay(AppContainer &container)
+{
+    co_await showFor(StripSilenceDaw::proTools, container);
+}
+
+QCoro::Task<> showStripSilenceLogicOverlay(AppContainer &container)
+{
+    co_await showFor(StripSilenceDaw::logicPro, container);
+}
+
+} // namespace cadro

@@ -1,0 +1,371 @@
+#include "ui/shell/cadro_app_bar.h"
+
+#include "core/async.h"
+#include "core/logging.h"
+#include "core/string_functions.h"
+#include "daw/pro_tools/pro_tools_outputs.h"
+#include "platform/platform.h"
+#include "platform/preferences.h"
+#include "state/providers.h"
+#include "ui/controls/app_colors.h"
+#include "ui/controls/cadro_checkbox.h"
+#include "ui/controls/spinner.h"
+#include "ui/sessions/session_dialogs.h"
+#include "ui/settings/export_settings_dialog.h"
+#include "ui/settings/settings_dialog.h"
+#include "ui/shell/navigator.h"
+#include "ui/shell/panel_overlay.h"
+#include "ui/shell/pending_workspace.h"
+
+#include <QFrame>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <functional>
+
+namespace cadro {
+
+namespace {
+
+constexpr auto multiSession = "@@@MULTI@@@";
+constexpr int barHeight = 92;
+
+bool meansNoSession(const QString &name)
+{
+    return name.isEmpty() || name == QLatin1String(SessionInfoNotifier::proToolsClosed)
+           || name == QLatin1String(SessionInfoNotifier::logicClosed);
+}
+
+/** A row that reports a click anywhere on it. */
+class ClickableRow : public QWidget
+{
+public:
+    ClickableRow(std::function<void()> onClick, QWidget *parent)
+        : QWidget(parent)
+        , _onClick(std::move(onClick))
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            _onClick();
+    }
+
+private:
+    std::function<void()> _onClick;
+};
+
+QLabel *barLabel(const QString &text, double opacity, QWidget *parent, const char *name)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; background: transparent;")
+                             .arg(whiteAt(opacity).name(QColor::HexArgb)));
+    return label;
+}
+
+QLabel *downArrow(QWidget *parent)
+{
+    return barLabel(QStringLiteral("\u25BE"), 0.7, parent, "downArrow");
+}
+
+QToolButton *iconButton(const QIcon &icon, const QString &tooltip, const char *name, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setIcon(icon);
+    button->setToolTip(tooltip);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+} // namespace
+
+QString kilohertzText(double khz)
+{
+    QString text = QString::number(khz, 'g', QLocale::FloatingPointShortest);
+    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+SessionLine sessionLineOf(const UtilityStates &flags, const SessionInfoNotifier &session, bool isReady)
+{
+    const QString &name = session.sessionName;
+    if (meansNoSession(name)) {
+        if (session.isLoading)
+            return {SessionLine::Case::opening, QStringLiteral("Opening your session"), {}};
+        if (!isReady)
+            return {};
+        return {SessionLine::Case::noSession, QStringLiteral("No session currently open"), {}};
+    }
+    if (name == QLatin1String(multiSession)) {
+        if (!isReady)
+            return {};
+        return {SessionLine::Case::multiple, QStringLiteral("Multiple sessions detected"), {}};
+    }
+    const QString label = flags.currentDaw == QLatin1String("Pro Tools") ? QStringLiteral("Current Pro Tools session: ")
+                                                                          : QStringLiteral("Current Logic Pro project: ");
+    const QString text = flags.runningDaw == QLatin1String("protools")
+                             ? shortenString(name, 14) + QStringLiteral(" (") + kilohertzText(session.sampleRateKhz)
+                                   + QStringLiteral("kHz - ") + session.bitDepth + QStringLiteral("bit)")
+                             : shortenString(name, 20);
+    return {SessionLine::Case::open, text, label};
+}
+
+// ---- actions ----
+
+AppBarActions::AppBarActions(QWidget *bar, AppContainer &container)
+    : _bar(bar)
+    , _ref(container)
+{
+}
+
+QCoro::Task<> AppBarActions::openModuleSettings()
+{
+    if (_ref.read(utilityStatesProvider).currentModule == QLatin1String("Export"))
+        co_await showExportSettings(_ref);
+    else
+        co_await showSettings(_ref);
+}
+
+void AppBarActions::tapSession(SessionLine::Case kind)
+{
+    const QString runningDaw = _ref.read(utilityStatesProvider).runningDaw;
+    console(QStringLiteral("current daw is ") + runningDaw);
+    if (kind == SessionLine::Case::multiple) {
+        sessionDialogAll(_bar, _ref);
+        return;
+    }
+    if (runningDaw == QLatin1String("protools"))
+        sessionDialogProTools(_bar, _ref);
+    else if (runningDaw == QLatin1String("logic"))
+        sessionDialogLogicPro(_bar, _ref);
+    else if (runningDaw == QLatin1String("none") && kind == SessionLine::Case::noSession)
+        sessionDialogNone(_bar, _ref);
+    else if (runningDaw == QLatin1String("none") || runningDaw == QLatin1String("all"))
+        sessionDialogAll(_bar, _ref);
+}
+
+QCoro::Task<> AppBarActions::setRouting(bool value)
+{
+    RouteOutputNotifier &routes = _ref.read(routeOutputProvider);
+    routes.setRoutingActive(value);
+    platform().preferences().setBool(QStringLiteral("isRoutingActive"), routes.routing);
+    if (routes.routing)
+        detach(getOutputs(_ref, screenContext(_bar, _ref)));
+    co_return;
+}
+
+QCoro::Task<> AppBarActions::refreshIo()
+{
+    _ref.read(routeOutputProvider).routeOutputs->clear();
+    co_await getOutputs(_ref, screenContext(_bar, _ref));
+}
+
+QCoro::Task<> AppBarActions::setMoveTracks(bool value)
+{
+    RouteOutputNotifier &routes = _ref.read(routeOutputProvider);
+    routes.setMoveTracksToFolder(value);
+    platform().preferences().setBool(QStringLiteral("moveTracks"), routes.moveTracks);
+    co_return;
+}
+
+void AppBarActions::refreshSession()
+{
+    _ref.read(routeOutputProvider).exportOutputs->clear();
+    ExportDataModel &exportData = _ref.read(exportProvider);
+    exportData.sessionTracks->clear();
+    exportData.prints.clear();
+    navigatorKey().push(makeExportMain());
+}
+
+// ---- the bar ----
+
+CadroAppBar::CadroAppBar(bool isReady, bool hideRouting, bool showRefreshSession, QWidget *parent)
+    : CadroAppBar(isReady, hideRouting, showRefreshSession, appContainer(), parent)
+{
+}
+
+CadroAppBar::CadroAppBar(bool isReady, bool hideRouting, bool showRefreshSession, AppContainer &container,
+                         QWidget *parent)
+    : QWidget(parent)
+    , _isReady(isReady)
+    , _hideRouting(hideRouting)
+    , _showRefreshSession(showRefreshSession)
+    , _ref(container)
+    , _actions(this, container)
+{
+    setObjectName(QStringLiteral("CadroAppBar"));
+    setFixedHeight(barHeight);
+    _column = new QVBoxLayout(this);
+    _column->setContentsMargins(16, 6, 16, 6);
+    _column->setSpacing(4);
+    _settingsRow = buildSettingsRow();
+    _column->addWidget(_settingsRow);
+    auto *separator = new QFrame(this);
+    separator->setObjectName(QStringLiteral("separator"));
+    separator->setFixedHeight(1);
+    separator->setStyleSheet(QStringLiteral("background: %1;").arg(whiteAt(0.1).name(QColor::HexArgb)));
+    _column->addWidget(separator);
+    _line = buildSessionLine();
+    _column->addWidget(_line);
+    for (ChangeNotifier *watched : std::initializer_list<ChangeNotifier *>{
+             &container.read(utilityStatesProvider), &container.read(sessionInfoProvider),
+             &container.read(routeOutputProvider)})
+        connect(watched, &ChangeNotifier::changed, this, &CadroAppBar::rebuild);
+}
+
+QSize CadroAppBar::sizeHint() const
+{
+    return {QWidget::sizeHint().width(), barHeight};
+}
+
+void CadroAppBar::rebuild()
+{
+    // Every redraw recomputes the rows from the state; nothing is kept between them.
+    QWidget *settings = buildSettingsRow();
+    delete _column->replaceWidget(_settingsRow, settings);
+    _settingsRow->hide();
+    _settingsRow->deleteLater();
+    _settingsRow = settings;
+    QWidget *line = buildSessionLine();
+    delete _column->replaceWidget(_line, line);
+    _line->hide();
+    _line->deleteLater();
+    _line = line;
+}
+
+QWidget *CadroAppBar::buildSettingsRow()
+{
+    auto *row = new QWidget(this);
+    row->setObjectName(QStringLiteral("settingsRow"));
+    row->setFixedHeight(34);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const QString module = _ref.read(utilityStatesProvider).currentModule;
+    const bool exportModule = module == QLatin1String("Export");
+    if ((module == QLatin1String("Import") && _isReady) || exportModule) {
+        auto *button = new QPushButton(exportModule ? QStringLiteral("Export settings") : QStringLiteral("Import settings"), row);
+        button->setObjectName(QStringLiteral("settingsButton"));
+        button->setIcon(QIcon::fromTheme(QStringLiteral("preferences-system"),
+                                         style()->standardIcon(QStyle::SP_FileDialogDetailedView)));
+        button->setFlat(true);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-size: 13px; border: none; padding: 4px 8px; }"
+                                             "QPushButton:hover { background: %2; border-radius: 6px; }")
+                                  .arg(whiteAt(0.85).name(QColor::HexArgb), whiteAt(0.08).name(QColor::HexArgb)));
+        connect(button, &QPushButton::clicked, this, [this] { detach(_actions.openModuleSettings()); });
+        layout->addWidget(button);
+    }
+    layout->addStretch(1);
+    return row;
+}
+
+QWidget *CadroAppBar::buildSessionLine()
+{
+    const SessionLine line = sessionLineOf(_ref.read(utilityStatesProvider), _ref.read(sessionInfoProvider), _isReady);
+    auto *row = new QWidget(this);
+    row->setObjectName(QStringLiteral("sessionLine"));
+    row->setFixedHeight(30);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    switch (line.kind) {
+    case SessionLine::Case::nothing:
+        break;
+    case SessionLine::Case::opening:
+        layout->addWidget(barLabel(line.text, 0.85, row, "sessionText"));
+        layout->addWidget(new Spinner(14, row));
+        break;
+    case SessionLine::Case::noSession:
+    case SessionLine::Case::multiple: {
+        auto *tap = new ClickableRow([this, kind = line.kind] { _actions.tapSession(kind); }, row);
+        tap->setObjectName(QStringLiteral("sessionPart"));
+        auto *inner = new QHBoxLayout(tap);
+        inner->setContentsMargins(0, 0, 0, 0);
+        inner->setSpacing(4);
+        inner->addWidget(barLabel(line.text, 0.85, tap, "sessionText"));
+        inner->addWidget(downArrow(tap));
+        layout->addWidget(tap);
+        break;
+    }
+    case SessionLine::Case::open: {
+        auto *tap = new ClickableRow([this] { _actions.tapSession(SessionLine::Case::open); }, row);
+        tap->setObjectName(QStringLiteral("sessionPart"));
+        auto *inner = new QHBoxLayout(tap);
+        inner->setContentsMargins(0, 0, 0, 0);
+        inner->setSpacing(0);
+        inner->addWidget(barLabel(line.label, 0.6, tap, "sessionLabel"));
+        auto *text = barLabel(line.text, 1.0, tap, "sessionText");
+        text->setStyleSheet(text->styleSheet() + QStringLiteral(" font-weight: 600;"));
+        inner->addWidget(text);
+        inner->addSpacing(4);
+        inner->addWidget(downArrow(tap));
+        layout->addWidget(tap);
+        layout->addStretch(1);
+        layout->addWidget(buildWorkspaceControl(row));
+        return row;
+    }
+    }
+    layout->addStretch(1);
+    return row;
+}
+
+QWidget *CadroAppBar::buildWorkspaceControl(QWidget *parent)
+{
+    auto *control = new QWidget(parent);
+    auto *layout = new QHBoxLayout(control);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    const RouteOutputNotifier &routes = _ref.read(routeOutputProvider);
+    const QIcon refresh = QIcon::fromTheme(QStringLiteral("view-refresh"), style()->standardIcon(QStyle::SP_BrowserReload));
+    if (!_hideRouting) {
+        control->setObjectName(QStringLiteral("routingControl"));
+        auto *box = new CadroCheckbox(routes.routing, [this](bool value) { detach(_actions.setRouting(value)); }, control);
+        box->setObjectName(QStringLiteral("routingSwitch"));
+        layout->addWidget(box);
+        layout->addWidget(barLabel(QStringLiteral("Routing"), 0.85, control, "routingLabel"));
+        auto *io = iconButton(refresh, QStringLiteral("Refresh I/O"), "refreshIo", control);
+        connect(io, &QToolButton::clicked, this, [this] { detach(_actions.refreshIo()); });
+        layout->addWidget(io);
+    } else if (!_showRefreshSession) {
+        control->setObjectName(QStringLiteral("moveTracksControl"));
+        const bool proTools = _ref.read(utilityStatesProvider).currentDaw == QLatin1String("Pro Tools");
+        auto *box = new CadroCheckbox(proTools && routes.moveTracks,
+                                      [this](bool value) { detach(_actions.setMoveTracks(value)); }, control);
+        box->setObjectName(QStringLiteral("moveTracksSwitch"));
+        layout->addWidget(box);
+        layout->addWidget(barLabel(QStringLiteral("Move tracks"), 0.85, control, "moveTracksLabel"));
+        auto *info = new QLabel(control);
+        info->setObjectName(QStringLiteral("moveTracksInfo"));
+        info->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(14, 14));
+        info->setToolTip(proTools ? QStringLiteral("If the output routing matches an existing routing folder, \n"
+                                                   "newly imported tracks will be automatically inserted into that \n"
+                                                   "folder and routed accordingly.")
+                                  : QStringLiteral("This feature will come soon in Logic Pro"));
+        layout->addWidget(info);
+        // Faded but still operable while Logic Pro is the DAW.
+        auto *fade = new QGraphicsOpacityEffect(control);
+        fade->setOpacity(proTools ? 1.0 : 0.3);
+        control->setGraphicsEffect(fade);
+    } else {
+        control->setObjectName(QStringLiteral("refreshSessionControl"));
+        auto *button = iconButton(refresh, QStringLiteral("Refresh session"), "refreshSession", control);
+        connect(button, &QToolButton::clicked, this, [this] { _actions.refreshSession(); });
+        layout->addWidget(button);
+    }
+    return control;
+}
+
+} // namespace cadro

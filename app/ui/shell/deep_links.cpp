@@ -1,0 +1,179 @@
+#include "ui/shell/deep_links.h"
+
+#include "core/app_container.h"
+#include "core/async.h"
+#include "core/logging.h"
+#include "daw/logic/logic_batch_import.h"
+#include "daw/pro_tools/pro_tools_strip_silence.h"
+#include "platform/backend_client.h"
+#include "platform/deep_link_source.h"
+#include "platform/platform.h"
+#include "platform/samply_token.h"
+#include "platform/window_manager.h"
+#include "state/providers.h"
+#include "state/samply_projects.h"
+#include "state/utility_states.h"
+#include "ui/account/login.h"
+#include "ui/account/onboarding.h"
+#include "ui/controls/app_colors.h"
+#include "ui/controls/cadro_text_button.h"
+#include "ui/settings/settings_dialog.h"
+#include "ui/shell/navigator.h"
+#include "ui/shell/overlay_dialog.h"
+#include "ui/shell/pending_workspace.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace cadro {
+
+namespace {
+
+QCoro::Task<> storeLinkedSamplyToken(QString token)
+{
+    co_await writeSamplyToken(token);
+    qCInfo(lcApp).noquote() << "Samply token received; the Samply projects list will be refreshed.";
+    deepLinkHooks().refreshSamplyProjects();
+    qCInfo(lcApp).noquote() << "Samply projects list refreshed.";
+}
+
+QCoro::Task<> routeLink(QString name, AppContainer &container)
+{
+    if (!platform().backend().currentSession())
+        co_return;
+    UtilityStates &states = container.read(utilityStatesProvider);
+    if (name == QStringLiteral("import")) {
+        states.setCurrentModule(QStringLiteral("Import"));
+        co_await platform().windowManager().show();
+        navigatorKey().push(makeHome(false));
+    } else if (name == QStringLiteral("export")) {
+        states.setCurrentModule(QStringLiteral("Export"));
+        co_await platform().windowManager().show();
+        navigatorKey().push(makeExportMain());
+    }
+}
+
+QCoro::Task<> runLinkFunction(QString name, AppContainer &container)
+{
+    if (name == QStringLiteral("stripSilence")) {
+        if (container.read(utilityStatesProvider).currentDaw == QStringLiteral("Pro Tools"))
+            co_await exteralStripSilence();
+        else
+            co_await stripSilenceSelectedTracksLogicPro(container);
+    } else if (name == QStringLiteral("settings")) {
+        detach(showSettings(container));
+    } else if (name == QStringLiteral("onboarding")) {
+        navigatorKey().push(new Onboarding);
+    } else if (name == QStringLiteral("quit")) {
+        deepLinkHooks().exitProcess(0);
+    } else if (name == QStringLiteral("logout")) {
+        co_await platform().backend().signOut();
+        navigatorKey().pushAndClear(new Login(std::nullopt));
+    }
+}
+
+QLabel *linkAlertLabel(const QString &text, int size, bool bold)
+{
+    auto *label = new QLabel(text);
+    // Title and message come from outside: shown as plain text, never as markup.
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3;")
+                             .arg(bold ? QStringLiteral("white") : QStringLiteral("rgba(255, 255, 255, 179)"))
+                             .arg(size)
+                             .arg(bold ? 600 : 400));
+    return label;
+}
+
+QCoro::Task<> openLinkAlert(QPointer<OverlayDialog> alert)
+{
+    if (alert)
+        co_await alert->showAndWait();
+}
+
+void showLinkAlert(const QString &title, const QString &message)
+{
+    constexpr int width = 400;
+    constexpr int margin = 22;
+    QLabel *heading = linkAlertLabel(title, 15, true);
+    heading->setObjectName(QStringLiteral("deepLinkDialogTitle"));
+    QLabel *content = linkAlertLabel(message, 13, false);
+    content->setObjectName(QStringLiteral("deepLinkDialogMessage"));
+    // The panel has a fixed size: as tall as the wrapped texts need.
+    const int textWidth = width - 2 * margin;
+    const int height = 2 * 18 + heading->heightForWidth(textWidth) + content->heightForWidth(textWidth) + 2 * 12 + 36;
+
+    auto *alert = new OverlayDialog(OverlayDialog::Placement::centred, {width, std::max(height, 150)}, blackAt(0.4));
+    alert->setObjectName(QStringLiteral("deepLinkDialog"));
+    auto *column = new QVBoxLayout(alert->panel());
+    column->setContentsMargins(margin, 18, margin, 18);
+    column->setSpacing(12);
+    column->addWidget(heading);
+    column->addWidget(content, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    QPointer<OverlayDialog> guard(alert);
+    buttons->addWidget(new CadroTextButton([guard] { if (guard) guard->accept(); }, CadroTextButtonVariant::ghost, Sizes::sm,
+                                           QStringLiteral("Close")));
+    column->addLayout(buttons);
+    detach(openLinkAlert(guard));
+}
+
+void exitProcessAtOnce(int code)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(code);
+}
+
+} // namespace
+
+DeepLinkHooks &deepLinkHooks()
+{
+    static DeepLinkHooks hooks{[] { invalidateSamplyProjects(appContainer()); }, &exitProcessAtOnce};
+    return hooks;
+}
+
+QCoro::Task<> handleDeepLink(QString link, AppContainer &container)
+{
+    const DeepLinkRequest request = readDeepLink(link);
+    if (container.read(utilityStatesProvider).isBusy)
+        co_return;
+
+    if (request.samply)
+        co_await storeLinkedSamplyToken(request.token);
+    if (request.signin && !request.token.isEmpty())
+        navigatorKey().push(new Login(request.token));
+    if (request.route)
+        co_await routeLink(request.name, container);
+    if (request.functions)
+        co_await runLinkFunction(request.name, container);
+    if (request.dialog)
+        showLinkAlert(request.title, request.message);
+}
+
+DeepLinkSubscription::DeepLinkSubscription(DeepLinkSource &source, AppContainer &container)
+{
+    // The container lives for the whole run, so handlers may outlast this subscription.
+    AppContainer *shared = &container;
+    const QStringList early = source.takePending();
+    _connection = QObject::connect(&source, &DeepLinkSource::linkReceived, &source,
+                                   [shared](const QString &link) { detach(handleDeepLink(link, *shared)); });
+    for (const QString &link : early)
+        detach(handleDeepLink(link, *shared));
+}
+
+DeepLinkSubscription::~DeepLinkSubscription()
+{
+    QObject::disconnect(_connection);
+}
+
+} // namespace cadro

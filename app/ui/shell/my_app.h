@@ -1,0 +1,63 @@
+#pragma once
+
+#include "ui/shell/start_up_steps.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+class QStackedWidget;
+
+namespace cadro {
+
+class AppContainer;
+class BackendClient;
+class Preferences;
+
+/**
+ * The root screen: hosts the navigator's screens, keeps the window alive when it is closed
+ * (it only hides), owns the two application hot keys and starts the companion programs and
+ * the deep-link subscription. It keeps the start-up steps for as long as it lives.
+ */
+class MyApp : public QWidget
+{
+    Q_OBJECT
+public:
+    MyApp(StartUpSteps steps, AppContainer &container, QWidget *parent = nullptr);
+    ~MyApp() override;
+
+    QStackedWidget *screens() const { return _screens; }
+    /** How often the root has been rebuilt; the window events and set-up steps rebuild it. */
+    int rebuilds() const { return _rebuilds; }
+
+    static const QString quitHotKeyId;
+    static const QString killSwitchHotKeyId;
+
+private:
+    void initState();
+    // The window and key steps touch only the platform; what follows them touches the root.
+    static QCoro::Task<> _initWindow();
+    QCoro::Task<> _addHotkey();
+    static QCoro::Task<> _quit();
+    // Key handlers take the root by value: the handler object may go while its task waits.
+    static QCoro::Task<> _onQuitKey(QPointer<MyApp> self);
+    static QCoro::Task<> _onKillSwitchKey(QPointer<MyApp> self);
+    QCoro::Task<> _killSwith();
+    static QCoro::Task<> _simulateShow();
+    static QCoro::Task<> _simulateHide();
+    void onWindowClose();
+    void onWindowFocus();
+    void onWindowRestore();
+    void rebuild();
+
+    StartUpSteps _steps;
+    AppContainer &_container;
+    BackendClient &_client;
+    Preferences *_preferences = nullptr;
+    QStackedWidget *_screens;
+    int _rebuilds = 0;
+};
+
+} // namespace cadro

@@ -1,0 +1,200 @@
+#include "ui/shell/side_bar.h"
+
+#include "core/async.h"
+#include "core/logging.h"
+#include "daw/manager_repository.h"
+#include "platform/backend_client.h"
+#include "platform/launch_url.h"
+#include "platform/platform.h"
+#include "platform/settings.h"
+#include "state/providers.h"
+#include "ui/account/login.h"
+#include "ui/account/onboarding.h"
+#include "ui/controls/app_colors.h"
+#include "ui/import/home.h"
+#include "ui/shell/navigator.h"
+#include "ui/shell/pending_workspace.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace cadro {
+
+namespace {
+
+constexpr int railWidth = 72;
+
+QPushButton *moduleButton(const QString &letter, const QString &caption, QWidget *parent)
+{
+    auto *button = new QPushButton(parent);
+    button->setObjectName(caption);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFixedSize(56, 64);
+    auto *column = new QVBoxLayout(button);
+    column->setContentsMargins(0, 6, 0, 6);
+    column->setSpacing(2);
+    auto *big = new QLabel(letter, button);
+    big->setAlignment(Qt::AlignCenter);
+    big->setStyleSheet(QStringLiteral("color: white; font-size: 20px; font-weight: 700; background: transparent;"));
+    auto *small = new QLabel(caption, button);
+    small->setAlignment(Qt::AlignCenter);
+    small->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; background: transparent;")
+                             .arg(whiteAt(0.7).name(QColor::HexArgb)));
+    for (QLabel *label : {big, small}) {
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        column->addWidget(label);
+    }
+    return button;
+}
+
+QString moduleButtonStyle(bool active)
+{
+    return QStringLiteral("QPushButton { background: transparent; border: 1px solid %1; border-radius: 10px; }"
+                          "QPushButton:hover { background: %2; }")
+        .arg(active ? whiteAt(0.6).name(QColor::HexArgb) : QStringLiteral("transparent"),
+             whiteAt(0.06).name(QColor::HexArgb));
+}
+
+} // namespace
+
+// ---- actions ----
+
+SideBarActions::SideBarActions(AppContainer &container)
+    : _ref(container)
+{
+}
+
+void SideBarActions::openImport()
+{
+    _ref.read(utilityStatesProvider).setCurrentModule(QStringLiteral("Import"));
+    navigatorKey().push(new Home(false, _ref));
+}
+
+void SideBarActions::openExport()
+{
+    _ref.read(utilityStatesProvider).setCurrentModule(QStringLiteral("Export"));
+    const QWidget *current = navigatorKey().current();
+    console(current ? QString::fromLatin1(current->metaObject()->className()) + QStringLiteral(" ")
+                          + current->objectName()
+                    : QStringLiteral("no screen"));
+    navigatorKey().push(makeExportMain());
+}
+
+QCoro::Task<> SideBarActions::openAccount()
+{
+    co_await launchUrl(_ref.read(webSettingsProvider).webDomain + QStringLiteral("/account"));
+}
+
+QCoro::Task<> SideBarActions::openManual()
+{
+    co_await launchUrl(webPageUrl(platform().preferences(), manualUrlKey, defaultManualUrl));
+}
+
+QCoro::Task<> SideBarActions::openFeatureRequest()
+{
+    co_await launchUrl(webPageUrl(platform().preferences(), featureRequestUrlKey, defaultFeatureRequestUrl));
+}
+
+QCoro::Task<> SideBarActions::openReportIssue()
+{
+    co_await launchUrl(webPageUrl(platform().preferences(), reportIssueUrlKey, defaultReportIssueUrl));
+}
+
+void SideBarActions::openOnboarding()
+{
+    navigatorKey().push(new Onboarding);
+}
+
+QCoro::Task<> SideBarActions::signOut(AppContainer &container)
+{
+    co_await platform().backend().signOut();
+    // Gone before anything redraws: whoever reads the lists next finds them empty.
+    InstrumentNotifier &instruments = container.read(instrumentNotifierProvider);
+    instruments.tracks = std::make_shared<InstrumentList>();
+    instruments.history = Json::array();
+    container.read(fileProvider).files = std::make_shared<FileList>();
+    container.read(utilityStatesProvider).setCurrentModule(QStringLiteral("Import"));
+    try {
+        co_await requestManager(QStringLiteral("/logout"));
+    } catch (const std::exception &error) {
+        console(QStringLiteral("Error logging out: ") + what(error));
+    }
+    navigatorKey().push(new Login(std::nullopt));
+}
+
+// ---- the rail ----
+
+SideBar::SideBar(AppContainer &container, QWidget *parent)
+    : QWidget(parent)
+    , _ref(container)
+    , _actions(container)
+{
+    setObjectName(QStringLiteral("builSidebar"));
+    setFixedWidth(railWidth);
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#builSidebar { background: %1; border-right: 1px solid %2; }")
+                      .arg(overlayColor.name(QColor::HexArgb), whiteAt(0.06).name(QColor::HexArgb)));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(8, 16, 8, 16);
+    column->setSpacing(10);
+    _import = moduleButton(QStringLiteral("I"), QStringLiteral("Import"), this);
+    connect(_import, &QPushButton::clicked, this, [this] { _actions.openImport(); });
+    column->addWidget(_import, 0, Qt::AlignHCenter);
+    _export = moduleButton(QStringLiteral("E"), QStringLiteral("Export"), this);
+    connect(_export, &QPushButton::clicked, this, [this] { _actions.openExport(); });
+    column->addWidget(_export, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    _menu = new QPushButton(QStringLiteral("\u22EE"), this);
+    _menu->setObjectName(QStringLiteral("accountMenu"));
+    _menu->setCursor(Qt::PointingHandCursor);
+    _menu->setFixedSize(40, 40);
+    _menu->setStyleSheet(QStringLiteral("QPushButton { color: white; font-size: 20px; background: transparent; border: none;"
+                                        " border-radius: 20px; } QPushButton:hover { background: %1; }")
+                             .arg(whiteAt(0.08).name(QColor::HexArgb)));
+    connect(_menu, &QPushButton::clicked, this, &SideBar::showAccountMenu);
+    column->addWidget(_menu, 0, Qt::AlignHCenter);
+    connect(&container.read(utilityStatesProvider), &ChangeNotifier::changed, this, &SideBar::rebuild);
+    rebuild();
+}
+
+void SideBar::rebuild()
+{
+    const QString module = _ref.read(utilityStatesProvider).currentModule;
+    _import->setStyleSheet(moduleButtonStyle(module == QLatin1String("Import")));
+    _export->setStyleSheet(moduleButtonStyle(module == QLatin1String("Export")));
+}
+
+void SideBar::showAccountMenu()
+{
+    // A popup, not exec(): the menu must not run an event loop of its own.
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("accountMenuPopup"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const auto icon = [this](const char *name, QStyle::StandardPixmap fallback) {
+        return QIcon::fromTheme(QString::fromLatin1(name), style()->standardIcon(fallback));
+    };
+    menu->addAction(icon("avatar-default", QStyle::SP_DirHomeIcon), QStringLiteral("Account"), this,
+                    [this] { detach(_actions.openAccount()); });
+    menu->addAction(icon("help-contents", QStyle::SP_DialogHelpButton), QStringLiteral("Manual"), this,
+                    [this] { detach(_actions.openManual()); });
+    menu->addAction(icon("dialog-information", QStyle::SP_MessageBoxInformation), QStringLiteral("Feature request"),
+                    this, [this] { detach(_actions.openFeatureRequest()); });
+    menu->addAction(icon("tools-report-bug", QStyle::SP_MessageBoxWarning), QStringLiteral("Report issue"), this,
+                    [this] { detach(_actions.openReportIssue()); });
+    menu->addAction(icon("help-about", QStyle::SP_MessageBoxQuestion), QStringLiteral("Onboarding"), this,
+                    [this] { _actions.openOnboarding(); });
+    AppContainer *container = &_ref;
+    menu->addAction(icon("system-log-out", QStyle::SP_DialogCloseButton), QStringLiteral("Log out"), this,
+                    [container] { detach(SideBarActions::signOut(*container)); });
+    menu->popup(_menu->mapToGlobal(QPoint(_menu->width(), 0)));
+}
+
+QWidget *builSidebar(AppContainer &ref)
+{
+    return new SideBar(ref);
+}
+
+} // namespace cadro

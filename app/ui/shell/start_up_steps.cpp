@@ -1,0 +1,75 @@
+#include "ui/shell/start_up_steps.h"
+
+#include "core/app_container.h"
+#include "core/logging.h"
+#include "daw/companion_programs.h"
+#include "platform/permissions.h"
+#include "platform/platform.h"
+#include "ui/account/login.h"
+#include "ui/shell/deep_links.h"
+#include "ui/shell/update_prompt.h"
+
+#include <QWidget>
+
+#include <memory>
+
+namespace cadro {
+
+namespace {
+
+void sayNotYet(const QString &step)
+{
+    qCInfo(lcApp).noquote() << step + QStringLiteral(": not available yet");
+}
+
+QCoro::Task<> notYet(QString step)
+{
+    sayNotYet(step);
+    co_return;
+}
+
+StartUpStep notAvailableYet(const char *step)
+{
+    return [name = QString::fromLatin1(step)] { return notYet(name); };
+}
+
+} // namespace
+
+StartUpSteps::StartUpSteps()
+    : requestAutomationPermissions(notAvailableYet("requestAutomationPermissions"))
+    , requestAssistiveAccess(notAvailableYet("requestAssistiveAccess"))
+    , checkAccessibilityPermissions(notAvailableYet("checkAccessibilityPermissions"))
+    , runUpdater(notAvailableYet("updater"))
+    , initLocalServer(notAvailableYet("initLocalServer"))
+    , restartLocalServer(notAvailableYet("restart of the local server"))
+    , managerKeepAlive(notAvailableYet("managerCadroManager"))
+    , initDeepLinks([](DeepLinkSource &) { sayNotYet(QStringLiteral("initDeepLinks")); })
+    , cancelDeepLinks([] {})
+    , createHome([]() -> QWidget * {
+        auto *home = new QWidget;
+        home->setObjectName(QStringLiteral("emptyHome"));
+        return home;
+    })
+{
+}
+
+StartUpSteps accountStartUpSteps()
+{
+    StartUpSteps steps;
+    steps.requestAutomationPermissions = &cadro::requestAutomationPermissions;
+    steps.requestAssistiveAccess = &cadro::requestAssistiveAccess;
+    steps.checkAccessibilityPermissions = &cadro::checkAccessibilityPermissions;
+    steps.initLocalServer = [] { return cadro::initLocalServer(platform().backend()); };
+    steps.restartLocalServer = [] { return cadro::restartLocalServer(platform().backend()); };
+    steps.managerKeepAlive = &cadro::managerCadroManager;
+    steps.runUpdater = &cadro::runCadroUpdater;
+    auto subscription = std::make_shared<std::unique_ptr<DeepLinkSubscription>>();
+    steps.initDeepLinks = [subscription](DeepLinkSource &source) {
+        *subscription = std::make_unique<DeepLinkSubscription>(source, appContainer());
+    };
+    steps.cancelDeepLinks = [subscription] { subscription->reset(); };
+    steps.createHome = [] { return new Login(std::nullopt); };
+    return steps;
+}
+
+} // namespace cadro

@@ -1,0 +1,256 @@
+#include "daw/companion_programs.h"
+
+#include "core/async.h"
+#include "daw/local_server_repository.h"
+#include "daw/manager_repository.h"
+#include "platform/backend_client.h"
+#include "platform/platform.h"
+#include "platform/preferences.h"
+#include "platform/process_runner.h"
+#include "support/companion_install.h"
+#include "support/fake_platform.h"
+#include "support/quiet_platform.h"
+#include "support/sqlite_reader.h"
+#include "support/standin_process.h"
+#include "support/standins.h"
+#include "support/test_support.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace cadro;
+using namespace cadro::test;
+
+namespace {
+
+QString readCompanionFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+bool portListens(quint16 port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    return socket.waitForConnected(200);
+}
+
+// A child of the test that is killed and reaped when the object goes.
+class CompanionChild
+{
+public:
+    CompanionChild(const QString &program, const QStringList &arguments)
+    {
+        _process.start(program, arguments);
+        _process.waitForStarted();
+    }
+    ~CompanionChild()
+    {
+        if (_process.state() != QProcess::NotRunning) {
+            _process.kill();
+            _process.waitForFinished();
+        }
+    }
+    bool running() const { return _process.state() == QProcess::Running; }
+
+private:
+    QProcess _process;
+};
+
+class CompanionProgramsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        database = scratch.file(QStringLiteral("backend.sqlite"));
+        sim = startBackendSim(database, QStringLiteral("anon"), email, password);
+        installBackend().setup(sim->address(), QStringLiteral("anon"));
+        run(platform().backend().signInWithPassword(email, password));
+        setTimeScale(0.02);
+    }
+    void TearDown() override { setTimeScale(1); }
+
+    QList<Json> serverLogRows()
+    {
+        QList<Json> rows;
+        for (const QString &row : sqliteColumn(database, "SELECT data FROM rows WHERE tbl = 'localserverlogs'"))
+            rows << parseJson(row);
+        return rows;
+    }
+
+    const QString email = QStringLiteral("demo@cadro.app");
+    const QString password = QStringLiteral("pw-4c1");
+    TempFolder scratch;
+    QString database;
+    std::unique_ptr<StandinProcess> sim;
+};
+
+TEST_F(CompanionProgramsTest, InitLocalServer_StartsMainOfTheVersionFolderWithItsEnvironmentAndPort)
+{
+    struct Case
+    {
+        std::optional<qint64> port;
+        QString arguments;
+    };
+    const Case cases[] = {{std::nullopt, QString()}, {64183, QString()}, {5123, QStringLiteral("--port 5123")}};
+    for (const Case &c : cases) {
+        CompanionInstall install(CompanionInstall::Manager::recording, QStringLiteral("4.2.1"));
+        if (c.port)
+            platform().preferences().setInt(QString::fromLatin1(companionServerPortKey), *c.port);
+        const QString seen = install.file(QStringLiteral("seen"));
+        install.writeServer(QStringLiteral("printf '%s|%s|%s|%s\\n' \"$0\" \"$*\" \"$NUMBA_DISABLE_CACHING\" \"$NUMBA_CACHE_DIR\" > '")
+                            + seen + QStringLiteral("'\n"));
+        MessageCapture console;
+
+        run(initLocalServer(platform().backend()));
+
+        EXPECT_EQ(readCompanionFile(seen).trimmed(),
+                  install.home() + QStringLiteral("/.cadro/4.2.1/main|") + c.arguments + QStringLiteral("|1|/tmp"));
+        EXPECT_TRUE(console.contains(install.bundle() + QStringLiteral("/Contents/Info.plist")));
+        EXPECT_TRUE(console.contains(QStringLiteral("result2 4.2.1")));
+        // `open CManager.app` started the manager of that folder.
+        EXPECT_EQ(readCompanionFile(install.managerStarts()), QStringLiteral("started\n"));
+    }
+}
+
+TEST_F(CompanionProgramsTest, InitLocalServer_UploadsOnlyTheFirstTwentySecondsOutputAndErrorApart)
+{
+    CompanionInstall install;
+    const QString done = install.file(QStringLiteral("done"));
+    // 20 s are 0.4 s here; the server writes again well after that and then ends by itself.
+    install.writeServer(QStringLiteral("echo ready on 64183\necho warming up >&2\nsleep 1.5\n"
+                                       "echo late output\necho late error >&2\ntouch '")
+                        + done + QStringLiteral("'\n"));
+
+    run(initLocalServer(platform().backend()));
+
+    const QList<Json> rows = serverLogRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0]["server_log"], "ready on 64183\n");
+    EXPECT_EQ(rows[0]["server_error"], "warming up\n");
+    // The server outlived the read and went on writing, with nobody holding a pipe to it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(done); }, 5000));
+}
+
+TEST_F(CompanionProgramsTest, InitLocalServer_WithoutAServerToStart_FailsWithoutUpload)
+{
+    CompanionInstall install;
+    EXPECT_TRUE(failureOf(initLocalServer(platform().backend())).startsWith(QStringLiteral("Cannot run")));
+    EXPECT_TRUE(serverLogRows().isEmpty());
+}
+
+TEST_F(CompanionProgramsTest, Restart_EndsOnlyWhatListensOnTheCompanionPortAndStartsTheServerAgain)
+{
+    CompanionInstall install;
+    const quint16 port = freePort();
+    const quint16 otherPort = freePort();
+    platform().preferences().setInt(QString::fromLatin1(companionServerPortKey), port);
+    const QString starts = install.file(QStringLiteral("server-starts"));
+    install.writeServer(QStringLiteral("echo \"$*\" >> '") + starts + QStringLiteral("'\n"));
+
+    CompanionChild listener(QStringLiteral("nc"), {QStringLiteral("-lk"), QStringLiteral("127.0.0.1"), QString::number(port)});
+    CompanionChild other(QStringLiteral("nc"), {QStringLiteral("-lk"), QStringLiteral("127.0.0.1"), QString::number(otherPort)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return portListens(port) && portListens(otherPort); }, 5000));
+    // Connected to the port without listening on it, as the app itself may be.
+    CompanionChild client(QStringLiteral("bash"),
+                          {QStringLiteral("-c"), QStringLiteral("exec 3<>/dev/tcp/127.0.0.1/%1; sleep 30").arg(port)});
+    QTest::qWait(200);
+
+    run(restartLocalServer(platform().backend()));
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !listener.running(); }, 2000));
+    EXPECT_TRUE(other.running());
+    EXPECT_TRUE(client.running());
+    EXPECT_EQ(readCompanionFile(starts), QStringLiteral("--port %1\n").arg(port));
+    EXPECT_EQ(serverLogRows().size(), 1);
+}
+
+TEST_F(CompanionProgramsTest, KeepAlive_OpensAMissingManagerOnceAndItAnswersAtTheManagerPort)
+{
+    CompanionInstall install(CompanionInstall::Manager::standin);
+    const quint16 port = freePort();
+    platform().preferences().setInt(QString::fromLatin1(managerPortKey), port);
+    ScopedEnvironmentVariable managerPort("CADRO_CMANAGER_PORT", QByteArray::number(port));
+    ScopedEnvironmentVariable managerLog("CADRO_CMANAGER_LOG", QFile::encodeName(install.file(QStringLiteral("manager.log"))));
+    ScopedEnvironmentVariable openLog("CADRO_OPEN_LOG", QFile::encodeName(install.file(QStringLiteral("open.log"))));
+    // Other tests start short-lived programs of that name; a lasting one is not ours to end.
+    const auto noManagerRuns = [] {
+        return run(platform().processRunner().run(
+                       commandRequest(QStringLiteral("pgrep"), {QStringLiteral("-x"), QStringLiteral("CManager")})))
+                   .exitCode
+               != 0;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(noManagerRuns, 5000)) << "another CManager runs on this machine";
+
+    int rounds = 0;
+    run(keepManagerAlive([&] { return rounds++ < 4; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return portListens(port); }, 5000));
+    const QString pid = run(platform().processRunner().run(commandRequest(
+                                QStringLiteral("lsof"), {QStringLiteral("-ti"), QStringLiteral("tcp:%1").arg(port),
+                                                         QStringLiteral("-sTCP:LISTEN")})))
+                            .standardOutput.trimmed();
+    const QByteArray answer = run(requestManager(QStringLiteral("/module?module=import")));
+    run(platform().processRunner().run(commandRequest(QStringLiteral("kill"), {pid})));
+
+    EXPECT_EQ(answer, QByteArray("ok"));
+    // Later rounds found it by its name and opened nothing more.
+    EXPECT_EQ(readCompanionFile(install.file(QStringLiteral("open.log"))).count(QLatin1Char('\n')), 1);
+    const QList<Json> requests = readStandinLog(install.file(QStringLiteral("manager.log")));
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0]["path"], "/module");
+    EXPECT_EQ(requests[0]["query"], "module=import");
+}
+
+TEST_F(CompanionProgramsTest, RunCommandAsSudo_GivesThePasswordOnlyOnStandardInput)
+{
+    struct Case
+    {
+        QString name;
+        OsascriptStandIn::Answer dialog;
+        QString input;
+        QString line;
+    };
+    const Case cases[] = {
+        {QStringLiteral("right password"), {.out = QStringLiteral("right horse\n")}, QStringLiteral("right horse"),
+         QStringLiteral("Command executed successfully")},
+        {QStringLiteral("wrong password"), {.out = QStringLiteral("wrong horse\n")}, QStringLiteral("wrong horse"),
+         QStringLiteral("Command failed: Sorry, try again.\nsudo: 1 incorrect password attempt\n")},
+        {QStringLiteral("cancelled"), {.err = QStringLiteral("execution error: User canceled. (-128)\n"), .exitCode = 1},
+         QString(), QStringLiteral("Command failed: Sorry, try again.\nsudo: 1 incorrect password attempt\n")},
+    };
+    for (const Case &c : cases) {
+        CompanionInstall install;
+        const QString seen = install.file(QStringLiteral("sudo-seen"));
+        // sudo takes the first line of its input as the password.
+        QFile sudo(install.file(QStringLiteral("bin/sudo")));
+        ASSERT_TRUE(sudo.open(QIODevice::WriteOnly));
+        sudo.write(QStringLiteral("#!/bin/sh\nIFS= read -r pw\nprintf '%s|%s|%s\\n' \"$*\" \"$pw\" \"$NUMBA_DISABLE_CACHING\" > '%1'\n"
+                                  "[ \"$pw\" = 'right horse' ] && exit 0\n"
+                                  "printf 'Sorry, try again.\\nsudo: 1 incorrect password attempt\\n' >&2\nexit 1\n")
+                       .arg(seen)
+                       .toUtf8());
+        sudo.close();
+        sudo.setPermissions(sudo.permissions() | QFileDevice::ExeOwner);
+        OsascriptStandIn osascript;
+        osascript.onScriptContaining(QStringLiteral("Enter your macOS user password:"), c.dialog);
+        MessageCapture console;
+
+        run(runCommandAsSudo());
+
+        EXPECT_EQ(readCompanionFile(seen), QStringLiteral("-S %1/main|%2|1\n").arg(install.companionFolder(), c.input)) << c.name.toStdString();
+        EXPECT_TRUE(console.contains(c.line)) << c.name.toStdString() << console.lines().join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(console.contains(QStringLiteral("result1 3.17.0"))) << c.name.toStdString();
+        if (!c.input.isEmpty())
+            EXPECT_FALSE(console.lines().join(QLatin1Char('\n')).contains(c.input)) << c.name.toStdString();
+        EXPECT_EQ(readCompanionFile(install.managerStarts()), QStringLiteral("started\n")) << c.name.toStdString();
+    }
+}
+
+} // namespace

@@ -1,0 +1,151 @@
+#include "daw/local_server_repository.h"
+
+#include "support/companion_test_server.h"
+#include "support/test_support.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <gtest/gtest.h>
+
+using namespace cadro;
+using namespace std::chrono_literals;
+using Answer = test::CompanionTestServer::Answer;
+
+namespace {
+
+// Takes connections and never says a word.
+class SilentPeer
+{
+public:
+    SilentPeer()
+    {
+        if (!_server.listen(QHostAddress::LocalHost, 0))
+            throw std::runtime_error("silent peer cannot listen");
+    }
+    QString address() const { return QStringLiteral("http://127.0.0.1:%1").arg(_server.serverPort()); }
+
+private:
+    QTcpServer _server;
+};
+
+HttpOptions optionsFor(const QString &address, std::chrono::milliseconds receive = 5s)
+{
+    HttpOptions options = LocalServerRepository::defaultOptions();
+    options.baseUrl = address;
+    options.receiveTimeout = receive;
+    return options;
+}
+
+} // namespace
+
+TEST(LocalServerRepository, DefaultAddress_IsTheCompanionPortOnAllInterfaces)
+{
+    EXPECT_EQ(LocalServerRepository().baseUrl(), "http://0.0.0.0:64183");
+    test::CompanionTestServer server;
+    EXPECT_EQ(LocalServerRepository().baseUrl(), QStringLiteral("http://0.0.0.0:%1").arg(server.port()));
+}
+
+TEST(LocalServerRepository, GetSelectedTracks_AsksTheCompanionAndGivesTheDecodedReply)
+{
+    test::CompanionTestServer server;
+    server.answer("/get_selected_tracks", {200, R"({"tracks":[{"name":"Kick","type":2}]})"});
+    LocalServerRepository repository;
+    const Json reply = test::run(repository.getSelectedTracks());
+    EXPECT_EQ(reply.dump(), R"({"tracks":[{"name":"Kick","type":2}]})");
+    ASSERT_EQ(server.requests.size(), 1u);
+    EXPECT_EQ(server.requests[0].method, "GET");
+    EXPECT_EQ(server.requests[0].path, "/get_selected_tracks");
+    EXPECT_TRUE(server.requests[0].rawQuery.isEmpty());
+}
+
+TEST(LocalServerRepository, Get_FailuresCarryTheirTexts)
+{
+    struct Case
+    {
+        const char *name;
+        Answer answer;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"server error", {500, "boom", "text/plain"}, "Bad response: 500"},
+        {"not found", {404, "{}"}, "Bad response: 404"},
+        {"not JSON", {200, "<html>busy</html>", "text/html"}, "Network error occurred"},
+        {"broken JSON", {200, R"({"tracks":[)"}, "Network error occurred"},
+    };
+    for (const auto &c : cases) {
+        test::CompanionTestServer server;
+        server.answer("/get_selected_tracks", c.answer);
+        LocalServerRepository repository;
+        EXPECT_EQ(test::failureOf(repository.get()), c.message) << c.name;
+    }
+}
+
+TEST(LocalServerRepository, Get_NobodyListening_IsANetworkError)
+{
+    const quint16 closed = test::freePort();
+    LocalServerRepository repository(optionsFor(QStringLiteral("http://0.0.0.0:%1").arg(closed)));
+    EXPECT_EQ(test::failureOf(repository.get()), "Network error occurred");
+}
+
+TEST(LocalServerRepository, Get_SilentServer_IsAReceiveTimeout)
+{
+    SilentPeer peer;
+    LocalServerRepository repository(optionsFor(peer.address(), 200ms));
+    EXPECT_EQ(test::failureOf(repository.get()), "Receive timeout");
+}
+
+TEST(LocalServerRepository, HandleError_WordsEachKindOfFailure)
+{
+    struct Case
+    {
+        std::exception_ptr failure;
+        const char *message;
+    };
+    const Case cases[] = {
+        {std::make_exception_ptr(HttpError(HttpError::Kind::ConnectTimeout)), "Connection timeout"},
+        {std::make_exception_ptr(HttpError(HttpError::Kind::ReceiveTimeout)), "Receive timeout"},
+        {std::make_exception_ptr(HttpError(HttpError::Kind::BadResponse, 503)), "Bad response: 503"},
+        {std::make_exception_ptr(HttpError(HttpError::Kind::Network)), "Network error occurred"},
+        {std::make_exception_ptr(std::logic_error("bug")), "Unexpected error occurred"},
+        {std::make_exception_ptr(42), "Unexpected error occurred"},
+    };
+    for (const auto &c : cases)
+        EXPECT_STREQ(LocalServerRepository::handleError(c.failure).what(), c.message);
+}
+
+TEST(CompanionRequests, GetAudioInfoNew_SendsThePathEncodedAndGivesTheObject)
+{
+    test::CompanionTestServer server;
+    server.answer("/info", {200, R"({"is_silence":"False","channels":2})"});
+    const QString path = QStringLiteral("/Users/me/Drums & Bass/Kick #1+2?.wav");
+    const Json info = test::run(getAudioInfoNew(path));
+    EXPECT_EQ(info["is_silence"], "False");
+    ASSERT_EQ(server.requests.size(), 1u);
+    EXPECT_EQ(server.requests[0].rawQuery, "filename=%2FUsers%2Fme%2FDrums%20%26%20Bass%2FKick%20%231%2B2%3F.wav");
+    EXPECT_EQ(server.requests[0].query("filename"), path);
+}
+
+TEST(CompanionRequests, RefreshInstrument_EncodesTheInstrumentNameOnly)
+{
+    test::CompanionTestServer server;
+    server.answer("/instrument_refresh", {200, R"({"name":"Lead","info":{}})"});
+    // The caller hands the file name over already encoded.
+    const QString fileName = QStringLiteral("%2FUsers%2Fme%2FGtr%20%26%20Keys.wav");
+    const Json reply = test::run(refreshInstrument(fileName, QStringLiteral("Rock & Roll #2+?")));
+    EXPECT_EQ(reply["name"], "Lead");
+    ASSERT_EQ(server.requests.size(), 1u);
+    EXPECT_EQ(server.requests[0].rawQuery,
+              "filename=%2FUsers%2Fme%2FGtr%20%26%20Keys.wav&instrument_name=Rock%20%26%20Roll%20%232%2B%3F");
+    EXPECT_EQ(server.requests[0].query("filename"), "/Users/me/Gtr & Keys.wav");
+    EXPECT_EQ(server.requests[0].query("instrument_name"), "Rock & Roll #2+?");
+}
+
+TEST(CompanionRequests, FailuresReachTheCaller)
+{
+    test::CompanionTestServer server;
+    server.answer("/info", {200, R"(["not","an","object"])"});
+    server.answer("/instrument_refresh", {500, "{}"});
+    EXPECT_THROW(test::run(getAudioInfoNew("/a.wav")), JsonTypeError);
+    EXPECT_EQ(test::failureOf(refreshInstrument("a.wav", "Lead")), "Bad response: 500");
+}

@@ -1,0 +1,93 @@
+#include "state/file_notifier.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace cadro;
+
+namespace {
+
+class FileNotifierTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        notifier.addListener([this] { events.push_back("notify"); });
+    }
+
+    QStringList paths() const
+    {
+        QStringList out;
+        for (const auto &f : *notifier.files)
+            out << f->path;
+        return out;
+    }
+
+    FileNotifier notifier;
+    std::vector<std::string> events;
+};
+
+} // namespace
+
+TEST_F(FileNotifierTest, AddFiles_NotifiesBeforeTheCallback)
+{
+    notifier.onFilesAdded = [this] { events.push_back("added"); };
+    notifier.addFiles({makeFile("/a/kick.wav"), makeFile("/a/snare.wav")});
+    EXPECT_EQ(events, (std::vector<std::string>{"notify", "added"}));
+    EXPECT_EQ(paths(), QStringList({"/a/kick.wav", "/a/snare.wav"}));
+    EXPECT_EQ(notifier.files->front()->name, "kick.wav");
+}
+
+TEST_F(FileNotifierTest, AddFiles_EmptyListNotifiesWithoutCallback)
+{
+    notifier.onFilesAdded = [this] { events.push_back("added"); };
+    notifier.addFiles({});
+    EXPECT_EQ(events, (std::vector<std::string>{"notify"}));
+}
+
+TEST_F(FileNotifierTest, AddFiles_KeepsDuplicates)
+{
+    notifier.addFiles({makeFile("/a/kick.wav")});
+    notifier.addFiles({makeFile("/a/kick.wav")});
+    EXPECT_EQ(notifier.files->size(), 2u);
+}
+
+TEST_F(FileNotifierTest, RemoveFile_RemovesEveryItemWithThatPath)
+{
+    notifier.addFiles({makeFile("/a/kick.wav"), makeFile("/a/snare.wav"), makeFile("/a/kick.wav")});
+    events.clear();
+    notifier.removeFile(makeFile("/a/kick.wav"));
+    EXPECT_EQ(paths(), QStringList({"/a/snare.wav"}));
+    EXPECT_EQ(events.size(), 1u);
+}
+
+TEST_F(FileNotifierTest, RemoveFilesByPath_NotifiesOnceAtTheEnd)
+{
+    notifier.addFiles({makeFile("/a/1.wav"), makeFile("/a/2.wav"), makeFile("/a/3.wav")});
+    events.clear();
+    notifier.removeFilesByPath({"/a/1.wav", "/a/3.wav", "/a/none.wav"});
+    EXPECT_EQ(paths(), QStringList({"/a/2.wav"}));
+    EXPECT_EQ(events.size(), 1u);
+}
+
+TEST_F(FileNotifierTest, ClearFiles_ReplacesTheListButResetFilesEmptiesItInPlace)
+{
+    notifier.addFiles({makeFile("/a/1.wav")});
+    auto held = notifier.files;
+    notifier.clearFiles();
+    EXPECT_EQ(held->size(), 1u);
+    EXPECT_TRUE(notifier.files->empty());
+
+    notifier.addFiles({makeFile("/a/2.wav")});
+    held = notifier.files;
+    notifier.resetFiles();
+    EXPECT_TRUE(held->empty());
+    EXPECT_EQ(held, notifier.files);
+}
+
+TEST(ExtendedFile, NameIsTheLastPathSegment)
+{
+    EXPECT_EQ(ExtendedFile("/Users/me/Stems/Gtr L.aif").name, "Gtr L.aif");
+    EXPECT_EQ(ExtendedFile("plain.wav").name, "plain.wav");
+}

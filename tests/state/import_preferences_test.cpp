@@ -1,0 +1,186 @@
+#include "state/import_preferences.h"
+
+#include "platform/platform.h"
+#include "platform/preferences.h"
+#include "state/import_settings_persistence.h"
+#include "state/providers.h"
+#include "support/log_capture.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace cadro;
+
+namespace {
+
+class ImportPreferencesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        notifier = &container.read(instrumentNotifierProvider);
+        classes = &container.read(instrumentProvider);
+        routes = &container.read(routeOutputProvider);
+    }
+
+    Preferences &store() { return preferences.store(); }
+
+    /** Every stored key with a value other than the field's value at creation. */
+    void givenFullStore()
+    {
+        Preferences &s = store();
+        s.setString("classesConfigTest1", "[{\"id\": \"Vox\", \"name\": \"Vox\", \"color\": 4294901760, \"types\": []},"
+                                          " {\"id\": \"Vox\", \"name\": \"Vox\", \"color\": 4278190335, \"types\": []}]");
+        s.setBool("isStripSilenceActive", false);
+        s.setDouble("stripTreshold", -60.5);
+        s.setDouble("stripDuration", 2000);
+        s.setDouble("clipStart", 100);
+        s.setDouble("clipEnd", 200);
+        s.setDouble("stripTresholdLogic", -70);
+        s.setDouble("minimunTime", 2.5);
+        s.setDouble("preAttack", 0.75);
+        s.setDouble("postRelease", 1.25);
+        s.setString("importSettings", "2");
+        s.setString("importSettingsLogic", "3");
+        s.setString("clipRenameSettings", "4");
+        s.setString("clipRenameSettingsLogic", "5");
+        s.setString("trackRenameSettings", "2");
+        s.setString("renamingStyle", "1");
+        s.setString("stereoMono", "[{\"title\": \"All\", \"value\": \"2\", \"options\": []}]");
+        s.setBool("isStereoMonoActive", false);
+        s.setBool("isRoutingActive", true);
+        s.setString("colorCodeSettings", "None");
+        s.setString("colorCodeSettingsLogic", "Auto (24)");
+        s.setInt("trackHeight", 5);
+        s.setString("presetName", "Mix A");
+        s.setBool("moveTracks", true);
+        s.setBool("isPreferencesSetTest", true);
+    }
+
+    test::ScopedPreferences preferences;
+    AppContainer container;
+    InstrumentNotifier *notifier = nullptr;
+    InstrumentClassNotifier *classes = nullptr;
+    RouteOutputNotifier *routes = nullptr;
+};
+
+TEST_F(ImportPreferencesTest, EmptyStore_TemplatesAreWrittenBackAndTheSettingsUnconfirmed)
+{
+    const InstrumentNotifier fresh;
+    const bool confirmed = test::run(loadImportPreferences(container));
+
+    EXPECT_FALSE(confirmed);
+    EXPECT_EQ(store().getBool("isPreferencesSetTest"), false);
+    ASSERT_EQ(classes->instruments->size(), classes->templateInstruments.size());
+    EXPECT_EQ(classes->instruments->front(), classes->templateInstruments.front());
+    Json written = parseJson(store().getString("classesConfigTest1").value_or(""));
+    ASSERT_TRUE(written.is_array());
+    EXPECT_EQ(written.size(), classes->templateInstruments.size());
+    EXPECT_EQ(written[0], classes->templateInstruments[0]->toJson());
+    EXPECT_TRUE(store().getString("classesConfigTest1")->startsWith("[\n  {\n    \"")) << "indented by two";
+    EXPECT_EQ(notifier->colorCodeSettingsLogic, fresh.colorCodeSettingsLogic);
+    EXPECT_EQ(notifier->stereoMono, fresh.stereoMono);
+    EXPECT_FALSE(routes->moveTracks);
+
+    // The next start finds the classes it wrote.
+    AppContainer next;
+    test::run(loadImportPreferences(next));
+    EXPECT_EQ(next.read(instrumentProvider).instruments->size(), classes->templateInstruments.size());
+}
+
+TEST_F(ImportPreferencesTest, FullStore_EveryFieldIsRestoredAndOnlyMoveTracksNotifies)
+{
+    givenFullStore();
+    const auto liveList = classes->instruments;
+    liveList->push_back(classes->templateInstruments.front());
+    int settingsNotifications = 0;
+    int routeNotifications = 0;
+    QObject::connect(notifier, &ChangeNotifier::changed, [&] { ++settingsNotifications; });
+    QObject::connect(routes, &ChangeNotifier::changed, [&] { ++routeNotifications; });
+
+    const bool confirmed = test::run(loadImportPreferences(container));
+
+    EXPECT_TRUE(confirmed);
+    EXPECT_EQ(settingsNotifications, 0);
+    EXPECT_EQ(routeNotifications, 1);
+    EXPECT_TRUE(routes->moveTracks);
+    EXPECT_TRUE(routes->routing);
+    EXPECT_EQ(classes->instruments, liveList) << "emptied and filled in place";
+    ASSERT_EQ(liveList->size(), 2u);
+    EXPECT_EQ((*liveList)[0]->id, "Vox");
+    EXPECT_EQ((*liveList)[1]->id, "Vox-1");
+    EXPECT_FALSE(notifier->isStripSilenceActive);
+    EXPECT_EQ(notifier->stripTreshold, -60.5);
+    EXPECT_EQ(notifier->stripDuration, 2000);
+    EXPECT_EQ(notifier->clipStart, 100);
+    EXPECT_EQ(notifier->clipEnd, 200);
+    EXPECT_EQ(notifier->stripTresholdLogic, -70);
+    EXPECT_EQ(notifier->minimunTime, 2.5);
+    EXPECT_EQ(notifier->preAttack, 0.75);
+    EXPECT_EQ(notifier->postRelease, 1.25);
+    EXPECT_EQ(notifier->importSettings, "2");
+    EXPECT_EQ(notifier->importSettingsLogic, "3");
+    EXPECT_EQ(notifier->clipRenameSettings, "4");
+    EXPECT_EQ(notifier->clipRenameSettingsLogic, "5");
+    EXPECT_EQ(notifier->trackRenameSettings, "2");
+    EXPECT_EQ(notifier->renamingStyle, "1");
+    EXPECT_EQ(notifier->stereoMono, parseJson(QStringLiteral("[{\"title\": \"All\", \"value\": \"2\", \"options\": []}]")));
+    EXPECT_FALSE(notifier->isStereoMonoActive);
+    EXPECT_EQ(notifier->colorCodeSettings, "None");
+    EXPECT_EQ(notifier->colorCodeSettingsLogic, "Auto (24)");
+    EXPECT_EQ(notifier->trackHeight, 5);
+    EXPECT_EQ(notifier->presetName, "Mix A");
+}
+
+TEST_F(ImportPreferencesTest, SavedSettings_ComeBackOnTheNextStart)
+{
+    notifier->colorCodeSettingsLogic = "Default";
+    notifier->trackHeight = 7;
+    test::run(saveSettings(container, classes->templateInstruments));
+
+    AppContainer next;
+    EXPECT_TRUE(test::run(loadImportPreferences(next)));
+    EXPECT_EQ(next.read(instrumentNotifierProvider).colorCodeSettingsLogic, "Default");
+    EXPECT_EQ(next.read(instrumentNotifierProvider).trackHeight, 7);
+    EXPECT_EQ(next.read(instrumentProvider).instruments->size(), classes->templateInstruments.size());
+}
+
+TEST_F(ImportPreferencesTest, BadForms_AreLoggedAndKeepTheirFields)
+{
+    givenFullStore();
+    const struct
+    {
+        const char *key;
+        const char *stored;
+    } bad[] = {
+        {"isStripSilenceActive", "maybe"}, {"stripTreshold", "loud"},     {"trackHeight", "tall"},
+        {"stereoMono", "{\"title\": 1}"},   {"moveTracks", "yes please"}, {"isPreferencesSetTest", "sure"},
+    };
+    for (const auto &b : bad)
+        store().setString(b.key, b.stored);
+    const QString storedClasses = "[{\"id\": \"Vox\"}, 7]";
+    store().setString("classesConfigTest1", storedClasses);
+    const InstrumentNotifier fresh;
+    test::LogCapture log;
+
+    const bool confirmed = test::run(loadImportPreferences(container));
+
+    for (const auto &b : bad)
+        EXPECT_TRUE(log.hasPrefix(QStringLiteral("Error loading %1: ").arg(b.key))) << b.key << "\n" << log.dump();
+    EXPECT_TRUE(log.hasPrefix("Error loading classesConfigTest1: "));
+    EXPECT_FALSE(confirmed);
+    EXPECT_EQ(store().getString("isPreferencesSetTest"), "sure") << "a bad value is not overwritten";
+    EXPECT_EQ(notifier->isStripSilenceActive, fresh.isStripSilenceActive);
+    EXPECT_EQ(notifier->stripTreshold, fresh.stripTreshold);
+    EXPECT_EQ(notifier->trackHeight, fresh.trackHeight);
+    EXPECT_EQ(notifier->stereoMono, fresh.stereoMono);
+    EXPECT_FALSE(routes->moveTracks);
+    // The good ones still load.
+    EXPECT_EQ(notifier->stripDuration, 2000);
+    EXPECT_EQ(notifier->colorCodeSettings, "None");
+    // Unreadable classes: the templates serve, and the stored text stays for the user.
+    EXPECT_EQ(classes->instruments->size(), classes->templateInstruments.size());
+    EXPECT_EQ(store().getString("classesConfigTest1"), storedClasses);
+}
+
+} // namespace

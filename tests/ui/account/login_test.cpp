@@ -1,0 +1,253 @@
+#include "ui/account/login.h"
+
+#include "core/app_container.h"
+#include "core/async.h"
+#include "platform/analytics_client.h"
+#include "platform/backend_client.h"
+#include "platform/platform.h"
+#include "platform/preferences.h"
+#include "platform/url_launcher.h"
+#include "state/providers.h"
+#include "state/utility_states.h"
+#include "support/fake_platform.h"
+#include "support/fake_process_runner.h"
+#include "support/fake_window.h"
+#include "support/sqlite_reader.h"
+#include "support/standin_process.h"
+#include "support/test_support.h"
+#include "ui/account/check_update.h"
+#include "ui/shell/navigator.h"
+
+#include <QLineEdit>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace cadro;
+using namespace cadro::test;
+
+namespace {
+
+const QString email = QStringLiteral("newcomer@cadro.app");
+const QString password = QStringLiteral("Pw-7dq!x9Lz");
+const QString anonKey = QStringLiteral("anon-login-test");
+
+class LoginTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setTimeScale(0.001);
+        platform().setProcessRunner(processes);
+        processes->onScriptContaining(QStringLiteral("UI elements enabled"), {0, QStringLiteral("true\n"), {}});
+        processes->onScriptContaining(QStringLiteral("automationEnabled"), {0, QStringLiteral("true\n"), {}});
+        processes->onProgram(QStringLiteral("uname"), {0, QStringLiteral("arm64\n"), {}});
+        platform().setHotKeyManager(hotKeys);
+        platform().setUrlLauncher(launcher);
+        platform().setAnalytics(analytics);
+        appContainer().read(utilityStatesProvider).onboardingPending = false;
+        appContainer().read(webSettingsProvider).setWebDomain(QString());
+        navigatorKey().attach(&stack);
+    }
+
+    void TearDown() override
+    {
+        navigatorKey().reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        setTimeScale(1);
+    }
+
+    /** Starts the back-end stand-in with the test user; `extra` adds options. */
+    void givenBackend(QStringList extra = {})
+    {
+        database = folder.file(QStringLiteral("backend.sqlite"));
+        sim = startBackendSim(database, anonKey, email, password, extra);
+        connectClient();
+    }
+
+    /** A client as a fresh start of the app makes it, over the same credential store. */
+    void connectClient()
+    {
+        auto client = std::make_shared<BackendClient>(*credentials);
+        client->setup(sim->address(), anonKey);
+        platform().setBackend(client);
+    }
+
+    Login *showLogin()
+    {
+        auto *login = new Login(std::nullopt);
+        navigatorKey().push(login);
+        return login;
+    }
+
+    static bool waitFor(const std::function<bool()> &condition)
+    {
+        return QTest::qWaitFor(condition, 10000);
+    }
+
+    static void type(Login *login, const QString &name, const QString &text)
+    {
+        auto *field = login->findChild<QLineEdit *>(name);
+        ASSERT_TRUE(field);
+        field->setText(text);
+    }
+
+    static QString errorLine(Login *login) { return login->findChild<QLabel *>(QStringLiteral("errorText"))->text(); }
+
+    TempFolder folder;
+    ScopedPreferences preferences;
+    QString database;
+    std::unique_ptr<StandinProcess> sim;
+    std::shared_ptr<InMemoryCredentialStore> credentials = std::make_shared<InMemoryCredentialStore>();
+    std::shared_ptr<FakeProcessRunner> processes = std::make_shared<FakeProcessRunner>();
+    CallLog calls = std::make_shared<QStringList>();
+    std::shared_ptr<FakeHotKeyManager> hotKeys = std::make_shared<FakeHotKeyManager>(calls);
+    std::shared_ptr<RecordingUrlLauncher> launcher = std::make_shared<RecordingUrlLauncher>();
+    std::shared_ptr<AnalyticsClient> analytics = std::make_shared<RecordingAnalytics>();
+    QStackedWidget stack;
+};
+
+TEST_F(LoginTest, WrongPassword_ShowsTheRedLineAndKeepsTheForm)
+{
+    givenBackend();
+    Login *login = showLogin();
+    ASSERT_TRUE(waitFor([&] { return login->content() == Login::Content::form; }));
+
+    type(login, QStringLiteral("emailField"), email);
+    type(login, QStringLiteral("passwordField"), QStringLiteral("not-the-password"));
+    QTest::keyClick(login->findChild<QLineEdit *>(QStringLiteral("passwordField")), Qt::Key_Return);
+    // Enter keeps the e-mail before anything is sent.
+    EXPECT_EQ(platform().preferences().getString(QStringLiteral("email")), email);
+
+    ASSERT_TRUE(waitFor([&] { return !errorLine(login).isEmpty(); }));
+    EXPECT_EQ(errorLine(login), QStringLiteral("Incorrect email or password. Please try again!"));
+    EXPECT_EQ(login->content(), Login::Content::form);
+    EXPECT_TRUE(sqliteColumn(database, QStringLiteral("SELECT data FROM rows WHERE tbl = 'usage'")).isEmpty());
+}
+
+// What the sign-in records and reports is AccountSession's test; here the form drives it.
+TEST_F(LoginTest, NewUser_SignsInRecordsUsageAndGoesToOnboarding)
+{
+    givenBackend();
+    Login *login = showLogin();
+    ASSERT_TRUE(waitFor([&] { return login->content() == Login::Content::form; }));
+
+    type(login, QStringLiteral("emailField"), email);
+    type(login, QStringLiteral("passwordField"), password);
+    run(login->submit());
+
+    EXPECT_EQ(errorLine(login), QString());
+    EXPECT_EQ(login->content(), Login::Content::onboarding);
+    EXPECT_TRUE(appContainer().read(utilityStatesProvider).onboardingPending);
+    EXPECT_EQ(navigatorKey().depth(), 1) << "the onboarding is the sign-in screen's own content";
+    ASSERT_TRUE(waitFor([&] { return !sqliteColumn(database, QStringLiteral("SELECT data FROM rows WHERE tbl = 'usage'")).isEmpty(); }));
+}
+
+TEST_F(LoginTest, StoredSession_IsRestoredWithoutShowingTheForm)
+{
+    givenBackend({QStringLiteral("--metadata"), QStringLiteral(R"({"onboarding_v1": true})")});
+    run(platform().backend().signInWithPassword(email, password));
+    connectClient(); // the next start of the app
+
+    Login *login = showLogin();
+    bool formSeen = false;
+    ASSERT_TRUE(waitFor([&] {
+        formSeen = formSeen || login->content() == Login::Content::form;
+        return login->content() == Login::Content::home;
+    }));
+    EXPECT_FALSE(formSeen);
+    EXPECT_EQ(login->contentWidget()->objectName(), QStringLiteral("Home"));
+    EXPECT_FALSE(appContainer().read(utilityStatesProvider).onboardingPending);
+    auto *recording = static_cast<RecordingAnalytics *>(analytics.get());
+    ASSERT_TRUE(waitFor([&] { return !recording->calls.empty() && recording->calls.back().name == QStringLiteral("login"); }));
+    EXPECT_EQ(recording->calls.front().kind, QStringLiteral("identify"));
+
+    // Cmd+Ctrl+Shift+H: the import start screen takes the sign-in screen's place.
+    run(hotKeys->press(login->hotKeyId()));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(navigatorKey().depth(), 1);
+    EXPECT_EQ(navigatorKey().current()->objectName(), QStringLiteral("Home"));
+}
+
+TEST_F(LoginTest, RefusedSignInToken_ShowsTheFormWithoutRedLine)
+{
+    givenBackend();
+    auto *login = new Login(QStringLiteral("rt-unknown"));
+    navigatorKey().push(login);
+    ASSERT_TRUE(waitFor([&] { return login->content() == Login::Content::form; }));
+    EXPECT_EQ(errorLine(login), QString());
+    // Signed out, the hot key does nothing.
+    run(hotKeys->press(login->hotKeyId()));
+    EXPECT_EQ(navigatorKey().current(), login);
+}
+
+TEST_F(LoginTest, AccessibilityRefused_ShowsThePermissionGateWhateverTheSession)
+{
+    processes->onScriptContaining(QStringLiteral("UI elements enabled"), {0, {}, QStringLiteral("osascript is not authorized\n")});
+    givenBackend({QStringLiteral("--metadata"), QStringLiteral(R"({"onboarding_v1": true})")});
+    run(platform().backend().signInWithPassword(email, password));
+    Login *login = showLogin();
+    ASSERT_TRUE(waitFor([&] { return login->content() == Login::Content::permissionGate; }));
+    ASSERT_TRUE(waitFor([&] { return login->signedIn() == true; }));
+    EXPECT_EQ(login->content(), Login::Content::permissionGate);
+}
+
+TEST_F(LoginTest, NewSignInScreenOnTop_LeavesTheOneBeneathAsItWas)
+{
+    processes->onScriptContaining(QStringLiteral("UI elements enabled"), {0, {}, QStringLiteral("osascript is not authorized\n")});
+    givenBackend({QStringLiteral("--metadata"), QStringLiteral(R"({"onboarding_v1": true})")});
+    run(platform().backend().signInWithPassword(email, password));
+    Login *beneath = showLogin();
+    ASSERT_TRUE(waitFor([&] { return beneath->content() == Login::Content::permissionGate; }));
+
+    // Accessibility granted, then the gate's "Continue".
+    processes->onScriptContaining(QStringLiteral("UI elements enabled"), {0, QStringLiteral("true\n"), {}});
+    Login *top = showLogin();
+    ASSERT_TRUE(waitFor([&] { return top->content() == Login::Content::home; }));
+    EXPECT_EQ(beneath->content(), Login::Content::permissionGate);
+    EXPECT_EQ(stack.findChildren<QWidget *>(QStringLiteral("Home")).size(), 1) << "no second import start screen underneath";
+}
+
+TEST_F(LoginTest, SavedEmail_FillsTheField)
+{
+    // No back-end: the field is filled before the settings row is asked for.
+    platform().preferences().setString(QStringLiteral("email"), email);
+    Login *login = showLogin();
+    ASSERT_TRUE(waitFor([&] { return login->findChild<QLineEdit *>(QStringLiteral("emailField"))->text() == email; }));
+}
+
+// The version decision itself is AccountSession's test; here the row reaches the form.
+TEST_F(LoginTest, SettingsRowExtraButton_ShowsOnTheForm)
+{
+    givenBackend({QStringLiteral("--utils"),
+                  QStringLiteral(R"({"version": "3.17.0", "dynamic_components": {"login_button": {"is_active": true, "text": "More", "url": "https://x/{appname}"}}})")});
+    Login *login = showLogin();
+    ASSERT_TRUE(waitFor([&] { return login->findChild<QWidget *>(QStringLiteral("extraButton")) != nullptr; }));
+    EXPECT_EQ(login->content(), Login::Content::form);
+}
+
+TEST_F(LoginTest, UpdateGate_DownloadOpensTheLinkForTheProcessor)
+{
+    givenBackend({QStringLiteral("--utils"),
+                  QStringLiteral(R"({"version": "3.18.0", "silicon_link": "https://dl/arm.dmg", "intel_link": "https://dl/intel.dmg"})")});
+    Login *login = showLogin();
+    ASSERT_TRUE(waitFor([&] { return login->content() == Login::Content::updateGate; }));
+    auto *gate = qobject_cast<CheckUpdate *>(login->contentWidget());
+    ASSERT_TRUE(gate);
+
+    run(gate->download());
+    processes->onProgram(QStringLiteral("uname"), {0, QStringLiteral("x86_64\n"), {}});
+    run(gate->download());
+    processes->onProgram(QStringLiteral("uname"), FakeProcessRunner::throwing(QStringLiteral("Cannot run uname")));
+    run(gate->download());
+
+    ASSERT_TRUE(waitFor([&] { return launcher->opened.size() == 3; }));
+    EXPECT_EQ(launcher->opened,
+              (QStringList{QStringLiteral("https://dl/arm.dmg"), QStringLiteral("https://dl/intel.dmg"), QStringLiteral("https://dl/intel.dmg")}));
+}
+
+} // namespace

@@ -1,0 +1,162 @@
+#include "core/app_container.h"
+#include "core/async.h"
+#include "daw/local_server_repository.h"
+#include "daw/manager_repository.h"
+#include "platform/analytics_client.h"
+#include "platform/backend_client.h"
+#include "platform/gui/qt_hot_key_manager.h"
+#include "platform/platform.h"
+#include "platform/preferences.h"
+#include "state/providers.h"
+#include "support/fake_platform.h"
+#include "support/fake_process_runner.h"
+#include "support/log_capture.h"
+#include "support/standin_process.h"
+#include "support/test_support.h"
+#include "ui/account/login.h"
+#include "ui/import/home_state.h"
+#include "ui/shell/navigator.h"
+#include "ui/shell/side_bar.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace cadro;
+using namespace cadro::test;
+
+namespace {
+
+const QString signOutEmail = QStringLiteral("returning@cadro.app");
+const QString signOutPassword = QStringLiteral("Pw-s1gn-0ut!");
+const QString signOutAnonKey = QStringLiteral("anon-sign-out-test");
+
+bool signOutWaitFor(const std::function<bool()> &condition)
+{
+    return QTest::qWaitFor(condition, 10000);
+}
+
+class SignOutTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setTimeScale(0.001);
+        platform().setProcessRunner(processes);
+        processes->onScriptContaining(QStringLiteral("UI elements enabled"), {0, QStringLiteral("true\n"), {}});
+        processes->onScriptContaining(QStringLiteral("automationEnabled"), {0, QStringLiteral("true\n"), {}});
+        _realHome = homeServices();
+        homeServices() = HomeServices{
+            [](AppContainer &) -> QCoro::Task<QString> { co_return QStringLiteral("error"); },
+            [](ScreenContext, AppContainer &) -> QCoro::Task<> { co_return; },
+            []() -> QCoro::Task<> { co_return; },
+        };
+        // The real key dispatch: both sign-in screens register the same key with it.
+        platform().setHotKeyManager(std::make_shared<QtHotKeyManager>());
+        platform().setUrlLauncher(std::make_shared<RecordingUrlLauncher>());
+        platform().setAnalytics(std::make_shared<RecordingAnalytics>());
+        // CManager is not running: nothing listens on its port.
+        preferences.store().setInt(QString::fromLatin1(managerPortKey), freePort());
+        preferences.store().setInt(QString::fromLatin1(companionServerPortKey), freePort());
+        appContainer().read(utilityStatesProvider).onboardingPending = false;
+        navigatorKey().attach(&stack);
+        stack.resize(1000, 800);
+        stack.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&stack));
+        stack.activateWindow();
+        ASSERT_TRUE(signOutWaitFor([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }));
+
+        sim = startBackendSim(folder.file(QStringLiteral("backend.sqlite")), signOutAnonKey, signOutEmail, signOutPassword,
+                              {QStringLiteral("--metadata"), QStringLiteral(R"({"onboarding_v1": true})")});
+        auto client = std::make_shared<BackendClient>(*credentials);
+        client->setup(sim->address(), signOutAnonKey);
+        platform().setBackend(client);
+    }
+
+    void TearDown() override
+    {
+        navigatorKey().reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        platform().setHotKeyManager(std::make_shared<QtHotKeyManager>());
+        homeServices() = _realHome;
+        setTimeScale(1);
+    }
+
+    TempFolder folder;
+    ScopedPreferences preferences;
+    LogCapture log;
+    std::unique_ptr<StandinProcess> sim;
+    std::shared_ptr<InMemoryCredentialStore> credentials = std::make_shared<InMemoryCredentialStore>();
+    std::shared_ptr<FakeProcessRunner> processes = std::make_shared<FakeProcessRunner>();
+    QStackedWidget stack;
+
+private:
+    HomeServices _realHome;
+};
+
+TEST_F(SignOutTest, LogOut_WithTheManagerDown_ReachesANewSignInScreenWhoseHotKeyStillWorks)
+{
+    AppContainer &ref = appContainer();
+    run(platform().backend().signInWithPassword(signOutEmail, signOutPassword));
+    auto *old = new Login(std::nullopt);
+    navigatorKey().push(old);
+    ASSERT_TRUE(signOutWaitFor([&] { return old->content() == Login::Content::home; }));
+
+    ref.read(utilityStatesProvider).currentModule = QStringLiteral("Export");
+    const auto oldTracks = ref.read(instrumentNotifierProvider).tracks;
+    oldTracks->push_back(std::make_shared<Instrument>(QStringLiteral("Kick"), QStringLiteral("Kick"), Argb(0xFF102E52),
+                                                      Json::object(), QStringLiteral("kick"),
+                                                      makeFile(QStringLiteral("/a/Kick.wav"))));
+    ref.read(instrumentNotifierProvider).history.push_back(Json{{"kind", "rename"}});
+    ref.read(fileProvider).addFiles({makeFile(QStringLiteral("/a/Kick.wav"))});
+    // The first notification after the sign-out starts is the first chance of a redraw.
+    std::optional<bool> emptyAtFirstRedraw;
+    const auto watch = QObject::connect(&ref.read(utilityStatesProvider), &ChangeNotifier::changed, [&] {
+        if (!emptyAtFirstRedraw)
+            emptyAtFirstRedraw = ref.read(instrumentNotifierProvider).tracks->empty()
+                                 && ref.read(instrumentNotifierProvider).history.empty()
+                                 && ref.read(fileProvider).files->empty();
+    });
+
+    auto *menuButton = old->findChild<QPushButton *>(QStringLiteral("accountMenu"));
+    ASSERT_TRUE(menuButton) << "the rail is on the workspace";
+    menuButton->click();
+    auto *menu = old->findChild<QMenu *>(QStringLiteral("accountMenuPopup"));
+    ASSERT_TRUE(menu);
+    menu->actions().last()->trigger();
+    menu->close();
+
+    ASSERT_TRUE(signOutWaitFor([&] { return navigatorKey().depth() == 2; }));
+    QObject::disconnect(watch);
+    auto *fresh = qobject_cast<Login *>(navigatorKey().current());
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(navigatorKey().screens().front().data(), old) << "the screens below stay";
+    EXPECT_TRUE(log.hasPrefix(QStringLiteral("Error logging out: "))) << log.dump();
+    EXPECT_EQ(emptyAtFirstRedraw, true);
+    EXPECT_EQ(oldTracks->size(), 1u) << "a new list, not the old one emptied";
+    EXPECT_EQ(ref.read(utilityStatesProvider).currentModule, QStringLiteral("Import"));
+    EXPECT_FALSE(platform().backend().currentSession().has_value());
+
+    // Signed in again on the new screen, then Cmd+Ctrl+Shift+H: only the current screen acts.
+    ASSERT_TRUE(signOutWaitFor([&] { return fresh->content() == Login::Content::form && !fresh->hotKeyId().isEmpty(); }));
+    fresh->findChild<QLineEdit *>(QStringLiteral("emailField"))->setText(signOutEmail);
+    fresh->findChild<QLineEdit *>(QStringLiteral("passwordField"))->setText(signOutPassword);
+    run(fresh->submit());
+    ASSERT_EQ(fresh->content(), Login::Content::home);
+    stack.activateWindow();
+    ASSERT_TRUE(signOutWaitFor([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }));
+    QTest::keyClick(stack.windowHandle(), Qt::Key_H, Qt::ControlModifier | Qt::MetaModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(signOutWaitFor([&] { return navigatorKey().current() && navigatorKey().current()->objectName() == QStringLiteral("Home"); }));
+    EXPECT_EQ(navigatorKey().depth(), 2);
+    EXPECT_EQ(navigatorKey().screens().front().data(), old) << "the old sign-in screen did nothing";
+}
+
+} // namespace

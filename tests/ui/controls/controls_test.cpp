@@ -1,0 +1,227 @@
+#include "ui/controls/cadro_checkbox.h"
+#include "ui/controls/cadro_text_button.h"
+#include "ui/controls/cadro_tile.h"
+#include "ui/controls/custom_circular_button.h"
+#include "ui/controls/elegant_toggle.h"
+#include "ui/controls/spinner.h"
+
+#include "ui/controls/app_colors.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEnterEvent>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QStyle>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace cadro;
+
+namespace {
+
+void hover(QWidget &widget, bool on)
+{
+    if (on) {
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QApplication::sendEvent(&widget, &enter);
+    } else {
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(&widget, &leave);
+    }
+}
+
+TEST(CadroTextButton, SizesGiveTheirBoxes)
+{
+    struct Case
+    {
+        Sizes size;
+        int height;
+        int width; // 0: from the content
+        int font;
+    } cases[] = {{Sizes::sm, 25, 0, 12}, {Sizes::md, 35, 0, 13}, {Sizes::wide, 35, 150, 13},
+                 {Sizes::lg, 40, 200, 16}, {Sizes::lgFit, 40, 0, 13}};
+    for (const Case &c : cases) {
+        CadroTextButton button({}, CadroTextButtonVariant::primary, c.size, QStringLiteral("Confirm"));
+        EXPECT_EQ(button.sizeHint().height(), c.height);
+        if (c.width)
+            EXPECT_EQ(button.sizeHint().width(), c.width);
+        else
+            EXPECT_GT(button.sizeHint().width(), button.fontMetrics().horizontalAdvance(QStringLiteral("Confirm")));
+        EXPECT_EQ(button.font().pixelSize(), c.font);
+    }
+}
+
+TEST(CadroTextButton, Click_RunsActionExceptForDisabledVariant)
+{
+    for (auto variant : {CadroTextButtonVariant::primary, CadroTextButtonVariant::secondary,
+                         CadroTextButtonVariant::disabled, CadroTextButtonVariant::danger,
+                         CadroTextButtonVariant::ghost}) {
+        int pressed = 0;
+        CadroTextButton button([&] { ++pressed; }, variant, Sizes::md, QStringLiteral("Go"));
+        button.resize(button.sizeHint());
+        QTest::mouseClick(&button, Qt::LeftButton);
+        button.click();
+        EXPECT_EQ(pressed, variant == CadroTextButtonVariant::disabled ? 0 : 2) << int(variant);
+    }
+}
+
+TEST(CadroTextButton, Looks_MatchTheVariantTable)
+{
+    EXPECT_EQ(lookOf(CadroTextButtonVariant::primary).fill, QColor::fromRgba(0xFFFF4402));
+    EXPECT_EQ(lookOf(CadroTextButtonVariant::primary).label, QColor(Qt::white));
+    EXPECT_EQ(lookOf(CadroTextButtonVariant::secondary).borderWidth, 0.5);
+    EXPECT_EQ(lookOf(CadroTextButtonVariant::disabled).fill, QColor::fromRgba(0x755E5F5F));
+    EXPECT_EQ(lookOf(CadroTextButtonVariant::ghost).fill, QColor::fromRgba(0xFF212429));
+    EXPECT_EQ(lookOf(CadroTextButtonVariant::ghost).label, whiteAt(0.7));
+}
+
+TEST(CadroCheckbox, Tick_ReportsNewValueAndShowsWhatTheCallerPasses)
+{
+    QList<bool> reported;
+    CadroCheckbox box(false, [&](bool value) { reported << value; });
+    box.resize(30, 30);
+    QTest::mouseClick(&box, Qt::LeftButton, {}, box.rect().center());
+    EXPECT_EQ(reported, QList<bool>{true});
+    EXPECT_FALSE(box.value()) << "the caller has not passed the new value yet";
+
+    box.setValue(true);
+    QTest::mouseClick(&box, Qt::LeftButton, {}, box.rect().center());
+    EXPECT_EQ(reported, (QList<bool>{true, false}));
+    EXPECT_TRUE(box.value());
+}
+
+TEST(CadroCheckbox, CheckedTick_IconIsBuiltIn)
+{
+    // The icon sits in a static library's resources, which the linker drops unless registered.
+    CadroCheckbox box(true, [](bool) {});
+    QFile icon(QStringLiteral(":/cadro/icons/check.svg"));
+    ASSERT_TRUE(icon.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(icon.readAll().contains("<svg"));
+    EXPECT_FALSE(QIcon(icon.fileName()).pixmap(16, 16).isNull());
+}
+
+TEST(CadroCheckbox, WithoutAction_IsDisabled)
+{
+    CadroCheckbox box(true, {});
+    EXPECT_FALSE(box.isEnabled());
+}
+
+TEST(ElegantToggle, Tap_SelectsAndReportsAlsoTheSelectedSegment)
+{
+    QList<int> reported;
+    ElegantToggle toggle({QStringLiteral("Tracks"), QStringLiteral("All")}, [&](int i) { reported << i; }, 1);
+    toggle.resize(200, 32);
+    EXPECT_EQ(toggle.selected(), 1);
+
+    QTest::mouseClick(&toggle, Qt::LeftButton, {}, toggle.segmentRect(1).center());
+    QTest::mouseClick(&toggle, Qt::LeftButton, {}, toggle.segmentRect(0).center());
+
+    EXPECT_EQ(reported, (QList<int>{1, 0}));
+    EXPECT_EQ(toggle.selected(), 0);
+    EXPECT_EQ(toggle.segmentRect(0).height(), 26);
+    EXPECT_EQ(toggle.segmentRect(0).width(), toggle.segmentRect(1).width());
+}
+
+TEST(CustomCircularButton, RemoveBadge_OnlyWhileHoveringARemovableButton)
+{
+    int taps = 0;
+    int removes = 0;
+    for (bool removable : {true, false}) {
+        CustomCircularButton button(3, true, [&] { ++taps; }, [&] { ++removes; }, removable);
+        EXPECT_EQ(button.circleRect().size(), QSize(25, 25));
+        EXPECT_FALSE(button.isBadgeShown());
+        // Not hovered: the badge's place is no badge.
+        QTest::mouseClick(&button, Qt::LeftButton, {}, button.badgeRect().center());
+        hover(button, true);
+        EXPECT_TRUE(button.isHovered());
+        EXPECT_EQ(button.isBadgeShown(), removable);
+        QTest::mouseClick(&button, Qt::LeftButton, {}, button.badgeRect().center());
+        hover(button, false);
+        EXPECT_FALSE(button.isBadgeShown());
+    }
+    EXPECT_EQ(removes, 1);
+    EXPECT_EQ(taps, 0) << "the badge sits outside the circle";
+
+    CustomCircularButton button(1, false, [&] { ++taps; }, {}, true);
+    QTest::mouseClick(&button, Qt::LeftButton, {}, button.circleRect().center());
+    EXPECT_EQ(taps, 1);
+}
+
+TEST(CadroTile, Tap_RunsTheAction)
+{
+    int taps = 0;
+    QWidget *entry = cadroTile(QStringLiteral("Open session"), QIcon(), [&] { ++taps; });
+    auto *tile = entry->findChild<CadroTile *>();
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(entry->layout()->contentsMargins().bottom(), 8);
+    tile->click();
+    EXPECT_EQ(taps, 1);
+    delete entry;
+}
+
+TEST(Spinner, Shown_TurnsAnArcInTheAccentColourNotASquare)
+{
+    QWidget background;
+    background.setStyleSheet(QStringLiteral("background: #212429;"));
+    auto *spinner = new Spinner(50, &background);
+    background.resize(50, 50);
+    background.show();
+    const QImage first = background.grab().toImage();
+
+    int accent = 0;
+    for (int y = 0; y < first.height(); ++y) {
+        for (int x = 0; x < first.width(); ++x)
+            accent += first.pixelColor(x, y) == accentColor ? 1 : 0;
+    }
+    EXPECT_GT(accent, 20);
+    // A ring: neither its middle nor its corners are painted.
+    for (const QPoint at : {QPoint(25, 25), QPoint(1, 1), QPoint(48, 1), QPoint(1, 48), QPoint(48, 48)})
+        EXPECT_NE(first.pixelColor(at), accentColor) << at.x() << "," << at.y();
+
+    const int before = spinner->angle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return spinner->angle() != before; }, 1000));
+    EXPECT_NE(background.grab().toImage(), first);
+    background.hide();
+    const int stopped = spinner->angle();
+    QTest::qWait(100);
+    EXPECT_EQ(spinner->angle(), stopped);
+}
+
+// Not a check: renders the controls for a person to look at (build folder, controls_gallery.png).
+TEST(ControlsGallery, RendersEveryControl)
+{
+    QWidget gallery;
+    gallery.setStyleSheet(QStringLiteral("background: #212429;"));
+    auto *column = new QVBoxLayout(&gallery);
+    auto *buttons = new QHBoxLayout;
+    for (auto variant : {CadroTextButtonVariant::primary, CadroTextButtonVariant::secondary,
+                         CadroTextButtonVariant::disabled, CadroTextButtonVariant::danger,
+                         CadroTextButtonVariant::ghost})
+        buttons->addWidget(new CadroTextButton([] {}, variant, Sizes::md, QStringLiteral("Confirm")));
+    column->addLayout(buttons);
+    auto *sizes = new QHBoxLayout;
+    for (auto size : {Sizes::sm, Sizes::md, Sizes::wide, Sizes::lg, Sizes::lgFit})
+        sizes->addWidget(new CadroTextButton([] {}, CadroTextButtonVariant::primary, size, QStringLiteral("Import")));
+    column->addLayout(sizes);
+    auto *small = new QHBoxLayout;
+    small->addWidget(new CadroCheckbox(true, [](bool) {}));
+    small->addWidget(new CadroCheckbox(false, [](bool) {}));
+    small->addWidget(new ElegantToggle({QStringLiteral("Tracks"), QStringLiteral("All")}, [](int) {}, 0));
+    small->addWidget(new CustomCircularButton(1, true, {}, {}, true));
+    small->addWidget(new CustomCircularButton(2, false, {}, {}, true));
+    small->addWidget(new Spinner(25));
+    column->addLayout(small);
+    column->addWidget(cadroTile(QStringLiteral("Open session"),
+                                gallery.style()->standardIcon(QStyle::SP_DirOpenIcon), [] {}));
+    gallery.resize(720, 260);
+    gallery.show();
+    const QImage image = gallery.grab().toImage();
+    EXPECT_FALSE(image.isNull());
+    image.save(QStringLiteral(CADRO_BUILD_DIR "/controls_gallery.png"));
+}
+
+} // namespace

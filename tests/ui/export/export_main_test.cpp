@@ -1,0 +1,523 @@
+// The export workspace's start-up against the scripting stand-in, the osascript stand-in and a
+// test server for the companion manager, in compressed time; and its print hot keys.
+#include "ui/export/export_main.h"
+
+#include "core/app_container.h"
+#include "core/async.h"
+#include "core/json.h"
+#include "daw/export_settings_storage.h"
+#include "daw/manager_repository.h"
+#include "platform/hot_key_manager.h"
+#include "platform/platform.h"
+#include "platform/preferences.h"
+#include "state/providers.h"
+#include "ui/controls/app_colors.h"
+#include "ui/export/batch_sessions.h"
+#include "ui/export/export_main_state.h"
+#include "ui/export/hot_key_prints.h"
+#include "ui/shell/navigator.h"
+
+#include "support/companion_test_server.h"
+#include "support/fake_process_runner.h"
+#include "support/fake_window.h"
+#include "support/log_capture.h"
+#include "support/ptsl_sim_process.h"
+#include "support/qt_printers.h"
+#include "support/standins.h"
+#include "support/test_support.h"
+
+#include <QDialog>
+#include <QTest>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace cadro;
+using namespace cadro::test;
+
+namespace {
+
+bool exportWaitFor(const std::function<bool()> &condition)
+{
+    return QTest::qWaitFor(condition, 20000);
+}
+
+/** Hot keys as the app's manager treats them: a press reaches every registration of its combination. */
+class SharedHotKeys : public HotKeyManager
+{
+public:
+    QCoro::Task<> registerHotKey(HotKey hotKey, HotKeyHandler keyDown, HotKeyHandler) override
+    {
+        order.push_back(hotKey.identifier);
+        keys[hotKey.identifier] = {hotKey, std::move(keyDown)};
+        co_return;
+    }
+    QCoro::Task<> unregister(QString identifier) override
+    {
+        keys.erase(identifier);
+        co_return;
+    }
+    QCoro::Task<> unregisterAll() override
+    {
+        keys.clear();
+        co_return;
+    }
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers)
+    {
+        std::vector<HotKeyHandler> handlers;
+        for (const auto &[id, entry] : keys) {
+            if (entry.first.key == key && entry.first.modifiers == modifiers)
+                handlers.push_back(entry.second);
+        }
+        for (const HotKeyHandler &handler : handlers)
+            run(handler());
+    }
+    std::map<QString, std::pair<HotKey, HotKeyHandler>> keys;
+    QStringList order;
+};
+
+const QString outputsReport = QStringLiteral("Checked., Active. Out 1-2, Analog 1-2\n");
+const QString busesReport = QStringLiteral("Checked., Drums, Active. Drums, Out 1-2, Checked., Vocals, Active. Vocals, Out 1-2\n");
+const QString ioViewLog = QStringLiteral(
+    "Kick - Audio Track , Snare - Audio Track , Vox - Audio Track \n@@@Cadro@@@\n"
+    "Audio Input Path selector\n\"In 1\", Audio Input Path selector\n\"In 2\", Audio Input Path selector\n\"In 3\"\n"
+    "@@@Cadro@@@\nDrums, Drums, Vocals\n");
+const QString drumsCategory = QStringLiteral(
+    R"({"id":"1","categoryName":"Drums","routeOutput":{"name":"Drums","type":"bus"},"color":4294919170,"match":false,"selected":true})");
+const QString storedFavourite = QStringLiteral(
+    R"([{"index":0,"name":"Drums only","categories":[%1],"format":{"channel":"stereo","individualTracks":false},"tracks":[],)"
+    R"("selected":false,"paths":[],"favorite":true,"fromShortcut":false,"audioInfo":[],"routeOutput":null,"isNOTExportable":false,)"
+    R"("startTime":"","stopTime":"","selectionTimeline":null,"isSetSoloExport":true}])")
+                                      .arg(drumsCategory);
+
+Json songSession()
+{
+    return Json{{"name", "Song"},
+                {"tracks", Json::array({Json{{"name", "Kick"}, {"type", "TT_Audio"}}, Json{{"name", "Snare"}, {"type", "TT_Audio"}},
+                                        Json{{"name", "Vox"}, {"type", "TT_Audio"}}})}};
+}
+
+QStringList namesOf(const TrackList &tracks)
+{
+    QStringList names;
+    for (const TrackRef &t : tracks)
+        names.append(t->name);
+    return names;
+}
+
+class ExportMainTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        _realServices = exportMainServices();
+        exportMainServices() = ExportMainServices{
+            [](ScreenContext, AppContainer &) -> QCoro::Task<> {
+                qInfo("perpetualCheckProtools started");
+                co_return;
+            },
+            [this](AppContainer &c) -> QCoro::Task<QString> {
+                qInfo("getRunningDaw asked");
+                c.read(utilityStatesProvider).runningDaw = probedDaw;
+                co_return probedDaw;
+            }};
+        setTimeScale(0.001);
+        platform().setHotKeyManager(hotKeys);
+        manager.answer(QStringLiteral("/module"), {200, "export on", "text/plain"});
+        platform().preferences().setInt(QString::fromLatin1(managerPortKey), manager.port());
+        osascript.onScriptContaining(QStringLiteral("table \"Output Setup\""), {.err = outputsReport});
+        osascript.onScriptContaining(QStringLiteral("click UI element 3 of window \"I/O Setup\""), {.err = busesReport});
+        osascript.onScriptContaining(QStringLiteral("value of pop up button 2"), {.err = ioViewLog});
+    }
+
+    void TearDown() override
+    {
+        navigatorKey().reset();
+        screens.clear();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        setTimeScale(1);
+        exportMainServices() = _realServices;
+    }
+
+    UtilityStates &flags() { return container.read(utilityStatesProvider); }
+    ExportDataModel &model() { return container.read(exportProvider); }
+    RouteOutputNotifier &routes() { return container.read(routeOutputProvider); }
+
+    void givenDaws(const char *running, const char *chosen)
+    {
+        flags().runningDaw = QString::fromLatin1(running);
+        flags().currentDaw = QString::fromLatin1(chosen);
+    }
+    void givenStoredCategoryAndFavourite()
+    {
+        platform().preferences().setString(QStringLiteral("export_categories"),
+                                           QStringLiteral(R"({"categories":[%1],"version":"export"})").arg(drumsCategory));
+        platform().preferences().setString(QStringLiteral("favoritePrints"), storedFavourite);
+    }
+
+    ExportMain &open(bool openAddPrintDialog = false, ExportDataRef recalled = nullptr,
+                     std::shared_ptr<RouteList> recalledRoutes = nullptr)
+    {
+        screens.push_back(std::make_unique<ExportMain>(openAddPrintDialog, std::move(recalled), std::move(recalledRoutes), container));
+        ExportMain &screen = *screens.back();
+        EXPECT_TRUE(exportWaitFor([&] { return screen.state().isLoaded(); })) << log.dump();
+        return screen;
+    }
+
+    static bool addPrintDialogOpen()
+    {
+        for (QDialog *dialog : navigatorKey().openDialogs()) {
+            if (dialog->objectName() == QLatin1String("addOrEditPrintDialog"))
+                return true;
+        }
+        return false;
+    }
+
+    int ptslTrackReads(const PtslSimProcess &sim) const
+    {
+        int reads = 0;
+        for (const Json &request : sim.requests())
+            reads += request["command_name"] == "GetTrackList";
+        return reads;
+    }
+
+    LogCapture log;
+    AppContainer container;
+    OsascriptStandIn osascript;
+    CompanionTestServer manager;
+    std::shared_ptr<SharedHotKeys> hotKeys = std::make_shared<SharedHotKeys>();
+    std::vector<std::unique_ptr<ExportMain>> screens;
+    QString probedDaw = QStringLiteral("none");
+
+private:
+    ExportMainServices _realServices;
+};
+
+TEST_F(ExportMainTest, NoDawRunning_ReadsNothingAndStillBecomesReadyWithItsKeys)
+{
+    givenDaws("none", "Pro Tools");
+    givenStoredCategoryAndFavourite();
+    ExportMain &screen = open();
+
+    EXPECT_TRUE(osascript.scripts().isEmpty()) << osascript.scripts().join("\n---\n").toStdString();
+    EXPECT_TRUE(model().prints.empty());
+    EXPECT_TRUE(model().sessionTracks->empty());
+    EXPECT_EQ(container.read(exportCategoriesProvider).categories->size(), 1u) << "the categories are read all the same";
+    ASSERT_TRUE(exportWaitFor([&] { return manager.requests.size() == 1; }));
+    EXPECT_EQ(manager.requests[0].rawQuery, "module=export");
+    EXPECT_TRUE(exportWaitFor([&] { return log.has(QStringLiteral("export on")); }));
+    EXPECT_TRUE(log.has(QStringLiteral("perpetualCheckProtools started")));
+    EXPECT_TRUE(log.has(QStringLiteral("Setting export data model")));
+
+    const ExportMainState &state = screen.state();
+    struct Expected
+    {
+        const HotKey *key;
+        Qt::Key letter;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const std::vector<Expected> expected = {
+        {&state.hotKeyCmdOptC(), Qt::Key_C, Qt::ControlModifier | Qt::AltModifier},
+        {&state.hotKeyCtrlOptC(), Qt::Key_C, Qt::MetaModifier | Qt::AltModifier},
+        {&state.hotKeyCmdOptV(), Qt::Key_V, Qt::ControlModifier | Qt::AltModifier}};
+    ASSERT_EQ(hotKeys->order.size(), 3);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const HotKey &key = *expected[i].key;
+        EXPECT_EQ(hotKeys->order[int(i)], key.identifier) << "registered in order";
+        EXPECT_EQ(QUuid(key.identifier).version(), QUuid::Random);
+        EXPECT_EQ(key.scope, HotKeyScope::system);
+        EXPECT_EQ(key.key, expected[i].letter);
+        EXPECT_EQ(key.modifiers, expected[i].modifiers);
+    }
+}
+
+TEST_F(ExportMainTest, ProTools_ReadsTracksAndLocationAndCompletesAndColoursTheFavourites)
+{
+    PtslSimProcess sim(songSession());
+    ScopedEnvironmentVariable address("CADRO_PTSL_ADDRESS", sim.address().toUtf8());
+    givenDaws("protools", "Pro Tools");
+    givenStoredCategoryAndFavourite();
+    ExportMain &screen = open();
+
+    EXPECT_EQ(namesOf(*model().sessionTracks), QStringList({"Kick", "Snare", "Vox"}));
+    ASSERT_TRUE(model().location);
+    EXPECT_TRUE(model().location->isSessionFolder);
+    EXPECT_EQ(routes().exportOutputs->size(), 3u);
+
+    ASSERT_EQ(model().prints.size(), 1u);
+    const PrintRef favourite = model().prints.front();
+    EXPECT_EQ(favourite->name, QStringLiteral("Drums only"));
+    // Traced from the Drums route, then completed with the session's other tracks, unselected.
+    EXPECT_EQ(namesOf(favourite->tracks), QStringList({"Kick", "Snare", "Vox"}));
+    EXPECT_TRUE(favourite->tracks[0]->selected);
+    EXPECT_TRUE(favourite->tracks[1]->selected);
+    EXPECT_FALSE(favourite->tracks[2]->selected);
+    ASSERT_EQ(favourite->categories->size(), 1u);
+    EXPECT_EQ(favourite->categories->front()->color, model().sessionTracks->front()->color);
+    EXPECT_TRUE(log.has(QStringLiteral("Processing favorite print: Drums only true"))) << log.dump();
+    for (const TrackRef &track : *model().sessionTracks)
+        EXPECT_FALSE(track->selected) << "the session's tracks are not the print's";
+    EXPECT_FALSE(flags().isInitializing);
+
+    // What the user sees, with a print of their own beside the favourite.
+    const TrackRef vox = favourite->tracks[2]->copyWith();
+    vox->selected = true;
+    model().addPrint(std::make_shared<PrintModel>(1, QStringLiteral("Vox up"), std::make_shared<FormatModel>(Channel::mono, true),
+                                                  TrackList{vox}, true));
+    // On the app's own colour, as the window shows its screens.
+    screen.setAutoFillBackground(true);
+    QPalette background = screen.palette();
+    background.setColor(QPalette::Window, appColor);
+    screen.setPalette(background);
+    screen.resize(1200, 700);
+    // Two sessions queued earlier, in the open queue panel above the prints.
+    auto &queued = container.read(exportSessionStateProvider);
+    for (const char *name : {"Verse Mix", "Chorus Mix"}) {
+        auto data = ExportDataModel::fromJson(model().toJson());
+        queued.addSession(std::make_shared<CadroSessionExport>(name, QStringLiteral("/Sessions/%1.ptx").arg(name), Daw::ProTools, data));
+    }
+    auto *panel = screen.findChild<BatchSessions *>();
+    ASSERT_NE(panel, nullptr);
+    panel->toggle();
+    EXPECT_EQ(panel->height(), 170);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    screen.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/export_main.png"));
+    queued.clearSessions();
+    EXPECT_EQ(panel->height(), 0);
+    model().removePrint(model().prints.back());
+
+    // A second workspace in the same run finds the routes and reads nothing.
+    const int scripts = osascript.scripts().size();
+    const int reads = ptslTrackReads(sim);
+    open();
+    EXPECT_EQ(osascript.scripts().size(), scripts);
+    EXPECT_EQ(ptslTrackReads(sim), reads);
+    EXPECT_EQ(model().prints.size(), 1u);
+    EXPECT_EQ(model().prints.front(), favourite);
+}
+
+TEST_F(ExportMainTest, RunningDawNotProbedYet_AskedBeforeTheReads)
+{
+    PtslSimProcess sim(songSession());
+    ScopedEnvironmentVariable address("CADRO_PTSL_ADDRESS", sim.address().toUtf8());
+    givenDaws("", "Pro Tools");
+    probedDaw = QStringLiteral("protools");
+    open();
+    EXPECT_TRUE(log.has(QStringLiteral("getRunningDaw asked")));
+    EXPECT_EQ(namesOf(*model().sessionTracks), QStringList({"Kick", "Snare", "Vox"}));
+    for (const QString &script : osascript.scripts())
+        EXPECT_FALSE(script.contains(QStringLiteral("AXDocument"))) << "not taken for Logic Pro";
+
+    // Known already: not asked again.
+    log.clear();
+    routes().exportOutputs->clear();
+    open();
+    EXPECT_FALSE(log.has(QStringLiteral("getRunningDaw asked")));
+}
+
+TEST_F(ExportMainTest, BothDawsRunning_FollowsTheChosenDaw)
+{
+    PtslSimProcess sim(songSession());
+    ScopedEnvironmentVariable address("CADRO_PTSL_ADDRESS", sim.address().toUtf8());
+    osascript.onScriptContaining(QStringLiteral("attribute \"AXDocument\""), {.err = "file:///Music/Song.logicx/\n"});
+    givenDaws("all", "Pro Tools");
+    open();
+
+    EXPECT_EQ(namesOf(*model().sessionTracks), QStringList({"Kick", "Snare", "Vox"}));
+    EXPECT_GE(ptslTrackReads(sim), 1);
+    for (const QString &script : osascript.scripts())
+        EXPECT_FALSE(script.contains(QStringLiteral("AXDocument"))) << "Logic Pro's project is not read";
+    EXPECT_TRUE(model().location->isSessionFolder);
+    EXPECT_FALSE(log.has(QStringLiteral("Pro Tools not running"))) << log.dump();
+}
+
+TEST_F(ExportMainTest, ProToolsTrackReadFails_AbsorbedAndTheFavouritesStillRebuilt)
+{
+    // Nothing listens where the scripting link points.
+    ScopedEnvironmentVariable address("CADRO_PTSL_ADDRESS", QStringLiteral("127.0.0.1:%1").arg(freePort()).toUtf8());
+    givenDaws("protools", "Pro Tools");
+    givenStoredCategoryAndFavourite();
+    const LocationRef before = model().location;
+    open(true);
+
+    EXPECT_FALSE(log.has(QStringLiteral("Pro Tools not running"))) << log.dump();
+    EXPECT_TRUE(model().sessionTracks->empty());
+    EXPECT_EQ(model().location, before);
+    EXPECT_EQ(model().prints.size(), 1u);
+    EXPECT_FALSE(flags().isInitializing);
+    ASSERT_TRUE(exportWaitFor([&] { return addPrintDialogOpen(); }));
+}
+
+TEST_F(ExportMainTest, AddPrintDialog_OpensOnlyAfterTheReadsAndTheKeys_AlsoWhenAReadFailed)
+{
+    // Logic Pro cannot be asked at all: the guarded block ends with its console line.
+    auto processes = std::make_shared<FakeProcessRunner>();
+    processes->onProgram(QStringLiteral("pgrep"), FakeProcessRunner::throwing(QStringLiteral("Cannot run pgrep")));
+    processes->onProgram(QStringLiteral("osascript"), FakeProcessRunner::throwing(QStringLiteral("Cannot run osascript")));
+    platform().setProcessRunner(processes);
+    givenDaws("logic", "Logic Pro");
+    open(true);
+
+    // When the dialog shows, the failed read has been written and the keys are registered.
+    ASSERT_TRUE(exportWaitFor([&] { return addPrintDialogOpen(); }));
+    EXPECT_TRUE(log.has(QStringLiteral("Pro Tools not running"))) << log.dump();
+    EXPECT_EQ(hotKeys->keys.size(), 3u);
+}
+
+TEST_F(ExportMainTest, Recall_TakesTheRecalledDataAndExactlyTheRecalledRoutes)
+{
+    ExportDataOptions options;
+    options.audioFormat = AudioFormat::aiff;
+    options.bitDepth = 32;
+    options.sampleRate = 96000;
+    auto recalled = std::make_shared<ExportDataModel>(options);
+    auto print = std::make_shared<PrintModel>(0, QStringLiteral("Recalled"), std::make_shared<FormatModel>(Channel::stereo, false),
+                                              TrackList{}, true);
+    recalled->addPrint(print);
+    recalled->sessionTracks->push_back(std::make_shared<TrackModel>(std::nullopt, QStringLiteral("Kick"), TrackType::audio,
+                                                                    QString(), QString(), QString(), 0xFF000000, true));
+    auto recalledRoutes = std::make_shared<RouteList>(RouteList{std::make_shared<RouteOutput>(QStringLiteral("Bus B"), QStringLiteral("bus")),
+                                                                std::make_shared<RouteOutput>(QStringLiteral("Bus A"), QStringLiteral("bus"))});
+    const auto importRoutes = routes().routeOutputs;
+    importRoutes->push_back(std::make_shared<RouteOutput>(QStringLiteral("Import"), QStringLiteral("out")));
+    givenDaws("protools", "Pro Tools");
+    model().samplyProjectName = QStringLiteral("Live");
+
+    open(false, recalled, recalledRoutes);
+
+    EXPECT_TRUE(osascript.scripts().isEmpty()) << "nothing is read from the DAW";
+    ASSERT_EQ(routes().exportOutputs->size(), 2u);
+    EXPECT_EQ(routes().exportOutputs->at(0), recalledRoutes->at(0));
+    EXPECT_EQ(routes().exportOutputs->at(1), recalledRoutes->at(1));
+    EXPECT_EQ(routes().routeOutputs, importRoutes);
+    EXPECT_EQ(routes().routeOutputs->size(), 1u);
+    ASSERT_EQ(model().prints.size(), 1u);
+    EXPECT_EQ(model().prints.front(), print);
+    EXPECT_EQ(model().sessionTracks, recalled->sessionTracks);
+    EXPECT_EQ(model().audioFormat, AudioFormat::aiff);
+    EXPECT_EQ(model().samplyProjectName, QStringLiteral("Live")) << "kept from the live model";
+    const AudioFormatSets &sets = container.read(exportAudioFormatsProvider).audioFormats;
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(sets.front()->audioFormat, AudioFormat::aiff);
+    EXPECT_EQ(sets.front()->bitDepth, 32);
+    EXPECT_EQ(sets.front()->sampleRate, 96000);
+    // The live model listens to the taken-over prints.
+    EXPECT_EQ(notificationsOf(model(), [&] { print->toggleSelected(); }), 1);
+
+    // With routes already there when the recall reaches them, they stay.
+    const auto filled = std::make_shared<RouteList>(RouteList{std::make_shared<RouteOutput>(QStringLiteral("Kept"), QStringLiteral("bus"))});
+    routes().exportOutputs = filled;
+    open(false, ExportDataModel::fromJson(recalled->toJson()), recalledRoutes);
+    EXPECT_EQ(routes().exportOutputs, filled);
+    EXPECT_EQ(filled->size(), 1u);
+}
+
+TEST_F(ExportMainTest, UnreadableStoredClasses_KeptInTheStoreAndTheStartUpGoesOn)
+{
+    givenDaws("none", "Pro Tools");
+    platform().preferences().setString(QStringLiteral("classesConfigTest1"), QStringLiteral("[{oops"));
+    platform().preferences().setString(QStringLiteral("stereoMono"), QStringLiteral("not json"));
+    auto &classes = container.read(instrumentProvider);
+    classes.addTemplateInstruments();
+    classes.instruments->resize(2);
+    const InstrumentClassList live = *classes.instruments;
+    auto &settings = container.read(instrumentNotifierProvider);
+    settings.stereoMono = Json::array({Json{{"kept", true}}});
+    open();
+    EXPECT_EQ(*classes.instruments, live) << "the live classes stay";
+    EXPECT_EQ(settings.stereoMono, Json::array({Json{{"kept", true}}}));
+
+    EXPECT_TRUE(log.hasPrefix(QStringLiteral("Error loading classesConfigTest1: "))) << log.dump();
+    EXPECT_TRUE(log.hasPrefix(QStringLiteral("Error loading stereoMono: "))) << log.dump();
+    EXPECT_EQ(platform().preferences().getString(QStringLiteral("classesConfigTest1")), QStringLiteral("[{oops"));
+    EXPECT_FALSE(container.read(instrumentProvider).instruments->empty());
+    EXPECT_EQ(hotKeys->keys.size(), 3u);
+}
+
+TEST_F(ExportMainTest, TwoLiveWorkspaces_OnlyTheNewestActsOnAPress)
+{
+    givenDaws("none", "Pro Tools");
+    ExportMain &older = open();
+    ExportMain &newer = open();
+    QStringList reached;
+    QObject::connect(&older.state(), &ExportMainState::hotKeyPressed, [&](const QString &) { reached.append("older"); });
+    QObject::connect(&newer.state(), &ExportMainState::hotKeyPressed, [&](const QString &) { reached.append("newer"); });
+    EXPECT_EQ(hotKeys->keys.size(), 6u);
+
+    hotKeys->press(Qt::Key_C, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(reached, QStringList({"newer"}));
+    EXPECT_TRUE(log.has(QStringLiteral("HOTKEY TRIGGERED")));
+
+    // Disposed: its keys go (without being awaited), and the older workspace takes the press.
+    const QString newerKey = newer.state().hotKeyCmdOptV().identifier;
+    screens.pop_back();
+    ASSERT_TRUE(exportWaitFor([&] { return hotKeys->keys.size() == 3u; }));
+    EXPECT_EQ(hotKeys->keys.count(newerKey), 0u);
+    reached.clear();
+    hotKeys->press(Qt::Key_V, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(reached, QStringList({"older"}));
+}
+
+TEST_F(ExportMainTest, HotKeys_ChooseTheirPathAndModeByTheRunningAndChosenDaw)
+{
+    struct Case
+    {
+        const char *running;
+        const char *chosen;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QStringList reads;
+        bool solo;
+        bool individual;
+    };
+    const Qt::KeyboardModifiers cmdOpt = Qt::ControlModifier | Qt::AltModifier;
+    const Qt::KeyboardModifiers ctrlOpt = Qt::MetaModifier | Qt::AltModifier;
+    const QList<Case> cases = {
+        {"protools", "Pro Tools", Qt::Key_C, cmdOpt, {"automation proTools", "folders", "timeline"}, true, false},
+        {"protools", "Pro Tools", Qt::Key_C, ctrlOpt, {"automation proTools", "folders", "timeline"}, false, false},
+        {"all", "Pro Tools", Qt::Key_C, ctrlOpt, {"automation proTools"}, false, false},
+        {"all", "Logic Pro", Qt::Key_C, cmdOpt, {"automation logic"}, true, false},
+        {"all", "Pro Tools", Qt::Key_V, cmdOpt, {"automation logic", "folders", "timeline"}, true, true},
+        {"logic", "Logic Pro", Qt::Key_V, cmdOpt, {"automation logic"}, true, true},
+    };
+    QStringList reads;
+    struct Restore
+    {
+        HotKeyPrintServices real = hotKeyPrintServices();
+        ~Restore() { hotKeyPrintServices() = real; }
+    } restore;
+    hotKeyPrintServices() = HotKeyPrintServices{
+        [&](DAW daw) -> QCoro::Task<TrackList> {
+            reads << (daw == DAW::proTools ? QStringLiteral("automation proTools") : QStringLiteral("automation logic"));
+            co_return TrackList{std::make_shared<TrackModel>(std::nullopt, QStringLiteral("Kick"), TrackType::audio, QString(),
+                                                             QString(), QString(), Argb(0xFF102E52), true)};
+        },
+        [&]() -> QCoro::Task<TrackList> {
+            reads << QStringLiteral("folders");
+            co_return TrackList{std::make_shared<TrackModel>(std::nullopt, QStringLiteral("Kick"), TrackType::audio, QString(),
+                                                             QString(), QString(), Argb(0xFF102E52), true)};
+        },
+        [&]() -> QCoro::Task<Json> {
+            reads << QStringLiteral("timeline");
+            co_return Json::object();
+        },
+    };
+    platform().setDesktopNotifier(std::make_shared<FakeDesktopNotifier>(std::make_shared<QStringList>()));
+    givenDaws("none", "Pro Tools");
+    open();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.running) + ", " + c.chosen + ", " + QKeySequence(c.modifiers | c.key).toString().toStdString());
+        givenDaws(c.running, c.chosen);
+        reads.clear();
+        const auto before = model().prints.size();
+        hotKeys->press(c.key, c.modifiers);
+        ASSERT_EQ(model().prints.size(), before + 1);
+        EXPECT_EQ(reads, c.reads);
+        EXPECT_EQ(model().prints.back()->isSetSoloExport, c.solo);
+        EXPECT_EQ(model().prints.back()->format->individualTracks, c.individual);
+    }
+}
+
+} // namespace

@@ -1,0 +1,402 @@
+// The export queue: packing the open session, the queue panel, its recall and the runs it starts.
+#include "ui/export/batch_sessions.h"
+#include "ui/export/export_queue_flow.h"
+
+#include "core/app_container.h"
+#include "core/async.h"
+#include "core/export/audio_format_list.h"
+#include "daw/export_queue_packing.h"
+#include "daw/manager_repository.h"
+#include "daw/session_packing.h"
+#include "platform/platform.h"
+#include "platform/preferences.h"
+#include "state/providers.h"
+#include "support/fake_process_runner.h"
+#include "support/log_capture.h"
+#include "support/quiet_session_dialogs.h"
+#include "support/test_support.h"
+#include "ui/controls/cadro_popup_button.h"
+#include "ui/export/export_main.h"
+#include "ui/export/export_main_state.h"
+#include "ui/shell/navigator.h"
+
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace cadro;
+using namespace cadro::test;
+
+namespace {
+
+bool queueWaitFor(const std::function<bool()> &condition)
+{
+    return QTest::qWaitFor(condition, 10000);
+}
+
+class ExportQueueTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        _realPacking = sessionPackingServices();
+        sessionPackingServices().getLogicProjectPath = [this](AppContainer &c) -> QCoro::Task<bool> {
+            ++logicReads;
+            if (logicPath)
+                c.read(sessionInfoProvider).sessionPath = *logicPath;
+            co_return logicPath.has_value();
+        };
+        _realQueue = exportQueueServices();
+        exportQueueServices().openSession = [this](QString path, Daw daw) -> QCoro::Task<> {
+            switches.push_back({path, daw});
+            recallingDuringSwitch = container.read(sessionInfoProvider).isBatchRecalling;
+            if (switchFails)
+                throw std::runtime_error("close failed");
+            co_return;
+        };
+        _realExportMain = exportMainServices();
+        exportMainServices() = ExportMainServices{
+            [](ScreenContext, AppContainer &) -> QCoro::Task<> { co_return; },
+            [](AppContainer &c) -> QCoro::Task<QString> {
+                c.read(utilityStatesProvider).runningDaw = QStringLiteral("none");
+                co_return QStringLiteral("none");
+            }};
+        processes->setDefaultResult({0, {}, {}});
+        platform().setProcessRunner(processes);
+        preferences.store().setInt(QString::fromLatin1(managerPortKey), freePort());
+        setTimeScale(0.001);
+        navigatorKey().attach(&stack);
+        navigatorKey().push(new QWidget, QStringLiteral("/"));
+        stack.resize(1000, 700);
+    }
+    void TearDown() override
+    {
+        navigatorKey().registerScreen(QString::fromLatin1(exportedPrintsScreen), {});
+        navigatorKey().reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        setTimeScale(1);
+        sessionPackingServices() = _realPacking;
+        exportQueueServices() = _realQueue;
+        exportMainServices() = _realExportMain;
+    }
+
+    void givenSession(const char *running, const char *name, const char *path, const char *chosen = "Pro Tools")
+    {
+        container.read(utilityStatesProvider).runningDaw = running;
+        container.read(utilityStatesProvider).currentDaw = chosen;
+        container.read(sessionInfoProvider).sessionName = name;
+        container.read(sessionInfoProvider).sessionPath = path;
+    }
+    PrintRef addPrint(ExportDataModel &model, const char *name, bool selected)
+    {
+        auto print = std::make_shared<PrintModel>(int(model.prints.size()), name, std::make_shared<FormatModel>(Channel::stereo, false),
+                                                  TrackList{}, selected);
+        model.prints.push_back(print);
+        return print;
+    }
+    CadroSessionExportRef entry(const char *name, const char *path, Daw daw = Daw::ProTools)
+    {
+        auto session = std::make_shared<CadroSessionExport>(name, path, daw, std::make_shared<ExportDataModel>());
+        return session;
+    }
+    const auto &queue() { return *container.read(exportSessionStateProvider).sessions; }
+    /** Registers a bounce page that records its pushes; closing it is the test's. */
+    void givenBouncePage()
+    {
+        navigatorKey().registerScreen(QString::fromLatin1(exportedPrintsScreen), [this] {
+            ++bouncePages;
+            busyWhenOpened = container.read(utilityStatesProvider).isBusy;
+            pathsWhenOpened.clear();
+            for (const auto &s : queue())
+                pathsWhenOpened.append(s->path);
+            auto *page = new QWidget;
+            page->setObjectName(QStringLiteral("ExportedPrints"));
+            return page;
+        });
+    }
+
+    ScopedPreferences preferences;
+    LogCapture log;
+    std::shared_ptr<FakeProcessRunner> processes = std::make_shared<FakeProcessRunner>();
+    SessionPackingServices _realPacking;
+    ExportQueueServices _realQueue;
+    ExportMainServices _realExportMain;
+    AppContainer container;
+    QStackedWidget stack;
+    std::optional<QString> logicPath;
+    int logicReads = 0;
+    std::vector<std::pair<QString, Daw>> switches;
+    bool switchFails = false;
+    bool recallingDuringSwitch = false;
+    int bouncePages = 0;
+    bool busyWhenOpened = false;
+    QStringList pathsWhenOpened;
+};
+
+} // namespace
+
+TEST_F(ExportQueueTest, Packing_CopiesShareNothingKeepParentsAndTheSamePathReplacesInPlace)
+{
+    ExportDataModel &live = container.read(exportProvider);
+    auto &sets = container.read(exportAudioFormatsProvider).audioFormats;
+    sets = {std::make_shared<MultipleAudioFormatModel>(), std::make_shared<MultipleAudioFormatModel>(AudioFormatOptions{.bitDepth = 16})};
+    live.sessionTracks->push_back(std::make_shared<TrackModel>("1", "Kick", TrackType::audio, "", "", "Drums", 0xFF000000, false, "Drums"));
+    live.sessionTracks->push_back(std::make_shared<TrackModel>("2", "Drums", TrackType::routingFolder, "", "", "", 0xFF000000, false));
+    addPrint(live, "Mix", true);
+    container.read(routeOutputProvider).exportOutputs->push_back(std::make_shared<RouteOutput>("Active. Out 1-2", "out"));
+    givenSession("protools", "Song", "/Sessions/Song.ptx");
+
+    const CadroSessionExportRef first = run(packAndQueueExportSession(container, Daw::ProTools, ExportPackingCaller::printQueue));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(live.multipleAudioFormats, sets) << "the print settings' sets become the live model's own";
+    const ExportDataModel &copy = *first->exportData;
+    ASSERT_EQ(copy.multipleAudioFormats.size(), 2u);
+    EXPECT_NE(copy.multipleAudioFormats[1], sets[1]);
+    EXPECT_EQ(copy.multipleAudioFormats[1]->bitDepth, 16);
+    ASSERT_EQ(copy.sessionTracks->size(), 2u);
+    EXPECT_NE(copy.sessionTracks->at(0), live.sessionTracks->at(0));
+    EXPECT_EQ(copy.sessionTracks->at(0)->parent, "Drums") << "the parent survives the copy";
+    ASSERT_EQ(first->routeOutputs.size(), 1u);
+    EXPECT_NE(first->routeOutputs[0], live.routeOutput);
+    EXPECT_NE(first->routeOutputs[0], container.read(routeOutputProvider).exportOutputs->at(0));
+    EXPECT_TRUE(log.has(QStringLiteral("DEBUG SESSION CREATE: Route output 0: Out 1-2"))) << log.dump();
+    EXPECT_TRUE(log.has(QStringLiteral("DEBUG SYNC: Format 1 - AudioFormat.wav@44100Hz@16bit"))) << log.dump();
+
+    // Later edits do not reach the entry; the same path again replaces it where it stands.
+    live.prints.front()->name = QStringLiteral("Edited");
+    container.read(exportSessionStateProvider).addSession(entry("Other", "/Sessions/Other.ptx"));
+    ASSERT_EQ(queue().size(), 2u);
+    EXPECT_EQ(queue()[0]->exportData->prints.front()->name, "Mix");
+    const CadroSessionExportRef second = run(packAndQueueExportSession(container, Daw::ProTools, ExportPackingCaller::addToQueue));
+    ASSERT_EQ(queue().size(), 2u);
+    EXPECT_EQ(queue()[0], second);
+    EXPECT_EQ(queue()[0]->exportData->prints.front()->name, "Edited");
+    EXPECT_TRUE(log.has(QStringLiteral("DEBUG SESSION CREATE DIALOG: Capturing 1 route outputs for session (deep copies)")));
+}
+
+TEST_F(ExportQueueTest, Packing_ChoosesTheDawAndRefusesWithoutAnOpenSession)
+{
+    struct DawCase
+    {
+        const char *running;
+        const char *chosen;
+        Daw expected;
+        int logicReads;
+    };
+    for (const DawCase &c : std::vector<DawCase>{{"protools", "Logic Pro", Daw::ProTools, 0},
+                                                 {"logic", "Logic Pro", Daw::LogicPro, 1},
+                                                 {"all", "Pro Tools", Daw::ProTools, 0},
+                                                 {"all", "Logic Pro", Daw::LogicPro, 1}}) {
+        logicReads = 0;
+        logicPath = QStringLiteral("/Projects/Song.logicx");
+        givenSession(c.running, "Song", "/Sessions/Song.ptx", c.chosen);
+        const Daw daw = queueDaw(container);
+        EXPECT_EQ(daw, c.expected) << c.running << " " << c.chosen;
+        const auto session = run(packAndQueueExportSession(container, daw, ExportPackingCaller::print));
+        ASSERT_NE(session, nullptr);
+        EXPECT_EQ(logicReads, c.logicReads) << "Logic Pro's path is read only for a Logic Pro entry";
+        EXPECT_EQ(session->path, c.logicReads ? "/Projects/Song.logicx" : "/Sessions/Song.ptx");
+    }
+
+    container.read(exportSessionStateProvider).clearSessions();
+    struct Refusal
+    {
+        const char *name;
+        const char *path;
+        Daw daw;
+        bool logicRead;
+    };
+    for (const Refusal &c : std::vector<Refusal>{{"", "/Sessions/Song.ptx", Daw::ProTools, true},
+                                                 {"@@@PROTOOLSCLOSED@@@", "/Sessions/Song.ptx", Daw::ProTools, true},
+                                                 {"@@@LOGICCLOSED@@@", "/Projects/Song.logicx", Daw::LogicPro, true},
+                                                 {"Song", "", Daw::ProTools, true},
+                                                 {"Song", "/Projects/Old.logicx", Daw::LogicPro, false}}) {
+        givenSession("all", c.name, c.path);
+        logicPath = c.logicRead ? std::optional<QString>(QString::fromLatin1(c.path)) : std::nullopt;
+        EXPECT_EQ(run(packAndQueueExportSession(container, c.daw, ExportPackingCaller::printQueue)), nullptr) << c.name << c.path;
+        EXPECT_TRUE(queue().empty()) << c.name << " " << c.path;
+    }
+}
+
+TEST_F(ExportQueueTest, Panel_HeightsCellsAndDeletes)
+{
+    auto *host = new QWidget;
+    auto *panel = new BatchSessions(container, host);
+    navigatorKey().push(host);
+    EXPECT_EQ(panel->height(), 0);
+    EXPECT_FALSE(panel->isVisibleTo(host)) << "an empty queue shows no panel";
+    auto settle = [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); };
+
+    auto &notifier = container.read(exportSessionStateProvider);
+    auto a = entry("Alpha", "/a.ptx");
+    addPrint(*a->exportData, "Mix", true);
+    a->exportData->setLocation(std::make_shared<LocationModel>(true, QString()));
+    a->exportData->routeOutput = std::make_shared<RouteOutput>("Active.  Out 3-4");
+    auto b = entry("Beta", "/b.ptx");
+    addPrint(*b->exportData, "Mix", false);
+    b->exportData->setLocation(std::make_shared<LocationModel>(false, QStringLiteral("/Users/me/Prints/")));
+    auto c = entry("Gamma", "/c.ptx");
+    c->exportData->setLocation(std::make_shared<LocationModel>(false, QStringLiteral("/Users/me/Prints")));
+    notifier.addSession(a);
+    EXPECT_TRUE(panel->isVisibleTo(host));
+    EXPECT_EQ(panel->height(), 20) << "collapsed";
+    panel->findChild<QToolButton *>(QStringLiteral("queueArrow"))->click();
+    EXPECT_TRUE(log.has(QStringLiteral("clicked batch header")));
+    EXPECT_EQ(panel->height(), 130);
+    notifier.addSession(b);
+    notifier.addSession(c);
+    EXPECT_EQ(panel->height(), 210);
+    settle();
+    EXPECT_EQ(panel->findChild<QLabel *>(QStringLiteral("queueTitle"))->text(), "Queued sessions: 3");
+
+    auto cells = [&](int row) {
+        QStringList texts;
+        const QWidget *line = panel->findChild<QWidget *>(QStringLiteral("queueRow%1").arg(row));
+        for (const QLabel *cell : line->findChildren<QLabel *>(QStringLiteral("queueCell")))
+            texts.append(cell->toolTip());
+        return texts;
+    };
+    EXPECT_EQ(cells(0), QStringList({"1", "Alpha", "1 prints", "Session Folder", "Out 3-4"}));
+    EXPECT_EQ(cells(1), QStringList({"2", "Beta", "0 prints", "", "N/A"}));
+    EXPECT_EQ(cells(2), QStringList({"3", "Gamma", "0 prints", "Prints", "N/A"}));
+    host->setStyleSheet(QStringLiteral("background: #212429;"));
+    host->resize(900, 230);
+    panel->setFixedWidth(880);
+    host->grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/export_queue_panel.png"));
+
+    // Deletes wait until the menu has closed.
+    auto *rowMenu = panel->findChild<QWidget *>(QStringLiteral("queueRow1"))->findChild<CadroPopupButton *>(QStringLiteral("queueRowMenu"));
+    ASSERT_TRUE(rowMenu->choose(QStringLiteral("Delete session")));
+    EXPECT_EQ(queue().size(), 3u);
+    ASSERT_TRUE(queueWaitFor([&] { return queue().size() == 2u; }));
+    EXPECT_EQ(queue()[1], c);
+    settle();
+    ASSERT_TRUE(panel->findChild<CadroPopupButton *>(QStringLiteral("queueMenu"))->choose(QStringLiteral("Delete all")));
+    ASSERT_TRUE(queueWaitFor([&] { return queue().empty(); }));
+    EXPECT_EQ(panel->height(), 0) << "the last delete hides the panel at once";
+    EXPECT_FALSE(panel->isVisibleTo(host));
+}
+
+TEST_F(ExportQueueTest, Recall_SwitchesToTheEntryAndOpensAWorkspaceOnACopy)
+{
+    struct Case
+    {
+        const char *what;
+        std::vector<const char *> storedRoutes;
+        const char *dataRoute; // nullptr for none
+        QStringList expected;
+    };
+    for (const Case &c : std::vector<Case>{
+             {"stored routes are used as they are", {"Out 1-2", "Bus 1"}, "Out 5-6", {"Out 1-2", "Bus 1"}},
+             {"no stored routes: the data's route", {}, "Out 5-6", {"Out 5-6"}},
+             {"neither: no route", {}, nullptr, {}}}) {
+        switches.clear();
+        auto e = entry("Song", "/Projects/Song.logicx", Daw::LogicPro);
+        for (const char *name : c.storedRoutes)
+            e->routeOutputs.push_back(std::make_shared<RouteOutput>(name));
+        if (c.dataRoute)
+            e->exportData->routeOutput = std::make_shared<RouteOutput>(c.dataRoute);
+        addPrint(*e->exportData, "Mix", true);
+        container.read(routeOutputProvider).exportOutputs->push_back(std::make_shared<RouteOutput>("Stale"));
+        QPointer<QWidget> before = navigatorKey().current();
+
+        run(ExportQueueFlow(container).recall(e));
+        ASSERT_EQ(switches.size(), 1u) << c.what;
+        EXPECT_EQ(switches[0].first, "/Projects/Song.logicx");
+        EXPECT_EQ(switches[0].second, Daw::LogicPro) << "a Logic Pro entry switches Logic Pro";
+        EXPECT_TRUE(recallingDuringSwitch);
+        auto *workspace = qobject_cast<ExportMain *>(navigatorKey().current());
+        ASSERT_NE(workspace, nullptr) << c.what;
+        EXPECT_NE(before, nullptr) << "the screens below stay";
+        ASSERT_TRUE(queueWaitFor([&] { return workspace->state().isLoaded(); }));
+        QStringList routes;
+        for (const auto &route : *container.read(routeOutputProvider).exportOutputs)
+            routes.append(route->getDisplayName());
+        EXPECT_EQ(routes, c.expected) << c.what;
+        EXPECT_FALSE(container.read(sessionInfoProvider).isBatchRecalling) << "lowered 500 ms after the push";
+        ASSERT_EQ(container.read(exportProvider).prints.size(), 1u);
+        EXPECT_NE(container.read(exportProvider).prints[0], e->exportData->prints[0]) << "the workspace edits a copy";
+    }
+
+    // A failed switch opens nothing and still lowers the flag.
+    switchFails = true;
+    QWidget *top = navigatorKey().current();
+    EXPECT_THROW(run(ExportQueueFlow(container).recall(entry("Song", "/Sessions/Song.ptx"))), std::runtime_error);
+    EXPECT_EQ(navigatorKey().current(), top);
+    EXPECT_TRUE(container.read(sessionInfoProvider).isBatchRecalling);
+    EXPECT_TRUE(queueWaitFor([&] { return !container.read(sessionInfoProvider).isBatchRecalling; }));
+}
+
+TEST_F(ExportQueueTest, Print_BouncesTheWholeQueueWithThisSessionLastAndBusyUntilThePageCloses)
+{
+    givenBouncePage();
+    auto &notifier = container.read(exportSessionStateProvider);
+    notifier.addSession(entry("One", "/one.ptx"));
+    notifier.addSession(entry("Two", "/two.ptx"));
+    givenSession("protools", "Song", "/Sessions/Song.ptx");
+    auto print = ExportQueueFlow(container).print();
+    bool done = false;
+    detach([](QCoro::Task<> t, bool *done) -> QCoro::Task<> {
+        co_await std::move(t);
+        *done = true;
+    }(std::move(print), &done));
+    ASSERT_TRUE(queueWaitFor([&] { return bouncePages == 1; }));
+    EXPECT_TRUE(busyWhenOpened);
+    EXPECT_EQ(pathsWhenOpened, QStringList({"/one.ptx", "/two.ptx", "/Sessions/Song.ptx"}));
+    QTest::qWait(20);
+    EXPECT_FALSE(done) << "waits for the page";
+    EXPECT_TRUE(container.read(utilityStatesProvider).isBusy);
+    navigatorKey().pop();
+    ASSERT_TRUE(queueWaitFor([&] { return done; }));
+    EXPECT_FALSE(container.read(utilityStatesProvider).isBusy);
+    EXPECT_EQ(bouncePages, 1);
+
+    // Without a registered page, busy comes down at once; without a session nothing is opened.
+    navigatorKey().registerScreen(QString::fromLatin1(exportedPrintsScreen), {});
+    run(ExportQueueFlow(container).printQueue());
+    EXPECT_FALSE(container.read(utilityStatesProvider).isBusy);
+    EXPECT_TRUE(log.has(QStringLiteral("ExportedPrints is not available yet")));
+    givenBouncePage();
+    givenSession("protools", "@@@PROTOOLSCLOSED@@@", "/Sessions/Song.ptx");
+    const auto before = queue();
+    run(ExportQueueFlow(container).printQueue());
+    EXPECT_EQ(bouncePages, 1) << "nothing opened";
+    EXPECT_EQ(queue(), before);
+    EXPECT_NE(navigatorKey().snackBar(), nullptr);
+}
+
+TEST_F(ExportQueueTest, AddToQueue_QueuesAsksInTheQueuedDawsDialogAndClosesOnlyWhenQueued)
+{
+    struct Case
+    {
+        const char *running;
+        const char *chosen;
+        const char *dialog;
+    };
+    QuietSessionDialogs quiet;
+    for (const Case &c : std::vector<Case>{{"protools", "Pro Tools", "sessionDialogProToolsBatch"},
+                                           {"all", "Pro Tools", "sessionDialogProToolsBatch"},
+                                           {"all", "Logic Pro", "sessionDialogLogicPro"},
+                                           {"logic", "Logic Pro", "sessionDialogLogicPro"}}) {
+        log.clear();
+        logicPath = QStringLiteral("/Sessions/Song.ptx");
+        givenSession(c.running, "Song", "/Sessions/Song.ptx", c.chosen);
+        int closes = 0;
+        run(ExportQueueFlow(container).addToQueue([&] { ++closes; }));
+        EXPECT_EQ(closes, 1) << c.running << " " << c.chosen;
+        EXPECT_EQ(openedDialogName(10000), QString::fromLatin1(c.dialog)) << c.running << " " << c.chosen;
+        closeOpenDialogs();
+        EXPECT_TRUE(log.has(QStringLiteral("Error event"))) << "no user signed in";
+    }
+    EXPECT_EQ(queue().size(), 1u) << "twice the same path keeps one entry";
+
+    int closes = 0;
+    givenSession("protools", "", "");
+    run(ExportQueueFlow(container).addToQueue([&] { ++closes; }));
+    EXPECT_EQ(closes, 0) << "the print settings stay as they are";
+    EXPECT_EQ(queue().size(), 1u);
+}

@@ -1,0 +1,342 @@
+// The export workspace's centre and footer: the empty state by DAW and start-up, the shortcut
+// help texts as written, the session-changed card, deleting selected prints and "Set parameters".
+#include "ui/export/export_main_view.h"
+
+#include "core/app_container.h"
+#include "core/async.h"
+#include "daw/manager_repository.h"
+#include "platform/platform.h"
+#include "platform/preferences.h"
+#include "state/providers.h"
+#include "support/log_capture.h"
+#include "support/quiet_session_dialogs.h"
+#include "ui/controls/cadro_checkbox.h"
+#include "ui/controls/cadro_text_button.h"
+#include "ui/export/export_main.h"
+#include "ui/export/export_main_state.h"
+#include "ui/export/export_main_view_flows.h"
+#include "ui/settings/output_choosers.h"
+#include "ui/shell/navigator.h"
+
+#include "support/test_support.h"
+
+#include <QDialog>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace cadro;
+using namespace cadro::test;
+
+namespace {
+
+bool workspaceWaitFor(const std::function<bool()> &condition)
+{
+    return QTest::qWaitFor(condition, 10000);
+}
+
+QDialog *openDialog(const char *name)
+{
+    for (QDialog *dialog : navigatorKey().openDialogs()) {
+        if (dialog->objectName() == QLatin1String(name))
+            return dialog;
+    }
+    return nullptr;
+}
+
+PrintRef printNamed(const QString &name, bool selected, bool favorite)
+{
+    auto track = std::make_shared<TrackModel>(std::nullopt, name + QStringLiteral(" track"), TrackType::audio, QString(), QString(),
+                                              QString(), 0xFF000000, true);
+    return std::make_shared<PrintModel>(0, name, std::make_shared<FormatModel>(Channel::stereo, false), TrackList{track}, selected,
+                                        PrintOptions{.favorite = favorite});
+}
+
+class ExportWorkspaceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        _realChoosers = outputChooserServices();
+        outputChooserServices().getOutputsExport = [this](AppContainer &c) -> QCoro::Task<> {
+            ++outputReads;
+            c.read(routeOutputProvider).exportOutputs->push_back(std::make_shared<RouteOutput>(QStringLiteral("Out 1-2"), QStringLiteral("out")));
+            co_return;
+        };
+        window.resize(1100, 800);
+        stack = new QStackedWidget(&window);
+        stack->resize(window.size());
+        navigatorKey().attach(stack);
+        navigatorKey().push(new QWidget, QStringLiteral("/"));
+        window.show();
+    }
+    void TearDown() override
+    {
+        navigatorKey().reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        outputChooserServices() = _realChoosers;
+    }
+    ExportDataModel &model() { return container.read(exportProvider); }
+    UtilityStates &flags() { return container.read(utilityStatesProvider); }
+    static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    ScopedPreferences preferences;
+    // Before the window: the dialogs' choosers read it while they are destroyed.
+    AppContainer container;
+    QWidget window;
+    QStackedWidget *stack = nullptr;
+    int outputReads = 0;
+
+private:
+    OutputChooserServices _realChoosers;
+};
+
+TEST_F(ExportWorkspaceTest, HelpTexts_AsWrittenByteForByte)
+{
+    const QString g = QStringLiteral(
+        "In your DAW, select the stems (or even entire folders if you\u2019re on Pro Tools) you want to export then use one of these methods:\n"
+        "\n"
+        "    \u2022 Cmd + Opt + C on selected stems or folders to create a single grouped print and export all these tracks as a single file.\n"
+        "    \u2022 Cmd + Opt + V on selected stems to create a print that will export these tracks as individual files.\n"
+        "    \u2022 Ctrl + Opt + C on selected stems or folders to create a single grouped print that included everything BUT the selected items.\n"
+        "\n"
+        "On routing folders, Cmd + Opt + V has two behaviours:\n"
+        "    \u2022 On a single folder, it prints all tracks inside as single files.\n"
+        "    \u2022 On multiple routing folders, it prints each one as a group. \n");
+    const QString l1 = QStringLiteral(
+        "In Logic Pro, select the stems you want to export then use one of these methods:\n"
+        "\n"
+        "    \u2022 Cmd + Opt + C on selected stems or stacks to create a single grouped print and export all these tracks as a single file.\n"
+        "    \u2022 Cmd + Opt + V on selected stems to create a print that will export these tracks as individual files.\n"
+        "\n"
+        "    Note: Only tracks that are visible in the Track View will be included in the print created with these shortcuts.\n");
+    const QString l2 = QStringLiteral(
+        "In Logic Pro, select the stems you want to export then use one of these methods:\n"
+        "\n"
+        "    \u2022 Cmd + Opt + C on selected stems or stacks to create a single grouped print and export all these tracks as a single file.\n"
+        "    \u2022 Cmd + Opt + V on selected stems to create a print that will export these tracks as individual files.\n"
+        "    \u2022 Ctrl + Opt + C on selected stems or folders to create a single grouped print that included everything BUT the selected items.\n"
+        "\n"
+        "\n"
+        "    Note: Only tracks that are visible in the Track View will be included in the print created with these shortcuts.\n");
+    EXPECT_EQ(shortcutHelpG(), g);
+    EXPECT_EQ(shortcutHelpL1(), l1);
+    EXPECT_EQ(shortcutHelpL2(), l2);
+}
+
+TEST_F(ExportWorkspaceTest, EmptyState_ByRunningDawAndStartUp)
+{
+    struct Case
+    {
+        const char *runningDaw;
+        bool initializing;
+        QString label;
+        CadroTextButtonVariant variant;
+        QString help; // "" for no shortcut line
+    };
+    const QList<Case> cases = {
+        {"none", false, "Open your daw", CadroTextButtonVariant::primary, ""},
+        {"none", true, "Open your daw", CadroTextButtonVariant::disabled, ""},
+        {"protools", false, "Create custom print", CadroTextButtonVariant::primary, shortcutHelpG()},
+        {"protools", true, "Refreshing tracks...", CadroTextButtonVariant::disabled, shortcutHelpG()},
+        {"logic", false, "Create custom print", CadroTextButtonVariant::primary, shortcutHelpL1()},
+        {"logic", true, "Refreshing tracks...", CadroTextButtonVariant::disabled, shortcutHelpL1()},
+        {"all", false, "Create custom print", CadroTextButtonVariant::primary, shortcutHelpG()},
+    };
+    ExportMainView view(false, container);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.runningDaw) + (c.initializing ? " initializing" : ""));
+        flags().runningDaw = QString::fromLatin1(c.runningDaw);
+        flags().isInitializing = c.initializing;
+        flags().notifyListeners();
+        settle();
+        QWidget *empty = view.findChild<QWidget *>(QStringLiteral("emptyState"));
+        ASSERT_NE(empty, nullptr);
+        auto *button = empty->findChild<CadroTextButton *>(QStringLiteral("emptyStateButton"));
+        EXPECT_EQ(button->text(), c.label);
+        EXPECT_EQ(button->variant(), c.variant);
+        QWidget *info = empty->findChild<QWidget *>(QStringLiteral("shortcutInfo"));
+        EXPECT_EQ(info ? info->property("helpText").toString() : QString(), c.help);
+    }
+
+    // With a print: no empty state, and the help under the table has the Logic Pro Ctrl line.
+    flags().runningDaw = QStringLiteral("logic");
+    model().addPrint(printNamed(QStringLiteral("P"), false, false));
+    settle();
+    EXPECT_EQ(view.findChild<QWidget *>(QStringLiteral("emptyState")), nullptr);
+    QWidget *info = view.findChild<QWidget *>(QStringLiteral("customPrintInfo"));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->property("helpText").toString(), shortcutHelpL2());
+}
+
+TEST_F(ExportWorkspaceTest, SessionChangedCard_OnlyForAChangedSessionOfAFreshWorkspace)
+{
+    struct Case
+    {
+        bool changed;
+        bool recalled;
+        bool shown;
+    };
+    for (const Case &c : QList<Case>{{false, false, false}, {true, false, true}, {true, true, false}, {false, true, false}}) {
+        SCOPED_TRACE(QStringLiteral("changed %1 recalled %2").arg(c.changed).arg(c.recalled).toStdString());
+        ExportMainView view(c.recalled, container);
+        container.read(sessionInfoProvider).setChangedSession(c.changed);
+        settle();
+        EXPECT_EQ(view.findChild<QWidget *>(QStringLiteral("sessionChangedCard")) != nullptr, c.shown);
+    }
+    ExportMainView view(false, container);
+    container.read(sessionInfoProvider).setChangedSession(true);
+    settle();
+    // What the user sees: the card over the empty state.
+    view.setAutoFillBackground(true);
+    QPalette background = view.palette();
+    background.setColor(QPalette::Window, QColor::fromRgba(0xFF212429));
+    view.setPalette(background);
+    view.resize(900, 600);
+    view.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/export_session_changed.png"));
+    view.findChild<CadroTextButton *>(QStringLiteral("Dismiss"))->click();
+    settle();
+    EXPECT_FALSE(container.read(sessionInfoProvider).changedSession);
+    EXPECT_EQ(view.findChild<QWidget *>(QStringLiteral("sessionChangedCard")), nullptr);
+}
+
+TEST_F(ExportWorkspaceTest, Delete_KeepsSelectedFavouritesUnlessTheBoxIsTicked)
+{
+    CommandFooter footer(container);
+    auto clear = [&] { return footer.findChild<CadroTextButton *>(QStringLiteral("Clear selected")); };
+    EXPECT_EQ(clear()->variant(), CadroTextButtonVariant::disabled);
+    const PrintRef favourite = printNamed(QStringLiteral("Fav"), true, true);
+    const PrintRef plain = printNamed(QStringLiteral("Plain"), true, false);
+    const PrintRef kept = printNamed(QStringLiteral("Kept"), false, true);
+    for (const PrintRef &p : {favourite, plain, kept})
+        model().addPrint(p);
+    settle();
+    EXPECT_EQ(clear()->variant(), CadroTextButtonVariant::secondary);
+    EXPECT_EQ(footer.findChild<CadroTextButton *>(QStringLiteral("Set parameters"))->variant(), CadroTextButtonVariant::primary);
+
+    // Box unticked: the selected favourite stays and nothing is stored.
+    clear()->click();
+    QDialog *dialog = nullptr;
+    ASSERT_TRUE(workspaceWaitFor([&] { return (dialog = openDialog("deletePrintsDialog")) != nullptr; }));
+    QTest::qWait(50);
+    window.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/export_delete_prints_dialog.png"));
+    dialog->findChild<CadroTextButton *>(QStringLiteral("Delete"))->click();
+    ASSERT_TRUE(workspaceWaitFor([&] { return openDialog("deletePrintsDialog") == nullptr; }));
+    EXPECT_EQ(model().prints, (PrintList{favourite, kept}));
+    EXPECT_FALSE(platform().preferences().getString(QStringLiteral("favoritePrints")).has_value());
+
+    // Ticked: the favourite goes, also from the stored favourites; the box keeps its value.
+    settle();
+    clear()->click();
+    ASSERT_TRUE(workspaceWaitFor([&] { return (dialog = openDialog("deletePrintsDialog")) != nullptr; }));
+    dialog->findChild<CadroCheckbox *>(QStringLiteral("deleteFavoritesToo"))->click();
+    EXPECT_TRUE(footer.deleteFavoritesToo());
+    dialog->findChild<CadroTextButton *>(QStringLiteral("Cancel"))->click();
+    ASSERT_TRUE(workspaceWaitFor([&] { return openDialog("deletePrintsDialog") == nullptr; }));
+    EXPECT_EQ(model().prints.size(), 2u) << "Cancel deletes nothing";
+    clear()->click();
+    ASSERT_TRUE(workspaceWaitFor([&] { return (dialog = openDialog("deletePrintsDialog")) != nullptr; }));
+    EXPECT_TRUE(dialog->findChild<CadroCheckbox *>(QStringLiteral("deleteFavoritesToo"))->isChecked());
+    dialog->findChild<CadroTextButton *>(QStringLiteral("Delete"))->click();
+    ASSERT_TRUE(workspaceWaitFor([&] { return openDialog("deletePrintsDialog") == nullptr; }));
+    EXPECT_EQ(model().prints, (PrintList{kept}));
+    const QString stored = platform().preferences().getString(QStringLiteral("favoritePrints")).value_or(QString());
+    EXPECT_TRUE(stored.contains(QStringLiteral("\"Kept\""))) << stored.toStdString();
+    EXPECT_FALSE(stored.contains(QStringLiteral("\"Fav\""))) << stored.toStdString();
+    settle();
+    EXPECT_EQ(clear()->variant(), CadroTextButtonVariant::disabled) << "no print selected any more";
+}
+
+TEST_F(ExportWorkspaceTest, SetParameters_ReadsOutputsOnlyForProToolsWithoutRoutes)
+{
+    struct Case
+    {
+        const char *daw;
+        bool routesKnown;
+        int reads;
+    };
+    for (const Case &c : QList<Case>{{"Pro Tools", false, 1}, {"Pro Tools", true, 0}, {"Logic Pro", false, 0}}) {
+        SCOPED_TRACE(std::string(c.daw) + (c.routesKnown ? " with routes" : " without routes"));
+        outputReads = 0;
+        flags().currentDaw = QString::fromLatin1(c.daw);
+        auto &routes = *container.read(routeOutputProvider).exportOutputs;
+        routes.clear();
+        if (c.routesKnown)
+            routes.push_back(std::make_shared<RouteOutput>(QStringLiteral("Mix"), QStringLiteral("bus")));
+        QWidget context;
+        detach(setParameters(&context, container));
+        QDialog *dialog = nullptr;
+        ASSERT_TRUE(workspaceWaitFor([&] { return (dialog = openDialog("printSettingsDialog")) != nullptr; }));
+        EXPECT_EQ(outputReads, c.reads);
+        dialog->reject();
+        ASSERT_TRUE(workspaceWaitFor([&] { return openDialog("printSettingsDialog") == nullptr; }));
+    }
+}
+
+TEST_F(ExportWorkspaceTest, CreateCustomPrint_ByDawAndSessionTracks)
+{
+    QuietSessionDialogs quietDialogs;
+    // A fresh workspace is only looked at here: its start-up asks nothing real.
+    const ExportMainServices real = exportMainServices();
+    exportMainServices().presenceMonitor = [](ScreenContext, AppContainer &) -> QCoro::Task<> { co_return; };
+    platform().preferences().setInt(QString::fromLatin1(managerPortKey), freePort());
+    struct Case
+    {
+        const char *runningDaw;
+        bool sessionTracks;
+        QString outcome; // "session dialog", "fresh workspace", "print dialog"
+    };
+    const QList<Case> cases = {
+        {"none", true, "session dialog"},
+        {"protools", false, "fresh workspace"},
+        {"logic", true, "print dialog"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.runningDaw) + (c.sessionTracks ? " with tracks" : " without tracks"));
+        flags().runningDaw = QString::fromLatin1(c.runningDaw);
+        model().sessionTracks->clear();
+        if (c.sessionTracks)
+            model().sessionTracks->push_back(std::make_shared<TrackModel>(std::nullopt, QStringLiteral("Kick"), TrackType::audio, QString(),
+                                                                          QString(), QString(), 0xFF000000, false));
+        container.read(routeOutputProvider).exportOutputs->push_back(std::make_shared<RouteOutput>(QStringLiteral("Bus"), QStringLiteral("bus")));
+        const int depth = navigatorKey().depth();
+        LogCapture log;
+        QWidget context;
+        createCustomPrint(&context, container);
+        if (c.outcome == QLatin1String("session dialog")) {
+            EXPECT_EQ(openedDialogName(5000), "sessionDialogNone");
+            closeOpenDialogs();
+            EXPECT_EQ(navigatorKey().depth(), depth);
+        } else if (c.outcome == QLatin1String("fresh workspace")) {
+            ASSERT_EQ(navigatorKey().depth(), depth + 1);
+            auto *fresh = qobject_cast<ExportMain *>(navigatorKey().current());
+            ASSERT_NE(fresh, nullptr);
+            EXPECT_TRUE(fresh->property("openAddPrintDialog").toBool());
+            EXPECT_TRUE(container.read(routeOutputProvider).exportOutputs->empty()) << "so the new workspace reads the DAW again";
+            navigatorKey().pop();
+        } else {
+            QDialog *dialog = nullptr;
+            ASSERT_TRUE(workspaceWaitFor([&] { return (dialog = openDialog("addOrEditPrintDialog")) != nullptr; }));
+            dialog->done(QDialog::Rejected);
+            ASSERT_TRUE(workspaceWaitFor([&] { return openDialog("addOrEditPrintDialog") == nullptr; }));
+        }
+        settle();
+    }
+
+    // "Refresh session": the card goes and a fresh workspace without the dialog opens on an emptied model.
+    model().addPrint(printNamed(QStringLiteral("Old"), false, true));
+    container.read(sessionInfoProvider).setChangedSession(true);
+    refreshSession(container);
+    EXPECT_FALSE(container.read(sessionInfoProvider).changedSession);
+    EXPECT_TRUE(model().prints.empty());
+    EXPECT_TRUE(model().sessionTracks->empty());
+    auto *fresh = qobject_cast<ExportMain *>(navigatorKey().current());
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_FALSE(fresh->property("openAddPrintDialog").toBool());
+    navigatorKey().pop();
+    settle();
+    exportMainServices() = real;
+}
+
+} // namespace

@@ -1,0 +1,546 @@
+// The bounce page walking the export queue against the scripting stand-in and the Samply
+// stand-in, in compressed time. The DAW switch opens the queued session in the scripting
+// stand-in, as the switcher does.
+#include "ui/export/exported_prints.h"
+
+#include "core/app_container.h"
+#include "core/async.h"
+#include "daw/pro_tools/ptsl_repository.h"
+#include "link/ptsl_client.h"
+#include "platform/platform.h"
+#include "platform/preferences.h"
+#include "platform/process_runner.h"
+#include "platform/samply_client.h"
+#include "platform/samply_token.h"
+#include "state/providers.h"
+#include "support/fake_platform.h"
+#include "support/fake_process_runner.h"
+#include "support/log_capture.h"
+#include "support/ptsl_sim_process.h"
+#include "support/standin_process.h"
+#include "support/standins.h"
+#include "support/test_support.h"
+#include "ui/controls/app_colors.h"
+#include "ui/export/export_main.h"
+#include "ui/export/export_main_state.h"
+#include "ui/export/export_queue_flow.h"
+#include "ui/export/exported_prints_state.h"
+#include "ui/shell/navigator.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace cadro;
+using namespace cadro::test;
+
+namespace exported_prints_test {
+
+bool waitLong(const std::function<bool()> &condition)
+{
+    return QTest::qWaitFor(condition, 45000);
+}
+
+Json simSession(const QString &name, const QString &path)
+{
+    return Json{{"name", toStd(name)}, {"path", toStd(path)}, {"tracks", Json::array({Json{{"name", "Kick"}}})},
+                {"outputs", Json::array({"Out 1-2"})}};
+}
+
+const char *cardName(int state)
+{
+    switch (PrintCardState(state)) {
+    case PrintCardState::finished: return "finished";
+    case PrintCardState::opening: return "opening";
+    case PrintCardState::active: return "active";
+    case PrintCardState::waiting: return "waiting";
+    case PrintCardState::failed: return "failed";
+    }
+    return "?";
+}
+
+const char *rowName(int state)
+{
+    switch (PrintRowState(state)) {
+    case PrintRowState::completed: return "completed";
+    case PrintRowState::queued: return "queued";
+    case PrintRowState::uploading: return "uploading";
+    case PrintRowState::bouncing: return "bouncing";
+    case PrintRowState::done: return "done";
+    case PrintRowState::failed: return "failed";
+    }
+    return "?";
+}
+
+class ExportedPrintsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        previousScale = timeScale();
+        setTimeScale(0.001);
+        platform().setProcessRunner(std::make_shared<QProcessRunner>());
+        platform().setDesktopNotifier(std::make_shared<FakeDesktopNotifier>(std::make_shared<QStringList>()));
+        container.read(utilityStatesProvider).runningDaw = "protools";
+        container.read(utilityStatesProvider).setBusy(true);
+        _realServices = exportQueueServices();
+        exportQueueServices().openSession = [this](QString path, Daw daw) -> QCoro::Task<> {
+            switches << path + "|" + enumName(daw);
+            if (path.contains("/gone/"))
+                throw std::runtime_error("Session file not found");
+            PTSLRepository repository(std::make_shared<PtslClient>(sim->address()));
+            co_await repository.openSession(path);
+            SessionInfoNotifier &open = container.read(sessionInfoProvider);
+            open.sessionPath = path;
+            open.sessionName = QFileInfo(path).completeBaseName();
+        };
+        navigatorKey().attach(&stack);
+        navigatorKey().push(new QWidget, QStringLiteral("/"));
+        stack.resize(1000, 760);
+    }
+    void TearDown() override
+    {
+        navigatorKey().reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        exportQueueServices() = _realServices;
+        container.read(webSettingsProvider).setSamply(false, {}, {});
+        setTimeScale(previousScale);
+    }
+
+    /** The scripting stand-in with the session `name` open from `folder`. */
+    void startSim(const QString &name, const QString &folder, const QStringList &arguments = {})
+    {
+        QDir().mkpath(files.file(folder));
+        sim = std::make_unique<PtslSimProcess>(simSession(name, sessionPath(name, folder)), arguments);
+        ptslAddress = std::make_unique<ScopedEnvironmentVariable>("CADRO_PTSL_ADDRESS", sim->address().toUtf8());
+        SessionInfoNotifier &open = container.read(sessionInfoProvider);
+        open.sessionName = name;
+        open.sessionPath = sessionPath(name, folder);
+    }
+    QString sessionPath(const QString &name, const QString &folder) const
+    {
+        return files.file(folder) + "/" + name + ".ptx";
+    }
+    void startSamply(const QStringList &options = {})
+    {
+        samply = std::make_unique<StandinProcess>(QStringLiteral("samply_sim"),
+                                                  QStringList{QStringLiteral("--log"), files.file("samply.log")} + options);
+        container.read(webSettingsProvider).setSamply(true, {}, samply->address());
+    }
+    QStringList samplyRoutes() const
+    {
+        QStringList seen;
+        for (const Json &line : readStandinLog(files.file("samply.log")))
+            seen << fromStd(line.at("route").get<std::string>());
+        return seen;
+    }
+
+    /** Queues a Pro Tools session of `name` in `folder` whose prints go to its own "out" folder. */
+    CadroSessionExportRef queued(const QString &name, const QString &folder, QList<std::pair<QString, bool>> prints,
+                                 Daw daw = Daw::ProTools)
+    {
+        QDir().mkpath(files.file(folder));
+        const QString path = sessionPath(name, folder);
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(QByteArray::fromStdString(simSession(name, path).dump()));
+        auto data = std::make_shared<ExportDataModel>();
+        QDir().mkpath(files.file(folder + "/out"));
+        data->location = std::make_shared<LocationModel>(false, files.file(folder + "/out"));
+        data->routeOutput = std::make_shared<RouteOutput>("Out 1-2", "out");
+        for (const auto &[printName, selected] : prints) {
+            auto print = std::make_shared<PrintModel>(int(data->prints.size()), printName,
+                                                      std::make_shared<FormatModel>(Channel::stereo, false), TrackList{}, selected);
+            print->tracks = {std::make_shared<TrackModel>("k", "Kick", TrackType::audio, "", "", "", 0xFF000000, true)};
+            data->prints.push_back(print);
+        }
+        auto session = std::make_shared<CadroSessionExport>(name, path, daw, data);
+        container.read(exportSessionStateProvider).addSession(session);
+        return session;
+    }
+
+    ExportedPrints *open(bool expanded = true)
+    {
+        auto *page = new ExportedPrints(container);
+        navigatorKey().push(page);
+        if (expanded)
+            for (int i = 0; i < int(page->state().queue().size()); ++i)
+                page->state().toggleCard(i);
+        return page;
+    }
+    /** The cards with their rows, the status, the bar's primary button and the veil, in one line. */
+    static QString picture(ExportedPrints *page)
+    {
+        QStringList parts;
+        for (int i = 0;; ++i) {
+            auto *card = page->findChild<QWidget *>(QStringLiteral("sessionCard%1").arg(i));
+            if (!card)
+                break;
+            parts << QStringLiteral("c%1=%2").arg(i).arg(cardName(card->property("cardState").toInt()));
+            for (int r = 0;; ++r) {
+                auto *row = card->findChild<QWidget *>(QStringLiteral("printRow%1_%2").arg(i).arg(r));
+                if (!row)
+                    break;
+                parts << QStringLiteral("r%1.%2=%3").arg(i).arg(r).arg(rowName(row->property("rowState").toInt()));
+            }
+        }
+        parts << "status=" + page->findChild<QLabel *>("bounceStatus")->text().replace(' ', '_');
+        QString primary = "-";
+        for (const char *name : {"Start new", "Resume printing", "Stop printing"})
+            if (page->findChild<QWidget *>(name))
+                primary = QString::fromLatin1(name).replace(' ', '_');
+        parts << "bar=" + primary;
+        parts << QStringLiteral("veil=%1").arg(!page->veil()->isHidden());
+        return parts.join(' ');
+    }
+    static void press(ExportedPrints *page, const char *button)
+    {
+        auto *widget = qobject_cast<QAbstractButton *>(page->findChild<QWidget *>(button));
+        ASSERT_NE(widget, nullptr) << button;
+        widget->click();
+    }
+    /** What the scripting stand-in was asked to do: "Open <file>" and "Export <file name>", in order. */
+    QStringList daw() const
+    {
+        QStringList out;
+        for (const Json &request : sim->requests()) {
+            const std::string name = request.value("command_name", std::string());
+            if (name != "ExportMix" && name != "OpenSession")
+                continue;
+            const Json body = request["body"].is_string() ? Json::parse(request["body"].get<std::string>()) : Json::object();
+            if (name == "ExportMix")
+                out << "Export " + fromStd(body.value("file_name", std::string()));
+            else
+                out << "Open " + QFileInfo(fromStd(body.value("session_path", std::string()))).fileName();
+        }
+        return out;
+    }
+    bool busy() { return container.read(utilityStatesProvider).isBusy; }
+
+    ScopedPreferences preferences;
+    LogCapture log;
+    TempFolder files;
+    std::unique_ptr<PtslSimProcess> sim;
+    std::unique_ptr<ScopedEnvironmentVariable> ptslAddress;
+    std::unique_ptr<StandinProcess> samply;
+    OsascriptStandIn osascript;
+    AppContainer container;
+    QStackedWidget stack;
+    QStringList switches;
+    ExportQueueServices _realServices;
+    double previousScale = 1.0;
+};
+
+} // namespace exported_prints_test
+
+using namespace exported_prints_test;
+
+TEST(ExportedPrintsSwitch, SwitchesForAnotherNameOrTheSameNameInAnotherKnownFolder)
+{
+    struct Case
+    {
+        const char *openName;
+        const char *openPath;
+        const char *name;
+        const char *path;
+        bool switches;
+    };
+    const Case cases[] = {
+        {"Song", "/a/Song.ptx", "Song", "/a/Song.ptx", false},
+        {"Song", "/a/Song.ptx", "Song", "/b/Song.ptx", true},
+        {"Song", "", "Song", "/b/Song.ptx", false},
+        {"Song", "/a/Song.ptx", "Song", "", false},
+        {"Song", "/a/Song.ptx", "Other", "/a/Song.ptx", true},
+    };
+    for (const Case &c : cases) {
+        const CadroSessionExport queued(c.name, c.path, Daw::ProTools, std::make_shared<ExportDataModel>());
+        EXPECT_EQ(needsSessionSwitch(c.openName, c.openPath, queued), c.switches)
+            << c.openName << " " << c.openPath << " -> " << c.name << " " << c.path;
+    }
+}
+
+TEST_F(ExportedPrintsTest, TwoSessions_StopDuringAPrintThenResume_EachPrintBouncedOnceInOrder)
+{
+    startSim("Song A", "a", {"--delay", "ExportMix=400"});
+    // The chosen DAW changed since the sessions were queued: each is bounced in its own.
+    container.read(utilityStatesProvider).currentDaw = "Logic Pro";
+    queued("Song A", "a", {{"Verse", true}, {"Skipped", false}, {"Chorus", true}});
+    queued("Song B", "b", {{"Outro", true}});
+    ExportedPrints *page = open();
+    ExportedPrintsState &state = page->state();
+
+    struct Point
+    {
+        const char *when;
+        std::function<bool()> reached;
+        std::function<void()> then;
+        QString picture;
+    };
+    const std::vector<Point> points = {
+        {"opening the first (the open session: no switch)", [&] { return state.openingSession == 0; }, {},
+         "c0=opening r0.0=queued r0.1=queued c1=waiting r1.0=queued status=Bouncing bar=Stop_printing veil=0"},
+        {"bouncing the first print", [&] { return !state.printStates.empty() && state.printStates[0].started; }, {},
+         "c0=active r0.0=bouncing r0.1=queued c1=waiting r1.0=queued status=Bouncing bar=Stop_printing veil=1"},
+        {"stop requested during the print", [] { return true; }, [&] { press(page, "Stop printing"); },
+         "c0=active r0.0=queued r0.1=queued c1=waiting r1.0=queued status=Bounce_stopped bar=Resume_printing veil=0"},
+        {"paused after the print", [&] { return state.printStates[0].done && !busy(); }, {},
+         "c0=active r0.0=done r0.1=queued c1=waiting r1.0=queued status=Bounce_stopped bar=Resume_printing veil=0"},
+        {"resumed", [] { return true; },
+         [&] {
+             QTest::qWait(300);
+             EXPECT_EQ(daw(), QStringList{"Export Verse"}) << "nothing bounced while paused";
+             press(page, "Resume printing");
+         },
+         "c0=active r0.0=done r0.1=queued c1=waiting r1.0=queued status=Bouncing bar=Stop_printing veil=1"},
+        {"opening the second", [&] { return state.openingSession == 1; }, {},
+         "c0=finished r0.0=completed r0.1=completed c1=opening r1.0=queued status=Bounce_completed bar=Stop_printing veil=0"},
+        {"finished", [&] { return state.finished(); }, {},
+         "c0=finished r0.0=completed r0.1=completed c1=finished r1.0=completed status=Bounce_completed bar=Start_new veil=0"},
+    };
+    for (const Point &point : points) {
+        ASSERT_TRUE(waitLong(point.reached)) << point.when << ": " << picture(page).toStdString();
+        if (point.then)
+            point.then();
+        EXPECT_EQ(picture(page), point.picture) << point.when;
+    }
+    EXPECT_EQ(switches, QStringList{sessionPath("Song B", "b") + "|ProTools"});
+    EXPECT_EQ(daw(), (QStringList{"Export Verse", "Export Chorus", "Open Song B.ptx", "Export Outro"}));
+    EXPECT_EQ(state.resumeIndex, 3);
+    EXPECT_FALSE(busy());
+    EXPECT_TRUE(QFile::exists(files.file("b/out/Outro.wav")));
+    auto *line = page->findChild<QWidget *>("sessionCard1")->findChild<QLabel *>("cardLine");
+    EXPECT_EQ(line->text(), QStringLiteral("1 prints \u2022 Out 1-2"));
+}
+
+TEST_F(ExportedPrintsTest, OneNameInTwoFolders_SwitchesAndBouncesEachInItsOwn)
+{
+    startSim("Song", "a");
+    queued("Song", "a", {{"First", true}});
+    queued("Song", "b", {{"Second", true}});
+    ExportedPrints *page = open();
+    ASSERT_TRUE(waitLong([&] { return page->state().finished(); })) << picture(page).toStdString();
+    EXPECT_EQ(switches, QStringList{sessionPath("Song", "b") + "|ProTools"});
+    EXPECT_EQ(daw(), (QStringList{"Export First", "Open Song.ptx", "Export Second"}));
+    EXPECT_TRUE(QFile::exists(files.file("a/out/First.wav")));
+    EXPECT_TRUE(QFile::exists(files.file("b/out/Second.wav")));
+}
+
+TEST_F(ExportedPrintsTest, AFailingBounceMarksItsRowAndTheNextPrintFollows)
+{
+    startSim("Song A", "a", {"--fail-once", R"(GetTimelineSelection={"command_error_type":"PT_UnknownError"})"});
+    queued("Song A", "a", {{"Verse", true}, {"Chorus", true}});
+    ExportedPrints *page = open();
+    ASSERT_TRUE(waitLong([&] { return page->state().finished(); })) << picture(page).toStdString();
+    EXPECT_EQ(picture(page), "c0=finished r0.0=failed r0.1=completed status=Bounce_completed bar=Start_new veil=0");
+    auto *error = page->findChild<QWidget *>("printRow0_0")->findChild<QLabel *>("rowError");
+    ASSERT_NE(error, nullptr);
+    EXPECT_TRUE(error->text().contains("PT_UnknownError")) << error->text().toStdString();
+    EXPECT_EQ(daw(), QStringList{"Export Chorus"}) << "the failed print never reached the export";
+    EXPECT_TRUE(log.hasPrefix(QStringLiteral("Print Verse failed: ")));
+    EXPECT_FALSE(busy());
+}
+
+TEST_F(ExportedPrintsTest, AFailingSwitchMarksItsCardAndTheNextSessionFollows)
+{
+    startSim("Song A", "a");
+    queued("Song A", "a", {{"Verse", true}});
+    queued("Gone", "gone", {{"Lost", true}});
+    queued("Song C", "c", {{"Last", true}});
+    ExportedPrints *page = open();
+    ASSERT_TRUE(waitLong([&] { return page->state().finished(); })) << picture(page).toStdString();
+    EXPECT_EQ(picture(page), "c0=finished r0.0=completed c1=failed r1.0=queued c2=finished r2.0=completed "
+                             "status=Bounce_completed bar=Start_new veil=0");
+    auto *error = page->findChild<QWidget *>("sessionCard1")->findChild<QLabel *>("cardError");
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->text(), "Session file not found");
+    EXPECT_EQ(daw(), (QStringList{"Export Verse", "Open Song C.ptx", "Export Last"}));
+}
+
+TEST_F(ExportedPrintsTest, UploadsEachPrintsFilesOnlyWithAProjectAndAToken)
+{
+    struct Case
+    {
+        const char *what;
+        std::optional<QString> project;
+        QString token;
+        int uploads;
+    };
+    const Case cases[] = {
+        {"project and token", QStringLiteral("p-101"), QStringLiteral("sim-samply-token"), 2},
+        {"no project", std::nullopt, QStringLiteral("sim-samply-token"), 0},
+        {"empty project", QString(), QStringLiteral("sim-samply-token"), 0},
+        {"no token", QStringLiteral("p-101"), QString(), 0},
+    };
+    startSim("Song A", "a");
+    startSamply();
+    for (const Case &c : cases) {
+        QFile::remove(files.file("samply.log"));
+        container.read(exportSessionStateProvider).clearSessions();
+        container.read(exportProvider).samplyProjectId = c.project;
+        run(writeSamplyToken(c.token));
+        queued("Song A", "a", {{"Verse", true}, {"Chorus", true}});
+        ExportedPrints *page = open();
+        bool sawUploading = false;
+        QObject::connect(&page->state(), &ChangeNotifier::changed, page, [&sawUploading, page] {
+            for (const PrintStates &s : page->state().printStates)
+                sawUploading = sawUploading || s.uploading;
+        });
+        ASSERT_TRUE(waitLong([&] { return page->state().finished(); })) << c.what;
+        EXPECT_EQ(samplyRoutes().count("put"), c.uploads) << c.what;
+        EXPECT_EQ(samplyRoutes().count("upload"), c.uploads) << c.what;
+        EXPECT_EQ(sawUploading, c.uploads > 0) << c.what;
+        navigatorKey().pop();
+    }
+}
+
+TEST_F(ExportedPrintsTest, AStalledUploadFailsItsRowAndTheNextPrintFollows)
+{
+    preferences.store().setInt(QString::fromLatin1(samplyProgressTimeoutKey), 500);
+    startSim("Song A", "a");
+    startSamply({"--stall", "put"});
+    container.read(exportProvider).samplyProjectId = QStringLiteral("p-101");
+    run(writeSamplyToken(QStringLiteral("sim-samply-token")));
+    queued("Song A", "a", {{"Verse", true}, {"Chorus", true}});
+    ExportedPrints *page = open();
+    ASSERT_TRUE(waitLong([&] { return page->state().printStates.size() == 2 && page->state().printStates[0].uploading; }));
+    EXPECT_EQ(picture(page), "c0=active r0.0=uploading r0.1=queued status=Bouncing bar=Stop_printing veil=1");
+    ASSERT_TRUE(waitLong([&] { return page->state().finished(); })) << picture(page).toStdString();
+    EXPECT_EQ(picture(page), "c0=finished r0.0=failed r0.1=failed status=Bounce_completed bar=Start_new veil=0");
+    EXPECT_EQ(daw(), (QStringList{"Export Verse", "Export Chorus"}));
+}
+
+TEST_F(ExportedPrintsTest, Back_LetsThePrintUnderWayFinishAndRunsNothingLater)
+{
+    startSim("Song A", "a", {"--delay", "ExportMix=400"});
+    queued("Song A", "a", {{"Verse", true}, {"Chorus", true}});
+    ExportedPrints *page = open();
+    ASSERT_TRUE(waitLong([&] { return !page->state().printStates.empty() && page->state().printStates[0].started; }));
+    press(page, "Back");
+    ASSERT_TRUE(waitLong([&] { return daw().size() == 1 && QFile::exists(files.file("a/out/Verse.wav")); }));
+    QTest::qWait(800);
+    EXPECT_EQ(daw(), QStringList{"Export Verse"});
+    EXPECT_EQ(container.read(exportSessionStateProvider).sessions->size(), 1u) << "the queue stays";
+}
+
+TEST_F(ExportedPrintsTest, FolderButton_OpensTheDestinationOrLogsWhyNot)
+{
+    struct Case
+    {
+        const char *what;
+        std::optional<QString> customDirectory;
+        bool openFails;
+        QString opened;
+        QString logged;
+    };
+    const Case cases[] = {
+        {"custom directory", QStringLiteral("/Mixes/Out"), false, "/Mixes/Out", {}},
+        {"session folder", QString(), false, "/Sessions/Song/Bounced Files", {}},
+        {"no location", std::nullopt, false, {}, "error opening folder: the export data has no location"},
+        {"open fails", QStringLiteral("/Mixes/Out"), true, "/Mixes/Out", "error opening folder: The file does not exist."},
+    };
+    for (const Case &c : cases) {
+        auto processes = std::make_shared<FakeProcessRunner>();
+        if (c.openFails)
+            processes->onProgram("open", ProcessResult{1, {}, "The file does not exist.\n"});
+        platform().setProcessRunner(processes);
+        container.read(exportSessionStateProvider).clearSessions();
+        auto data = std::make_shared<ExportDataModel>();
+        if (c.customDirectory)
+            data->location = std::make_shared<LocationModel>(c.customDirectory->isEmpty(), *c.customDirectory);
+        container.read(exportSessionStateProvider)
+            .addSession(std::make_shared<CadroSessionExport>("Song", "/Sessions/Song/Song.ptx", Daw::ProTools, data));
+        ExportedPrintsState state(container);
+        log.clear();
+        run(state.openSessionFolder(0));
+        QStringList opened;
+        for (const ProcessRequest &request : processes->requests())
+            if (request.program == "open")
+                opened << request.arguments;
+        EXPECT_EQ(opened, c.opened.isEmpty() ? QStringList() : QStringList{c.opened}) << c.what;
+        if (!c.logged.isEmpty())
+            EXPECT_TRUE(log.has(c.logged)) << c.what;
+        else
+            EXPECT_FALSE(log.hasPrefix("error opening folder")) << c.what;
+    }
+}
+
+TEST_F(ExportedPrintsTest, Picture_PausedWithSixFormatsAndAnUnsetRoute)
+{
+    startSim("Song A", "a", {"--delay", "ExportMix=300"});
+    ExportDataModel &live = container.read(exportProvider);
+    for (const auto &[rate, bits] : {std::pair{44100, 24}, {48000, 24}, {96000, 32}, {88200, 16}, {44100, 16}, {192000, 24}}) {
+        auto format = std::make_shared<MultipleAudioFormatModel>();
+        format->setSampleRate(rate);
+        format->setBitDepth(bits);
+        live.multipleAudioFormats.push_back(format);
+    }
+    CadroSessionExportRef first = queued("Song A", "a", {{"Verse", true}, {"Stems", true}});
+    first->exportData->prints[1]->format = std::make_shared<FormatModel>(Channel::stereo, true);
+    CadroSessionExportRef second = queued("Song B", "b", {{"Outro", true}});
+    second->exportData->routeOutput = nullptr;
+    // The window's own colour under the page, as the app has it.
+    stack.setAutoFillBackground(true);
+    QPalette background = stack.palette();
+    background.setColor(QPalette::Window, appColor);
+    stack.setPalette(background);
+    stack.show();
+    ExportedPrints *page = open();
+    ExportedPrintsState &state = page->state();
+    ASSERT_TRUE(waitLong([&] { return !state.printStates.empty() && state.printStates[0].started; }));
+    press(page, "Stop printing");
+    ASSERT_TRUE(waitLong([&] { return state.printStates[0].done && !busy(); }));
+    QTest::qWait(50);
+
+    EXPECT_EQ(picture(page), "c0=active r0.0=done r0.1=queued c1=waiting r1.0=queued status=Bounce_stopped "
+                             "bar=Resume_printing veil=0");
+    QStringList modes;
+    QStringList formats;
+    for (QLabel *label : page->findChild<QWidget *>("printRow0_1")->findChildren<QLabel *>()) {
+        if (label->objectName() == "modeChip")
+            modes << label->text();
+        if (label->objectName() == "formatChip")
+            formats << label->text();
+    }
+    EXPECT_EQ(modes, QStringList{QStringLiteral("\u2630 Individual")});
+    EXPECT_EQ(formats, (QStringList{"44.1kHz  24Bit", "48.0kHz  24Bit", "96.0kHz  32Bit", "+3"}));
+    EXPECT_EQ(page->findChild<QWidget *>("sessionCard1")->findChild<QLabel *>("cardLine")->text(),
+              QStringLiteral("1 prints \u2022 N/A"));
+    stack.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/exported_prints.png"));
+}
+
+TEST_F(ExportedPrintsTest, StartNew_EmptiesTheQueueAndTheWorkspaceAndOpensAFreshExportWorkspaceOverThePage)
+{
+    const ExportMainServices realExportMain = exportMainServices();
+    exportMainServices() = ExportMainServices{[](ScreenContext, AppContainer &) -> QCoro::Task<> { co_return; },
+                                              [](AppContainer &c) -> QCoro::Task<QString> {
+                                                  c.read(utilityStatesProvider).runningDaw = QStringLiteral("none");
+                                                  co_return QStringLiteral("none");
+                                              }};
+    startSim("Song A", "a");
+    queued("Song A", "a", {{"Verse", true}});
+    ExportDataModel &live = container.read(exportProvider);
+    live.prints.push_back(std::make_shared<PrintModel>(0, "Live", std::make_shared<FormatModel>(Channel::stereo, false),
+                                                       TrackList{}, true));
+    live.sessionTracks->push_back(std::make_shared<TrackModel>("k", "Kick", TrackType::audio, "", "", "", 0xFF000000, true));
+    const auto tracksHeld = live.sessionTracks;
+    container.read(routeOutputProvider).exportOutputs->push_back(std::make_shared<RouteOutput>("Out 1-2", "out"));
+    container.read(sessionInfoProvider).setChangedSession(true);
+    ExportedPrints *page = open();
+    ASSERT_TRUE(waitLong([&] { return page->state().finished(); }));
+    press(page, "Start new");
+    EXPECT_TRUE(container.read(exportSessionStateProvider).sessions->empty());
+    EXPECT_TRUE(live.prints.empty());
+    EXPECT_TRUE(tracksHeld->empty()) << "emptied in place";
+    EXPECT_TRUE(container.read(routeOutputProvider).exportOutputs->empty());
+    EXPECT_FALSE(container.read(sessionInfoProvider).changedSession);
+    EXPECT_NE(qobject_cast<ExportMain *>(stack.currentWidget()), nullptr);
+    EXPECT_NE(stack.indexOf(page), -1) << "the page stays under the workspace";
+    navigatorKey().reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    exportMainServices() = realExportMain;
+}

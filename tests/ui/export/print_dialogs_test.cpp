@@ -1,0 +1,638 @@
+// The print track picker, the add/edit print dialog and the print settings dialog: their rules
+// as tables, and what each dialog shows (screenshots in the build folder).
+#include "ui/export/add_or_edit_print_dialog.h"
+#include "ui/export/export_queue_flow.h"
+#include "ui/export/print_settings_dialog.h"
+#include "ui/export/print_track_picker.h"
+
+#include "core/app_container.h"
+#include "core/async.h"
+#include "platform/platform.h"
+#include "platform/preferences.h"
+#include "state/providers.h"
+#include "ui/controls/app_colors.h"
+#include "ui/controls/cadro_checkbox.h"
+#include "ui/controls/cadro_text_button.h"
+#include "ui/settings/export_settings_dialog.h"
+#include "ui/settings/output_choosers.h"
+#include "ui/shell/navigator.h"
+
+#include "support/fake_platform.h"
+#include "support/fake_process_runner.h"
+#include "support/log_capture.h"
+#include "support/quiet_session_dialogs.h"
+#include "support/test_support.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace cadro;
+using namespace cadro::test;
+
+namespace {
+
+bool dialogsWaitFor(const std::function<bool()> &condition)
+{
+    return QTest::qWaitFor(condition, 10000);
+}
+
+template<typename T = QDialog>
+T *openNamed(const char *name)
+{
+    for (QDialog *dialog : navigatorKey().openDialogs()) {
+        if (dialog->objectName() == QLatin1String(name))
+            return qobject_cast<T *>(dialog);
+    }
+    return nullptr;
+}
+
+TrackRef sessionTrack(const QString &name, const QString &output, Argb color = 0xFF3366CC, bool exportable = true)
+{
+    return std::make_shared<TrackModel>(std::nullopt, name, TrackType::audio, QString(), QString(), output, color, false, QString(),
+                                        exportable);
+}
+
+class PrintDialogsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        platform().setFileDialogs(fileDialogs);
+        _realChoosers = outputChooserServices();
+        outputChooserServices().getOutputsExport = [](AppContainer &) -> QCoro::Task<> { co_return; };
+        window.resize(1100, 900);
+        window.setAutoFillBackground(true);
+        QPalette background = window.palette();
+        background.setColor(QPalette::Window, appColor);
+        window.setPalette(background);
+        stack = new QStackedWidget(&window);
+        stack->resize(window.size());
+        navigatorKey().attach(stack);
+        navigatorKey().push(new QWidget, QStringLiteral("/"));
+        window.show();
+    }
+    void TearDown() override
+    {
+        navigatorKey().reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        outputChooserServices() = _realChoosers;
+    }
+    ExportDataModel &model() { return container.read(exportProvider); }
+    UtilityStates &flags() { return container.read(utilityStatesProvider); }
+    ExportLocalData &committed() { return container.read(exportCategoriesProvider); }
+
+    /** Nine session tracks T1..T9, T3 and T4 on "Drums Bus", T7 and T8 reaching "Vox Bus" through "Vox Sub". */
+    void givenSession()
+    {
+        TrackList &tracks = *model().sessionTracks;
+        for (int i = 1; i <= 9; ++i) {
+            QString output = QStringLiteral("Out 1-2");
+            if (i == 3 || i == 4)
+                output = QStringLiteral("Drums Bus");
+            if (i == 7 || i == 8)
+                output = QStringLiteral("Vox Sub");
+            tracks.push_back(sessionTrack(QStringLiteral("T%1").arg(i), output, i == 3 || i == 4 ? 0xFFAA0000 : 0xFF3366CC, i != 9));
+        }
+        auto sub = std::make_shared<TrackModel>(std::nullopt, QStringLiteral("Vox Sub"), TrackType::aux, QString(), QStringLiteral("Vox Sub"),
+                                                QStringLiteral("Vox Bus"), 0xFF00AA00, false);
+        tracks.push_back(sub);
+        auto &routes = *container.read(routeOutputProvider).exportOutputs;
+        routes.push_back(std::make_shared<RouteOutput>(QStringLiteral("Drums Bus"), QStringLiteral("bus")));
+        routes.push_back(std::make_shared<RouteOutput>(QStringLiteral("Vox Bus"), QStringLiteral("bus")));
+    }
+    void givenCategories(int count)
+    {
+        auto list = std::make_shared<CategoryList>();
+        const QStringList routes = {QStringLiteral("Drums Bus"), QStringLiteral("Vox Bus")};
+        for (int i = 0; i < count; ++i)
+            list->push_back(std::make_shared<ExportCategory>(QStringLiteral("c%1").arg(i), i < 2 ? QStringList{"Drums", "Vox"}[i] : QStringLiteral("Cat %1").arg(i),
+                                                             i < 2 ? std::make_shared<RouteOutput>(routes[i], QStringLiteral("bus")) : nullptr));
+        committed().setAllCategories(list);
+    }
+    static QStringList selectedNames(const PrintModel &print)
+    {
+        QStringList names;
+        for (const TrackRef &t : print.tracks)
+            if (t->selected)
+                names.append(t->name);
+        return names;
+    }
+    TrackRef trackOf(const PrintModel &print, const QString &name)
+    {
+        for (const TrackRef &t : print.tracks)
+            if (t->name == name)
+                return t;
+        return nullptr;
+    }
+    void shot(QWidget *dialog, const char *file)
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTest::qWait(50);
+        (dialog->isWindow() ? dialog : dialog->window())->grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/") + QString::fromLatin1(file));
+    }
+
+    ScopedPreferences preferences;
+    std::shared_ptr<FakeFileDialogs> fileDialogs = std::make_shared<FakeFileDialogs>();
+    // Before the window: the dialogs' choosers read it while they are destroyed.
+    AppContainer container;
+    QWidget window;
+    QStackedWidget *stack = nullptr;
+
+private:
+    OutputChooserServices _realChoosers;
+};
+
+// ---- track picker ----
+
+TEST_F(PrintDialogsTest, Picker_TracksHeaderPinnedFromCategoryCountTimes40Plus50)
+{
+    givenSession();
+    givenCategories(5);
+    StickyHeadersListScreenState state(newPrintFor(container), nullptr, true, container);
+    EXPECT_EQ(state.pinThreshold(), 250);
+    struct Step
+    {
+        int offset;
+        bool pinned;
+        bool changed;
+    };
+    for (const Step &s : QList<Step>{{0, false, false}, {249, false, false}, {250, true, true}, {400, true, false}, {249, false, true}}) {
+        SCOPED_TRACE(s.offset);
+        EXPECT_EQ(state.onScroll(s.offset), s.changed);
+        EXPECT_EQ(state.isTracksHeaderPinned(), s.pinned);
+    }
+}
+
+TEST_F(PrintDialogsTest, Picker_ShiftSelectsByPositionInTheFullList_AlsoUnderAFilter)
+{
+    givenSession();
+    struct Case
+    {
+        const char *what;
+        QString filter;
+        QStringList before;
+        QString clicked;
+        QStringList after;
+    };
+    const QList<Case> cases = {
+        {"from 2 and 6 to 9", "", {"T2", "T6"}, "T9", {"T2", "T3", "T4", "T5", "T6", "T7", "T8", "T9"}},
+        {"under a filter the hidden tracks of the range too", "t9", {"T2", "T6"}, "T9", {"T2", "T3", "T4", "T5", "T6", "T7", "T8", "T9"}},
+        {"backwards", "", {"T6"}, "T2", {"T2", "T3", "T4", "T5", "T6"}},
+        {"nothing selected: nothing", "", {}, "T5", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        int changed = 0;
+        StickyHeadersListScreenState state(newPrintFor(container), [&](PrintModel &) { ++changed; }, true, container);
+        const PrintModel &print = *state.print();
+        for (const QString &name : c.before)
+            trackOf(print, name)->selected = true;
+        state.filterTracks(c.filter);
+        state.selectTrack(trackOf(print, c.clicked), true);
+        EXPECT_EQ(selectedNames(print), c.after);
+        EXPECT_EQ(changed, 1);
+    }
+}
+
+TEST_F(PrintDialogsTest, Picker_CategoryFollowUpByNameInBothDaws)
+{
+    givenSession();
+    givenCategories(2);
+    struct Case
+    {
+        const char *daw;
+        QString category;
+        QStringList selected;
+    };
+    const QList<Case> cases = {
+        {"Pro Tools", "Drums", {"T3", "T4"}},
+        // Logic Pro adds what feeds the route through outputs and inputs: the aux and the tracks behind it.
+        {"Logic Pro", "Vox", {"T7", "T8", "Vox Sub"}},
+        // Pro Tools follows routing folders only, not an aux in between.
+        {"Pro Tools", "Vox", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.daw) + " " + c.category.toStdString());
+        flags().currentDaw = QString::fromLatin1(c.daw);
+        for (const CategoryRef &cat : *committed().categories)
+            cat->selected = false;
+        StickyHeadersListScreenState state(newPrintFor(container), nullptr, true, container);
+        const PrintModel &print = *state.print();
+        CategoryRef category;
+        for (const CategoryRef &own : *print.categories)
+            if (own->categoryName == c.category)
+                category = own;
+        ASSERT_TRUE(category);
+        LogCapture log;
+        state.selectCategory(category, false, true);
+        QStringList selected = selectedNames(print);
+        selected.sort();
+        EXPECT_EQ(selected, c.selected);
+        EXPECT_TRUE(log.has(QStringLiteral("DEBUG: Selecting tracks for category ") + c.category + QStringLiteral(" with route ")
+                            + category->routeOutput->getDisplayName()));
+        // A chip click writes no debug lines and clears what the category traced.
+        log.clear();
+        state.selectCategory(category, false);
+        EXPECT_TRUE(selectedNames(print).isEmpty());
+        EXPECT_FALSE(log.has(QStringLiteral("DEBUG: Selecting tracks for category ") + c.category + QStringLiteral(" with route ")
+                             + category->routeOutput->getDisplayName()));
+    }
+    flags().currentDaw = QStringLiteral("Pro Tools");
+}
+
+TEST_F(PrintDialogsTest, Picker_LogicTracksViewHidesMixerOnlyTracks)
+{
+    givenSession();
+    flags().currentDaw = QStringLiteral("Logic Pro");
+    // An existing print that lacks T9: the completion adds it as exportable, yet the view taken first hides it.
+    PrintRef print = newPrintFor(container);
+    print->tracks.erase(print->tracks.begin() + 8);
+    for (const TrackRef &t : print->tracks)
+        if (t->name == QLatin1String("T8"))
+            t->isExportable = false;
+    StickyHeadersListScreenState state(print, nullptr, false, container);
+    auto names = [&] {
+        QStringList n;
+        for (const TrackRef &t : state.visibleTracks())
+            n.append(t->name);
+        return n;
+    };
+    EXPECT_FALSE(names().contains(QStringLiteral("T8")));
+    EXPECT_FALSE(names().contains(QStringLiteral("T9"))) << "appended after the view was taken";
+    state.filterTracks(QStringLiteral("t"));
+    state.setLogicTracksView(false);
+    EXPECT_TRUE(names().contains(QStringLiteral("T8"))) << "All shows every track, the search text ignored";
+    EXPECT_EQ(names().size(), int(print->tracks.size()));
+    EXPECT_FALSE(container.read(logicTracksViewVisualization).state);
+    state.setLogicTracksView(true);
+    EXPECT_FALSE(names().contains(QStringLiteral("T8")));
+    EXPECT_TRUE(names().contains(QStringLiteral("T9")));
+    flags().currentDaw = QStringLiteral("Pro Tools");
+}
+
+// ---- add/edit print ----
+
+TEST_F(PrintDialogsTest, NewPrint_NamedAfterTheCount_AndStaleCategoriesDropped)
+{
+    givenSession();
+    givenCategories(2);
+    for (int i = 0; i < 3; ++i)
+        model().addPrint(newPrintFor(container));
+    const PrintRef print = newPrintFor(container);
+    EXPECT_EQ(print->name, QStringLiteral("Print 4"));
+    EXPECT_EQ(print->index, 3);
+    EXPECT_EQ(print->tracks.size(), model().sessionTracks->size());
+    EXPECT_NE(print->tracks.front(), model().sessionTracks->front());
+    ASSERT_EQ(print->categories->size(), 2u);
+    EXPECT_NE(print->categories->front(), committed().categories->front());
+
+    committed().categories->front()->categoryName = QStringLiteral("Drums renamed");
+    removeStaleCategories(*print, *committed().categories);
+    ASSERT_EQ(print->categories->size(), 1u);
+    EXPECT_EQ(print->categories->front()->categoryName, QStringLiteral("Vox"));
+
+    const QList<std::pair<int, QString>> counts = {{0, "Selected: 0 tracks"}, {1, "Selected: 1 track"}, {2, "Selected: 2 tracks"}};
+    for (const auto &[n, text] : counts) {
+        for (int i = 0; i < int(print->tracks.size()); ++i)
+            print->tracks[size_t(i)]->selected = i < n;
+        EXPECT_EQ(selectedTracksText(*print), text);
+    }
+}
+
+TEST_F(PrintDialogsTest, EditDialog_CancelGivesBackAHotKeyPrint_SaveStoresTheFavourites)
+{
+    givenSession();
+    givenCategories(2);
+    PrintRef hotKey = newPrintFor(container);
+    hotKey->fromShortcut = true;
+    hotKey->selectionTimeline = Json{{"in", "00:00:01"}, {"out", "00:00:09"}};
+    hotKey->tracks[0]->selected = true;
+    model().addPrint(hotKey);
+
+    showAddOrEditPrintDialog(&window, container, 0);
+    AddOrEditPrintDialog *dialog = nullptr;
+    ASSERT_TRUE(dialogsWaitFor([&] { return (dialog = openNamed<AddOrEditPrintDialog>("addOrEditPrintDialog")) != nullptr; }));
+    EXPECT_EQ(dialog->print(), hotKey);
+    dialog->reject();
+    EXPECT_TRUE(dialog->isVisible()) << "only the buttons close it";
+    hotKey->name = QStringLiteral("Changed");
+    hotKey->fromShortcut = false;
+    hotKey->selectionTimeline.reset();
+    shot(dialog, "add_or_edit_print_dialog.png");
+    dialog->findChild<CadroTextButton *>(QStringLiteral("Cancel"))->click();
+    ASSERT_TRUE(dialogsWaitFor([&] { return openNamed("addOrEditPrintDialog") == nullptr; }));
+    const PrintRef back = model().prints.front();
+    EXPECT_NE(back, hotKey);
+    EXPECT_EQ(back->name, hotKey->nameController->text);
+    EXPECT_TRUE(back->fromShortcut);
+    ASSERT_TRUE(back->selectionTimeline.has_value());
+    EXPECT_EQ((*back->selectionTimeline)["in"], "00:00:01");
+    EXPECT_EQ(back->categories, hotKey->categories) << "the categories list is shared";
+    EXPECT_FALSE(platform().preferences().getString(QStringLiteral("favoritePrints")).has_value());
+
+    // A new print: saved only with a selected track; a favourite is stored.
+    showAddOrEditPrintDialog(&window, container, std::nullopt);
+    ASSERT_TRUE(dialogsWaitFor([&] { return (dialog = openNamed<AddOrEditPrintDialog>("addOrEditPrintDialog")) != nullptr; }));
+    EXPECT_EQ(dialog->findChild<CadroTextButton *>(QStringLiteral("savePrint"))->variant(), CadroTextButtonVariant::disabled);
+    StickyHeadersListScreenState &picker = dialog->picker()->state();
+    picker.selectCategory(dialog->print()->categories->front(), false, true);
+    dialog->picker()->rebuild();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    dialog->findChild<CadroCheckbox *>(QStringLiteral("favoritePrint"))->click();
+    EXPECT_TRUE(dialog->print()->favorite);
+    auto *save = dialog->findChild<CadroTextButton *>(QStringLiteral("savePrint"));
+    EXPECT_EQ(save->text(), QStringLiteral("Create print"));
+    EXPECT_EQ(save->variant(), CadroTextButtonVariant::primary);
+    save->click();
+    ASSERT_TRUE(dialogsWaitFor([&] { return openNamed("addOrEditPrintDialog") == nullptr; }));
+    ASSERT_EQ(model().prints.size(), 2u);
+    EXPECT_EQ(model().prints.back()->name, QStringLiteral("Print 2"));
+    const QString stored = platform().preferences().getString(QStringLiteral("favoritePrints")).value_or(QString());
+    EXPECT_TRUE(stored.contains(QStringLiteral("\"Print 2\""))) << stored.toStdString();
+}
+
+// ---- print settings ----
+
+TEST_F(PrintDialogsTest, PrintSettings_FirstOpeningByDaws)
+{
+    struct Case
+    {
+        const char *running;
+        const char *chosen;
+        const char *bitDepth; // session's, "" for none read yet
+        int bits;
+        int rate;
+    };
+    const QList<Case> cases = {
+        {"protools", "Pro Tools", "32", 32, 48000},
+        {"protools", "Pro Tools", "", 24, 48000}, // no session read: 24 bits, the dialog opens
+        {"logic", "Logic Pro", "32", 24, 44100},
+        {"all", "Pro Tools", "32", 24, 44100},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.running) + " bits " + c.bitDepth);
+        AppContainer fresh;
+        fresh.read(utilityStatesProvider).runningDaw = QString::fromLatin1(c.running);
+        fresh.read(utilityStatesProvider).currentDaw = QString::fromLatin1(c.chosen);
+        fresh.read(sessionInfoProvider).bitDepth = QString::fromLatin1(c.bitDepth);
+        fresh.read(sessionInfoProvider).sampleRate = 48000;
+        const PrintSettingsOpening opening = run(preparePrintSettings(fresh));
+        const AudioFormatSets &sets = fresh.read(exportAudioFormatsProvider).audioFormats;
+        ASSERT_EQ(sets.size(), 1u);
+        EXPECT_EQ(sets[0]->audioFormat, AudioFormat::wav);
+        EXPECT_EQ(sets[0]->bitDepth, c.bits);
+        EXPECT_EQ(sets[0]->sampleRate, c.rate);
+        EXPECT_FALSE(opening.masterLock);
+        ASSERT_TRUE(fresh.read(exportProvider).location);
+        EXPECT_TRUE(fresh.read(exportProvider).location->isSessionFolder);
+        if (QLatin1String(c.running) == QLatin1String("protools")) {
+            EXPECT_EQ(fresh.read(exportProvider).bitDepth, c.bits);
+            EXPECT_EQ(fresh.read(exportProvider).sampleRate, 48000);
+        }
+    }
+}
+
+TEST_F(PrintDialogsTest, PrintSettings_MasterLockAndItsText)
+{
+    struct Case
+    {
+        const char *what;
+        bool mute;
+        bool muteSelected;
+        bool notExportable;
+        bool lock;
+        QString text;
+    };
+    const QList<Case> cases = {
+        {"an unselected Mute print", true, false, false, true, "If at least one of your prints is set to Mute, Bounce in Master is required"},
+        {"a selected track not exportable", false, true, true, true, "Some selected tracks are not exportable without master"},
+        {"neither", false, true, false, false, ""},
+    };
+    flags().runningDaw = QStringLiteral("logic");
+    flags().currentDaw = QStringLiteral("Logic Pro");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        model().takeOverPrints({});
+        model().includeMaster = false;
+        PrintRef print = newPrintFor(container);
+        print->isSetSoloExport = !c.mute;
+        print->selected = c.muteSelected;
+        auto track = sessionTrack(QStringLiteral("Bus"), QStringLiteral("Out"));
+        track->isExportable = !c.notExportable;
+        track->selected = true;
+        print->tracks.push_back(track);
+        model().addPrint(print);
+        if (c.notExportable)
+            ASSERT_TRUE(print->isNotExportable());
+        detach(showPrintPreparationDialog(&window, container));
+        QDialog *dialog = nullptr;
+        ASSERT_TRUE(dialogsWaitFor([&] { return (dialog = openNamed("printSettingsDialog")) != nullptr; }));
+        EXPECT_EQ(model().includeMaster, c.lock);
+        auto *master = dialog->findChild<CadroCheckbox *>(QStringLiteral("Bounce in Master"));
+        ASSERT_NE(master, nullptr);
+        EXPECT_EQ(master->isEnabled(), !c.lock);
+        QWidget *info = dialog->findChild<QWidget *>(QStringLiteral("masterLockInfo"));
+        EXPECT_EQ(info ? info->property("helpText").toString() : QString(), c.text);
+        if (c.lock && c.mute)
+            shot(dialog, "print_settings_logic.png");
+        dialog->reject();
+        ASSERT_TRUE(dialogsWaitFor([&] { return openNamed("printSettingsDialog") == nullptr; }));
+    }
+    flags().currentDaw = QStringLiteral("Pro Tools");
+}
+
+TEST_F(PrintDialogsTest, PrintSettings_DeletingATabKeepsTheSameSetSelected)
+{
+    struct Case
+    {
+        int tabs;
+        int selected;
+        int deleted;
+        int selectedAfter;
+    };
+    // Tabs are 1-based here, as the user sees them.
+    const QList<Case> cases = {{5, 5, 3, 4}, {5, 3, 3, 2}, {5, 2, 4, 2}, {2, 2, 2, 1}, {1, 1, 1, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 tabs, selected %2, delete %3").arg(c.tabs).arg(c.selected).arg(c.deleted).toStdString());
+        AppContainer fresh;
+        AudioFormatList &formats = fresh.read(exportAudioFormatsProvider);
+        for (int i = 0; i < c.tabs; ++i)
+            formats.addAudioFormat();
+        fresh.read(selectedAudioFormatIndexProvider).state = c.selected - 1;
+        const AudioFormatRef selectedSet = formats.audioFormats[size_t(c.selected - 1)];
+        deleteAudioFormat(fresh, c.deleted - 1);
+        EXPECT_EQ(selectedAudioFormat(fresh), c.selectedAfter - 1);
+        if (c.deleted != c.selected)
+            EXPECT_EQ(formats.audioFormats[size_t(selectedAudioFormat(fresh))], selectedSet);
+        EXPECT_EQ(int(formats.audioFormats.size()), std::max(1, c.tabs - 1));
+    }
+    // An index past the sets (a recall replaced them) selects and stores the last one.
+    AppContainer fresh;
+    fresh.read(exportAudioFormatsProvider).addAudioFormat();
+    fresh.read(exportAudioFormatsProvider).addAudioFormat();
+    fresh.read(selectedAudioFormatIndexProvider).state = 4;
+    EXPECT_EQ(selectedAudioFormat(fresh), 1);
+    EXPECT_EQ(fresh.read(selectedAudioFormatIndexProvider).state, 1);
+}
+
+TEST_F(PrintDialogsTest, PrintSettings_SampleRateShownByWholeKilohertz)
+{
+    const QList<std::pair<int, QString>> cases = {{44100, "44.1 kHz"}, {44000, "44.1 kHz"}, {48000, "48 kHz"}, {88200, "88.2 kHz"},
+                                                  {96000, "96 kHz"},   {176400, "176.4 kHz"}, {192000, "192 kHz"}, {22050, ""}};
+    flags().runningDaw = QStringLiteral("all");
+    flags().currentDaw = QStringLiteral("Pro Tools");
+    container.read(routeOutputProvider).exportOutputs->push_back(std::make_shared<RouteOutput>(QStringLiteral("Out 1-2"), QStringLiteral("out")));
+    for (const auto &[hertz, shown] : cases) {
+        SCOPED_TRACE(hertz);
+        detach(showPrintPreparationDialog(&window, container));
+        QDialog *dialog = nullptr;
+        ASSERT_TRUE(dialogsWaitFor([&] { return (dialog = openNamed("printSettingsDialog")) != nullptr; }));
+        container.read(exportAudioFormatsProvider).audioFormats.front()->sampleRate = hertz;
+        static_cast<PrintSettingsDialog *>(dialog)->refresh();
+        auto *rate = static_cast<PrintSettingsDialog *>(dialog)->content()->findChild<QComboBox *>(QStringLiteral("Sample Rate"));
+        ASSERT_NE(rate, nullptr);
+        EXPECT_EQ(rate->currentText(), shown);
+        if (hertz == 48000)
+            shot(dialog, "print_settings_pro_tools.png");
+        dialog->reject();
+        ASSERT_TRUE(dialogsWaitFor([&] { return openNamed("printSettingsDialog") == nullptr; }));
+    }
+}
+
+TEST_F(PrintDialogsTest, PrintSettings_DestinationAndShownPath)
+{
+    const QString session = QStringLiteral("/Volumes/Macintosh HD/Music/Song/Song.ptx");
+    EXPECT_EQ(sessionFolderOf(session), QStringLiteral("/Volumes/Macintosh HD/Music/Song"));
+    struct Case
+    {
+        bool proTools;
+        QString picked;
+        bool sessionFolder;
+    };
+    const QList<Case> cases = {
+        {true, "/Volumes/Macintosh HD/Music/Song/Bounced Files", true},
+        {true, "/Volumes/Macintosh HD/Music/Song/Other", false},
+        {false, "/Volumes/Macintosh HD/Music/Song/Bounced Files", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.picked.toStdString());
+        const LocationRef location = pickedLocation(c.proTools, session, c.picked);
+        EXPECT_EQ(location->isSessionFolder, c.sessionFolder);
+        EXPECT_EQ(location->customDirectory, c.picked);
+    }
+    const QList<std::pair<QString, QString>> shown = {
+        {"/Volumes/Macintosh HD/Music/Mixes", "/Music/Mixes"},
+        {"/Users/me/Music/Mixes/2026/December/Final", "...ers/me/Music/Mixes/2026/December/Final"},
+        {QString(38, QLatin1Char('a')), QString(38, QLatin1Char('a'))},
+        {QString(39, QLatin1Char('a')), QStringLiteral("...") + QString(38, QLatin1Char('a'))},
+    };
+    for (const auto &[path, text] : shown)
+        EXPECT_EQ(cleanedPath(path), text) << path.toStdString();
+}
+
+TEST_F(PrintDialogsTest, PrintSettings_PrintBouncesUnderTheDialogAndAddToQueueClosesIt)
+{
+    QuietSessionDialogs quietDialogs;
+    // The next-session dialog reads the DAW.
+    auto processes = std::make_shared<FakeProcessRunner>();
+    processes->setDefaultResult({0, {}, {}});
+    platform().setProcessRunner(processes);
+    flags().runningDaw = QStringLiteral("protools");
+    flags().currentDaw = QStringLiteral("Pro Tools");
+    container.read(sessionInfoProvider).sessionName = QStringLiteral("Song");
+    container.read(sessionInfoProvider).sessionPath = QStringLiteral("/Sessions/Song.ptx");
+    QPointer<QWidget> page;
+    navigatorKey().registerScreen(QString::fromLatin1(exportedPrintsScreen), [&] {
+        page = new QWidget;
+        return page.data();
+    });
+    LogCapture log;
+    detach(showPrintPreparationDialog(&window, container));
+    QPointer<QDialog> dialog;
+    ASSERT_TRUE(dialogsWaitFor([&] { return (dialog = openNamed("printSettingsDialog")) != nullptr; }));
+    static_cast<PrintSettingsDialog *>(dialog.data())->content()->findChild<CadroTextButton *>(QStringLiteral("Print"))->click();
+    ASSERT_TRUE(dialogsWaitFor([&] { return page != nullptr; }));
+    EXPECT_EQ(container.read(exportSessionStateProvider).sessions->size(), 1u);
+    EXPECT_TRUE(flags().isBusy);
+    EXPECT_FALSE(dialog->isVisible()) << "the page shows over the print settings";
+    navigatorKey().pop();
+    ASSERT_TRUE(dialogsWaitFor([&] { return !flags().isBusy; }));
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->isVisible()) << "the print settings are back after the page";
+
+    static_cast<PrintSettingsDialog *>(dialog.data())->content()->findChild<CadroTextButton *>(QStringLiteral("Add to queue"))->click();
+    ASSERT_TRUE(dialogsWaitFor([&] { return openNamed("printSettingsDialog") == nullptr; }));
+    EXPECT_TRUE(dialogsWaitFor([&] { return openNamed("sessionDialogProToolsBatch") != nullptr; })) << "asks for the next session";
+    closeOpenDialogs();
+    EXPECT_EQ(container.read(exportSessionStateProvider).sessions->size(), 1u) << "the same session replaces its entry";
+    navigatorKey().registerScreen(QString::fromLatin1(exportedPrintsScreen), {});
+}
+
+TEST_F(PrintDialogsTest, PrintSettings_SamplyReachesItsPickerAndMasterOffShowsTheLogicSwitches)
+{
+    flags().runningDaw = QStringLiteral("logic");
+    flags().currentDaw = QStringLiteral("Logic Pro");
+    container.read(webSettingsProvider).samplyActive = true;
+    LogCapture log;
+    detach(showPrintPreparationDialog(&window, container));
+    QDialog *dialog = nullptr;
+    ASSERT_TRUE(dialogsWaitFor([&] { return (dialog = openNamed("printSettingsDialog")) != nullptr; }));
+    QWidget *content = static_cast<PrintSettingsDialog *>(dialog)->content();
+    content->findChild<QAbstractButton *>(QStringLiteral("Samply"))->click();
+    QDialog *picker = nullptr;
+    ASSERT_TRUE(dialogsWaitFor([&] { return (picker = openNamed("samplyFilesystem")) != nullptr; }));
+    picker->reject();
+    ASSERT_TRUE(dialogsWaitFor([&] { return openNamed("samplyFilesystem") == nullptr; }));
+    content = static_cast<PrintSettingsDialog *>(dialog)->content();
+    // "Bounce in Master" off: the Logic switches of a bounce without the master show.
+    content->findChild<CadroCheckbox *>(QStringLiteral("Bounce in Master"))->click();
+    content = static_cast<PrintSettingsDialog *>(dialog)->content();
+    EXPECT_FALSE(model().includeMaster);
+    EXPECT_EQ(content->findChild<QComboBox *>(QStringLiteral("Method")), nullptr);
+    EXPECT_NE(content->findChild<CadroCheckbox *>(QStringLiteral("Bypass Effects")), nullptr);
+    dialog->reject();
+    ASSERT_TRUE(dialogsWaitFor([&] { return openNamed("printSettingsDialog") == nullptr; }));
+}
+
+TEST_F(PrintDialogsTest, DecisionDialog_AddCategoryClosesThePrintDialogAndOpensTheSettings)
+{
+    givenSession();
+    showAddOrEditPrintDialog(&window, container, std::nullopt);
+    AddOrEditPrintDialog *dialog = nullptr;
+    ASSERT_TRUE(dialogsWaitFor([&] { return (dialog = openNamed<AddOrEditPrintDialog>("addOrEditPrintDialog")) != nullptr; }));
+    // No committed category: the header offers only "+ Add a category".
+    dialog->findChild<CadroTextButton *>(QStringLiteral("+ Add a category"))->click();
+    QDialog *decision = nullptr;
+    ASSERT_TRUE(dialogsWaitFor([&] { return (decision = openNamed("decisionDialog")) != nullptr; }));
+    shot(decision, "print_decision_dialog.png");
+    decision->findChild<CadroTextButton *>(QStringLiteral("Add category"))->click();
+    ASSERT_TRUE(dialogsWaitFor([&] { return openNamed("exportSettingsDialog") != nullptr; }));
+    ASSERT_TRUE(dialogsWaitFor([&] { return openNamed("addOrEditPrintDialog") == nullptr && openNamed("decisionDialog") == nullptr; }));
+    EXPECT_TRUE(model().prints.empty()) << "the new print was not saved";
+    openNamed("exportSettingsDialog")->reject();
+}
+
+TEST_F(PrintDialogsTest, ExportSettingsPanel_Screenshot)
+{
+    givenCategories(3);
+    detach(showExportSettings(container));
+    QDialog *dialog = nullptr;
+    ASSERT_TRUE(dialogsWaitFor([&] { return (dialog = openNamed("exportSettingsDialog")) != nullptr; }));
+    EXPECT_EQ(dialog->findChildren<QWidget *>(QStringLiteral("exportCategoryRow")).size(), 3);
+    dialog->findChild<CadroTextButton *>(QStringLiteral("+ Add category"))->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(dialog->findChildren<QWidget *>(QStringLiteral("exportCategoryRow")).size(), 4);
+    shot(dialog, "export_settings.png");
+    dialog->findChild<CadroTextButton *>(QStringLiteral("Cancel"))->click();
+    ASSERT_TRUE(dialogsWaitFor([&] { return openNamed("exportSettingsDialog") == nullptr; }));
+    EXPECT_EQ(committed().categories->size(), 3u);
+}
+
+} // namespace

@@ -1,0 +1,450 @@
+#include "ui/export/samply_filesystem.h"
+
+#include "core/async.h"
+#include "platform/platform.h"
+#include "platform/samply_token.h"
+#include "state/providers.h"
+#include "support/fake_platform.h"
+#include "support/log_capture.h"
+#include "support/qt_printers.h"
+#include "support/standin_process.h"
+#include "support/standins.h"
+#include "support/test_support.h"
+#include "ui/export/samply_picker_state.h"
+#include "ui/shell/navigator.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QDialog>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+using namespace cadro;
+using namespace cadro::test;
+
+namespace {
+
+const QString pickerToken = QStringLiteral("sim-samply-token");
+
+bool pickerWaitFor(const std::function<bool()> &condition)
+{
+    return QTest::qWaitFor(condition, 10000);
+}
+
+QDialog *pickerDialogNamed(const char *name)
+{
+    for (QDialog *dialog : navigatorKey().openDialogs()) {
+        if (dialog->objectName() == QLatin1String(name))
+            return dialog;
+    }
+    return nullptr;
+}
+
+class SamplyPickerTest : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        window.resize(900, 800);
+        stack = new QStackedWidget(&window);
+        stack->resize(window.size());
+        navigatorKey().attach(stack);
+        navigatorKey().push(new QWidget, QStringLiteral("/"));
+        window.show();
+    }
+    void TearDown() override
+    {
+        navigatorKey().reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        appContainer().read(webSettingsProvider).setSamply(false, {}, {});
+    }
+
+    // A fresh container, sim and stored token for one case.
+    void given(const QStringList &simOptions, bool signedIn, std::optional<QString> chosen)
+    {
+        closed = false;
+        container = std::make_unique<AppContainer>();
+        sim.reset();
+        QFile::remove(logPath());
+        sim = std::make_unique<StandinProcess>(QStringLiteral("samply_sim"),
+                                               QStringList{QStringLiteral("--log"), logPath()} + simOptions);
+        const QString login = sim->address() + QStringLiteral("/auth/partner/samply");
+        appContainer().read(webSettingsProvider).setSamply(true, login, sim->address());
+        container->read(webSettingsProvider).setSamply(true, login, sim->address());
+        run(writeSamplyToken(signedIn ? pickerToken : QString()));
+        model().emptySamplyProjectSelection();
+        if (chosen) {
+            model().setSamplyProjectID(*chosen);
+            model().setSamplyProjectName(QStringLiteral("chosen before"));
+        }
+    }
+
+    ExportDataModel &model() { return container->read(exportProvider); }
+    QString logPath() const { return folder.file(QStringLiteral("samply.log")); }
+    QStringList simRoutes() const
+    {
+        QStringList routes;
+        for (const Json &line : readStandinLog(logPath()))
+            routes << QString::fromStdString(line.at("route").get<std::string>());
+        return routes;
+    }
+
+    QDialog *open()
+    {
+        detach(showSamplyFilesystem(*container), &window, [this] { closed = true; });
+        pickerWaitFor([] { return pickerDialogNamed("samplyFilesystem") != nullptr; });
+        return pickerDialogNamed("samplyFilesystem");
+    }
+
+    static QList<QFrame *> rows(QDialog *dialog)
+    {
+        QList<QFrame *> shown;
+        for (QFrame *row : dialog->findChildren<QFrame *>(QStringLiteral("samplyProjectRow"))) {
+            if (row->isVisibleTo(dialog))
+                shown << row;
+        }
+        return shown;
+    }
+    static QStringList rowNames(QDialog *dialog)
+    {
+        QStringList names;
+        for (QFrame *row : rows(dialog))
+            names << row->findChild<QLabel *>(QStringLiteral("samplyProjectName"))->text();
+        return names;
+    }
+    static QStringList pendingRows(QDialog *dialog)
+    {
+        QStringList ids;
+        for (QFrame *row : rows(dialog)) {
+            if (row->property("pending").toBool())
+                ids << row->property("projectId").toString();
+        }
+        return ids;
+    }
+    static bool shows(QDialog *dialog, const char *name)
+    {
+        QWidget *widget = dialog->findChild<QWidget *>(QLatin1String(name));
+        return widget && widget->isVisibleTo(dialog);
+    }
+    static bool waitForRows(QDialog *dialog) { return pickerWaitFor([&] { return !rows(dialog).isEmpty(); }); }
+    static void tapRow(QDialog *dialog, const QString &name)
+    {
+        for (QFrame *row : rows(dialog)) {
+            if (row->findChild<QLabel *>(QStringLiteral("samplyProjectName"))->text() == name) {
+                QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(20, 10));
+                return;
+            }
+        }
+        ADD_FAILURE() << "no row " << name.toStdString();
+    }
+    static void click(QDialog *dialog, const char *name)
+    {
+        auto *button = dialog->findChild<QAbstractButton *>(QLatin1String(name));
+        ASSERT_NE(button, nullptr) << name;
+        button->click();
+    }
+    static void search(QDialog *dialog, const QString &text)
+    {
+        dialog->findChild<QLineEdit *>(QStringLiteral("samplySearch"))->setText(text);
+    }
+
+    TempFolder folder;
+    QWidget window;
+    QStackedWidget *stack = nullptr;
+    std::unique_ptr<AppContainer> container;
+    std::unique_ptr<StandinProcess> sim;
+    bool closed = false;
+};
+
+} // namespace
+
+TEST(SamplyProjectSearch, TrimmedLowerCasedContained)
+{
+    const Json projects = parseJson(QByteArray(
+        R"([{"id":"1","name":"Final mix"},{"id":"2","name":"Album STEMS"},{"id":"3"},{"id":"4","name":"Mixdown"}])"));
+    const std::vector<std::pair<QString, QStringList>> cases{
+        {"", {"1", "2", "3", "4"}},  {"   ", {"1", "2", "3", "4"}}, {"  MIX ", {"1", "4"}},
+        {"stems", {"2"}},            {"unnamed", {}},               {"final  mix", {}},
+    };
+    for (const auto &[query, ids] : cases) {
+        QStringList found;
+        for (const Json &project : filterSamplyProjects(projects, query))
+            found << samplyProjectId(project);
+        EXPECT_EQ(found, ids) << '"' << query.toStdString() << '"';
+    }
+}
+
+TEST_F(SamplyPickerTest, EdgeCases)
+{
+    struct Case
+    {
+        const char *name;
+        QStringList simOptions;
+        bool signedIn;
+        std::optional<QString> chosen;
+        std::function<void(SamplyPickerTest &, QDialog *)> act;
+        std::optional<QString> chosenAfter;
+        bool closesDialog;
+    };
+    const std::vector<Case> cases{
+        {"no token: the sign-in panel", {}, false, std::nullopt,
+         [](SamplyPickerTest &, QDialog *dialog) {
+             EXPECT_TRUE(shows(dialog, "samplySignIn"));
+             EXPECT_FALSE(shows(dialog, "samplyLibrary"));
+             EXPECT_EQ(dialog->findChild<QFrame *>("overlayPanel")->size(), QSize(400, 150));
+             click(dialog, "samplyClose");
+         },
+         std::nullopt, true},
+        {"token: the library with the chosen project highlighted", {}, true, "p-102",
+         [](SamplyPickerTest &, QDialog *dialog) {
+             ASSERT_TRUE(waitForRows(dialog));
+             EXPECT_EQ(rowNames(dialog), (QStringList{"Final mix", "Album stems", "Demo takes"}));
+             EXPECT_EQ(pendingRows(dialog), QStringList{"p-102"});
+             EXPECT_EQ(dialog->findChild<QFrame *>("overlayPanel")->size(), QSize(500, 600));
+             click(dialog, "samplyConfirm");
+         },
+         "p-102", true},
+        {"Cancel after row clicks changes nothing", {}, true, "p-102",
+         [](SamplyPickerTest &, QDialog *dialog) {
+             ASSERT_TRUE(waitForRows(dialog));
+             tapRow(dialog, "Final mix");
+             EXPECT_EQ(pendingRows(dialog), QStringList{"p-101"});
+             click(dialog, "samplyCancel");
+         },
+         "p-102", true},
+        {"a click outside after row clicks changes nothing", {}, true, "p-102",
+         [](SamplyPickerTest &, QDialog *dialog) {
+             ASSERT_TRUE(waitForRows(dialog));
+             tapRow(dialog, "Demo takes");
+             QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(5, 5));
+         },
+         "p-102", true},
+        {"the highlighted row clicked, then Confirm, clears the choice", {}, true, "p-102",
+         [](SamplyPickerTest &, QDialog *dialog) {
+             ASSERT_TRUE(waitForRows(dialog));
+             tapRow(dialog, "Album stems");
+             EXPECT_TRUE(pendingRows(dialog).isEmpty());
+             click(dialog, "samplyConfirm");
+         },
+         std::nullopt, true},
+        {"another row, then Confirm, chooses it", {}, true, std::nullopt,
+         [](SamplyPickerTest &self, QDialog *dialog) {
+             ASSERT_TRUE(waitForRows(dialog));
+             tapRow(dialog, "Demo takes");
+             click(dialog, "samplyConfirm");
+             EXPECT_EQ(self.model().samplyProjectName, "Demo takes");
+         },
+         "p-103", true},
+        {"a search of MIX with blanks around finds Final mix", {}, true, std::nullopt,
+         [](SamplyPickerTest &, QDialog *dialog) {
+             ASSERT_TRUE(waitForRows(dialog));
+             auto *clear = dialog->findChild<QAction *>("samplySearchClear");
+             EXPECT_FALSE(clear->isVisible());
+             search(dialog, "  MIX ");
+             EXPECT_EQ(rowNames(dialog), QStringList{"Final mix"});
+             EXPECT_TRUE(clear->isVisible());
+             clear->trigger();
+             EXPECT_EQ(rowNames(dialog).size(), 3);
+             click(dialog, "samplyCancel");
+         },
+         std::nullopt, true},
+        {"without name, creator or artwork", {"--projects", R"([{"id":"x"},{"id":"y","name":"Named","creator":{"displayName":"Ada"},"artwork":"/artwork/y.png"}])"},
+         true, std::nullopt,
+         [](SamplyPickerTest &, QDialog *dialog) {
+             ASSERT_TRUE(waitForRows(dialog));
+             EXPECT_EQ(rowNames(dialog), (QStringList{"Unnamed Project", "Named"}));
+             const QList<QFrame *> shown = rows(dialog);
+             EXPECT_EQ(shown[0]->findChild<QLabel *>("samplyProjectCreator")->text(), "Unknown creator");
+             EXPECT_EQ(shown[1]->findChild<QLabel *>("samplyProjectCreator")->text(), "Ada");
+             EXPECT_FALSE(shown[0]->findChild<QLabel *>("samplyProjectPicture")->property("artwork").toBool());
+             EXPECT_TRUE(pickerWaitFor([&] {
+                 const QList<QFrame *> now = rows(dialog);
+                 return now.size() == 2 && now[1]->findChild<QLabel *>("samplyProjectPicture")->property("artwork").toBool();
+             })) << "the artwork loads from its address";
+             search(dialog, "unnamed");
+             EXPECT_TRUE(rowNames(dialog).isEmpty());
+             search(dialog, "named");
+             EXPECT_EQ(rowNames(dialog), QStringList{"Named"});
+             click(dialog, "samplyCancel");
+         },
+         std::nullopt, true},
+        {"a 204 list shows no project", {"--status", "list=204"}, true, std::nullopt,
+         [](SamplyPickerTest &, QDialog *dialog) {
+             EXPECT_TRUE(pickerWaitFor([&] { return shows(dialog, "samplyNoProjects"); }));
+             EXPECT_TRUE(rows(dialog).isEmpty());
+             click(dialog, "samplyCancel");
+         },
+         std::nullopt, true},
+        {"an empty list shows no project", {"--projects", "[]"}, true, std::nullopt,
+         [](SamplyPickerTest &, QDialog *dialog) {
+             EXPECT_TRUE(pickerWaitFor([&] { return shows(dialog, "samplyNoProjects"); }));
+             click(dialog, "samplyCancel");
+         },
+         std::nullopt, true},
+        {"Logout clears the choice at once, without Confirm", {}, true, "p-101",
+         [](SamplyPickerTest &self, QDialog *dialog) {
+             ASSERT_TRUE(waitForRows(dialog));
+             LogCapture log;
+             click(dialog, "samplyLogout");
+             EXPECT_FALSE(self.model().samplyProjectId.has_value());
+             EXPECT_TRUE(pickerWaitFor([&] { return shows(dialog, "samplySignIn"); }));
+             EXPECT_EQ(run(readSamplyToken()), "");
+             EXPECT_TRUE(log.has("Logged out from Samply."));
+             click(dialog, "samplyClose");
+         },
+         std::nullopt, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        given(c.simOptions, c.signedIn, c.chosen);
+        QDialog *dialog = open();
+        ASSERT_NE(dialog, nullptr);
+        c.act(*this, dialog);
+        EXPECT_EQ(pickerWaitFor([this] { return closed; }), c.closesDialog);
+        EXPECT_EQ(model().samplyProjectId, c.chosenAfter);
+    }
+}
+
+TEST_F(SamplyPickerTest, Login_OpensThePartnerPageAndReadsTheListAgain)
+{
+    given({}, false, std::nullopt);
+    QDialog *dialog = open();
+    ASSERT_NE(dialog, nullptr);
+    // A list watched elsewhere shows that the lists are read again.
+    QObject watcher;
+    container->read(samplyProjectsProvider).watch(pickerToken, &watcher);
+    ASSERT_TRUE(pickerWaitFor([this] { return simRoutes().count("list") == 1; }));
+
+    click(dialog, "samplyLogin");
+
+    auto *launcher = dynamic_cast<RecordingUrlLauncher *>(&platform().urlLauncher());
+    ASSERT_NE(launcher, nullptr);
+    EXPECT_TRUE(pickerWaitFor([&] { return !launcher->opened.isEmpty(); }));
+    EXPECT_EQ(launcher->opened, QStringList{sim->address() + "/auth/partner/samply"});
+    EXPECT_TRUE(pickerWaitFor([this] { return simRoutes().count("list") == 2; }));
+    // The token comes back by the deep link; the open dialog stays on its sign-in panel.
+    EXPECT_TRUE(shows(dialog, "samplySignIn"));
+}
+
+TEST_F(SamplyPickerTest, AddNew_NameDialog_LimitsStartsWithTheBaseNameAndSendsUntrimmed)
+{
+    given({}, true, std::nullopt);
+    model().baseFileName = QString(60, u'b');
+    QDialog *dialog = open();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(waitForRows(dialog));
+
+    struct Case
+    {
+        const char *name;
+        std::function<void(QLineEdit *, QDialog *)> act;
+        std::optional<QString> created;
+    };
+    const std::vector<Case> cases{
+        {"starts with the base name, cut to 50, and refuses more",
+         [](QLineEdit *field, QDialog *) {
+             EXPECT_EQ(field->text(), QString(50, u'b'));
+             QTest::keyClicks(field, "xyz");
+             EXPECT_EQ(field->text(), QString(50, u'b'));
+             pickerDialogNamed("samplyProjectNameDialog")->findChild<QAbstractButton *>("samplyNameCancel")->click();
+         },
+         std::nullopt},
+        {"an empty name does nothing",
+         [](QLineEdit *field, QDialog *name) {
+             field->clear();
+             name->findChild<QAbstractButton *>("samplyNameConfirm")->click();
+         },
+         std::nullopt},
+        {"the name goes as typed, blanks kept, by Return",
+         [](QLineEdit *field, QDialog *) {
+             field->setText("  Big mix  ");
+             QTest::keyClick(field, Qt::Key_Return);
+         },
+         "  Big mix  "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype before = simRoutes().count("create");
+        const qsizetype listsBefore = simRoutes().count("list");
+        click(dialog, "samplyAddNew");
+        ASSERT_TRUE(pickerWaitFor([] { return pickerDialogNamed("samplyProjectNameDialog") != nullptr; }));
+        QDialog *name = pickerDialogNamed("samplyProjectNameDialog");
+        c.act(name->findChild<QLineEdit *>("samplyProjectName"), name);
+        ASSERT_TRUE(pickerWaitFor([] { return pickerDialogNamed("samplyProjectNameDialog") == nullptr; }));
+        if (!c.created) {
+            QTest::qWait(50);
+            EXPECT_EQ(simRoutes().count("create"), before);
+            continue;
+        }
+        ASSERT_TRUE(pickerWaitFor([&] { return simRoutes().count("list") > listsBefore; }));
+        Json createdBody;
+        for (const Json &line : readStandinLog(logPath())) {
+            if (line.at("route") == "create")
+                createdBody = line.at("body");
+        }
+        EXPECT_EQ(createdBody, (Json{{"name", toStd(*c.created)}}));
+        ASSERT_TRUE(pickerWaitFor([&] { return rowNames(dialog).contains(*c.created); }));
+        EXPECT_TRUE(pendingRows(dialog).isEmpty()) << "a new project is not chosen";
+    }
+    click(dialog, "samplyCancel");
+}
+
+TEST_F(SamplyPickerTest, AddNew_CreationFails_ShowsTheErrorAndKeepsTheList)
+{
+    given({"--status", "create=500"}, true, std::nullopt);
+    QDialog *dialog = open();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(waitForRows(dialog));
+
+    click(dialog, "samplyAddNew");
+    ASSERT_TRUE(pickerWaitFor([] { return pickerDialogNamed("samplyProjectNameDialog") != nullptr; }));
+    QDialog *name = pickerDialogNamed("samplyProjectNameDialog");
+    name->findChild<QLineEdit *>("samplyProjectName")->setText("Doomed");
+    name->findChild<QAbstractButton *>("samplyNameConfirm")->click();
+
+    ASSERT_TRUE(pickerWaitFor([] { return pickerDialogNamed("samplyErrorDialog") != nullptr; }));
+    QDialog *error = pickerDialogNamed("samplyErrorDialog");
+    QStringList texts;
+    for (QLabel *label : error->findChildren<QLabel *>())
+        texts << label->text();
+    EXPECT_EQ(texts, (QStringList{"Error", "Failed to create project: please check your internet connection and try again."}));
+    EXPECT_FALSE(shows(dialog, "samplyCreating"));
+    EXPECT_EQ(rowNames(dialog).size(), 3);
+    EXPECT_EQ(simRoutes().count("list"), 1);
+    error->findChild<QAbstractButton *>("samplyErrorDismiss")->click();
+    EXPECT_TRUE(pickerWaitFor([] { return pickerDialogNamed("samplyErrorDialog") == nullptr; }));
+    click(dialog, "samplyCancel");
+}
+
+TEST_F(SamplyPickerTest, Screenshot_LibraryAndSignIn)
+{
+    given({}, true, "p-102");
+    QDialog *dialog = open();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(waitForRows(dialog));
+    ASSERT_TRUE(pickerWaitFor([&] {
+        int loaded = 0;
+        for (QFrame *row : rows(dialog))
+            loaded += row->findChild<QLabel *>("samplyProjectPicture")->property("artwork").toBool();
+        return loaded == 2;
+    }));
+    const QImage library = window.grab().toImage();
+    EXPECT_FALSE(library.isNull());
+    library.save(QStringLiteral(CADRO_BUILD_DIR "/samply_picker.png"));
+
+    click(dialog, "samplyLogout");
+    ASSERT_TRUE(pickerWaitFor([&] { return shows(dialog, "samplySignIn"); }));
+    QTest::qWait(50);
+    window.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/samply_sign_in.png"));
+    click(dialog, "samplyClose");
+    EXPECT_TRUE(pickerWaitFor([this] { return closed; }));
+}

@@ -1,0 +1,523 @@
+#include "ui/import/home.h"
+#include "ui/import/wave_forms.h"
+
+#include "core/app_container.h"
+#include "core/async.h"
+#include "core/route_output.h"
+#include "daw/local_server_repository.h"
+#include "daw/manager_repository.h"
+#include "platform/platform.h"
+#include "platform/preferences.h"
+#include "state/overlay_panels.h"
+#include "state/providers.h"
+#include "support/companion_test_server.h"
+#include "support/fake_platform.h"
+#include "support/fake_process_runner.h"
+#include "support/log_capture.h"
+#include "support/quiet_session_dialogs.h"
+#include "support/test_support.h"
+#include "ui/controls/cadro_text_button.h"
+#include "ui/import/home_state.h"
+#include "ui/import/next_session_dialog.h"
+#include "ui/settings/settings_dialog.h"
+#include "ui/shell/navigator.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace cadro;
+using namespace cadro::test;
+
+namespace {
+
+bool homeWaitFor(const std::function<bool()> &condition)
+{
+    return QTest::qWaitFor(condition, 10000);
+}
+
+/** The prompt, the body's layers and the card, as the user sees them. */
+struct HomeView
+{
+    const Home &home;
+
+    bool shows(const char *name) const
+    {
+        auto *widget = home.findChild<QWidget *>(QString::fromLatin1(name));
+        return widget && widget->isVisibleTo(&home);
+    }
+    QString prompt() const
+    {
+        for (const char *text : {"Import audio files", "Cadro! is loading...", "Cadro! needs you authorization"}) {
+            if (shows(text))
+                return QString::fromLatin1(text);
+        }
+        return QStringLiteral("<none>");
+    }
+};
+
+class HomeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // The DAW flows and the companion programs have tests of their own; here they only say
+        // when they are asked.
+        _realServices = homeServices();
+        homeServices() = HomeServices{
+            [](AppContainer &) -> QCoro::Task<QString> {
+                qInfo("getRunningDaw asked");
+                co_return QStringLiteral("error");
+            },
+            [](ScreenContext, AppContainer &) -> QCoro::Task<> {
+                qInfo("perpetualCheckProtools started");
+                co_return;
+            },
+            []() -> QCoro::Task<> {
+                qInfo("runCommandAsSudo asked");
+                co_return;
+            },
+        };
+        _realNextSession = nextSessionServices();
+        nextSessionServices() = NextSessionServices{
+            []() -> QCoro::Task<Json> { co_return Json::object(); },
+            [](AppContainer &, ScreenContext) -> QCoro::Task<> { co_return; },
+        };
+        setTimeScale(0.001);
+        platform().setProcessRunner(processes);
+        platform().setFileDialogs(dialogs);
+        // Nothing answers here: the module announcement is refused and only logged.
+        platform().preferences().setInt(QString::fromLatin1(managerPortKey), freePort());
+        platform().preferences().setInt(QString::fromLatin1(companionServerPortKey), freePort());
+        // A server that answers the probe at once.
+        processes->setDefaultResult({0, {}, {}});
+    }
+
+    void TearDown() override
+    {
+        home.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        setTimeScale(1);
+        homeServices() = _realServices;
+        nextSessionServices() = _realNextSession;
+    }
+
+    /** A home whose preferences are loaded and whose DAW checks have run. */
+    Home &givenHome(bool openSessionDialog = false)
+    {
+        home = std::make_unique<Home>(openSessionDialog, container);
+        home->resize(1200, 800);
+        EXPECT_TRUE(homeWaitFor([&] { return log.has(QStringLiteral("getRunningDaw asked")); }));
+        QCoreApplication::processEvents();
+        return *home;
+    }
+
+    void givenSettingsConfirmed() { platform().preferences().setBool(QStringLiteral("isPreferencesSetTest"), true); }
+
+    /** The settings dialog open now, or none. */
+    static SettingsDialog *settingsDialog()
+    {
+        for (QDialog *dialog : navigatorKey().openDialogs()) {
+            if (auto *settings = qobject_cast<SettingsDialog *>(dialog))
+                return settings;
+        }
+        return nullptr;
+    }
+    /** Closes the open settings dialog by its Cancel. */
+    static void cancelSettings()
+    {
+        SettingsDialog *dialog = settingsDialog();
+        ASSERT_NE(dialog, nullptr);
+        auto *cancel = dialog->findChild<QPushButton *>(QStringLiteral("Cancel"));
+        ASSERT_NE(cancel, nullptr);
+        cancel->click();
+    }
+
+    QStringList filePaths()
+    {
+        QStringList paths;
+        for (const auto &file : *container.read(fileProvider).files)
+            paths.append(file->path);
+        return paths;
+    }
+
+    void drop(const QStringList &paths)
+    {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString &path : paths)
+            urls.append(QUrl::fromLocalFile(path));
+        data.setUrls(urls);
+        QWidget *body = home->body();
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(body, &enter);
+        EXPECT_TRUE(home->state().isDragging);
+        QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(body, &dropped);
+        EXPECT_FALSE(home->state().isDragging);
+    }
+
+    static void touch(const QString &path)
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    }
+
+    LogCapture log;
+    AppContainer container;
+    std::shared_ptr<FakeProcessRunner> processes = std::make_shared<FakeProcessRunner>();
+    std::shared_ptr<FakeFileDialogs> dialogs = std::make_shared<FakeFileDialogs>();
+    std::unique_ptr<Home> home;
+    TempFolder folder;
+
+private:
+    HomeServices _realServices;
+    NextSessionServices _realNextSession;
+};
+
+// ---- start-up ----
+
+TEST_F(HomeTest, Prompt_LoadingThenAuthorizationAt25sThenReadyOnceThePortListens)
+{
+    setTimeScale(0.01);
+    platform().setProcessRunner(std::make_shared<QProcessRunner>());
+    const quint16 port = freePort();
+    platform().preferences().setInt(QString::fromLatin1(companionServerPortKey), port);
+
+    QElapsedTimer clock;
+    clock.start();
+    home = std::make_unique<Home>(false, container);
+    const HomeView view{*home};
+    EXPECT_EQ(view.prompt(), "Cadro! is loading...");
+    ASSERT_TRUE(homeWaitFor([&] { return log.has(QStringLiteral("Server is not running")); }));
+    EXPECT_EQ(view.prompt(), "Cadro! is loading...");
+
+    ASSERT_TRUE(homeWaitFor([&] { return view.prompt() == QStringLiteral("Cadro! needs you authorization"); }));
+    EXPECT_GE(clock.elapsed(), 240) << "25 s at a hundredth of the time";
+
+    home->findChild<QPushButton *>(QStringLiteral("Continue"))->click();
+    EXPECT_TRUE(homeWaitFor([&] { return log.has(QStringLiteral("runCommandAsSudo asked")); }));
+
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::AnyIPv4, port));
+    ASSERT_TRUE(homeWaitFor([&] { return view.prompt() == QStringLiteral("Import audio files"); }));
+    EXPECT_TRUE(log.has(QStringLiteral("Server is running")));
+    EXPECT_TRUE(homeWaitFor([&] { return !home->state().warmUpTimedOut; })) << "cleared once the probe ends";
+    EXPECT_TRUE(view.shows("emptyBottomBar"));
+    EXPECT_TRUE(view.shows("skeleton"));
+}
+
+TEST_F(HomeTest, StartUp_ProbesTheCompanionPortAndAnnouncesTheModuleToTheManager)
+{
+    CompanionTestServer manager;
+    manager.answer(QStringLiteral("/module"), {200, "import on", "text/plain"});
+    platform().preferences().setInt(QString::fromLatin1(managerPortKey), manager.port());
+    platform().preferences().setInt(QString::fromLatin1(companionServerPortKey), 40001);
+
+    givenHome();
+    ASSERT_TRUE(homeWaitFor([&] { return log.has(QStringLiteral("import on")); })) << log.dump();
+    ASSERT_EQ(manager.requests.size(), 1u);
+    EXPECT_EQ(manager.requests[0].rawQuery, "module=import");
+    ASSERT_FALSE(processes->requests().isEmpty());
+    EXPECT_EQ(processes->requests()[0].program, "sh");
+    EXPECT_EQ(processes->requests()[0].arguments, (QStringList{"-c", "nc -z 0.0.0.0 40001"}));
+    EXPECT_EQ(processes->requests().size(), 1) << "the probe ends once the server answers";
+    EXPECT_EQ(HomeView{*home}.prompt(), "Import audio files");
+    EXPECT_TRUE(log.has(QStringLiteral("perpetualCheckProtools started")));
+}
+
+TEST_F(HomeTest, ProbeAndTimer_StopOnceTheScreenIsGone)
+{
+    processes->setDefaultResult({1, {}, {}});
+    home = std::make_unique<Home>(false, container);
+    ASSERT_TRUE(homeWaitFor([&] { return processes->requests().size() >= 3; }));
+    home.reset();
+    const auto probes = processes->requests().size();
+    EXPECT_FALSE(QTest::qWaitFor([&] { return processes->requests().size() > probes; }, 100));
+}
+
+TEST_F(HomeTest, NextSession_AsksByTheRunningDawOnlyWhenOpenedToDoSo)
+{
+    struct Case
+    {
+        bool openSessionDialog;
+        QString runningDaw;
+        QString dialog; // empty: none opens
+    };
+    const QList<Case> cases = {
+        {true, "protools", "sessionDialogProToolsBatchImport"},
+        {true, "logic", "sessionDialogProToolsBatchImport"},
+        {true, "none", "sessionDialogAll"},
+        {true, "all", "sessionDialogAll"},
+        {true, "", ""},
+        {false, "protools", ""},
+    };
+    QuietSessionDialogs quiet;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.runningDaw.toStdString() + (c.openSessionDialog ? " asked" : " not asked"));
+        container.read(utilityStatesProvider).runningDaw = c.runningDaw;
+        givenHome(c.openSessionDialog);
+        QCoreApplication::processEvents();
+        const bool nextSession = c.dialog == QLatin1String("sessionDialogProToolsBatchImport");
+        const QString expected = nextSession ? QStringLiteral("nextSessionDialog") : c.dialog;
+        EXPECT_EQ(openedDialogName(expected.isEmpty() ? 200 : 10000), expected);
+        for (QDialog *dialog : navigatorKey().openDialogs())
+            dialog->reject();
+        home.reset();
+    }
+}
+
+// ---- drops and picks ----
+
+TEST_F(HomeTest, Drop_WalksFoldersTakesAudioOnceAndSkipsTheRest)
+{
+    givenSettingsConfirmed();
+    const QString stems = folder.file("stems");
+    const QStringList audio = {stems + "/Kick.wav", stems + "/drums/Snare.AIFF", stems + "/drums/deep/Hat.aif",
+                               stems + "/Vox.MP3"};
+    for (const QString &path : audio)
+        touch(path);
+    touch(stems + "/notes.txt");
+    touch(stems + "/drums/readme.wav.txt");
+    const QString elsewhere = folder.file("elsewhere");
+    touch(elsewhere + "/Bass.wav");
+    // A link inside a dropped folder is not followed (one back up would never end).
+    ASSERT_TRUE(QFile::link(elsewhere, stems + "/linked"));
+    ASSERT_TRUE(QFile::link(stems, stems + "/drums/loop"));
+    // A dropped link to a folder is a folder.
+    ASSERT_TRUE(QFile::link(elsewhere, folder.file("dropped-link")));
+    const QString single = folder.file("Guitar.wav");
+    touch(single);
+
+    givenHome();
+    // Counted by the notifications that grew the list: the track list takes the files-added hook.
+    int additions = 0;
+    size_t seen = 0;
+    container.read(fileProvider).addListener([&] {
+        const size_t now = container.read(fileProvider).files->size();
+        additions += now > seen;
+        seen = now;
+    });
+    drop({stems, single, single, folder.file("loose.txt"), stems + "/Kick.wav", folder.file("dropped-link")});
+
+    QStringList expected = audio;
+    expected << single << folder.file("dropped-link") + "/Bass.wav";
+    QStringList got = filePaths();
+    EXPECT_EQ(got.size(), expected.size()) << got.join(", ").toStdString();
+    got.sort();
+    expected.sort();
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(additions, expected.size()) << "one addition each";
+    const auto &files = *container.read(fileProvider).files;
+    EXPECT_EQ(files.front()->name, QFileInfo(files.front()->path).fileName());
+
+    drop({single, stems});
+    EXPECT_EQ(filePaths().size(), expected.size()) << "a second drop adds nothing already there";
+}
+
+TEST_F(HomeTest, Drop_ListsTheRecognisedTracksOneLineEach)
+{
+    CompanionTestServer companion;
+    companion.answer(QStringLiteral("/instrument"), {200, R"({"info": {"channels": 2}, "instrument": [null], "name": "x"})"});
+    companion.answer(QStringLiteral("/info"), {200, R"({"channels": 2})"});
+    givenSettingsConfirmed();
+    const QString kick = folder.file("Kick.wav");
+    const QString snare = folder.file("Snare.wav");
+    touch(kick);
+    touch(snare);
+    givenHome();
+
+    drop({kick, snare});
+
+    auto *list = home->findChild<WaveForms *>(QStringLiteral("WaveForms"));
+    ASSERT_TRUE(list);
+    auto rowText = [&](int row) {
+        const InstrumentRef track = list->model()->track(row);
+        return track ? track->oldName + QStringLiteral(" / ") + track->type : QString();
+    };
+    // Two track rows and the footer.
+    ASSERT_TRUE(homeWaitFor([&] { return !container.read(importStateFlowProvider).processing && list->model()->rowCount() == 3
+                                         && rowText(1).endsWith(QStringLiteral("others")); }))
+        << log.dump();
+    EXPECT_EQ(rowText(0), QStringLiteral("Kick.wav / others"));
+    EXPECT_EQ(rowText(1), QStringLiteral("Snare.wav / others"));
+    EXPECT_TRUE(HomeView{*home}.shows("WaveForms"));
+    int asked = 0;
+    for (const auto &seen : companion.requests)
+        asked += seen.path == QLatin1String("/instrument");
+    EXPECT_EQ(asked, 2);
+
+    // Not a check: the screen for a person to look at (build folder, home_track_lines.png).
+    QPalette dark = home->palette();
+    dark.setColor(QPalette::Window, QColor::fromRgba(0xFF212429));
+    home->setPalette(dark);
+    home->setAutoFillBackground(true);
+    home->grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/home_track_lines.png"));
+}
+
+TEST_F(HomeTest, Drop_UnreadableFolderIsLoggedAndTheRestGoesOn)
+{
+    givenSettingsConfirmed();
+    const QString locked = folder.file("locked");
+    touch(locked + "/Kick.wav");
+    QFile::setPermissions(locked, QFileDevice::Permissions());
+    if (QDir(locked).isReadable())
+        GTEST_SKIP() << "running as root: every folder can be read";
+    const QString single = folder.file("Vox.wav");
+    touch(single);
+
+    givenHome();
+    drop({locked, single});
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(filePaths(), QStringList{single});
+    EXPECT_TRUE(log.hasPrefix("Error scanning directory " + locked + ": ")) << log.dump();
+}
+
+TEST_F(HomeTest, Pick_AddsEveryPickedFileAgainAndACancelAddsNothing)
+{
+    givenSettingsConfirmed();
+    givenHome();
+    const QString kick = folder.file("Kick.wav");
+    dialogs->pickedFiles = {{kick}, {kick}, {}};
+    auto *pick = home->findChild<CadroTextButton *>(QStringLiteral("Import audio files"));
+    for (int i = 0; i < 3; ++i) {
+        pick->click();
+        ASSERT_TRUE(homeWaitFor([&] { return dialogs->opened.size() == i + 1; }));
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(filePaths(), (QStringList{kick, kick}));
+    const FileDialogOptions &options = dialogs->opened[0];
+    EXPECT_TRUE(options.multiple);
+    EXPECT_EQ(options.extensions, (QStringList{"wav", "aif", "aiff", "mp3"}));
+    EXPECT_EQ(settingsDialog(), nullptr) << "confirmed settings are not asked for again";
+}
+
+// ---- first use ----
+
+TEST_F(HomeTest, FirstUse_DropAddsTheFilesThenOpensTheSettingsThenShowsTheTrackList)
+{
+    const QString kick = folder.file("Kick.wav");
+    touch(kick);
+    givenHome();
+    EXPECT_FALSE(home->state().preferencesSet);
+    EXPECT_EQ(platform().preferences().getString("isPreferencesSetTest"), "false");
+
+    QStringList order;
+    const HomeView view{*home};
+    container.read(fileProvider).onFilesAdded = [&] {
+        order << QStringLiteral("files added, track list %1").arg(view.shows("WaveForms") ? "shown" : "hidden");
+        EXPECT_EQ(settingsDialog(), nullptr);
+    };
+    drop({kick});
+    ASSERT_TRUE(homeWaitFor([&] { return settingsDialog() != nullptr; }));
+    order << QStringLiteral("settings open, track list %1").arg(view.shows("WaveForms") ? "shown" : "hidden");
+    cancelSettings();
+    ASSERT_TRUE(homeWaitFor([&] { return home->state().preferencesSet; }));
+    order << QStringLiteral("settings closed, track list %1").arg(view.shows("WaveForms") ? "shown" : "hidden");
+
+    EXPECT_EQ(order, (QStringList{"files added, track list hidden", "settings open, track list hidden",
+                                  "settings closed, track list shown"}));
+    EXPECT_FALSE(view.shows("skeleton"));
+    EXPECT_FALSE(view.shows("emptyBottomBar"));
+    EXPECT_EQ(platform().preferences().getString("isPreferencesSetTest"), "false") << "only a confirmed dialog sets it";
+}
+
+TEST_F(HomeTest, FirstUse_PickOpensTheSettingsBeforeTheFileDialogAndADropOfNothingStillOpensThem)
+{
+    {
+        givenHome();
+        dialogs->pickedFiles = {{folder.file("Kick.wav")}};
+        home->findChild<CadroTextButton *>(QStringLiteral("Import audio files"))->click();
+        ASSERT_TRUE(homeWaitFor([&] { return settingsDialog() != nullptr; }));
+        EXPECT_TRUE(dialogs->opened.isEmpty()) << "the file dialog waits for the settings";
+        cancelSettings();
+        ASSERT_TRUE(homeWaitFor([&] { return !dialogs->opened.isEmpty(); }));
+        EXPECT_TRUE(home->state().preferencesSet);
+    }
+    {
+        home.reset();
+        givenHome();
+        drop({folder.file("notes.txt")});
+        ASSERT_TRUE(homeWaitFor([&] { return settingsDialog() != nullptr; }));
+        cancelSettings();
+        ASSERT_TRUE(homeWaitFor([&] { return home->state().preferencesSet; }));
+    }
+}
+
+// ---- session changed ----
+
+TEST_F(HomeTest, SessionChanged_RefreshRoutingEmptiesTheRoutesAndReadsTheOutputsAgain)
+{
+    processes->onScriptContaining(QStringLiteral("table \"Output Setup\""),
+                                  {0, {}, QStringLiteral("Checked., Active. Out 1-2, Analog 1-2\n")});
+    processes->onScriptContaining(QStringLiteral("click UI element 3 of window \"I/O Setup\""),
+                                  {0, {}, QStringLiteral("Checked., Drums, Active. Drums Bus, Out 1-2\n")});
+    givenHome();
+    auto &routes = container.read(routeOutputProvider);
+    const auto routeList = routes.routeOutputs;
+    routeList->push_back(std::make_shared<RouteOutput>(QStringLiteral("Old Bus"), QStringLiteral("bus")));
+    const HomeView view{*home};
+    EXPECT_FALSE(view.shows("sessionChanged"));
+
+    container.read(sessionInfoProvider).setChangedSession(true);
+    EXPECT_TRUE(view.shows("sessionChanged"));
+    EXPECT_TRUE(view.shows("Session Changed"));
+    home->findChild<CadroTextButton *>(QStringLiteral("Dismiss"))->click();
+    EXPECT_FALSE(container.read(sessionInfoProvider).changedSession);
+    EXPECT_FALSE(view.shows("sessionChanged"));
+    EXPECT_EQ(routeList->size(), 1u) << "Dismiss keeps the routes";
+
+    container.read(sessionInfoProvider).setChangedSession(true);
+    int routeNotifications = 0;
+    QObject::connect(&routes, &ChangeNotifier::changed, [&] { ++routeNotifications; });
+    home->findChild<CadroTextButton *>(QStringLiteral("Refresh routing"))->click();
+    EXPECT_FALSE(view.shows("sessionChanged"));
+    ASSERT_TRUE(homeWaitFor([&] {
+        return !routes.routeOutputs->empty() && routes.routeOutputs->front()->getDisplayName() == QStringLiteral("Drums Bus");
+    }));
+    EXPECT_EQ(routes.routeOutputs->size(), 1u) << "the old route is gone";
+    EXPECT_FALSE(container.read(sessionInfoProvider).changedSession);
+    EXPECT_TRUE(processes->lastScript().contains(QStringLiteral("I/O Setup")));
+}
+
+// ---- look ----
+
+// Not a check: the import workspace with its top bar and left rail and the demo's Pro Tools
+// session, for a person to look at (build folder, import_workspace.png).
+TEST_F(HomeTest, RendersTheImportWorkspaceWithBarAndRail)
+{
+    auto &flags = container.read(utilityStatesProvider);
+    flags.runningDaw = QStringLiteral("protools");
+    flags.currentDaw = QStringLiteral("Pro Tools");
+    auto &session = container.read(sessionInfoProvider);
+    session.setSessionName(QStringLiteral("Demo Song"));
+    session.setSessionSampleRate(48000);
+    session.setSessionBitDepth(24);
+    givenHome();
+    ASSERT_TRUE(homeWaitFor([&] { return home->state().serverRunning; }));
+    home->setStyleSheet(QStringLiteral("#Home { background: #212429; }"));
+    home->setAttribute(Qt::WA_StyledBackground);
+    home->resize(1000, 700);
+    home->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(home.get()));
+    QTest::qWait(100);
+    EXPECT_TRUE(home->findChild<QWidget *>(QStringLiteral("builSidebar")));
+    const QImage image = home->grab().toImage();
+    EXPECT_FALSE(image.isNull());
+    image.save(QStringLiteral(CADRO_BUILD_DIR "/import_workspace.png"));
+}
+
+} // namespace

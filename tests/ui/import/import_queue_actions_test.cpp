@@ -1,0 +1,374 @@
+// The track list's "Import" (routing off), "Next" and "Add to queue": what they queue, what
+// they open, and that a session that cannot be queued loses nothing.
+#include "core/app_container.h"
+#include "core/async.h"
+#include "core/import/instrument.h"
+#include "core/route_output.h"
+#include "daw/local_server_repository.h"
+#include "daw/manager_repository.h"
+#include "platform/platform.h"
+#include "platform/preferences.h"
+#include "state/providers.h"
+#include "support/fake_process_runner.h"
+#include "support/log_capture.h"
+#include "support/quiet_session_dialogs.h"
+#include "support/test_support.h"
+#include "ui/import/batch_sessions_import.h"
+#include "ui/import/home.h"
+#include "ui/import/home_state.h"
+#include "ui/import/import_packing.h"
+#include "ui/import/next_session_dialog.h"
+#include "ui/import/wave_forms_state.h"
+#include "ui/shell/navigator.h"
+
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace cadro;
+using namespace cadro::test;
+
+namespace import_queue_actions_test {
+
+bool waitFor(const std::function<bool()> &condition)
+{
+    return QTest::qWaitFor(condition, 10000);
+}
+
+class ImportQueueActionsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        _realPacking = sessionPackingServices();
+        sessionPackingServices().getLogicProjectPath = [this](AppContainer &c) -> QCoro::Task<bool> {
+            ++logicReads;
+            if (logicPath)
+                c.read(sessionInfoProvider).sessionPath = *logicPath;
+            co_return logicPath.has_value();
+        };
+        _realHome = homeServices();
+        homeServices() = HomeServices{
+            [](AppContainer &) -> QCoro::Task<QString> { co_return QStringLiteral("error"); },
+            [](ScreenContext, AppContainer &) -> QCoro::Task<> { co_return; },
+            []() -> QCoro::Task<> { co_return; },
+        };
+        processes->setDefaultResult({0, {}, {}});
+        platform().setProcessRunner(processes);
+        preferences.store().setInt(QString::fromLatin1(managerPortKey), freePort());
+        preferences.store().setInt(QString::fromLatin1(companionServerPortKey), freePort());
+        setTimeScale(0.001);
+        navigatorKey().attach(&stack);
+        navigatorKey().push(new QWidget, QStringLiteral("/"));
+        navigatorKey().registerScreen(QString::fromLatin1(multiImportScreen), [this] {
+            ++batchScreens;
+            auto *screen = new QWidget;
+            screen->setObjectName("MultiImport");
+            return screen;
+        });
+        container.read(importStateFlowProvider).isStereoToMonoInImport = false;
+        stack.resize(1000, 760);
+        stack.show();
+    }
+    void TearDown() override
+    {
+        navigatorKey().registerScreen(QString::fromLatin1(multiImportScreen), {});
+        navigatorKey().reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        setTimeScale(1);
+        sessionPackingServices() = _realPacking;
+        homeServices() = _realHome;
+    }
+
+    InstrumentRef track(const char *name)
+    {
+        auto t = std::make_shared<Instrument>(QString(name) + ".wav", name, 0xFF102E52, Json::object(), "drums",
+                                              makeFile(QString("/stems/") + name + ".wav"));
+        t->processed = true;
+        container.read(instrumentNotifierProvider).tracks->push_back(t);
+        return t;
+    }
+    void givenSession(const char *name, const char *path)
+    {
+        container.read(sessionInfoProvider).sessionName = name;
+        container.read(sessionInfoProvider).sessionPath = path;
+    }
+    /** What pgrep finds: "protools", "logic", "all", "none", or "fails" when it cannot run. */
+    void givenRunning(const QString &running)
+    {
+        if (running == "fails") {
+            processes->onProgram("pgrep", FakeProcessRunner::throwing("Cannot run pgrep"));
+            return;
+        }
+        const bool proTools = running == "protools" || running == "all";
+        const bool logic = running == "logic" || running == "all";
+        processes->on([](const ProcessRequest &r) { return r.program == "pgrep" && r.arguments.contains("Pro Tools"); },
+                      ProcessResult{0, proTools ? "101\n" : "", ""});
+        processes->on([](const ProcessRequest &r) { return r.program == "pgrep" && r.arguments.contains("Logic Pro"); },
+                      ProcessResult{0, logic ? "202\n" : "", ""});
+    }
+    int pgrepRuns() const
+    {
+        return int(std::count_if(processes->requests().begin(), processes->requests().end(),
+                                 [](const ProcessRequest &r) { return r.program == "pgrep"; }));
+    }
+    const auto &queue() { return *container.read(importSessionStateProvider).sessions; }
+    QString snackText() const
+    {
+        QWidget *bar = navigatorKey().snackBar();
+        return bar ? bar->findChild<QLabel *>()->text() : QString();
+    }
+    bool snackIsRed() const
+    {
+        QWidget *bar = navigatorKey().snackBar();
+        return bar && bar->styleSheet().contains("#ffff0000");
+    }
+
+    ScopedPreferences preferences;
+    QuietSessionDialogs quietDialogs;
+    std::shared_ptr<FakeProcessRunner> processes = std::make_shared<FakeProcessRunner>();
+    SessionPackingServices _realPacking;
+    HomeServices _realHome;
+    AppContainer container;
+    QStackedWidget stack;
+    std::optional<QString> logicPath;
+    int logicReads = 0;
+    int batchScreens = 0;
+};
+
+TEST_F(ImportQueueActionsTest, Import_QueuesForTheRunningDawThenOpensTheBatchOrTheDialog)
+{
+    setTimeScale(1); // the snack bars stay for their real seconds, long enough to be read
+    struct Case
+    {
+        const char *running;   // what pgrep finds
+        const char *before;    // the running DAW known before
+        const char *chosen;    // UtilityStates::currentDaw
+        std::optional<QString> logicPath;
+        std::optional<Daw> queued;
+        const char *queuedPath;
+        bool batchScreen;
+        bool sessionDialog;
+    };
+    const Case cases[] = {
+        {"protools", "", "Pro Tools", std::nullopt, Daw::ProTools, "/S/Song.ptx", true, false},
+        {"logic", "", "Logic Pro", "/P/Song.logicx", Daw::LogicPro, "/P/Song.logicx", true, false},
+        // Both running: the chosen DAW, under its own path.
+        {"all", "", "Pro Tools", "/P/Other.logicx", Daw::ProTools, "/S/Song.ptx", false, true},
+        {"all", "", "Logic Pro", "/P/Song.logicx", Daw::LogicPro, "/P/Song.logicx", false, true},
+        // Nothing runs: Logic Pro's path cannot be read, so nothing is queued.
+        {"none", "", "Pro Tools", std::nullopt, std::nullopt, "", false, true},
+        // A failed probe keeps what was known.
+        {"fails", "protools", "Pro Tools", std::nullopt, Daw::ProTools, "/S/Song.ptx", true, false},
+        {"fails", "", "Pro Tools", "/P/Song.logicx", Daw::LogicPro, "/P/Song.logicx", false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.running) + " before=" + c.before + " chosen=" + c.chosen);
+        LogCapture log;
+        container.read(importSessionStateProvider).clearSessions();
+        processes = std::make_shared<FakeProcessRunner>();
+        processes->setDefaultResult({0, {}, {}});
+        platform().setProcessRunner(processes);
+        givenRunning(c.running);
+        container.read(utilityStatesProvider).runningDaw = c.before;
+        container.read(utilityStatesProvider).currentDaw = c.chosen;
+        givenSession("Song", "/S/Song.ptx");
+        logicPath = c.logicPath;
+        if (container.read(instrumentNotifierProvider).tracks->empty())
+            track("Kick");
+        const int screensBefore = batchScreens;
+        auto dialogAllOpen = [] {
+            const QList<QDialog *> open = navigatorKey().openDialogs();
+            return std::any_of(open.begin(), open.end(), [](QDialog *d) { return d->objectName() == "sessionDialogAll"; });
+        };
+        WaveFormsState state(container);
+        state.handleImportOrRoutingAction();
+        ASSERT_TRUE(waitFor([&] {
+            return batchScreens > screensBefore || dialogAllOpen() || log.hasPrefix("ERROR: Failed to add session")
+                   || !queue().empty();
+        })) << log.dump();
+        const QString snack = snackText();
+        const bool red = snackIsRed();
+        QTest::qWait(30);
+        EXPECT_EQ(batchScreens > screensBefore, c.batchScreen);
+        EXPECT_EQ(dialogAllOpen(), c.sessionDialog) << log.dump();
+        closeOpenDialogs();
+        if (c.queued) {
+            ASSERT_EQ(queue().size(), 1u);
+            EXPECT_EQ(queue()[0]->daw, *c.queued);
+            EXPECT_EQ(queue()[0]->path, c.queuedPath);
+            EXPECT_EQ(queue()[0]->importData.path, "/S/Song.ptx") << "the import data keeps the path known before";
+        } else {
+            EXPECT_TRUE(queue().empty());
+            EXPECT_TRUE(log.has("ERROR: Failed to add session to import queue: no open session to queue")) << log.dump();
+            EXPECT_EQ(snack, "Failed to add session to queue: no open session to queue");
+            EXPECT_TRUE(red);
+        }
+        navigatorKey().reset();
+        navigatorKey().push(new QWidget, QStringLiteral("/"));
+    }
+}
+
+TEST_F(ImportQueueActionsTest, Import_DoesNothingWhileTheListIsBusy)
+{
+    struct Case
+    {
+        const char *what;
+        bool processing;
+        bool stereoToMono;
+        bool loading;
+    };
+    const Case cases[] = {{"recognition", true, false, false},
+                          {"stereo to mono", false, true, false},
+                          {"session loading", false, false, true}};
+    track("Kick");
+    givenRunning("protools");
+    givenSession("Song", "/S/Song.ptx");
+    for (const Case &c : cases) {
+        container.read(importStateFlowProvider).processing = c.processing;
+        container.read(importStateFlowProvider).isStereoToMonoInImport = c.stereoToMono;
+        container.read(sessionInfoProvider).isLoading = c.loading;
+        WaveFormsState state(container);
+        state.handleImportOrRoutingAction();
+        QTest::qWait(30);
+        EXPECT_EQ(pgrepRuns(), 0) << c.what;
+        EXPECT_TRUE(queue().empty()) << c.what;
+        EXPECT_EQ(batchScreens, 0) << c.what;
+    }
+}
+
+TEST_F(ImportQueueActionsTest, AddToQueue_SamePathReplacesInPlaceAndLaterEditsDoNotReachTheEntry)
+{
+    container.read(utilityStatesProvider).runningDaw = "protools";
+    container.read(routeOutputProvider).routeOutputs->push_back(std::make_shared<RouteOutput>("Out 1-2", "out"));
+    auto add = [&](const char *name, const char *path, std::initializer_list<const char *> tracks) {
+        std::vector<InstrumentRef> added;
+        for (const char *t : tracks)
+            added.push_back(track(t));
+        givenSession(name, path);
+        const auto depth = navigatorKey().depth();
+        WaveFormsState state(container);
+        state.handleAddToQueue();
+        EXPECT_TRUE(waitFor([&] { return navigatorKey().depth() == depth + 2; })) << "clearSession's Home, then one asking";
+        return added;
+    };
+    add("A", "/S/A.ptx", {"Kick"});
+    add("B", "/S/B.ptx", {"Bass"});
+    const std::vector<InstrumentRef> again = add("A", "/S/A.ptx", {"Snare", "Hat"});
+    ASSERT_EQ(queue().size(), 2u);
+    EXPECT_EQ(queue()[0]->path, "/S/A.ptx") << "the first position keeps the path";
+    ASSERT_EQ(queue()[0]->importData.tracks.size(), 2u) << "holding the second snapshot";
+    EXPECT_EQ(queue()[1]->path, "/S/B.ptx");
+
+    // The workspace's tracks were emptied; the objects queued are copies all the same.
+    again[0]->name = "Renamed";
+    again[0]->color = 0xFFFFFFFF;
+    container.read(routeOutputProvider).routeOutputs->at(0)->name = "Changed";
+    EXPECT_EQ(queue()[0]->importData.tracks[0]->name, "Snare");
+    EXPECT_EQ(queue()[0]->importData.tracks[0]->color, 0xFF102E52u);
+    EXPECT_EQ(queue()[0]->routeOutputs.at(0)->name, "Out 1-2");
+
+    auto *home = qobject_cast<Home *>(navigatorKey().current());
+    ASSERT_NE(home, nullptr);
+    EXPECT_TRUE(home->state().openSessionDialog());
+    EXPECT_TRUE(container.read(instrumentNotifierProvider).tracks->empty());
+}
+
+TEST_F(ImportQueueActionsTest, AddToQueue_WithoutASessionShowsTheRedSnackBarAndKeepsTheWorkspace)
+{
+    setTimeScale(1); // the snack bars stay for their real seconds, long enough to be read
+    struct Case
+    {
+        const char *name;
+        const char *path;
+        const char *running;
+        bool logicRead;
+    };
+    const Case cases[] = {
+        {"", "/S/A.ptx", "protools", true},
+        {"@@@PROTOOLSCLOSED@@@", "/S/A.ptx", "protools", true},
+        {"@@@LOGICCLOSED@@@", "/P/A.logicx", "logic", true},
+        {"A", "", "protools", true},
+        // Logic Pro's path not read now: the one left from before is stale.
+        {"A", "/P/Old.logicx", "logic", false},
+    };
+    track("Kick");
+    container.read(importSessionStateProvider).addSession(
+        std::make_shared<CadroSessionImport>("Old", "/P/Old.logicx", Daw::LogicPro, MultiTrackImportData()));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.path);
+        LogCapture log;
+        container.read(utilityStatesProvider).runningDaw = c.running;
+        givenSession(c.name, c.path);
+        logicPath = c.logicRead ? std::optional<QString>(c.path) : std::nullopt;
+        const auto depth = navigatorKey().depth();
+        WaveFormsState state(container);
+        state.handleAddToQueue();
+        ASSERT_TRUE(waitFor([&] { return log.hasPrefix("ERROR: Failed to add session to import queue: "); }));
+        EXPECT_EQ(snackText(), "Failed to add session to queue: no open session to queue");
+        EXPECT_TRUE(snackIsRed());
+        ASSERT_EQ(queue().size(), 1u);
+        EXPECT_EQ(queue()[0]->name, "Old") << "the queued entry is not replaced";
+        EXPECT_EQ(container.read(instrumentNotifierProvider).tracks->size(), 1u) << "the workspace stays";
+        EXPECT_EQ(container.read(sessionInfoProvider).sessionName, c.name);
+        EXPECT_EQ(navigatorKey().depth(), depth);
+    }
+}
+
+TEST_F(ImportQueueActionsTest, Next_OpensTheDialogOfTheKnownRunningDawWithoutProbing)
+{
+    const std::pair<const char *, const char *> cases[] = {{"protools", "sessionDialogProTools"},
+                                                           {"logic", "sessionDialogLogicPro"},
+                                                           {"none", "sessionDialogNone"},
+                                                           {"all", "sessionDialogAll"},
+                                                           {"error", nullptr}};
+    track("Kick");
+    for (const auto &[running, dialog] : cases) {
+        LogCapture log;
+        container.read(utilityStatesProvider).runningDaw = running;
+        // The running-DAW probe asks for both DAWs; the dialogs ask only whether Pro Tools runs.
+        auto logicProbes = [&] {
+            return std::count_if(processes->requests().begin(), processes->requests().end(), [](const ProcessRequest &r) {
+                return r.program == "pgrep" && r.arguments.join(' ').contains("Logic Pro");
+            });
+        };
+        const auto probes = logicProbes();
+        WaveFormsState state(container);
+        state.handleNext();
+        EXPECT_EQ(logicProbes(), probes) << running;
+        EXPECT_TRUE(log.has(QStringLiteral("current daw is ") + running)) << log.dump();
+        EXPECT_EQ(openedDialogName(dialog ? 5000 : 100), dialog ? QString::fromLatin1(dialog) : QString()) << running;
+        closeOpenDialogs();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(logicProbes(), probes) << running;
+    }
+    EXPECT_TRUE(queue().empty());
+}
+
+TEST_F(ImportQueueActionsTest, RendersTheOpenBannerOnTheStartScreen)
+{
+    for (const char *name : {"Verse Demo", "Chorus Stems With A Rather Long Session Name", "Bridge"}) {
+        MultiTrackImportData data;
+        data.tracks.push_back(track(name));
+        container.read(importSessionStateProvider)
+            .addSession(std::make_shared<CadroSessionImport>(name, QStringLiteral("/S/%1.ptx").arg(name), Daw::ProTools,
+                                                             std::move(data)));
+    }
+    container.read(instrumentNotifierProvider).tracks->clear();
+    auto *home = new Home(false, container);
+    navigatorKey().push(home);
+    auto *banner = home->findChild<BatchSessionsImport *>();
+    ASSERT_NE(banner, nullptr);
+    banner->state().expand();
+    QPalette palette = stack.palette();
+    palette.setColor(QPalette::Window, QColor::fromRgba(0xFF212429));
+    stack.setPalette(palette);
+    stack.setAutoFillBackground(true);
+    QTest::qWait(200);
+    EXPECT_EQ(banner->panel()->height(), 210);
+    EXPECT_TRUE(stack.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/batch_sessions_import.png")));
+}
+
+} // namespace import_queue_actions_test

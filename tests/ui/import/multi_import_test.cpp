@@ -1,0 +1,416 @@
+// The batch import screen walking the import queue against the scripting stand-in, the
+// osascript and ioreg stand-ins and a companion test server, in compressed time. The DAW
+// switch opens the queued session in the scripting stand-in, as the switcher does.
+#include "ui/import/multi_import.h"
+
+#include "core/app_container.h"
+#include "core/async.h"
+#include "daw/pro_tools/ptsl_repository.h"
+#include "link/ptsl_client.h"
+#include "platform/platform.h"
+#include "platform/preferences.h"
+#include "platform/process_runner.h"
+#include "state/providers.h"
+#include "support/companion_test_server.h"
+#include "support/fake_platform.h"
+#include "support/fake_window.h"
+#include "support/log_capture.h"
+#include "support/ptsl_sim_process.h"
+#include "support/standins.h"
+#include "support/test_support.h"
+#include "ui/import/import_packing.h"
+#include "ui/import/import_queue_services.h"
+#include "ui/import/multi_import_state.h"
+#include "ui/import/next_session_dialog.h"
+#include "ui/import/routing_page.h"
+#include "ui/shell/navigator.h"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace cadro;
+using namespace cadro::test;
+
+namespace multi_import_test {
+
+bool waitLong(const std::function<bool()> &condition)
+{
+    return QTest::qWaitFor(condition, 45000);
+}
+
+Json sessionJson(const QString &name, const QString &path)
+{
+    return Json{{"name", toStd(name)},
+                {"path", toStd(path)},
+                {"sample_rate", "SR_48000"},
+                {"bit_depth", "Bit24"},
+                {"tracks", Json::array({Json{{"name", "Bass"}, {"type", "TT_Audio"}}})}};
+}
+
+const char *cardName(int state)
+{
+    switch (SessionCardState(state)) {
+    case SessionCardState::completed: return "completed";
+    case SessionCardState::opening: return "opening";
+    case SessionCardState::active: return "active";
+    case SessionCardState::pending: return "pending";
+    case SessionCardState::failed: return "failed";
+    }
+    return "?";
+}
+
+class MultiImportTest : public ::testing::Test
+{
+protected:
+    MultiImportTest()
+        : sim(sessionJson("Song A", QString()))
+    {
+    }
+
+    void SetUp() override
+    {
+        previousScale = timeScale();
+        setTimeScale(0.001);
+        pathA = sim.folder().file("Song A.ptx");
+        pathB = sim.folder().file("Song B.ptx");
+        for (const auto &[name, path] : {std::pair{"Song A", pathA}, std::pair{"Song B", pathB}}) {
+            QFile file(path);
+            file.open(QIODevice::WriteOnly);
+            file.write(QByteArray::fromStdString(sessionJson(name, path).dump()));
+        }
+        platform().setProcessRunner(std::make_shared<QProcessRunner>());
+        platform().setDesktopNotifier(std::make_shared<FakeDesktopNotifier>(std::make_shared<QStringList>()));
+        osascript.onScriptContaining("pop up button 1", {.err = "Drums - Routing Folder Track \n@@@Cadro@@@\nBus A\n"});
+        osascript.onScriptMatching(R"(contains "Edit:"[\s\S]*log "True")", {.err = "True\n"});
+        osascript.onScriptMatching(R"(contains "Mix:"[\s\S]*log "True")", {.err = "False\n"});
+        for (const char *path : {"/click_with_modifiers", "/multiple_key_press", "/key_press", "/type_text", "/set_strip",
+                                 "/import_audio_logic", "/close_color_palette_and_delete_first_track", "/rename_clips_logic"})
+            companion.answer(path, {200, "{}"});
+
+        auto types = std::make_shared<InstrumentTypeList>();
+        types->push_back(std::make_shared<InstrumentType>("kick", "Kick Drum"));
+        container.read(instrumentProvider).instruments->push_back(std::make_shared<InstrumentClass>("Drums", 0xFF00BE3D, types));
+        InstrumentNotifier &settings = container.read(instrumentNotifierProvider);
+        settings.importSettings = "2";
+        settings.clipRenameSettings = "1";
+        settings.colorCodeSettings = "Color palette";
+        settings.trackHeight = 5;
+        settings.isStripSilenceActive = true;
+        settings.tracks->push_back(track("Leftover.wav", "Leftover"));
+
+        SessionInfoNotifier &open = container.read(sessionInfoProvider);
+        open.sessionName = "Song A";
+        open.sessionPath = pathA;
+        container.read(utilityStatesProvider).runningDaw = "protools";
+
+        _realServices = importQueueServices();
+        importQueueServices().openSession = [this](QString path, Daw daw) -> QCoro::Task<> {
+            switches << path + "|" + enumName(daw);
+            while (holdSwitch)
+                co_await delay(std::chrono::seconds(10));
+            if (!switchFailure.isEmpty())
+                throw std::runtime_error(switchFailure.toStdString());
+            PTSLRepository repository(std::make_shared<PtslClient>(sim.address()));
+            co_await repository.openSession(path);
+        };
+        navigatorKey().attach(&stack);
+        navigatorKey().push(new QWidget, QStringLiteral("/"));
+        stack.resize(1000, 760);
+    }
+    void TearDown() override
+    {
+        navigatorKey().reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        importQueueServices() = _realServices;
+        setTimeScale(previousScale);
+    }
+
+    InstrumentRef track(const QString &fileName, const QString &name)
+    {
+        const QString path = sim.folder().file(fileName);
+        QFile audio(path);
+        audio.open(QIODevice::WriteOnly);
+        audio.write("RIFF");
+        auto t = std::make_shared<Instrument>(fileName, name, 0xFF102E52, Json::object(), "Drums", makeFile(path));
+        t->instrumentType = QStringLiteral("kick");
+        t->processed = true;
+        return t;
+    }
+    CadroSessionImportRef queued(const QString &name, const QString &path, Daw daw, QStringList trackNames)
+    {
+        MultiTrackImportData data;
+        data.path = path;
+        data.name = data.fileName = name;
+        data.stripSilence = false;
+        for (const QString &t : trackNames)
+            data.tracks.push_back(track(t + ".wav", t));
+        auto session = std::make_shared<CadroSessionImport>(name, path, daw, std::move(data));
+        container.read(importSessionStateProvider).addSession(session);
+        return session;
+    }
+
+    MultiImport *open()
+    {
+        auto *screen = new MultiImport(container);
+        navigatorKey().push(screen);
+        return screen;
+    }
+    /** The cards, the bar's primary button, the veil and the spinner, in one line. */
+    static QString picture(MultiImport *screen)
+    {
+        QStringList parts;
+        for (int i = 0;; ++i) {
+            auto *card = screen->findChild<QWidget *>(QStringLiteral("sessionCard%1").arg(i));
+            if (!card)
+                break;
+            parts << QStringLiteral("c%1=%2").arg(i).arg(cardName(card->property("cardState").toInt()));
+        }
+        QString primary = "-";
+        for (const char *name : {"Start new", "Resume import", "Stop import"})
+            if (screen->findChild<QWidget *>(name))
+                primary = name;
+        parts << "bar=" + primary;
+        parts << QStringLiteral("veil=%1").arg(!screen->veil()->isHidden());
+        parts << QStringLiteral("spinner=%1").arg(!screen->findChild<QWidget *>("batchSpinner")->isHidden());
+        return parts.join(' ');
+    }
+    static void press(MultiImport *screen, const char *button)
+    {
+        auto *widget = qobject_cast<QAbstractButton *>(screen->findChild<QWidget *>(button));
+        ASSERT_NE(widget, nullptr) << button;
+        widget->click();
+    }
+    QStringList imports() const
+    {
+        QStringList out;
+        for (const QString &step : sim.steps())
+            if (step.startsWith("Import "))
+                out << step;
+        return out;
+    }
+    std::vector<RecordingAnalytics::Call> captured(const char *event) const
+    {
+        std::vector<RecordingAnalytics::Call> out;
+        for (const auto &call : dynamic_cast<RecordingAnalytics &>(platform().analytics()).calls)
+            if (call.kind == "capture" && call.name == event)
+                out.push_back(call);
+        return out;
+    }
+
+    // First: the companion test server writes its port into the store.
+    ScopedPreferences preferences;
+    PtslSimProcess sim;
+    ScopedEnvironmentVariable ptslAddress{"CADRO_PTSL_ADDRESS", sim.address().toUtf8()};
+    OsascriptStandIn osascript;
+    CompanionTestServer companion;
+    AppContainer container;
+    QStackedWidget stack;
+    QString pathA;
+    QString pathB;
+    QStringList switches;
+    bool holdSwitch = false;
+    QString switchFailure;
+    ImportQueueServices _realServices;
+    double previousScale = 1.0;
+};
+
+TEST(MultiImportSwitch, SwitchesForAnotherNameOrTheSameNameInAnotherKnownFolder)
+{
+    struct Case
+    {
+        const char *openName;
+        const char *openPath;
+        const char *name;
+        const char *path;
+        bool switches;
+    };
+    const Case cases[] = {
+        {"Song", "/a/Song.ptx", "Song", "/a/Song.ptx", false},
+        {"Song", "/a/Song.ptx", "Song", "/b/Song.ptx", true},
+        {"Song", "", "Song", "/b/Song.ptx", false},
+        {"Song", "/a/Song.ptx", "Other", "/a/Song.ptx", true},
+        {"@@@PROTOOLSCLOSED@@@", "", "Song", "/a/Song.ptx", true},
+    };
+    for (const Case &c : cases) {
+        const CadroSessionImport queued(c.name, c.path, Daw::ProTools, MultiTrackImportData());
+        EXPECT_EQ(needsSessionSwitch(c.openName, c.openPath, queued), c.switches)
+            << c.openName << " " << c.openPath << " -> " << c.name << " " << c.path;
+    }
+}
+
+TEST_F(MultiImportTest, TwoSessions_StopDuringTheFirstThenResume_EachImportedOnceInOrder)
+{
+    queued("Song A", pathA, Daw::ProTools, {"Kick"});
+    queued("Song B", pathB, Daw::ProTools, {"Snare", "Hat"});
+    MultiImport *screen = open();
+    MultiImportState &state = screen->state();
+
+    // What the screen shows at each point of the walk.
+    struct Point
+    {
+        const char *when;
+        std::function<bool()> reached;
+        std::function<void()> then;
+        QString picture;
+    };
+    const std::vector<Point> points = {
+        {"opening the first (no switch, the same session)", [&] { return state.isOpening; }, {},
+         "c0=opening c1=pending bar=Stop import veil=1 spinner=1"},
+        {"importing the first", [&] { return !state.importProcesses.empty() && state.importProcesses[0].active; },
+         [&] { press(screen, "Stop import"); }, "c0=active c1=pending bar=Stop import veil=1 spinner=1"},
+        {"stop requested during the import", [] { return true; }, {},
+         "c0=active c1=pending bar=Resume import veil=0 spinner=0"},
+        {"paused after the first", [&] { return state.completedSessions.count(0) > 0; },
+         [&] {
+             QTest::qWait(200);
+             holdSwitch = true;
+             press(screen, "Resume import");
+         },
+         "c0=completed c1=active bar=Resume import veil=0 spinner=0"},
+        {"opening the second", [&] { return state.openingSession == 1 && !switches.isEmpty(); },
+         [&] { holdSwitch = false; }, "c0=completed c1=opening bar=Stop import veil=0 spinner=0"},
+        {"finished", [&] { return state.completedSessions.size() == 2; }, {},
+         "c0=completed c1=completed bar=Start new veil=0 spinner=0"},
+    };
+    for (const Point &point : points) {
+        ASSERT_TRUE(waitLong(point.reached)) << point.when << ": " << picture(screen).toStdString();
+        EXPECT_EQ(picture(screen), point.picture) << point.when;
+        if (point.when == std::string("paused after the first"))
+            EXPECT_TRUE(switches.isEmpty()) << "the second session is not opened while stopped";
+        if (point.then)
+            point.then();
+    }
+
+    EXPECT_EQ(switches, QStringList{pathB + "|ProTools"});
+    EXPECT_EQ(imports(), (QStringList{"Import Kick.wav", "Import Snare.wav, Hat.wav"}));
+    EXPECT_EQ(container.read(sessionInfoProvider).sessionName, "Song B");
+
+    const auto buttons = captured("import_button");
+    ASSERT_EQ(buttons.size(), 2u);
+    EXPECT_EQ(buttons[0].properties["tracks"].size(), 1u);
+    EXPECT_EQ(buttons[0].properties["tracks"][0]["name"], "Leftover") << "the tracks before the batch";
+    EXPECT_EQ(buttons[1].properties["tracks"][0]["name"], "Kick") << "the session imported before";
+    EXPECT_EQ(buttons[0].properties["serial"], "C02STANDIN01");
+    EXPECT_EQ(buttons[0].properties["daw"], "protools");
+    const auto data = captured("import_data");
+    ASSERT_EQ(data.size(), 2u);
+    EXPECT_EQ(data[0].properties["tracks"], 1);
+    EXPECT_EQ(data[1].properties["tracks"], 2);
+    EXPECT_EQ(data[1].properties["current_daw"], "Pro Tools");
+
+    // The session's switches are in memory only.
+    EXPECT_FALSE(container.read(instrumentNotifierProvider).isStripSilenceActive);
+    EXPECT_FALSE(preferences.store().contains("isStripSilenceActive"));
+    EXPECT_FALSE(container.read(utilityStatesProvider).isBusy);
+}
+
+TEST_F(MultiImportTest, Failure_ShowsTheCardAsFailedTakesTheSpinnerDownAndRunsNoLaterSession)
+{
+    struct Case
+    {
+        const char *what;
+        const char *switchFailure;
+        bool logicRefuses;
+        int failedCard;
+        QString picture;
+    };
+    // The first session goes in with the Logic Pro run, the quick one here.
+    const Case cases[] = {
+        {"the switch to the second fails", "Pro Tools refused to close the session", false, 1,
+         "c0=completed c1=failed c2=pending bar=- veil=0 spinner=0"},
+        {"the first session's import run fails", "", true, 0, "c0=failed c1=pending c2=pending bar=- veil=0 spinner=0"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        LogCapture log;
+        if (c.logicRefuses)
+            companion.answer("/import_audio_logic", {500, R"({"error":"Logic Pro is busy"})"});
+        switchFailure = c.switchFailure;
+        container.read(importSessionStateProvider).clearSessions();
+        queued("Song A", pathA, Daw::LogicPro, {"Kick"});
+        queued("Song B", pathB, Daw::ProTools, {"Snare"});
+        queued("Song C", sim.folder().file("Song C.ptx"), Daw::ProTools, {"Hat"});
+        const auto importsBefore = imports().size();
+        MultiImport *screen = open();
+        ASSERT_TRUE(waitLong([&] { return screen->state().failedSession.has_value(); }));
+        QTest::qWait(100);
+        EXPECT_EQ(picture(screen), c.picture);
+        EXPECT_EQ(screen->state().failedSession, c.failedCard);
+        auto *error = screen->findChild<QLabel *>("cardError");
+        ASSERT_NE(error, nullptr);
+        EXPECT_EQ(error->text(), screen->state().failure);
+        EXPECT_TRUE(c.logicRefuses ? error->text().contains("Logic Pro is busy") : error->text() == c.switchFailure)
+            << error->text().toStdString();
+        EXPECT_TRUE(log.hasPrefix("Uncaught error: ")) << "the error still reaches the top-level guard";
+        EXPECT_EQ(imports().size(), importsBefore) << "no later session is imported";
+        EXPECT_EQ(switches.filter("Song C").size(), 0) << "no later session is opened";
+        navigatorKey().pop();
+        container.read(sessionInfoProvider).sessionName = "Song A";
+        container.read(sessionInfoProvider).sessionPath = pathA;
+        switches.clear();
+    }
+}
+
+TEST_F(MultiImportTest, LogicSessionWhilePro_ToolsIsChosen_GoesInWithTheLogicRun)
+{
+    container.read(utilityStatesProvider).currentDaw = "Pro Tools";
+    queued("Song A", pathA, Daw::LogicPro, {"Kick"});
+    MultiImport *screen = open();
+    ASSERT_TRUE(waitLong([&] { return screen->state().completedSessions.size() == 1; }));
+    EXPECT_TRUE(imports().isEmpty()) << "not the Pro Tools run";
+    EXPECT_TRUE(std::any_of(companion.requests.begin(), companion.requests.end(),
+                            [](const auto &seen) { return seen.path == "/import_audio_logic"; }));
+}
+
+TEST_F(MultiImportTest, EmptyQueue_StopAndResumeToggleTheVeilAndNeverFinish)
+{
+    MultiImport *screen = open();
+    QTest::qWait(50);
+    EXPECT_EQ(picture(screen), "bar=Stop import veil=1 spinner=1");
+    press(screen, "Stop import");
+    EXPECT_EQ(picture(screen), "bar=Resume import veil=0 spinner=0");
+    press(screen, "Resume import");
+    EXPECT_EQ(picture(screen), "bar=Stop import veil=1 spinner=1");
+}
+
+TEST_F(MultiImportTest, RoutingPageImport_ReachesTheRegisteredBatchScreenByName)
+{
+    navigatorKey().registerScreen(QString::fromLatin1(multiImportScreen), [this] { return new MultiImport(container); });
+    auto *page = new RoutingPage(container);
+    navigatorKey().push(page);
+    page->import();
+    ASSERT_TRUE(waitLong([&] { return qobject_cast<MultiImport *>(navigatorKey().current()) != nullptr; }));
+    auto *screen = qobject_cast<MultiImport *>(navigatorKey().current());
+    ASSERT_EQ(screen->state().queue().size(), 1u);
+    EXPECT_EQ(screen->state().queue()[0]->name, "Song A");
+    ASSERT_TRUE(waitLong([&] { return screen->state().completedSessions.size() == 1; }));
+    EXPECT_EQ(imports(), QStringList{"Import Leftover.wav"});
+    navigatorKey().registerScreen(QString::fromLatin1(multiImportScreen), {});
+}
+
+TEST_F(MultiImportTest, RendersTheCardsOfACompletedAndAFailedSession)
+{
+    switchFailure = "Pro Tools refused to close the session";
+    queued("Song A", pathA, Daw::LogicPro, {"Kick"});
+    queued("Song B", pathB, Daw::ProTools, {"Snare", "Hat"})->routeOutputs.push_back(
+        std::make_shared<RouteOutput>("Drums Bus", "bus"));
+    queued("Song C", sim.folder().file("Song C.ptx"), Daw::ProTools, {"Hat"});
+    MultiImport *screen = open();
+    ASSERT_TRUE(waitLong([&] { return screen->state().failedSession.has_value(); }));
+    screen->state().toggleCard(0);
+    screen->state().toggleCard(2);
+    QPalette palette = stack.palette();
+    palette.setColor(QPalette::Window, QColor::fromRgba(0xFF212429));
+    stack.setPalette(palette);
+    stack.setAutoFillBackground(true);
+    stack.show();
+    QTest::qWait(100);
+    EXPECT_TRUE(stack.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/multi_import.png")));
+}
+
+} // namespace multi_import_test

@@ -1,0 +1,441 @@
+#include "ui/import/next_session_dialog.h"
+
+#include "core/app_container.h"
+#include "core/async.h"
+#include "core/import/instrument.h"
+#include "core/route_output.h"
+#include "daw/local_server_repository.h"
+#include "daw/manager_repository.h"
+#include "platform/platform.h"
+#include "platform/preferences.h"
+#include "state/providers.h"
+#include "support/companion_test_server.h"
+#include "support/fake_platform.h"
+#include "support/fake_process_runner.h"
+#include "support/log_capture.h"
+#include "support/test_support.h"
+#include "ui/controls/cadro_tile.h"
+#include "ui/import/home.h"
+#include "ui/import/home_state.h"
+#include "ui/shell/navigator.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+using namespace cadro;
+using namespace cadro::test;
+
+namespace {
+
+bool dialogWaitFor(const std::function<bool()> &condition)
+{
+    return QTest::qWaitFor(condition, 10000);
+}
+
+Json proToolsSession(const char *name)
+{
+    return Json{{"session_name", name},
+                {"session_path", std::string("/Sessions/") + name + ".ptx"},
+                {"sample_rate", 48000},
+                {"bit_depth", 24}};
+}
+
+class NextSessionDialogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // The Pro Tools reads answer from the test's queue; the last answer repeats.
+        _realServices = nextSessionServices();
+        nextSessionServices() = NextSessionServices{
+            [this]() -> QCoro::Task<Json> {
+                ++reads;
+                Json answer = proToolsReads.empty() ? Json::object() : proToolsReads.front();
+                if (proToolsReads.size() > 1)
+                    proToolsReads.pop_front();
+                co_return answer;
+            },
+            [this](AppContainer &, ScreenContext) -> QCoro::Task<> {
+                ++setSessions;
+                co_return;
+            },
+        };
+        _realHome = homeServices();
+        homeServices() = HomeServices{
+            [](AppContainer &) -> QCoro::Task<QString> { co_return QStringLiteral("error"); },
+            [](ScreenContext, AppContainer &) -> QCoro::Task<> { co_return; },
+            []() -> QCoro::Task<> { co_return; },
+        };
+        setTimeScale(0.001);
+        platform().setProcessRunner(processes);
+        platform().setFileDialogs(dialogs);
+        preferences.store().setInt(QString::fromLatin1(managerPortKey), freePort());
+        preferences.store().setInt(QString::fromLatin1(companionServerPortKey), freePort());
+        navigatorKey().attach(&stack);
+        screen = new QWidget;
+        navigatorKey().push(screen, QStringLiteral("/"));
+        stack.resize(900, 700);
+        flags().runningDaw = QStringLiteral("protools");
+        flags().isProtoolsSet = true;
+    }
+
+    void TearDown() override
+    {
+        navigatorKey().registerScreen(QString::fromLatin1(multiImportScreen), {});
+        navigatorKey().reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        setTimeScale(1);
+        nextSessionServices() = _realServices;
+        homeServices() = _realHome;
+    }
+
+    UtilityStates &flags() { return container.read(utilityStatesProvider); }
+    SessionInfoNotifier &session() { return container.read(sessionInfoProvider); }
+
+    /** Opens the dialog and waits until it shows; `finished` tells when the task has ended. */
+    QDialog *givenDialog()
+    {
+        auto opening = [](QWidget *context, AppContainer *ref, bool *done) -> QCoro::Task<> {
+            co_await sessionDialogProToolsBatchImport(context, *ref);
+            *done = true;
+        };
+        detach(opening(screen, &container, &finished));
+        EXPECT_TRUE(dialogWaitFor([] { return !navigatorKey().openDialogs().isEmpty(); }));
+        QDialog *dialog = navigatorKey().openDialogs().value(0);
+        if (dialog)
+            QObject::connect(dialog, &QDialog::finished, [this] { ++closes; });
+        return dialog;
+    }
+
+    static QStringList tileTexts(QDialog *dialog)
+    {
+        QStringList texts;
+        for (CadroTile *tile : dialog->findChildren<CadroTile *>()) {
+            if (tile->isVisibleTo(dialog))
+                texts << tile->text();
+        }
+        return texts;
+    }
+
+    static void tap(QDialog *dialog, const QString &text)
+    {
+        for (CadroTile *tile : dialog->findChildren<CadroTile *>()) {
+            if (tile->text() == text && tile->isVisibleTo(dialog)) {
+                tile->click();
+                return;
+            }
+        }
+        FAIL() << "no tile " << text.toStdString();
+    }
+
+    QList<ProcessRequest> opens() const
+    {
+        QList<ProcessRequest> found;
+        for (const ProcessRequest &request : processes->requests()) {
+            if (request.program == QStringLiteral("open"))
+                found << request;
+        }
+        return found;
+    }
+
+    int linesEqual(const QString &text) const { return int(log.lines().count(text)); }
+
+    ScopedPreferences preferences;
+    LogCapture log;
+    AppContainer container;
+    QStackedWidget stack;
+    QWidget *screen = nullptr;
+    std::shared_ptr<FakeProcessRunner> processes = std::make_shared<FakeProcessRunner>();
+    std::shared_ptr<FakeFileDialogs> dialogs = std::make_shared<FakeFileDialogs>();
+    std::deque<Json> proToolsReads;
+    int reads = 0;
+    int setSessions = 0;
+    int closes = 0;
+    bool finished = false;
+
+private:
+    NextSessionServices _realServices;
+    HomeServices _realHome;
+};
+
+TEST_F(NextSessionDialogTest, Opening_ReadsTheSessionAndShowsTheTilesOfTheRunningDaw)
+{
+    struct Case
+    {
+        QString runningDaw;
+        bool proToolsSet;
+        QString title;
+        QStringList tiles;
+    };
+    const QList<Case> cases = {
+        {"protools", true, "Select your Pro Tools session",
+         {"Create new Pro Tools session", "Open existing session", "Import queue"}},
+        {"logic", true, "Select your Logic Pro project", {"Create Logic Pro project", "Open existing session", "Import queue"}},
+        {"logic", false, "Select your Logic Pro project", {"Create Logic Pro project", "Open existing session"}},
+    };
+    proToolsReads = {proToolsSession("Old Song")};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.runningDaw.toStdString() + (c.proToolsSet ? "" : ", Logic Pro only"));
+        flags().runningDaw = c.runningDaw;
+        flags().isProtoolsSet = c.proToolsSet;
+        QDialog *dialog = givenDialog();
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("title"))->text(), c.title);
+        EXPECT_EQ(tileTexts(dialog), c.tiles);
+        EXPECT_EQ(dialog->findChildren<CadroTile *>().front()->parentWidget()->width(), 400);
+        EXPECT_EQ(session().sessionName, QStringLiteral("Old Song"));
+        EXPECT_EQ(session().sampleRate, 48000);
+
+        // Only the close icon closes it.
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        EXPECT_TRUE(dialog->isVisible());
+        dialog->findChild<QToolButton *>(QStringLiteral("closeIcon"))->click();
+        ASSERT_TRUE(dialogWaitFor([&] { return finished; }));
+        EXPECT_EQ(closes, 1);
+        finished = false;
+        closes = 0;
+    }
+}
+
+TEST_F(NextSessionDialogTest, OpenDialog_RedrawsWhenTheRunningDawChanges)
+{
+    QDialog *dialog = givenDialog();
+    ASSERT_TRUE(dialog);
+    flags().setRunningDaw(QStringLiteral("logic"));
+    flags().setProtoolsSet(false);
+    EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("title"))->text(), QStringLiteral("Select your Logic Pro project"));
+    EXPECT_EQ(tileTexts(dialog), (QStringList{"Create Logic Pro project", "Open existing session"}));
+}
+
+TEST_F(NextSessionDialogTest, CreateTile_ClosesAnOpenSessionOrStartsProToolsThenWaitsForTheNewOne)
+{
+    struct Case
+    {
+        const char *what;
+        Json before;
+        bool closesFirst;
+    };
+    const QList<Case> cases = {
+        {"a session open", proToolsSession("Old Song"), true},
+        {"Pro Tools closed", Json{{"session_name", "@@@PROTOOLSCLOSED@@@"}, {"session_path", ""}, {"sample_rate", 0}, {"bit_depth", 0}}, false},
+        {"no answer", Json::object(), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        processes = std::make_shared<FakeProcessRunner>();
+        platform().setProcessRunner(processes);
+        session().resetValues();
+        setSessions = 0;
+        // The read at opening, then two tries before the new session answers.
+        proToolsReads = {c.before, Json::object(), Json::object(), proToolsSession("New Song")};
+        QDialog *dialog = givenDialog();
+        ASSERT_TRUE(dialog);
+        const auto before = log.lines().size();
+        tap(dialog, QStringLiteral("Create new Pro Tools session"));
+        ASSERT_TRUE(dialogWaitFor([&] { return finished; }));
+
+        const QStringList lines = log.lines().mid(before);
+        EXPECT_EQ(lines.value(0), QStringLiteral("here {") + QString::fromStdString(c.before.value("session_name", "")) + "}");
+        EXPECT_EQ(lines.count(QStringLiteral("looping")), 3);
+        EXPECT_EQ(lines.count(QStringLiteral("error")), 2);
+        const QStringList scripts = processes->scripts();
+        const bool closed = scripts.size() > 0 && scripts[0].contains(QStringLiteral("Close Session"));
+        EXPECT_EQ(closed, c.closesFirst);
+        EXPECT_EQ(opens().size(), c.closesFirst ? 0 : 1);
+        if (!c.closesFirst)
+            EXPECT_EQ(opens().value(0).arguments, (QStringList{"-a", "Pro Tools"})) << "argv, no shell";
+        EXPECT_TRUE(scripts.filter(QStringLiteral("\"New...\"")).size() >= 1);
+        EXPECT_EQ(setSessions, 1);
+        EXPECT_EQ(session().sessionName, QStringLiteral("New Song"));
+        EXPECT_EQ(session().sessionPath, QStringLiteral("/Sessions/New Song.ptx"));
+        EXPECT_EQ(closes, 1);
+        finished = false;
+        closes = 0;
+    }
+}
+
+TEST_F(NextSessionDialogTest, OpenExisting_CompanionAnsweringOnTheThirdTry_SetsTheSessionAndClosesOnce)
+{
+    CompanionTestServer companion;
+    int asked = 0;
+    companion.answerWith(QStringLiteral("/session_name"), [&](const CompanionTestServer::Seen &) {
+        ++asked;
+        if (asked == 1)
+            return CompanionTestServer::Answer{500, R"({"message": "busy"})"};
+        if (asked == 2)
+            return CompanionTestServer::Answer{200, R"({"message": "Song", "session_path": "/S/Song.ptx"})"};
+        return CompanionTestServer::Answer{
+            200, R"({"message": "Song", "session_path": "/S/Song.ptx", "sample_rate": 44100, "bit_depth": 32})"};
+    });
+    preferences.store().setInt(QString::fromLatin1(companionServerPortKey), companion.port());
+    dialogs->pickedFiles = {{QStringLiteral("/S/Song; rm -rf ~.ptx")}};
+
+    QDialog *dialog = givenDialog();
+    ASSERT_TRUE(dialog);
+    const auto before = log.lines().size();
+    tap(dialog, QStringLiteral("Open existing session"));
+    ASSERT_TRUE(dialogWaitFor([&] { return finished; }));
+
+    ASSERT_EQ(dialogs->opened.size(), 1);
+    EXPECT_EQ(dialogs->opened[0].extensions, (QStringList{"ptx", "ptxt"}));
+    ASSERT_EQ(opens().size(), 1);
+    EXPECT_EQ(opens()[0].arguments, QStringList{QStringLiteral("/S/Song; rm -rf ~.ptx")}) << "the path is one argument";
+    const QStringList lines = log.lines().mid(before);
+    EXPECT_EQ(lines.count(QStringLiteral("looping")), 3);
+    EXPECT_EQ(lines.count(QStringLiteral("error")), 2);
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(setSessions, 1) << "Pro Tools is polled beside the companion";
+    EXPECT_EQ(session().sessionName, QStringLiteral("Song"));
+    EXPECT_EQ(session().sessionPath, QStringLiteral("/S/Song.ptx"));
+    EXPECT_EQ(session().sampleRate, 44100);
+    EXPECT_EQ(session().bitDepth, QStringLiteral("32"));
+    EXPECT_EQ(closes, 1);
+}
+
+TEST_F(NextSessionDialogTest, OpenExisting_CancelledFileDialog_PollsNothingAndStaysOpen)
+{
+    CompanionTestServer companion;
+    preferences.store().setInt(QString::fromLatin1(companionServerPortKey), companion.port());
+    flags().isProtoolsSet = false;
+    flags().runningDaw = QStringLiteral("logic");
+    QDialog *dialog = givenDialog();
+    ASSERT_TRUE(dialog);
+    tap(dialog, QStringLiteral("Open existing session"));
+    ASSERT_TRUE(dialogWaitFor([&] { return dialogs->opened.size() == 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs->opened[0].extensions, QStringList{QStringLiteral("logicx")});
+    EXPECT_TRUE(opens().isEmpty());
+    EXPECT_TRUE(companion.requests.empty());
+    EXPECT_EQ(setSessions, 0);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(finished);
+}
+
+TEST_F(NextSessionDialogTest, CloseIcon_EndsTheProToolsWait)
+{
+    proToolsReads = {Json::object()};
+    QDialog *dialog = givenDialog();
+    ASSERT_TRUE(dialog);
+    tap(dialog, QStringLiteral("Create new Pro Tools session"));
+    ASSERT_TRUE(dialogWaitFor([&] { return linesEqual(QStringLiteral("looping")) >= 2; }));
+    dialog->findChild<QToolButton *>(QStringLiteral("closeIcon"))->click();
+    ASSERT_TRUE(dialogWaitFor([&] { return finished; }));
+    const int readsThen = reads;
+    proToolsReads = {proToolsSession("Late Song")};
+    EXPECT_FALSE(QTest::qWaitFor([&] { return reads > readsThen; }, 300)) << "no further attempt";
+    EXPECT_EQ(setSessions, 0);
+    EXPECT_NE(session().sessionName, QStringLiteral("Late Song"));
+    EXPECT_EQ(closes, 1);
+}
+
+TEST_F(NextSessionDialogTest, CloseIcon_EndsTheLogicProWaitAndClearsTheLoadingFlag)
+{
+    flags().runningDaw = QStringLiteral("logic");
+    // No project window yet: the title probe logs "execution error".
+    processes->onScriptContaining(QStringLiteral("- Pistas"), {0, {}, QStringLiteral("execution error\n")});
+    QDialog *dialog = givenDialog();
+    ASSERT_TRUE(dialog);
+    tap(dialog, QStringLiteral("Create Logic Pro project"));
+    EXPECT_TRUE(session().isLoading);
+    ASSERT_TRUE(dialogWaitFor([&] { return log.lines().filter(QStringLiteral("session aneme ")).size() >= 2; }));
+    dialog->findChild<QToolButton *>(QStringLiteral("closeIcon"))->click();
+    ASSERT_TRUE(dialogWaitFor([&] { return finished; }));
+    EXPECT_FALSE(session().isLoading);
+    const auto probes = processes->requests().size();
+    EXPECT_FALSE(QTest::qWaitFor([&] { return processes->requests().size() > probes; }, 300)) << "no further attempt";
+    EXPECT_EQ(closes, 1);
+}
+
+TEST_F(NextSessionDialogTest, LogicCreate_WaitsForTheProjectWindowThenCloses)
+{
+    flags().runningDaw = QStringLiteral("logic");
+    processes->onScriptContaining(QStringLiteral("- Pistas"), {0, {}, QStringLiteral("execution error\n")})
+        .then({0, {}, QStringLiteral("execution error\n")})
+        .then({0, {}, QStringLiteral("Song - Tracks\n")});
+    QDialog *dialog = givenDialog();
+    ASSERT_TRUE(dialog);
+    tap(dialog, QStringLiteral("Create Logic Pro project"));
+    ASSERT_TRUE(dialogWaitFor([&] { return finished; }));
+    EXPECT_EQ(log.lines().filter(QStringLiteral("session aneme ")).size(), 3);
+    EXPECT_FALSE(session().isLoading);
+    EXPECT_TRUE(processes->scripts().filter(QStringLiteral("click UI element \"New\"")).size() >= 1);
+    EXPECT_EQ(closes, 1);
+}
+
+TEST_F(NextSessionDialogTest, ImportQueue_PushesTheRegisteredScreenAboveTheHiddenDialog)
+{
+    QDialog *dialog = givenDialog();
+    ASSERT_TRUE(dialog);
+
+    // Not registered yet: only a line.
+    tap(dialog, QStringLiteral("Import queue"));
+    EXPECT_TRUE(log.has(QStringLiteral("MultiImport is not available yet")));
+    EXPECT_EQ(navigatorKey().depth(), 1);
+    EXPECT_TRUE(dialog->isVisible());
+
+    navigatorKey().registerScreen(QString::fromLatin1(multiImportScreen), [] {
+        auto *queue = new QWidget;
+        queue->setObjectName(QStringLiteral("MultiImport"));
+        return queue;
+    });
+    tap(dialog, QStringLiteral("Import queue"));
+    EXPECT_EQ(navigatorKey().current()->objectName(), QStringLiteral("MultiImport"));
+    EXPECT_EQ(navigatorKey().routeNames(), (QStringList{"/", ""}));
+    EXPECT_FALSE(dialog->isVisible()) << "a window-modal dialog would block the pushed screen";
+    EXPECT_FALSE(finished);
+
+    navigatorKey().pop();
+    ASSERT_TRUE(dialogWaitFor([&] { return dialog->isVisible(); })) << "back once the queue screen is closed";
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(closes, 0);
+}
+
+TEST_F(NextSessionDialogTest, ClearSession_EmptiesTheWorkspaceAndKeepsRoutesSwitchesAndQueue)
+{
+    InstrumentNotifier &instruments = container.read(instrumentNotifierProvider);
+    instruments.tracks->push_back(std::make_shared<Instrument>(QStringLiteral("Kick"), QStringLiteral("Kick"), Argb(0xFF102E52),
+                                                               Json::object(), QStringLiteral("kick"),
+                                                               makeFile(QStringLiteral("/a/Kick.wav"))));
+    instruments.history.push_back(Json{{"kind", "rename"}});
+    const auto heldFiles = container.read(fileProvider).files;
+    container.read(fileProvider).addFiles({makeFile(QStringLiteral("/a/Kick.wav"))});
+    session().setSessionName(QStringLiteral("Song"));
+    session().setSessionSampleRate(48000);
+    RouteOutputNotifier &routes = container.read(routeOutputProvider);
+    routes.setRoutingActive(true);
+    routes.setMoveTracksToFolder(true);
+    const auto heldRoutes = routes.routeOutputs;
+    heldRoutes->push_back(std::make_shared<RouteOutput>(QStringLiteral("Drums Bus"), QStringLiteral("bus")));
+    auto &queue = container.read(importSessionStateProvider);
+    queue.addSession(std::make_shared<CadroSessionImport>(QStringLiteral("Song"), QStringLiteral("/S/Song.ptx"),
+                                                          Daw::ProTools, MultiTrackImportData{}));
+    int flowNotifications = 0;
+    QObject::connect(&container.read(importStateFlowProvider), &ChangeNotifier::changed, [&] { ++flowNotifications; });
+
+    run(clearSession(container));
+
+    EXPECT_TRUE(instruments.tracks->empty());
+    EXPECT_TRUE(instruments.history.empty());
+    EXPECT_TRUE(heldFiles->empty()) << "the file list is emptied in place";
+    EXPECT_EQ(session().sessionName, QString());
+    EXPECT_EQ(session().sampleRate, 0);
+    EXPECT_EQ(flowNotifications, 1);
+    EXPECT_EQ(routes.routeOutputs, heldRoutes);
+    EXPECT_EQ(heldRoutes->size(), 1u);
+    EXPECT_TRUE(routes.routing);
+    EXPECT_TRUE(routes.moveTracks);
+    EXPECT_EQ(queue.sessions->size(), 1u);
+    EXPECT_EQ(navigatorKey().depth(), 2) << "nothing beneath is removed";
+    auto *home = qobject_cast<Home *>(navigatorKey().current());
+    ASSERT_TRUE(home);
+    EXPECT_FALSE(home->state().openSessionDialog());
+}
+
+} // namespace

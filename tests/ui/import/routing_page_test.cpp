@@ -1,0 +1,357 @@
+#include "ui/import/routing_page.h"
+
+#include "core/app_container.h"
+#include "core/async.h"
+#include "core/import/instrument.h"
+#include "core/route_output.h"
+#include "daw/local_server_repository.h"
+#include "daw/manager_repository.h"
+#include "platform/platform.h"
+#include "platform/preferences.h"
+#include "state/providers.h"
+#include "support/fake_process_runner.h"
+#include "support/test_support.h"
+#include "ui/import/home.h"
+#include "ui/import/home_state.h"
+#include "ui/import/import_packing.h"
+#include "ui/import/next_session_dialog.h"
+#include "ui/import/wave_forms_state.h"
+#include "ui/shell/navigator.h"
+
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace cadro;
+using namespace cadro::test;
+
+namespace {
+
+bool routingWaitFor(const std::function<bool()> &condition)
+{
+    return QTest::qWaitFor(condition, 10000);
+}
+
+InstrumentClassRef routedClass(const char *id, const char *route, std::initializer_list<const char *> typeIds)
+{
+    auto types = std::make_shared<InstrumentTypeList>();
+    for (const char *typeId : typeIds)
+        types->push_back(std::make_shared<InstrumentType>(typeId, typeId));
+    return std::make_shared<InstrumentClass>(id, 0xFF000000, types, std::nullopt, QString::fromLatin1(route));
+}
+
+class RoutingPageTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        _realPacking = sessionPackingServices();
+        sessionPackingServices().getLogicProjectPath = [this](AppContainer &c) -> QCoro::Task<bool> {
+            ++logicReads;
+            if (logicPath)
+                c.read(sessionInfoProvider).sessionPath = *logicPath;
+            co_return logicPath.has_value();
+        };
+        _realHome = homeServices();
+        homeServices() = HomeServices{
+            [](AppContainer &) -> QCoro::Task<QString> { co_return QStringLiteral("error"); },
+            [](ScreenContext, AppContainer &) -> QCoro::Task<> { co_return; },
+            []() -> QCoro::Task<> { co_return; },
+        };
+        processes->setDefaultResult({0, {}, {}});
+        platform().setProcessRunner(processes);
+        preferences.store().setInt(QString::fromLatin1(managerPortKey), freePort());
+        preferences.store().setInt(QString::fromLatin1(companionServerPortKey), freePort());
+        setTimeScale(0.001);
+        navigatorKey().attach(&stack);
+        navigatorKey().push(new QWidget, QStringLiteral("/"));
+        stack.resize(1000, 760);
+    }
+    void TearDown() override
+    {
+        navigatorKey().registerScreen(QString::fromLatin1(multiImportScreen), {});
+        navigatorKey().reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        setTimeScale(1);
+        sessionPackingServices() = _realPacking;
+        homeServices() = _realHome;
+    }
+
+    InstrumentRef track(const char *name, std::optional<QString> type)
+    {
+        auto t = std::make_shared<Instrument>(QString(name) + ".wav", name, 0xFF102E52, Json::object(), "drums",
+                                              makeFile(QString("/stems/") + name + ".wav"));
+        t->instrumentType = std::move(type);
+        t->processed = true;
+        container.read(instrumentNotifierProvider).tracks->push_back(t);
+        return t;
+    }
+    void givenRoutes(std::initializer_list<const char *> names)
+    {
+        for (const char *name : names)
+            container.read(routeOutputProvider).routeOutputs->push_back(std::make_shared<RouteOutput>(name, "out"));
+    }
+    void givenSession(const char *daw, const char *name, const char *path)
+    {
+        container.read(utilityStatesProvider).runningDaw = daw;
+        container.read(sessionInfoProvider).sessionName = name;
+        container.read(sessionInfoProvider).sessionPath = path;
+    }
+    const auto &queue() { return *container.read(importSessionStateProvider).sessions; }
+
+    ScopedPreferences preferences;
+    std::shared_ptr<FakeProcessRunner> processes = std::make_shared<FakeProcessRunner>();
+    SessionPackingServices _realPacking;
+    HomeServices _realHome;
+    AppContainer container;
+    QStackedWidget stack;
+    std::optional<QString> logicPath;
+    int logicReads = 0;
+};
+
+} // namespace
+
+TEST_F(RoutingPageTest, Assignment_FollowsTheClassesInOrderAndKeepsHandRoutes)
+{
+    struct Case
+    {
+        const char *what;
+        std::vector<InstrumentClassRef> classes;
+        bool routeSetByHand;
+        std::optional<QString> type;
+        QString expected; // "" for no route at all
+    };
+    const std::vector<Case> cases = {
+        {"two classes share a type: the later wins",
+         {routedClass("Drums", "Out 3-4", {"kick"}), routedClass("Perc", "Out 5-6", {"kick"})}, false, "kick", "Out 5-6"},
+        {"a bus the DAW no longer has: the first route", {routedClass("Drums", "Gone bus", {"kick"})}, false, "kick",
+         "Out 1-2"},
+        {"a hand route stays", {routedClass("Drums", "Out 3-4", {"kick"})}, true, "kick", "Out 5-6"},
+        {"types compare in lower case", {routedClass("Drums", "Out 3-4", {"Kick"})}, false, "KICK", "Out 3-4"},
+        {"no recognised type: only the fallback", {routedClass("Drums", "Out 3-4", {"kick"})}, false, std::nullopt,
+         "Out 1-2"},
+        {"no classes: nothing, not even the fallback", {}, false, "kick", ""},
+    };
+    for (const Case &c : cases) {
+        AppContainer fresh;
+        for (const char *name : {"Out 1-2", "Out 3-4", "Out 5-6"})
+            fresh.read(routeOutputProvider).routeOutputs->push_back(std::make_shared<RouteOutput>(name, "out"));
+        for (const auto &cls : c.classes)
+            fresh.read(instrumentProvider).instruments->push_back(cls);
+        auto t = std::make_shared<Instrument>("Kick.wav", "Kick", 0xFF102E52, Json::object(), "drums", makeFile("/k.wav"));
+        t->instrumentType = c.type;
+        if (c.routeSetByHand) {
+            t->routeSet = true;
+            t->outputRoute = fresh.read(routeOutputProvider).routeOutputs->at(2);
+        }
+        fresh.read(instrumentNotifierProvider).tracks->push_back(t);
+        assignClassOutputs(fresh);
+        EXPECT_EQ(t->outputRoute ? t->outputRoute->getDisplayName() : QString(), c.expected) << c.what;
+    }
+}
+
+TEST_F(RoutingPageTest, Page_WaitsForRoutesAndAGonePageStopsWaitingAndTouchesNothing)
+{
+    container.read(instrumentProvider).instruments->push_back(routedClass("Drums", "Out 3-4", {"kick"}));
+    const InstrumentRef kick = track("Kick", "kick");
+    auto *page = new RoutingPage(container);
+    navigatorKey().push(page);
+    QTest::qWait(50);
+    EXPECT_EQ(kick->outputRoute, nullptr);
+    givenRoutes({"Out 1-2", "Out 3-4"});
+    ASSERT_TRUE(routingWaitFor([&] { return kick->outputRoute != nullptr; }));
+    EXPECT_EQ(kick->outputRoute->getDisplayName(), "Out 3-4");
+
+    // A page that goes while it waits never assigns.
+    container.read(routeOutputProvider).routeOutputs->clear();
+    const InstrumentRef snare = track("Snare", "kick");
+    {
+        auto *gone = new RoutingPage(container);
+        delete gone;
+    }
+    navigatorKey().pop();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    givenRoutes({"Out 1-2"});
+    QTest::qWait(100);
+    EXPECT_EQ(snare->outputRoute, nullptr);
+}
+
+TEST_F(RoutingPageTest, Page_AssignsAgainWhenItsLookChangesAndKeepsHandRoutes)
+{
+    auto drums = routedClass("Drums", "Out 3-4", {"kick"});
+    container.read(instrumentProvider).instruments->push_back(drums);
+    givenRoutes({"Out 1-2", "Out 3-4", "Out 5-6"});
+    const InstrumentRef kick = track("Kick", "kick");
+    const InstrumentRef hand = track("Hand", "kick");
+    hand->routeSet = true;
+    hand->outputRoute = container.read(routeOutputProvider).routeOutputs->at(0);
+    auto *page = new RoutingPage(container);
+    navigatorKey().push(page);
+    stack.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&stack));
+    ASSERT_TRUE(routingWaitFor([&] { return kick->outputRoute != nullptr; }));
+    EXPECT_EQ(kick->outputRoute->getDisplayName(), "Out 3-4");
+
+    // The class's route changes while the page shows: nothing moves until the page's look does.
+    drums->routeOutput = QStringLiteral("Out 5-6");
+    QTest::qWait(20);
+    EXPECT_EQ(kick->outputRoute->getDisplayName(), "Out 3-4");
+    stack.resize(1100, 800);
+    ASSERT_TRUE(routingWaitFor([&] { return kick->outputRoute->getDisplayName() == "Out 5-6"; }));
+    EXPECT_EQ(hand->outputRoute->getDisplayName(), "Out 1-2") << "a hand-chosen route is never replaced";
+    EXPECT_TRUE(routingWaitFor([&] {
+        const auto texts = page->findChildren<QLabel *>(QStringLiteral("routingText"));
+        return std::any_of(texts.begin(), texts.end(), [](QLabel *l) { return l->text() == "Output: Out 5-6"; });
+    })) << "the rows show the new route";
+}
+
+TEST_F(RoutingPageTest, Packing_BothDawsWithProToolsChosenQueuesProToolsUnderItsOwnPath)
+{
+    track("Kick", "kick");
+    givenRoutes({"Out 1-2"});
+    givenSession("all", "Song", "/Sessions/Song.ptx");
+    container.read(utilityStatesProvider).currentDaw = "Pro Tools";
+    logicPath = "/Projects/Other.logicx";
+    EXPECT_EQ(queueDaw(container), Daw::ProTools);
+    const CadroSessionImportRef session = run(packAndQueueImportSession(container, queueDaw(container)));
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(session->daw, Daw::ProTools);
+    EXPECT_EQ(session->path, "/Sessions/Song.ptx");
+    EXPECT_EQ(logicReads, 0);
+    ASSERT_EQ(queue().size(), 1u);
+    EXPECT_EQ(session->importData.tracks.size(), 1u);
+    EXPECT_NE(session->importData.tracks[0], container.read(instrumentNotifierProvider).tracks->at(0)) << "a copy";
+    EXPECT_NE(session->routeOutputs[0], container.read(routeOutputProvider).routeOutputs->at(0)) << "a copy";
+
+    container.read(utilityStatesProvider).currentDaw = "Logic Pro";
+    EXPECT_EQ(queueDaw(container), Daw::LogicPro);
+    const CadroSessionImportRef logic = run(packAndQueueImportSession(container, Daw::LogicPro));
+    ASSERT_NE(logic, nullptr);
+    EXPECT_EQ(logic->path, "/Projects/Other.logicx");
+    EXPECT_EQ(logic->importData.path, "/Sessions/Song.ptx") << "the import data keeps the path read before";
+    EXPECT_EQ(queue().size(), 2u) << "the Pro Tools entry stays";
+}
+
+TEST_F(RoutingPageTest, Packing_RefusesWithoutAnOpenSessionAndQueuesNothing)
+{
+    struct Case
+    {
+        const char *name;
+        const char *path;
+        Daw daw;
+        bool logicRead;
+    };
+    const Case cases[] = {
+        {"", "/Sessions/A.ptx", Daw::ProTools, true},
+        {"@@@PROTOOLSCLOSED@@@", "/Sessions/A.ptx", Daw::ProTools, true},
+        {"@@@LOGICCLOSED@@@", "/Projects/A.logicx", Daw::LogicPro, true},
+        {"A", "", Daw::ProTools, true},
+        {"A", "/Projects/Old.logicx", Daw::LogicPro, false},
+    };
+    for (const Case &c : cases) {
+        givenSession("protools", c.name, c.path);
+        logicPath = c.logicRead ? std::optional<QString>(QString::fromLatin1(c.path)) : std::nullopt;
+        EXPECT_EQ(run(packAndQueueImportSession(container, c.daw)), nullptr) << c.name << " " << c.path;
+        EXPECT_TRUE(queue().empty()) << c.name << " " << c.path;
+    }
+}
+
+TEST_F(RoutingPageTest, Buttons_ImportPushesTheBatchImportAndAddToQueueOpensAFreshHome)
+{
+    bool multiImport = false;
+    navigatorKey().registerScreen(QString::fromLatin1(multiImportScreen), [&] {
+        multiImport = true;
+        auto *stub = new QWidget;
+        stub->setObjectName("MultiImport");
+        return stub;
+    });
+    track("Kick", "kick")->processed = false;
+    givenRoutes({"Out 1-2"});
+    givenSession("protools", "Song", "/Sessions/Song.ptx");
+    auto *page = new RoutingPage(container);
+    navigatorKey().push(page);
+    EXPECT_FALSE(page->findChild<QWidget *>("Add to queue")->isEnabled()) << "no track processed";
+    EXPECT_TRUE(page->findChild<QWidget *>("Import")->isEnabled());
+
+    page->import();
+    ASSERT_TRUE(routingWaitFor([&] { return multiImport; }));
+    ASSERT_EQ(queue().size(), 1u);
+    EXPECT_EQ(queue()[0]->daw, Daw::ProTools);
+
+    // A refused packing still opens the batch import, with nothing more queued.
+    multiImport = false;
+    givenSession("protools", "@@@PROTOOLSCLOSED@@@", "/Sessions/Song.ptx");
+    page->import();
+    ASSERT_TRUE(routingWaitFor([&] { return multiImport; }));
+    EXPECT_EQ(queue().size(), 1u);
+
+    // "Add to queue": queued, the workspace emptied and a Home asking for the next session on top.
+    givenSession("protools", "Next", "/Sessions/Next.ptx");
+    page->addToQueue();
+    ASSERT_TRUE(routingWaitFor([&] { return qobject_cast<Home *>(navigatorKey().current()) != nullptr
+                                           && queue().size() == 2u; }));
+    EXPECT_TRUE(navigatorKey().current()->findChild<HomeState *>()->openSessionDialog());
+    EXPECT_TRUE(container.read(instrumentNotifierProvider).tracks->empty());
+}
+
+TEST_F(RoutingPageTest, Selection_ShiftSpansCommandTogglesAndAPlainTapSelectsOnlyOne)
+{
+    for (const char *name : {"A", "B", "C", "D"})
+        track(name, "kick");
+    auto selected = [&] {
+        QString out;
+        for (const auto &t : *container.read(instrumentNotifierProvider).tracks)
+            out += t->isSelected ? '1' : '0';
+        return out;
+    };
+    tapTrackSelection(container, 2, Qt::ShiftModifier);
+    EXPECT_EQ(selected(), "0000") << "Shift with nothing selected";
+    tapTrackSelection(container, 1, Qt::NoModifier);
+    EXPECT_EQ(selected(), "0100");
+    tapTrackSelection(container, 3, Qt::ShiftModifier);
+    EXPECT_EQ(selected(), "0111");
+    tapTrackSelection(container, 2, Qt::ControlModifier);
+    EXPECT_EQ(selected(), "0101");
+    tapTrackSelection(container, 0, Qt::NoModifier);
+    EXPECT_EQ(selected(), "1000");
+}
+
+TEST_F(RoutingPageTest, RendersTheTracksBesideTheirOutputs)
+{
+    container.read(instrumentProvider).instruments->push_back(routedClass("Drums", "Out 3-4", {"kick"}));
+    for (const char *name : {"Kick In", "Kick Out", "Snare"})
+        track(name, "kick");
+    track("Vocal", "vocal");
+    givenRoutes({"Out 1-2", "Out 3-4"});
+    container.read(instrumentNotifierProvider).tracks->at(1)->isSelected = true;
+    auto *page = new RoutingPage(container);
+    navigatorKey().push(page);
+    QPalette palette = stack.palette();
+    palette.setColor(QPalette::Window, QColor::fromRgba(0xFF212429));
+    stack.setPalette(palette);
+    stack.setAutoFillBackground(true);
+    stack.show();
+    ASSERT_TRUE(routingWaitFor([&] { return container.read(instrumentNotifierProvider).tracks->at(3)->outputRoute != nullptr; }));
+    QTest::qWait(100);
+    stack.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/routing_page.png"));
+}
+
+TEST_F(RoutingPageTest, TrackList_WithRoutingOnOpensThePageAndReadsNothingWhileOutputsAreKnown)
+{
+    track("Kick", "kick");
+    givenRoutes({"Out 1-2"});
+    container.read(importStateFlowProvider).isStereoToMonoInImport = false;
+    ASSERT_TRUE(container.read(routeOutputProvider).hasOuts());
+    WaveFormsState state(container);
+    state.handleImportOrRoutingAction();
+    QTest::qWait(20);
+    EXPECT_EQ(qobject_cast<RoutingPage *>(navigatorKey().current()), nullptr) << "routing off";
+
+    container.read(routeOutputProvider).routing = true;
+    const auto before = processes->requests().size();
+    state.handleImportOrRoutingAction();
+    ASSERT_TRUE(routingWaitFor([&] { return qobject_cast<RoutingPage *>(navigatorKey().current()) != nullptr; }));
+    EXPECT_EQ(processes->requests().size(), before) << "the known outputs are not read again";
+}

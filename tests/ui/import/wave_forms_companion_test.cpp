@@ -1,0 +1,190 @@
+// Recognition of generated files through the real companion server, reported to the back-end stand-in.
+
+#include "ui/import/wave_forms.h"
+#include "ui/import/wave_forms_state.h"
+
+#include "audio_fixtures.h"
+#include "companion_process.h"
+#include "instrument_sounds.h"
+#include "core/app_container.h"
+#include "core/async.h"
+#include "daw/local_server_repository.h"
+#include "platform/backend_client.h"
+#include "platform/platform.h"
+#include "platform/preferences.h"
+#include "state/providers.h"
+#include "support/fake_platform.h"
+#include "support/fake_process_runner.h"
+#include "support/log_capture.h"
+#include "support/qt_printers.h"
+#include "support/quiet_platform.h"
+#include "support/sqlite_reader.h"
+#include "support/standin_process.h"
+#include "support/test_support.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace cadro;
+using namespace cadro::test;
+
+namespace {
+
+TEST(RecognitionThroughCompanion, ThreeFiles_NamedColouredSortedAndReportedWithoutTheSilentOne)
+{
+    LogCapture log;
+    TempFolder folder;
+    const QString database = folder.file(QStringLiteral("backend.sqlite"));
+    const auto backend = startBackendSim(database, QStringLiteral("anon"), QStringLiteral("demo@cadro.app"),
+                                         QStringLiteral("pw-1"));
+    installBackend().setup(backend->address(), QStringLiteral("anon"));
+    run(platform().backend().signInWithPassword(QStringLiteral("demo@cadro.app"), QStringLiteral("pw-1")));
+    auto analytics = std::make_shared<RecordingAnalytics>();
+    platform().setAnalytics(analytics);
+    auto processes = std::make_shared<FakeProcessRunner>();
+    processes->onProgram(QStringLiteral("bash"), ProcessResult{0, QStringLiteral("C02SERIAL\n"), {}});
+    platform().setProcessRunner(processes);
+    CompanionProcess companion;
+    platform().preferences().setInt(QString::fromLatin1(companionServerPortKey), companion.port());
+
+    AppContainer container;
+    container.read(instrumentProvider).addTemplateInstruments();
+    InstrumentNotifier &instruments = container.read(instrumentNotifierProvider);
+    instruments.isStereoMonoActive = false;
+    const AudioSpec spec{SF_FORMAT_WAV | SF_FORMAT_PCM_16, kInstrumentRate, 2, std::int64_t(kInstrumentRate * 2)};
+    writeAudio(folder.file("Song A_Bass DI.wav"), spec, bassLine());
+    writeAudio(folder.file("Song A_Quiet.wav"), spec, silence());
+    writeAudio(folder.file("Song A_Kick.wav"), spec, kickDrum());
+    container.read(fileProvider).addFiles({makeFile(folder.file("Song A_Bass DI.wav")),
+                                           makeFile(folder.file("Song A_Quiet.wav")),
+                                           makeFile(folder.file("Song A_Kick.wav"))});
+
+    WaveFormsState state(container);
+    state._classifyInstrumentsNew();
+    EXPECT_TRUE(log.has("repetition song a"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.has("*** All instruments have been processed ***"); }, 60000))
+        << log.dump();
+
+    QStringList names, types;
+    for (const auto &t : *instruments.tracks) {
+        names << t->name;
+        types << t->type;
+    }
+    // By recognised type in class order; the silent file, of no class, last and under its file name.
+    const auto classOf = [&](const QString &typeId) {
+        const auto &classes = *container.read(instrumentProvider).instruments;
+        for (size_t i = 0; i < classes.size(); ++i) {
+            for (const auto &type : *classes[i]->types) {
+                if (type->id.compare(typeId, Qt::CaseInsensitive) == 0)
+                    return classes[i];
+            }
+        }
+        return InstrumentClassRef();
+    };
+    const auto drums = classOf("kick");
+    const auto bass = classOf("bass");
+    ASSERT_TRUE(drums && bass);
+    ASSERT_EQ(names.size(), 3) << log.dump();
+    const bool drumsFirst = std::find(container.read(instrumentProvider).instruments->begin(),
+                                      container.read(instrumentProvider).instruments->end(), drums)
+                            < std::find(container.read(instrumentProvider).instruments->begin(),
+                                        container.read(instrumentProvider).instruments->end(), bass);
+    EXPECT_EQ(names, drumsFirst ? QStringList({"Kick", "Bass di", "Song a_quiet.wav"})
+                                : QStringList({"Bass di", "Kick", "Song a_quiet.wav"}));
+    EXPECT_EQ(types.last(), "others");
+    for (const auto &t : *instruments.tracks) {
+        if (t->name == QLatin1String("Kick"))
+            EXPECT_EQ(t->color, drums->color);
+        if (t->name == QLatin1String("Bass di"))
+            EXPECT_EQ(t->color, bass->color);
+        if (t->type == QLatin1String("others"))
+            EXPECT_EQ(t->color, othersTrackColor);
+    }
+    EXPECT_EQ(container.read(fileProvider).files->size(), 3u) << "the silent file stays";
+
+    const RecordingAnalytics::Call *drag = nullptr;
+    for (const auto &call : analytics->calls) {
+        if (call.name == QLatin1String("import_drag"))
+            drag = &call;
+    }
+    ASSERT_TRUE(drag);
+    ASSERT_EQ(drag->properties["tracks"].size(), 2u);
+    for (const auto &row : drag->properties["tracks"])
+        EXPECT_NE(row["oldName"], "Song A_Quiet.wav");
+
+    QList<Json> rows;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        rows.clear();
+        for (const QString &row : sqliteColumn(database, "SELECT data FROM rows WHERE tbl = 'instrument_list'"))
+            rows << parseJson(row);
+        return !rows.isEmpty();
+    }, 30000));
+    ASSERT_EQ(rows.size(), 1);
+    ASSERT_EQ(rows[0]["cadro_instrument"].size(), 2u);
+    for (const auto &row : rows[0]["cadro_instrument"])
+        EXPECT_NE(row["oldName"], "Song A_Quiet.wav");
+}
+
+// Not only a check: the list for a person to look at (build folder, track_list.png).
+TEST(RecognitionThroughCompanion, TwelveFiles_ListedWithTheOpenRowsRealWaveform)
+{
+    LogCapture log;
+    TempFolder folder;
+    auto processes = std::make_shared<FakeProcessRunner>();
+    processes->onProgram(QStringLiteral("bash"), ProcessResult{0, QStringLiteral("C02SERIAL\n"), {}});
+    platform().setProcessRunner(processes);
+    CompanionProcess companion;
+    platform().preferences().setInt(QString::fromLatin1(companionServerPortKey), companion.port());
+
+    AppContainer container;
+    container.read(instrumentProvider).addTemplateInstruments();
+    container.read(instrumentNotifierProvider).isStereoMonoActive = false;
+    auto &session = container.read(sessionInfoProvider);
+    session.sessionName = QStringLiteral("Song A");
+    session.sampleRate = 44100;
+    session.sampleRateKhz = 44.1;
+    session.bitDepth = QStringLiteral("24");
+    const AudioSpec spec{SF_FORMAT_WAV | SF_FORMAT_PCM_16, kInstrumentRate, 2, std::int64_t(kInstrumentRate * 2)};
+    const std::vector<std::pair<const char *, SampleAt>> sounds{
+        {"Kick", kickDrum()},       {"Snare", snareDrum()},     {"Hats", hiHat()},          {"Bass DI", bassLine()},
+        {"Piano", pianoChords()},   {"Organ", organChords()},   {"Flute", fluteMelody()},   {"Violin", violinMelody()},
+        {"Lead Saw", sawLead()},    {"Noise FX", whiteNoise()}, {"Click", clickTrack()},    {"Room", silence()},
+    };
+    FileList files;
+    for (const auto &[name, sound] : sounds) {
+        const QString path = folder.file(QStringLiteral("Song A_%1.wav").arg(QString::fromLatin1(name)));
+        writeAudio(path, spec, sound);
+        files.push_back(makeFile(path));
+    }
+    container.read(fileProvider).addFiles(files);
+
+    QWidget window;
+    window.resize(1280, 860);
+    QPalette dark = window.palette();
+    dark.setColor(QPalette::Window, QColor::fromRgba(0xFF212429));
+    window.setPalette(dark);
+    window.setAutoFillBackground(true);
+    auto *list = new WaveForms(container, &window);
+    list->setGeometry(window.rect());
+    window.show();
+    list->open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.has("*** All instruments have been processed ***"); }, 90000)) << log.dump();
+
+    const auto &tracks = *container.read(instrumentNotifierProvider).tracks;
+    ASSERT_EQ(tracks.size(), 12u);
+    const InstrumentRef opened = tracks[1];
+    list->state()->toggleExpand(opened);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened->samples->size() == 30000; }, 60000)) << log.dump();
+    tracks[3]->isSelected = true;
+    tracks[4]->isSelected = true;
+    list->state()->redraw();
+    list->refresh();
+    QTest::qWait(50);
+    EXPECT_EQ(list->model()->rowCount(), 13);
+    window.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/track_list.png"));
+}
+
+} // namespace

@@ -1,0 +1,336 @@
+#include "ui/import/wave_forms.h"
+
+#include "core/app_container.h"
+#include "platform/platform.h"
+#include "state/providers.h"
+#include "support/fake_platform.h"
+#include "support/fake_window.h"
+#include "support/log_capture.h"
+#include "support/qt_printers.h"
+#include "support/test_support.h"
+#include "ui/shell/navigator.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+
+using namespace cadro;
+using namespace cadro::test;
+
+namespace {
+
+constexpr Argb listDrums = 0xFFAA0000;
+constexpr Argb listVocals = 0xFF0000AA;
+
+class TrackListTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        platform().setHotKeyManager(hotKeys);
+        state = std::make_unique<WaveFormsState>(container);
+    }
+    void TearDown() override
+    {
+        state.reset();
+        navigatorKey().reset();
+    }
+
+    InstrumentNotifier &instruments() { return container.read(instrumentNotifierProvider); }
+
+    InstrumentRef addTrack(const QString &name, const QString &type = QStringLiteral("others"), Argb color = 0xFF102E52)
+    {
+        auto track = std::make_shared<Instrument>(name + ".wav", name, color, Json::object(), type,
+                                                  makeFile(QStringLiteral("/stems/") + name + ".wav"));
+        instruments().tracks->push_back(track);
+        return track;
+    }
+
+    void addTracks(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            addTrack(QStringLiteral("T%1").arg(i));
+    }
+
+    std::set<int> marked()
+    {
+        std::set<int> out;
+        const auto &list = *container.read(instrumentNotifierProvider).tracks;
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (list[i]->isSelected)
+                out.insert(int(i));
+        }
+        return out;
+    }
+
+    void mark(const std::set<int> &rows)
+    {
+        for (int row : rows)
+            (*instruments().tracks)[size_t(row)]->isSelected = true;
+    }
+
+    /** Presses the list's key with this identifier, as the manager would. */
+    void press(const std::optional<HotKey> &key) { run(hotKeys->press(key->identifier)); }
+
+    LogCapture log;
+    AppContainer container;
+    std::shared_ptr<FakeHotKeyManager> hotKeys = std::make_shared<FakeHotKeyManager>(std::make_shared<QStringList>());
+    std::unique_ptr<WaveFormsState> state;
+};
+
+TEST_F(TrackListTest, Click_SelectionRules)
+{
+    const struct
+    {
+        const char *name;
+        std::set<int> before;
+        int clicked;
+        Qt::KeyboardModifiers modifiers;
+        std::set<int> after;
+    } cases[] = {
+        {"plain on an unmarked row leaves only it", {1, 3}, 5, Qt::NoModifier, {5}},
+        {"plain on the only marked row unmarks it", {2}, 2, Qt::NoModifier, {}},
+        {"plain with none marked", {}, 4, Qt::NoModifier, {4}},
+        {"shift with none marked marks nothing", {}, 3, Qt::ShiftModifier, {}},
+        {"shift above the first mark", {5, 7}, 2, Qt::ShiftModifier, {2, 3, 4, 5, 7}},
+        {"shift below the first mark", {2}, 5, Qt::ShiftModifier, {2, 3, 4, 5}},
+        {"shift on the first mark", {4}, 4, Qt::ShiftModifier, {4}},
+        {"cmd adds", {1}, 3, Qt::ControlModifier, {1, 3}},
+        {"cmd removes", {1, 3}, 3, Qt::ControlModifier, {1}},
+        {"cmd+shift follows shift", {4}, 1, Qt::ControlModifier | Qt::ShiftModifier, {1, 2, 3, 4}},
+    };
+    for (const auto &c : cases) {
+        instruments().tracks->clear();
+        addTracks(8);
+        mark(c.before);
+        state->clickRow(c.clicked, c.modifiers);
+        EXPECT_EQ(marked(), c.after) << c.name;
+    }
+}
+
+TEST_F(TrackListTest, LongPressTogglesAndAClickOutsideClearsMarksAndRenameMode)
+{
+    addTracks(4);
+    mark({0, 2});
+    state->longPressRow(1);
+    EXPECT_EQ(marked(), (std::set<int>{0, 1, 2}));
+    state->longPressRow(2);
+    EXPECT_EQ(marked(), (std::set<int>{0, 1}));
+
+    (*instruments().tracks)[3]->selected = true;
+    state->clickOutside();
+    EXPECT_TRUE(marked().empty());
+    EXPECT_FALSE((*instruments().tracks)[3]->selected);
+}
+
+TEST_F(TrackListTest, CmdA_MarksEveryTrackButNothingWhileANameIsEdited)
+{
+    addTracks(3);
+    run(state->_loadAll());
+    (*instruments().tracks)[1]->selected = true;
+    press(state->_hotKeyCmdA);
+    EXPECT_TRUE(marked().empty());
+
+    (*instruments().tracks)[1]->selected = false;
+    press(state->_hotKeyCmdA);
+    EXPECT_EQ(marked(), (std::set<int>{0, 1, 2}));
+}
+
+TEST_F(TrackListTest, CmdZ_WalksBackTypedLettersOneAtATime)
+{
+    const InstrumentRef kick = addTrack(QStringLiteral("Kick"));
+    run(state->_loadAll());
+    for (const QString &typed : {"B", "Ba", "Bas", "Bass"})
+        state->renameChanged(kick, typed);
+    EXPECT_EQ(kick->name, "Bass");
+
+    QStringList seen;
+    for (int i = 0; i < 4; ++i) {
+        press(state->_hotKeyCmdZ);
+        seen << kick->name + "/" + kick->nameController->text;
+    }
+    EXPECT_EQ(seen, (QStringList{"Bas/Bas", "Ba/Ba", "B/B", "Kick/Kick"}));
+    EXPECT_TRUE(instruments().history.empty());
+    press(state->_hotKeyCmdZ);
+    EXPECT_EQ(kick->name, "Kick") << "an empty history does nothing";
+}
+
+TEST_F(TrackListTest, CmdZ_UndoesATwoTrackMoveOneTrackPerPressAndSortsAgain)
+{
+    auto drums = std::make_shared<InstrumentClass>(
+        "Drums", listDrums,
+        std::make_shared<InstrumentTypeList>(InstrumentTypeList{std::make_shared<InstrumentType>("kick", "Kick"),
+                                                                std::make_shared<InstrumentType>("snare", "Snare")}));
+    auto vocals = std::make_shared<InstrumentClass>(
+        "Vocals", listVocals, std::make_shared<InstrumentTypeList>(InstrumentTypeList{std::make_shared<InstrumentType>("lead", "Lead")}));
+    *container.read(instrumentProvider).instruments = {drums, vocals};
+
+    // Kick and Snare were moved to Vocals in one step and sorted after Lead.
+    const InstrumentRef lead = addTrack(QStringLiteral("Lead"), QStringLiteral("vocals"), listVocals);
+    const InstrumentRef kick = addTrack(QStringLiteral("Kick"), QStringLiteral("vocals"), listVocals);
+    const InstrumentRef snare = addTrack(QStringLiteral("Snare"), QStringLiteral("vocals"), listVocals);
+    lead->instrumentType = QStringLiteral("lead");
+    kick->instrumentType = QStringLiteral("kick");
+    snare->instrumentType = QStringLiteral("snare");
+    instruments().history.push_back(InstrumentNotifier::moveHistoryEntry(*kick, QStringLiteral("drums"), listDrums));
+    instruments().history.push_back(InstrumentNotifier::moveHistoryEntry(*snare, QStringLiteral("drums"), listDrums));
+    run(state->_loadAll());
+
+    press(state->_hotKeyCmdZ);
+    EXPECT_EQ(snare->type, "drums");
+    EXPECT_EQ(snare->color, listDrums);
+    EXPECT_EQ(kick->type, "vocals") << "one step per press";
+    EXPECT_EQ(instruments().history.size(), 1u);
+
+    press(state->_hotKeyCmdZ);
+    EXPECT_EQ(kick->type, "drums");
+    EXPECT_EQ(kick->color, listDrums);
+    QStringList order;
+    for (const auto &t : *instruments().tracks)
+        order << t->name;
+    EXPECT_EQ(order, (QStringList{"Kick", "Snare", "Lead"})) << "an undone move sorts the list again";
+}
+
+TEST_F(TrackListTest, CmdZ_DropsEntriesOfDeletedTracksAndReachesOlderOnes)
+{
+    const InstrumentRef kick = addTrack(QStringLiteral("Kick"));
+    const Instrument gone(QStringLiteral("Gone.wav"), QStringLiteral("Gone"), 0, Json::object(), QStringLiteral("others"), nullptr);
+    instruments().history.push_back(InstrumentNotifier::renameHistoryEntry(*kick, QStringLiteral("Kick"), QStringLiteral("Kik")));
+    instruments().history.push_back(InstrumentNotifier::renameHistoryEntry(gone, QStringLiteral("Gone"), QStringLiteral("Gon")));
+    kick->name = QStringLiteral("Kik");
+    state->handleCmdZ();
+    EXPECT_EQ(kick->name, "Kick");
+    EXPECT_TRUE(instruments().history.empty());
+
+    // An entry of a kind the list does not know stays, and nothing changes.
+    Json other = Json::object();
+    other["type"] = "colour";
+    instruments().history.push_back(other);
+    state->handleCmdZ();
+    EXPECT_EQ(instruments().history.size(), 1u);
+}
+
+TEST_F(TrackListTest, HotKeys_RegisteredOnceDroppedOnDisposalShiftKept)
+{
+    addTracks(1);
+    run(state->_loadAll());
+    run(state->_loadAll());
+    ASSERT_EQ(hotKeys->keys.size(), 4u) << "Cmd+Z, Cmd+Shift+S, Cmd+A and Shift, once";
+    EXPECT_EQ(state->_hotKeyCmdZ->modifiers, Qt::ControlModifier);
+    EXPECT_EQ(state->_hotCMDShiftS->modifiers, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(state->_hotKeyCmdA->key, Qt::Key_A);
+
+    QString shift;
+    for (const auto &[identifier, entry] : hotKeys->keys) {
+        if (entry.first.key == Qt::Key_Shift)
+            shift = identifier;
+    }
+    ASSERT_FALSE(shift.isEmpty());
+    run(hotKeys->press(shift));
+    EXPECT_TRUE(log.has("Shift key down")) << log.dump();
+
+    state.reset();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(hotKeys->keys.size(), 1u);
+    EXPECT_EQ(hotKeys->keys.begin()->first, shift);
+}
+
+TEST_F(TrackListTest, HotKeys_AListBeneathTheCurrentScreenIgnoresItsKeys)
+{
+    state.reset();
+    addTracks(3);
+    auto *beneath = new QWidget;
+    auto *beneathList = new WaveForms(container, beneath);
+    auto *above = new QWidget;
+    auto *aboveList = new WaveForms(container, above);
+    navigatorKey().push(beneath);
+    beneathList->open();
+    run(beneathList->state()->_loadAll());
+    navigatorKey().push(above);
+    aboveList->open();
+    run(aboveList->state()->_loadAll());
+
+    press(beneathList->state()->_hotKeyCmdA);
+    EXPECT_TRUE(marked().empty()) << "the list beneath did something";
+    press(aboveList->state()->_hotKeyCmdA);
+    EXPECT_EQ(marked(), (std::set<int>{0, 1, 2}));
+}
+
+TEST_F(TrackListTest, BottomBar_ProgressLineAndButtonsByState)
+{
+    const struct
+    {
+        const char *name;
+        bool processing;
+        bool stereoToMono;
+        bool loading;
+        bool routing;
+        const char *session;
+        int processed;
+        int converted;
+        const char *progress;
+        bool spinner;
+        bool queueShown;
+        bool queueEnabled;
+        const char *main;
+        bool mainEnabled;
+        bool arrow;
+    } cases[] = {
+        {"recognition running", true, false, false, false, "Song", 1, 0, "Processed 1 of 3 tracks...", true, true, true, "Import", false, false},
+        {"stereo to mono running", false, true, false, false, "Song", 3, 1, "Processing Stereo to Mono 1 of 3", true, true, true, "Import", false, false},
+        {"nothing processed", true, false, false, false, "Song", 0, 0, "Processed 0 of 3 tracks...", true, true, false, "Import", false, false},
+        {"done, session known", false, false, false, false, "Song", 3, 0, "All 3 files have been processed", false, true, true, "Import", true, false},
+        {"done, routing on", false, false, false, true, "Song", 3, 0, "All 3 files have been processed", false, false, false, "Set routing outputs", true, true},
+        {"done, Pro Tools closed", false, false, false, false, "@@@PROTOOLSCLOSED@@@", 3, 0, "All 3 files have been processed", false, true, true, "Next", true, false},
+        {"done, Logic closed", false, false, false, false, "@@@LOGICCLOSED@@@", 2, 0, "All 3 files have been processed", false, true, true, "Next", true, false},
+        {"session still being read", false, false, true, false, "", 3, 0, "All 3 files have been processed", false, true, true, "Import", false, false},
+        {"no session", false, false, false, false, "", 1, 0, "All 3 files have been processed", false, true, true, "Next", true, false},
+    };
+    for (const auto &c : cases) {
+        instruments().tracks->clear();
+        FileList files;
+        for (int i = 0; i < 3; ++i) {
+            const InstrumentRef t = addTrack(QStringLiteral("T%1").arg(i));
+            t->processed = i < c.processed;
+            t->hasF2m = i < c.converted;
+            files.push_back(t->file);
+        }
+        *container.read(fileProvider).files = files;
+        auto &flow = container.read(importStateFlowProvider);
+        flow.processing = c.processing;
+        flow.isStereoToMonoInImport = c.stereoToMono;
+        auto &session = container.read(sessionInfoProvider);
+        session.isLoading = c.loading;
+        session.sessionName = QString::fromLatin1(c.session);
+        container.read(routeOutputProvider).routing = c.routing;
+        state->redraw();
+
+        const BottomBar bar = state->bottomBar();
+        EXPECT_EQ(bar.progress.text, c.progress) << c.name;
+        EXPECT_EQ(bar.progress.spinner, c.spinner) << c.name;
+        EXPECT_EQ(bar.addToQueueShown, c.queueShown) << c.name;
+        if (c.queueShown)
+            EXPECT_EQ(bar.addToQueueEnabled, c.queueEnabled) << c.name;
+        EXPECT_EQ(bar.mainText, c.main) << c.name;
+        EXPECT_EQ(bar.mainEnabled, c.mainEnabled) << c.name;
+        EXPECT_EQ(bar.mainArrow, c.arrow) << c.name;
+    }
+}
+
+TEST_F(TrackListTest, ImportMoreTracks_AppendsThePickedFilesAndACancelAddsNothing)
+{
+    auto dialogs = std::make_shared<FakeFileDialogs>();
+    platform().setFileDialogs(dialogs);
+    dialogs->pickedFiles = {{QStringLiteral("/stems/Bass.wav"), QStringLiteral("/stems/Pad.aif")}};
+    run(state->handleFilePicker());
+    run(state->handleFilePicker());
+    ASSERT_EQ(dialogs->opened.size(), 2);
+    EXPECT_TRUE(dialogs->opened[0].multiple);
+    EXPECT_EQ(dialogs->opened[0].extensions, (QStringList{"wav", "aif", "aiff", "mp3"}));
+    EXPECT_EQ(container.read(fileProvider).files->size(), 2u) << "the cancelled second dialog added nothing";
+}
+
+} // namespace

@@ -1,0 +1,552 @@
+#include "ui/sessions/session_dialogs.h"
+
+#include "core/app_container.h"
+#include "core/async.h"
+#include "core/cadro_session.h"
+#include "daw/local_server_repository.h"
+#include "daw/manager_repository.h"
+#include "platform/platform.h"
+#include "platform/preferences.h"
+#include "state/providers.h"
+#include "support/companion_test_server.h"
+#include "support/fake_platform.h"
+#include "support/fake_process_runner.h"
+#include "support/log_capture.h"
+#include "support/standins.h"
+#include "support/test_support.h"
+#include "ui/controls/cadro_tile.h"
+#include "ui/export/bounce_page.h"
+#include "ui/shell/navigator.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include <deque>
+
+using namespace cadro;
+using namespace cadro::test;
+
+namespace {
+
+bool sessionWaitFor(const std::function<bool()> &condition)
+{
+    return QTest::qWaitFor(condition, 10000);
+}
+
+Json proToolsReply(const QString &name)
+{
+    return Json{{"session_name", name.toStdString()},
+                {"session_path", "/Sessions/" + name.toStdString() + ".ptx"},
+                {"sample_rate", 48000},
+                {"bit_depth", 24}};
+}
+
+const QString noLogicWindow = QStringLiteral("execution error\n");
+
+class SessionDialogsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // The Pro Tools reads answer from the test's queue; the last answer repeats.
+        _real = sessionDialogServices();
+        sessionDialogServices() = SessionDialogServices{
+            [this]() -> QCoro::Task<Json> {
+                ++reads;
+                Json answer = proToolsReads.empty() ? Json::object() : proToolsReads.front();
+                if (proToolsReads.size() > 1)
+                    proToolsReads.pop_front();
+                co_return answer;
+            },
+            [this](AppContainer &, ScreenContext, bool getOuts) -> QCoro::Task<> {
+                setSessions.push_back(getOuts);
+                co_return;
+            },
+        };
+        setTimeScale(0.001);
+        processes->setDefaultResult({0, {}, {}});
+        platform().setProcessRunner(processes);
+        platform().setFileDialogs(dialogs);
+        preferences.store().setInt(QString::fromLatin1(managerPortKey), freePort());
+        preferences.store().setInt(QString::fromLatin1(companionServerPortKey), freePort());
+        navigatorKey().attach(&stack);
+        screen = new QWidget;
+        navigatorKey().push(screen, QStringLiteral("/"));
+        stack.resize(900, 700);
+        flags().runningDaw = QStringLiteral("protools");
+        flags().isProtoolsSet = true;
+        flags().isProToolsRunning = true;
+    }
+
+    void TearDown() override
+    {
+        navigatorKey().registerScreen(QString::fromLatin1(exportedPrintsScreen), {});
+        navigatorKey().reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        setTimeScale(1);
+        sessionDialogServices() = _real;
+    }
+
+    UtilityStates &flags() { return container.read(utilityStatesProvider); }
+    SessionInfoNotifier &session() { return container.read(sessionInfoProvider); }
+    const auto &queue() { return *container.read(exportSessionStateProvider).sessions; }
+
+    /** Opens the dialog and waits until it shows; `finished` tells when its task has ended. */
+    QDialog *givenDialog(SessionDialogKind kind)
+    {
+        finished = false;
+        closes = 0;
+        auto opening = [](SessionDialogKind kind, QWidget *context, AppContainer *ref, bool *done) -> QCoro::Task<> {
+            co_await showSessionDialog(kind, context, *ref);
+            *done = true;
+        };
+        detach(opening(kind, screen, &container, &finished));
+        EXPECT_TRUE(sessionWaitFor([] { return !navigatorKey().openDialogs().isEmpty(); }));
+        QDialog *dialog = navigatorKey().openDialogs().value(0);
+        if (dialog)
+            QObject::connect(dialog, &QDialog::finished, [this] { ++closes; });
+        return dialog;
+    }
+
+    static QString title(QDialog *dialog) { return dialog->findChild<QLabel *>(QStringLiteral("title"))->text(); }
+
+    static QStringList tileTexts(QDialog *dialog)
+    {
+        QStringList texts;
+        for (CadroTile *tile : dialog->findChildren<CadroTile *>()) {
+            if (tile->isVisibleTo(dialog))
+                texts << tile->text();
+        }
+        return texts;
+    }
+
+    static void tap(QDialog *dialog, const QString &text)
+    {
+        for (CadroTile *tile : dialog->findChildren<CadroTile *>()) {
+            if (tile->text() == text && tile->isVisibleTo(dialog)) {
+                tile->click();
+                return;
+            }
+        }
+        FAIL() << "no tile " << text.toStdString();
+    }
+
+    static void closeByButton(QDialog *dialog) { dialog->findChild<QToolButton *>(QStringLiteral("closeIcon"))->click(); }
+
+    QList<ProcessRequest> opens() const
+    {
+        QList<ProcessRequest> found;
+        for (const ProcessRequest &request : processes->requests()) {
+            if (request.program == QStringLiteral("open"))
+                found << request;
+        }
+        return found;
+    }
+
+    int attemptsOf(const QString &wait) const { return int(log.lines().filter(wait).size()); }
+
+    ScopedPreferences preferences;
+    LogCapture log;
+    AppContainer container;
+    QStackedWidget stack;
+    QWidget *screen = nullptr;
+    std::shared_ptr<FakeProcessRunner> processes = std::make_shared<FakeProcessRunner>();
+    std::shared_ptr<FakeFileDialogs> dialogs = std::make_shared<FakeFileDialogs>();
+    std::deque<Json> proToolsReads;
+    int reads = 0;
+    std::vector<bool> setSessions;
+    int closes = 0;
+    bool finished = false;
+
+private:
+    SessionDialogServices _real;
+};
+
+TEST_F(SessionDialogsTest, Opening_ShowsTheTitleAndOptionsOfTheStateRead)
+{
+    const QString fifteen = QStringLiteral("ABCDEFGHIJKLMNO");
+    const QString thirty = fifteen + fifteen;
+    struct Case
+    {
+        const char *what;
+        SessionDialogKind kind;
+        QString runningDaw;
+        bool proToolsRunning;
+        bool proToolsSet;
+        Json proToolsReply;
+        QString logicTitle; // the Logic Pro window's title, empty for none
+        QString title;
+        QStringList tiles;
+    };
+    const QStringList ptOpen{"Open existing session", "Create new Pro Tools session"};
+    const QStringList bothOpen{"Open existing session or project", "Create new Pro Tools session", "Create new Logic Pro project"};
+    const QList<Case> cases = {
+        {"none", SessionDialogKind::none, "none", false, true, {}, {}, "Select your session or project", bothOpen},
+        {"all, both names whole", SessionDialogKind::all, "all", true, true, proToolsReply(thirty + "X"), "Logic " + thirty,
+         "Select your session or project",
+         QStringList{"Current Pro Tools session: " + thirty + "X", "Current Logic Pro session: Logic " + thirty} + bothOpen},
+        {"all, nothing read", SessionDialogKind::all, "none", false, true, Json{{"error", "no session"}}, {},
+         "Select your session or project", bothOpen},
+        {"Pro Tools, 15 characters", SessionDialogKind::proTools, "protools", true, true, proToolsReply(fifteen), {},
+         "Select your Pro Tools session", QStringList{"Current session: " + fifteen} + ptOpen},
+        {"Pro Tools, 16 characters", SessionDialogKind::proTools, "protools", true, true, proToolsReply(fifteen + "P"), {},
+         "Select your Pro Tools session", QStringList{"Current session: " + fifteen + "..."} + ptOpen},
+        {"Pro Tools never seen", SessionDialogKind::proTools, "none", false, true, proToolsReply("Song"), {},
+         "Pro Tools is not running", ptOpen},
+        {"Pro Tools closed", SessionDialogKind::proTools, "protools", true, true, proToolsReply("@@@PROTOOLSCLOSED@@@"), {},
+         "Select your Pro Tools session", ptOpen},
+        {"Logic Pro only installed", SessionDialogKind::proTools, "protools", true, false, proToolsReply("Song"), {},
+         "Select your Pro Tools session", {"Current session: Logic Pro", "Open existing session"}},
+        {"next session", SessionDialogKind::proToolsBatch, "protools", true, true, proToolsReply("Song"), {},
+         "Select your Pro Tools session", {"Current session: Song", "Open existing session", "Print queue"}},
+        {"next session, Logic Pro only installed", SessionDialogKind::proToolsBatch, "protools", true, false,
+         proToolsReply("Song"), {}, "Select your Pro Tools session", {"Current session: Logic Pro", "Open existing session"}},
+        {"Logic Pro, 30 characters", SessionDialogKind::logicPro, "logic", false, true, {}, thirty,
+         "Select your Logic Pro project", {"Current project: " + thirty, "Open existing project", "Create new Logic Pro project"}},
+        {"Logic Pro, 31 characters", SessionDialogKind::logicPro, "logic", false, true, {}, thirty + "Z",
+         "Select your Logic Pro project",
+         {"Current project: " + thirty + "...", "Open existing project", "Create new Logic Pro project"}},
+        {"Logic Pro not running", SessionDialogKind::logicPro, "protools", false, true, {}, {}, "Logic Pro is not running",
+         {"Open existing project", "Create new Logic Pro project"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        processes = std::make_shared<FakeProcessRunner>();
+        processes->setDefaultResult({0, {}, {}});
+        processes->onScriptContaining(QStringLiteral("- Pistas"),
+                                      {0, {}, c.logicTitle.isEmpty() ? noLogicWindow : c.logicTitle + " - Tracks\n"});
+        platform().setProcessRunner(processes);
+        session().resetValues();
+        flags().runningDaw = c.runningDaw;
+        flags().isProToolsRunning = c.proToolsRunning;
+        flags().isProtoolsSet = c.proToolsSet;
+        proToolsReads = {c.proToolsReply};
+        const QString chosenBefore = flags().currentDaw = QStringLiteral("Logic Pro");
+        QDialog *dialog = givenDialog(c.kind);
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(title(dialog), c.title);
+        EXPECT_EQ(tileTexts(dialog), c.tiles);
+        EXPECT_EQ(flags().runningDaw, c.runningDaw) << "opening sets no DAW value";
+        EXPECT_EQ(flags().currentDaw, chosenBefore);
+
+        // Only the close button closes it.
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        EXPECT_TRUE(dialog->isVisible());
+        closeByButton(dialog);
+        ASSERT_TRUE(sessionWaitFor([&] { return finished; }));
+        EXPECT_EQ(closes, 1);
+    }
+}
+
+TEST_F(SessionDialogsTest, CreateProToolsSession_ClosesAnOpenSessionOrStartsProToolsThenWaitsForTheNewOne)
+{
+    struct Case
+    {
+        const char *name;
+        bool closesFirst;
+    };
+    for (const Case &c : {Case{"Old Song", true}, Case{"@@@PROTOOLSCLOSED@@@", false}, Case{"", false}}) {
+        SCOPED_TRACE(c.name);
+        processes = std::make_shared<FakeProcessRunner>();
+        processes->setDefaultResult({0, {}, {}});
+        platform().setProcessRunner(processes);
+        setSessions.clear();
+        // The read at opening, then two tries before the new session answers.
+        proToolsReads = {proToolsReply(QString::fromLatin1(c.name)), Json::object(), Json::object(), proToolsReply("New Song")};
+        QDialog *dialog = givenDialog(SessionDialogKind::proTools);
+        ASSERT_TRUE(dialog);
+        session().sessionName = QString::fromLatin1(c.name);
+        const int attemptsBefore = attemptsOf(QStringLiteral("Waiting for the Pro Tools session"));
+        tap(dialog, QStringLiteral("Create new Pro Tools session"));
+        ASSERT_TRUE(sessionWaitFor([&] { return finished; }));
+
+        const QStringList scripts = processes->scripts();
+        EXPECT_EQ(scripts.filter(QStringLiteral("Close Session")).size(), c.closesFirst ? 1 : 0);
+        EXPECT_EQ(opens().size(), c.closesFirst ? 0 : 1);
+        if (!c.closesFirst)
+            EXPECT_EQ(opens().value(0).arguments, (QStringList{"-a", "Pro Tools"})) << "argv, no shell";
+        EXPECT_GE(scripts.filter(QStringLiteral("\"New...\"")).size(), 1);
+        EXPECT_EQ(attemptsOf(QStringLiteral("Waiting for the Pro Tools session")) - attemptsBefore, 3);
+        EXPECT_EQ(setSessions, std::vector<bool>{true});
+        EXPECT_EQ(session().sessionName, QStringLiteral("New Song"));
+        EXPECT_EQ(session().sessionPath, QStringLiteral("/Sessions/New Song.ptx"));
+        EXPECT_EQ(closes, 1);
+    }
+}
+
+TEST_F(SessionDialogsTest, OpenExistingProTools_CompanionAnsweringOnTheThirdTry_SetsTheSessionAndClosesOnce)
+{
+    CompanionTestServer companion;
+    int asked = 0;
+    companion.answerWith(QStringLiteral("/session_name"), [&](const CompanionTestServer::Seen &) {
+        ++asked;
+        if (asked == 1)
+            return CompanionTestServer::Answer{500, R"({"message": "busy"})"};
+        if (asked == 2)
+            return CompanionTestServer::Answer{200, R"({"message": "Song", "session_path": "/S/Song.ptx"})"};
+        return CompanionTestServer::Answer{
+            200, R"({"message": "Song", "session_path": "/S/Song.ptx", "sample_rate": 44100, "bit_depth": 32})"};
+    });
+    preferences.store().setInt(QString::fromLatin1(companionServerPortKey), companion.port());
+    dialogs->pickedFiles = {{QStringLiteral("/S/Song; rm -rf ~.ptx")}};
+
+    QDialog *dialog = givenDialog(SessionDialogKind::proToolsBatch);
+    ASSERT_TRUE(dialog);
+    tap(dialog, QStringLiteral("Open existing session"));
+    // A second option while the flow waits is ignored.
+    QCoreApplication::processEvents();
+    tap(dialog, QStringLiteral("Open existing session"));
+    ASSERT_TRUE(sessionWaitFor([&] { return finished; }));
+
+    ASSERT_EQ(dialogs->opened.size(), 1);
+    EXPECT_EQ(dialogs->opened[0].extensions, (QStringList{"ptx", "ptxt"}));
+    ASSERT_EQ(opens().size(), 1);
+    EXPECT_EQ(opens()[0].arguments, QStringList{QStringLiteral("/S/Song; rm -rf ~.ptx")}) << "the path is one argument";
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(setSessions, std::vector<bool>{true}) << "Pro Tools is read beside the companion";
+    EXPECT_EQ(session().sessionName, QStringLiteral("Song"));
+    EXPECT_EQ(session().sessionPath, QStringLiteral("/S/Song.ptx"));
+    EXPECT_EQ(session().sampleRate, 44100);
+    EXPECT_EQ(session().bitDepth, QStringLiteral("32"));
+    EXPECT_EQ(closes, 1);
+}
+
+TEST_F(SessionDialogsTest, LogicProDialog_PickedProToolsSession_WaitsForProToolsClearsTheFlagAndCloses)
+{
+    // Logic Pro does not run: the picker offers Pro Tools sessions, which Logic Pro would never show.
+    flags().runningDaw = QStringLiteral("protools");
+    processes->onScriptContaining(QStringLiteral("- Pistas"), {0, {}, noLogicWindow});
+    dialogs->pickedFiles = {{QStringLiteral("/S/Other.ptx")}};
+    proToolsReads = {Json::object(), Json::object(), proToolsReply("Other")};
+    QDialog *dialog = givenDialog(SessionDialogKind::logicPro);
+    ASSERT_TRUE(dialog);
+    tap(dialog, QStringLiteral("Open existing project"));
+    ASSERT_TRUE(sessionWaitFor([&] { return finished; }));
+
+    EXPECT_EQ(dialogs->opened.value(0).extensions, (QStringList{"ptx", "ptxt"}));
+    EXPECT_EQ(opens().value(0).arguments, QStringList{QStringLiteral("/S/Other.ptx")});
+    EXPECT_EQ(session().sessionName, QStringLiteral("Other"));
+    EXPECT_EQ(session().sessionPath, QStringLiteral("/Sessions/Other.ptx"));
+    EXPECT_EQ(session().sampleRate, 48000);
+    EXPECT_EQ(session().bitDepth, QStringLiteral("24"));
+    EXPECT_FALSE(session().isLoading);
+    EXPECT_EQ(closes, 1);
+}
+
+TEST_F(SessionDialogsTest, CloseButton_EndsTheRunningWaitAndClearsItsLoadingFlag)
+{
+    struct Case
+    {
+        const char *what;
+        SessionDialogKind kind;
+        QString runningDaw;
+        QString option;
+        QString attempt;
+    };
+    const QList<Case> cases = {
+        {"Pro Tools", SessionDialogKind::proTools, "protools", "Create new Pro Tools session", "Waiting for the Pro Tools session"},
+        {"Logic Pro", SessionDialogKind::logicPro, "logic", "Create new Logic Pro project", "Waiting for the Logic Pro project window"},
+        {"both, Logic Pro", SessionDialogKind::all, "all", "Create new Logic Pro project", "Waiting for the Logic Pro project window"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        processes = std::make_shared<FakeProcessRunner>();
+        processes->setDefaultResult({0, {}, {}});
+        processes->onScriptContaining(QStringLiteral("- Pistas"), {0, {}, noLogicWindow});
+        platform().setProcessRunner(processes);
+        flags().runningDaw = c.runningDaw;
+        proToolsReads = {Json::object()};
+        setSessions.clear();
+        session().resetValues();
+        QDialog *dialog = givenDialog(c.kind);
+        ASSERT_TRUE(dialog);
+        const int before = attemptsOf(c.attempt);
+        tap(dialog, c.option);
+        ASSERT_TRUE(sessionWaitFor([&] { return attemptsOf(c.attempt) >= before + 2; }));
+        closeByButton(dialog);
+        ASSERT_TRUE(sessionWaitFor([&] { return finished; }));
+        EXPECT_FALSE(session().isLoading);
+        const int attemptsThen = attemptsOf(c.attempt);
+        proToolsReads = {proToolsReply("Late Song")};
+        EXPECT_FALSE(QTest::qWaitFor([&] { return attemptsOf(c.attempt) > attemptsThen; }, 300)) << "no further attempt";
+        EXPECT_TRUE(setSessions.empty());
+        EXPECT_NE(session().sessionName, QStringLiteral("Late Song"));
+        EXPECT_EQ(closes, 1);
+    }
+}
+
+TEST_F(SessionDialogsTest, AllDialog_CurrentLinesTakeTheSessionAndChooseTheDaw)
+{
+    struct Case
+    {
+        QString tile;
+        QString chosen;
+        std::vector<bool> setSessions;
+    };
+    processes->onScriptContaining(QStringLiteral("- Pistas"), {0, {}, QStringLiteral("Beat - Tracks\n")});
+    for (const Case &c : {Case{"Current Pro Tools session: Song", "Pro Tools", {false}},
+                          Case{"Current Logic Pro session: Beat", "Logic Pro", {}}}) {
+        SCOPED_TRACE(c.tile.toStdString());
+        flags().currentDaw = c.chosen == QLatin1String("Pro Tools") ? QStringLiteral("Logic Pro") : QStringLiteral("Pro Tools");
+        proToolsReads = {proToolsReply("Song")};
+        setSessions.clear();
+        QDialog *dialog = givenDialog(SessionDialogKind::all);
+        ASSERT_TRUE(dialog);
+        tap(dialog, c.tile);
+        ASSERT_TRUE(sessionWaitFor([&] { return finished; }));
+        EXPECT_EQ(flags().currentDaw, c.chosen);
+        EXPECT_EQ(setSessions, c.setSessions) << "the Pro Tools line reads the session without outputs";
+        EXPECT_EQ(closes, 1);
+    }
+}
+
+TEST_F(SessionDialogsTest, AllDialog_OpenExisting_RaisesLoadingUntilTheOpenedProjectIsRead)
+{
+    // The project window shows at the third look.
+    processes->onScriptContaining(QStringLiteral("- Pistas"), {0, {}, noLogicWindow})
+        .then({0, {}, noLogicWindow})
+        .then({0, {}, noLogicWindow})
+        .then({0, {}, QStringLiteral("Beat - Tracks\n")});
+    dialogs->pickedFiles = {{QStringLiteral("/P/Beat.logicx")}};
+    flags().runningDaw = QStringLiteral("all");
+    QDialog *dialog = givenDialog(SessionDialogKind::all);
+    ASSERT_TRUE(dialog);
+    int loadingNotices = 0;
+    QObject::connect(&session(), &ChangeNotifier::changed, [&] { loadingNotices += session().isLoading ? 1 : 0; });
+    tap(dialog, QStringLiteral("Open existing session or project"));
+    ASSERT_TRUE(sessionWaitFor([&] { return finished; }));
+    EXPECT_EQ(dialogs->opened.value(0).extensions, (QStringList{"ptx", "ptxt", "logicx"}));
+    EXPECT_EQ(opens().value(0).arguments, QStringList{QStringLiteral("/P/Beat.logicx")});
+    EXPECT_GE(loadingNotices, 1) << "listeners are told";
+    ASSERT_TRUE(sessionWaitFor([&] { return !session().isLoading; })) << "down once the project shows";
+    EXPECT_EQ(session().sessionName, QStringLiteral("Beat"));
+    EXPECT_TRUE(setSessions.empty()) << "no Pro Tools read for a Logic Pro project";
+}
+
+TEST_F(SessionDialogsTest, NoneDialog_OpenExisting_ReadsAProToolsSessionOnlyForAProToolsFile)
+{
+    struct Case
+    {
+        QString picked;
+        std::vector<bool> setSessions;
+    };
+    for (const Case &c : {Case{"/S/Song.ptx", {true}}, Case{"/P/Beat.logicx", {}}}) {
+        SCOPED_TRACE(c.picked.toStdString());
+        setSessions.clear();
+        dialogs->pickedFiles = {{c.picked}};
+        QDialog *dialog = givenDialog(SessionDialogKind::none);
+        ASSERT_TRUE(dialog);
+        tap(dialog, QStringLiteral("Open existing session or project"));
+        ASSERT_TRUE(sessionWaitFor([&] { return finished; }));
+        EXPECT_EQ(opens().last().arguments, QStringList{c.picked});
+        EXPECT_EQ(setSessions, c.setSessions);
+        EXPECT_FALSE(session().isLoading);
+        EXPECT_EQ(closes, 1);
+    }
+}
+
+TEST_F(SessionDialogsTest, PrintQueue_QueuesTheProToolsSessionReplacingTheSamePathAndIsBusyWhileTheBouncePageShows)
+{
+    int pages = 0;
+    bool busyWhenOpened = false;
+    navigatorKey().registerScreen(QString::fromLatin1(exportedPrintsScreen), [&] {
+        ++pages;
+        busyWhenOpened = flags().isBusy;
+        return new QWidget;
+    });
+    auto &sessions = container.read(exportSessionStateProvider);
+    sessions.addSession(std::make_shared<CadroSessionExport>(QStringLiteral("Old"), QStringLiteral("/Sessions/Song.ptx"),
+                                                             Daw::LogicPro, std::make_shared<ExportDataModel>()));
+    proToolsReads = {proToolsReply("Song")};
+    QDialog *dialog = givenDialog(SessionDialogKind::proToolsBatch);
+    ASSERT_TRUE(dialog);
+    tap(dialog, QStringLiteral("Print queue"));
+    ASSERT_TRUE(sessionWaitFor([&] { return pages == 1; }));
+    EXPECT_TRUE(busyWhenOpened);
+    ASSERT_EQ(queue().size(), 1u) << "the same path is replaced";
+    EXPECT_EQ(queue()[0]->name, QStringLiteral("Song"));
+    EXPECT_EQ(queue()[0]->daw, Daw::ProTools);
+    EXPECT_TRUE(log.has(QStringLiteral("Deep copy now has 0 audio formats")));
+
+    navigatorKey().pop();
+    ASSERT_TRUE(sessionWaitFor([&] { return !flags().isBusy; }));
+    ASSERT_TRUE(sessionWaitFor([&] { return dialog->isVisible(); })) << "still open once the page is gone";
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(closes, 0);
+}
+
+TEST_F(SessionDialogsTest, PrintQueue_WithoutAnOpenSession_QueuesNothingAndStaysOpen)
+{
+    int pages = 0;
+    navigatorKey().registerScreen(QString::fromLatin1(exportedPrintsScreen), [&] {
+        ++pages;
+        return new QWidget;
+    });
+    auto &sessions = container.read(exportSessionStateProvider);
+    sessions.addSession(std::make_shared<CadroSessionExport>(QStringLiteral("Other"), QString(), Daw::ProTools,
+                                                             std::make_shared<ExportDataModel>()));
+    proToolsReads = {Json::object()};
+    QDialog *dialog = givenDialog(SessionDialogKind::proToolsBatch);
+    ASSERT_TRUE(dialog);
+    tap(dialog, QStringLiteral("Print queue"));
+    ASSERT_TRUE(sessionWaitFor([&] { return log.has(QStringLiteral("No open session to queue")); }));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(queue().size(), 1u);
+    EXPECT_EQ(queue()[0]->name, QStringLiteral("Other")) << "the entry with the empty path stays";
+    EXPECT_EQ(pages, 0);
+    EXPECT_FALSE(flags().isBusy);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(finished);
+}
+
+TEST_F(SessionDialogsTest, LogicCreate_WaitsForTheProjectWindowThroughTheScriptingStandIn)
+{
+    OsascriptStandIn osascript;
+    // Three looks without a project window, then one.
+    osascript.onScriptContaining(QStringLiteral("- Pistas"), QList<OsascriptStandIn::Answer>{
+                                                                 {{}, noLogicWindow},
+                                                                 {{}, noLogicWindow},
+                                                                 {{}, noLogicWindow},
+                                                                 {{}, QStringLiteral("Beat - Tracks\n")}});
+    flags().runningDaw = QStringLiteral("logic");
+    QDialog *dialog = givenDialog(SessionDialogKind::logicPro);
+    ASSERT_TRUE(dialog);
+    const int before = attemptsOf(QStringLiteral("Waiting for the Logic Pro project window"));
+    tap(dialog, QStringLiteral("Create new Logic Pro project"));
+    EXPECT_TRUE(session().isLoading);
+    ASSERT_TRUE(sessionWaitFor([&] { return finished; }));
+    EXPECT_EQ(attemptsOf(QStringLiteral("Waiting for the Logic Pro project window")) - before, 3);
+    EXPECT_EQ(session().sessionName, QStringLiteral("Beat"));
+    EXPECT_FALSE(session().isLoading);
+    EXPECT_GE(osascript.scripts().filter(QStringLiteral("\"New\"")).size(), 1);
+    EXPECT_EQ(closes, 1);
+}
+
+// Not a check: renders each dialog for a person to look at (build folder, session_dialog_*.png).
+TEST_F(SessionDialogsTest, Gallery_RendersEachDialog)
+{
+    processes->onScriptContaining(QStringLiteral("- Pistas"), {0, {}, QStringLiteral("Beat Tape - Tracks\n")});
+    for (SessionDialogKind kind : {SessionDialogKind::none, SessionDialogKind::all, SessionDialogKind::logicPro,
+                                   SessionDialogKind::proTools, SessionDialogKind::proToolsBatch}) {
+        flags().runningDaw = kind == SessionDialogKind::logicPro ? QStringLiteral("logic") : QStringLiteral("protools");
+        proToolsReads = {proToolsReply("Summer Song Final Mix")};
+        QDialog *dialog = givenDialog(kind);
+        ASSERT_TRUE(dialog);
+        QCoreApplication::processEvents();
+        dialog->adjustSize();
+        const QImage image = dialog->grab().toImage();
+        EXPECT_FALSE(image.isNull());
+        image.save(QStringLiteral(CADRO_BUILD_DIR "/") + dialog->objectName() + QStringLiteral(".png"));
+        closeByButton(dialog);
+        ASSERT_TRUE(sessionWaitFor([&] { return finished; }));
+    }
+}
+
+} // namespace

@@ -1,0 +1,525 @@
+#include "ui/settings/settings_dialog.h"
+
+#include "core/async.h"
+#include "daw/local_server_repository.h"
+#include "daw/manager_repository.h"
+#include "platform/platform.h"
+#include "platform/preferences.h"
+#include "state/providers.h"
+#include "support/fake_platform.h"
+#include "support/fake_process_runner.h"
+#include "support/test_support.h"
+#include "ui/controls/cadro_checkbox.h"
+#include "ui/controls/cadro_text_button.h"
+#include "ui/import/home.h"
+#include "ui/import/home_state.h"
+#include "ui/settings/category_row.h"
+#include "ui/settings/import_container.h"
+#include "ui/shell/navigator.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace cadro;
+using namespace cadro::test;
+
+namespace {
+
+bool settingsWaitFor(const std::function<bool()> &condition)
+{
+    return QTest::qWaitFor(condition, 10000);
+}
+
+template<typename T = QDialog>
+T *openDialogNamed(const char *name)
+{
+    for (QDialog *dialog : navigatorKey().openDialogs()) {
+        if (dialog->objectName() == QLatin1String(name))
+            return qobject_cast<T *>(dialog);
+    }
+    return nullptr;
+}
+
+/** Clicks the button of that name the user sees (each tab has its own footer). */
+void clickButton(QWidget *in, const QString &name)
+{
+    for (QAbstractButton *button : in->findChildren<QAbstractButton *>(name)) {
+        if (button->isVisibleTo(in)) {
+            button->click();
+            return;
+        }
+    }
+    FAIL() << "no visible button " << name.toStdString();
+}
+
+class SettingsDialogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        platform().setFileDialogs(dialogs);
+        window.resize(1000, 800);
+        stack = new QStackedWidget(&window);
+        stack->resize(window.size());
+        navigatorKey().attach(stack);
+        navigatorKey().push(new QWidget, QStringLiteral("/"));
+        window.show();
+        notifier = &container.read(instrumentNotifierProvider);
+        classes = &container.read(instrumentProvider);
+    }
+    void TearDown() override
+    {
+        navigatorKey().reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    /** Opens the dialog; `closed` turns true once showSettings completes. */
+    SettingsDialog *open()
+    {
+        closed = false;
+        detach(showSettings(container), &window, [this] { closed = true; });
+        auto *dialog = openDialogNamed<SettingsDialog>("settingsDialog");
+        EXPECT_NE(dialog, nullptr);
+        return dialog;
+    }
+    static QWidget *content(SettingsDialog *dialog) { return dialog->content(); }
+
+    ScopedPreferences preferences;
+    std::shared_ptr<FakeFileDialogs> dialogs = std::make_shared<FakeFileDialogs>();
+    QWidget window;
+    QStackedWidget *stack = nullptr;
+    AppContainer container;
+    InstrumentNotifier *notifier = nullptr;
+    InstrumentClassNotifier *classes = nullptr;
+    TempFolder folder;
+    bool closed = false;
+};
+
+} // namespace
+
+TEST_F(SettingsDialogTest, Open_AgainstTheRightEdgeAndAClickBesideItClosesLikeCancel)
+{
+    SettingsDialog *dialog = open();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->geometry(), window.rect()) << "the barrier covers the window";
+    EXPECT_EQ(dialog->panel()->geometry(), QRect(90, 20, 1000 - 100, 800 - 30));
+    EXPECT_EQ(content(dialog)->findChild<QTabWidget *>()->tabText(0), "Import track");
+    EXPECT_EQ(content(dialog)->findChild<QTabWidget *>()->tabText(1), "Module");
+
+    // An edit stays in memory; the click beside the panel stores nothing.
+    clickButton(content(dialog), QStringLiteral("+ Add category"));
+    QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(40, 400));
+    ASSERT_TRUE(settingsWaitFor([&] { return closed; }));
+    EXPECT_EQ(classes->instruments->size(), 1u);
+    EXPECT_FALSE(preferences.store().contains("isPreferencesSetTest"));
+    EXPECT_FALSE(preferences.store().contains("classesConfigTest1"));
+}
+
+TEST_F(SettingsDialogTest, Confirm_StoresAndCloses)
+{
+    SettingsDialog *dialog = open();
+    clickButton(content(dialog), QStringLiteral("+ Add category"));
+    clickButton(content(dialog), QStringLiteral("+ Add category"));
+    QCoreApplication::processEvents();
+    QStringList names;
+    for (QLineEdit *field : content(dialog)->findChildren<QLineEdit *>(QStringLiteral("categoryName")))
+        names << field->text();
+    EXPECT_EQ(names, (QStringList{"Custom", "Custom-1"})) << "the table shows the refreshed list";
+    clickButton(content(dialog), QStringLiteral("Confirm"));
+    ASSERT_TRUE(settingsWaitFor([&] { return closed; }));
+    EXPECT_EQ(preferences.store().getBool("isPreferencesSetTest"), true);
+    EXPECT_TRUE(preferences.store().getString("classesConfigTest1").value_or("").contains("Custom-1"));
+}
+
+TEST_F(SettingsDialogTest, Confirm_AStoreThatFailsLeavesTheDialogOpenToTryAgain)
+{
+    SettingsDialog *dialog = open();
+    const auto previous = platform().setPreferences(std::make_shared<Preferences>(unwritableStorePath(folder)));
+    clickButton(content(dialog), QStringLiteral("Confirm"));
+    QTest::qWait(50);
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(openDialogNamed<SettingsDialog>("settingsDialog"), dialog);
+
+    platform().setPreferences(previous);
+    clickButton(content(dialog), QStringLiteral("Confirm"));
+    ASSERT_TRUE(settingsWaitFor([&] { return closed; }));
+    EXPECT_EQ(preferences.store().getBool("isPreferencesSetTest"), true);
+}
+
+TEST_F(SettingsDialogTest, RestoreThenCancel_KeepsTheRestoredValuesInMemoryAndStoresNothing)
+{
+    notifier->trackHeight = 6;
+    notifier->importSettingsLogic = "2";
+    SettingsDialog *dialog = open();
+    auto *module = content(dialog)->findChild<QWidget *>(QStringLiteral("globalsContainer"));
+    content(dialog)->findChild<QTabWidget *>()->setCurrentIndex(1);
+    EXPECT_EQ(module->findChild<QComboBox *>(QStringLiteral("Track height"))->currentText(), "Extreme");
+
+    clickButton(module, QStringLiteral("Restore to default"));
+    auto *alert = openDialogNamed("restoreSettingsAlert");
+    ASSERT_NE(alert, nullptr);
+    clickButton(alert, QStringLiteral("Restore"));
+    ASSERT_TRUE(settingsWaitFor([&] { return openDialogNamed("restoreSettingsAlert") == nullptr; }));
+    QCoreApplication::processEvents();
+
+    module = content(dialog)->findChild<QWidget *>(QStringLiteral("globalsContainer"));
+    EXPECT_EQ(content(dialog)->findChild<QTabWidget *>()->currentIndex(), 1) << "the refresh keeps the tab";
+    EXPECT_EQ(module->findChild<QComboBox *>(QStringLiteral("Track height"))->currentText(), "Medium");
+    EXPECT_EQ(notifier->presetName, "Default");
+    EXPECT_EQ(notifier->importSettingsLogic, "2");
+    clickButton(content(dialog), QStringLiteral("Cancel"));
+    ASSERT_TRUE(settingsWaitFor([&] { return closed; }));
+    EXPECT_EQ(notifier->trackHeight, 3);
+    EXPECT_EQ(classes->instruments->size(), classes->templateInstruments.size());
+    EXPECT_FALSE(preferences.store().contains("trackHeight"));
+    EXPECT_FALSE(preferences.store().contains("presetName"));
+}
+
+TEST_F(SettingsDialogTest, Presets_RoundTripThroughTheDialog)
+{
+    classes->addTemplateInstruments();
+    notifier->colorCodeSettings = "Default";
+    SettingsDialog *dialog = open();
+    EXPECT_EQ(content(dialog)->findChild<QToolButton *>(QStringLiteral("presetMenuButton"))->text().section(' ', 0, 0),
+              "Default");
+
+    const QString path = folder.file(QStringLiteral("Mix B.cadro"));
+    dialogs->savedFiles = {path};
+    clickButton(content(dialog), QStringLiteral("Save preset"));
+    ASSERT_TRUE(settingsWaitFor([&] {
+        auto *label = content(dialog)->findChild<QToolButton *>(QStringLiteral("presetMenuButton"));
+        return label && label->text().startsWith(QStringLiteral("Mix B"));
+    }));
+    ASSERT_EQ(dialogs->opened.size(), 1);
+    EXPECT_EQ(dialogs->opened[0].fileName, "") << "no preset name yet";
+    EXPECT_TRUE(QFile::exists(path));
+
+    notifier->colorCodeSettings = "None";
+    classes->instruments->clear();
+    dialogs->pickedFiles = {{path}};
+    auto *menu = content(dialog)->findChild<QMenu *>(QStringLiteral("presetMenu"));
+    QStringList items;
+    for (QAction *action : menu->actions())
+        items << action->text() + (action->isEnabled() ? "" : " (heading)");
+    EXPECT_EQ(items, (QStringList{"Setting presets (heading)", "Open file", "Save preset as"}));
+    menu->actions()[1]->trigger();
+    ASSERT_TRUE(settingsWaitFor([&] { return !classes->instruments->empty(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(notifier->colorCodeSettings, "Default");
+    EXPECT_EQ(classes->instruments->size(), classes->templateInstruments.size());
+    EXPECT_EQ(content(dialog)->findChild<QComboBox *>(QStringLiteral("Color style"))->currentText(), "Default");
+    EXPECT_TRUE(content(dialog)->findChild<QToolButton *>(QStringLiteral("presetMenuButton"))->text().startsWith("Mix B"));
+
+    dialogs->savedFiles = {folder.file(QStringLiteral("Mix C"))};
+    clickButton(content(dialog), QStringLiteral("Save preset"));
+    ASSERT_TRUE(settingsWaitFor([&] { return dialogs->opened.size() == 3; }));
+    EXPECT_EQ(dialogs->opened[2].fileName, "Mix B") << "Save preset proposes the current name";
+}
+
+TEST_F(SettingsDialogTest, Options_GearsOpenTheDialogsOfTheRunningDaw)
+{
+    auto &utilities = container.read(utilityStatesProvider);
+    for (const char *daw : {"all", "logic"}) {
+        utilities.runningDaw = QString::fromLatin1(daw);
+        SettingsDialog *dialog = open();
+        auto *strip = content(dialog)->findChild<SettingsCheckbox *>(QStringLiteral("Strip Silence"));
+        ASSERT_NE(strip, nullptr);
+        strip->findChild<QToolButton *>(QStringLiteral("settingsGear"))->click();
+        QDialog *stripDialog = openDialogNamed("stripSilenceDialog");
+        ASSERT_NE(stripDialog, nullptr);
+        const bool logic = QLatin1String(daw) == QLatin1String("logic");
+        EXPECT_NE(stripDialog->findChild<QLabel *>() , nullptr);
+        EXPECT_NE(stripDialog->findChild<QLineEdit *>(logic ? QStringLiteral("minimunTimeField")
+                                                            : QStringLiteral("stripDurationField")),
+                  nullptr)
+            << daw;
+        auto *color = content(dialog)->findChild<QComboBox *>(QStringLiteral("Color style"));
+        EXPECT_EQ(color->count(), logic ? 4 : 3) << daw;
+        QTest::mouseClick(stripDialog, Qt::LeftButton, {}, QPoint(5, 5));
+        ASSERT_TRUE(settingsWaitFor([&] { return openDialogNamed("stripSilenceDialog") == nullptr; }));
+        clickButton(content(dialog), QStringLiteral("Cancel"));
+        ASSERT_TRUE(settingsWaitFor([&] { return closed; }));
+    }
+}
+
+TEST_F(SettingsDialogTest, Reorder_DraggingARowsHandleMovesItsCategory)
+{
+    for (const char *id : {"A", "B", "C"})
+        classes->instruments->push_back(std::make_shared<InstrumentClass>(id, 0xFF000000, std::make_shared<InstrumentTypeList>()));
+    SettingsDialog *dialog = open();
+    auto ids = [&] {
+        QStringList out;
+        for (const auto &c : *classes->instruments)
+            out << c->id;
+        return out;
+    };
+    auto drag = [&](int row, auto target) {
+        auto *table = content(dialog)->findChild<CategoryTable *>();
+        const QList<QWidget *> rows = table->findChildren<QWidget *>(QStringLiteral("categoryRow"));
+        ASSERT_TRUE(settingsWaitFor([&] { return rows.back()->height() > 0; }));
+        QWidget *handle = table->findChildren<QWidget *>(QStringLiteral("dragHandle"))[row];
+        QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(4, 4));
+        EXPECT_NE(rows[row]->styleSheet(), QString()) << "drawn on the head's background while dragged";
+        const QPoint drop = handle->mapFrom(table, target(rows));
+        QTest::mouseMove(handle, drop);
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, drop);
+        QCoreApplication::processEvents();
+    };
+    // Down past the last row's middle: to the end.
+    drag(0, [](const QList<QWidget *> &rows) { return QPoint(4, rows[2]->geometry().bottom() - 1); });
+    EXPECT_EQ(ids(), (QStringList{"B", "C", "A"}));
+    // Up above the first row's middle.
+    drag(1, [](const QList<QWidget *> &rows) { return QPoint(4, rows[0]->geometry().top() + 1); });
+    EXPECT_EQ(ids(), (QStringList{"C", "B", "A"}));
+    // Dropped on itself: nothing moves.
+    drag(1, [](const QList<QWidget *> &rows) { return rows[1]->geometry().center(); });
+    EXPECT_EQ(ids(), (QStringList{"C", "B", "A"}));
+}
+
+TEST_F(SettingsDialogTest, CategoryRow_SwatchFollowsTheColourStyleAndTheRunningDaw)
+{
+    classes->instruments->push_back(std::make_shared<InstrumentClass>("Drums", 0xFFFF0000, std::make_shared<InstrumentTypeList>()));
+    auto &utilities = container.read(utilityStatesProvider);
+    struct Case
+    {
+        const char *runningDaw;
+        const char *style;
+        const char *styleLogic;
+        Argb shown;
+    };
+    const Case cases[] = {
+        {"protools", "Color palette", "Default", 0xFFFF0000}, {"protools", "Default", "Color palette", 0xFF102E52},
+        {"protools", "None", "Color palette", 0xFF000000},    {"all", "None", "Color palette", 0xFF000000},
+        {"logic", "None", "Color palette", 0xFFFF0000},       {"logic", "Color palette", "Default", 0xFF102E52},
+        {"logic", "None", "Auto (24)", 0xFF102E52},           {"logic", "None", "Auto (96)", 0xFF102E52},
+    };
+    for (const Case &c : cases) {
+        utilities.runningDaw = c.runningDaw;
+        notifier->colorCodeSettings = c.style;
+        notifier->colorCodeSettingsLogic = c.styleLogic;
+        std::unique_ptr<QWidget> row(instrumentCategory(container, 0, [] {}, &window));
+        const auto *cell = row->findChild<QToolButton *>(QStringLiteral("colorCell"));
+        EXPECT_EQ(cell->property("color").value<QColor>().rgba(), c.shown) << c.runningDaw << " " << c.style;
+    }
+}
+
+TEST_F(SettingsDialogTest, CategoryRow_OnePickerOpenOfTheChosenDawAndAPickRecolours)
+{
+    for (const char *id : {"Drums", "Bass"})
+        classes->instruments->push_back(std::make_shared<InstrumentClass>(id, 0xFF102E52, std::make_shared<InstrumentTypeList>()));
+    classes->instruments->at(1)->types->push_back(std::make_shared<InstrumentType>("bass", "bass"));
+    notifier->tracks->push_back(std::make_shared<Instrument>("Kick.wav", "Kick", 0xFF808080, Json::object(), "drums",
+                                                             makeFile("/stems/Kick.wav")));
+    auto &utilities = container.read(utilityStatesProvider);
+    utilities.runningDaw = "all";
+    utilities.currentDaw = "Logic Pro";
+    notifier->colorCodeSettings = "None";
+    SettingsDialog *dialog = open();
+    auto rows = [&] { return content(dialog)->findChildren<QWidget *>(QStringLiteral("categoryRow")); };
+    auto clickColor = [&](int row) {
+        rows()[row]->findChild<QToolButton *>(QStringLiteral("colorCell"))->click();
+        QCoreApplication::processEvents();
+    };
+    EXPECT_EQ(rows()[0]->findChild<QToolButton *>(QStringLiteral("instrumentsCell"))->text().section("  ", 0, 0),
+              "0 instruments");
+    EXPECT_EQ(rows()[1]->findChild<QToolButton *>(QStringLiteral("instrumentsCell"))->text().section("  ", 0, 0),
+              "1 instrument");
+
+    clickColor(0);
+    EXPECT_TRUE(classes->instruments->at(0)->isExpanded);
+    ASSERT_NE(rows()[0]->findChild<InstrumentColorPickerLogic *>(), nullptr) << "the picker of the chosen DAW";
+    EXPECT_EQ(rows()[0]->findChildren<QToolButton *>(QStringLiteral("paletteSwatch")).size(), 96);
+    EXPECT_EQ(rows()[0]->findChild<CadroTextButton *>(QStringLiteral("None")), nullptr);
+    EXPECT_LT(rows()[0]->height(), 120) << "the row opens over time, from where it stood";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rows()[0]->height() == 173; }, 5000)) << rows()[0]->height();
+    clickColor(1);
+    EXPECT_GT(rows()[0]->height(), 100) << "the closing row still shows its palette a while";
+    EXPECT_EQ(rows()[0]->findChildren<QToolButton *>(QStringLiteral("paletteSwatch")).size(), 96);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rows()[0]->height() == 53 && rows()[1]->height() == 173; }, 5000));
+    EXPECT_FALSE(classes->instruments->at(0)->isExpanded);
+    EXPECT_TRUE(classes->instruments->at(1)->isExpanded);
+    clickColor(1);
+    EXPECT_FALSE(classes->instruments->at(1)->isExpanded);
+
+    utilities.currentDaw = "Pro Tools";
+    clickColor(0);
+    auto *picker = rows()[0]->findChild<InstrumentColorPicker *>();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rows()[0]->height() == 173; }, 5000));
+    EXPECT_EQ(picker->findChild<CadroTextButton *>(QStringLiteral("Default"))->variant(), CadroTextButtonVariant::primary);
+    EXPECT_EQ(picker->findChild<CadroTextButton *>(QStringLiteral("None"))->variant(), CadroTextButtonVariant::secondary);
+    const QList<QToolButton *> swatches = picker->findChildren<QToolButton *>(QStringLiteral("paletteSwatch"));
+    ASSERT_EQ(swatches.size(), 69);
+    EXPECT_EQ(swatches[0]->size(), QSize(15, 15));
+    window.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/settings_category_picker.png"));
+    swatches[13]->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(classes->instruments->at(0)->color, 0xFF33BE2Eu);
+    EXPECT_EQ(notifier->tracks->at(0)->color, 0xFF33BE2Eu);
+    EXPECT_EQ(rows()[0]->findChild<QToolButton *>(QStringLiteral("colorCell"))->property("color").value<QColor>().rgba(),
+              0xFF000000u) << "the swatch still follows the style";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rows()[0]->height() == 53; }, 5000)) << rows()[0]->height();
+
+    // The name field edits the id; the delete menu removes the row and its picker.
+    auto *name = rows()[1]->findChild<QLineEdit *>(QStringLiteral("categoryName"));
+    name->selectAll();
+    QTest::keyClicks(name, "Low");
+    EXPECT_EQ(classes->instruments->at(1)->id, "Low");
+    clickColor(1);
+    auto *menu = rows()[1]->findChild<QMenu *>(QStringLiteral("deleteCategoryMenu"));
+    menu->actions().front()->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(classes->instruments->size(), 1u);
+    EXPECT_EQ(rows().size(), 1);
+    EXPECT_EQ(content(dialog)->findChild<InstrumentColorPicker *>()->height(), 0);
+}
+
+TEST_F(SettingsDialogTest, Checkboxes_WriteTheSwitchesAndRefresh)
+{
+    SettingsDialog *dialog = open();
+    auto *line = content(dialog)->findChild<SettingsCheckbox *>(QStringLiteral("Stereo-to-mono"));
+    line->checkbox()->click();
+    EXPECT_FALSE(notifier->isStereoMonoActive);
+    QCoreApplication::processEvents();
+    line = content(dialog)->findChild<SettingsCheckbox *>(QStringLiteral("Stereo-to-mono"));
+    EXPECT_FALSE(line->checkbox()->value());
+}
+
+TEST_F(SettingsDialogTest, StripSilence_ReturnTakesTheFieldCancelAfterRestoreAndSaveStoresOnlyItsDaw)
+{
+    notifier->stripTreshold = -50;
+    notifier->minimunTime = 3;
+    SettingsDialog *dialog = open();
+    content(dialog)->findChild<SettingsCheckbox *>(QStringLiteral("Strip Silence"))
+        ->findChild<QToolButton *>(QStringLiteral("settingsGear"))
+        ->click();
+    QDialog *strip = openDialogNamed("stripSilenceDialog");
+    ASSERT_NE(strip, nullptr);
+    auto *duration = strip->findChild<QLineEdit *>(QStringLiteral("stripDurationField"));
+    auto *start = strip->findChild<QLineEdit *>(QStringLiteral("clipStartField"));
+    EXPECT_EQ(duration->text(), "4000");
+
+    start->setText(QStringLiteral("12"));
+    duration->setText(QStringLiteral("letters"));
+    QTest::keyClick(duration, Qt::Key_Return);
+    EXPECT_EQ(duration->text(), "letters") << "bad text stays until the next redraw";
+    EXPECT_EQ(start->text(), "12");
+    duration->setText(QStringLiteral("5000"));
+    duration->clearFocus();
+    EXPECT_EQ(notifier->stripDuration, 4000) << "leaving the field takes nothing";
+    duration->setText(QStringLiteral("1200"));
+    QTest::keyClick(duration, Qt::Key_Return);
+    EXPECT_EQ(notifier->stripDuration, 1200);
+    EXPECT_EQ(start->text(), "336") << "the redraw drops text typed elsewhere";
+
+    strip->findChild<QSlider *>(QStringLiteral("stripTresholdSlider"))->setValue(2000);
+    EXPECT_EQ(notifier->stripTreshold, -48);
+    EXPECT_EQ(strip->findChild<QLineEdit *>(QStringLiteral("stripTresholdField"))->text(), "-48");
+
+    clickButton(strip, QStringLiteral("Restore to default"));
+    EXPECT_EQ(notifier->stripTreshold, -96);
+    clickButton(strip, QStringLiteral("Cancel"));
+    ASSERT_TRUE(settingsWaitFor([&] { return openDialogNamed("stripSilenceDialog") == nullptr; }));
+    EXPECT_EQ(notifier->stripTreshold, -50);
+    EXPECT_EQ(notifier->stripDuration, 4000);
+
+    content(dialog)->findChild<SettingsCheckbox *>(QStringLiteral("Strip Silence"))->checkbox()->click();
+    content(dialog)->findChild<SettingsCheckbox *>(QStringLiteral("Strip Silence"))
+        ->findChild<QToolButton *>(QStringLiteral("settingsGear"))
+        ->click();
+    strip = openDialogNamed("stripSilenceDialog");
+    ASSERT_NE(strip, nullptr);
+    clickButton(strip, QStringLiteral("Save"));
+    ASSERT_TRUE(settingsWaitFor([&] { return openDialogNamed("stripSilenceDialog") == nullptr; }));
+    EXPECT_EQ(preferences.store().getBool("isStripSilenceActive"), false) << "the switch as toggled, unconfirmed";
+    EXPECT_EQ(preferences.store().getDouble("stripTreshold"), -50);
+    EXPECT_FALSE(preferences.store().contains("minimunTime"));
+}
+
+TEST_F(SettingsDialogTest, StereoMono_ShowsTheLiveRowsRestoresAndSaves)
+{
+    SettingsDialog *dialog = open();
+    content(dialog)->findChild<SettingsCheckbox *>(QStringLiteral("Stereo-to-mono"))
+        ->findChild<QToolButton *>(QStringLiteral("settingsGear"))
+        ->click();
+    QDialog *stereo = openDialogNamed("stereoMonoDialog");
+    ASSERT_NE(stereo, nullptr);
+    QStringList shown;
+    for (int row = 0; row < 3; ++row)
+        shown << stereo->findChild<QComboBox *>(QStringLiteral("stereoMonoRow%1").arg(row))->currentText();
+    EXPECT_EQ(shown, (QStringList{"Convert to Mono", "Convert to Mono, Left Channel", "Convert to Mono, Right Channel"}));
+
+    clickButton(stereo, QStringLiteral("Restore to default"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(stereo->findChild<QComboBox *>(QStringLiteral("stereoMonoRow1"))->currentText(), "No Conversion");
+    clickButton(stereo, QStringLiteral("Cancel"));
+    ASSERT_TRUE(settingsWaitFor([&] { return openDialogNamed("stereoMonoDialog") == nullptr; }));
+    EXPECT_EQ(notifier->stereoMono[1]["value"], "1") << "Cancel keeps the live rows";
+    EXPECT_FALSE(preferences.store().contains("stereoMono"));
+
+    content(dialog)->findChild<SettingsCheckbox *>(QStringLiteral("Stereo-to-mono"))
+        ->findChild<QToolButton *>(QStringLiteral("settingsGear"))
+        ->click();
+    stereo = openDialogNamed("stereoMonoDialog");
+    clickButton(stereo, QStringLiteral("Save"));
+    ASSERT_TRUE(settingsWaitFor([&] { return openDialogNamed("stereoMonoDialog") == nullptr; }));
+    const Json stored = parseJson(preferences.store().getString("stereoMono").value_or("null"));
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_EQ(stored[2]["value"], "1");
+}
+
+// Not a check: renders the dialog over the import workspace for a person to look at
+// (build folder, settings_dialog.png, and settings_module.png for the second tab).
+TEST_F(SettingsDialogTest, RendersOverTheImportWorkspace)
+{
+    const HomeServices real = homeServices();
+    homeServices() = HomeServices{
+        [](AppContainer &) -> QCoro::Task<QString> { co_return QStringLiteral("protools"); },
+        [](ScreenContext, AppContainer &) -> QCoro::Task<> { co_return; },
+        []() -> QCoro::Task<> { co_return; },
+    };
+    auto processes = std::make_shared<FakeProcessRunner>();
+    processes->setDefaultResult({0, {}, {}});
+    platform().setProcessRunner(processes);
+    platform().preferences().setInt(QString::fromLatin1(managerPortKey), freePort());
+    platform().preferences().setInt(QString::fromLatin1(companionServerPortKey), freePort());
+    setTimeScale(0.001);
+    window.resize(1100, 823);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, QColor::fromRgba(0xFF212429));
+    window.setPalette(palette);
+    window.setAutoFillBackground(true);
+    stack->resize(window.size());
+    navigatorKey().push(new Home(false, container), QStringLiteral("/home"));
+    ASSERT_TRUE(settingsWaitFor([&] { return !classes->instruments->empty(); }));
+
+    SettingsDialog *dialog = open();
+    QTest::qWait(200);
+    const QImage image = window.grab().toImage();
+    EXPECT_FALSE(image.isNull());
+    image.save(QStringLiteral(CADRO_BUILD_DIR "/settings_dialog.png"));
+    content(dialog)->findChild<QTabWidget *>()->setCurrentIndex(1);
+    QTest::qWait(100);
+    window.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/settings_module.png"));
+    content(dialog)->findChild<SettingsCheckbox *>(QStringLiteral("Strip Silence"))
+        ->findChild<QToolButton *>(QStringLiteral("settingsGear"))
+        ->click();
+    QTest::qWait(100);
+    window.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/settings_strip_silence.png"));
+
+    navigatorKey().reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    setTimeScale(1);
+    homeServices() = real;
+}

@@ -1,0 +1,391 @@
+#include "ui/shell/deep_links.h"
+
+#include "core/app_container.h"
+#include "core/async.h"
+#include "daw/local_server_repository.h"
+#include "daw/manager_repository.h"
+#include "platform/backend_client.h"
+#include "platform/deep_link_source.h"
+#include "platform/platform.h"
+#include "platform/preferences.h"
+#include "platform/samply_token.h"
+#include "state/providers.h"
+#include "state/samply_projects.h"
+#include "state/utility_states.h"
+#include "support/fake_platform.h"
+#include "support/fake_process_runner.h"
+#include "support/fake_window.h"
+#include "support/log_capture.h"
+#include "support/standin_process.h"
+#include "support/test_support.h"
+#include "ui/import/home_state.h"
+#include "ui/shell/navigator.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace cadro;
+using namespace cadro::test;
+
+namespace {
+
+const QString linkEmail = QStringLiteral("links@cadro.app");
+const QString linkPassword = QStringLiteral("Pw-l1nks!");
+const QString linkAnonKey = QStringLiteral("anon-deep-links-test");
+
+bool linkWaitFor(const std::function<bool()> &condition)
+{
+    return QTest::qWaitFor(condition, 10000);
+}
+
+QStringList linkScreenNames()
+{
+    QStringList names;
+    for (const QPointer<QWidget> &screen : navigatorKey().screens())
+        names.append(screen ? screen->objectName() : QStringLiteral("<gone>"));
+    return names;
+}
+
+QDialog *linkDialog()
+{
+    for (QDialog *dialog : navigatorKey().openDialogs()) {
+        if (dialog->objectName() == QStringLiteral("deepLinkDialog"))
+            return dialog;
+    }
+    return nullptr;
+}
+
+class DeepLinksTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setTimeScale(0.001);
+        platform().setProcessRunner(processes);
+        platform().setCredentialStore(credentials);
+        platform().setWindowManager(std::make_shared<FakeWindowManager>(calls));
+        platform().setHotKeyManager(std::make_shared<FakeHotKeyManager>(calls));
+        platform().setUrlLauncher(std::make_shared<RecordingUrlLauncher>());
+        platform().setAnalytics(std::make_shared<RecordingAnalytics>());
+        _realHome = homeServices();
+        homeServices() = HomeServices{
+            [](AppContainer &) -> QCoro::Task<QString> { co_return QStringLiteral("error"); },
+            [](ScreenContext, AppContainer &) -> QCoro::Task<> { co_return; },
+            []() -> QCoro::Task<> { co_return; },
+        };
+        // Nothing listens for the companion programs: what reaches them fails at once.
+        preferences.store().setInt(QString::fromLatin1(managerPortKey), freePort());
+        preferences.store().setInt(QString::fromLatin1(companionServerPortKey), freePort());
+        UtilityStates &states = appContainer().read(utilityStatesProvider);
+        states.isBusy = false;
+        states.onboardingPending = false;
+        states.currentModule = QStringLiteral("Import");
+        states.currentDaw = QStringLiteral("Pro Tools");
+        _realHooks = deepLinkHooks();
+        deepLinkHooks().refreshSamplyProjects = [this] { ++refreshes; };
+        deepLinkHooks().exitProcess = [this](int code) { exits.append(code); };
+
+        navigatorKey().attach(&stack);
+        stack.resize(900, 700);
+        stack.show();
+        auto *bottom = new QWidget;
+        bottom->setObjectName(QStringLiteral("bottom"));
+        navigatorKey().push(bottom, QStringLiteral("/"));
+
+        sim = startBackendSim(folder.file(QStringLiteral("backend.sqlite")), linkAnonKey, linkEmail, linkPassword,
+                              {QStringLiteral("--metadata"), QStringLiteral(R"({"onboarding_v1": true})")});
+        auto client = std::make_shared<BackendClient>(*credentials);
+        client->setup(sim->address(), linkAnonKey);
+        platform().setBackend(client);
+    }
+
+    void TearDown() override
+    {
+        deepLinkHooks() = _realHooks;
+        navigatorKey().reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        homeServices() = _realHome;
+        appContainer().read(utilityStatesProvider).isBusy = false;
+        setTimeScale(1);
+    }
+
+    void signIn() { run(platform().backend().signInWithPassword(linkEmail, linkPassword)); }
+
+    // Handles the link as the subscription does: a failure goes to the uncaught-error handler.
+    void handle(const QString &link)
+    {
+        bool done = false;
+        detach(
+            [](QString text, bool &finished) -> QCoro::Task<> {
+                try {
+                    co_await handleDeepLink(text, appContainer());
+                } catch (...) {
+                    finished = true;
+                    throw;
+                }
+                finished = true;
+            }(link, done));
+        ASSERT_TRUE(linkWaitFor([&] { return done; })) << link.toStdString();
+        QCoreApplication::processEvents();
+    }
+
+    TempFolder folder;
+    ScopedPreferences preferences;
+    LogCapture log;
+    CallLog calls = std::make_shared<QStringList>();
+    std::unique_ptr<StandinProcess> sim;
+    std::shared_ptr<InMemoryCredentialStore> credentials = std::make_shared<InMemoryCredentialStore>();
+    std::shared_ptr<FakeProcessRunner> processes = std::make_shared<FakeProcessRunner>();
+    QStackedWidget stack;
+    int refreshes = 0;
+    QList<int> exits;
+
+private:
+    HomeServices _realHome;
+    DeepLinkHooks _realHooks;
+};
+
+TEST(DeepLinkText, IsWhatFollowsTheFirstSeparatorUpToASecondOne)
+{
+    EXPECT_EQ(deepLinkText(QStringLiteral("cadro://route?name=import")), QStringLiteral("route?name=import"));
+    EXPECT_EQ(deepLinkText(QStringLiteral("https://cadro.app/dialog?x=https://y")), QStringLiteral("cadro.app/dialog?x=https"));
+    EXPECT_THROW(deepLinkText(QStringLiteral("cadro:route")), std::runtime_error);
+    EXPECT_THROW(deepLinkText(QString()), std::runtime_error);
+}
+
+// What a link leaves on the navigation stack and on the shared flags.
+struct LinkNavigationCase
+{
+    const char *name;
+    const char *link;
+    bool signedIn;
+    bool busy;
+    QStringList screens;
+    const char *module;
+    bool windowShown;
+};
+
+TEST_F(DeepLinksTest, EachWordOpensItsScreenOrNothing)
+{
+    const QString bottom = QStringLiteral("bottom");
+    const QList<LinkNavigationCase> cases{
+        {"route import, signed in", "cadro://route?name=import", true, false, {bottom, QStringLiteral("Home")}, "Import", true},
+        {"route export, signed in", "cadro://route?name=export", true, false, {bottom, QStringLiteral("ExportMain")}, "Export",
+         true},
+        {"route with another name", "cadro://route?name=settings", true, false, {bottom}, "Import", false},
+        {"route before sign-in", "cadro://route?name=export", false, false, {bottom}, "Import", false},
+        {"busy drops the link", "cadro://route?name=export", true, true, {bottom}, "Import", false},
+        {"signin without a token", "cadro://signin", false, false, {bottom}, "Import", false},
+        {"signin with an empty token", "cadro://signin?token=", false, false, {bottom}, "Import", false},
+        {"onboarding", "cadro://functions?name=onboarding", true, false, {bottom, QStringLiteral("Onboarding")}, "Import",
+         false},
+        {"functions with an unknown name", "cadro://functions?name=reboot", true, false, {bottom}, "Import", false},
+        {"logout leaves only the sign-in screen", "cadro://functions?name=logout", true, false, {QStringLiteral("Login")},
+         "Import", false},
+    };
+    for (const LinkNavigationCase &test : cases) {
+        SCOPED_TRACE(test.name);
+        navigatorKey().reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        navigatorKey().attach(&stack);
+        auto *first = new QWidget;
+        first->setObjectName(bottom);
+        navigatorKey().push(first, QStringLiteral("/"));
+        calls->clear();
+        if (test.signedIn && !platform().backend().currentSession())
+            signIn();
+        if (!test.signedIn && platform().backend().currentSession())
+            run(platform().backend().signOut());
+        UtilityStates &states = appContainer().read(utilityStatesProvider);
+        states.currentModule = QStringLiteral("Import");
+        states.isBusy = test.busy;
+
+        handle(QString::fromLatin1(test.link));
+
+        EXPECT_EQ(linkScreenNames(), test.screens);
+        EXPECT_EQ(states.currentModule, QString::fromLatin1(test.module));
+        EXPECT_EQ(calls->contains(QStringLiteral("window.show")), test.windowShown);
+        states.isBusy = false;
+    }
+    EXPECT_EQ(log.lines().filter(QStringLiteral("Uncaught error")), QStringList());
+    EXPECT_TRUE(exits.isEmpty());
+}
+
+TEST_F(DeepLinksTest, LogoutSignsOutOfTheBackEnd)
+{
+    signIn();
+    handle(QStringLiteral("cadro://functions?name=logout"));
+    EXPECT_FALSE(platform().backend().currentSession().has_value());
+    EXPECT_EQ(navigatorKey().depth(), 1);
+}
+
+TEST_F(DeepLinksTest, SigninWithATokenOpensTheSignInScreenOnTop)
+{
+    handle(QStringLiteral("cadro://signin?token=refresh-abc"));
+    EXPECT_EQ(linkScreenNames(), (QStringList{QStringLiteral("bottom"), QStringLiteral("Login")}));
+}
+
+TEST_F(DeepLinksTest, SamplyStoresTheTokenInTheCredentialStoreAndNeverLogsIt)
+{
+    const QString token = QStringLiteral("sam-T0ken-9f8e7d");
+    handle(QStringLiteral("cadro://samply?token=") + token);
+    EXPECT_EQ(credentials->entries.value(QString::fromLatin1(samplyTokenKey)), token);
+    EXPECT_FALSE(preferences.store().contains(QString::fromLatin1(samplyTokenKey)));
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_TRUE(log.has(QStringLiteral("Samply projects list refreshed.")));
+    EXPECT_TRUE(log.lines().filter(token).isEmpty()) << log.dump();
+
+    // Without a token the stored one is cleared.
+    handle(QStringLiteral("cadro://samply"));
+    EXPECT_FALSE(credentials->entries.contains(QString::fromLatin1(samplyTokenKey)));
+    EXPECT_EQ(run(readSamplyToken()), QString());
+    EXPECT_EQ(refreshes, 2);
+}
+
+TEST_F(DeepLinksTest, ATokenLeftInThePreferenceStoreMovesToTheCredentialStoreOnce)
+{
+    preferences.store().setString(QString::fromLatin1(samplyTokenKey), QStringLiteral("old-token"));
+    EXPECT_EQ(run(readSamplyToken()), QStringLiteral("old-token"));
+    EXPECT_EQ(credentials->entries.value(QString::fromLatin1(samplyTokenKey)), QStringLiteral("old-token"));
+    EXPECT_FALSE(preferences.store().contains(QString::fromLatin1(samplyTokenKey)));
+    EXPECT_EQ(run(readSamplyToken()), QStringLiteral("old-token"));
+}
+
+namespace {
+
+// A desktop without a Secret Service: nothing is kept, writes say so.
+class NoSecretServiceStore : public CredentialStore
+{
+public:
+    QCoro::Task<std::optional<QString>> read(QString) override { co_return std::nullopt; }
+    QCoro::Task<> write(QString, QString) override { throw CredentialStoreUnavailable(); }
+    QCoro::Task<> remove(QString) override { co_return; }
+};
+
+} // namespace
+
+TEST_F(DeepLinksTest, WithoutASecretServiceTheSamplyTokenIsKeptForThisRunOnly)
+{
+    platform().setCredentialStore(std::make_shared<NoSecretServiceStore>());
+    const QString token = QStringLiteral("sam-run-only-5c4b");
+    handle(QStringLiteral("cadro://samply?token=") + token);
+    // The picker reads it, then the bounce page: each read finds it.
+    EXPECT_EQ(run(readSamplyToken()), token);
+    EXPECT_EQ(run(readSamplyToken()), token);
+    EXPECT_FALSE(preferences.store().contains(QString::fromLatin1(samplyTokenKey)));
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_TRUE(log.lines().filter(token).isEmpty()) << log.dump();
+
+    // Signing out of Samply forgets it.
+    run(writeSamplyToken(QString()));
+    EXPECT_EQ(run(readSamplyToken()), QString());
+
+    // A token an older version left in the file stays there for the next run.
+    preferences.store().setString(QString::fromLatin1(samplyTokenKey), QStringLiteral("old-token"));
+    EXPECT_EQ(run(readSamplyToken()), QStringLiteral("old-token"));
+    EXPECT_EQ(preferences.store().getString(QString::fromLatin1(samplyTokenKey)), QStringLiteral("old-token"));
+    run(writeSamplyToken(QString()));
+    platform().setCredentialStore(credentials);
+}
+
+TEST_F(DeepLinksTest, TwoWordsInOneLinkRunBothInOrder)
+{
+    handle(QStringLiteral("cadro://samply/signin?token=both-words"));
+    EXPECT_EQ(credentials->entries.value(QString::fromLatin1(samplyTokenKey)), QStringLiteral("both-words"));
+    EXPECT_EQ(linkScreenNames(), (QStringList{QStringLiteral("bottom"), QStringLiteral("Login")}));
+
+    // A dialog whose message holds "route" routes too.
+    signIn();
+    handle(QStringLiteral("cadro://dialog?title=Hi&message=route+name&name=export"));
+    EXPECT_EQ(navigatorKey().current()->objectName(), QStringLiteral("ExportMain"));
+    ASSERT_NE(linkDialog(), nullptr);
+}
+
+TEST_F(DeepLinksTest, QuitExitsAtOnceUnlessBusy)
+{
+    appContainer().read(utilityStatesProvider).isBusy = true;
+    handle(QStringLiteral("cadro://functions?name=quit"));
+    EXPECT_TRUE(exits.isEmpty());
+    appContainer().read(utilityStatesProvider).isBusy = false;
+    handle(QStringLiteral("cadro://functions?name=quit"));
+    EXPECT_EQ(exits, QList<int>{0});
+}
+
+TEST_F(DeepLinksTest, DialogShowsTitleAndMessageAsPlainText)
+{
+    handle(QStringLiteral("cadro://dialog?title=%3Cb%3EBold%3C%2Fb%3E&message=%3Cimg+src%3Dx%3E+and+more"));
+    QDialog *dialog = linkDialog();
+    ASSERT_NE(dialog, nullptr);
+    auto *title = dialog->findChild<QLabel *>(QStringLiteral("deepLinkDialogTitle"));
+    auto *message = dialog->findChild<QLabel *>(QStringLiteral("deepLinkDialogMessage"));
+    ASSERT_TRUE(title && message);
+    EXPECT_EQ(title->text(), QStringLiteral("<b>Bold</b>"));
+    EXPECT_EQ(title->textFormat(), Qt::PlainText);
+    EXPECT_EQ(message->text(), QStringLiteral("<img src=x> and more"));
+    EXPECT_EQ(message->textFormat(), Qt::PlainText);
+    auto *close = dialog->findChild<QAbstractButton *>();
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->text(), QStringLiteral("Close"));
+    close->click();
+    EXPECT_TRUE(linkWaitFor([] { return linkDialog() == nullptr; }));
+}
+
+TEST_F(DeepLinksTest, ALinkWithoutSeparatorFailsIntoTheUncaughtHandler)
+{
+    handle(QStringLiteral("cadro:dialog?title=x"));
+    EXPECT_TRUE(log.hasPrefix(QStringLiteral("Uncaught error: ")));
+    EXPECT_EQ(linkDialog(), nullptr);
+}
+
+TEST_F(DeepLinksTest, AFailingActionEndsTheLinksLaterWords)
+{
+    // Logic Pro's strip silence goes to the companion server, which does not answer here.
+    appContainer().read(utilityStatesProvider).currentDaw = QStringLiteral("Logic Pro");
+    handle(QStringLiteral("cadro://functions/dialog?name=stripSilence&title=T&message=M"));
+    EXPECT_TRUE(log.hasPrefix(QStringLiteral("Uncaught error: "))) << log.dump();
+    EXPECT_EQ(linkDialog(), nullptr);
+}
+
+TEST_F(DeepLinksTest, TheSubscriptionTakesEarlierLinksThenNewOnes)
+{
+    DeepLinkSource source;
+    source.deliver(QStringLiteral("cadro://functions?name=onboarding"));
+    {
+        DeepLinkSubscription subscription(source, appContainer());
+        ASSERT_TRUE(linkWaitFor([] { return navigatorKey().current()->objectName() == QStringLiteral("Onboarding"); }));
+        source.deliver(QStringLiteral("cadro://functions?name=quit"));
+        ASSERT_TRUE(linkWaitFor([this] { return !exits.isEmpty(); }));
+    }
+    // Cancelled: a later link stays pending for the next subscriber.
+    source.deliver(QStringLiteral("cadro://functions?name=quit"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(exits.size(), 1);
+    EXPECT_EQ(source.takePending().size(), 1);
+}
+
+} // namespace
+
+TEST(DeepLinkHooks, SamplyLink_RereadsTheAppsWatchedProjectLists)
+{
+    SamplyProjects &projects = appContainer().read(samplyProjectsProvider);
+    QStringList reads;
+    projects.setLoader([&reads](QString token) -> QCoro::Task<Json> {
+        reads << token;
+        co_return Json::array();
+    });
+    QObject watcher;
+    projects.watch(QStringLiteral("t"), &watcher);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reads.size() == 1; }, 10000));
+
+    deepLinkHooks().refreshSamplyProjects();
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reads.size() == 2; }, 10000));
+    EXPECT_EQ(reads, (QStringList{"t", "t"}));
+    projects.setLoader({});
+}

@@ -1,0 +1,148 @@
+#include "ui/shell/navigator.h"
+
+#include "core/async.h"
+#include "support/log_capture.h"
+#include "support/test_support.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace cadro;
+
+namespace {
+
+class NavigatorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        navigator.attach(&stack);
+        navigator.setObserver([this](const QString &name) { observed << name; });
+        stack.resize(771, 823);
+    }
+
+    QStackedWidget stack;
+    Navigator navigator;
+    QStringList observed;
+};
+
+TEST_F(NavigatorTest, PushPopReplaceAndClear_KeepTheStack)
+{
+    navigator.push(new QWidget, QStringLiteral("/"));
+    navigator.push(new QWidget);
+    auto *third = new QWidget;
+    navigator.push(third, QStringLiteral("export"));
+    EXPECT_EQ(navigator.depth(), 3);
+    EXPECT_EQ(stack.currentWidget(), third);
+
+    EXPECT_TRUE(navigator.pop());
+    navigator.replace(new QWidget, QStringLiteral("routing"));
+    EXPECT_EQ(navigator.routeNames(), (QStringList{"/", "routing"}));
+
+    auto *home = new QWidget;
+    navigator.pushAndClear(home, QStringLiteral("home"));
+    EXPECT_EQ(navigator.routeNames(), QStringList{"home"});
+    EXPECT_FALSE(navigator.pop()) << "the last screen stays";
+    EXPECT_EQ(stack.currentWidget(), home);
+    // Unnamed routes are not reported.
+    EXPECT_EQ(observed, (QStringList{"/", "", "export", "", "routing", "home"}));
+}
+
+TEST_F(NavigatorTest, Dialog_IsAwaitedWithoutANestedLoop)
+{
+    navigator.push(new QWidget);
+    auto *dialog = new QDialog;
+    QTimer::singleShot(10, dialog, [&] {
+        EXPECT_EQ(navigator.openDialogs(), QList<QDialog *>{dialog});
+        dialog->done(7);
+    });
+    EXPECT_EQ(test::run(navigator.showDialog(dialog)), 7);
+    EXPECT_TRUE(navigator.openDialogs().isEmpty());
+
+    // Finished twice before the wait resumes (a reject was already queued): the first counts and
+    // the second resumes nothing; a dialog deleted unfinished counts as rejected.
+    auto *twice = new QDialog;
+    QTimer::singleShot(10, twice, [twice] {
+        twice->done(3);
+        twice->reject();
+    });
+    EXPECT_EQ(test::run(navigator.showDialog(twice)), 3);
+    QTest::qWait(20);
+    auto *gone = new QDialog;
+    QTimer::singleShot(10, gone, [gone] { delete gone; });
+    EXPECT_EQ(test::run(navigator.showDialog(gone)), int(QDialog::Rejected));
+}
+
+TEST_F(NavigatorTest, SnackBar_HasTheCallersColourAndGoesAfterItsDuration)
+{
+    stack.show();
+    navigator.showSnackBar(QStringLiteral("Saved"), QColor(Qt::red), std::chrono::milliseconds(30));
+    QPointer<QWidget> bar = navigator.snackBar();
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(bar->styleSheet().contains(QStringLiteral("#ffff0000")));
+    EXPECT_EQ(bar->findChild<QLabel *>()->text(), QStringLiteral("Saved"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar.isNull(); }, 3000));
+}
+
+TEST_F(NavigatorTest, NamedScreen_PushedFreshAsAnUnnamedRouteAndAwaitableUntilClosed)
+{
+    test::LogCapture log;
+    navigator.push(new QWidget, QStringLiteral("/"));
+    int made = 0;
+    navigator.registerScreen(QStringLiteral("MultiImport"), [&made] {
+        ++made;
+        auto *screen = new QWidget;
+        screen->setObjectName(QStringLiteral("MultiImport"));
+        return screen;
+    });
+
+    QPointer<QWidget> first = navigator.pushNamed(QStringLiteral("MultiImport"));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(navigator.current(), first.data());
+    EXPECT_EQ(navigator.routeNames(), (QStringList{"/", ""})) << "no screen view for a lookup key";
+    EXPECT_EQ(observed, (QStringList{"/", ""}));
+
+    bool closed = false;
+    auto waiting = [](QPointer<QWidget> screen, bool *done) -> QCoro::Task<> {
+        co_await Navigator::closed(screen);
+        *done = true;
+    };
+    detach(waiting(first, &closed));
+    EXPECT_FALSE(closed);
+    QWidget *second = navigator.pushNamed(QStringLiteral("MultiImport"));
+    EXPECT_NE(second, first.data()) << "a fresh screen each time";
+    EXPECT_EQ(made, 2);
+    navigator.pop();
+    navigator.pop();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closed; }, 10000));
+    EXPECT_TRUE(first.isNull());
+    EXPECT_FALSE(log.hasPrefix(QStringLiteral("MultiImport is not available")));
+}
+
+TEST_F(NavigatorTest, UnknownName_LogsAndPushesNothing)
+{
+    test::LogCapture log;
+    navigator.push(new QWidget);
+    navigator.registerScreen(QStringLiteral("Gone"), [] { return new QWidget; });
+    navigator.registerScreen(QStringLiteral("Gone"), {});
+
+    for (const char *name : {"MultiImport", "Gone"}) {
+        EXPECT_EQ(navigator.pushNamed(QString::fromLatin1(name)), nullptr);
+        EXPECT_TRUE(log.has(QString::fromLatin1(name) + QStringLiteral(" is not available yet"))) << log.dump();
+    }
+    EXPECT_EQ(navigator.depth(), 1);
+    bool done = false;
+    auto waiting = [](bool *flag) -> QCoro::Task<> {
+        co_await Navigator::closed(nullptr);
+        *flag = true;
+    };
+    detach(waiting(&done));
+    EXPECT_TRUE(done) << "nothing to wait for";
+}
+
+} // namespace

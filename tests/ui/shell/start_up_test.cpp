@@ -1,0 +1,375 @@
+#include "ui/shell/start_up.h"
+
+#include "core/app_container.h"
+#include "core/async.h"
+#include "platform/backend_client.h"
+#include "platform/gui/qt_window_manager.h"
+#include "platform/platform.h"
+#include "platform/preferences.h"
+#include "state/providers.h"
+#include "support/fake_platform.h"
+#include "support/fake_window.h"
+#include "support/quiet_platform.h"
+#include "support/test_support.h"
+#include "ui/shell/my_app.h"
+#include "ui/shell/navigator.h"
+#include "ui/shell/panel_overlay.h"
+#include "ui/shell/start_up_steps.h"
+
+#include <QMainWindow>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace cadro;
+using namespace cadro::test;
+
+namespace {
+
+QCoro::Task<> record(CallLog log, QString call)
+{
+    log->append(call);
+    co_return;
+}
+
+QCoro::Task<> refuse(CallLog log, QString call)
+{
+    log->append(call);
+    throw std::runtime_error("System Events refused");
+    co_return;
+}
+
+// Every entry records its name and completes; the Accessibility check finds access refused
+// and only opens the settings pane.
+StartUpSteps recordingSteps(CallLog log)
+{
+    const auto recording = [log](const char *call) -> StartUpStep {
+        return [log, name = QString::fromLatin1(call)] { return record(log, name); };
+    };
+    StartUpSteps steps;
+    steps.requestAutomationPermissions = recording("steps.requestAutomationPermissions");
+    steps.requestAssistiveAccess = recording("steps.requestAssistiveAccess");
+    steps.checkAccessibilityPermissions = recording("steps.checkAccessibilityPermissions");
+    steps.runUpdater = recording("steps.runUpdater");
+    steps.initLocalServer = recording("steps.initLocalServer");
+    steps.managerKeepAlive = recording("steps.managerKeepAlive");
+    steps.restartLocalServer = recording("steps.restartLocalServer");
+    steps.initDeepLinks = [log](DeepLinkSource &) { log->append(QStringLiteral("steps.initDeepLinks")); };
+    steps.cancelDeepLinks = [log] { log->append(QStringLiteral("steps.cancelDeepLinks")); };
+    steps.createHome = [log] {
+        log->append(QStringLiteral("steps.createHome"));
+        return new QWidget;
+    };
+    return steps;
+}
+
+class LoggingAnalytics : public RecordingAnalytics
+{
+public:
+    explicit LoggingAnalytics(CallLog log)
+        : _log(std::move(log))
+    {
+    }
+    void setup(AnalyticsOptions given) override
+    {
+        _log->append(QStringLiteral("analytics.setup"));
+        RecordingAnalytics::setup(given);
+    }
+
+private:
+    CallLog _log;
+};
+
+class LoggingCredentials : public InMemoryCredentialStore
+{
+public:
+    explicit LoggingCredentials(CallLog log)
+        : _log(std::move(log))
+    {
+    }
+    QCoro::Task<std::optional<QString>> read(QString key) override
+    {
+        _log->append(QStringLiteral("credentials.read"));
+        co_return co_await InMemoryCredentialStore::read(key);
+    }
+
+private:
+    CallLog _log;
+};
+
+class StartUpTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        navigatorKey().reset();
+        prefsFile = folder.file(QStringLiteral("prefs.ini"));
+        install();
+    }
+    void TearDown() override
+    {
+        // The root screen lives in the window; it goes while the facilities it releases are there.
+        window.reset();
+        platform().setWindowManager(nullptr);
+        navigatorKey().reset();
+    }
+
+    // A fresh set of facilities over the same preference file: a new run of the app.
+    void install()
+    {
+        log->clear();
+        window = std::make_shared<FakeWindowManager>(log);
+        hotKeys = std::make_shared<FakeHotKeyManager>(log);
+        analytics = std::make_shared<LoggingAnalytics>(log);
+        platform().setWindowManager(window);
+        platform().setHotKeyManager(hotKeys);
+        platform().setDesktopNotifier(std::make_shared<FakeDesktopNotifier>(log));
+        platform().setAnalytics(analytics);
+        installBackend(std::make_shared<LoggingCredentials>(log));
+        platform().setPreferences(std::make_shared<Preferences>(prefsFile));
+        steps = recordingSteps(log);
+    }
+
+    TempFolder folder;
+    QString prefsFile;
+    CallLog log = std::make_shared<QStringList>();
+    std::shared_ptr<FakeWindowManager> window;
+    std::shared_ptr<FakeHotKeyManager> hotKeys;
+    std::shared_ptr<LoggingAnalytics> analytics;
+    StartUpSteps steps;
+};
+
+TEST_F(StartUpTest, FirstRun_StepsInOrderWithTheAccessibilityCheck)
+{
+    run(startUp(steps));
+
+    const QStringList expected{
+        "window.ensureInitialized",
+        "hotkeys.unregisterAll",
+        "analytics.setup",
+        "credentials.read",
+        "steps.runUpdater",
+        "notifications.setup(Cadro)",
+        "window.waitUntilReadyToShow",
+        "window.show",
+        "window.focus",
+        "steps.requestAutomationPermissions",
+        "steps.requestAssistiveAccess",
+        "steps.checkAccessibilityPermissions",
+        // The root screen
+        "steps.createHome",
+        "steps.initLocalServer",
+        "steps.managerKeepAlive",
+        "hotkeys.register(" + MyApp::quitHotKeyId + ")",
+        "hotkeys.register(" + MyApp::killSwitchHotKeyId + ")",
+        "window.setPreventClose(true)",
+        "window.focus",
+        "window.center",
+        "window.show",
+        "steps.initDeepLinks",
+        "window.setContent",
+    };
+    EXPECT_EQ(*log, expected) << log->join(", ").toStdString();
+    EXPECT_EQ(platform().preferences().getBool(QStringLiteral("accessibility")), true);
+    EXPECT_EQ(window->options.size, QSize(771, 823));
+    EXPECT_EQ(window->options.minimumSize, QSize(771, 823));
+    EXPECT_TRUE(analytics->options.debug);
+    EXPECT_EQ(analytics->options.flushAt, 1);
+    EXPECT_FALSE(analytics->options.sessionReplay);
+    EXPECT_FALSE(analytics->options.captureApplicationLifecycleEvents);
+}
+
+TEST_F(StartUpTest, SecondRun_SkipsTheAccessibilityCheck)
+{
+    run(startUp(steps));
+    install();
+
+    run(startUp(steps));
+
+    EXPECT_FALSE(log->contains("steps.checkAccessibilityPermissions"));
+    EXPECT_TRUE(log->contains("steps.requestAssistiveAccess"));
+    EXPECT_TRUE(log->contains("window.setContent"));
+}
+
+TEST_F(StartUpTest, StoreThatCannotBeWritten_StillShowsTheRootScreen)
+{
+    prefsFile = unwritableStorePath(folder);
+    install();
+    run(startUp(steps));
+    EXPECT_TRUE(log->contains("steps.checkAccessibilityPermissions"));
+    EXPECT_TRUE(log->contains("window.setContent"));
+}
+
+TEST_F(StartUpTest, FailingAwaitedStep_StopsTheStartUpThere)
+{
+    steps.requestAutomationPermissions = [log = log] {
+        return refuse(log, QStringLiteral("steps.requestAutomationPermissions"));
+    };
+    EXPECT_EQ(failureOf(startUp(steps)), QStringLiteral("System Events refused"));
+    EXPECT_FALSE(log->contains("steps.requestAssistiveAccess"));
+    EXPECT_FALSE(log->contains("window.setContent"));
+    EXPECT_FALSE(platform().preferences().contains(QStringLiteral("accessibility")));
+}
+
+TEST_F(StartUpTest, PeerSettings_ComeFromThePreferenceStore)
+{
+    platform().preferences().setString(QStringLiteral("settings/analyticsHost"), QStringLiteral("http://127.0.0.1:9"));
+    platform().preferences().setString(QStringLiteral("settings/analyticsKey"), QStringLiteral("phc_1"));
+    run(startUp(steps));
+    EXPECT_EQ(analytics->options.host, QStringLiteral("http://127.0.0.1:9"));
+    EXPECT_EQ(analytics->options.projectKey, QStringLiteral("phc_1"));
+}
+
+TEST_F(StartUpTest, Root_ReportsTheInitialRouteAsRoot)
+{
+    run(startUp(steps));
+    ASSERT_FALSE(analytics->calls.empty());
+    const auto &last = analytics->calls.back();
+    EXPECT_EQ(last.kind, "screen");
+    EXPECT_EQ(last.name, "root ('/')");
+    EXPECT_EQ(navigatorKey().routeNames(), QStringList{"/"});
+}
+
+TEST_F(StartUpTest, CloseRequest_HidesAndRebuildsAndRestoreShowsAgain)
+{
+    run(startUp(steps));
+    auto *root = qobject_cast<MyApp *>(window->content.data());
+    ASSERT_NE(root, nullptr);
+    ASSERT_TRUE(window->visible);
+    const int before = root->rebuilds();
+
+    run(window->close());
+    EXPECT_FALSE(window->visible);
+    EXPECT_FALSE(window->destroyed);
+    EXPECT_GT(root->rebuilds(), before);
+
+    emit window->restored();
+    EXPECT_TRUE(window->visible);
+}
+
+TEST_F(StartUpTest, Root_FloatsTheOverlayPanelsOverItsScreens)
+{
+    run(startUp(steps));
+    auto *root = qobject_cast<MyApp *>(window->content.data());
+    ASSERT_NE(root, nullptr);
+    auto *overlay = root->findChild<PanelOverlay *>();
+    ASSERT_NE(overlay, nullptr);
+
+    OverlayPanels &panels = appContainer().read(overlayPanelsProvider);
+    const OverlayPanel::Id id = panels.insert(OverlayPanel{});
+    EXPECT_NE(overlay->panelWidget(id), nullptr);
+    panels.remove(id);
+}
+
+TEST_F(StartUpTest, QuitHotKey_EndsDespiteClosePrevention)
+{
+    run(startUp(steps));
+    log->clear();
+
+    run(hotKeys->press(MyApp::quitHotKeyId));
+
+    EXPECT_EQ(*log, (QStringList{"window.setPreventClose(false)", "window.close", "window.destroy"}));
+    EXPECT_TRUE(window->destroyed);
+}
+
+TEST_F(StartUpTest, HotKeys_CmdQAndCmdCtrlF)
+{
+    run(startUp(steps));
+    const HotKey quit = hotKeys->keys.at(MyApp::quitHotKeyId).first;
+    EXPECT_EQ(quit.key, Qt::Key_Q);
+    EXPECT_EQ(quit.modifiers, Qt::ControlModifier);
+    EXPECT_EQ(quit.scope, HotKeyScope::inapp);
+    const HotKey kill = hotKeys->keys.at(MyApp::killSwitchHotKeyId).first;
+    EXPECT_EQ(kill.key, Qt::Key_F);
+    EXPECT_EQ(kill.modifiers, Qt::ControlModifier | Qt::MetaModifier);
+
+    run(hotKeys->press(MyApp::killSwitchHotKeyId));
+    EXPECT_TRUE(log->contains("steps.restartLocalServer"));
+}
+
+TEST_F(StartUpTest, RootDisposed_ReleasesHotKeysAndDeepLinks)
+{
+    run(startUp(steps));
+    window->setContent(nullptr);
+    EXPECT_TRUE(hotKeys->keys.empty());
+    EXPECT_TRUE(log->contains("steps.cancelDeepLinks"));
+}
+
+TEST_F(StartUpTest, Root_KeepsItsStepsAfterWhoeverGaveThemIsGone)
+{
+    run(startUp(recordingSteps(log)));
+    run(hotKeys->press(MyApp::killSwitchHotKeyId));
+    EXPECT_TRUE(log->contains("steps.restartLocalServer"));
+    window->setContent(nullptr);
+    EXPECT_TRUE(log->contains("steps.cancelDeepLinks"));
+}
+
+TEST(UncaughtErrors, TaskNobodyAwaits_IsLoggedAndTheAppGoesOn)
+{
+    MessageCapture console;
+    detach([]() -> QCoro::Task<> {
+        co_await delay(std::chrono::milliseconds(1));
+        throw std::runtime_error("boom in the background");
+    }());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return console.contains(QStringLiteral("Uncaught error: ")); }, 5000));
+    EXPECT_TRUE(console.contains(QStringLiteral("Uncaught error: boom in the background\n")));
+}
+
+TEST(StartUpStepsTest, UnfilledEntries_SayTheyAreNotAvailableYet)
+{
+    struct Case
+    {
+        StartUpStep StartUpSteps::*entry;
+        const char *line;
+    };
+    const Case cases[] = {
+        {&StartUpSteps::requestAutomationPermissions, "requestAutomationPermissions: not available yet"},
+        {&StartUpSteps::requestAssistiveAccess, "requestAssistiveAccess: not available yet"},
+        {&StartUpSteps::checkAccessibilityPermissions, "checkAccessibilityPermissions: not available yet"},
+        {&StartUpSteps::runUpdater, "updater: not available yet"},
+        {&StartUpSteps::initLocalServer, "initLocalServer: not available yet"},
+        {&StartUpSteps::restartLocalServer, "restart of the local server: not available yet"},
+        {&StartUpSteps::managerKeepAlive, "managerCadroManager: not available yet"},
+    };
+    StartUpSteps pending;
+    for (const Case &c : cases) {
+        MessageCapture console;
+        run((pending.*c.entry)());
+        EXPECT_TRUE(console.contains(QString::fromLatin1(c.line))) << c.line;
+    }
+
+    MessageCapture console;
+    pending.initDeepLinks(platform().deepLinks());
+    EXPECT_TRUE(console.contains(QStringLiteral("initDeepLinks: not available yet")));
+    std::unique_ptr<QWidget> home(pending.createHome());
+    EXPECT_EQ(home->objectName(), QStringLiteral("emptyHome"));
+}
+
+TEST(QtWindowManagerTest, Options_SetTheMinimumSizeAndCloseOnlyHidesWhilePrevented)
+{
+    QMainWindow mainWindow;
+    QtWindowManager manager(&mainWindow);
+    manager.ensureInitialized();
+    run(manager.waitUntilReadyToShow(mainWindowOptions()));
+    run(manager.show());
+    EXPECT_EQ(mainWindow.minimumSize(), QSize(771, 823));
+    EXPECT_EQ(mainWindow.size(), QSize(771, 823));
+    mainWindow.resize(500, 500);
+    EXPECT_EQ(mainWindow.size(), QSize(771, 823));
+
+    int closeRequests = 0;
+    QObject::connect(&manager, &WindowManager::closeRequested, [&] { ++closeRequests; });
+    run(manager.setPreventClose(true));
+    EXPECT_FALSE(mainWindow.close());
+    EXPECT_EQ(closeRequests, 1);
+    EXPECT_TRUE(mainWindow.isVisible());
+
+    run(manager.setPreventClose(false));
+    EXPECT_TRUE(mainWindow.close());
+    EXPECT_EQ(closeRequests, 1);
+}
+
+} // namespace
