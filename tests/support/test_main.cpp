@@ -1,5 +1,7 @@
 #include "platform/platform.h"
 #include "support/quiet_platform.h"
+#include "ui/shell/navigator.h"
+#include "ui/shell/routes.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
@@ -13,12 +15,17 @@
 namespace {
 
 /**
- * Gives every test a fresh quiet platform and fails a test that asked for a facility
- * nobody installed, also where the ask sat in a detached task that only logged the error.
+ * Gives every test a fresh quiet platform and the app's named screens (a test may replace one),
+ * and fails a test that asked for a facility nobody installed, also where the ask sat in a
+ * detached task that only logged the error.
  */
 class StrictPlatformListener : public ::testing::EmptyTestEventListener
 {
-    void OnTestStart(const ::testing::TestInfo &) override { cadro::test::installQuietPlatform(); }
+    void OnTestStart(const ::testing::TestInfo &) override
+    {
+        cadro::test::installQuietPlatform();
+        cadro::registerRoutes(cadro::navigatorKey());
+    }
 
     void OnTestEnd(const ::testing::TestInfo &) override
     {

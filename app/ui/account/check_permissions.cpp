@@ -1,11 +1,12 @@
+#include "core/app_container.h"
 #include "ui/account/check_permissions.h"
 
 #include "core/async.h"
 #include "platform/permissions.h"
 #include "ui/account/account_widgets.h"
-#include "ui/account/login.h"
 #include "ui/controls/cadro_text_button.h"
 #include "ui/shell/navigator.h"
+#include "ui/shell/routes.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -88,7 +89,7 @@ void CheckPermissions::rebuild()
         return;
     delete _continue;
     _continue = new CadroTextButton(
-        [] { navigatorKey().push(new Login(std::nullopt)); }, variant, Sizes::md,
+        [] { navigatorKey().pushNamed(QString::fromLatin1(loginScreen), appContainer()); }, variant, Sizes::md,
         QStringLiteral("Continue"), _continueHolder);
     _continue->setObjectName(QStringLiteral("continueButton"));
     _continueHolder->layout()->addWidget(_continue);

@@ -11,11 +11,10 @@
 #include "ui/account/check_permissions.h"
 #include "ui/account/check_update.h"
 #include "ui/account/onboarding.h"
-#include "ui/account/sign_up.h"
 #include "ui/controls/cadro_checkbox.h"
 #include "ui/controls/spinner.h"
 #include "ui/shell/navigator.h"
-#include "ui/shell/pending_workspace.h"
+#include "ui/shell/routes.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -131,7 +130,7 @@ void Login::buildForm()
     signUp->setObjectName(QStringLiteral("signUpButton"));
     signUp->setFlat(true);
     signUp->setStyleSheet(QStringLiteral("color: #FF4402; font-weight: 600; border: none;"));
-    connect(signUp, &QPushButton::clicked, this, [] { navigatorKey().replace(new SignUp); });
+    connect(signUp, &QPushButton::clicked, this, [] { navigatorKey().replaceNamed(QString::fromLatin1(signUpScreen), appContainer()); });
     column->addWidget(signUp);
     column->addStretch();
 }
@@ -156,7 +155,7 @@ QWidget *Login::makeContent(Content content)
     case Content::updateGate: return new CheckUpdate(_session.siliconLink, _session.intelLink);
     case Content::spinner: return makeSpinnerPage();
     case Content::onboarding: return new Onboarding;
-    case Content::home: return makeHome(false);
+    case Content::home: return navigatorKey().makeNamed(QString::fromLatin1(homeScreen), appContainer());
     case Content::form: break;
     }
     return nullptr;
@@ -239,7 +238,7 @@ void Login::goToHome()
 {
     Navigator &navigator = navigatorKey();
     if (navigator.current() == this)
-        navigator.replace(makeHome(false));
+        navigator.replaceNamed(QString::fromLatin1(homeScreen), appContainer());
 }
 
 void Login::_getSavedEmail()

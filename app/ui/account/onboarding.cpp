@@ -14,7 +14,7 @@
 #include "ui/controls/cadro_text_button.h"
 #include "ui/controls/spinner.h"
 #include "ui/shell/navigator.h"
-#include "ui/shell/pending_workspace.h"
+#include "ui/shell/routes.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -243,10 +243,10 @@ void Onboarding::finish()
     UtilityStates &states = appContainer().read(utilityStatesProvider);
     if (module == QStringLiteral("Export")) {
         states.setCurrentModule(QStringLiteral("Export"));
-        navigatorKey().pushAndClear(makeExportMain());
+        navigatorKey().pushNamedAndClear(QString::fromLatin1(exportMainScreen), appContainer());
     } else {
         states.setCurrentModule(QStringLiteral("Import"));
-        navigatorKey().pushAndClear(makeHome(false));
+        navigatorKey().pushNamedAndClear(QString::fromLatin1(homeScreen), appContainer());
     }
     console(QStringLiteral("Sending PostHog event: exit onboarding"));
     platform().analytics().capture(QStringLiteral("exit onboarding"),

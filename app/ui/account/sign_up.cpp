@@ -6,10 +6,10 @@
 #include "platform/launch_url.h"
 #include "state/providers.h"
 #include "ui/account/account_widgets.h"
-#include "ui/account/login.h"
 #include "ui/controls/cadro_checkbox.h"
 #include "ui/controls/spinner.h"
 #include "ui/shell/navigator.h"
+#include "ui/shell/routes.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -110,7 +110,7 @@ SignUp::SignUp(QWidget *parent)
     signIn->setObjectName(QStringLiteral("signInButton"));
     signIn->setFlat(true);
     signIn->setStyleSheet(QStringLiteral("color: #FF4402; font-weight: 600; border: none;"));
-    connect(signIn, &QPushButton::clicked, this, [] { navigatorKey().replace(new Login(std::nullopt)); });
+    connect(signIn, &QPushButton::clicked, this, [] { navigatorKey().replaceNamed(QString::fromLatin1(loginScreen), appContainer()); });
     column->addWidget(signIn);
     column->addStretch();
 
@@ -169,7 +169,7 @@ QCoro::Task<> SignUp::signUpWithEmail()
     co_await _register();
     qCInfo(lcApp).noquote() << QStringLiteral("registered");
     if (self && navigatorKey().current() == self)
-        navigatorKey().replace(new VerificatonScreen);
+        navigatorKey().replaceNamed(QString::fromLatin1(verificationScreen), appContainer());
 }
 
 VerificatonScreen::VerificatonScreen(QWidget *parent)
@@ -204,7 +204,7 @@ VerificatonScreen::VerificatonScreen(QWidget *parent)
     goToLogin->setSingleShot(true);
     connect(goToLogin, &QTimer::timeout, this, [this] {
         if (navigatorKey().current() == this)
-            navigatorKey().replace(new Login(std::nullopt));
+            navigatorKey().replaceNamed(QString::fromLatin1(loginScreen), appContainer());
     });
     goToLogin->start(scaled(std::chrono::seconds(30)));
 }

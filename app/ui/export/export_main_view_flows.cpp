@@ -3,11 +3,11 @@
 #include "daw/export_settings_storage.h"
 #include "state/providers.h"
 #include "ui/export/add_or_edit_print_dialog.h"
-#include "ui/export/export_main.h"
 #include "ui/export/print_settings_dialog.h"
 #include "ui/sessions/session_dialogs.h"
 #include "ui/settings/output_choosers.h"
 #include "ui/shell/navigator.h"
+#include "ui/shell/routes.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -88,7 +88,7 @@ void emptyExportWorkspace(AppContainer &container)
 
 void openFreshExportWorkspace(AppContainer &container, bool openAddPrintDialog)
 {
-    navigatorKey().push(new ExportMain(openAddPrintDialog, nullptr, nullptr, container));
+    navigatorKey().pushNamed(QString::fromLatin1(exportMainScreen), container, ExportMainArguments{openAddPrintDialog, nullptr, nullptr});
 }
 
 void createCustomPrint(QWidget *context, AppContainer &container)

@@ -10,10 +10,11 @@
 #include "platform/platform.h"
 #include "state/providers.h"
 #include "state/usage_reports.h"
-#include "ui/export/bounce_page.h"
 #include "ui/export/export_main.h"
+#include "ui/sessions/open_bounce_page.h"
 #include "ui/sessions/session_dialogs.h"
 #include "ui/shell/navigator.h"
+#include "ui/shell/routes.h"
 
 #include <QPointer>
 
@@ -136,7 +137,7 @@ QCoro::Task<> ExportQueueFlow::recall(CadroSessionExportRef entry)
     logInfo(QStringLiteral("DEBUG RECALL: Skipping provider clearing - ExportMain will handle state restoration"));
     logInfo(QStringLiteral("DEBUG RECALL: Recalled session has ") + shape(*copy));
     logInfo(QStringLiteral("DEBUG RECALL: About to navigate to ExportMain with %1 route outputs").arg(routes->size()));
-    navigatorKey().push(new ExportMain(false, copy, routes, ref));
+    navigatorKey().pushNamed(QString::fromLatin1(exportMainScreen), ref, ExportMainArguments{false, copy, routes});
     QPointer<SessionInfoNotifier> flag(&info);
     co_await delay(500ms);
     if (flag)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/cadro_session.h"
-#include "ui/export/bounce_page.h"
+#include "ui/sessions/open_bounce_page.h"
 
 #include <QCoro/QCoroTask>
 

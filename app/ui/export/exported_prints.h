@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/controls/walk_screen_frame.h"
+#include "ui/shell/walk_screen_frame.h"
 
 #include <QWidget>
 

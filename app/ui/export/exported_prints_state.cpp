@@ -16,9 +16,9 @@
 #include "platform/samply_token.h"
 #include "state/providers.h"
 #include "state/usage_reports.h"
-#include "ui/export/export_main.h"
 #include "ui/export/export_queue_flow.h"
 #include "ui/shell/navigator.h"
+#include "ui/shell/routes.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -270,7 +270,7 @@ void ExportedPrintsState::startNew()
     live.prints.clear();
     live.notifyListeners();
     ref.read(exportSessionStateProvider).clearSessions();
-    navigatorKey().push(new ExportMain(false, nullptr, nullptr, ref));
+    navigatorKey().pushNamed(QString::fromLatin1(exportMainScreen), ref);
 }
 
 const std::vector<CadroSessionExportRef> &ExportedPrintsState::queue() const

@@ -86,9 +86,9 @@ QMenu *bannerMenu(QWidget *parent)
 
 } // namespace
 
-BatchSessionsImport::BatchSessionsImport(AppContainer &container, HomeFactory makeHome, QWidget *parent)
+BatchSessionsImport::BatchSessionsImport(AppContainer &container, QWidget *parent)
     : QWidget(parent)
-    , _state(new BatchSessionsImportState(container, std::move(makeHome), this))
+    , _state(new BatchSessionsImportState(container, this))
 {
     setObjectName(QStringLiteral("BatchSessionsImport"));
     auto *outer = new QVBoxLayout(this);

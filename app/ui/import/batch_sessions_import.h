@@ -22,8 +22,7 @@ class BatchSessionsImport : public QWidget
 {
     Q_OBJECT
 public:
-    /** `makeHome` makes the fresh start screen a recall shows. */
-    BatchSessionsImport(AppContainer &container, HomeFactory makeHome, QWidget *parent = nullptr);
+    explicit BatchSessionsImport(AppContainer &container, QWidget *parent = nullptr);
 
     BatchSessionsImportState &state() const { return *_state; }
     /** The banner's own body, without the space above it. */

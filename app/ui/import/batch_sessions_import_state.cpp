@@ -9,6 +9,7 @@
 #include "ui/controls/app_colors.h"
 #include "ui/import/import_queue_services.h"
 #include "ui/shell/navigator.h"
+#include "ui/shell/routes.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -32,10 +33,9 @@ void showQueueSnackBar(const QString &text)
 
 } // namespace
 
-BatchSessionsImportState::BatchSessionsImportState(AppContainer &container, HomeFactory makeHome, QObject *parent)
+BatchSessionsImportState::BatchSessionsImportState(AppContainer &container, QObject *parent)
     : ChangeNotifier(parent)
     , _ref(container)
-    , _makeHome(std::move(makeHome))
 {
     sessions = *container.read(importSessionStateProvider).sessions;
 }
@@ -69,7 +69,7 @@ void BatchSessionsImportState::toggle()
 
 void BatchSessionsImportState::importAll()
 {
-    navigatorKey().pushNamed(QStringLiteral("MultiImport"));
+    navigatorKey().pushNamed(QString::fromLatin1(multiImportScreen), _ref);
 }
 
 void BatchSessionsImportState::deleteAll()
@@ -99,8 +99,7 @@ void BatchSessionsImportState::recall(int position, RecallSource source)
         return;
     CadroSessionImportRef session = sessions[size_t(position)];
     AppContainer *ref = &_ref;
-    HomeFactory makeHome = _makeHome;
-    auto run = [ref, session, source, makeHome] { detach(recallImportSession(*ref, session, source, makeHome)); };
+    auto run = [ref, session, source] { detach(recallImportSession(*ref, session, source)); };
     if (source == RecallSource::menu)
         afterMenuClosed(this, run);
     else
@@ -114,8 +113,7 @@ int BatchSessionsImportState::panelHeight() const
     return isExpanded ? 40 * int(sessions.size()) + 90 : 20;
 }
 
-QCoro::Task<> recallImportSession(AppContainer &container, CadroSessionImportRef session, RecallSource source,
-                                  HomeFactory makeHome)
+QCoro::Task<> recallImportSession(AppContainer &container, CadroSessionImportRef session, RecallSource source)
 {
     const bool menu = source == RecallSource::menu;
     const QString prefix = menu ? QStringLiteral("DEBUG IMPORT RECALL: ") : QStringLiteral("DEBUG IMPORT RECALL (Double-tap): ");
@@ -181,10 +179,10 @@ QCoro::Task<> recallImportSession(AppContainer &container, CadroSessionImportRef
         if (menu) {
             say(QStringLiteral("Updated session info - Name: ") + session->name + QStringLiteral(", Path: ") + session->path);
             say(QStringLiteral("About to navigate to Home with %1 tracks").arg(data.tracks.size()));
-            navigatorKey().push(makeHome());
+            navigatorKey().pushNamed(QString::fromLatin1(homeScreen), container);
         } else {
             say(QStringLiteral("Updated session info"));
-            navigatorKey().pushAndClear(makeHome());
+            navigatorKey().pushNamedAndClear(QString::fromLatin1(homeScreen), container);
         }
         say(QStringLiteral("Navigation completed successfully"));
     } catch (const std::exception &error) {

@@ -5,7 +5,6 @@
 
 #include <QCoro/QCoroTask>
 
-#include <functional>
 #include <vector>
 
 class QWidget;
@@ -13,9 +12,6 @@ class QWidget;
 namespace cadro {
 
 class AppContainer;
-
-/** Makes a fresh import start screen that asks for nothing at its start. */
-using HomeFactory = std::function<QWidget *()>;
 
 /** Where a recall came from: the row menu or a double click, which replaces every screen. */
 enum class RecallSource { menu, doubleClick };
@@ -29,7 +25,7 @@ class BatchSessionsImportState : public ChangeNotifier
 {
     Q_OBJECT
 public:
-    BatchSessionsImportState(AppContainer &container, HomeFactory makeHome, QObject *parent = nullptr);
+    explicit BatchSessionsImportState(AppContainer &container, QObject *parent = nullptr);
 
     /** Reads the queue again. */
     void refresh();
@@ -57,14 +53,12 @@ public:
 
 private:
     AppContainer &_ref;
-    HomeFactory _makeHome;
 };
 
 /**
  * Recalls one queued session into the import workspace. Never fails: a failure shows the red
  * snack bar; the batch-recall flag is lowered 500 ms after the end in every case.
  */
-QCoro::Task<> recallImportSession(AppContainer &container, CadroSessionImportRef session, RecallSource source,
-                                  HomeFactory makeHome);
+QCoro::Task<> recallImportSession(AppContainer &container, CadroSessionImportRef session, RecallSource source);
 
 } // namespace cadro

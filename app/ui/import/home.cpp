@@ -128,8 +128,7 @@ void Home::build()
     column->setSpacing(0);
     _appBar = new CadroAppBar(false, false, false, _ref);
     column->addWidget(_appBar);
-    AppContainer *ref = &_ref;
-    column->addWidget(new BatchSessionsImport(_ref, [ref] { return new Home(false, *ref); }, _panel));
+    column->addWidget(new BatchSessionsImport(_ref, _panel));
     column->addSpacing(10);
     row->addWidget(_panel, 1);
 

@@ -12,10 +12,10 @@
 #include "platform/platform.h"
 #include "state/providers.h"
 #include "state/usage_reports.h"
-#include "ui/import/home.h"
 #include "ui/import/import_queue_services.h"
 #include "ui/import/next_session_dialog.h"
 #include "ui/shell/navigator.h"
+#include "ui/shell/routes.h"
 
 #include <QPointer>
 
@@ -230,7 +230,7 @@ QCoro::Task<> MultiImportState::startNew()
     ref.read(sessionInfoProvider).setChangedSession(false);
     ref.read(importSessionStateProvider).clearSessions();
     co_await clearSession(ref);
-    navigatorKey().push(new Home(true, ref));
+    navigatorKey().pushNamed(QString::fromLatin1(homeScreen), ref, HomeArguments{true});
 }
 
 const std::vector<CadroSessionImportRef> &MultiImportState::queue() const

@@ -13,10 +13,10 @@
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
 #include "ui/controls/cadro_tile.h"
-#include "ui/import/home.h"
 #include "ui/sessions/session_dialog_frame.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/panel_overlay.h"
+#include "ui/shell/routes.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -257,7 +257,7 @@ QCoro::Task<> NextSessionFlow::openExistingSession()
 QCoro::Task<> NextSessionFlow::openImportQueue()
 {
     QPointer<NextSessionFlow> self(this);
-    QPointer<QWidget> pushed = navigatorKey().pushNamed(QString::fromLatin1(multiImportScreen));
+    QPointer<QWidget> pushed = navigatorKey().pushNamed(QString::fromLatin1(multiImportScreen), _ref);
     if (!pushed)
         co_return;
     // The dialog is window-modal: it would stand in front of the pushed screen and block it.
@@ -304,7 +304,7 @@ QCoro::Task<> clearSession(AppContainer &container)
     container.read(fileProvider).resetFiles();
     container.read(sessionInfoProvider).resetValues();
     container.read(importStateFlowProvider).notifyListeners();
-    navigatorKey().push(new Home(false, container));
+    navigatorKey().pushNamed(QString::fromLatin1(homeScreen), container);
     co_return;
 }
 

@@ -32,9 +32,6 @@ struct NextSessionServices
 };
 NextSessionServices &nextSessionServices();
 
-/** The name the batch import screen is registered under on the navigator. */
-inline constexpr auto multiImportScreen = "MultiImport";
-
 /**
  * The next-session dialog's flows: the session read before it opens, its three tiles and the
  * waits they start. It lives while the dialog is open; a wait that outlives it ends at its

@@ -8,13 +8,13 @@
 #include "state/usage_reports.h"
 #include "ui/controls/app_colors.h"
 #include "ui/controls/cadro_text_button.h"
-#include "ui/import/home.h"
 #include "ui/import/import_packing.h"
 #include "ui/import/next_session_dialog.h"
 #include "ui/sessions/session_dialogs.h"
 #include "ui/settings/output_choosers.h"
 #include "ui/shell/cadro_app_bar.h"
 #include "ui/shell/navigator.h"
+#include "ui/shell/routes.h"
 #include "ui/shell/side_bar.h"
 
 #include <QHBoxLayout>
@@ -118,7 +118,7 @@ RoutingPage::RoutingPage(AppContainer &container, QWidget *parent)
     bar->setContentsMargins(20, 0, 20, 0);
     AppContainer *ref = &_ref;
     auto *previous = new CadroTextButton(
-        [ref] { navigatorKey().push(new Home(false, *ref)); }, CadroTextButtonVariant::secondary, Sizes::md,
+        [ref] { navigatorKey().pushNamed(QString::fromLatin1(homeScreen), *ref); }, CadroTextButtonVariant::secondary, Sizes::md,
         QStringLiteral("Previous: import tracks"));
     previous->setObjectName(QStringLiteral("Previous: import tracks"));
     previous->setLeadingIcon(QIcon::fromTheme(QStringLiteral("go-previous")));
@@ -261,7 +261,7 @@ void RoutingPage::import()
                                               + QString::fromUtf8(error.what());
         }
         if (self)
-            navigatorKey().pushNamed(QString::fromLatin1(multiImportScreen));
+            navigatorKey().pushNamed(QString::fromLatin1(multiImportScreen), *ref);
     }(&_ref, daw, self));
 }
 
@@ -275,7 +275,7 @@ void RoutingPage::addToQueue()
                 throw std::runtime_error(noSessionToQueue);
             co_await clearSession(*ref);
             if (self)
-                navigatorKey().push(new Home(true, *ref));
+                navigatorKey().pushNamed(QString::fromLatin1(homeScreen), *ref, HomeArguments{true});
         } catch (const std::exception &error) {
             const QString text = QString::fromUtf8(error.what());
             qCWarning(lcApp).noquote() << QStringLiteral("ERROR: Failed to add session to import queue: ") + text;

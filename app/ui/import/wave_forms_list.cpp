@@ -9,10 +9,10 @@
 #include "platform/platform.h"
 #include "state/providers.h"
 #include "ui/import/next_session_dialog.h"
-#include "ui/import/routing_page.h"
 #include "ui/settings/settings_dialog.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/panel_overlay.h"
+#include "ui/shell/routes.h"
 
 #include <QPointer>
 #include <QUuid>
@@ -248,7 +248,7 @@ void WaveFormsState::handleImportOrRoutingAction()
             }
         }
         if (self)
-            navigatorKey().push(new RoutingPage(*ref));
+            navigatorKey().pushNamed(QString::fromLatin1(routingPageScreen), *ref);
     }(&_ref, QPointer<WaveFormsState>(this), QPointer<QWidget>(screen)));
 }
 

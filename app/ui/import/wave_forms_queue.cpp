@@ -9,11 +9,11 @@
 #include "platform/platform.h"
 #include "state/providers.h"
 #include "state/usage_reports.h"
-#include "ui/import/home.h"
 #include "ui/import/import_packing.h"
 #include "ui/import/next_session_dialog.h"
 #include "ui/sessions/session_dialogs.h"
 #include "ui/shell/navigator.h"
+#include "ui/shell/routes.h"
 
 #include <QPointer>
 
@@ -55,7 +55,7 @@ QCoro::Task<> WaveFormsState::importWithoutRouting()
         co_return;
     const QString running = ref.read(utilityStatesProvider).runningDaw;
     if (running == QLatin1String("protools") || running == QLatin1String("logic")) {
-        co_await Navigator::closed(navigatorKey().pushNamed(QString::fromLatin1(multiImportScreen)));
+        co_await Navigator::closed(navigatorKey().pushNamed(QString::fromLatin1(multiImportScreen), ref));
     } else if (running == QLatin1String("none") || running == QLatin1String("all")) {
         sessionDialogAll(screen ? screen.data() : navigatorKey().current(), ref);
     }
@@ -90,7 +90,7 @@ void WaveFormsState::handleAddToQueue()
                 co_return;
             }
             co_await clearSession(*ref);
-            navigatorKey().push(new Home(true, *ref));
+            navigatorKey().pushNamed(QString::fromLatin1(homeScreen), *ref, HomeArguments{true});
         } catch (const std::exception &error) {
             qCWarning(lcApp).noquote() << queueFailure + QString::fromUtf8(error.what());
         }

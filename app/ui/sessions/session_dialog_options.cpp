@@ -12,7 +12,7 @@
 #include "platform/platform.h"
 #include "platform/process_runner.h"
 #include "state/providers.h"
-#include "ui/export/bounce_page.h"
+#include "ui/sessions/open_bounce_page.h"
 #include "ui/sessions/session_dialog_frame.h"
 
 namespace cadro {

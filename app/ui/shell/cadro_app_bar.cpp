@@ -15,7 +15,7 @@
 #include "ui/settings/settings_dialog.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/panel_overlay.h"
-#include "ui/shell/pending_workspace.h"
+#include "ui/shell/routes.h"
 
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
@@ -187,7 +187,7 @@ void AppBarActions::refreshSession()
     ExportDataModel &exportData = _ref.read(exportProvider);
     exportData.sessionTracks->clear();
     exportData.prints.clear();
-    navigatorKey().push(makeExportMain());
+    navigatorKey().pushNamed(QString::fromLatin1(exportMainScreen), _ref);
 }
 
 // ---- the bar ----

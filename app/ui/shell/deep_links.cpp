@@ -13,14 +13,12 @@
 #include "state/providers.h"
 #include "state/samply_projects.h"
 #include "state/utility_states.h"
-#include "ui/account/login.h"
-#include "ui/account/onboarding.h"
 #include "ui/controls/app_colors.h"
 #include "ui/controls/cadro_text_button.h"
 #include "ui/settings/settings_dialog.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/overlay_dialog.h"
-#include "ui/shell/pending_workspace.h"
+#include "ui/shell/routes.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -53,11 +51,11 @@ QCoro::Task<> routeLink(QString name, AppContainer &container)
     if (name == QStringLiteral("import")) {
         states.setCurrentModule(QStringLiteral("Import"));
         co_await platform().windowManager().show();
-        navigatorKey().push(makeHome(false));
+        navigatorKey().pushNamed(QString::fromLatin1(homeScreen), container);
     } else if (name == QStringLiteral("export")) {
         states.setCurrentModule(QStringLiteral("Export"));
         co_await platform().windowManager().show();
-        navigatorKey().push(makeExportMain());
+        navigatorKey().pushNamed(QString::fromLatin1(exportMainScreen), container);
     }
 }
 
@@ -71,12 +69,12 @@ QCoro::Task<> runLinkFunction(QString name, AppContainer &container)
     } else if (name == QStringLiteral("settings")) {
         detach(showSettings(container));
     } else if (name == QStringLiteral("onboarding")) {
-        navigatorKey().push(new Onboarding);
+        navigatorKey().pushNamed(QString::fromLatin1(onboardingScreen), container);
     } else if (name == QStringLiteral("quit")) {
         deepLinkHooks().exitProcess(0);
     } else if (name == QStringLiteral("logout")) {
         co_await platform().backend().signOut();
-        navigatorKey().pushAndClear(new Login(std::nullopt));
+        navigatorKey().pushNamedAndClear(QString::fromLatin1(loginScreen), container);
     }
 }
 
@@ -151,7 +149,7 @@ QCoro::Task<> handleDeepLink(QString link, AppContainer &container)
     if (request.samply)
         co_await storeLinkedSamplyToken(request.token);
     if (request.signin && !request.token.isEmpty())
-        navigatorKey().push(new Login(request.token));
+        navigatorKey().pushNamed(QString::fromLatin1(loginScreen), container, LoginArguments{request.token});
     if (request.route)
         co_await routeLink(request.name, container);
     if (request.functions)

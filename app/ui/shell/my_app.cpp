@@ -7,12 +7,9 @@
 #include "platform/window_manager.h"
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
-#include "ui/export/export_queue_flow.h"
-#include "ui/export/exported_prints.h"
-#include "ui/import/multi_import.h"
-#include "ui/import/next_session_dialog.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/panel_overlay.h"
+#include "ui/shell/routes.h"
 
 #include <QPalette>
 #include <QPointer>
@@ -44,8 +41,7 @@ MyApp::MyApp(StartUpSteps steps, AppContainer &container, QWidget *parent)
     Navigator &navigator = navigatorKey();
     navigator.setObserver(analyticsNavigatorObserver());
     navigator.attach(_screens);
-    navigator.registerScreen(QString::fromLatin1(multiImportScreen), [this] { return new MultiImport(_container); });
-    navigator.registerScreen(QString::fromLatin1(exportedPrintsScreen), [this] { return new ExportedPrints(_container); });
+    registerRoutes(navigator);
     navigator.push(_steps.createHome(), QStringLiteral("/"));
     // Above the screens: panels of flows float over whichever screen is shown.
     new PanelOverlay(_container.read(overlayPanelsProvider), this);

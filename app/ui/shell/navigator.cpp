@@ -109,15 +109,37 @@ bool Navigator::hasScreen(const QString &name) const
     return _factories.contains(name);
 }
 
-QWidget *Navigator::pushNamed(const QString &name)
+QWidget *Navigator::makeNamed(const QString &name, AppContainer &container, std::any arguments) const
 {
     const auto found = _factories.find(name);
     if (found == _factories.end()) {
         qCInfo(lcApp).noquote() << name + QStringLiteral(" is not available yet");
         return nullptr;
     }
-    QWidget *screen = found->second();
-    push(screen);
+    return found->second(RouteArguments{container, std::move(arguments)});
+}
+
+QWidget *Navigator::pushNamed(const QString &name, AppContainer &container, std::any arguments)
+{
+    QWidget *screen = makeNamed(name, container, std::move(arguments));
+    if (screen)
+        push(screen);
+    return screen;
+}
+
+QWidget *Navigator::replaceNamed(const QString &name, AppContainer &container, std::any arguments)
+{
+    QWidget *screen = makeNamed(name, container, std::move(arguments));
+    if (screen)
+        replace(screen);
+    return screen;
+}
+
+QWidget *Navigator::pushNamedAndClear(const QString &name, AppContainer &container, std::any arguments)
+{
+    QWidget *screen = makeNamed(name, container, std::move(arguments));
+    if (screen)
+        pushAndClear(screen);
     return screen;
 }
 

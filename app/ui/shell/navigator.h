@@ -7,6 +7,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <any>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -17,6 +18,16 @@ class QStackedWidget;
 class QWidget;
 
 namespace cadro {
+
+class AppContainer;
+
+/** What a named screen is made with: the caller's container and the route's own arguments. */
+struct RouteArguments
+{
+    AppContainer &container;
+    /** The route's own arguments (e.g. a HomeArguments), or none. */
+    std::any value;
+};
 
 /**
  * The app's one navigator: a stack of screens, modal dialogs awaited as tasks and snack
@@ -30,7 +41,7 @@ public:
     /** Called with the name of every named route that becomes current. */
     using Observer = std::function<void(const QString &routeName)>;
     /** Makes a fresh screen for a name registered with registerScreen. */
-    using ScreenFactory = std::function<QWidget *()>;
+    using ScreenFactory = std::function<QWidget *(const RouteArguments &)>;
 
     void attach(QStackedWidget *stack);
     QWidget *host() const;
@@ -48,11 +59,18 @@ public:
     void registerScreen(const QString &name, ScreenFactory factory);
     bool hasScreen(const QString &name) const;
     /**
-     * Pushes a fresh screen of the name as an unnamed route (the name is only a lookup key)
-     * and answers it, so the caller can wait until it is closed. Without a factory nothing is
-     * pushed, "<name> is not available yet" is logged and the answer is null.
+     * Pushes a fresh screen of the name, made with `container` and `arguments`, as an unnamed
+     * route (the name is only a lookup key) and answers it, so the caller can wait until it is
+     * closed. Without a factory nothing is pushed, "<name> is not available yet" is logged and
+     * the answer is null.
      */
-    QWidget *pushNamed(const QString &name);
+    QWidget *pushNamed(const QString &name, AppContainer &container, std::any arguments = {});
+    /** As pushNamed, in place of the current screen. */
+    QWidget *replaceNamed(const QString &name, AppContainer &container, std::any arguments = {});
+    /** As pushNamed, removing every screen beneath it. */
+    QWidget *pushNamedAndClear(const QString &name, AppContainer &container, std::any arguments = {});
+    /** A fresh screen of the name, not pushed, for a screen that shows another inside itself. */
+    QWidget *makeNamed(const QString &name, AppContainer &container, std::any arguments = {}) const;
     /** Completes once `screen` is gone (at once for a null one). */
     static QCoro::Task<> closed(QPointer<QWidget> screen);
 

@@ -8,12 +8,9 @@
 #include "platform/platform.h"
 #include "platform/settings.h"
 #include "state/providers.h"
-#include "ui/account/login.h"
-#include "ui/account/onboarding.h"
 #include "ui/controls/app_colors.h"
-#include "ui/import/home.h"
 #include "ui/shell/navigator.h"
-#include "ui/shell/pending_workspace.h"
+#include "ui/shell/routes.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -70,7 +67,7 @@ SideBarActions::SideBarActions(AppContainer &container)
 void SideBarActions::openImport()
 {
     _ref.read(utilityStatesProvider).setCurrentModule(QStringLiteral("Import"));
-    navigatorKey().push(new Home(false, _ref));
+    navigatorKey().pushNamed(QString::fromLatin1(homeScreen), _ref);
 }
 
 void SideBarActions::openExport()
@@ -80,7 +77,7 @@ void SideBarActions::openExport()
     console(current ? QString::fromLatin1(current->metaObject()->className()) + QStringLiteral(" ")
                           + current->objectName()
                     : QStringLiteral("no screen"));
-    navigatorKey().push(makeExportMain());
+    navigatorKey().pushNamed(QString::fromLatin1(exportMainScreen), _ref);
 }
 
 QCoro::Task<> SideBarActions::openAccount()
@@ -105,7 +102,7 @@ QCoro::Task<> SideBarActions::openReportIssue()
 
 void SideBarActions::openOnboarding()
 {
-    navigatorKey().push(new Onboarding);
+    navigatorKey().pushNamed(QString::fromLatin1(onboardingScreen), _ref);
 }
 
 QCoro::Task<> SideBarActions::signOut(AppContainer &container)
@@ -122,7 +119,7 @@ QCoro::Task<> SideBarActions::signOut(AppContainer &container)
     } catch (const std::exception &error) {
         console(QStringLiteral("Error logging out: ") + what(error));
     }
-    navigatorKey().push(new Login(std::nullopt));
+    navigatorKey().pushNamed(QString::fromLatin1(loginScreen), container);
 }
 
 // ---- the rail ----

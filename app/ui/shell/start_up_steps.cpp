@@ -5,8 +5,9 @@
 #include "daw/companion_programs.h"
 #include "platform/permissions.h"
 #include "platform/platform.h"
-#include "ui/account/login.h"
 #include "ui/shell/deep_links.h"
+#include "ui/shell/navigator.h"
+#include "ui/shell/routes.h"
 #include "ui/shell/update_prompt.h"
 
 #include <QWidget>
@@ -68,7 +69,7 @@ StartUpSteps accountStartUpSteps()
         *subscription = std::make_unique<DeepLinkSubscription>(source, appContainer());
     };
     steps.cancelDeepLinks = [subscription] { subscription->reset(); };
-    steps.createHome = [] { return new Login(std::nullopt); };
+    steps.createHome = [] { return navigatorKey().makeNamed(QString::fromLatin1(loginScreen), appContainer()); };
     return steps;
 }
 

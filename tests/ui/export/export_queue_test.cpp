@@ -19,6 +19,7 @@
 #include "ui/export/export_main.h"
 #include "ui/export/export_main_state.h"
 #include "ui/shell/navigator.h"
+#include "ui/shell/routes.h"
 
 #include <QLabel>
 #include <QStackedWidget>
@@ -107,7 +108,7 @@ protected:
     /** Registers a bounce page that records its pushes; closing it is the test's. */
     void givenBouncePage()
     {
-        navigatorKey().registerScreen(QString::fromLatin1(exportedPrintsScreen), [this] {
+        navigatorKey().registerScreen(QString::fromLatin1(exportedPrintsScreen), [this](const RouteArguments &) {
             ++bouncePages;
             busyWhenOpened = container.read(utilityStatesProvider).isBusy;
             pathsWhenOpened.clear();

@@ -16,6 +16,7 @@
 #include "ui/settings/export_settings_dialog.h"
 #include "ui/settings/output_choosers.h"
 #include "ui/shell/navigator.h"
+#include "ui/shell/routes.h"
 
 #include "support/fake_platform.h"
 #include "support/fake_process_runner.h"
@@ -549,7 +550,7 @@ TEST_F(PrintDialogsTest, PrintSettings_PrintBouncesUnderTheDialogAndAddToQueueCl
     container.read(sessionInfoProvider).sessionName = QStringLiteral("Song");
     container.read(sessionInfoProvider).sessionPath = QStringLiteral("/Sessions/Song.ptx");
     QPointer<QWidget> page;
-    navigatorKey().registerScreen(QString::fromLatin1(exportedPrintsScreen), [&] {
+    navigatorKey().registerScreen(QString::fromLatin1(exportedPrintsScreen), [&](const RouteArguments &) {
         page = new QWidget;
         return page.data();
     });

@@ -11,6 +11,7 @@
 #include "support/test_support.h"
 #include "ui/import/import_queue_services.h"
 #include "ui/shell/navigator.h"
+#include "ui/shell/routes.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -83,12 +84,13 @@ protected:
     }
     BatchSessionsImport *banner()
     {
-        auto *made = new BatchSessionsImport(container, [this] {
+        navigatorKey().registerScreen(QString::fromLatin1(homeScreen), [this](const RouteArguments &) {
             ++homes;
             auto *home = new QWidget;
             home->setObjectName("FreshHome");
             return home;
         });
+        auto *made = new BatchSessionsImport(container);
         auto *screen = new QWidget;
         made->setParent(screen);
         navigatorKey().push(screen);
@@ -181,7 +183,7 @@ TEST_F(BatchSessionsImportTest, Menus_ActOnceTheMenuHasClosedWithOrangeSnackBars
     EXPECT_EQ(made->findChild<QLabel *>("batchCount")->text(), "Queued sessions: 1");
 
     bool batchScreen = false;
-    navigatorKey().registerScreen(QStringLiteral("MultiImport"), [&] {
+    navigatorKey().registerScreen(QStringLiteral("MultiImport"), [&](const RouteArguments &) {
         batchScreen = true;
         return new QWidget;
     });

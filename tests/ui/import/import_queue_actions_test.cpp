@@ -20,6 +20,7 @@
 #include "ui/import/next_session_dialog.h"
 #include "ui/import/wave_forms_state.h"
 #include "ui/shell/navigator.h"
+#include "ui/shell/routes.h"
 
 #include <QLabel>
 #include <QStackedWidget>
@@ -62,7 +63,7 @@ protected:
         setTimeScale(0.001);
         navigatorKey().attach(&stack);
         navigatorKey().push(new QWidget, QStringLiteral("/"));
-        navigatorKey().registerScreen(QString::fromLatin1(multiImportScreen), [this] {
+        navigatorKey().registerScreen(QString::fromLatin1(multiImportScreen), [this](const RouteArguments &) {
             ++batchScreens;
             auto *screen = new QWidget;
             screen->setObjectName("MultiImport");

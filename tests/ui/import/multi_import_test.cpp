@@ -24,6 +24,7 @@
 #include "ui/import/next_session_dialog.h"
 #include "ui/import/routing_page.h"
 #include "ui/shell/navigator.h"
+#include "ui/shell/routes.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -380,7 +381,7 @@ TEST_F(MultiImportTest, EmptyQueue_StopAndResumeToggleTheVeilAndNeverFinish)
 
 TEST_F(MultiImportTest, RoutingPageImport_ReachesTheRegisteredBatchScreenByName)
 {
-    navigatorKey().registerScreen(QString::fromLatin1(multiImportScreen), [this] { return new MultiImport(container); });
+    navigatorKey().registerScreen(QString::fromLatin1(multiImportScreen), [this](const RouteArguments &) { return new MultiImport(container); });
     auto *page = new RoutingPage(container);
     navigatorKey().push(page);
     page->import();

@@ -18,6 +18,7 @@
 #include "ui/import/home.h"
 #include "ui/import/home_state.h"
 #include "ui/shell/navigator.h"
+#include "ui/shell/routes.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -374,13 +375,14 @@ TEST_F(NextSessionDialogTest, ImportQueue_PushesTheRegisteredScreenAboveTheHidde
     QDialog *dialog = givenDialog();
     ASSERT_TRUE(dialog);
 
-    // Not registered yet: only a line.
+    // Not registered: only a line.
+    navigatorKey().registerScreen(QString::fromLatin1(multiImportScreen), {});
     tap(dialog, QStringLiteral("Import queue"));
     EXPECT_TRUE(log.has(QStringLiteral("MultiImport is not available yet")));
     EXPECT_EQ(navigatorKey().depth(), 1);
     EXPECT_TRUE(dialog->isVisible());
 
-    navigatorKey().registerScreen(QString::fromLatin1(multiImportScreen), [] {
+    navigatorKey().registerScreen(QString::fromLatin1(multiImportScreen), [](const RouteArguments &) {
         auto *queue = new QWidget;
         queue->setObjectName(QStringLiteral("MultiImport"));
         return queue;

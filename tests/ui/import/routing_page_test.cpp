@@ -17,6 +17,7 @@
 #include "ui/import/next_session_dialog.h"
 #include "ui/import/wave_forms_state.h"
 #include "ui/shell/navigator.h"
+#include "ui/shell/routes.h"
 
 #include <QLabel>
 #include <QStackedWidget>
@@ -261,7 +262,7 @@ TEST_F(RoutingPageTest, Packing_RefusesWithoutAnOpenSessionAndQueuesNothing)
 TEST_F(RoutingPageTest, Buttons_ImportPushesTheBatchImportAndAddToQueueOpensAFreshHome)
 {
     bool multiImport = false;
-    navigatorKey().registerScreen(QString::fromLatin1(multiImportScreen), [&] {
+    navigatorKey().registerScreen(QString::fromLatin1(multiImportScreen), [&](const RouteArguments &) {
         multiImport = true;
         auto *stub = new QWidget;
         stub->setObjectName("MultiImport");

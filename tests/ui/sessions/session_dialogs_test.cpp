@@ -15,8 +15,9 @@
 #include "support/standins.h"
 #include "support/test_support.h"
 #include "ui/controls/cadro_tile.h"
-#include "ui/export/bounce_page.h"
+#include "ui/sessions/open_bounce_page.h"
 #include "ui/shell/navigator.h"
+#include "ui/shell/routes.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -456,7 +457,7 @@ TEST_F(SessionDialogsTest, PrintQueue_QueuesTheProToolsSessionReplacingTheSamePa
 {
     int pages = 0;
     bool busyWhenOpened = false;
-    navigatorKey().registerScreen(QString::fromLatin1(exportedPrintsScreen), [&] {
+    navigatorKey().registerScreen(QString::fromLatin1(exportedPrintsScreen), [&](const RouteArguments &) {
         ++pages;
         busyWhenOpened = flags().isBusy;
         return new QWidget;
@@ -485,7 +486,7 @@ TEST_F(SessionDialogsTest, PrintQueue_QueuesTheProToolsSessionReplacingTheSamePa
 TEST_F(SessionDialogsTest, PrintQueue_WithoutAnOpenSession_QueuesNothingAndStaysOpen)
 {
     int pages = 0;
-    navigatorKey().registerScreen(QString::fromLatin1(exportedPrintsScreen), [&] {
+    navigatorKey().registerScreen(QString::fromLatin1(exportedPrintsScreen), [&](const RouteArguments &) {
         ++pages;
         return new QWidget;
     });

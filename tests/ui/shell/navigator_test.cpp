@@ -1,5 +1,6 @@
 #include "ui/shell/navigator.h"
 
+#include "core/app_container.h"
 #include "core/async.h"
 #include "support/log_capture.h"
 #include "support/test_support.h"
@@ -28,6 +29,7 @@ protected:
 
     QStackedWidget stack;
     Navigator navigator;
+    AppContainer container;
     QStringList observed;
 };
 
@@ -94,14 +96,14 @@ TEST_F(NavigatorTest, NamedScreen_PushedFreshAsAnUnnamedRouteAndAwaitableUntilCl
     test::LogCapture log;
     navigator.push(new QWidget, QStringLiteral("/"));
     int made = 0;
-    navigator.registerScreen(QStringLiteral("MultiImport"), [&made] {
+    navigator.registerScreen(QStringLiteral("MultiImport"), [&made](const RouteArguments &) {
         ++made;
         auto *screen = new QWidget;
         screen->setObjectName(QStringLiteral("MultiImport"));
         return screen;
     });
 
-    QPointer<QWidget> first = navigator.pushNamed(QStringLiteral("MultiImport"));
+    QPointer<QWidget> first = navigator.pushNamed(QStringLiteral("MultiImport"), container);
     ASSERT_TRUE(first);
     EXPECT_EQ(navigator.current(), first.data());
     EXPECT_EQ(navigator.routeNames(), (QStringList{"/", ""})) << "no screen view for a lookup key";
@@ -114,7 +116,7 @@ TEST_F(NavigatorTest, NamedScreen_PushedFreshAsAnUnnamedRouteAndAwaitableUntilCl
     };
     detach(waiting(first, &closed));
     EXPECT_FALSE(closed);
-    QWidget *second = navigator.pushNamed(QStringLiteral("MultiImport"));
+    QWidget *second = navigator.pushNamed(QStringLiteral("MultiImport"), container);
     EXPECT_NE(second, first.data()) << "a fresh screen each time";
     EXPECT_EQ(made, 2);
     navigator.pop();
@@ -124,15 +126,56 @@ TEST_F(NavigatorTest, NamedScreen_PushedFreshAsAnUnnamedRouteAndAwaitableUntilCl
     EXPECT_FALSE(log.hasPrefix(QStringLiteral("MultiImport is not available")));
 }
 
+TEST_F(NavigatorTest, NamedScreen_MadeWithTheCallersContainerAndArguments_InEachPlace)
+{
+    struct Made
+    {
+        AppContainer *container;
+        int argument;
+    };
+    std::vector<Made> made;
+    navigator.registerScreen(QStringLiteral("Counted"), [&made](const RouteArguments &route) {
+        const int *given = std::any_cast<int>(&route.value);
+        made.push_back({&route.container, given ? *given : -1});
+        return new QWidget;
+    });
+    AppContainer other;
+    navigator.push(new QWidget, QStringLiteral("/"));
+    navigator.push(new QWidget);
+
+    QWidget *pushed = navigator.pushNamed(QStringLiteral("Counted"), container, 7);
+    EXPECT_EQ(navigator.depth(), 3);
+    QWidget *replacing = navigator.replaceNamed(QStringLiteral("Counted"), other);
+    EXPECT_EQ(navigator.depth(), 3);
+    EXPECT_EQ(navigator.current(), replacing);
+    QWidget *alone = navigator.pushNamedAndClear(QStringLiteral("Counted"), container, 9);
+    EXPECT_EQ(navigator.depth(), 1);
+    EXPECT_EQ(navigator.current(), alone);
+    QWidget *inside = navigator.makeNamed(QStringLiteral("Counted"), other, 3);
+    EXPECT_EQ(navigator.current(), alone) << "made, not shown";
+    delete inside;
+
+    ASSERT_EQ(made.size(), 4u);
+    EXPECT_EQ(made[0].container, &container);
+    EXPECT_EQ(made[0].argument, 7);
+    EXPECT_EQ(made[1].container, &other);
+    EXPECT_EQ(made[1].argument, -1);
+    EXPECT_EQ(made[2].argument, 9);
+    EXPECT_EQ(made[3].container, &other);
+    EXPECT_EQ(made[3].argument, 3);
+    EXPECT_NE(pushed, replacing);
+    EXPECT_EQ(navigator.routeNames(), (QStringList{""})) << "named screens are unnamed routes";
+}
+
 TEST_F(NavigatorTest, UnknownName_LogsAndPushesNothing)
 {
     test::LogCapture log;
     navigator.push(new QWidget);
-    navigator.registerScreen(QStringLiteral("Gone"), [] { return new QWidget; });
+    navigator.registerScreen(QStringLiteral("Gone"), [](const RouteArguments &) { return new QWidget; });
     navigator.registerScreen(QStringLiteral("Gone"), {});
 
     for (const char *name : {"MultiImport", "Gone"}) {
-        EXPECT_EQ(navigator.pushNamed(QString::fromLatin1(name)), nullptr);
+        EXPECT_EQ(navigator.pushNamed(QString::fromLatin1(name), container), nullptr);
         EXPECT_TRUE(log.has(QString::fromLatin1(name) + QStringLiteral(" is not available yet"))) << log.dump();
     }
     EXPECT_EQ(navigator.depth(), 1);

@@ -1,4 +1,4 @@
-#include "ui/controls/walk_screen_frame.h"
+#include "ui/shell/walk_screen_frame.h"
 
 #include "ui/controls/app_colors.h"
 #include "ui/controls/cadro_text_button.h"

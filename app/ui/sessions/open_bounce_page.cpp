@@ -1,8 +1,9 @@
-#include "ui/export/bounce_page.h"
+#include "ui/sessions/open_bounce_page.h"
 
 #include "daw/session_packing.h"
 #include "state/providers.h"
 #include "ui/shell/navigator.h"
+#include "ui/shell/routes.h"
 
 #include <QPointer>
 
@@ -12,7 +13,7 @@ QCoro::Task<> openBouncePage(AppContainer &ref, QPointer<QWidget> dialog)
 {
     QPointer<UtilityStates> utilities(&ref.read(utilityStatesProvider));
     utilities->setBusy(true);
-    QPointer<QWidget> page = navigatorKey().pushNamed(QString::fromLatin1(exportedPrintsScreen));
+    QPointer<QWidget> page = navigatorKey().pushNamed(QString::fromLatin1(exportedPrintsScreen), ref);
     if (page) {
         if (dialog)
             dialog->hide();
