@@ -13,6 +13,7 @@
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
 #include "ui/export/batch_sessions.h"
+#include "ui/export/add_or_edit_print_dialog.h"
 #include "ui/export/export_main_state.h"
 #include "ui/export/hot_key_prints.h"
 #include "ui/shell/navigator.h"
@@ -364,6 +365,21 @@ TEST_F(ExportMainTest, AddPrintDialog_OpensOnlyAfterTheReadsAndTheKeys_AlsoWhenA
     ASSERT_TRUE(exportWaitFor([&] { return addPrintDialogOpen(); }));
     EXPECT_TRUE(log.has(QStringLiteral("Pro Tools not running"))) << log.dump();
     EXPECT_EQ(hotKeys->keys.size(), 3u);
+}
+
+TEST_F(ExportMainTest, AddPrintDialog_AlreadyOpenedByAClickWhileStarting_NotOpenedAgain)
+{
+    // "Create custom print" clicked in the moment between the reads and the end of the start-up.
+    givenDaws("none", "Pro Tools");
+    QWidget context;
+    showAddOrEditPrintDialog(&context, container, std::nullopt);
+    ASSERT_TRUE(exportWaitFor([&] { return addPrintDialogOpen(); }));
+    open(true);
+
+    const QList<QDialog *> dialogs = navigatorKey().openDialogs();
+    EXPECT_EQ(std::count_if(dialogs.begin(), dialogs.end(),
+                            [](QDialog *dialog) { return dialog->objectName() == QLatin1String("addOrEditPrintDialog"); }),
+              1);
 }
 
 TEST_F(ExportMainTest, Recall_TakesTheRecalledDataAndExactlyTheRecalledRoutes)
