@@ -10,6 +10,7 @@
 #include "ui/controls/info_mark.h"
 #include "ui/controls/text_label.h"
 #include "ui/export/print_track_picker.h"
+#include "ui/shell/navigator.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -122,6 +123,14 @@ void cancelPrint(AppContainer &container, std::optional<int> index, PrintRef sna
 
 void showAddOrEditPrintDialog(QWidget *context, AppContainer &container, std::optional<int> index)
 {
+    // One at a time: a click that lands while a fresh workspace opens its own dialog, or the
+    // other way round, shows the one already open.
+    for (QDialog *open : navigatorKey().openDialogs()) {
+        if (qobject_cast<AddOrEditPrintDialog *>(open)) {
+            open->raise();
+            return;
+        }
+    }
     PrintRef print;
     const CategoryList &committed = *container.read(exportCategoriesProvider).categories;
     if (index) {

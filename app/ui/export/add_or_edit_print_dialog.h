@@ -28,7 +28,10 @@ QCoro::Task<> savePrint(AppContainer &container, std::optional<int> index, Print
 /** "Cancel": an edited print gets its snapshot back; a new one is dropped. */
 void cancelPrint(AppContainer &container, std::optional<int> index, PrintRef snapshot);
 
-/** Prepares the print (new without `index`) and opens the dialog; does not wait for it. */
+/**
+ * Prepares the print (new without `index`) and opens the dialog; does not wait for it. While
+ * a print dialog is open it only raises that one.
+ */
 void showAddOrEditPrintDialog(QWidget *context, AppContainer &container, std::optional<int> index);
 /** Opens the dialog on `print`; completes when it closes. */
 QCoro::Task<> addOrEditPrintDialog(QWidget *context, AppContainer &container, std::optional<int> index, PrintRef print);

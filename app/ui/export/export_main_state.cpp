@@ -19,7 +19,6 @@
 #include "state/usage_reports.h"
 #include "ui/export/add_or_edit_print_dialog.h"
 #include "ui/export/hot_key_prints.h"
-#include "ui/shell/navigator.h"
 #include "ui/shell/panel_overlay.h"
 
 #include <QPointer>
@@ -341,13 +340,8 @@ QCoro::Task<> ExportMainState::onHotKey(QString identifier)
 
 void ExportMainState::initializeCustoms()
 {
-    if (!_openAddPrintDialog)
-        return;
-    // A click on "Create custom print" while this workspace was starting may have opened one.
-    const QList<QDialog *> open = navigatorKey().openDialogs();
-    if (std::any_of(open.begin(), open.end(), [](QDialog *dialog) { return qobject_cast<AddOrEditPrintDialog *>(dialog); }))
-        return;
-    showAddOrEditPrintDialog(_screen, _ref, std::nullopt);
+    if (_openAddPrintDialog)
+        showAddOrEditPrintDialog(_screen, _ref, std::nullopt);
 }
 
 QCoro::Task<> unregisterHotkeys(QStringList identifiers)
