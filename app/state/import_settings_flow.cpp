@@ -130,7 +130,7 @@ void ImportSettingsFlow::toggleExpanded(int index)
 
 bool ImportSettingsFlow::pickerIsLogic() const
 {
-    return _ref.read(utilityStatesProvider).currentDaw != QLatin1String("Pro Tools");
+    return _ref.read(utilityStatesProvider).currentDaw == Daw::Logic;
 }
 
 void ImportSettingsFlow::pickPaletteColor(int index, Argb color)

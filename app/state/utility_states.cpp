@@ -7,9 +7,9 @@ void UtilityStates::setCurrentModule(QString module)
     assignAndNotify(currentModule, std::move(module));
 }
 
-void UtilityStates::setDawSession(QString daw)
+void UtilityStates::setDawSession(Daw daw)
 {
-    assignAndNotify(currentDaw, std::move(daw));
+    assignAndNotify(currentDaw, daw);
 }
 
 void UtilityStates::setProtoolsSet(bool value)

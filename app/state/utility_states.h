@@ -1,11 +1,13 @@
 #pragma once
 
 #include "core/change_notifier.h"
+#include "core/daw.h"
 #include "core/ui_controllers.h"
 
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace cadro {
 
@@ -15,7 +17,7 @@ class UtilityStates : public ChangeNotifier
     Q_OBJECT
 public:
     void setCurrentModule(QString module);
-    void setDawSession(QString daw);
+    void setDawSession(Daw daw);
     void setProtoolsSet(bool value);
     void setRunningDaw(QString value);
     void setOnboarding();
@@ -27,7 +29,7 @@ public:
     bool isInitializing = false;    // direct
     QString currentModule = QStringLiteral("Import");
     bool isProToolsRunning = false; // direct
-    QString currentDaw = QStringLiteral("Pro Tools");
+    Daw currentDaw = Daw::ProTools;
     bool isProtoolsSet = true;
     QString runningDaw;
     bool onboardingPending = false;

@@ -322,8 +322,8 @@ TEST_F(ImportSettingsFlowTest, CategoryPicker_OneOpenAtATimeAndDeleteKeepsSameNa
     EXPECT_EQ(container.read(instrumentTypeProvider).types.size(), catalogue);
 
     // The picker follows the chosen DAW.
-    utilities->currentDaw = "Pro Tools";
+    utilities->currentDaw = Daw::ProTools;
     EXPECT_FALSE(flow.pickerIsLogic());
-    utilities->currentDaw = "Logic Pro";
+    utilities->currentDaw = Daw::Logic;
     EXPECT_TRUE(flow.pickerIsLogic());
 }

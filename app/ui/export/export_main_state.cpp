@@ -186,7 +186,7 @@ QCoro::Task<> ExportMainState::readDaw()
         context.remove(std::exchange(progress, std::nullopt));
 
         // With both DAWs running, the chosen one is read, as the hot keys and the bounce act on it.
-        const bool proTools = flags.currentDaw == QLatin1String("Pro Tools")
+        const bool proTools = flags.currentDaw == Daw::ProTools
                               && (flags.runningDaw == QLatin1String("protools") || flags.runningDaw == QLatin1String("all"));
         if (proTools) {
             co_await initData(ref);
@@ -321,7 +321,7 @@ QCoro::Task<> ExportMainState::onHotKey(QString identifier)
     AppContainer &ref = _ref;
     const UtilityStates &flags = ref.read(utilityStatesProvider);
     if (identifier == _hotKeyCmdOptV.identifier) {
-        if (flags.currentDaw == QLatin1String("Pro Tools"))
+        if (flags.currentDaw == Daw::ProTools)
             co_await createCustomPrintFromShortcutMultipleFiles(screen, ref);
         else
             co_await createCustomPrintFromShortcutMultipleFilesLogic(screen, ref);

@@ -142,7 +142,7 @@ QCoro::Task<> deleteSelectedPrints(AppContainer &container, bool deleteFavorites
 QCoro::Task<> setParameters(QWidget *context, AppContainer &container)
 {
     QPointer<QWidget> alive(context);
-    if (container.read(utilityStatesProvider).currentDaw == QLatin1String("Pro Tools")
+    if (container.read(utilityStatesProvider).currentDaw == Daw::ProTools
         && container.read(routeOutputProvider).exportOutputs->empty())
         co_await outputChooserServices().getOutputsExport(container);
     if (!alive)

@@ -38,7 +38,7 @@ constexpr int maxAudioFormats = 6;
 
 bool isProTools(AppContainer &container)
 {
-    return container.read(utilityStatesProvider).currentDaw == QLatin1String("Pro Tools");
+    return container.read(utilityStatesProvider).currentDaw == Daw::ProTools;
 }
 
 /** A labelled choice; `current` is the entry's value shown, none shows no entry. */

@@ -162,7 +162,7 @@ QCoro::Task<> MultiImportState::importSession(CadroSessionImportRef session)
     const auto count = session->importData.tracks.size();
     platform().analytics().capture(QStringLiteral("import_data"), Json{{"serial", toStd(serialAgain)},
                                                                        {"tracks", count},
-                                                                       {"current_daw", toStd(utilities.currentDaw)}});
+                                                                       {"current_daw", toStd(dawName(utilities.currentDaw))}});
     qCInfo(lcApp).noquote() << QStringLiteral("Importing tracks: %1").arg(count);
     if (!self)
         co_return;

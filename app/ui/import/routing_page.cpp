@@ -250,7 +250,7 @@ void RoutingPage::import()
     }
     if (running != QLatin1String("protools") && running != QLatin1String("logic"))
         return;
-    const Daw daw = running == QLatin1String("protools") ? Daw::ProTools : Daw::LogicPro;
+    const Daw daw = running == QLatin1String("protools") ? Daw::ProTools : Daw::Logic;
     QPointer<RoutingPage> self(this);
     detach([](AppContainer *ref, Daw daw, QPointer<RoutingPage> self) -> QCoro::Task<> {
         try {

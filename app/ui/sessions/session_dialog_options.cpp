@@ -54,7 +54,7 @@ QCoro::Task<> SessionDialogFlow::useProToolsSession()
     co_await sessionDialogServices().setSession(_ref, waitsContext(), false);
     if (!self || ended())
         co_return;
-    _ref.read(utilityStatesProvider).setDawSession(QStringLiteral("Pro Tools"));
+    _ref.read(utilityStatesProvider).setDawSession(Daw::ProTools);
     finish();
 }
 
@@ -68,7 +68,7 @@ QCoro::Task<> SessionDialogFlow::useLogicProject()
     }
     if (!self || ended())
         co_return;
-    _ref.read(utilityStatesProvider).setDawSession(QStringLiteral("Logic Pro"));
+    _ref.read(utilityStatesProvider).setDawSession(Daw::Logic);
     finish();
 }
 

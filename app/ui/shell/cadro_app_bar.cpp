@@ -114,7 +114,7 @@ SessionLine sessionLineOf(const UtilityStates &flags, const SessionInfoNotifier 
             return {};
         return {SessionLine::Case::multiple, QStringLiteral("Multiple sessions detected"), {}};
     }
-    const QString label = flags.currentDaw == QLatin1String("Pro Tools") ? QStringLiteral("Current Pro Tools session: ")
+    const QString label = flags.currentDaw == Daw::ProTools ? QStringLiteral("Current Pro Tools session: ")
                                                                           : QStringLiteral("Current Logic Pro project: ");
     const QString text = flags.runningDaw == QLatin1String("protools")
                              ? shortenString(name, 14) + QStringLiteral(" (") + kilohertzText(session.sampleRateKhz)
@@ -341,7 +341,7 @@ QWidget *CadroAppBar::buildWorkspaceControl(QWidget *parent)
         layout->addWidget(io);
     } else if (!_showRefreshSession) {
         control->setObjectName(QStringLiteral("moveTracksControl"));
-        const bool proTools = _ref.read(utilityStatesProvider).currentDaw == QLatin1String("Pro Tools");
+        const bool proTools = _ref.read(utilityStatesProvider).currentDaw == Daw::ProTools;
         auto *box = new CadroCheckbox(proTools && routes.moveTracks,
                                       [this](bool value) { detach(_actions.setMoveTracks(value)); }, control);
         box->setObjectName(QStringLiteral("moveTracksSwitch"));

@@ -145,10 +145,10 @@ protected:
     ExportDataModel &model() { return container.read(exportProvider); }
     RouteOutputNotifier &routes() { return container.read(routeOutputProvider); }
 
-    void givenDaws(const char *running, const char *chosen)
+    void givenDaws(const char *running, Daw chosen)
     {
         flags().runningDaw = QString::fromLatin1(running);
-        flags().currentDaw = QString::fromLatin1(chosen);
+        flags().currentDaw = chosen;
     }
     void givenStoredCategoryAndFavourite()
     {
@@ -197,7 +197,7 @@ private:
 
 TEST_F(ExportMainTest, NoDawRunning_ReadsNothingAndStillBecomesReadyWithItsKeys)
 {
-    givenDaws("none", "Pro Tools");
+    givenDaws("none", Daw::ProTools);
     givenStoredCategoryAndFavourite();
     ExportMain &screen = open();
 
@@ -237,7 +237,7 @@ TEST_F(ExportMainTest, ProTools_ReadsTracksAndLocationAndCompletesAndColoursTheF
 {
     PtslSimProcess sim(songSession());
     ScopedEnvironmentVariable address("CADRO_PTSL_ADDRESS", sim.address().toUtf8());
-    givenDaws("protools", "Pro Tools");
+    givenDaws("protools", Daw::ProTools);
     givenStoredCategoryAndFavourite();
     ExportMain &screen = open();
 
@@ -302,7 +302,7 @@ TEST_F(ExportMainTest, RunningDawNotProbedYet_AskedBeforeTheReads)
 {
     PtslSimProcess sim(songSession());
     ScopedEnvironmentVariable address("CADRO_PTSL_ADDRESS", sim.address().toUtf8());
-    givenDaws("", "Pro Tools");
+    givenDaws("", Daw::ProTools);
     probedDaw = QStringLiteral("protools");
     open();
     EXPECT_TRUE(log.has(QStringLiteral("getRunningDaw asked")));
@@ -322,7 +322,7 @@ TEST_F(ExportMainTest, BothDawsRunning_FollowsTheChosenDaw)
     PtslSimProcess sim(songSession());
     ScopedEnvironmentVariable address("CADRO_PTSL_ADDRESS", sim.address().toUtf8());
     osascript.onScriptContaining(QStringLiteral("attribute \"AXDocument\""), {.err = "file:///Music/Song.logicx/\n"});
-    givenDaws("all", "Pro Tools");
+    givenDaws("all", Daw::ProTools);
     open();
 
     EXPECT_EQ(namesOf(*model().sessionTracks), QStringList({"Kick", "Snare", "Vox"}));
@@ -337,7 +337,7 @@ TEST_F(ExportMainTest, ProToolsTrackReadFails_AbsorbedAndTheFavouritesStillRebui
 {
     // Nothing listens where the scripting link points.
     ScopedEnvironmentVariable address("CADRO_PTSL_ADDRESS", QStringLiteral("127.0.0.1:%1").arg(freePort()).toUtf8());
-    givenDaws("protools", "Pro Tools");
+    givenDaws("protools", Daw::ProTools);
     givenStoredCategoryAndFavourite();
     const LocationRef before = model().location;
     open(true);
@@ -357,7 +357,7 @@ TEST_F(ExportMainTest, AddPrintDialog_OpensOnlyAfterTheReadsAndTheKeys_AlsoWhenA
     processes->onProgram(QStringLiteral("pgrep"), FakeProcessRunner::throwing(QStringLiteral("Cannot run pgrep")));
     processes->onProgram(QStringLiteral("osascript"), FakeProcessRunner::throwing(QStringLiteral("Cannot run osascript")));
     platform().setProcessRunner(processes);
-    givenDaws("logic", "Logic Pro");
+    givenDaws("logic", Daw::Logic);
     open(true);
 
     // When the dialog shows, the failed read has been written and the keys are registered.
@@ -382,7 +382,7 @@ TEST_F(ExportMainTest, Recall_TakesTheRecalledDataAndExactlyTheRecalledRoutes)
                                                                 std::make_shared<RouteOutput>(QStringLiteral("Bus A"), QStringLiteral("bus"))});
     const auto importRoutes = routes().routeOutputs;
     importRoutes->push_back(std::make_shared<RouteOutput>(QStringLiteral("Import"), QStringLiteral("out")));
-    givenDaws("protools", "Pro Tools");
+    givenDaws("protools", Daw::ProTools);
     model().samplyProjectName = QStringLiteral("Live");
 
     open(false, recalled, recalledRoutes);
@@ -416,7 +416,7 @@ TEST_F(ExportMainTest, Recall_TakesTheRecalledDataAndExactlyTheRecalledRoutes)
 
 TEST_F(ExportMainTest, UnreadableStoredClasses_KeptInTheStoreAndTheStartUpGoesOn)
 {
-    givenDaws("none", "Pro Tools");
+    givenDaws("none", Daw::ProTools);
     platform().preferences().setString(QStringLiteral("classesConfigTest1"), QStringLiteral("[{oops"));
     platform().preferences().setString(QStringLiteral("stereoMono"), QStringLiteral("not json"));
     auto &classes = container.read(instrumentProvider);
@@ -438,7 +438,7 @@ TEST_F(ExportMainTest, UnreadableStoredClasses_KeptInTheStoreAndTheStartUpGoesOn
 
 TEST_F(ExportMainTest, TwoLiveWorkspaces_OnlyTheNewestActsOnAPress)
 {
-    givenDaws("none", "Pro Tools");
+    givenDaws("none", Daw::ProTools);
     ExportMain &older = open();
     ExportMain &newer = open();
     QStringList reached;
@@ -465,7 +465,7 @@ TEST_F(ExportMainTest, HotKeys_ChooseTheirPathAndModeByTheRunningAndChosenDaw)
     struct Case
     {
         const char *running;
-        const char *chosen;
+        Daw chosen;
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
         QStringList reads;
@@ -475,12 +475,12 @@ TEST_F(ExportMainTest, HotKeys_ChooseTheirPathAndModeByTheRunningAndChosenDaw)
     const Qt::KeyboardModifiers cmdOpt = Qt::ControlModifier | Qt::AltModifier;
     const Qt::KeyboardModifiers ctrlOpt = Qt::MetaModifier | Qt::AltModifier;
     const QList<Case> cases = {
-        {"protools", "Pro Tools", Qt::Key_C, cmdOpt, {"automation proTools", "folders", "timeline"}, true, false},
-        {"protools", "Pro Tools", Qt::Key_C, ctrlOpt, {"automation proTools", "folders", "timeline"}, false, false},
-        {"all", "Pro Tools", Qt::Key_C, ctrlOpt, {"automation proTools"}, false, false},
-        {"all", "Logic Pro", Qt::Key_C, cmdOpt, {"automation logic"}, true, false},
-        {"all", "Pro Tools", Qt::Key_V, cmdOpt, {"automation logic", "folders", "timeline"}, true, true},
-        {"logic", "Logic Pro", Qt::Key_V, cmdOpt, {"automation logic"}, true, true},
+        {"protools", Daw::ProTools, Qt::Key_C, cmdOpt, {"automation proTools", "folders", "timeline"}, true, false},
+        {"protools", Daw::ProTools, Qt::Key_C, ctrlOpt, {"automation proTools", "folders", "timeline"}, false, false},
+        {"all", Daw::ProTools, Qt::Key_C, ctrlOpt, {"automation proTools"}, false, false},
+        {"all", Daw::Logic, Qt::Key_C, cmdOpt, {"automation logic"}, true, false},
+        {"all", Daw::ProTools, Qt::Key_V, cmdOpt, {"automation logic", "folders", "timeline"}, true, true},
+        {"logic", Daw::Logic, Qt::Key_V, cmdOpt, {"automation logic"}, true, true},
     };
     QStringList reads;
     struct Restore
@@ -489,8 +489,8 @@ TEST_F(ExportMainTest, HotKeys_ChooseTheirPathAndModeByTheRunningAndChosenDaw)
         ~Restore() { hotKeyPrintServices() = real; }
     } restore;
     hotKeyPrintServices() = HotKeyPrintServices{
-        [&](DAW daw) -> QCoro::Task<TrackList> {
-            reads << (daw == DAW::proTools ? QStringLiteral("automation proTools") : QStringLiteral("automation logic"));
+        [&](Daw daw) -> QCoro::Task<TrackList> {
+            reads << (daw == Daw::ProTools ? QStringLiteral("automation proTools") : QStringLiteral("automation logic"));
             co_return TrackList{std::make_shared<TrackModel>(std::nullopt, QStringLiteral("Kick"), TrackType::audio, QString(),
                                                              QString(), QString(), Argb(0xFF102E52), true)};
         },
@@ -505,10 +505,10 @@ TEST_F(ExportMainTest, HotKeys_ChooseTheirPathAndModeByTheRunningAndChosenDaw)
         },
     };
     platform().setDesktopNotifier(std::make_shared<FakeDesktopNotifier>(std::make_shared<QStringList>()));
-    givenDaws("none", "Pro Tools");
+    givenDaws("none", Daw::ProTools);
     open();
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.running) + ", " + c.chosen + ", " + QKeySequence(c.modifiers | c.key).toString().toStdString());
+        SCOPED_TRACE(std::string(c.running) + ", " + dawName(c.chosen).toStdString() + ", " + QKeySequence(c.modifiers | c.key).toString().toStdString());
         givenDaws(c.running, c.chosen);
         reads.clear();
         const auto before = model().prints.size();

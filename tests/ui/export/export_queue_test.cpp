@@ -84,7 +84,7 @@ protected:
         exportMainServices() = _realExportMain;
     }
 
-    void givenSession(const char *running, const char *name, const char *path, const char *chosen = "Pro Tools")
+    void givenSession(const char *running, const char *name, const char *path, Daw chosen = Daw::ProTools)
     {
         container.read(utilityStatesProvider).runningDaw = running;
         container.read(utilityStatesProvider).currentDaw = chosen;
@@ -183,19 +183,19 @@ TEST_F(ExportQueueTest, Packing_ChoosesTheDawAndRefusesWithoutAnOpenSession)
     struct DawCase
     {
         const char *running;
-        const char *chosen;
+        Daw chosen;
         Daw expected;
         int logicReads;
     };
-    for (const DawCase &c : std::vector<DawCase>{{"protools", "Logic Pro", Daw::ProTools, 0},
-                                                 {"logic", "Logic Pro", Daw::LogicPro, 1},
-                                                 {"all", "Pro Tools", Daw::ProTools, 0},
-                                                 {"all", "Logic Pro", Daw::LogicPro, 1}}) {
+    for (const DawCase &c : std::vector<DawCase>{{"protools", Daw::Logic, Daw::ProTools, 0},
+                                                 {"logic", Daw::Logic, Daw::Logic, 1},
+                                                 {"all", Daw::ProTools, Daw::ProTools, 0},
+                                                 {"all", Daw::Logic, Daw::Logic, 1}}) {
         logicReads = 0;
         logicPath = QStringLiteral("/Projects/Song.logicx");
         givenSession(c.running, "Song", "/Sessions/Song.ptx", c.chosen);
         const Daw daw = queueDaw(container);
-        EXPECT_EQ(daw, c.expected) << c.running << " " << c.chosen;
+        EXPECT_EQ(daw, c.expected) << c.running << " " << dawName(c.chosen).toStdString();
         const auto session = run(packAndQueueExportSession(container, daw, ExportPackingCaller::print));
         ASSERT_NE(session, nullptr);
         EXPECT_EQ(logicReads, c.logicReads) << "Logic Pro's path is read only for a Logic Pro entry";
@@ -212,9 +212,9 @@ TEST_F(ExportQueueTest, Packing_ChoosesTheDawAndRefusesWithoutAnOpenSession)
     };
     for (const Refusal &c : std::vector<Refusal>{{"", "/Sessions/Song.ptx", Daw::ProTools, true},
                                                  {"@@@PROTOOLSCLOSED@@@", "/Sessions/Song.ptx", Daw::ProTools, true},
-                                                 {"@@@LOGICCLOSED@@@", "/Projects/Song.logicx", Daw::LogicPro, true},
+                                                 {"@@@LOGICCLOSED@@@", "/Projects/Song.logicx", Daw::Logic, true},
                                                  {"Song", "", Daw::ProTools, true},
-                                                 {"Song", "/Projects/Old.logicx", Daw::LogicPro, false}}) {
+                                                 {"Song", "/Projects/Old.logicx", Daw::Logic, false}}) {
         givenSession("all", c.name, c.path);
         logicPath = c.logicRead ? std::optional<QString>(QString::fromLatin1(c.path)) : std::nullopt;
         EXPECT_EQ(run(packAndQueueExportSession(container, c.daw, ExportPackingCaller::printQueue)), nullptr) << c.name << c.path;
@@ -295,7 +295,7 @@ TEST_F(ExportQueueTest, Recall_SwitchesToTheEntryAndOpensAWorkspaceOnACopy)
              {"no stored routes: the data's route", {}, "Out 5-6", {"Out 5-6"}},
              {"neither: no route", {}, nullptr, {}}}) {
         switches.clear();
-        auto e = entry("Song", "/Projects/Song.logicx", Daw::LogicPro);
+        auto e = entry("Song", "/Projects/Song.logicx", Daw::Logic);
         for (const char *name : c.storedRoutes)
             e->routeOutputs.push_back(std::make_shared<RouteOutput>(name));
         if (c.dataRoute)
@@ -307,7 +307,7 @@ TEST_F(ExportQueueTest, Recall_SwitchesToTheEntryAndOpensAWorkspaceOnACopy)
         run(ExportQueueFlow(container).recall(e));
         ASSERT_EQ(switches.size(), 1u) << c.what;
         EXPECT_EQ(switches[0].first, "/Projects/Song.logicx");
-        EXPECT_EQ(switches[0].second, Daw::LogicPro) << "a Logic Pro entry switches Logic Pro";
+        EXPECT_EQ(switches[0].second, Daw::Logic) << "a Logic Pro entry switches Logic Pro";
         EXPECT_TRUE(recallingDuringSwitch);
         auto *workspace = qobject_cast<ExportMain *>(navigatorKey().current());
         ASSERT_NE(workspace, nullptr) << c.what;
@@ -374,21 +374,21 @@ TEST_F(ExportQueueTest, AddToQueue_QueuesAsksInTheQueuedDawsDialogAndClosesOnlyW
     struct Case
     {
         const char *running;
-        const char *chosen;
+        Daw chosen;
         const char *dialog;
     };
     QuietSessionDialogs quiet;
-    for (const Case &c : std::vector<Case>{{"protools", "Pro Tools", "sessionDialogProToolsBatch"},
-                                           {"all", "Pro Tools", "sessionDialogProToolsBatch"},
-                                           {"all", "Logic Pro", "sessionDialogLogicPro"},
-                                           {"logic", "Logic Pro", "sessionDialogLogicPro"}}) {
+    for (const Case &c : std::vector<Case>{{"protools", Daw::ProTools, "sessionDialogProToolsBatch"},
+                                           {"all", Daw::ProTools, "sessionDialogProToolsBatch"},
+                                           {"all", Daw::Logic, "sessionDialogLogicPro"},
+                                           {"logic", Daw::Logic, "sessionDialogLogicPro"}}) {
         log.clear();
         logicPath = QStringLiteral("/Sessions/Song.ptx");
         givenSession(c.running, "Song", "/Sessions/Song.ptx", c.chosen);
         int closes = 0;
         run(ExportQueueFlow(container).addToQueue([&] { ++closes; }));
-        EXPECT_EQ(closes, 1) << c.running << " " << c.chosen;
-        EXPECT_EQ(openedDialogName(10000), QString::fromLatin1(c.dialog)) << c.running << " " << c.chosen;
+        EXPECT_EQ(closes, 1) << c.running << " " << dawName(c.chosen).toStdString();
+        EXPECT_EQ(openedDialogName(10000), QString::fromLatin1(c.dialog)) << c.running << " " << dawName(c.chosen).toStdString();
         closeOpenDialogs();
         EXPECT_TRUE(log.has(QStringLiteral("Error event"))) << "no user signed in";
     }

@@ -252,14 +252,14 @@ TEST_F(ExportWorkspaceTest, SetParameters_ReadsOutputsOnlyForProToolsWithoutRout
 {
     struct Case
     {
-        const char *daw;
+        Daw daw;
         bool routesKnown;
         int reads;
     };
-    for (const Case &c : QList<Case>{{"Pro Tools", false, 1}, {"Pro Tools", true, 0}, {"Logic Pro", false, 0}}) {
-        SCOPED_TRACE(std::string(c.daw) + (c.routesKnown ? " with routes" : " without routes"));
+    for (const Case &c : QList<Case>{{Daw::ProTools, false, 1}, {Daw::ProTools, true, 0}, {Daw::Logic, false, 0}}) {
+        SCOPED_TRACE(dawName(c.daw).toStdString() + (c.routesKnown ? " with routes" : " without routes"));
         outputReads = 0;
-        flags().currentDaw = QString::fromLatin1(c.daw);
+        flags().currentDaw = c.daw;
         auto &routes = *container.read(routeOutputProvider).exportOutputs;
         routes.clear();
         if (c.routesKnown)

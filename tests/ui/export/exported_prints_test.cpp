@@ -268,7 +268,7 @@ TEST_F(ExportedPrintsTest, TwoSessions_StopDuringAPrintThenResume_EachPrintBounc
 {
     startSim("Song A", "a", {"--delay", "ExportMix=400"});
     // The chosen DAW changed since the sessions were queued: each is bounced in its own.
-    container.read(utilityStatesProvider).currentDaw = "Logic Pro";
+    container.read(utilityStatesProvider).currentDaw = Daw::Logic;
     queued("Song A", "a", {{"Verse", true}, {"Skipped", false}, {"Chorus", true}});
     queued("Song B", "b", {{"Outro", true}});
     ExportedPrints *page = open();

@@ -501,7 +501,7 @@ TEST_F(HomeTest, RendersTheImportWorkspaceWithBarAndRail)
 {
     auto &flags = container.read(utilityStatesProvider);
     flags.runningDaw = QStringLiteral("protools");
-    flags.currentDaw = QStringLiteral("Pro Tools");
+    flags.currentDaw = Daw::ProTools;
     auto &session = container.read(sessionInfoProvider);
     session.setSessionName(QStringLiteral("Demo Song"));
     session.setSessionSampleRate(48000);

@@ -145,7 +145,7 @@ TEST_F(ImportQueueActionsTest, Import_QueuesForTheRunningDawThenOpensTheBatchOrT
     {
         const char *running;   // what pgrep finds
         const char *before;    // the running DAW known before
-        const char *chosen;    // UtilityStates::currentDaw
+        Daw chosen;            // UtilityStates::currentDaw
         std::optional<QString> logicPath;
         std::optional<Daw> queued;
         const char *queuedPath;
@@ -153,19 +153,19 @@ TEST_F(ImportQueueActionsTest, Import_QueuesForTheRunningDawThenOpensTheBatchOrT
         bool sessionDialog;
     };
     const Case cases[] = {
-        {"protools", "", "Pro Tools", std::nullopt, Daw::ProTools, "/S/Song.ptx", true, false},
-        {"logic", "", "Logic Pro", "/P/Song.logicx", Daw::LogicPro, "/P/Song.logicx", true, false},
+        {"protools", "", Daw::ProTools, std::nullopt, Daw::ProTools, "/S/Song.ptx", true, false},
+        {"logic", "", Daw::Logic, "/P/Song.logicx", Daw::Logic, "/P/Song.logicx", true, false},
         // Both running: the chosen DAW, under its own path.
-        {"all", "", "Pro Tools", "/P/Other.logicx", Daw::ProTools, "/S/Song.ptx", false, true},
-        {"all", "", "Logic Pro", "/P/Song.logicx", Daw::LogicPro, "/P/Song.logicx", false, true},
+        {"all", "", Daw::ProTools, "/P/Other.logicx", Daw::ProTools, "/S/Song.ptx", false, true},
+        {"all", "", Daw::Logic, "/P/Song.logicx", Daw::Logic, "/P/Song.logicx", false, true},
         // Nothing runs: Logic Pro's path cannot be read, so nothing is queued.
-        {"none", "", "Pro Tools", std::nullopt, std::nullopt, "", false, true},
+        {"none", "", Daw::ProTools, std::nullopt, std::nullopt, "", false, true},
         // A failed probe keeps what was known.
-        {"fails", "protools", "Pro Tools", std::nullopt, Daw::ProTools, "/S/Song.ptx", true, false},
-        {"fails", "", "Pro Tools", "/P/Song.logicx", Daw::LogicPro, "/P/Song.logicx", false, false},
+        {"fails", "protools", Daw::ProTools, std::nullopt, Daw::ProTools, "/S/Song.ptx", true, false},
+        {"fails", "", Daw::ProTools, "/P/Song.logicx", Daw::Logic, "/P/Song.logicx", false, false},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.running) + " before=" + c.before + " chosen=" + c.chosen);
+        SCOPED_TRACE(std::string(c.running) + " before=" + c.before + " chosen=" + dawName(c.chosen).toStdString());
         LogCapture log;
         container.read(importSessionStateProvider).clearSessions();
         processes = std::make_shared<FakeProcessRunner>();
@@ -296,7 +296,7 @@ TEST_F(ImportQueueActionsTest, AddToQueue_WithoutASessionShowsTheRedSnackBarAndK
     };
     track("Kick");
     container.read(importSessionStateProvider).addSession(
-        std::make_shared<CadroSessionImport>("Old", "/P/Old.logicx", Daw::LogicPro, MultiTrackImportData()));
+        std::make_shared<CadroSessionImport>("Old", "/P/Old.logicx", Daw::Logic, MultiTrackImportData()));
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + c.path);
         LogCapture log;

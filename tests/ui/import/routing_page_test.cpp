@@ -212,7 +212,7 @@ TEST_F(RoutingPageTest, Packing_BothDawsWithProToolsChosenQueuesProToolsUnderIts
     track("Kick", "kick");
     givenRoutes({"Out 1-2"});
     givenSession("all", "Song", "/Sessions/Song.ptx");
-    container.read(utilityStatesProvider).currentDaw = "Pro Tools";
+    container.read(utilityStatesProvider).currentDaw = Daw::ProTools;
     logicPath = "/Projects/Other.logicx";
     EXPECT_EQ(queueDaw(container), Daw::ProTools);
     const CadroSessionImportRef session = run(packAndQueueImportSession(container, queueDaw(container)));
@@ -225,9 +225,9 @@ TEST_F(RoutingPageTest, Packing_BothDawsWithProToolsChosenQueuesProToolsUnderIts
     EXPECT_NE(session->importData.tracks[0], container.read(instrumentNotifierProvider).tracks->at(0)) << "a copy";
     EXPECT_NE(session->routeOutputs[0], container.read(routeOutputProvider).routeOutputs->at(0)) << "a copy";
 
-    container.read(utilityStatesProvider).currentDaw = "Logic Pro";
-    EXPECT_EQ(queueDaw(container), Daw::LogicPro);
-    const CadroSessionImportRef logic = run(packAndQueueImportSession(container, Daw::LogicPro));
+    container.read(utilityStatesProvider).currentDaw = Daw::Logic;
+    EXPECT_EQ(queueDaw(container), Daw::Logic);
+    const CadroSessionImportRef logic = run(packAndQueueImportSession(container, Daw::Logic));
     ASSERT_NE(logic, nullptr);
     EXPECT_EQ(logic->path, "/Projects/Other.logicx");
     EXPECT_EQ(logic->importData.path, "/Sessions/Song.ptx") << "the import data keeps the path read before";
@@ -246,9 +246,9 @@ TEST_F(RoutingPageTest, Packing_RefusesWithoutAnOpenSessionAndQueuesNothing)
     const Case cases[] = {
         {"", "/Sessions/A.ptx", Daw::ProTools, true},
         {"@@@PROTOOLSCLOSED@@@", "/Sessions/A.ptx", Daw::ProTools, true},
-        {"@@@LOGICCLOSED@@@", "/Projects/A.logicx", Daw::LogicPro, true},
+        {"@@@LOGICCLOSED@@@", "/Projects/A.logicx", Daw::Logic, true},
         {"A", "", Daw::ProTools, true},
-        {"A", "/Projects/Old.logicx", Daw::LogicPro, false},
+        {"A", "/Projects/Old.logicx", Daw::Logic, false},
     };
     for (const Case &c : cases) {
         givenSession("protools", c.name, c.path);

@@ -228,7 +228,7 @@ TEST_F(SessionDialogsTest, Opening_ShowsTheTitleAndOptionsOfTheStateRead)
         flags().isProToolsRunning = c.proToolsRunning;
         flags().isProtoolsSet = c.proToolsSet;
         proToolsReads = {c.proToolsReply};
-        const QString chosenBefore = flags().currentDaw = QStringLiteral("Logic Pro");
+        const Daw chosenBefore = flags().currentDaw = Daw::Logic;
         QDialog *dialog = givenDialog(c.kind);
         ASSERT_TRUE(dialog);
         EXPECT_EQ(title(dialog), c.title);
@@ -387,14 +387,14 @@ TEST_F(SessionDialogsTest, AllDialog_CurrentLinesTakeTheSessionAndChooseTheDaw)
     struct Case
     {
         QString tile;
-        QString chosen;
+        Daw chosen;
         std::vector<bool> setSessions;
     };
     processes->onScriptContaining(QStringLiteral("- Pistas"), {0, {}, QStringLiteral("Beat - Tracks\n")});
-    for (const Case &c : {Case{"Current Pro Tools session: Song", "Pro Tools", {false}},
-                          Case{"Current Logic Pro session: Beat", "Logic Pro", {}}}) {
+    for (const Case &c : {Case{"Current Pro Tools session: Song", Daw::ProTools, {false}},
+                          Case{"Current Logic Pro session: Beat", Daw::Logic, {}}}) {
         SCOPED_TRACE(c.tile.toStdString());
-        flags().currentDaw = c.chosen == QLatin1String("Pro Tools") ? QStringLiteral("Logic Pro") : QStringLiteral("Pro Tools");
+        flags().currentDaw = c.chosen == Daw::ProTools ? Daw::Logic : Daw::ProTools;
         proToolsReads = {proToolsReply("Song")};
         setSessions.clear();
         QDialog *dialog = givenDialog(SessionDialogKind::all);
@@ -463,7 +463,7 @@ TEST_F(SessionDialogsTest, PrintQueue_QueuesTheProToolsSessionReplacingTheSamePa
     });
     auto &sessions = container.read(exportSessionStateProvider);
     sessions.addSession(std::make_shared<CadroSessionExport>(QStringLiteral("Old"), QStringLiteral("/Sessions/Song.ptx"),
-                                                             Daw::LogicPro, std::make_shared<ExportDataModel>()));
+                                                             Daw::Logic, std::make_shared<ExportDataModel>()));
     proToolsReads = {proToolsReply("Song")};
     QDialog *dialog = givenDialog(SessionDialogKind::proToolsBatch);
     ASSERT_TRUE(dialog);

@@ -323,7 +323,7 @@ TEST_F(SettingsDialogTest, CategoryRow_OnePickerOpenOfTheChosenDawAndAPickRecolo
                                                              makeFile("/stems/Kick.wav")));
     auto &utilities = container.read(utilityStatesProvider);
     utilities.runningDaw = "all";
-    utilities.currentDaw = "Logic Pro";
+    utilities.currentDaw = Daw::Logic;
     notifier->colorCodeSettings = "None";
     SettingsDialog *dialog = open();
     auto rows = [&] { return content(dialog)->findChildren<QWidget *>(QStringLiteral("categoryRow")); };
@@ -352,7 +352,7 @@ TEST_F(SettingsDialogTest, CategoryRow_OnePickerOpenOfTheChosenDawAndAPickRecolo
     clickColor(1);
     EXPECT_FALSE(classes->instruments->at(1)->isExpanded);
 
-    utilities.currentDaw = "Pro Tools";
+    utilities.currentDaw = Daw::ProTools;
     clickColor(0);
     auto *picker = rows()[0]->findChild<InstrumentColorPicker *>();
     ASSERT_NE(picker, nullptr);

@@ -97,7 +97,7 @@ protected:
         navigatorKey().push(new QWidget, QStringLiteral("/"));
         stack.resize(1000, 700);
         flags().currentModule = QStringLiteral("Import");
-        flags().currentDaw = QStringLiteral("Pro Tools");
+        flags().currentDaw = Daw::ProTools;
         flags().runningDaw = QStringLiteral("protools");
     }
 
@@ -150,13 +150,13 @@ TEST_F(AppBarTest, SessionLine_ShowsTheFirstCaseThatHolds)
         bool loading;
         bool isReady;
         QString runningDaw;
-        QString currentDaw;
+        Daw currentDaw;
         int hertz;
         QString label; // "<none>": no label
         QString text;  // "<none>": the line is empty
     };
-    const QString pt = QStringLiteral("Pro Tools");
-    const QString lp = QStringLiteral("Logic Pro");
+    const Daw pt = Daw::ProTools;
+    const Daw lp = Daw::Logic;
     const QList<Case> cases = {
         {"opening, not ready", "", true, false, "protools", pt, 48000, "<none>", "Opening your session"},
         {"opening after Pro Tools closed", "@@@PROTOOLSCLOSED@@@", true, true, "protools", pt, 48000, "<none>",
@@ -319,7 +319,7 @@ TEST_F(AppBarTest, RefreshIo_EmptiesTheRouteListInPlaceAndReadsItAgain)
 TEST_F(AppBarTest, MoveTracks_FadedAndUntickedForLogicProButStillStored)
 {
     routes().moveTracks = false;
-    flags().currentDaw = QStringLiteral("Logic Pro");
+    flags().currentDaw = Daw::Logic;
     flags().runningDaw = QStringLiteral("logic");
     givenSession(QStringLiteral("Project"));
     const BarView view = givenBar(true, true, false);
@@ -336,7 +336,7 @@ TEST_F(AppBarTest, MoveTracks_FadedAndUntickedForLogicProButStillStored)
     EXPECT_EQ(preferences.store().getBool(QStringLiteral("moveTracks")), true);
     EXPECT_FALSE(static_cast<CadroCheckbox *>(view.find("moveTracksSwitch"))->value()) << "unticked while Logic Pro";
 
-    flags().setDawSession(QStringLiteral("Pro Tools"));
+    flags().setDawSession(Daw::ProTools);
     EXPECT_TRUE(static_cast<CadroCheckbox *>(view.find("moveTracksSwitch"))->value());
     EXPECT_DOUBLE_EQ(fadeOf(), 1.0);
     EXPECT_TRUE(view.find("moveTracksInfo")->toolTip().startsWith(
