@@ -110,15 +110,15 @@ QCoro::Task<> monitorPass(AppContainer &container, ScreenContext context)
 {
     co_await getRunningDaw(container);
     // Read afterwards: a probe that failed leaves the last pass's answer in force.
-    const QString running = container.read(utilityStatesProvider).runningDaw;
-    if (running == QLatin1String("logic")) {
+    const std::optional<RunningDaws> running = container.read(utilityStatesProvider).runningDaw;
+    if (running == RunningDaws::Logic) {
         container.read(utilityStatesProvider).setDawSession(Daw::Logic);
         co_await setLogicSessionName(container);
-    } else if (running == QLatin1String("protools")) {
+    } else if (running == RunningDaws::ProTools) {
         co_await proToolsPass(container);
-    } else if (running == QLatin1String("none")) {
+    } else if (running == RunningDaws::None) {
         container.read(sessionInfoProvider).setSessionName(closedName());
-    } else if (running == QLatin1String("all")) {
+    } else if (running == RunningDaws::Both) {
         co_await allPass(container, context);
     }
 }

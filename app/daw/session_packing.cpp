@@ -15,9 +15,9 @@ SessionPackingServices &sessionPackingServices()
 Daw queueDaw(AppContainer &ref)
 {
     const auto &utilities = ref.read(utilityStatesProvider);
-    if (utilities.runningDaw == QLatin1String("protools"))
+    if (utilities.runningDaw == RunningDaws::ProTools)
         return Daw::ProTools;
-    if (utilities.runningDaw == QLatin1String("all") && utilities.currentDaw == Daw::ProTools)
+    if (utilities.runningDaw == RunningDaws::Both && utilities.currentDaw == Daw::ProTools)
         return Daw::ProTools;
     return Daw::Logic;
 }

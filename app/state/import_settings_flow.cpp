@@ -182,7 +182,7 @@ void ImportSettingsFlow::pickNamingStyle(const QString &code)
 
 bool ImportSettingsFlow::colorStyleIsLogic() const
 {
-    return _ref.read(utilityStatesProvider).runningDaw == QLatin1String("logic");
+    return _ref.read(utilityStatesProvider).runningDaw == RunningDaws::Logic;
 }
 
 SettingOptions ImportSettingsFlow::colorStyleOptions() const

@@ -17,9 +17,9 @@ void UtilityStates::setProtoolsSet(bool value)
     assignAndNotify(isProtoolsSet, value);
 }
 
-void UtilityStates::setRunningDaw(QString value)
+void UtilityStates::setRunningDaw(RunningDaws value)
 {
-    assignAndNotify(runningDaw, std::move(value));
+    assignAndNotify(runningDaw, value);
 }
 
 void UtilityStates::setOnboarding()

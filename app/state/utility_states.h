@@ -19,7 +19,7 @@ public:
     void setCurrentModule(QString module);
     void setDawSession(Daw daw);
     void setProtoolsSet(bool value);
-    void setRunningDaw(QString value);
+    void setRunningDaw(RunningDaws value);
     void setOnboarding();
     void setBusy(bool value);
     /** Only notifies: the installed-DAW check calls it when both DAWs are installed. */
@@ -31,7 +31,8 @@ public:
     bool isProToolsRunning = false; // direct
     Daw currentDaw = Daw::ProTools;
     bool isProtoolsSet = true;
-    QString runningDaw;
+    /** Empty until the DAWs were first probed. */
+    std::optional<RunningDaws> runningDaw;
     bool onboardingPending = false;
     bool isBusy = false;
 };

@@ -76,7 +76,7 @@ TEST(UtilityStates, InitialValues)
     EXPECT_EQ(flags.currentModule, "Import");
     EXPECT_EQ(flags.currentDaw, Daw::ProTools);
     EXPECT_TRUE(flags.isProtoolsSet);
-    EXPECT_EQ(flags.runningDaw, "");
+    EXPECT_EQ(flags.runningDaw, std::nullopt);
     EXPECT_FALSE(flags.isBusy || flags.onboardingPending || flags.isInitializing || flags.isProToolsRunning);
 }
 
@@ -88,7 +88,7 @@ TEST(UtilityStates, EachOperation_NotifiesOnce)
     flags.setCurrentModule("Export");
     flags.setDawSession(Daw::Logic);
     flags.setProtoolsSet(false);
-    flags.setRunningDaw("all");
+    flags.setRunningDaw(RunningDaws::Both);
     flags.setOnboarding();
     flags.setBusy(true);
     flags.setBothDawsInstalled(true);

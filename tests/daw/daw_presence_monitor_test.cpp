@@ -194,7 +194,7 @@ TEST_F(DawPresenceMonitorTest, Passes_FollowTheRunningDawAndItsSession)
         int rate;
         QString bits;
         Daw currentDaw;
-        QString runningDaw;
+        std::optional<RunningDaws> runningDaw;
         bool changed;
         QStringList lines;       // monitor lines that must be there (prefixes)
         QStringList absentLines; // and prefixes that must not
@@ -204,44 +204,44 @@ TEST_F(DawPresenceMonitorTest, Passes_FollowTheRunningDawAndItsSession)
     const QString recallLine = QStringLiteral("DEBUG SESSION CHANGE: Session changed during batch recall - ignoring");
     const QList<Case> cases = {
         {"protools, a session seen first after start-up", {{Probe::proTools, Session::a}}, Daw::Logic,
-         "Song A", pathA, 48000, "24", Daw::ProTools, "protools", false, {running}, {"DEBUG SESSION CHANGE"}},
+         "Song A", pathA, 48000, "24", Daw::ProTools, RunningDaws::ProTools, false, {running}, {"DEBUG SESSION CHANGE"}},
         {"protools, the same session again", {{Probe::proTools, Session::a}, {Probe::proTools, Session::a}}, Daw::ProTools,
-         "Song A", pathA, 48000, "24", Daw::ProTools, "protools", false, {running}, {"DEBUG SESSION CHANGE"}},
+         "Song A", pathA, 48000, "24", Daw::ProTools, RunningDaws::ProTools, false, {running}, {"DEBUG SESSION CHANGE"}},
         {"protools, switched", {{Probe::proTools, Session::a}, {Probe::proTools, Session::b}}, Daw::ProTools,
-         "Song B", pathB, 44100, "32", Daw::ProTools, "protools", true, {changedLine}, {recallLine}},
+         "Song B", pathB, 44100, "32", Daw::ProTools, RunningDaws::ProTools, true, {changedLine}, {recallLine}},
         {"protools, switched during a batch recall",
          {{Probe::proTools, Session::a}, {Probe::proTools, Session::b, {}, true}}, Daw::ProTools,
-         "Song B", pathB, 44100, "32", Daw::ProTools, "protools", false, {recallLine}, {changedLine}},
+         "Song B", pathB, 44100, "32", Daw::ProTools, RunningDaws::ProTools, false, {recallLine}, {changedLine}},
         {"protools, no session open at start-up", {{Probe::proTools, Session::notOpen}}, Daw::ProTools,
-         closed, "", 0, "", Daw::ProTools, "protools", false, {"Error fetching session name: "}, {"DEBUG SESSION CHANGE"}},
+         closed, "", 0, "", Daw::ProTools, RunningDaws::ProTools, false, {"Error fetching session name: "}, {"DEBUG SESSION CHANGE"}},
         {"protools, scripting service down", {{Probe::proTools, Session::down}}, Daw::ProTools,
-         closed, "", 0, "", Daw::ProTools, "protools", false, {"Error fetching session name: "}, {}},
+         closed, "", 0, "", Daw::ProTools, RunningDaws::ProTools, false, {"Error fetching session name: "}, {}},
         {"protools, quits between the two probes", {{Probe::proToolsQuits, Session::a}}, Daw::Logic,
-         closed, "", 0, "", Daw::ProTools, "protools", false, {"Pro Tools is running: "}, {running, "Error fetching"}},
+         closed, "", 0, "", Daw::ProTools, RunningDaws::ProTools, false, {"Pro Tools is running: "}, {running, "Error fetching"}},
         {"none after a session", {{Probe::proTools, Session::a}, {Probe::none, Session::b}}, Daw::ProTools,
-         closed, pathA, 48000, "24", Daw::ProTools, "none", false, {}, {"DEBUG SESSION CHANGE"}},
+         closed, pathA, 48000, "24", Daw::ProTools, RunningDaws::None, false, {}, {"DEBUG SESSION CHANGE"}},
         {"logic with a project", {{Probe::logic, Session::a, "My Song - Tracks"}}, Daw::ProTools,
-         "My Song", "", 0, "", Daw::Logic, "logic", false, {}, {running}},
+         "My Song", "", 0, "", Daw::Logic, RunningDaws::Logic, false, {}, {running}},
         {"logic without a project window", {{Probe::proTools, Session::a}, {Probe::logic, Session::a}}, Daw::ProTools,
-         "Song A", pathA, 48000, "24", Daw::Logic, "logic", false, {}, {}},
+         "Song A", pathA, 48000, "24", Daw::Logic, RunningDaws::Logic, false, {}, {}},
         {"cannot run at start-up: nothing happens", {{Probe::cannotRun, Session::a}}, Daw::Logic,
-         "", "", 0, "", Daw::Logic, "", false, {}, {running}},
+         "", "", 0, "", Daw::Logic, std::nullopt, false, {}, {running}},
         {"cannot run after protools: the protools branch again, without a read",
          {{Probe::proTools, Session::a}, {Probe::cannotRun, Session::b}}, Daw::ProTools,
-         "Song A", pathA, 48000, "24", Daw::ProTools, "protools", false,
+         "Song A", pathA, 48000, "24", Daw::ProTools, RunningDaws::ProTools, false,
          {"Error checking Pro Tools process: Cannot run pgrep"}, {"DEBUG SESSION CHANGE"}},
         {"all, only Pro Tools shows a session", {{Probe::all, Session::a}}, Daw::Logic,
-         "Song A", pathA, 48000, "24", Daw::ProTools, "all", false, {"ppt: {\"session_name\":\"Song A\""}, {}},
+         "Song A", pathA, 48000, "24", Daw::ProTools, RunningDaws::Both, false, {"ppt: {\"session_name\":\"Song A\""}, {}},
         {"all, only Logic Pro shows a project", {{Probe::all, Session::notOpen, "Mix - Tracks"}}, Daw::ProTools,
-         "Mix", "", 0, "", Daw::Logic, "all", false, {"ppt: {}"}, {}},
+         "Mix", "", 0, "", Daw::Logic, RunningDaws::Both, false, {"ppt: {}"}, {}},
         {"all, neither shows one", {{Probe::all, Session::down}}, Daw::Logic,
-         closed, "", 0, "", Daw::Logic, "all", false, {"ppt: {}"}, {}},
+         closed, "", 0, "", Daw::Logic, RunningDaws::Both, false, {"ppt: {}"}, {}},
         {"all, both show one: nothing changes",
          {{Probe::logic, Session::a, "Mix - Tracks"}, {Probe::all, Session::b, "Mix - Tracks"}}, Daw::ProTools,
-         "Mix", "", 0, "", Daw::Logic, "all", false, {}, {}},
+         "Mix", "", 0, "", Daw::Logic, RunningDaws::Both, false, {}, {}},
         {"all, both show one after a Pro Tools pass: nothing changes",
          {{Probe::proTools, Session::a}, {Probe::all, Session::b, "Mix - Tracks"}}, Daw::Logic,
-         "Song A", pathA, 48000, "24", Daw::ProTools, "all", false, {}, {"DEBUG SESSION CHANGE"}},
+         "Song A", pathA, 48000, "24", Daw::ProTools, RunningDaws::Both, false, {}, {"DEBUG SESSION CHANGE"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -32,7 +32,7 @@ bool stopsBeforeReading(const QPointer<QWidget> &screen, AppContainer &ref)
     const UtilityStates &flags = ref.read(utilityStatesProvider);
     if (flags.isBusy)
         return true;
-    if (flags.runningDaw == QLatin1String("none")) {
+    if (flags.runningDaw == RunningDaws::None) {
         sessionDialogNone(screen, ref);
         return true;
     }
@@ -41,7 +41,7 @@ bool stopsBeforeReading(const QPointer<QWidget> &screen, AppContainer &ref)
 
 Daw runningAutomation(AppContainer &ref)
 {
-    return ref.read(utilityStatesProvider).runningDaw == QLatin1String("protools") ? Daw::ProTools : Daw::Logic;
+    return ref.read(utilityStatesProvider).runningDaw == RunningDaws::ProTools ? Daw::ProTools : Daw::Logic;
 }
 
 Daw chosenAutomation(AppContainer &ref)

@@ -113,7 +113,7 @@ QCoro::Task<PrintSettingsOpening> preparePrintSettings(AppContainer &container)
     const SessionInfoNotifier &session = container.read(sessionInfoProvider);
     const UtilityStates &flags = container.read(utilityStatesProvider);
     if (formats.audioFormats.empty()) {
-        if (flags.runningDaw == QLatin1String("protools")) {
+        if (flags.runningDaw == RunningDaws::ProTools) {
             AudioFormatOptions options;
             options.bitDepth = sessionBitDepthOr24(session);
             options.sampleRate = session.sampleRate;

@@ -157,7 +157,7 @@ QCoro::Task<> MultiImportState::importSession(CadroSessionImportRef session)
                                         {"strip_silence", instruments.isStripSilenceActive},
                                         {"routing", routes.routing},
                                         {"move_tracks", routes.moveTracks},
-                                        {"daw", toStd(utilities.runningDaw)}});
+                                        {"daw", toStd(runningDawsKey(utilities.runningDaw))}});
     const QString serialAgain = co_await getMacSerial();
     const auto count = session->importData.tracks.size();
     platform().analytics().capture(QStringLiteral("import_data"), Json{{"serial", toStd(serialAgain)},

@@ -114,7 +114,7 @@ QCoro::Task<> SessionDialogFlow::openExistingAll()
 QCoro::Task<> SessionDialogFlow::openExistingLogicPro()
 {
     QPointer<SessionDialogFlow> self(this);
-    const bool logicRuns = _ref.read(utilityStatesProvider).runningDaw == QLatin1String("logic");
+    const bool logicRuns = _ref.read(utilityStatesProvider).runningDaw == RunningDaws::Logic;
     const QStringList picked = co_await pickSession(logicRuns ? logicExtensions : proToolsExtensions);
     if (!self || ended())
         co_return;

@@ -86,7 +86,7 @@ protected:
         setTimeScale(0.001);
         platform().setProcessRunner(std::make_shared<QProcessRunner>());
         platform().setDesktopNotifier(std::make_shared<FakeDesktopNotifier>(std::make_shared<QStringList>()));
-        container.read(utilityStatesProvider).runningDaw = "protools";
+        container.read(utilityStatesProvider).runningDaw = RunningDaws::ProTools;
         container.read(utilityStatesProvider).setBusy(true);
         _realServices = exportQueueServices();
         exportQueueServices().openSession = [this](QString path, Daw daw) -> QCoro::Task<> {
@@ -517,9 +517,9 @@ TEST_F(ExportedPrintsTest, StartNew_EmptiesTheQueueAndTheWorkspaceAndOpensAFresh
 {
     const ExportMainServices realExportMain = exportMainServices();
     exportMainServices() = ExportMainServices{[](ScreenContext, AppContainer &) -> QCoro::Task<> { co_return; },
-                                              [](AppContainer &c) -> QCoro::Task<QString> {
-                                                  c.read(utilityStatesProvider).runningDaw = QStringLiteral("none");
-                                                  co_return QStringLiteral("none");
+                                              [](AppContainer &c) -> QCoro::Task<std::optional<RunningDaws>> {
+                                                  c.read(utilityStatesProvider).runningDaw = RunningDaws::None;
+                                                  co_return RunningDaws::None;
                                               }};
     startSim("Song A", "a");
     queued("Song A", "a", {{"Verse", true}});

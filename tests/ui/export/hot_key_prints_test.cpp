@@ -75,7 +75,7 @@ protected:
         navigatorKey().attach(&stack);
         screen = new QWidget;
         navigatorKey().push(screen, QStringLiteral("/"));
-        flags().runningDaw = QStringLiteral("protools");
+        flags().runningDaw = RunningDaws::ProTools;
         flags().currentDaw = Daw::ProTools;
     }
 
@@ -298,7 +298,7 @@ TEST_F(HotKeyPrintsTest, BusyOrNoDaw_MakesNoPrint)
     automationSelection = tracksNamed({"Kick"});
     for (Maker maker : {Maker::grouped, Maker::groupedLogic, Maker::individual, Maker::individualLogic}) {
         flags().isBusy = true;
-        flags().runningDaw = QStringLiteral("none");
+        flags().runningDaw = RunningDaws::None;
         press(maker);
         EXPECT_EQ(openedDialogName(100), QString()) << "busy: nothing at all";
 

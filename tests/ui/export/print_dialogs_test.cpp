@@ -364,22 +364,22 @@ TEST_F(PrintDialogsTest, PrintSettings_FirstOpeningByDaws)
 {
     struct Case
     {
-        const char *running;
+        RunningDaws running;
         Daw chosen;
         const char *bitDepth; // session's, "" for none read yet
         int bits;
         int rate;
     };
     const QList<Case> cases = {
-        {"protools", Daw::ProTools, "32", 32, 48000},
-        {"protools", Daw::ProTools, "", 24, 48000}, // no session read: 24 bits, the dialog opens
-        {"logic", Daw::Logic, "32", 24, 44100},
-        {"all", Daw::ProTools, "32", 24, 44100},
+        {RunningDaws::ProTools, Daw::ProTools, "32", 32, 48000},
+        {RunningDaws::ProTools, Daw::ProTools, "", 24, 48000}, // no session read: 24 bits, the dialog opens
+        {RunningDaws::Logic, Daw::Logic, "32", 24, 44100},
+        {RunningDaws::Both, Daw::ProTools, "32", 24, 44100},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.running) + " bits " + c.bitDepth);
+        SCOPED_TRACE(runningDawsKey(c.running).toStdString() + " bits " + c.bitDepth);
         AppContainer fresh;
-        fresh.read(utilityStatesProvider).runningDaw = QString::fromLatin1(c.running);
+        fresh.read(utilityStatesProvider).runningDaw = c.running;
         fresh.read(utilityStatesProvider).currentDaw = c.chosen;
         fresh.read(sessionInfoProvider).bitDepth = QString::fromLatin1(c.bitDepth);
         fresh.read(sessionInfoProvider).sampleRate = 48000;
@@ -392,7 +392,7 @@ TEST_F(PrintDialogsTest, PrintSettings_FirstOpeningByDaws)
         EXPECT_FALSE(opening.masterLock);
         ASSERT_TRUE(fresh.read(exportProvider).location);
         EXPECT_TRUE(fresh.read(exportProvider).location->isSessionFolder);
-        if (QLatin1String(c.running) == QLatin1String("protools")) {
+        if (c.running == RunningDaws::ProTools) {
             EXPECT_EQ(fresh.read(exportProvider).bitDepth, c.bits);
             EXPECT_EQ(fresh.read(exportProvider).sampleRate, 48000);
         }
@@ -415,7 +415,7 @@ TEST_F(PrintDialogsTest, PrintSettings_MasterLockAndItsText)
         {"a selected track not exportable", false, true, true, true, "Some selected tracks are not exportable without master"},
         {"neither", false, true, false, false, ""},
     };
-    flags().runningDaw = QStringLiteral("logic");
+    flags().runningDaw = RunningDaws::Logic;
     flags().currentDaw = Daw::Logic;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -486,7 +486,7 @@ TEST_F(PrintDialogsTest, PrintSettings_SampleRateShownByWholeKilohertz)
 {
     const QList<std::pair<int, QString>> cases = {{44100, "44.1 kHz"}, {44000, "44.1 kHz"}, {48000, "48 kHz"}, {88200, "88.2 kHz"},
                                                   {96000, "96 kHz"},   {176400, "176.4 kHz"}, {192000, "192 kHz"}, {22050, ""}};
-    flags().runningDaw = QStringLiteral("all");
+    flags().runningDaw = RunningDaws::Both;
     flags().currentDaw = Daw::ProTools;
     container.read(routeOutputProvider).exportOutputs->push_back(std::make_shared<RouteOutput>(QStringLiteral("Out 1-2"), QStringLiteral("out")));
     for (const auto &[hertz, shown] : cases) {
@@ -544,7 +544,7 @@ TEST_F(PrintDialogsTest, PrintSettings_PrintBouncesUnderTheDialogAndAddToQueueCl
     auto processes = std::make_shared<FakeProcessRunner>();
     processes->setDefaultResult({0, {}, {}});
     platform().setProcessRunner(processes);
-    flags().runningDaw = QStringLiteral("protools");
+    flags().runningDaw = RunningDaws::ProTools;
     flags().currentDaw = Daw::ProTools;
     container.read(sessionInfoProvider).sessionName = QStringLiteral("Song");
     container.read(sessionInfoProvider).sessionPath = QStringLiteral("/Sessions/Song.ptx");
@@ -577,7 +577,7 @@ TEST_F(PrintDialogsTest, PrintSettings_PrintBouncesUnderTheDialogAndAddToQueueCl
 
 TEST_F(PrintDialogsTest, PrintSettings_SamplyReachesItsPickerAndMasterOffShowsTheLogicSwitches)
 {
-    flags().runningDaw = QStringLiteral("logic");
+    flags().runningDaw = RunningDaws::Logic;
     flags().currentDaw = Daw::Logic;
     container.read(webSettingsProvider).samplyActive = true;
     LogCapture log;

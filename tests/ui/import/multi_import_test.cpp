@@ -106,7 +106,7 @@ protected:
         SessionInfoNotifier &open = container.read(sessionInfoProvider);
         open.sessionName = "Song A";
         open.sessionPath = pathA;
-        container.read(utilityStatesProvider).runningDaw = "protools";
+        container.read(utilityStatesProvider).runningDaw = RunningDaws::ProTools;
 
         _realServices = importQueueServices();
         importQueueServices().openSession = [this](QString path, Daw daw) -> QCoro::Task<> {

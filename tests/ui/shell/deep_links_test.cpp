@@ -75,7 +75,7 @@ protected:
         platform().setAnalytics(std::make_shared<RecordingAnalytics>());
         _realHome = homeServices();
         homeServices() = HomeServices{
-            [](AppContainer &) -> QCoro::Task<QString> { co_return QStringLiteral("error"); },
+            [](AppContainer &) -> QCoro::Task<std::optional<RunningDaws>> { co_return std::nullopt; },
             [](ScreenContext, AppContainer &) -> QCoro::Task<> { co_return; },
             []() -> QCoro::Task<> { co_return; },
         };
