@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     LogicAutomations logic;
     switch (data[0] % 9) {
     case 0: fuzz::run(windows.getOpenedWindows(Daw::ProTools)); break;
-    case 1: fuzz::run(windows.getOpenedWindows(Daw::LogicPro)); break;
+    case 1: fuzz::run(windows.getOpenedWindows(Daw::Logic)); break;
     case 2: fuzz::run(windows.checkProToolsReady()); break;
     case 3: fuzz::run(getProtoolsFolderInputs()); break;
     case 4: {

@@ -5,12 +5,12 @@
 
 namespace cadro {
 
-std::unique_ptr<Automations> AutomationsFactory::getAutomations(DAW daw)
+std::unique_ptr<Automations> AutomationsFactory::getAutomations(Daw daw)
 {
     switch (daw) {
-    case DAW::proTools:
+    case Daw::ProTools:
         return std::make_unique<ProToolsAutomations>();
-    case DAW::logic:
+    case Daw::Logic:
         return std::make_unique<LogicAutomations>();
     }
     throw UnimplementedError("Automations not implemented for this DAW type");

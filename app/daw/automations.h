@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/daw.h"
 #include "core/export/export_data_model.h"
 #include "core/export/print_model.h"
 #include "core/export/track_model.h"
@@ -10,9 +11,6 @@
 #include <stdexcept>
 
 namespace cadro {
-
-/** The DAWs the automations drive. */
-enum class DAW { proTools, logic };
 
 /** What the rest of the app asks of a DAW: its selection, and the bounce of a print. */
 class Automations
@@ -42,7 +40,7 @@ public:
      * A fresh object for one job: each has its own clients and connections, so a selection
      * read and a bounce can run at once. An unknown DAW throws UnimplementedError.
      */
-    static std::unique_ptr<Automations> getAutomations(DAW daw);
+    static std::unique_ptr<Automations> getAutomations(Daw daw);
 };
 
 } // namespace cadro

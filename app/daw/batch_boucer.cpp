@@ -65,7 +65,7 @@ QCoro::Task<bool> waitUntilReady(Attempts how, QStringList names, bool ready)
         const QStringList listing = co_await windows.getOpenedWindows(how.daw);
         console(QStringLiteral("Attempt ") + QString::number(i) + QStringLiteral(" - Currently opened windows: ")
                 + listForm(listing));
-        if (how.daw == Daw::LogicPro) {
+        if (how.daw == Daw::Logic) {
             const bool now = co_await checkLogicRunning();
             console(QStringLiteral("Logic Pro is ") + (now ? QStringLiteral("ready") : QStringLiteral("not ready")));
             if (now && listing.isEmpty()) {
@@ -166,13 +166,13 @@ QCoro::Task<> openLogicPro(QString path)
 {
     console(QStringLiteral("Closing current session first"));
     co_await closeLogic();
-    const QStringList names = dialogNames(WindowsToClose(), Daw::LogicPro);
+    const QStringList names = dialogNames(WindowsToClose(), Daw::Logic);
     console(QStringLiteral("session closed"));
     co_await openProjectLogic(path);
     co_await delay(2s);
     const bool ready = co_await checkLogicRunning();
     const bool waitBeforeReturning = co_await waitUntilReady(
-        {Daw::LogicPro, QStringLiteral("Logic Pro"), 5, []() -> QCoro::Task<bool> { co_return co_await checkLogicRunning(); }},
+        {Daw::Logic, QStringLiteral("Logic Pro"), 5, []() -> QCoro::Task<bool> { co_return co_await checkLogicRunning(); }},
         names, ready);
     if (waitBeforeReturning)
         co_await delay(1s);

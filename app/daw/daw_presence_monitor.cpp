@@ -19,8 +19,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QString proToolsDaw = QStringLiteral("Pro Tools");
-const QString logicDaw = QStringLiteral("Logic Pro");
+const QString proToolsProcess = QStringLiteral("Pro Tools");
 
 QString closedName()
 {
@@ -74,7 +73,7 @@ QCoro::Task<> proToolsPass(AppContainer &container)
 {
     UtilityStates &utility = container.read(utilityStatesProvider);
     try {
-        const QString output = co_await processesNamed(proToolsDaw);
+        const QString output = co_await processesNamed(proToolsProcess);
         qCInfo(lcPerpetualCheck).noquote() << "Pro Tools is running: " + output;
         if (!output.isEmpty())
             co_await checkProToolsSession(container);
@@ -83,7 +82,7 @@ QCoro::Task<> proToolsPass(AppContainer &container)
     } catch (const std::exception &error) {
         qCWarning(lcPerpetualCheck).noquote() << "Error checking Pro Tools process: " + what(error);
     }
-    utility.setDawSession(proToolsDaw);
+    utility.setDawSession(Daw::ProTools);
 }
 
 // Both DAWs run: follows the one that shows a session; with both showing one, nothing changes.
@@ -97,10 +96,10 @@ QCoro::Task<> allPass(AppContainer &container, ScreenContext context)
 
     UtilityStates &utility = container.read(utilityStatesProvider);
     if (!proToolsName.isEmpty() && logicName.isEmpty()) {
-        utility.setDawSession(proToolsDaw);
+        utility.setDawSession(Daw::ProTools);
         co_await setSession(container, context, false);
     } else if (proToolsName.isEmpty() && !logicName.isEmpty()) {
-        utility.setDawSession(logicDaw);
+        utility.setDawSession(Daw::Logic);
         co_await setLogicSessionName(container);
     } else if (proToolsName.isEmpty() && logicName.isEmpty()) {
         container.read(sessionInfoProvider).setSessionName(closedName());
@@ -111,15 +110,15 @@ QCoro::Task<> monitorPass(AppContainer &container, ScreenContext context)
 {
     co_await getRunningDaw(container);
     // Read afterwards: a probe that failed leaves the last pass's answer in force.
-    const QString running = container.read(utilityStatesProvider).runningDaw;
-    if (running == QLatin1String("logic")) {
-        container.read(utilityStatesProvider).setDawSession(logicDaw);
+    const std::optional<RunningDaws> running = container.read(utilityStatesProvider).runningDaw;
+    if (running == RunningDaws::Logic) {
+        container.read(utilityStatesProvider).setDawSession(Daw::Logic);
         co_await setLogicSessionName(container);
-    } else if (running == QLatin1String("protools")) {
+    } else if (running == RunningDaws::ProTools) {
         co_await proToolsPass(container);
-    } else if (running == QLatin1String("none")) {
+    } else if (running == RunningDaws::None) {
         container.read(sessionInfoProvider).setSessionName(closedName());
-    } else if (running == QLatin1String("all")) {
+    } else if (running == RunningDaws::Both) {
         co_await allPass(container, context);
     }
 }

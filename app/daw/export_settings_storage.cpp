@@ -167,7 +167,7 @@ QCoro::Task<> getFavoritePrintsLocal(AppContainer &container, std::optional<QStr
     }
     qCInfo(lcDaw).noquote() << QStringLiteral("Tracks from Pro Tools: %1").arg(session.size());
 
-    const bool logic = container.read(utilityStatesProvider).currentDaw == QLatin1String("Logic Pro");
+    const bool logic = container.read(utilityStatesProvider).currentDaw == Daw::Logic;
     for (const PrintRef &storedPrint : stored) {
         qCInfo(lcDaw).noquote() << QStringLiteral("Print name: %1, category: %2, tracks: %3")
                                        .arg(storedPrint->name, categoriesLogText(*storedPrint))

@@ -146,12 +146,12 @@ QCoro::Task<QString> processesNamed(QString name)
     co_return result.standardOutput;
 }
 
-QCoro::Task<QString> getRunningDaw()
+QCoro::Task<std::optional<RunningDaws>> getRunningDaw()
 {
     co_return co_await getRunningDaw(appContainer());
 }
 
-QCoro::Task<QString> getRunningDaw(AppContainer &container)
+QCoro::Task<std::optional<RunningDaws>> getRunningDaw(AppContainer &container)
 {
     bool proTools = false;
     bool logic = false;
@@ -160,12 +160,12 @@ QCoro::Task<QString> getRunningDaw(AppContainer &container)
         logic = !(co_await processesNamed(logicProcess)).isEmpty();
     } catch (const std::exception &error) {
         qCWarning(lcDaw).noquote() << "Error checking the running DAW:" << what(error);
-        co_return QStringLiteral("error");
+        co_return std::nullopt;
     }
-    const QString running = proTools && logic ? QStringLiteral("all")
-                            : proTools        ? QStringLiteral("protools")
-                            : logic           ? QStringLiteral("logic")
-                                              : QStringLiteral("none");
+    const RunningDaws running = proTools && logic ? RunningDaws::Both
+                                : proTools        ? RunningDaws::ProTools
+                                : logic           ? RunningDaws::Logic
+                                                  : RunningDaws::None;
     container.read(utilityStatesProvider).setRunningDaw(running);
     co_return running;
 }

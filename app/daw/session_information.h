@@ -1,9 +1,12 @@
 #pragma once
 
+#include "core/daw.h"
 #include "core/json.h"
 #include "state/overlay_panels.h"
 
 #include <QString>
+
+#include <optional>
 
 #include <QCoro/QCoroTask>
 
@@ -42,12 +45,9 @@ QString sessionInfoText(const Json &info, const char *key);
 QCoro::Task<> setSession(ScreenContext context, bool getOuts = true);
 QCoro::Task<> setSession(AppContainer &container, ScreenContext context, bool getOuts = true);
 
-/**
- * Which DAWs run: "all", "protools", "logic" or "none", also stored as the running DAW; "error"
- * when a probe cannot run, which stores nothing.
- */
-QCoro::Task<QString> getRunningDaw();
-QCoro::Task<QString> getRunningDaw(AppContainer &container);
+/** Which DAWs run, also stored as the running DAW; none when a probe cannot run, which stores nothing. */
+QCoro::Task<std::optional<RunningDaws>> getRunningDaw();
+QCoro::Task<std::optional<RunningDaws>> getRunningDaw(AppContainer &container);
 
 /** Whether Pro Tools runs; raises UtilityStates::isProToolsRunning when it does, never lowers it. */
 QCoro::Task<bool> proToolsRunning();

@@ -15,17 +15,17 @@ SessionPackingServices &sessionPackingServices()
 Daw queueDaw(AppContainer &ref)
 {
     const auto &utilities = ref.read(utilityStatesProvider);
-    if (utilities.runningDaw == QLatin1String("protools"))
+    if (utilities.runningDaw == RunningDaws::ProTools)
         return Daw::ProTools;
-    if (utilities.runningDaw == QLatin1String("all") && utilities.currentDaw == QLatin1String("Pro Tools"))
+    if (utilities.runningDaw == RunningDaws::Both && utilities.currentDaw == Daw::ProTools)
         return Daw::ProTools;
-    return Daw::LogicPro;
+    return Daw::Logic;
 }
 
 QCoro::Task<std::optional<SessionToQueue>> readSessionToQueue(AppContainer &ref, Daw daw)
 {
     bool pathRead = true;
-    if (daw == Daw::LogicPro)
+    if (daw == Daw::Logic)
         pathRead = co_await sessionPackingServices().getLogicProjectPath(ref);
     const auto &info = ref.read(sessionInfoProvider);
     SessionToQueue session{info.sessionName, info.sessionPath};

@@ -66,7 +66,7 @@ WindowsToClose::WindowsToClose()
               dismissProToolsWindow(QStringLiteral("Missing AAX Plugins"), QStringLiteral("OK"))),
     };
     // The caller runs this only once "Alert Collector" was listed, hence no test for the window here.
-    windows[Daw::LogicPro] = {
+    windows[Daw::Logic] = {
         entry(QStringLiteral("Alert Collector"), QStringLiteral(R"(tell application "System Events"
 	tell process "Logic Pro"
 		click button "Continue" of window 1

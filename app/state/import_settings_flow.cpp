@@ -130,7 +130,7 @@ void ImportSettingsFlow::toggleExpanded(int index)
 
 bool ImportSettingsFlow::pickerIsLogic() const
 {
-    return _ref.read(utilityStatesProvider).currentDaw != QLatin1String("Pro Tools");
+    return _ref.read(utilityStatesProvider).currentDaw == Daw::Logic;
 }
 
 void ImportSettingsFlow::pickPaletteColor(int index, Argb color)
@@ -182,7 +182,7 @@ void ImportSettingsFlow::pickNamingStyle(const QString &code)
 
 bool ImportSettingsFlow::colorStyleIsLogic() const
 {
-    return _ref.read(utilityStatesProvider).runningDaw == QLatin1String("logic");
+    return _ref.read(utilityStatesProvider).runningDaw == RunningDaws::Logic;
 }
 
 SettingOptions ImportSettingsFlow::colorStyleOptions() const

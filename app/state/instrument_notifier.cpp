@@ -209,7 +209,7 @@ QCoro::Task<> recolorTracks(AppContainer &container)
     const std::shared_ptr<InstrumentList> list = notifier.tracks;
     // Snapshots of the classes, so a listener that edits them cannot pull the walk's ground away.
     const InstrumentClassList classes = *container.read(instrumentProvider).instruments;
-    const bool logic = container.read(utilityStatesProvider).runningDaw == QLatin1String("logic");
+    const bool logic = container.read(utilityStatesProvider).runningDaw == RunningDaws::Logic;
     const QString mode = logic ? notifier.colorCodeSettingsLogic : notifier.colorCodeSettings;
 
     auto paintAll = [&](Argb color) {

@@ -54,7 +54,7 @@ QString shortestDoubleText(double value)
     return text;
 }
 
-const std::vector<StripSilenceRow> &stripSilenceRows(StripSilenceDaw daw)
+const std::vector<StripSilenceRow> &stripSilenceRows(Daw daw)
 {
     static const std::vector<StripSilenceRow> proTools = {
         {"Strip threshold", &InstrumentNotifier::stripTreshold, "db", -96, 0, 0, -96, "stripTreshold", true, true},
@@ -68,10 +68,10 @@ const std::vector<StripSilenceRow> &stripSilenceRows(StripSilenceDaw daw)
         {"Pre attack", &InstrumentNotifier::preAttack, "s", 0, 4, 400, 0.25, "preAttack", false, false},
         {"Post release", &InstrumentNotifier::postRelease, "s", 0, 4, 400, 0.5, "postRelease", false, false},
     };
-    return daw == StripSilenceDaw::proTools ? proTools : logicPro;
+    return daw == Daw::ProTools ? proTools : logicPro;
 }
 
-StripSilenceOptions::StripSilenceOptions(StripSilenceDaw daw, InstrumentNotifier &notifier)
+StripSilenceOptions::StripSilenceOptions(Daw daw, InstrumentNotifier &notifier)
     : _daw(daw)
     , _notifier(notifier)
 {
@@ -81,8 +81,7 @@ StripSilenceOptions::StripSilenceOptions(StripSilenceDaw daw, InstrumentNotifier
 
 QString StripSilenceOptions::title() const
 {
-    return _daw == StripSilenceDaw::proTools ? QStringLiteral("Strip silence settings - Pro Tools")
-                                             : QStringLiteral("Strip silence settings - Logic Pro");
+    return QStringLiteral("Strip silence settings - ") + dawName(_daw);
 }
 
 double &StripSilenceOptions::field(int row) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/daw.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 
@@ -21,8 +23,6 @@ QString wholeNumberText(double value);
 /** The shortest text that reads back as the same double, whole numbers with one decimal ("4.0"). */
 QString shortestDoubleText(double value);
 
-enum class StripSilenceDaw { proTools, logicPro };
-
 /** One row of a strip-silence dialog. */
 struct StripSilenceRow
 {
@@ -41,7 +41,7 @@ struct StripSilenceRow
     bool whole;
 };
 
-const std::vector<StripSilenceRow> &stripSilenceRows(StripSilenceDaw daw);
+const std::vector<StripSilenceRow> &stripSilenceRows(Daw daw);
 
 /**
  * The state behind one strip-silence dialog: the four live values of its DAW, edited in
@@ -50,9 +50,9 @@ const std::vector<StripSilenceRow> &stripSilenceRows(StripSilenceDaw daw);
 class StripSilenceOptions
 {
 public:
-    StripSilenceOptions(StripSilenceDaw daw, InstrumentNotifier &notifier);
+    StripSilenceOptions(Daw daw, InstrumentNotifier &notifier);
 
-    StripSilenceDaw daw() const { return _daw; }
+    Daw daw() const { return _daw; }
     QString title() const;
     const std::vector<StripSilenceRow> &rows() const { return stripSilenceRows(_daw); }
 
@@ -77,7 +77,7 @@ public:
 private:
     double &field(int row) const;
 
-    StripSilenceDaw _daw;
+    Daw _daw;
     InstrumentNotifier &_notifier;
     std::vector<std::pair<QString, double>> _snapshot;
 };

@@ -24,7 +24,7 @@ QCoro::Task<> sendScreenToPostHog(QString screenName, AppContainer &container)
     co_await delay(5s);
     if (!states)
         co_return;
-    const QString daw = states->currentDaw;
+    const QString daw = dawName(states->currentDaw);
     platform().analytics().screen(screenName, Json{{"daw", toStd(daw)}});
 }
 

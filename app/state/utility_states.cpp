@@ -7,9 +7,9 @@ void UtilityStates::setCurrentModule(QString module)
     assignAndNotify(currentModule, std::move(module));
 }
 
-void UtilityStates::setDawSession(QString daw)
+void UtilityStates::setDawSession(Daw daw)
 {
-    assignAndNotify(currentDaw, std::move(daw));
+    assignAndNotify(currentDaw, daw);
 }
 
 void UtilityStates::setProtoolsSet(bool value)
@@ -17,9 +17,9 @@ void UtilityStates::setProtoolsSet(bool value)
     assignAndNotify(isProtoolsSet, value);
 }
 
-void UtilityStates::setRunningDaw(QString value)
+void UtilityStates::setRunningDaw(RunningDaws value)
 {
-    assignAndNotify(runningDaw, std::move(value));
+    assignAndNotify(runningDaw, value);
 }
 
 void UtilityStates::setOnboarding()

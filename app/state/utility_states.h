@@ -1,11 +1,13 @@
 #pragma once
 
 #include "core/change_notifier.h"
+#include "core/daw.h"
 #include "core/ui_controllers.h"
 
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace cadro {
 
@@ -15,9 +17,9 @@ class UtilityStates : public ChangeNotifier
     Q_OBJECT
 public:
     void setCurrentModule(QString module);
-    void setDawSession(QString daw);
+    void setDawSession(Daw daw);
     void setProtoolsSet(bool value);
-    void setRunningDaw(QString value);
+    void setRunningDaw(RunningDaws value);
     void setOnboarding();
     void setBusy(bool value);
     /** Only notifies: the installed-DAW check calls it when both DAWs are installed. */
@@ -27,9 +29,10 @@ public:
     bool isInitializing = false;    // direct
     QString currentModule = QStringLiteral("Import");
     bool isProToolsRunning = false; // direct
-    QString currentDaw = QStringLiteral("Pro Tools");
+    Daw currentDaw = Daw::ProTools;
     bool isProtoolsSet = true;
-    QString runningDaw;
+    /** Empty until the DAWs were first probed. */
+    std::optional<RunningDaws> runningDaw;
     bool onboardingPending = false;
     bool isBusy = false;
 };

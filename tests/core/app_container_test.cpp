@@ -74,9 +74,9 @@ TEST(UtilityStates, InitialValues)
 {
     UtilityStates flags;
     EXPECT_EQ(flags.currentModule, "Import");
-    EXPECT_EQ(flags.currentDaw, "Pro Tools");
+    EXPECT_EQ(flags.currentDaw, Daw::ProTools);
     EXPECT_TRUE(flags.isProtoolsSet);
-    EXPECT_EQ(flags.runningDaw, "");
+    EXPECT_EQ(flags.runningDaw, std::nullopt);
     EXPECT_FALSE(flags.isBusy || flags.onboardingPending || flags.isInitializing || flags.isProToolsRunning);
 }
 
@@ -86,14 +86,14 @@ TEST(UtilityStates, EachOperation_NotifiesOnce)
     int notified = 0;
     flags.addListener([&] { ++notified; });
     flags.setCurrentModule("Export");
-    flags.setDawSession("Logic Pro");
+    flags.setDawSession(Daw::Logic);
     flags.setProtoolsSet(false);
-    flags.setRunningDaw("all");
+    flags.setRunningDaw(RunningDaws::Both);
     flags.setOnboarding();
     flags.setBusy(true);
     flags.setBothDawsInstalled(true);
     EXPECT_EQ(notified, 7);
-    EXPECT_EQ(flags.currentDaw, "Logic Pro");
+    EXPECT_EQ(flags.currentDaw, Daw::Logic);
     EXPECT_TRUE(flags.onboardingPending);
     EXPECT_FALSE(flags.isProtoolsSet);
 }

@@ -12,8 +12,8 @@ TEST(Enumerations, TextForm_IsTypeDotValueName)
     EXPECT_EQ(enumText(FileFormat::multipleMono), "FileFormat.multipleMono");
     EXPECT_EQ(enumName(AudioOperation::convertAudio), "convertAudio");
     EXPECT_EQ(enumText(Daw::ProTools), "Daw.ProTools");
-    EXPECT_EQ(enumText(Daw::LogicPro), "Daw.LogicPro");
-    EXPECT_EQ(enumByName<Daw>(QString("LogicPro")), Daw::LogicPro);
+    EXPECT_EQ(enumText(Daw::Logic), "Daw.LogicPro");
+    EXPECT_EQ(enumByName<Daw>(QString("LogicPro")), Daw::Logic);
 }
 
 TEST(Enumerations, ReadEnum_ExactNamesOrTheFallback)

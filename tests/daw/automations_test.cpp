@@ -23,16 +23,16 @@ PrintRef aPrint()
 
 TEST(AutomationsFactory, GetAutomations_GivesAFreshObjectOfTheDawsKind)
 {
-    const auto proTools = AutomationsFactory::getAutomations(DAW::proTools);
-    const auto again = AutomationsFactory::getAutomations(DAW::proTools);
-    const auto logic = AutomationsFactory::getAutomations(DAW::logic);
+    const auto proTools = AutomationsFactory::getAutomations(Daw::ProTools);
+    const auto again = AutomationsFactory::getAutomations(Daw::ProTools);
+    const auto logic = AutomationsFactory::getAutomations(Daw::Logic);
     EXPECT_NE(dynamic_cast<ProToolsAutomations *>(proTools.get()), nullptr);
     EXPECT_NE(dynamic_cast<ProToolsAutomations *>(again.get()), nullptr);
     EXPECT_NE(proTools.get(), again.get());
     EXPECT_NE(dynamic_cast<LogicAutomations *>(logic.get()), nullptr);
 
     try {
-        AutomationsFactory::getAutomations(static_cast<DAW>(7));
+        AutomationsFactory::getAutomations(static_cast<Daw>(7));
         FAIL() << "no error";
     } catch (const UnimplementedError &error) {
         EXPECT_STREQ(error.what(), "Automations not implemented for this DAW type");
@@ -98,7 +98,7 @@ TEST(ProToolsAutomations, GetSelectedTracks_ReadsTheCompanionServer)
 {
     test::CompanionTestServer server;
     server.answer("/get_selected_tracks", {200, R"({"tracks":[{"name":"Kick","type":2},{"name":"Bass","type":1}]})"});
-    const auto automations = AutomationsFactory::getAutomations(DAW::proTools);
+    const auto automations = AutomationsFactory::getAutomations(Daw::ProTools);
     const TrackList tracks = test::run(automations->getSelectedTracks());
     ASSERT_EQ(tracks.size(), 2u);
     EXPECT_EQ(tracks[0]->name, "Kick");

@@ -313,7 +313,7 @@ TEST_F(BatchBoucerTest, LogicPro_EdgeCases)
         ScopedEnvironmentVariable openLog("CADRO_OPEN_LOG", folder.file("open.log").toUtf8());
         LogCapture log;
 
-        run(BatchBoucer::openSession(QStringLiteral("/Music/Next.logicx"), Daw::LogicPro));
+        run(BatchBoucer::openSession(QStringLiteral("/Music/Next.logicx"), Daw::Logic));
 
         EXPECT_EQ(switchLines(log), c.lines);
         const QStringList scripts = osascript.scripts();

@@ -187,14 +187,14 @@ TEST_F(DawPresenceMonitorTest, Passes_FollowTheRunningDawAndItsSession)
     {
         const char *what;
         QList<Pass> passes;
-        QString currentDawBefore;
+        Daw currentDawBefore;
         // After the last pass:
         QString name;
         QString path;
         int rate;
         QString bits;
-        QString currentDaw;
-        QString runningDaw;
+        Daw currentDaw;
+        std::optional<RunningDaws> runningDaw;
         bool changed;
         QStringList lines;       // monitor lines that must be there (prefixes)
         QStringList absentLines; // and prefixes that must not
@@ -203,45 +203,45 @@ TEST_F(DawPresenceMonitorTest, Passes_FollowTheRunningDawAndItsSession)
     const QString changedLine = QStringLiteral("DEBUG SESSION CHANGE: Session changed detected (not batch recall)");
     const QString recallLine = QStringLiteral("DEBUG SESSION CHANGE: Session changed during batch recall - ignoring");
     const QList<Case> cases = {
-        {"protools, a session seen first after start-up", {{Probe::proTools, Session::a}}, "Logic Pro",
-         "Song A", pathA, 48000, "24", "Pro Tools", "protools", false, {running}, {"DEBUG SESSION CHANGE"}},
-        {"protools, the same session again", {{Probe::proTools, Session::a}, {Probe::proTools, Session::a}}, "Pro Tools",
-         "Song A", pathA, 48000, "24", "Pro Tools", "protools", false, {running}, {"DEBUG SESSION CHANGE"}},
-        {"protools, switched", {{Probe::proTools, Session::a}, {Probe::proTools, Session::b}}, "Pro Tools",
-         "Song B", pathB, 44100, "32", "Pro Tools", "protools", true, {changedLine}, {recallLine}},
+        {"protools, a session seen first after start-up", {{Probe::proTools, Session::a}}, Daw::Logic,
+         "Song A", pathA, 48000, "24", Daw::ProTools, RunningDaws::ProTools, false, {running}, {"DEBUG SESSION CHANGE"}},
+        {"protools, the same session again", {{Probe::proTools, Session::a}, {Probe::proTools, Session::a}}, Daw::ProTools,
+         "Song A", pathA, 48000, "24", Daw::ProTools, RunningDaws::ProTools, false, {running}, {"DEBUG SESSION CHANGE"}},
+        {"protools, switched", {{Probe::proTools, Session::a}, {Probe::proTools, Session::b}}, Daw::ProTools,
+         "Song B", pathB, 44100, "32", Daw::ProTools, RunningDaws::ProTools, true, {changedLine}, {recallLine}},
         {"protools, switched during a batch recall",
-         {{Probe::proTools, Session::a}, {Probe::proTools, Session::b, {}, true}}, "Pro Tools",
-         "Song B", pathB, 44100, "32", "Pro Tools", "protools", false, {recallLine}, {changedLine}},
-        {"protools, no session open at start-up", {{Probe::proTools, Session::notOpen}}, "Pro Tools",
-         closed, "", 0, "", "Pro Tools", "protools", false, {"Error fetching session name: "}, {"DEBUG SESSION CHANGE"}},
-        {"protools, scripting service down", {{Probe::proTools, Session::down}}, "Pro Tools",
-         closed, "", 0, "", "Pro Tools", "protools", false, {"Error fetching session name: "}, {}},
-        {"protools, quits between the two probes", {{Probe::proToolsQuits, Session::a}}, "Logic Pro",
-         closed, "", 0, "", "Pro Tools", "protools", false, {"Pro Tools is running: "}, {running, "Error fetching"}},
-        {"none after a session", {{Probe::proTools, Session::a}, {Probe::none, Session::b}}, "Pro Tools",
-         closed, pathA, 48000, "24", "Pro Tools", "none", false, {}, {"DEBUG SESSION CHANGE"}},
-        {"logic with a project", {{Probe::logic, Session::a, "My Song - Tracks"}}, "Pro Tools",
-         "My Song", "", 0, "", "Logic Pro", "logic", false, {}, {running}},
-        {"logic without a project window", {{Probe::proTools, Session::a}, {Probe::logic, Session::a}}, "Pro Tools",
-         "Song A", pathA, 48000, "24", "Logic Pro", "logic", false, {}, {}},
-        {"cannot run at start-up: nothing happens", {{Probe::cannotRun, Session::a}}, "Logic Pro",
-         "", "", 0, "", "Logic Pro", "", false, {}, {running}},
+         {{Probe::proTools, Session::a}, {Probe::proTools, Session::b, {}, true}}, Daw::ProTools,
+         "Song B", pathB, 44100, "32", Daw::ProTools, RunningDaws::ProTools, false, {recallLine}, {changedLine}},
+        {"protools, no session open at start-up", {{Probe::proTools, Session::notOpen}}, Daw::ProTools,
+         closed, "", 0, "", Daw::ProTools, RunningDaws::ProTools, false, {"Error fetching session name: "}, {"DEBUG SESSION CHANGE"}},
+        {"protools, scripting service down", {{Probe::proTools, Session::down}}, Daw::ProTools,
+         closed, "", 0, "", Daw::ProTools, RunningDaws::ProTools, false, {"Error fetching session name: "}, {}},
+        {"protools, quits between the two probes", {{Probe::proToolsQuits, Session::a}}, Daw::Logic,
+         closed, "", 0, "", Daw::ProTools, RunningDaws::ProTools, false, {"Pro Tools is running: "}, {running, "Error fetching"}},
+        {"none after a session", {{Probe::proTools, Session::a}, {Probe::none, Session::b}}, Daw::ProTools,
+         closed, pathA, 48000, "24", Daw::ProTools, RunningDaws::None, false, {}, {"DEBUG SESSION CHANGE"}},
+        {"logic with a project", {{Probe::logic, Session::a, "My Song - Tracks"}}, Daw::ProTools,
+         "My Song", "", 0, "", Daw::Logic, RunningDaws::Logic, false, {}, {running}},
+        {"logic without a project window", {{Probe::proTools, Session::a}, {Probe::logic, Session::a}}, Daw::ProTools,
+         "Song A", pathA, 48000, "24", Daw::Logic, RunningDaws::Logic, false, {}, {}},
+        {"cannot run at start-up: nothing happens", {{Probe::cannotRun, Session::a}}, Daw::Logic,
+         "", "", 0, "", Daw::Logic, std::nullopt, false, {}, {running}},
         {"cannot run after protools: the protools branch again, without a read",
-         {{Probe::proTools, Session::a}, {Probe::cannotRun, Session::b}}, "Pro Tools",
-         "Song A", pathA, 48000, "24", "Pro Tools", "protools", false,
+         {{Probe::proTools, Session::a}, {Probe::cannotRun, Session::b}}, Daw::ProTools,
+         "Song A", pathA, 48000, "24", Daw::ProTools, RunningDaws::ProTools, false,
          {"Error checking Pro Tools process: Cannot run pgrep"}, {"DEBUG SESSION CHANGE"}},
-        {"all, only Pro Tools shows a session", {{Probe::all, Session::a}}, "Logic Pro",
-         "Song A", pathA, 48000, "24", "Pro Tools", "all", false, {"ppt: {\"session_name\":\"Song A\""}, {}},
-        {"all, only Logic Pro shows a project", {{Probe::all, Session::notOpen, "Mix - Tracks"}}, "Pro Tools",
-         "Mix", "", 0, "", "Logic Pro", "all", false, {"ppt: {}"}, {}},
-        {"all, neither shows one", {{Probe::all, Session::down}}, "Logic Pro",
-         closed, "", 0, "", "Logic Pro", "all", false, {"ppt: {}"}, {}},
+        {"all, only Pro Tools shows a session", {{Probe::all, Session::a}}, Daw::Logic,
+         "Song A", pathA, 48000, "24", Daw::ProTools, RunningDaws::Both, false, {"ppt: {\"session_name\":\"Song A\""}, {}},
+        {"all, only Logic Pro shows a project", {{Probe::all, Session::notOpen, "Mix - Tracks"}}, Daw::ProTools,
+         "Mix", "", 0, "", Daw::Logic, RunningDaws::Both, false, {"ppt: {}"}, {}},
+        {"all, neither shows one", {{Probe::all, Session::down}}, Daw::Logic,
+         closed, "", 0, "", Daw::Logic, RunningDaws::Both, false, {"ppt: {}"}, {}},
         {"all, both show one: nothing changes",
-         {{Probe::logic, Session::a, "Mix - Tracks"}, {Probe::all, Session::b, "Mix - Tracks"}}, "Pro Tools",
-         "Mix", "", 0, "", "Logic Pro", "all", false, {}, {}},
+         {{Probe::logic, Session::a, "Mix - Tracks"}, {Probe::all, Session::b, "Mix - Tracks"}}, Daw::ProTools,
+         "Mix", "", 0, "", Daw::Logic, RunningDaws::Both, false, {}, {}},
         {"all, both show one after a Pro Tools pass: nothing changes",
-         {{Probe::proTools, Session::a}, {Probe::all, Session::b, "Mix - Tracks"}}, "Logic Pro",
-         "Song A", pathA, 48000, "24", "Pro Tools", "all", false, {}, {"DEBUG SESSION CHANGE"}},
+         {{Probe::proTools, Session::a}, {Probe::all, Session::b, "Mix - Tracks"}}, Daw::Logic,
+         "Song A", pathA, 48000, "24", Daw::ProTools, RunningDaws::Both, false, {}, {"DEBUG SESSION CHANGE"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -333,7 +333,7 @@ TEST_F(DawPresenceMonitorTest, ScreenGoneDuringSetSessionRetries_EndsTheMonitorA
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return loop.isReady(); }, 10000)) << "the monitor outlived its screen";
     EXPECT_FALSE(session().isLoading);
-    EXPECT_EQ(utility().currentDaw, "Pro Tools");
+    EXPECT_EQ(utility().currentDaw, Daw::ProTools);
     const size_t requestsAtEnd = flaky.requests().size();
     QTest::qWait(50);
     EXPECT_EQ(flaky.requests().size(), requestsAtEnd) << "reads went on after the end";

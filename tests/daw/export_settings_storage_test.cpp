@@ -189,11 +189,11 @@ TEST_F(ExportSettingsStorageTest, Rebuild_DrumsSelectedVocalsNot_TakesSelectedCo
 TEST_F(ExportSettingsStorageTest, Rebuild_CategoriesTracingOneTrack_HoldItOnceAndLeaveOtherPrintsAlone)
 {
     // Two selected categories whose routes both reach Kick, in Pro Tools and in Logic Pro.
-    for (const char *daw : {"Pro Tools", "Logic Pro"}) {
-        SCOPED_TRACE(daw);
+    for (Daw daw : {Daw::ProTools, Daw::Logic}) {
+        SCOPED_TRACE(dawName(daw).toStdString());
         model().sessionTracks->clear();
         model().takeOverPrints({});
-        container.read(utilityStatesProvider).currentDaw = QString::fromLatin1(daw);
+        container.read(utilityStatesProvider).currentDaw = daw;
         addSessionTrack(QStringLiteral("Kick"), QStringLiteral("Drums"), 0xFF00AA00, TrackType::audio, QStringLiteral("Sub"));
         addSessionTrack(QStringLiteral("Drum Sub"), QStringLiteral("Sub"));
         addSessionTrack(QStringLiteral("Kick"), QStringLiteral("Kick Bus"));
@@ -204,8 +204,7 @@ TEST_F(ExportSettingsStorageTest, Rebuild_CategoriesTracingOneTrack_HoldItOnceAn
         run(getFavoritePrintsLocal(container, text));
 
         ASSERT_EQ(model().prints.size(), 2u);
-        const QStringList expected = QString::fromLatin1(daw) == QLatin1String("Logic Pro") ? QStringList{"Kick", "Drum Sub"}
-                                                                                             : QStringList{"Kick"};
+        const QStringList expected = daw == Daw::Logic ? QStringList{"Kick", "Drum Sub"} : QStringList{"Kick"};
         EXPECT_EQ(namesOf(model().prints[0]->tracks), expected);
         // Selecting in one print does not reach the other or the session.
         model().prints[0]->tracks.front()->selected = false;

@@ -108,11 +108,14 @@ TEST_F(SessionInformationTest, GetRunningDaw_ProbesBothNamesAndStoresTheAnswer)
     {
         bool proTools;
         bool logic;
-        const char *answer;
+        RunningDaws answer;
     };
-    const Case cases[] = {{true, true, "all"}, {true, false, "protools"}, {false, true, "logic"}, {false, false, "none"}};
+    const Case cases[] = {{true, true, RunningDaws::Both},
+                          {true, false, RunningDaws::ProTools},
+                          {false, true, RunningDaws::Logic},
+                          {false, false, RunningDaws::None}};
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.answer);
+        SCOPED_TRACE(runningDawsKey(c.answer).toStdString());
         fake = std::make_shared<FakeProcessRunner>();
         platform().setProcessRunner(fake);
         givenPgrep(c.proTools, c.logic);
@@ -125,8 +128,8 @@ TEST_F(SessionInformationTest, GetRunningDaw_ProbesBothNamesAndStoresTheAnswer)
     }
 
     fake->onProgram("pgrep", FakeProcessRunner::throwing("Cannot run pgrep: No such file or directory"));
-    EXPECT_EQ(run(getRunningDaw(container)), "error");
-    EXPECT_EQ(utility().runningDaw, "none") << "a probe that cannot run stores nothing";
+    EXPECT_EQ(run(getRunningDaw(container)), std::nullopt);
+    EXPECT_EQ(utility().runningDaw, RunningDaws::None) << "a probe that cannot run stores nothing";
 }
 
 TEST_F(SessionInformationTest, ProToolsRunning_OnlyEverRaisesTheFlag)

@@ -27,7 +27,7 @@ TEST(WindowsToClose, Table_HoldsEachDawsDialogsInOrderWithTheirDismissingScripts
     const WindowsToClose table;
     ASSERT_EQ(table.windows.size(), 2u);
     EXPECT_EQ(namesOf(table.windows.at(Daw::ProTools)), QStringList({"Session Notes", "Missing Files", "Missing AAX Plugins"}));
-    EXPECT_EQ(namesOf(table.windows.at(Daw::LogicPro)), QStringList({"Alert Collector"}));
+    EXPECT_EQ(namesOf(table.windows.at(Daw::Logic)), QStringList({"Alert Collector"}));
 
     struct Case
     {
@@ -39,7 +39,7 @@ TEST(WindowsToClose, Table_HoldsEachDawsDialogsInOrderWithTheirDismissingScripts
         {Daw::ProTools, 0, {R"(tell process "Pro Tools")", R"(if exists window "Session Notes" then)", R"(click button "No" of window "Session Notes")"}},
         {Daw::ProTools, 1, {R"(tell process "Pro Tools")", R"(if exists window "Missing Files" then)", R"(click button "OK" of window "Missing Files")"}},
         {Daw::ProTools, 2, {R"(tell process "Pro Tools")", R"(if exists window "Missing AAX Plugins" then)", R"(click button "OK" of window "Missing AAX Plugins")"}},
-        {Daw::LogicPro, 0, {R"(tell process "Logic Pro")", R"(click button "Continue" of window 1)"}},
+        {Daw::Logic, 0, {R"(tell process "Logic Pro")", R"(click button "Continue" of window 1)"}},
     };
     for (const Case &c : cases) {
         const QString script = table.windows.at(c.daw).at(c.index).value(QStringLiteral("script"));
@@ -48,7 +48,7 @@ TEST(WindowsToClose, Table_HoldsEachDawsDialogsInOrderWithTheirDismissingScripts
         for (const QString &line : c.decisiveLines)
             EXPECT_TRUE(script.contains(line)) << line.toStdString();
     }
-    EXPECT_FALSE(table.windows.at(Daw::LogicPro).at(0).value(QStringLiteral("script")).contains(QStringLiteral("exists")));
+    EXPECT_FALSE(table.windows.at(Daw::Logic).at(0).value(QStringLiteral("script")).contains(QStringLiteral("exists")));
 }
 
 TEST(WindowsToClose, GetOpenedWindows_SplitsTheLoggedListAndTrimsEachTitle)
@@ -64,10 +64,10 @@ TEST(WindowsToClose, GetOpenedWindows_SplitsTheLoggedListAndTrimsEachTitle)
         {"Pro Tools edit window and session notes", Daw::ProTools, {.err = "Edit: Mix, Session Notes\n"}, {"Edit: Mix", "Session Notes"}},
         {"Pro Tools dialog listed first", Daw::ProTools, {.err = " Session Notes ,Edit: Mix\n"}, {"Session Notes", "Edit: Mix"}},
         {"Pro Tools without windows", Daw::ProTools, {.err = "\n"}, {""}},
-        {"Logic Pro without a dialog", Daw::LogicPro, {.err = "\n"}, {""}},
-        {"Logic Pro alert collector", Daw::LogicPro, {.err = "Alert Collector\n"}, {"Alert Collector"}},
+        {"Logic Pro without a dialog", Daw::Logic, {.err = "\n"}, {""}},
+        {"Logic Pro alert collector", Daw::Logic, {.err = "Alert Collector\n"}, {"Alert Collector"}},
         {"failing script", Daw::ProTools, {.err = "Edit: Mix\n", .exitCode = 1}, {}},
-        {"Logic Pro failing script", Daw::LogicPro, {.err = "execution error: Logic Pro got an error (-1728)\n", .exitCode = 1}, {}},
+        {"Logic Pro failing script", Daw::Logic, {.err = "execution error: Logic Pro got an error (-1728)\n", .exitCode = 1}, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -100,7 +100,7 @@ TEST(WindowsToClose, GetOpenedWindows_TitlesMatchTheTableEntriesExactly)
 TEST(WindowsToClose, GetOpenedWindows_LogicProAsksForTheFirstDialogsDescription)
 {
     OsascriptStandIn osascript;
-    test::run(WindowsToClose().getOpenedWindows(Daw::LogicPro));
+    test::run(WindowsToClose().getOpenedWindows(Daw::Logic));
     const QStringList scripts = osascript.scripts();
     ASSERT_EQ(scripts.size(), 1);
     for (const char *line : {R"(tell process "Logic Pro")", R"(if exists (first window whose subrole is "AXDialog") then)",

@@ -166,27 +166,27 @@ TEST_F(ImportSettingsFlowTest, AddCategory_TwiceGivesCustomAndCustom1AndCustomer
 
 TEST_F(ImportSettingsFlowTest, ColorStyle_FollowsTheRunningDaw)
 {
-    const std::vector<std::pair<QString, QStringList>> cases = {
-        {"all", {"Color palette", "Default", "None"}},
-        {"protools", {"Color palette", "Default", "None"}},
-        {"", {"Color palette", "Default", "None"}},
-        {"logic", {"Color palette", "Default", "Auto (96)", "Auto (24)"}},
+    const std::vector<std::pair<std::optional<RunningDaws>, QStringList>> cases = {
+        {RunningDaws::Both, {"Color palette", "Default", "None"}},
+        {RunningDaws::ProTools, {"Color palette", "Default", "None"}},
+        {std::nullopt, {"Color palette", "Default", "None"}},
+        {RunningDaws::Logic, {"Color palette", "Default", "Auto (96)", "Auto (24)"}},
     };
     for (const auto &[daw, expected] : cases) {
         utilities->runningDaw = daw;
         QStringList offered;
         for (const SettingOption &o : flow.colorStyleOptions())
             offered << o.text;
-        EXPECT_EQ(offered, expected) << daw.toStdString();
+        EXPECT_EQ(offered, expected) << runningDawsKey(daw).toStdString();
     }
 
-    utilities->runningDaw = "logic";
+    utilities->runningDaw = RunningDaws::Logic;
     flow.pickColorStyle("Auto (96)");
     EXPECT_EQ(notifier->colorCodeSettingsLogic, "Auto (96)");
     EXPECT_EQ(notifier->colorCodeSettings, "Color palette");
     const auto c = classOf("Drums", 0xFFFF0000, {});
     EXPECT_EQ(flow.swatchColor(*c), 0xFF102E52u);
-    utilities->runningDaw = "all";
+    utilities->runningDaw = RunningDaws::Both;
     flow.pickColorStyle("None");
     EXPECT_EQ(notifier->colorCodeSettings, "None");
     EXPECT_EQ(flow.swatchColor(*c), 0xFF000000u);
@@ -322,8 +322,8 @@ TEST_F(ImportSettingsFlowTest, CategoryPicker_OneOpenAtATimeAndDeleteKeepsSameNa
     EXPECT_EQ(container.read(instrumentTypeProvider).types.size(), catalogue);
 
     // The picker follows the chosen DAW.
-    utilities->currentDaw = "Pro Tools";
+    utilities->currentDaw = Daw::ProTools;
     EXPECT_FALSE(flow.pickerIsLogic());
-    utilities->currentDaw = "Logic Pro";
+    utilities->currentDaw = Daw::Logic;
     EXPECT_TRUE(flow.pickerIsLogic());
 }

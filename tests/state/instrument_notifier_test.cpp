@@ -149,7 +149,7 @@ TEST_F(InstrumentNotifierTest, RecolorTracks_FollowsTheColourCodingOfTheRunningD
 {
     struct Case
     {
-        const char *runningDaw;
+        std::optional<RunningDaws> runningDaw;
         const char *proToolsMode;
         const char *logicMode;
         std::vector<Argb> colours; // kick, vox, unknown type, pending
@@ -157,21 +157,21 @@ TEST_F(InstrumentNotifierTest, RecolorTracks_FollowsTheColourCodingOfTheRunningD
     };
     const Argb drums = 0xFF57741F, vocals = 0xFFBD1916, fallback = defaultTrackColor;
     const Case cases[] = {
-        {"protools", "Color palette", "None", {drums, vocals, grey, grey}, 2},
-        {"", "Color palette", "Default", {drums, vocals, grey, grey}, 2},
-        {"all", "Default", "None", {fallback, fallback, fallback, fallback}, 4},
-        {"protools", "None", "Default", {black, black, black, black}, 4},
-        {"protools", "Auto (24)", "Default", {grey, grey, grey, grey}, 0},
-        {"logic", "None", "Color palette", {drums, vocals, grey, grey}, 2},
-        {"logic", "None", "Default", {fallback, fallback, fallback, fallback}, 4},
-        {"logic", "None", "Auto (24)", {fallback, fallback, fallback, fallback}, 4},
-        {"logic", "Default", "Auto (96)", {fallback, fallback, fallback, fallback}, 4},
-        {"logic", "Default", "None", {grey, grey, grey, grey}, 0},
-        {"none", "Something else", "Default", {grey, grey, grey, grey}, 0},
+        {RunningDaws::ProTools, "Color palette", "None", {drums, vocals, grey, grey}, 2},
+        {std::nullopt, "Color palette", "Default", {drums, vocals, grey, grey}, 2},
+        {RunningDaws::Both, "Default", "None", {fallback, fallback, fallback, fallback}, 4},
+        {RunningDaws::ProTools, "None", "Default", {black, black, black, black}, 4},
+        {RunningDaws::ProTools, "Auto (24)", "Default", {grey, grey, grey, grey}, 0},
+        {RunningDaws::Logic, "None", "Color palette", {drums, vocals, grey, grey}, 2},
+        {RunningDaws::Logic, "None", "Default", {fallback, fallback, fallback, fallback}, 4},
+        {RunningDaws::Logic, "None", "Auto (24)", {fallback, fallback, fallback, fallback}, 4},
+        {RunningDaws::Logic, "Default", "Auto (96)", {fallback, fallback, fallback, fallback}, 4},
+        {RunningDaws::Logic, "Default", "None", {grey, grey, grey, grey}, 0},
+        {RunningDaws::None, "Something else", "Default", {grey, grey, grey, grey}, 0},
     };
     container.read(instrumentProvider).addTemplateInstruments();
     for (const auto &c : cases) {
-        SCOPED_TRACE(std::string(c.runningDaw) + " / " + c.proToolsMode + " / " + c.logicMode);
+        SCOPED_TRACE(runningDawsKey(c.runningDaw).toStdString() + " / " + c.proToolsMode + " / " + c.logicMode);
         notifier->tracks = std::make_shared<InstrumentList>(InstrumentList{
             makeTrack("Kick", "drums", "kick"), makeTrack("Vox", "vocals", "VOCAL"),
             makeTrack("Odd", "others", "Didgeridoo"), makeTrack("Wait")});

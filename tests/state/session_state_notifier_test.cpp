@@ -15,7 +15,7 @@ CadroSessionImportRef importSession(const QString &name, const QString &path)
 
 CadroSessionExportRef exportSession(const QString &name, const QString &path)
 {
-    return std::make_shared<CadroSessionExport>(name, path, Daw::LogicPro, std::make_shared<ExportDataModel>());
+    return std::make_shared<CadroSessionExport>(name, path, Daw::Logic, std::make_shared<ExportDataModel>());
 }
 
 template<typename Queue>

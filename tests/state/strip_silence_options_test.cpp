@@ -57,14 +57,14 @@ TEST_F(StripSilenceOptionsTest, TypedValues_AreClampedIntoTheRowsRangeAndBadText
 {
     struct Case
     {
-        StripSilenceDaw daw;
+        Daw daw;
         int row;
         QString typed;
         double stored;
         QString shown;
     };
-    const StripSilenceDaw pt = StripSilenceDaw::proTools;
-    const StripSilenceDaw logic = StripSilenceDaw::logicPro;
+    const Daw pt = Daw::ProTools;
+    const Daw logic = Daw::Logic;
     const std::vector<Case> cases = {
         {pt, 1, "5000", 4000, "4000"},       {pt, 2, "-3", 0, "0"},           {pt, 0, "3", 0, "0"},
         {pt, 0, "-120", -96, "-96"},         {pt, 0, "-12.5", -12.5, "-12"},  {pt, 3, "Infinity", 4000, "4000"},
@@ -88,14 +88,14 @@ TEST_F(StripSilenceOptionsTest, TypedValues_AreClampedIntoTheRowsRangeAndBadText
 
 TEST_F(StripSilenceOptionsTest, Sliders_LogicTimesMoveInHundredthsAndOutOfRangeShowsTheNearestEnd)
 {
-    StripSilenceOptions logic(StripSilenceDaw::logicPro, *notifier);
+    StripSilenceOptions logic(Daw::Logic, *notifier);
     EXPECT_EQ(logic.sliderMaximum(1), 400);
     logic.setFromSlider(1, 123);
     EXPECT_EQ(notifier->minimunTime, 1.23);
     EXPECT_EQ(logic.displayText(1), "1.23");
 
     notifier->stripDuration = 9000; // e.g. from a preset file
-    StripSilenceOptions pt(StripSilenceDaw::proTools, *notifier);
+    StripSilenceOptions pt(Daw::ProTools, *notifier);
     EXPECT_EQ(pt.sliderPosition(1), pt.sliderMaximum(1));
     EXPECT_EQ(pt.displayText(1), "9000");
     EXPECT_EQ(notifier->stripDuration, 9000) << "showing it changes nothing";
@@ -106,7 +106,7 @@ TEST_F(StripSilenceOptionsTest, CancelAfterRestoreGivesBackTheValuesHeldAtOpenin
     notifier->stripTreshold = -50;
     notifier->clipEnd = 10;
     notifier->minimunTime = 3;
-    StripSilenceOptions options(StripSilenceDaw::proTools, *notifier);
+    StripSilenceOptions options(Daw::ProTools, *notifier);
     options.restoreDefaults();
     EXPECT_EQ(notifier->stripTreshold, -96);
     EXPECT_EQ(notifier->clipEnd, 336);
@@ -125,7 +125,7 @@ TEST_F(StripSilenceOptionsTest, Save_StoresTheSwitchAndItsOwnDawsFourValuesOnly)
     notifier->isStripSilenceActive = false;
     notifier->stripTreshold = -40;
     notifier->minimunTime = 2.5;
-    run(StripSilenceOptions(StripSilenceDaw::proTools, *notifier).save());
+    run(StripSilenceOptions(Daw::ProTools, *notifier).save());
     EXPECT_EQ(store.getBool("isStripSilenceActive"), false);
     EXPECT_EQ(store.getDouble("stripTreshold"), -40);
     EXPECT_EQ(store.getDouble("stripDuration"), 4000);
@@ -136,7 +136,7 @@ TEST_F(StripSilenceOptionsTest, Save_StoresTheSwitchAndItsOwnDawsFourValuesOnly)
 
     ScopedPreferences fresh;
     notifier->isStripSilenceActive = true;
-    run(StripSilenceOptions(StripSilenceDaw::logicPro, *notifier).save());
+    run(StripSilenceOptions(Daw::Logic, *notifier).save());
     EXPECT_EQ(fresh.store().getBool("isStripSilenceActive"), true);
     EXPECT_EQ(fresh.store().getDouble("minimunTime"), 2.5);
     EXPECT_EQ(fresh.store().getDouble("stripTresholdLogic"), -80);

@@ -152,7 +152,7 @@ TEST(ScreenReport, ReportsTheDawCurrentAfterTheWait)
     platform().setAnalytics(analytics);
     setTimeScale(0.01);
     AppContainer container;
-    QTimer::singleShot(0, [&] { container.read(utilityStatesProvider).setDawSession(QStringLiteral("Logic Pro")); });
+    QTimer::singleShot(0, [&] { container.read(utilityStatesProvider).setDawSession(Daw::Logic); });
 
     run(sendScreenToPostHog(QStringLiteral("Import Screen"), container));
 

@@ -14,7 +14,7 @@ QCoro::Task<> initData(AppContainer &container)
 {
     TrackList tracks;
     UtilityStates &flags = container.read(utilityStatesProvider);
-    if (flags.currentDaw == QLatin1String("Pro Tools")) {
+    if (flags.currentDaw == Daw::ProTools) {
         PTSLRepository repository(std::make_shared<PtslClient>());
         flags.isInitializing = true;
         try {
@@ -22,7 +22,7 @@ QCoro::Task<> initData(AppContainer &container)
             co_await focusCadro();
             tracks = co_await repository.getAllTracks();
             if (!container.read(exportCategoriesProvider).categories->empty()
-                && flags.currentDaw == QLatin1String("Pro Tools"))
+                && flags.currentDaw == Daw::ProTools)
                 tracks = co_await getProtoolsFolderInputsAndOutputsList(std::move(tracks));
         } catch (const std::exception &e) {
             qCWarning(lcDaw).noquote() << QStringLiteral("Error reading the Pro Tools session: ") + QString::fromUtf8(e.what());

@@ -23,7 +23,7 @@ QString ioSetupMenuItem()
 
 bool isProTools(AppContainer &container)
 {
-    return container.read(utilityStatesProvider).currentDaw == QLatin1String("Pro Tools");
+    return container.read(utilityStatesProvider).currentDaw == Daw::ProTools;
 }
 
 bool hasStatePrefix(const QString &text)

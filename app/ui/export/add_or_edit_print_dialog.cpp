@@ -26,7 +26,7 @@ namespace {
 
 bool proTools(AppContainer &container)
 {
-    return container.read(utilityStatesProvider).currentDaw == QLatin1String("Pro Tools");
+    return container.read(utilityStatesProvider).currentDaw == Daw::ProTools;
 }
 
 /** The type pictures, drawn: separate bars for individual files, stacked bars for one file. */

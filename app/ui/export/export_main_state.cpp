@@ -175,9 +175,9 @@ QCoro::Task<> ExportMainState::readDaw()
         RouteOutputNotifier &routes = ref.read(routeOutputProvider);
         UtilityStates &flags = ref.read(utilityStatesProvider);
         // Straight from onboarding nothing has probed the DAWs yet; unknown is not Logic Pro.
-        if (flags.runningDaw.isEmpty() && routes.exportOutputs->empty())
+        if (!flags.runningDaw && routes.exportOutputs->empty())
             co_await exportMainServices().runningDaw(ref);
-        if (!routes.exportOutputs->empty() || flags.runningDaw == QLatin1String("none"))
+        if (!routes.exportOutputs->empty() || flags.runningDaw == RunningDaws::None)
             co_return;
 
         progress = context.insert(dawSettingsProgressPanel());
@@ -185,8 +185,7 @@ QCoro::Task<> ExportMainState::readDaw()
         context.remove(std::exchange(progress, std::nullopt));
 
         // With both DAWs running, the chosen one is read, as the hot keys and the bounce act on it.
-        const bool proTools = flags.currentDaw == QLatin1String("Pro Tools")
-                              && (flags.runningDaw == QLatin1String("protools") || flags.runningDaw == QLatin1String("all"));
+        const bool proTools = flags.currentDaw == Daw::ProTools && isRunning(flags.runningDaw, Daw::ProTools);
         if (proTools) {
             co_await initData(ref);
             co_await getFavoritePrintsLocal(ref);
@@ -320,14 +319,14 @@ QCoro::Task<> ExportMainState::onHotKey(QString identifier)
     AppContainer &ref = _ref;
     const UtilityStates &flags = ref.read(utilityStatesProvider);
     if (identifier == _hotKeyCmdOptV.identifier) {
-        if (flags.currentDaw == QLatin1String("Pro Tools"))
+        if (flags.currentDaw == Daw::ProTools)
             co_await createCustomPrintFromShortcutMultipleFiles(screen, ref);
         else
             co_await createCustomPrintFromShortcutMultipleFilesLogic(screen, ref);
         co_return;
     }
     const bool solo = identifier == _hotKeyCmdOptC.identifier;
-    const bool proTools = flags.runningDaw == QLatin1String("protools");
+    const bool proTools = flags.runningDaw == RunningDaws::ProTools;
     console(QStringLiteral("HOTKEY TRIGGERED"));
     console(proTools ? QStringLiteral("true") : QStringLiteral("false"));
     if (proTools) {

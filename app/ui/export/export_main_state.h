@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/change_notifier.h"
+#include "core/daw.h"
 #include "core/export/export_data_model.h"
 #include "core/route_output.h"
 #include "platform/hot_key_manager.h"
@@ -10,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -23,7 +25,7 @@ struct ExportMainServices
     /** The DAW presence monitor, running while its screen lives. */
     std::function<QCoro::Task<>(ScreenContext, AppContainer &)> presenceMonitor;
     /** Which DAWs run; sets the running DAW. Asked when no screen has asked yet in this run. */
-    std::function<QCoro::Task<QString>(AppContainer &)> runningDaw;
+    std::function<QCoro::Task<std::optional<RunningDaws>>(AppContainer &)> runningDaw;
 };
 ExportMainServices &exportMainServices();
 

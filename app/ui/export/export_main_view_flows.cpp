@@ -29,7 +29,7 @@ const QString logicNote = QStringLiteral("    Note: Only tracks that are visible
 
 bool noDaw(AppContainer &container)
 {
-    return container.read(utilityStatesProvider).runningDaw == QLatin1String("none");
+    return container.read(utilityStatesProvider).runningDaw == RunningDaws::None;
 }
 
 } // namespace
@@ -59,22 +59,22 @@ QString shortcutHelpL2()
     return lines({logicIntro, QString(), cmdOptC, cmdOptV, ctrlOptC, QString(), QString(), logicNote});
 }
 
-EmptyStateLook emptyStateOf(const QString &runningDaw, bool isInitializing)
+EmptyStateLook emptyStateOf(std::optional<RunningDaws> runningDaw, bool isInitializing)
 {
     EmptyStateLook look;
     look.variant = isInitializing ? CadroTextButtonVariant::disabled : CadroTextButtonVariant::primary;
-    if (runningDaw == QLatin1String("none")) {
+    if (runningDaw == RunningDaws::None) {
         look.label = QStringLiteral("Open your daw");
         return look;
     }
     look.label = isInitializing ? QStringLiteral("Refreshing tracks...") : QStringLiteral("Create custom print");
-    look.help = runningDaw == QLatin1String("logic") ? shortcutHelpL1() : shortcutHelpG();
+    look.help = runningDaw == RunningDaws::Logic ? shortcutHelpL1() : shortcutHelpG();
     return look;
 }
 
-QString customPrintHelpOf(const QString &runningDaw)
+QString customPrintHelpOf(std::optional<RunningDaws> runningDaw)
 {
-    return runningDaw == QLatin1String("logic") ? shortcutHelpL2() : shortcutHelpG();
+    return runningDaw == RunningDaws::Logic ? shortcutHelpL2() : shortcutHelpG();
 }
 
 void emptyExportWorkspace(AppContainer &container)
@@ -142,7 +142,7 @@ QCoro::Task<> deleteSelectedPrints(AppContainer &container, bool deleteFavorites
 QCoro::Task<> setParameters(QWidget *context, AppContainer &container)
 {
     QPointer<QWidget> alive(context);
-    if (container.read(utilityStatesProvider).currentDaw == QLatin1String("Pro Tools")
+    if (container.read(utilityStatesProvider).currentDaw == Daw::ProTools
         && container.read(routeOutputProvider).exportOutputs->empty())
         co_await outputChooserServices().getOutputsExport(container);
     if (!alive)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/daw.h"
 #include "ui/controls/cadro_text_button.h"
 
 #include <QCoro/QCoroTask>
@@ -30,9 +31,9 @@ struct EmptyStateLook
     CadroTextButtonVariant variant;
     std::optional<QString> help;
 };
-EmptyStateLook emptyStateOf(const QString &runningDaw, bool isInitializing);
+EmptyStateLook emptyStateOf(std::optional<RunningDaws> runningDaw, bool isInitializing);
 /** The help under the prints. */
-QString customPrintHelpOf(const QString &runningDaw);
+QString customPrintHelpOf(std::optional<RunningDaws> runningDaw);
 
 /** Empties the export route list, the session tracks and the prints, so a new workspace reads the DAW again. */
 void emptyExportWorkspace(AppContainer &container);

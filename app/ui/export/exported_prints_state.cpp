@@ -161,9 +161,9 @@ QCoro::Task<> ExportedPrintsState::bounce(int session, CadroSessionExportRef que
         platform().analytics().capture(QStringLiteral("export_data"),
                                        Json{{"serial", toStd(serial)},
                                             {"prints", std::move(prints)},
-                                            {"current_daw", toStd(ref.read(utilityStatesProvider).currentDaw)}});
+                                            {"current_daw", toStd(dawName(ref.read(utilityStatesProvider).currentDaw))}});
         // The session is bounced in the DAW it was queued for, whatever is chosen now.
-        automations = AutomationsFactory::getAutomations(queued->daw == Daw::ProTools ? DAW::proTools : DAW::logic);
+        automations = AutomationsFactory::getAutomations(queued->daw);
         if (queued->daw == Daw::ProTools) {
             RouteOutputNotifier &routes = ref.read(routeOutputProvider);
             if (routes.exportOutputs->empty())

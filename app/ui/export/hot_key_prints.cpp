@@ -32,21 +32,21 @@ bool stopsBeforeReading(const QPointer<QWidget> &screen, AppContainer &ref)
     const UtilityStates &flags = ref.read(utilityStatesProvider);
     if (flags.isBusy)
         return true;
-    if (flags.runningDaw == QLatin1String("none")) {
+    if (flags.runningDaw == RunningDaws::None) {
         sessionDialogNone(screen, ref);
         return true;
     }
     return false;
 }
 
-DAW runningAutomation(AppContainer &ref)
+Daw runningAutomation(AppContainer &ref)
 {
-    return ref.read(utilityStatesProvider).runningDaw == QLatin1String("protools") ? DAW::proTools : DAW::logic;
+    return ref.read(utilityStatesProvider).runningDaw == RunningDaws::ProTools ? Daw::ProTools : Daw::Logic;
 }
 
-DAW chosenAutomation(AppContainer &ref)
+Daw chosenAutomation(AppContainer &ref)
 {
-    return ref.read(utilityStatesProvider).currentDaw == QLatin1String("Pro Tools") ? DAW::proTools : DAW::logic;
+    return ref.read(utilityStatesProvider).currentDaw;
 }
 
 /** The track's own name for a lone track, else the prompt's; none when the prompt was cancelled. */
@@ -92,7 +92,7 @@ const QString individualTitle = QStringLiteral("Individual tracks print created"
 HotKeyPrintServices &hotKeyPrintServices()
 {
     static HotKeyPrintServices services{
-        [](DAW daw) -> QCoro::Task<TrackList> {
+        [](Daw daw) -> QCoro::Task<TrackList> {
             // The automation lives until its read has ended.
             std::unique_ptr<Automations> automations = AutomationsFactory::getAutomations(daw);
             co_return co_await automations->getSelectedTracks();
@@ -174,7 +174,7 @@ QCoro::Task<> createCustomPrintFromShortcutMultipleFiles(QPointer<QWidget> scree
 {
     if (stopsBeforeReading(screen, ref))
         co_return;
-    const DAW automation = runningAutomation(ref);
+    const Daw automation = runningAutomation(ref);
     co_await hotKeyPrintServices().selectedTracks(automation);
     TrackList tracks = co_await hotKeyPrintServices().folderSelection();
     std::optional<QString> name;

@@ -21,7 +21,7 @@ class AppContainer;
 struct HotKeyPrintServices
 {
     /** The DAW automation's selected tracks. */
-    std::function<QCoro::Task<TrackList>(DAW daw)> selectedTracks;
+    std::function<QCoro::Task<TrackList>(Daw daw)> selectedTracks;
     /** Pro Tools' selected tracks without those inside a selected routing folder. */
     std::function<QCoro::Task<TrackList>()> folderSelection;
     /** Pro Tools' timeline selection. */

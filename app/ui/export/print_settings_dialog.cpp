@@ -38,7 +38,7 @@ constexpr int maxAudioFormats = 6;
 
 bool isProTools(AppContainer &container)
 {
-    return container.read(utilityStatesProvider).currentDaw == QLatin1String("Pro Tools");
+    return container.read(utilityStatesProvider).currentDaw == Daw::ProTools;
 }
 
 /** A labelled choice; `current` is the entry's value shown, none shows no entry. */
@@ -113,7 +113,7 @@ QCoro::Task<PrintSettingsOpening> preparePrintSettings(AppContainer &container)
     const SessionInfoNotifier &session = container.read(sessionInfoProvider);
     const UtilityStates &flags = container.read(utilityStatesProvider);
     if (formats.audioFormats.empty()) {
-        if (flags.runningDaw == QLatin1String("protools")) {
+        if (flags.runningDaw == RunningDaws::ProTools) {
             AudioFormatOptions options;
             options.bitDepth = sessionBitDepthOr24(session);
             options.sampleRate = session.sampleRate;

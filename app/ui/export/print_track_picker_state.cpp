@@ -25,7 +25,7 @@ StickyHeadersListScreenState::StickyHeadersListScreenState(PrintRef print, std::
 
 bool StickyHeadersListScreenState::isLogicPro() const
 {
-    return _ref.read(utilityStatesProvider).currentDaw == QLatin1String("Logic Pro");
+    return _ref.read(utilityStatesProvider).currentDaw == Daw::Logic;
 }
 
 bool StickyHeadersListScreenState::logicTracksView() const

@@ -137,10 +137,10 @@ QCoro::Task<> HomeState::checkimport()
 {
     if (!_openSessionDialog)
         co_return;
-    const QString runningDaw = _ref.read(utilityStatesProvider).runningDaw;
-    if (runningDaw == QLatin1String("protools") || runningDaw == QLatin1String("logic"))
+    const std::optional<RunningDaws> runningDaw = _ref.read(utilityStatesProvider).runningDaw;
+    if (soleRunningDaw(runningDaw))
         detach(sessionDialogProToolsBatchImport(_screen, _ref));
-    else if (runningDaw == QLatin1String("none") || runningDaw == QLatin1String("all"))
+    else if (runningDaw == RunningDaws::None || runningDaw == RunningDaws::Both)
         sessionDialogAll(_screen, _ref);
 }
 

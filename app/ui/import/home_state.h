@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/change_notifier.h"
+#include "core/daw.h"
 #include "core/import/extended_file.h"
 #include "state/overlay_panels.h"
 
@@ -27,7 +28,7 @@ class AppContainer;
 struct HomeServices
 {
     /** Which DAWs run; sets the running DAW unless the probe fails. */
-    std::function<QCoro::Task<QString>(AppContainer &)> runningDaw;
+    std::function<QCoro::Task<std::optional<RunningDaws>>(AppContainer &)> runningDaw;
     /** The DAW presence monitor, running while its screen lives. */
     std::function<QCoro::Task<>(ScreenContext, AppContainer &)> presenceMonitor;
     /** The companion server started with administrator rights. */

@@ -157,12 +157,12 @@ QCoro::Task<> MultiImportState::importSession(CadroSessionImportRef session)
                                         {"strip_silence", instruments.isStripSilenceActive},
                                         {"routing", routes.routing},
                                         {"move_tracks", routes.moveTracks},
-                                        {"daw", toStd(utilities.runningDaw)}});
+                                        {"daw", toStd(runningDawsKey(utilities.runningDaw))}});
     const QString serialAgain = co_await getMacSerial();
     const auto count = session->importData.tracks.size();
     platform().analytics().capture(QStringLiteral("import_data"), Json{{"serial", toStd(serialAgain)},
                                                                        {"tracks", count},
-                                                                       {"current_daw", toStd(utilities.currentDaw)}});
+                                                                       {"current_daw", toStd(dawName(utilities.currentDaw))}});
     qCInfo(lcApp).noquote() << QStringLiteral("Importing tracks: %1").arg(count);
     if (!self)
         co_return;

@@ -141,7 +141,7 @@ void NextSessionFlow::buildDialog()
 void NextSessionFlow::redraw()
 {
     const UtilityStates &flags = _ref.read(utilityStatesProvider);
-    const bool proTools = flags.runningDaw == QLatin1String("protools");
+    const bool proTools = flags.runningDaw == RunningDaws::ProTools;
     _title->setText(proTools ? QStringLiteral("Select your Pro Tools session") : QStringLiteral("Select your Logic Pro project"));
     _createTile->setText(proTools ? QStringLiteral("Create new Pro Tools session") : QStringLiteral("Create Logic Pro project"));
     _createTile->updateGeometry();
@@ -150,7 +150,7 @@ void NextSessionFlow::redraw()
 
 QCoro::Task<> NextSessionFlow::createSession()
 {
-    if (_ref.read(utilityStatesProvider).runningDaw == QLatin1String("protools"))
+    if (_ref.read(utilityStatesProvider).runningDaw == RunningDaws::ProTools)
         co_await createProToolsSession();
     else
         co_await createLogicProject();

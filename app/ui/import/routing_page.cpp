@@ -243,14 +243,14 @@ void RoutingPage::checkAndSetOutToInstrument()
 
 void RoutingPage::import()
 {
-    const QString running = _ref.read(utilityStatesProvider).runningDaw;
-    if (running == QLatin1String("none") || running == QLatin1String("all")) {
+    const std::optional<RunningDaws> running = _ref.read(utilityStatesProvider).runningDaw;
+    if (running == RunningDaws::None || running == RunningDaws::Both) {
         sessionDialogAll(this, _ref);
         return;
     }
-    if (running != QLatin1String("protools") && running != QLatin1String("logic"))
+    const std::optional<Daw> daw = soleRunningDaw(running);
+    if (!daw)
         return;
-    const Daw daw = running == QLatin1String("protools") ? Daw::ProTools : Daw::LogicPro;
     QPointer<RoutingPage> self(this);
     detach([](AppContainer *ref, Daw daw, QPointer<RoutingPage> self) -> QCoro::Task<> {
         try {
@@ -262,7 +262,7 @@ void RoutingPage::import()
         }
         if (self)
             navigatorKey().pushNamed(QString::fromLatin1(multiImportScreen), *ref);
-    }(&_ref, daw, self));
+    }(&_ref, *daw, self));
 }
 
 void RoutingPage::addToQueue()

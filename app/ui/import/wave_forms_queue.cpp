@@ -53,28 +53,28 @@ QCoro::Task<> WaveFormsState::importWithoutRouting()
     }
     if (!self)
         co_return;
-    const QString running = ref.read(utilityStatesProvider).runningDaw;
-    if (running == QLatin1String("protools") || running == QLatin1String("logic")) {
+    const std::optional<RunningDaws> running = ref.read(utilityStatesProvider).runningDaw;
+    if (soleRunningDaw(running)) {
         co_await Navigator::closed(navigatorKey().pushNamed(QString::fromLatin1(multiImportScreen), ref));
-    } else if (running == QLatin1String("none") || running == QLatin1String("all")) {
+    } else if (running == RunningDaws::None || running == RunningDaws::Both) {
         sessionDialogAll(screen ? screen.data() : navigatorKey().current(), ref);
     }
 }
 
 void WaveFormsState::handleNext()
 {
-    const QString running = _ref.read(utilityStatesProvider).runningDaw;
-    qCInfo(lcApp).noquote() << QStringLiteral("current daw is ") + running;
+    const std::optional<RunningDaws> running = _ref.read(utilityStatesProvider).runningDaw;
+    qCInfo(lcApp).noquote() << QStringLiteral("current daw is ") + runningDawsKey(running);
     QWidget *screen = qobject_cast<QWidget *>(parent());
     if (!screen)
         screen = navigatorKey().current();
-    if (running == QLatin1String("protools"))
+    if (running == RunningDaws::ProTools)
         sessionDialogProTools(screen, _ref);
-    else if (running == QLatin1String("logic"))
+    else if (running == RunningDaws::Logic)
         sessionDialogLogicPro(screen, _ref);
-    else if (running == QLatin1String("none"))
+    else if (running == RunningDaws::None)
         sessionDialogNone(screen, _ref);
-    else if (running == QLatin1String("all"))
+    else if (running == RunningDaws::Both)
         sessionDialogAll(screen, _ref);
 }
 

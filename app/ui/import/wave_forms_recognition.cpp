@@ -288,7 +288,7 @@ QCoro::Task<> WaveFormsState::recognise(FileRef file, QString repetition)
                 color = c->color;
         }
     }
-    if (_ref.read(utilityStatesProvider).runningDaw != QLatin1String("logic")) {
+    if (_ref.read(utilityStatesProvider).runningDaw != RunningDaws::Logic) {
         if (notifier.colorCodeSettings == QLatin1String("Default"))
             color = othersTrackColor;
         else if (notifier.colorCodeSettings == QLatin1String("None"))
@@ -374,7 +374,7 @@ QCoro::Task<> WaveFormsState::endOfBatch()
     properties["strip_silence"] = notifier.isStripSilenceActive;
     properties["routing"] = route.routing;
     properties["move_tracks"] = route.moveTracks;
-    properties["daw"] = toStd(_ref.read(utilityStatesProvider).runningDaw);
+    properties["daw"] = toStd(runningDawsKey(_ref.read(utilityStatesProvider).runningDaw));
     platform().analytics().capture(QStringLiteral("import_drag"), std::move(properties));
     console(QStringLiteral("Event import_drag sent"));
 

@@ -103,7 +103,7 @@ TrackInfoLine leftInfoLine(const Instrument &track, const TrackInfoContext &cont
         line.sampleRate = QStringLiteral("Empty audio file");
     else if (const auto rate = numberAt(info, "sample_rate")) {
         line.sampleRate = kiloText(*rate) + QStringLiteral(" kHz");
-        line.sampleRateRed = context.currentDaw != QLatin1String("Logic Pro") && int(*rate) != context.sessionSampleRate;
+        line.sampleRateRed = context.currentDaw != Daw::Logic && int(*rate) != context.sessionSampleRate;
     }
     if (!silent && hasKey(info, "bit_depth"))
         line.bitDepth = valueText(info, "bit_depth") + QStringLiteral(" bit");
@@ -115,7 +115,7 @@ TrackInfoLine rightInfoLine(const Instrument &track, const TrackInfoContext &con
     TrackInfoLine line;
     const Json &info = *track.info;
     line.channels = isMono(info) || track.getF2m() != QLatin1String("none") ? QStringLiteral("Mono") : QStringLiteral("Stereo");
-    const bool logic = context.currentDaw == QLatin1String("Logic Pro");
+    const bool logic = context.currentDaw == Daw::Logic;
     const bool converting = !logic && context.importSettings == QLatin1String("1");
     const auto rate = numberAt(info, "sample_rate");
     if (rate)

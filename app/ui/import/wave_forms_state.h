@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/daw.h"
 #include "core/import/extended_file.h"
 #include "core/import/instrument.h"
 #include "core/import/instrument_class.h"
@@ -61,7 +62,7 @@ struct BottomBar
 /** What the information lines read besides the track. */
 struct TrackInfoContext
 {
-    QString currentDaw;
+    Daw currentDaw = Daw::ProTools;
     int sessionSampleRate = 0;
     double sessionSampleRateKhz = 0;
     QString sessionBitDepth;

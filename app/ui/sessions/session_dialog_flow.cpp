@@ -44,8 +44,8 @@ QString titleOf(SessionDialogKind kind, const UtilityStates &flags)
     case SessionDialogKind::none:
         return QStringLiteral("Select your session or project");
     case SessionDialogKind::logicPro:
-        return flags.runningDaw == QLatin1String("logic") ? QStringLiteral("Select your Logic Pro project")
-                                                          : QStringLiteral("Logic Pro is not running");
+        return flags.runningDaw == RunningDaws::Logic ? QStringLiteral("Select your Logic Pro project")
+                                                      : QStringLiteral("Logic Pro is not running");
     case SessionDialogKind::proTools:
     case SessionDialogKind::proToolsBatch:
         return flags.isProToolsRunning ? QStringLiteral("Select your Pro Tools session") : QStringLiteral("Pro Tools is not running");

@@ -54,7 +54,7 @@ QCoro::Task<> SessionDialogFlow::useProToolsSession()
     co_await sessionDialogServices().setSession(_ref, waitsContext(), false);
     if (!self || ended())
         co_return;
-    _ref.read(utilityStatesProvider).setDawSession(QStringLiteral("Pro Tools"));
+    _ref.read(utilityStatesProvider).setDawSession(Daw::ProTools);
     finish();
 }
 
@@ -68,7 +68,7 @@ QCoro::Task<> SessionDialogFlow::useLogicProject()
     }
     if (!self || ended())
         co_return;
-    _ref.read(utilityStatesProvider).setDawSession(QStringLiteral("Logic Pro"));
+    _ref.read(utilityStatesProvider).setDawSession(Daw::Logic);
     finish();
 }
 
@@ -114,7 +114,7 @@ QCoro::Task<> SessionDialogFlow::openExistingAll()
 QCoro::Task<> SessionDialogFlow::openExistingLogicPro()
 {
     QPointer<SessionDialogFlow> self(this);
-    const bool logicRuns = _ref.read(utilityStatesProvider).runningDaw == QLatin1String("logic");
+    const bool logicRuns = _ref.read(utilityStatesProvider).runningDaw == RunningDaws::Logic;
     const QStringList picked = co_await pickSession(logicRuns ? logicExtensions : proToolsExtensions);
     if (!self || ended())
         co_return;

@@ -23,7 +23,7 @@ namespace {
 class StripSilenceDialog : public OverlayDialog
 {
 public:
-    StripSilenceDialog(StripSilenceDaw daw, AppContainer &container)
+    StripSilenceDialog(Daw daw, AppContainer &container)
         : OverlayDialog(Placement::centred, {550, 390}, blackAt(0.5))
         , _options(daw, container.read(instrumentNotifierProvider))
     {
@@ -108,7 +108,7 @@ private:
     std::vector<QLineEdit *> _fields;
 };
 
-QCoro::Task<> showFor(StripSilenceDaw daw, AppContainer &container)
+QCoro::Task<> showFor(Daw daw, AppContainer &container)
 {
     co_await (new StripSilenceDialog(daw, container))->showAndWait();
 }
@@ -117,12 +117,12 @@ QCoro::Task<> showFor(StripSilenceDaw daw, AppContainer &container)
 
 QCoro::Task<> showStripSilenceOverlay(AppContainer &container)
 {
-    co_await showFor(StripSilenceDaw::proTools, container);
+    co_await showFor(Daw::ProTools, container);
 }
 
 QCoro::Task<> showStripSilenceLogicOverlay(AppContainer &container)
 {
-    co_await showFor(StripSilenceDaw::logicPro, container);
+    co_await showFor(Daw::Logic, container);
 }
 
 } // namespace cadro

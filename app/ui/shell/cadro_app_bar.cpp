@@ -114,9 +114,9 @@ SessionLine sessionLineOf(const UtilityStates &flags, const SessionInfoNotifier 
             return {};
         return {SessionLine::Case::multiple, QStringLiteral("Multiple sessions detected"), {}};
     }
-    const QString label = flags.currentDaw == QLatin1String("Pro Tools") ? QStringLiteral("Current Pro Tools session: ")
+    const QString label = flags.currentDaw == Daw::ProTools ? QStringLiteral("Current Pro Tools session: ")
                                                                           : QStringLiteral("Current Logic Pro project: ");
-    const QString text = flags.runningDaw == QLatin1String("protools")
+    const QString text = flags.runningDaw == RunningDaws::ProTools
                              ? shortenString(name, 14) + QStringLiteral(" (") + kilohertzText(session.sampleRateKhz)
                                    + QStringLiteral("kHz - ") + session.bitDepth + QStringLiteral("bit)")
                              : shortenString(name, 20);
@@ -141,19 +141,19 @@ QCoro::Task<> AppBarActions::openModuleSettings()
 
 void AppBarActions::tapSession(SessionLine::Case kind)
 {
-    const QString runningDaw = _ref.read(utilityStatesProvider).runningDaw;
-    console(QStringLiteral("current daw is ") + runningDaw);
+    const std::optional<RunningDaws> runningDaw = _ref.read(utilityStatesProvider).runningDaw;
+    console(QStringLiteral("current daw is ") + runningDawsKey(runningDaw));
     if (kind == SessionLine::Case::multiple) {
         sessionDialogAll(_bar, _ref);
         return;
     }
-    if (runningDaw == QLatin1String("protools"))
+    if (runningDaw == RunningDaws::ProTools)
         sessionDialogProTools(_bar, _ref);
-    else if (runningDaw == QLatin1String("logic"))
+    else if (runningDaw == RunningDaws::Logic)
         sessionDialogLogicPro(_bar, _ref);
-    else if (runningDaw == QLatin1String("none") && kind == SessionLine::Case::noSession)
+    else if (runningDaw == RunningDaws::None && kind == SessionLine::Case::noSession)
         sessionDialogNone(_bar, _ref);
-    else if (runningDaw == QLatin1String("none") || runningDaw == QLatin1String("all"))
+    else if (runningDaw == RunningDaws::None || runningDaw == RunningDaws::Both)
         sessionDialogAll(_bar, _ref);
 }
 
@@ -341,7 +341,7 @@ QWidget *CadroAppBar::buildWorkspaceControl(QWidget *parent)
         layout->addWidget(io);
     } else if (!_showRefreshSession) {
         control->setObjectName(QStringLiteral("moveTracksControl"));
-        const bool proTools = _ref.read(utilityStatesProvider).currentDaw == QLatin1String("Pro Tools");
+        const bool proTools = _ref.read(utilityStatesProvider).currentDaw == Daw::ProTools;
         auto *box = new CadroCheckbox(proTools && routes.moveTracks,
                                       [this](bool value) { detach(_actions.setMoveTracks(value)); }, control);
         box->setObjectName(QStringLiteral("moveTracksSwitch"));

@@ -62,7 +62,7 @@ QCoro::Task<> routeLink(QString name, AppContainer &container)
 QCoro::Task<> runLinkFunction(QString name, AppContainer &container)
 {
     if (name == QStringLiteral("stripSilence")) {
-        if (container.read(utilityStatesProvider).currentDaw == QStringLiteral("Pro Tools"))
+        if (container.read(utilityStatesProvider).currentDaw == Daw::ProTools)
             co_await exteralStripSilence();
         else
             co_await stripSilenceSelectedTracksLogicPro(container);

@@ -136,7 +136,7 @@ TEST_F(LogicOutputsTest, GetOutputsLogic_PreparesTheWindowReadsTheMenuAndAppends
 
 TEST_F(LogicOutputsTest, GetOutputs_LogicProChosen_ReadsLogicUnderTheProgressPanel)
 {
-    container.read(utilityStatesProvider).currentDaw = QStringLiteral("Logic Pro");
+    container.read(utilityStatesProvider).currentDaw = Daw::Logic;
     fake->onScriptContaining(outputMenuFragment, {0, {}, "Bus 1\n@@OUTS@@\nStereo Out\n"});
     OverlayPanels &panels = container.read(overlayPanelsProvider);
     QObject screen;
@@ -152,7 +152,7 @@ TEST_F(LogicOutputsTest, GetOutputs_LogicProChosen_ReadsLogicUnderTheProgressPan
 
 TEST_F(LogicOutputsTest, GetOutputs_LogicReadCannotStart_RemovesTheProgressPanelAndFails)
 {
-    container.read(utilityStatesProvider).currentDaw = QStringLiteral("Logic Pro");
+    container.read(utilityStatesProvider).currentDaw = Daw::Logic;
     fake->onProgram(QStringLiteral("osascript"), FakeProcessRunner::throwing("Cannot run osascript: gone"));
     OverlayPanels &panels = container.read(overlayPanelsProvider);
     QObject screen;

@@ -352,7 +352,7 @@ TEST_F(ProToolsOutputsTest, GetOutputsExportSettings_NonZeroExit_ReachesTheCalle
 
 TEST_F(ProToolsOutputsTest, ExportReads_LogicProChosen_ChangeNothing)
 {
-    container.read(utilityStatesProvider).currentDaw = QStringLiteral("Logic Pro");
+    container.read(utilityStatesProvider).currentDaw = Daw::Logic;
     const auto list = routes().exportOutputs;
     list->push_back(std::make_shared<RouteOutput>("Kept", "bus"));
 

@@ -55,7 +55,7 @@ protected:
         processes->onScriptContaining(QStringLiteral("automationEnabled"), {0, QStringLiteral("true\n"), {}});
         _realHome = homeServices();
         homeServices() = HomeServices{
-            [](AppContainer &) -> QCoro::Task<QString> { co_return QStringLiteral("error"); },
+            [](AppContainer &) -> QCoro::Task<std::optional<RunningDaws>> { co_return std::nullopt; },
             [](ScreenContext, AppContainer &) -> QCoro::Task<> { co_return; },
             []() -> QCoro::Task<> { co_return; },
         };

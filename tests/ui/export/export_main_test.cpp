@@ -119,7 +119,7 @@ protected:
                 qInfo("perpetualCheckProtools started");
                 co_return;
             },
-            [this](AppContainer &c) -> QCoro::Task<QString> {
+            [this](AppContainer &c) -> QCoro::Task<std::optional<RunningDaws>> {
                 qInfo("getRunningDaw asked");
                 c.read(utilityStatesProvider).runningDaw = probedDaw;
                 co_return probedDaw;
@@ -146,10 +146,10 @@ protected:
     ExportDataModel &model() { return container.read(exportProvider); }
     RouteOutputNotifier &routes() { return container.read(routeOutputProvider); }
 
-    void givenDaws(const char *running, const char *chosen)
+    void givenDaws(std::optional<RunningDaws> running, Daw chosen)
     {
-        flags().runningDaw = QString::fromLatin1(running);
-        flags().currentDaw = QString::fromLatin1(chosen);
+        flags().runningDaw = running;
+        flags().currentDaw = chosen;
     }
     void givenStoredCategoryAndFavourite()
     {
@@ -190,7 +190,7 @@ protected:
     CompanionTestServer manager;
     std::shared_ptr<SharedHotKeys> hotKeys = std::make_shared<SharedHotKeys>();
     std::vector<std::unique_ptr<ExportMain>> screens;
-    QString probedDaw = QStringLiteral("none");
+    RunningDaws probedDaw = RunningDaws::None;
 
 private:
     ExportMainServices _realServices;
@@ -198,7 +198,7 @@ private:
 
 TEST_F(ExportMainTest, NoDawRunning_ReadsNothingAndStillBecomesReadyWithItsKeys)
 {
-    givenDaws("none", "Pro Tools");
+    givenDaws(RunningDaws::None, Daw::ProTools);
     givenStoredCategoryAndFavourite();
     ExportMain &screen = open();
 
@@ -238,7 +238,7 @@ TEST_F(ExportMainTest, ProTools_ReadsTracksAndLocationAndCompletesAndColoursTheF
 {
     PtslSimProcess sim(songSession());
     ScopedEnvironmentVariable address("CADRO_PTSL_ADDRESS", sim.address().toUtf8());
-    givenDaws("protools", "Pro Tools");
+    givenDaws(RunningDaws::ProTools, Daw::ProTools);
     givenStoredCategoryAndFavourite();
     ExportMain &screen = open();
 
@@ -303,8 +303,8 @@ TEST_F(ExportMainTest, RunningDawNotProbedYet_AskedBeforeTheReads)
 {
     PtslSimProcess sim(songSession());
     ScopedEnvironmentVariable address("CADRO_PTSL_ADDRESS", sim.address().toUtf8());
-    givenDaws("", "Pro Tools");
-    probedDaw = QStringLiteral("protools");
+    givenDaws(std::nullopt, Daw::ProTools);
+    probedDaw = RunningDaws::ProTools;
     open();
     EXPECT_TRUE(log.has(QStringLiteral("getRunningDaw asked")));
     EXPECT_EQ(namesOf(*model().sessionTracks), QStringList({"Kick", "Snare", "Vox"}));
@@ -323,7 +323,7 @@ TEST_F(ExportMainTest, BothDawsRunning_FollowsTheChosenDaw)
     PtslSimProcess sim(songSession());
     ScopedEnvironmentVariable address("CADRO_PTSL_ADDRESS", sim.address().toUtf8());
     osascript.onScriptContaining(QStringLiteral("attribute \"AXDocument\""), {.err = "file:///Music/Song.logicx/\n"});
-    givenDaws("all", "Pro Tools");
+    givenDaws(RunningDaws::Both, Daw::ProTools);
     open();
 
     EXPECT_EQ(namesOf(*model().sessionTracks), QStringList({"Kick", "Snare", "Vox"}));
@@ -338,7 +338,7 @@ TEST_F(ExportMainTest, ProToolsTrackReadFails_AbsorbedAndTheFavouritesStillRebui
 {
     // Nothing listens where the scripting link points.
     ScopedEnvironmentVariable address("CADRO_PTSL_ADDRESS", QStringLiteral("127.0.0.1:%1").arg(freePort()).toUtf8());
-    givenDaws("protools", "Pro Tools");
+    givenDaws(RunningDaws::ProTools, Daw::ProTools);
     givenStoredCategoryAndFavourite();
     const LocationRef before = model().location;
     open(true);
@@ -358,7 +358,7 @@ TEST_F(ExportMainTest, AddPrintDialog_OpensOnlyAfterTheReadsAndTheKeys_AlsoWhenA
     processes->onProgram(QStringLiteral("pgrep"), FakeProcessRunner::throwing(QStringLiteral("Cannot run pgrep")));
     processes->onProgram(QStringLiteral("osascript"), FakeProcessRunner::throwing(QStringLiteral("Cannot run osascript")));
     platform().setProcessRunner(processes);
-    givenDaws("logic", "Logic Pro");
+    givenDaws(RunningDaws::Logic, Daw::Logic);
     open(true);
 
     // When the dialog shows, the failed read has been written and the keys are registered.
@@ -370,7 +370,7 @@ TEST_F(ExportMainTest, AddPrintDialog_OpensOnlyAfterTheReadsAndTheKeys_AlsoWhenA
 TEST_F(ExportMainTest, AddPrintDialog_AlreadyOpenedByAClickWhileStarting_NotOpenedAgain)
 {
     // "Create custom print" clicked in the moment between the reads and the end of the start-up.
-    givenDaws("none", "Pro Tools");
+    givenDaws(RunningDaws::None, Daw::ProTools);
     QWidget context;
     showAddOrEditPrintDialog(&context, container, std::nullopt);
     ASSERT_TRUE(exportWaitFor([&] { return addPrintDialogOpen(); }));
@@ -398,7 +398,7 @@ TEST_F(ExportMainTest, Recall_TakesTheRecalledDataAndExactlyTheRecalledRoutes)
                                                                 std::make_shared<RouteOutput>(QStringLiteral("Bus A"), QStringLiteral("bus"))});
     const auto importRoutes = routes().routeOutputs;
     importRoutes->push_back(std::make_shared<RouteOutput>(QStringLiteral("Import"), QStringLiteral("out")));
-    givenDaws("protools", "Pro Tools");
+    givenDaws(RunningDaws::ProTools, Daw::ProTools);
     model().samplyProjectName = QStringLiteral("Live");
 
     open(false, recalled, recalledRoutes);
@@ -432,7 +432,7 @@ TEST_F(ExportMainTest, Recall_TakesTheRecalledDataAndExactlyTheRecalledRoutes)
 
 TEST_F(ExportMainTest, UnreadableStoredClasses_KeptInTheStoreAndTheStartUpGoesOn)
 {
-    givenDaws("none", "Pro Tools");
+    givenDaws(RunningDaws::None, Daw::ProTools);
     platform().preferences().setString(QStringLiteral("classesConfigTest1"), QStringLiteral("[{oops"));
     platform().preferences().setString(QStringLiteral("stereoMono"), QStringLiteral("not json"));
     auto &classes = container.read(instrumentProvider);
@@ -454,7 +454,7 @@ TEST_F(ExportMainTest, UnreadableStoredClasses_KeptInTheStoreAndTheStartUpGoesOn
 
 TEST_F(ExportMainTest, TwoLiveWorkspaces_OnlyTheNewestActsOnAPress)
 {
-    givenDaws("none", "Pro Tools");
+    givenDaws(RunningDaws::None, Daw::ProTools);
     ExportMain &older = open();
     ExportMain &newer = open();
     QStringList reached;
@@ -480,8 +480,8 @@ TEST_F(ExportMainTest, HotKeys_ChooseTheirPathAndModeByTheRunningAndChosenDaw)
 {
     struct Case
     {
-        const char *running;
-        const char *chosen;
+        RunningDaws running;
+        Daw chosen;
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
         QStringList reads;
@@ -491,12 +491,12 @@ TEST_F(ExportMainTest, HotKeys_ChooseTheirPathAndModeByTheRunningAndChosenDaw)
     const Qt::KeyboardModifiers cmdOpt = Qt::ControlModifier | Qt::AltModifier;
     const Qt::KeyboardModifiers ctrlOpt = Qt::MetaModifier | Qt::AltModifier;
     const QList<Case> cases = {
-        {"protools", "Pro Tools", Qt::Key_C, cmdOpt, {"automation proTools", "folders", "timeline"}, true, false},
-        {"protools", "Pro Tools", Qt::Key_C, ctrlOpt, {"automation proTools", "folders", "timeline"}, false, false},
-        {"all", "Pro Tools", Qt::Key_C, ctrlOpt, {"automation proTools"}, false, false},
-        {"all", "Logic Pro", Qt::Key_C, cmdOpt, {"automation logic"}, true, false},
-        {"all", "Pro Tools", Qt::Key_V, cmdOpt, {"automation logic", "folders", "timeline"}, true, true},
-        {"logic", "Logic Pro", Qt::Key_V, cmdOpt, {"automation logic"}, true, true},
+        {RunningDaws::ProTools, Daw::ProTools, Qt::Key_C, cmdOpt, {"automation proTools", "folders", "timeline"}, true, false},
+        {RunningDaws::ProTools, Daw::ProTools, Qt::Key_C, ctrlOpt, {"automation proTools", "folders", "timeline"}, false, false},
+        {RunningDaws::Both, Daw::ProTools, Qt::Key_C, ctrlOpt, {"automation proTools"}, false, false},
+        {RunningDaws::Both, Daw::Logic, Qt::Key_C, cmdOpt, {"automation logic"}, true, false},
+        {RunningDaws::Both, Daw::ProTools, Qt::Key_V, cmdOpt, {"automation logic", "folders", "timeline"}, true, true},
+        {RunningDaws::Logic, Daw::Logic, Qt::Key_V, cmdOpt, {"automation logic"}, true, true},
     };
     QStringList reads;
     struct Restore
@@ -505,8 +505,8 @@ TEST_F(ExportMainTest, HotKeys_ChooseTheirPathAndModeByTheRunningAndChosenDaw)
         ~Restore() { hotKeyPrintServices() = real; }
     } restore;
     hotKeyPrintServices() = HotKeyPrintServices{
-        [&](DAW daw) -> QCoro::Task<TrackList> {
-            reads << (daw == DAW::proTools ? QStringLiteral("automation proTools") : QStringLiteral("automation logic"));
+        [&](Daw daw) -> QCoro::Task<TrackList> {
+            reads << (daw == Daw::ProTools ? QStringLiteral("automation proTools") : QStringLiteral("automation logic"));
             co_return TrackList{std::make_shared<TrackModel>(std::nullopt, QStringLiteral("Kick"), TrackType::audio, QString(),
                                                              QString(), QString(), Argb(0xFF102E52), true)};
         },
@@ -521,10 +521,10 @@ TEST_F(ExportMainTest, HotKeys_ChooseTheirPathAndModeByTheRunningAndChosenDaw)
         },
     };
     platform().setDesktopNotifier(std::make_shared<FakeDesktopNotifier>(std::make_shared<QStringList>()));
-    givenDaws("none", "Pro Tools");
+    givenDaws(RunningDaws::None, Daw::ProTools);
     open();
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.running) + ", " + c.chosen + ", " + QKeySequence(c.modifiers | c.key).toString().toStdString());
+        SCOPED_TRACE(runningDawsKey(c.running).toStdString() + ", " + dawName(c.chosen).toStdString() + ", " + QKeySequence(c.modifiers | c.key).toString().toStdString());
         givenDaws(c.running, c.chosen);
         reads.clear();
         const auto before = model().prints.size();

@@ -62,9 +62,9 @@ protected:
         _realExportMain = exportMainServices();
         exportMainServices() = ExportMainServices{
             [](ScreenContext, AppContainer &) -> QCoro::Task<> { co_return; },
-            [](AppContainer &c) -> QCoro::Task<QString> {
-                c.read(utilityStatesProvider).runningDaw = QStringLiteral("none");
-                co_return QStringLiteral("none");
+            [](AppContainer &c) -> QCoro::Task<std::optional<RunningDaws>> {
+                c.read(utilityStatesProvider).runningDaw = RunningDaws::None;
+                co_return RunningDaws::None;
             }};
         processes->setDefaultResult({0, {}, {}});
         platform().setProcessRunner(processes);
@@ -85,7 +85,7 @@ protected:
         exportMainServices() = _realExportMain;
     }
 
-    void givenSession(const char *running, const char *name, const char *path, const char *chosen = "Pro Tools")
+    void givenSession(RunningDaws running, const char *name, const char *path, Daw chosen = Daw::ProTools)
     {
         container.read(utilityStatesProvider).runningDaw = running;
         container.read(utilityStatesProvider).currentDaw = chosen;
@@ -149,7 +149,7 @@ TEST_F(ExportQueueTest, Packing_CopiesShareNothingKeepParentsAndTheSamePathRepla
     live.sessionTracks->push_back(std::make_shared<TrackModel>("2", "Drums", TrackType::routingFolder, "", "", "", 0xFF000000, false));
     addPrint(live, "Mix", true);
     container.read(routeOutputProvider).exportOutputs->push_back(std::make_shared<RouteOutput>("Active. Out 1-2", "out"));
-    givenSession("protools", "Song", "/Sessions/Song.ptx");
+    givenSession(RunningDaws::ProTools, "Song", "/Sessions/Song.ptx");
 
     const CadroSessionExportRef first = run(packAndQueueExportSession(container, Daw::ProTools, ExportPackingCaller::printQueue));
     ASSERT_NE(first, nullptr);
@@ -183,20 +183,20 @@ TEST_F(ExportQueueTest, Packing_ChoosesTheDawAndRefusesWithoutAnOpenSession)
 {
     struct DawCase
     {
-        const char *running;
-        const char *chosen;
+        RunningDaws running;
+        Daw chosen;
         Daw expected;
         int logicReads;
     };
-    for (const DawCase &c : std::vector<DawCase>{{"protools", "Logic Pro", Daw::ProTools, 0},
-                                                 {"logic", "Logic Pro", Daw::LogicPro, 1},
-                                                 {"all", "Pro Tools", Daw::ProTools, 0},
-                                                 {"all", "Logic Pro", Daw::LogicPro, 1}}) {
+    for (const DawCase &c : std::vector<DawCase>{{RunningDaws::ProTools, Daw::Logic, Daw::ProTools, 0},
+                                                 {RunningDaws::Logic, Daw::Logic, Daw::Logic, 1},
+                                                 {RunningDaws::Both, Daw::ProTools, Daw::ProTools, 0},
+                                                 {RunningDaws::Both, Daw::Logic, Daw::Logic, 1}}) {
         logicReads = 0;
         logicPath = QStringLiteral("/Projects/Song.logicx");
         givenSession(c.running, "Song", "/Sessions/Song.ptx", c.chosen);
         const Daw daw = queueDaw(container);
-        EXPECT_EQ(daw, c.expected) << c.running << " " << c.chosen;
+        EXPECT_EQ(daw, c.expected) << runningDawsKey(c.running).toStdString() << " " << dawName(c.chosen).toStdString();
         const auto session = run(packAndQueueExportSession(container, daw, ExportPackingCaller::print));
         ASSERT_NE(session, nullptr);
         EXPECT_EQ(logicReads, c.logicReads) << "Logic Pro's path is read only for a Logic Pro entry";
@@ -213,10 +213,10 @@ TEST_F(ExportQueueTest, Packing_ChoosesTheDawAndRefusesWithoutAnOpenSession)
     };
     for (const Refusal &c : std::vector<Refusal>{{"", "/Sessions/Song.ptx", Daw::ProTools, true},
                                                  {"@@@PROTOOLSCLOSED@@@", "/Sessions/Song.ptx", Daw::ProTools, true},
-                                                 {"@@@LOGICCLOSED@@@", "/Projects/Song.logicx", Daw::LogicPro, true},
+                                                 {"@@@LOGICCLOSED@@@", "/Projects/Song.logicx", Daw::Logic, true},
                                                  {"Song", "", Daw::ProTools, true},
-                                                 {"Song", "/Projects/Old.logicx", Daw::LogicPro, false}}) {
-        givenSession("all", c.name, c.path);
+                                                 {"Song", "/Projects/Old.logicx", Daw::Logic, false}}) {
+        givenSession(RunningDaws::Both, c.name, c.path);
         logicPath = c.logicRead ? std::optional<QString>(QString::fromLatin1(c.path)) : std::nullopt;
         EXPECT_EQ(run(packAndQueueExportSession(container, c.daw, ExportPackingCaller::printQueue)), nullptr) << c.name << c.path;
         EXPECT_TRUE(queue().empty()) << c.name << " " << c.path;
@@ -296,7 +296,7 @@ TEST_F(ExportQueueTest, Recall_SwitchesToTheEntryAndOpensAWorkspaceOnACopy)
              {"no stored routes: the data's route", {}, "Out 5-6", {"Out 5-6"}},
              {"neither: no route", {}, nullptr, {}}}) {
         switches.clear();
-        auto e = entry("Song", "/Projects/Song.logicx", Daw::LogicPro);
+        auto e = entry("Song", "/Projects/Song.logicx", Daw::Logic);
         for (const char *name : c.storedRoutes)
             e->routeOutputs.push_back(std::make_shared<RouteOutput>(name));
         if (c.dataRoute)
@@ -308,7 +308,7 @@ TEST_F(ExportQueueTest, Recall_SwitchesToTheEntryAndOpensAWorkspaceOnACopy)
         run(ExportQueueFlow(container).recall(e));
         ASSERT_EQ(switches.size(), 1u) << c.what;
         EXPECT_EQ(switches[0].first, "/Projects/Song.logicx");
-        EXPECT_EQ(switches[0].second, Daw::LogicPro) << "a Logic Pro entry switches Logic Pro";
+        EXPECT_EQ(switches[0].second, Daw::Logic) << "a Logic Pro entry switches Logic Pro";
         EXPECT_TRUE(recallingDuringSwitch);
         auto *workspace = qobject_cast<ExportMain *>(navigatorKey().current());
         ASSERT_NE(workspace, nullptr) << c.what;
@@ -338,7 +338,7 @@ TEST_F(ExportQueueTest, Print_BouncesTheWholeQueueWithThisSessionLastAndBusyUnti
     auto &notifier = container.read(exportSessionStateProvider);
     notifier.addSession(entry("One", "/one.ptx"));
     notifier.addSession(entry("Two", "/two.ptx"));
-    givenSession("protools", "Song", "/Sessions/Song.ptx");
+    givenSession(RunningDaws::ProTools, "Song", "/Sessions/Song.ptx");
     auto print = ExportQueueFlow(container).print();
     bool done = false;
     detach([](QCoro::Task<> t, bool *done) -> QCoro::Task<> {
@@ -362,7 +362,7 @@ TEST_F(ExportQueueTest, Print_BouncesTheWholeQueueWithThisSessionLastAndBusyUnti
     EXPECT_FALSE(container.read(utilityStatesProvider).isBusy);
     EXPECT_TRUE(log.has(QStringLiteral("ExportedPrints is not available yet")));
     givenBouncePage();
-    givenSession("protools", "@@@PROTOOLSCLOSED@@@", "/Sessions/Song.ptx");
+    givenSession(RunningDaws::ProTools, "@@@PROTOOLSCLOSED@@@", "/Sessions/Song.ptx");
     const auto before = queue();
     run(ExportQueueFlow(container).printQueue());
     EXPECT_EQ(bouncePages, 1) << "nothing opened";
@@ -374,29 +374,29 @@ TEST_F(ExportQueueTest, AddToQueue_QueuesAsksInTheQueuedDawsDialogAndClosesOnlyW
 {
     struct Case
     {
-        const char *running;
-        const char *chosen;
+        RunningDaws running;
+        Daw chosen;
         const char *dialog;
     };
     QuietSessionDialogs quiet;
-    for (const Case &c : std::vector<Case>{{"protools", "Pro Tools", "sessionDialogProToolsBatch"},
-                                           {"all", "Pro Tools", "sessionDialogProToolsBatch"},
-                                           {"all", "Logic Pro", "sessionDialogLogicPro"},
-                                           {"logic", "Logic Pro", "sessionDialogLogicPro"}}) {
+    for (const Case &c : std::vector<Case>{{RunningDaws::ProTools, Daw::ProTools, "sessionDialogProToolsBatch"},
+                                           {RunningDaws::Both, Daw::ProTools, "sessionDialogProToolsBatch"},
+                                           {RunningDaws::Both, Daw::Logic, "sessionDialogLogicPro"},
+                                           {RunningDaws::Logic, Daw::Logic, "sessionDialogLogicPro"}}) {
         log.clear();
         logicPath = QStringLiteral("/Sessions/Song.ptx");
         givenSession(c.running, "Song", "/Sessions/Song.ptx", c.chosen);
         int closes = 0;
         run(ExportQueueFlow(container).addToQueue([&] { ++closes; }));
-        EXPECT_EQ(closes, 1) << c.running << " " << c.chosen;
-        EXPECT_EQ(openedDialogName(10000), QString::fromLatin1(c.dialog)) << c.running << " " << c.chosen;
+        EXPECT_EQ(closes, 1) << runningDawsKey(c.running).toStdString() << " " << dawName(c.chosen).toStdString();
+        EXPECT_EQ(openedDialogName(10000), QString::fromLatin1(c.dialog)) << runningDawsKey(c.running).toStdString() << " " << dawName(c.chosen).toStdString();
         closeOpenDialogs();
         EXPECT_TRUE(log.has(QStringLiteral("Error event"))) << "no user signed in";
     }
     EXPECT_EQ(queue().size(), 1u) << "twice the same path keeps one entry";
 
     int closes = 0;
-    givenSession("protools", "", "");
+    givenSession(RunningDaws::ProTools, "", "");
     run(ExportQueueFlow(container).addToQueue([&] { ++closes; }));
     EXPECT_EQ(closes, 0) << "the print settings stay as they are";
     EXPECT_EQ(queue().size(), 1u);

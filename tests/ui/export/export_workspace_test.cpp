@@ -129,25 +129,25 @@ TEST_F(ExportWorkspaceTest, EmptyState_ByRunningDawAndStartUp)
 {
     struct Case
     {
-        const char *runningDaw;
+        RunningDaws runningDaw;
         bool initializing;
         QString label;
         CadroTextButtonVariant variant;
         QString help; // "" for no shortcut line
     };
     const QList<Case> cases = {
-        {"none", false, "Open your daw", CadroTextButtonVariant::primary, ""},
-        {"none", true, "Open your daw", CadroTextButtonVariant::disabled, ""},
-        {"protools", false, "Create custom print", CadroTextButtonVariant::primary, shortcutHelpG()},
-        {"protools", true, "Refreshing tracks...", CadroTextButtonVariant::disabled, shortcutHelpG()},
-        {"logic", false, "Create custom print", CadroTextButtonVariant::primary, shortcutHelpL1()},
-        {"logic", true, "Refreshing tracks...", CadroTextButtonVariant::disabled, shortcutHelpL1()},
-        {"all", false, "Create custom print", CadroTextButtonVariant::primary, shortcutHelpG()},
+        {RunningDaws::None, false, "Open your daw", CadroTextButtonVariant::primary, ""},
+        {RunningDaws::None, true, "Open your daw", CadroTextButtonVariant::disabled, ""},
+        {RunningDaws::ProTools, false, "Create custom print", CadroTextButtonVariant::primary, shortcutHelpG()},
+        {RunningDaws::ProTools, true, "Refreshing tracks...", CadroTextButtonVariant::disabled, shortcutHelpG()},
+        {RunningDaws::Logic, false, "Create custom print", CadroTextButtonVariant::primary, shortcutHelpL1()},
+        {RunningDaws::Logic, true, "Refreshing tracks...", CadroTextButtonVariant::disabled, shortcutHelpL1()},
+        {RunningDaws::Both, false, "Create custom print", CadroTextButtonVariant::primary, shortcutHelpG()},
     };
     ExportMainView view(false, container);
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.runningDaw) + (c.initializing ? " initializing" : ""));
-        flags().runningDaw = QString::fromLatin1(c.runningDaw);
+        SCOPED_TRACE(runningDawsKey(c.runningDaw).toStdString() + (c.initializing ? " initializing" : ""));
+        flags().runningDaw = c.runningDaw;
         flags().isInitializing = c.initializing;
         flags().notifyListeners();
         settle();
@@ -161,7 +161,7 @@ TEST_F(ExportWorkspaceTest, EmptyState_ByRunningDawAndStartUp)
     }
 
     // With a print: no empty state, and the help under the table has the Logic Pro Ctrl line.
-    flags().runningDaw = QStringLiteral("logic");
+    flags().runningDaw = RunningDaws::Logic;
     model().addPrint(printNamed(QStringLiteral("P"), false, false));
     settle();
     EXPECT_EQ(view.findChild<QWidget *>(QStringLiteral("emptyState")), nullptr);
@@ -252,14 +252,14 @@ TEST_F(ExportWorkspaceTest, SetParameters_ReadsOutputsOnlyForProToolsWithoutRout
 {
     struct Case
     {
-        const char *daw;
+        Daw daw;
         bool routesKnown;
         int reads;
     };
-    for (const Case &c : QList<Case>{{"Pro Tools", false, 1}, {"Pro Tools", true, 0}, {"Logic Pro", false, 0}}) {
-        SCOPED_TRACE(std::string(c.daw) + (c.routesKnown ? " with routes" : " without routes"));
+    for (const Case &c : QList<Case>{{Daw::ProTools, false, 1}, {Daw::ProTools, true, 0}, {Daw::Logic, false, 0}}) {
+        SCOPED_TRACE(dawName(c.daw).toStdString() + (c.routesKnown ? " with routes" : " without routes"));
         outputReads = 0;
-        flags().currentDaw = QString::fromLatin1(c.daw);
+        flags().currentDaw = c.daw;
         auto &routes = *container.read(routeOutputProvider).exportOutputs;
         routes.clear();
         if (c.routesKnown)
@@ -283,18 +283,18 @@ TEST_F(ExportWorkspaceTest, CreateCustomPrint_ByDawAndSessionTracks)
     platform().preferences().setInt(QString::fromLatin1(managerPortKey), freePort());
     struct Case
     {
-        const char *runningDaw;
+        RunningDaws runningDaw;
         bool sessionTracks;
         QString outcome; // "session dialog", "fresh workspace", "print dialog"
     };
     const QList<Case> cases = {
-        {"none", true, "session dialog"},
-        {"protools", false, "fresh workspace"},
-        {"logic", true, "print dialog"},
+        {RunningDaws::None, true, "session dialog"},
+        {RunningDaws::ProTools, false, "fresh workspace"},
+        {RunningDaws::Logic, true, "print dialog"},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.runningDaw) + (c.sessionTracks ? " with tracks" : " without tracks"));
-        flags().runningDaw = QString::fromLatin1(c.runningDaw);
+        SCOPED_TRACE(runningDawsKey(c.runningDaw).toStdString() + (c.sessionTracks ? " with tracks" : " without tracks"));
+        flags().runningDaw = c.runningDaw;
         model().sessionTracks->clear();
         if (c.sessionTracks)
             model().sessionTracks->push_back(std::make_shared<TrackModel>(std::nullopt, QStringLiteral("Kick"), TrackType::audio, QString(),

@@ -86,7 +86,7 @@ protected:
         setTimeScale(0.001);
         platform().setProcessRunner(std::make_shared<QProcessRunner>());
         platform().setDesktopNotifier(std::make_shared<FakeDesktopNotifier>(std::make_shared<QStringList>()));
-        container.read(utilityStatesProvider).runningDaw = "protools";
+        container.read(utilityStatesProvider).runningDaw = RunningDaws::ProTools;
         container.read(utilityStatesProvider).setBusy(true);
         _realServices = exportQueueServices();
         exportQueueServices().openSession = [this](QString path, Daw daw) -> QCoro::Task<> {
@@ -268,7 +268,7 @@ TEST_F(ExportedPrintsTest, TwoSessions_StopDuringAPrintThenResume_EachPrintBounc
 {
     startSim("Song A", "a", {"--delay", "ExportMix=400"});
     // The chosen DAW changed since the sessions were queued: each is bounced in its own.
-    container.read(utilityStatesProvider).currentDaw = "Logic Pro";
+    container.read(utilityStatesProvider).currentDaw = Daw::Logic;
     queued("Song A", "a", {{"Verse", true}, {"Skipped", false}, {"Chorus", true}});
     queued("Song B", "b", {{"Outro", true}});
     ExportedPrints *page = open();
@@ -517,9 +517,9 @@ TEST_F(ExportedPrintsTest, StartNew_EmptiesTheQueueAndTheWorkspaceAndOpensAFresh
 {
     const ExportMainServices realExportMain = exportMainServices();
     exportMainServices() = ExportMainServices{[](ScreenContext, AppContainer &) -> QCoro::Task<> { co_return; },
-                                              [](AppContainer &c) -> QCoro::Task<QString> {
-                                                  c.read(utilityStatesProvider).runningDaw = QStringLiteral("none");
-                                                  co_return QStringLiteral("none");
+                                              [](AppContainer &c) -> QCoro::Task<std::optional<RunningDaws>> {
+                                                  c.read(utilityStatesProvider).runningDaw = RunningDaws::None;
+                                                  co_return RunningDaws::None;
                                               }};
     startSim("Song A", "a");
     queued("Song A", "a", {{"Verse", true}});

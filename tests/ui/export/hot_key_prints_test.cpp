@@ -55,8 +55,8 @@ protected:
     {
         _real = hotKeyPrintServices();
         hotKeyPrintServices() = HotKeyPrintServices{
-            [this](DAW daw) -> QCoro::Task<TrackList> {
-                reads << (daw == DAW::proTools ? QStringLiteral("automation proTools") : QStringLiteral("automation logic"));
+            [this](Daw daw) -> QCoro::Task<TrackList> {
+                reads << (daw == Daw::ProTools ? QStringLiteral("automation proTools") : QStringLiteral("automation logic"));
                 co_return TrackList(automationSelection);
             },
             [this]() -> QCoro::Task<TrackList> {
@@ -75,8 +75,8 @@ protected:
         navigatorKey().attach(&stack);
         screen = new QWidget;
         navigatorKey().push(screen, QStringLiteral("/"));
-        flags().runningDaw = QStringLiteral("protools");
-        flags().currentDaw = QStringLiteral("Pro Tools");
+        flags().runningDaw = RunningDaws::ProTools;
+        flags().currentDaw = Daw::ProTools;
     }
 
     void TearDown() override
@@ -142,7 +142,7 @@ TEST_F(HotKeyPrintsTest, Makers_BuildThePrintFromTheSelectionAndNotifyForTwoSeco
         const char *what;
         Maker maker;
         bool solo;
-        QString currentDaw;
+        Daw currentDaw;
         QStringList automation; // the automation's selection
         QStringList folders;    // the folder-aware selection
         QStringList reads;
@@ -152,17 +152,17 @@ TEST_F(HotKeyPrintsTest, Makers_BuildThePrintFromTheSelectionAndNotifyForTwoSeco
         QString notification;
     };
     const QList<Case> cases = {
-        {"grouped Solo, one track", Maker::grouped, true, "Pro Tools", {"Kick", "Snare"}, {"Kick"},
+        {"grouped Solo, one track", Maker::grouped, true, Daw::ProTools, {"Kick", "Snare"}, {"Kick"},
          {"automation proTools", "folders", "timeline"}, {"Kick"}, false, true, "Grouped tracks print created|Kick: 1 - tracks"},
-        {"grouped Mute", Maker::grouped, false, "Pro Tools", {}, {"Bass"}, {"automation proTools", "folders", "timeline"},
+        {"grouped Mute", Maker::grouped, false, Daw::ProTools, {}, {"Bass"}, {"automation proTools", "folders", "timeline"},
          {"Bass"}, false, true, "Grouped tracks print created|Bass: 1 - tracks"},
-        {"grouped, other path, chosen Logic Pro", Maker::groupedLogic, true, "Logic Pro", {"Vox"}, {}, {"automation logic"},
+        {"grouped, other path, chosen Logic Pro", Maker::groupedLogic, true, Daw::Logic, {"Vox"}, {}, {"automation logic"},
          {"Vox"}, false, false, "Grouped tracks print created|Vox: 1 - tracks"},
-        {"grouped, other path, chosen Pro Tools", Maker::groupedLogic, true, "Pro Tools", {"Vox"}, {}, {"automation proTools"},
+        {"grouped, other path, chosen Pro Tools", Maker::groupedLogic, true, Daw::ProTools, {"Vox"}, {}, {"automation proTools"},
          {"Vox"}, false, false, "Grouped tracks print created|Vox: 1 - tracks"},
-        {"individual, one track", Maker::individual, true, "Pro Tools", {}, {"Gtr"}, {"automation proTools", "folders", "timeline"},
+        {"individual, one track", Maker::individual, true, Daw::ProTools, {}, {"Gtr"}, {"automation proTools", "folders", "timeline"},
          {"Gtr"}, true, true, "Individual tracks print created|Gtr: 1 - tracks"},
-        {"individual, other path", Maker::individualLogic, true, "Logic Pro", {"Keys"}, {}, {"automation logic"}, {"Keys"},
+        {"individual, other path", Maker::individualLogic, true, Daw::Logic, {"Keys"}, {}, {"automation logic"}, {"Keys"},
          true, false, "Individual tracks print created|Keys: 1 - tracks"},
     };
     for (const Case &c : cases) {
@@ -298,7 +298,7 @@ TEST_F(HotKeyPrintsTest, BusyOrNoDaw_MakesNoPrint)
     automationSelection = tracksNamed({"Kick"});
     for (Maker maker : {Maker::grouped, Maker::groupedLogic, Maker::individual, Maker::individualLogic}) {
         flags().isBusy = true;
-        flags().runningDaw = QStringLiteral("none");
+        flags().runningDaw = RunningDaws::None;
         press(maker);
         EXPECT_EQ(openedDialogName(100), QString()) << "busy: nothing at all";
 
@@ -315,7 +315,7 @@ TEST_F(HotKeyPrintsTest, BusyOrNoDaw_MakesNoPrint)
 
 TEST_F(HotKeyPrintsTest, FailingSelectionRead_ReachesTheCallerWithoutAPrint)
 {
-    hotKeyPrintServices().selectedTracks = [](DAW) -> QCoro::Task<TrackList> {
+    hotKeyPrintServices().selectedTracks = [](Daw) -> QCoro::Task<TrackList> {
         throw std::runtime_error("companion not reachable");
         co_return TrackList{};
     };

@@ -208,20 +208,20 @@ TEST_F(PrintDialogsTest, Picker_CategoryFollowUpByNameInBothDaws)
     givenCategories(2);
     struct Case
     {
-        const char *daw;
+        Daw daw;
         QString category;
         QStringList selected;
     };
     const QList<Case> cases = {
-        {"Pro Tools", "Drums", {"T3", "T4"}},
+        {Daw::ProTools, "Drums", {"T3", "T4"}},
         // Logic Pro adds what feeds the route through outputs and inputs: the aux and the tracks behind it.
-        {"Logic Pro", "Vox", {"T7", "T8", "Vox Sub"}},
+        {Daw::Logic, "Vox", {"T7", "T8", "Vox Sub"}},
         // Pro Tools follows routing folders only, not an aux in between.
-        {"Pro Tools", "Vox", {}},
+        {Daw::ProTools, "Vox", {}},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.daw) + " " + c.category.toStdString());
-        flags().currentDaw = QString::fromLatin1(c.daw);
+        SCOPED_TRACE(dawName(c.daw).toStdString() + " " + c.category.toStdString());
+        flags().currentDaw = c.daw;
         for (const CategoryRef &cat : *committed().categories)
             cat->selected = false;
         StickyHeadersListScreenState state(newPrintFor(container), nullptr, true, container);
@@ -245,13 +245,13 @@ TEST_F(PrintDialogsTest, Picker_CategoryFollowUpByNameInBothDaws)
         EXPECT_FALSE(log.has(QStringLiteral("DEBUG: Selecting tracks for category ") + c.category + QStringLiteral(" with route ")
                              + category->routeOutput->getDisplayName()));
     }
-    flags().currentDaw = QStringLiteral("Pro Tools");
+    flags().currentDaw = Daw::ProTools;
 }
 
 TEST_F(PrintDialogsTest, Picker_LogicTracksViewHidesMixerOnlyTracks)
 {
     givenSession();
-    flags().currentDaw = QStringLiteral("Logic Pro");
+    flags().currentDaw = Daw::Logic;
     // An existing print that lacks T9: the completion adds it as exportable, yet the view taken first hides it.
     PrintRef print = newPrintFor(container);
     print->tracks.erase(print->tracks.begin() + 8);
@@ -275,7 +275,7 @@ TEST_F(PrintDialogsTest, Picker_LogicTracksViewHidesMixerOnlyTracks)
     state.setLogicTracksView(true);
     EXPECT_FALSE(names().contains(QStringLiteral("T8")));
     EXPECT_TRUE(names().contains(QStringLiteral("T9")));
-    flags().currentDaw = QStringLiteral("Pro Tools");
+    flags().currentDaw = Daw::ProTools;
 }
 
 // ---- add/edit print ----
@@ -365,23 +365,23 @@ TEST_F(PrintDialogsTest, PrintSettings_FirstOpeningByDaws)
 {
     struct Case
     {
-        const char *running;
-        const char *chosen;
+        RunningDaws running;
+        Daw chosen;
         const char *bitDepth; // session's, "" for none read yet
         int bits;
         int rate;
     };
     const QList<Case> cases = {
-        {"protools", "Pro Tools", "32", 32, 48000},
-        {"protools", "Pro Tools", "", 24, 48000}, // no session read: 24 bits, the dialog opens
-        {"logic", "Logic Pro", "32", 24, 44100},
-        {"all", "Pro Tools", "32", 24, 44100},
+        {RunningDaws::ProTools, Daw::ProTools, "32", 32, 48000},
+        {RunningDaws::ProTools, Daw::ProTools, "", 24, 48000}, // no session read: 24 bits, the dialog opens
+        {RunningDaws::Logic, Daw::Logic, "32", 24, 44100},
+        {RunningDaws::Both, Daw::ProTools, "32", 24, 44100},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.running) + " bits " + c.bitDepth);
+        SCOPED_TRACE(runningDawsKey(c.running).toStdString() + " bits " + c.bitDepth);
         AppContainer fresh;
-        fresh.read(utilityStatesProvider).runningDaw = QString::fromLatin1(c.running);
-        fresh.read(utilityStatesProvider).currentDaw = QString::fromLatin1(c.chosen);
+        fresh.read(utilityStatesProvider).runningDaw = c.running;
+        fresh.read(utilityStatesProvider).currentDaw = c.chosen;
         fresh.read(sessionInfoProvider).bitDepth = QString::fromLatin1(c.bitDepth);
         fresh.read(sessionInfoProvider).sampleRate = 48000;
         const PrintSettingsOpening opening = run(preparePrintSettings(fresh));
@@ -393,7 +393,7 @@ TEST_F(PrintDialogsTest, PrintSettings_FirstOpeningByDaws)
         EXPECT_FALSE(opening.masterLock);
         ASSERT_TRUE(fresh.read(exportProvider).location);
         EXPECT_TRUE(fresh.read(exportProvider).location->isSessionFolder);
-        if (QLatin1String(c.running) == QLatin1String("protools")) {
+        if (c.running == RunningDaws::ProTools) {
             EXPECT_EQ(fresh.read(exportProvider).bitDepth, c.bits);
             EXPECT_EQ(fresh.read(exportProvider).sampleRate, 48000);
         }
@@ -416,8 +416,8 @@ TEST_F(PrintDialogsTest, PrintSettings_MasterLockAndItsText)
         {"a selected track not exportable", false, true, true, true, "Some selected tracks are not exportable without master"},
         {"neither", false, true, false, false, ""},
     };
-    flags().runningDaw = QStringLiteral("logic");
-    flags().currentDaw = QStringLiteral("Logic Pro");
+    flags().runningDaw = RunningDaws::Logic;
+    flags().currentDaw = Daw::Logic;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         model().takeOverPrints({});
@@ -446,7 +446,7 @@ TEST_F(PrintDialogsTest, PrintSettings_MasterLockAndItsText)
         dialog->reject();
         ASSERT_TRUE(dialogsWaitFor([&] { return openNamed("printSettingsDialog") == nullptr; }));
     }
-    flags().currentDaw = QStringLiteral("Pro Tools");
+    flags().currentDaw = Daw::ProTools;
 }
 
 TEST_F(PrintDialogsTest, PrintSettings_DeletingATabKeepsTheSameSetSelected)
@@ -487,8 +487,8 @@ TEST_F(PrintDialogsTest, PrintSettings_SampleRateShownByWholeKilohertz)
 {
     const QList<std::pair<int, QString>> cases = {{44100, "44.1 kHz"}, {44000, "44.1 kHz"}, {48000, "48 kHz"}, {88200, "88.2 kHz"},
                                                   {96000, "96 kHz"},   {176400, "176.4 kHz"}, {192000, "192 kHz"}, {22050, ""}};
-    flags().runningDaw = QStringLiteral("all");
-    flags().currentDaw = QStringLiteral("Pro Tools");
+    flags().runningDaw = RunningDaws::Both;
+    flags().currentDaw = Daw::ProTools;
     container.read(routeOutputProvider).exportOutputs->push_back(std::make_shared<RouteOutput>(QStringLiteral("Out 1-2"), QStringLiteral("out")));
     for (const auto &[hertz, shown] : cases) {
         SCOPED_TRACE(hertz);
@@ -545,8 +545,8 @@ TEST_F(PrintDialogsTest, PrintSettings_PrintBouncesUnderTheDialogAndAddToQueueCl
     auto processes = std::make_shared<FakeProcessRunner>();
     processes->setDefaultResult({0, {}, {}});
     platform().setProcessRunner(processes);
-    flags().runningDaw = QStringLiteral("protools");
-    flags().currentDaw = QStringLiteral("Pro Tools");
+    flags().runningDaw = RunningDaws::ProTools;
+    flags().currentDaw = Daw::ProTools;
     container.read(sessionInfoProvider).sessionName = QStringLiteral("Song");
     container.read(sessionInfoProvider).sessionPath = QStringLiteral("/Sessions/Song.ptx");
     QPointer<QWidget> page;
@@ -578,8 +578,8 @@ TEST_F(PrintDialogsTest, PrintSettings_PrintBouncesUnderTheDialogAndAddToQueueCl
 
 TEST_F(PrintDialogsTest, PrintSettings_SamplyReachesItsPickerAndMasterOffShowsTheLogicSwitches)
 {
-    flags().runningDaw = QStringLiteral("logic");
-    flags().currentDaw = QStringLiteral("Logic Pro");
+    flags().runningDaw = RunningDaws::Logic;
+    flags().currentDaw = Daw::Logic;
     container.read(webSettingsProvider).samplyActive = true;
     LogCapture log;
     detach(showPrintPreparationDialog(&window, container));

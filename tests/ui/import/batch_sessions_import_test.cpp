@@ -225,7 +225,7 @@ TEST_F(BatchSessionsImportTest, Recall_RestoresTracksRoutesAndStoredSwitchesThen
         givenWorkspace();
         switches.clear();
         const auto routeList = container.read(routeOutputProvider).routeOutputs;
-        CadroSessionImportRef session = queue("Song", {"Kick", "Snare"}, {}, Daw::LogicPro);
+        CadroSessionImportRef session = queue("Song", {"Kick", "Snare"}, {}, Daw::Logic);
         for (const char *r : c.routes)
             session->routeOutputs.push_back(std::make_shared<RouteOutput>(r, "bus"));
         BatchSessionsImport *made = banner();

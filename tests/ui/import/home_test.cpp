@@ -77,9 +77,9 @@ protected:
         // when they are asked.
         _realServices = homeServices();
         homeServices() = HomeServices{
-            [](AppContainer &) -> QCoro::Task<QString> {
+            [](AppContainer &) -> QCoro::Task<std::optional<RunningDaws>> {
                 qInfo("getRunningDaw asked");
-                co_return QStringLiteral("error");
+                co_return std::nullopt;
             },
             [](ScreenContext, AppContainer &) -> QCoro::Task<> {
                 qInfo("perpetualCheckProtools started");
@@ -254,20 +254,20 @@ TEST_F(HomeTest, NextSession_AsksByTheRunningDawOnlyWhenOpenedToDoSo)
     struct Case
     {
         bool openSessionDialog;
-        QString runningDaw;
+        std::optional<RunningDaws> runningDaw;
         QString dialog; // empty: none opens
     };
     const QList<Case> cases = {
-        {true, "protools", "sessionDialogProToolsBatchImport"},
-        {true, "logic", "sessionDialogProToolsBatchImport"},
-        {true, "none", "sessionDialogAll"},
-        {true, "all", "sessionDialogAll"},
-        {true, "", ""},
-        {false, "protools", ""},
+        {true, RunningDaws::ProTools, "sessionDialogProToolsBatchImport"},
+        {true, RunningDaws::Logic, "sessionDialogProToolsBatchImport"},
+        {true, RunningDaws::None, "sessionDialogAll"},
+        {true, RunningDaws::Both, "sessionDialogAll"},
+        {true, std::nullopt, ""},
+        {false, RunningDaws::ProTools, ""},
     };
     QuietSessionDialogs quiet;
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.runningDaw.toStdString() + (c.openSessionDialog ? " asked" : " not asked"));
+        SCOPED_TRACE(runningDawsKey(c.runningDaw).toStdString() + (c.openSessionDialog ? " asked" : " not asked"));
         container.read(utilityStatesProvider).runningDaw = c.runningDaw;
         givenHome(c.openSessionDialog);
         QCoreApplication::processEvents();
@@ -500,8 +500,8 @@ TEST_F(HomeTest, SessionChanged_RefreshRoutingEmptiesTheRoutesAndReadsTheOutputs
 TEST_F(HomeTest, RendersTheImportWorkspaceWithBarAndRail)
 {
     auto &flags = container.read(utilityStatesProvider);
-    flags.runningDaw = QStringLiteral("protools");
-    flags.currentDaw = QStringLiteral("Pro Tools");
+    flags.runningDaw = RunningDaws::ProTools;
+    flags.currentDaw = Daw::ProTools;
     auto &session = container.read(sessionInfoProvider);
     session.setSessionName(QStringLiteral("Demo Song"));
     session.setSessionSampleRate(48000);

@@ -52,7 +52,7 @@ protected:
         };
         _realHome = homeServices();
         homeServices() = HomeServices{
-            [](AppContainer &) -> QCoro::Task<QString> { co_return QStringLiteral("error"); },
+            [](AppContainer &) -> QCoro::Task<std::optional<RunningDaws>> { co_return std::nullopt; },
             [](ScreenContext, AppContainer &) -> QCoro::Task<> { co_return; },
             []() -> QCoro::Task<> { co_return; },
         };
@@ -145,8 +145,8 @@ TEST_F(ImportQueueActionsTest, Import_QueuesForTheRunningDawThenOpensTheBatchOrT
     struct Case
     {
         const char *running;   // what pgrep finds
-        const char *before;    // the running DAW known before
-        const char *chosen;    // UtilityStates::currentDaw
+        std::optional<RunningDaws> before; // the running DAW known before
+        Daw chosen;            // UtilityStates::currentDaw
         std::optional<QString> logicPath;
         std::optional<Daw> queued;
         const char *queuedPath;
@@ -154,19 +154,19 @@ TEST_F(ImportQueueActionsTest, Import_QueuesForTheRunningDawThenOpensTheBatchOrT
         bool sessionDialog;
     };
     const Case cases[] = {
-        {"protools", "", "Pro Tools", std::nullopt, Daw::ProTools, "/S/Song.ptx", true, false},
-        {"logic", "", "Logic Pro", "/P/Song.logicx", Daw::LogicPro, "/P/Song.logicx", true, false},
+        {"protools", std::nullopt, Daw::ProTools, std::nullopt, Daw::ProTools, "/S/Song.ptx", true, false},
+        {"logic", std::nullopt, Daw::Logic, "/P/Song.logicx", Daw::Logic, "/P/Song.logicx", true, false},
         // Both running: the chosen DAW, under its own path.
-        {"all", "", "Pro Tools", "/P/Other.logicx", Daw::ProTools, "/S/Song.ptx", false, true},
-        {"all", "", "Logic Pro", "/P/Song.logicx", Daw::LogicPro, "/P/Song.logicx", false, true},
+        {"all", std::nullopt, Daw::ProTools, "/P/Other.logicx", Daw::ProTools, "/S/Song.ptx", false, true},
+        {"all", std::nullopt, Daw::Logic, "/P/Song.logicx", Daw::Logic, "/P/Song.logicx", false, true},
         // Nothing runs: Logic Pro's path cannot be read, so nothing is queued.
-        {"none", "", "Pro Tools", std::nullopt, std::nullopt, "", false, true},
+        {"none", std::nullopt, Daw::ProTools, std::nullopt, std::nullopt, "", false, true},
         // A failed probe keeps what was known.
-        {"fails", "protools", "Pro Tools", std::nullopt, Daw::ProTools, "/S/Song.ptx", true, false},
-        {"fails", "", "Pro Tools", "/P/Song.logicx", Daw::LogicPro, "/P/Song.logicx", false, false},
+        {"fails", RunningDaws::ProTools, Daw::ProTools, std::nullopt, Daw::ProTools, "/S/Song.ptx", true, false},
+        {"fails", std::nullopt, Daw::ProTools, "/P/Song.logicx", Daw::Logic, "/P/Song.logicx", false, false},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.running) + " before=" + c.before + " chosen=" + c.chosen);
+        SCOPED_TRACE(std::string(c.running) + " before=" + runningDawsKey(c.before).toStdString() + " chosen=" + dawName(c.chosen).toStdString());
         LogCapture log;
         container.read(importSessionStateProvider).clearSessions();
         processes = std::make_shared<FakeProcessRunner>();
@@ -242,7 +242,7 @@ TEST_F(ImportQueueActionsTest, Import_DoesNothingWhileTheListIsBusy)
 
 TEST_F(ImportQueueActionsTest, AddToQueue_SamePathReplacesInPlaceAndLaterEditsDoNotReachTheEntry)
 {
-    container.read(utilityStatesProvider).runningDaw = "protools";
+    container.read(utilityStatesProvider).runningDaw = RunningDaws::ProTools;
     container.read(routeOutputProvider).routeOutputs->push_back(std::make_shared<RouteOutput>("Out 1-2", "out"));
     auto add = [&](const char *name, const char *path, std::initializer_list<const char *> tracks) {
         std::vector<InstrumentRef> added;
@@ -284,20 +284,20 @@ TEST_F(ImportQueueActionsTest, AddToQueue_WithoutASessionShowsTheRedSnackBarAndK
     {
         const char *name;
         const char *path;
-        const char *running;
+        RunningDaws running;
         bool logicRead;
     };
     const Case cases[] = {
-        {"", "/S/A.ptx", "protools", true},
-        {"@@@PROTOOLSCLOSED@@@", "/S/A.ptx", "protools", true},
-        {"@@@LOGICCLOSED@@@", "/P/A.logicx", "logic", true},
-        {"A", "", "protools", true},
+        {"", "/S/A.ptx", RunningDaws::ProTools, true},
+        {"@@@PROTOOLSCLOSED@@@", "/S/A.ptx", RunningDaws::ProTools, true},
+        {"@@@LOGICCLOSED@@@", "/P/A.logicx", RunningDaws::Logic, true},
+        {"A", "", RunningDaws::ProTools, true},
         // Logic Pro's path not read now: the one left from before is stale.
-        {"A", "/P/Old.logicx", "logic", false},
+        {"A", "/P/Old.logicx", RunningDaws::Logic, false},
     };
     track("Kick");
     container.read(importSessionStateProvider).addSession(
-        std::make_shared<CadroSessionImport>("Old", "/P/Old.logicx", Daw::LogicPro, MultiTrackImportData()));
+        std::make_shared<CadroSessionImport>("Old", "/P/Old.logicx", Daw::Logic, MultiTrackImportData()));
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + c.path);
         LogCapture log;
@@ -320,11 +320,11 @@ TEST_F(ImportQueueActionsTest, AddToQueue_WithoutASessionShowsTheRedSnackBarAndK
 
 TEST_F(ImportQueueActionsTest, Next_OpensTheDialogOfTheKnownRunningDawWithoutProbing)
 {
-    const std::pair<const char *, const char *> cases[] = {{"protools", "sessionDialogProTools"},
-                                                           {"logic", "sessionDialogLogicPro"},
-                                                           {"none", "sessionDialogNone"},
-                                                           {"all", "sessionDialogAll"},
-                                                           {"error", nullptr}};
+    const std::pair<std::optional<RunningDaws>, const char *> cases[] = {{RunningDaws::ProTools, "sessionDialogProTools"},
+                                                                         {RunningDaws::Logic, "sessionDialogLogicPro"},
+                                                                         {RunningDaws::None, "sessionDialogNone"},
+                                                                         {RunningDaws::Both, "sessionDialogAll"},
+                                                                         {std::nullopt, nullptr}};
     track("Kick");
     for (const auto &[running, dialog] : cases) {
         LogCapture log;
@@ -338,12 +338,12 @@ TEST_F(ImportQueueActionsTest, Next_OpensTheDialogOfTheKnownRunningDawWithoutPro
         const auto probes = logicProbes();
         WaveFormsState state(container);
         state.handleNext();
-        EXPECT_EQ(logicProbes(), probes) << running;
-        EXPECT_TRUE(log.has(QStringLiteral("current daw is ") + running)) << log.dump();
-        EXPECT_EQ(openedDialogName(dialog ? 5000 : 100), dialog ? QString::fromLatin1(dialog) : QString()) << running;
+        EXPECT_EQ(logicProbes(), probes) << runningDawsKey(running).toStdString();
+        EXPECT_TRUE(log.has(QStringLiteral("current daw is ") + runningDawsKey(running))) << log.dump();
+        EXPECT_EQ(openedDialogName(dialog ? 5000 : 100), dialog ? QString::fromLatin1(dialog) : QString()) << runningDawsKey(running).toStdString();
         closeOpenDialogs();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_EQ(logicProbes(), probes) << running;
+        EXPECT_EQ(logicProbes(), probes) << runningDawsKey(running).toStdString();
     }
     EXPECT_TRUE(queue().empty());
 }

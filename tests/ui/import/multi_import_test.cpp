@@ -107,7 +107,7 @@ protected:
         SessionInfoNotifier &open = container.read(sessionInfoProvider);
         open.sessionName = "Song A";
         open.sessionPath = pathA;
-        container.read(utilityStatesProvider).runningDaw = "protools";
+        container.read(utilityStatesProvider).runningDaw = RunningDaws::ProTools;
 
         _realServices = importQueueServices();
         importQueueServices().openSession = [this](QString path, Daw daw) -> QCoro::Task<> {
@@ -333,7 +333,7 @@ TEST_F(MultiImportTest, Failure_ShowsTheCardAsFailedTakesTheSpinnerDownAndRunsNo
             companion.answer("/import_audio_logic", {500, R"({"error":"Logic Pro is busy"})"});
         switchFailure = c.switchFailure;
         container.read(importSessionStateProvider).clearSessions();
-        queued("Song A", pathA, Daw::LogicPro, {"Kick"});
+        queued("Song A", pathA, Daw::Logic, {"Kick"});
         queued("Song B", pathB, Daw::ProTools, {"Snare"});
         queued("Song C", sim.folder().file("Song C.ptx"), Daw::ProTools, {"Hat"});
         const auto importsBefore = imports().size();
@@ -359,8 +359,8 @@ TEST_F(MultiImportTest, Failure_ShowsTheCardAsFailedTakesTheSpinnerDownAndRunsNo
 
 TEST_F(MultiImportTest, LogicSessionWhilePro_ToolsIsChosen_GoesInWithTheLogicRun)
 {
-    container.read(utilityStatesProvider).currentDaw = "Pro Tools";
-    queued("Song A", pathA, Daw::LogicPro, {"Kick"});
+    container.read(utilityStatesProvider).currentDaw = Daw::ProTools;
+    queued("Song A", pathA, Daw::Logic, {"Kick"});
     MultiImport *screen = open();
     ASSERT_TRUE(waitLong([&] { return screen->state().completedSessions.size() == 1; }));
     EXPECT_TRUE(imports().isEmpty()) << "not the Pro Tools run";
@@ -397,7 +397,7 @@ TEST_F(MultiImportTest, RoutingPageImport_ReachesTheRegisteredBatchScreenByName)
 TEST_F(MultiImportTest, RendersTheCardsOfACompletedAndAFailedSession)
 {
     switchFailure = "Pro Tools refused to close the session";
-    queued("Song A", pathA, Daw::LogicPro, {"Kick"});
+    queued("Song A", pathA, Daw::Logic, {"Kick"});
     queued("Song B", pathB, Daw::ProTools, {"Snare", "Hat"})->routeOutputs.push_back(
         std::make_shared<RouteOutput>("Drums Bus", "bus"));
     queued("Song C", sim.folder().file("Song C.ptx"), Daw::ProTools, {"Hat"});

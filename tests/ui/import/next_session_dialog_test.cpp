@@ -70,7 +70,7 @@ protected:
         };
         _realHome = homeServices();
         homeServices() = HomeServices{
-            [](AppContainer &) -> QCoro::Task<QString> { co_return QStringLiteral("error"); },
+            [](AppContainer &) -> QCoro::Task<std::optional<RunningDaws>> { co_return std::nullopt; },
             [](ScreenContext, AppContainer &) -> QCoro::Task<> { co_return; },
             []() -> QCoro::Task<> { co_return; },
         };
@@ -83,7 +83,7 @@ protected:
         screen = new QWidget;
         navigatorKey().push(screen, QStringLiteral("/"));
         stack.resize(900, 700);
-        flags().runningDaw = QStringLiteral("protools");
+        flags().runningDaw = RunningDaws::ProTools;
         flags().isProtoolsSet = true;
     }
 
@@ -170,20 +170,20 @@ TEST_F(NextSessionDialogTest, Opening_ReadsTheSessionAndShowsTheTilesOfTheRunnin
 {
     struct Case
     {
-        QString runningDaw;
+        RunningDaws runningDaw;
         bool proToolsSet;
         QString title;
         QStringList tiles;
     };
     const QList<Case> cases = {
-        {"protools", true, "Select your Pro Tools session",
+        {RunningDaws::ProTools, true, "Select your Pro Tools session",
          {"Create new Pro Tools session", "Open existing session", "Import queue"}},
-        {"logic", true, "Select your Logic Pro project", {"Create Logic Pro project", "Open existing session", "Import queue"}},
-        {"logic", false, "Select your Logic Pro project", {"Create Logic Pro project", "Open existing session"}},
+        {RunningDaws::Logic, true, "Select your Logic Pro project", {"Create Logic Pro project", "Open existing session", "Import queue"}},
+        {RunningDaws::Logic, false, "Select your Logic Pro project", {"Create Logic Pro project", "Open existing session"}},
     };
     proToolsReads = {proToolsSession("Old Song")};
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.runningDaw.toStdString() + (c.proToolsSet ? "" : ", Logic Pro only"));
+        SCOPED_TRACE(runningDawsKey(c.runningDaw).toStdString() + (c.proToolsSet ? "" : ", Logic Pro only"));
         flags().runningDaw = c.runningDaw;
         flags().isProtoolsSet = c.proToolsSet;
         QDialog *dialog = givenDialog();
@@ -209,7 +209,7 @@ TEST_F(NextSessionDialogTest, OpenDialog_RedrawsWhenTheRunningDawChanges)
 {
     QDialog *dialog = givenDialog();
     ASSERT_TRUE(dialog);
-    flags().setRunningDaw(QStringLiteral("logic"));
+    flags().setRunningDaw(RunningDaws::Logic);
     flags().setProtoolsSet(false);
     EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("title"))->text(), QStringLiteral("Select your Logic Pro project"));
     EXPECT_EQ(tileTexts(dialog), (QStringList{"Create Logic Pro project", "Open existing session"}));
@@ -305,7 +305,7 @@ TEST_F(NextSessionDialogTest, OpenExisting_CancelledFileDialog_PollsNothingAndSt
     CompanionTestServer companion;
     preferences.store().setInt(QString::fromLatin1(companionServerPortKey), companion.port());
     flags().isProtoolsSet = false;
-    flags().runningDaw = QStringLiteral("logic");
+    flags().runningDaw = RunningDaws::Logic;
     QDialog *dialog = givenDialog();
     ASSERT_TRUE(dialog);
     tap(dialog, QStringLiteral("Open existing session"));
@@ -338,7 +338,7 @@ TEST_F(NextSessionDialogTest, CloseIcon_EndsTheProToolsWait)
 
 TEST_F(NextSessionDialogTest, CloseIcon_EndsTheLogicProWaitAndClearsTheLoadingFlag)
 {
-    flags().runningDaw = QStringLiteral("logic");
+    flags().runningDaw = RunningDaws::Logic;
     // No project window yet: the title probe logs "execution error".
     processes->onScriptContaining(QStringLiteral("- Pistas"), {0, {}, QStringLiteral("execution error\n")});
     QDialog *dialog = givenDialog();
@@ -356,7 +356,7 @@ TEST_F(NextSessionDialogTest, CloseIcon_EndsTheLogicProWaitAndClearsTheLoadingFl
 
 TEST_F(NextSessionDialogTest, LogicCreate_WaitsForTheProjectWindowThenCloses)
 {
-    flags().runningDaw = QStringLiteral("logic");
+    flags().runningDaw = RunningDaws::Logic;
     processes->onScriptContaining(QStringLiteral("- Pistas"), {0, {}, QStringLiteral("execution error\n")})
         .then({0, {}, QStringLiteral("execution error\n")})
         .then({0, {}, QStringLiteral("Song - Tracks\n")});

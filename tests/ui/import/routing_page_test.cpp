@@ -57,7 +57,7 @@ protected:
         };
         _realHome = homeServices();
         homeServices() = HomeServices{
-            [](AppContainer &) -> QCoro::Task<QString> { co_return QStringLiteral("error"); },
+            [](AppContainer &) -> QCoro::Task<std::optional<RunningDaws>> { co_return std::nullopt; },
             [](ScreenContext, AppContainer &) -> QCoro::Task<> { co_return; },
             []() -> QCoro::Task<> { co_return; },
         };
@@ -94,7 +94,7 @@ protected:
         for (const char *name : names)
             container.read(routeOutputProvider).routeOutputs->push_back(std::make_shared<RouteOutput>(name, "out"));
     }
-    void givenSession(const char *daw, const char *name, const char *path)
+    void givenSession(RunningDaws daw, const char *name, const char *path)
     {
         container.read(utilityStatesProvider).runningDaw = daw;
         container.read(sessionInfoProvider).sessionName = name;
@@ -212,8 +212,8 @@ TEST_F(RoutingPageTest, Packing_BothDawsWithProToolsChosenQueuesProToolsUnderIts
 {
     track("Kick", "kick");
     givenRoutes({"Out 1-2"});
-    givenSession("all", "Song", "/Sessions/Song.ptx");
-    container.read(utilityStatesProvider).currentDaw = "Pro Tools";
+    givenSession(RunningDaws::Both, "Song", "/Sessions/Song.ptx");
+    container.read(utilityStatesProvider).currentDaw = Daw::ProTools;
     logicPath = "/Projects/Other.logicx";
     EXPECT_EQ(queueDaw(container), Daw::ProTools);
     const CadroSessionImportRef session = run(packAndQueueImportSession(container, queueDaw(container)));
@@ -226,9 +226,9 @@ TEST_F(RoutingPageTest, Packing_BothDawsWithProToolsChosenQueuesProToolsUnderIts
     EXPECT_NE(session->importData.tracks[0], container.read(instrumentNotifierProvider).tracks->at(0)) << "a copy";
     EXPECT_NE(session->routeOutputs[0], container.read(routeOutputProvider).routeOutputs->at(0)) << "a copy";
 
-    container.read(utilityStatesProvider).currentDaw = "Logic Pro";
-    EXPECT_EQ(queueDaw(container), Daw::LogicPro);
-    const CadroSessionImportRef logic = run(packAndQueueImportSession(container, Daw::LogicPro));
+    container.read(utilityStatesProvider).currentDaw = Daw::Logic;
+    EXPECT_EQ(queueDaw(container), Daw::Logic);
+    const CadroSessionImportRef logic = run(packAndQueueImportSession(container, Daw::Logic));
     ASSERT_NE(logic, nullptr);
     EXPECT_EQ(logic->path, "/Projects/Other.logicx");
     EXPECT_EQ(logic->importData.path, "/Sessions/Song.ptx") << "the import data keeps the path read before";
@@ -247,12 +247,12 @@ TEST_F(RoutingPageTest, Packing_RefusesWithoutAnOpenSessionAndQueuesNothing)
     const Case cases[] = {
         {"", "/Sessions/A.ptx", Daw::ProTools, true},
         {"@@@PROTOOLSCLOSED@@@", "/Sessions/A.ptx", Daw::ProTools, true},
-        {"@@@LOGICCLOSED@@@", "/Projects/A.logicx", Daw::LogicPro, true},
+        {"@@@LOGICCLOSED@@@", "/Projects/A.logicx", Daw::Logic, true},
         {"A", "", Daw::ProTools, true},
-        {"A", "/Projects/Old.logicx", Daw::LogicPro, false},
+        {"A", "/Projects/Old.logicx", Daw::Logic, false},
     };
     for (const Case &c : cases) {
-        givenSession("protools", c.name, c.path);
+        givenSession(RunningDaws::ProTools, c.name, c.path);
         logicPath = c.logicRead ? std::optional<QString>(QString::fromLatin1(c.path)) : std::nullopt;
         EXPECT_EQ(run(packAndQueueImportSession(container, c.daw)), nullptr) << c.name << " " << c.path;
         EXPECT_TRUE(queue().empty()) << c.name << " " << c.path;
@@ -270,7 +270,7 @@ TEST_F(RoutingPageTest, Buttons_ImportPushesTheBatchImportAndAddToQueueOpensAFre
     });
     track("Kick", "kick")->processed = false;
     givenRoutes({"Out 1-2"});
-    givenSession("protools", "Song", "/Sessions/Song.ptx");
+    givenSession(RunningDaws::ProTools, "Song", "/Sessions/Song.ptx");
     auto *page = new RoutingPage(container);
     navigatorKey().push(page);
     EXPECT_FALSE(page->findChild<QWidget *>("Add to queue")->isEnabled()) << "no track processed";
@@ -283,13 +283,13 @@ TEST_F(RoutingPageTest, Buttons_ImportPushesTheBatchImportAndAddToQueueOpensAFre
 
     // A refused packing still opens the batch import, with nothing more queued.
     multiImport = false;
-    givenSession("protools", "@@@PROTOOLSCLOSED@@@", "/Sessions/Song.ptx");
+    givenSession(RunningDaws::ProTools, "@@@PROTOOLSCLOSED@@@", "/Sessions/Song.ptx");
     page->import();
     ASSERT_TRUE(routingWaitFor([&] { return multiImport; }));
     EXPECT_EQ(queue().size(), 1u);
 
     // "Add to queue": queued, the workspace emptied and a Home asking for the next session on top.
-    givenSession("protools", "Next", "/Sessions/Next.ptx");
+    givenSession(RunningDaws::ProTools, "Next", "/Sessions/Next.ptx");
     page->addToQueue();
     ASSERT_TRUE(routingWaitFor([&] { return qobject_cast<Home *>(navigatorKey().current()) != nullptr
                                            && queue().size() == 2u; }));

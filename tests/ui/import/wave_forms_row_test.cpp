@@ -71,7 +71,7 @@ TEST_F(TrackRowTest, InformationLines)
     {
         const char *name;
         const char *info;
-        const char *daw;
+        Daw daw;
         const char *importMode;
         const char *f2mClass;
         QString left;
@@ -79,23 +79,23 @@ TEST_F(TrackRowTest, InformationLines)
         QString right;
     } cases[] = {
         {"48 kHz file in a 44.1 kHz session, copy and convert",
-         R"({"channels": 2, "sample_rate": 48000, "bit_depth": 24, "duration": 3})", "Pro Tools", "1", "none",
+         R"({"channels": 2, "sample_rate": 48000, "bit_depth": 24, "duration": 3})", Daw::ProTools, "1", "none",
          "Stereo|48.0 kHz|24 bit", true, "Stereo|44.1 kHz| - |16 bit|Percuss..."},
         {"48 kHz file in a 44.1 kHz session, kept as it is",
-         R"({"channels": 2, "sample_rate": 48000, "bit_depth": 24})", "Pro Tools", "2", "none",
+         R"({"channels": 2, "sample_rate": 48000, "bit_depth": 24})", Daw::ProTools, "2", "none",
          "Stereo|48.0 kHz|24 bit", true, "Stereo|48.0 kHz| - |24 bit|Percuss..."},
-        {"the session's rate is not red", R"({"channels": 1, "sample_rate": 44100, "bit_depth": 16})", "Pro Tools", "2",
+        {"the session's rate is not red", R"({"channels": 1, "sample_rate": 44100, "bit_depth": 16})", Daw::ProTools, "2",
          "none", "Mono|44.1 kHz|16 bit", false, "Mono|44.1 kHz| - |16 bit|Percuss..."},
         {"Logic Pro: nothing red, no bit depth on the right",
-         R"({"channels": 2, "sample_rate": 96000, "bit_depth": 24})", "Logic Pro", "1", "none", "Stereo|96.0 kHz|24 bit",
+         R"({"channels": 2, "sample_rate": 96000, "bit_depth": 24})", Daw::Logic, "1", "none", "Stereo|96.0 kHz|24 bit",
          false, "Stereo|96.0 kHz|||Percuss..."},
-        {"silent file", R"({"is_silence": "True", "channels": 2, "sample_rate": 48000, "bit_depth": 24})", "Pro Tools",
+        {"silent file", R"({"is_silence": "True", "channels": 2, "sample_rate": 48000, "bit_depth": 24})", Daw::ProTools,
          "1", "none", "Stereo|Empty audio file|", false, {}},
-        {"fake stereo", R"({"channels": 2, "sample_rate": 44100, "bit_depth": 24})", "Pro Tools", "2", "Fake Stereo",
+        {"fake stereo", R"({"channels": 2, "sample_rate": 44100, "bit_depth": 24})", Daw::ProTools, "2", "Fake Stereo",
          "Fake Stereo|44.1 kHz|24 bit", false, "Mono|44.1 kHz| - |24 bit|Percuss..."},
-        {"no sample rate", R"({"channels": 2, "bit_depth": 24})", "Pro Tools", "1", "none", "Stereo||24 bit", false,
+        {"no sample rate", R"({"channels": 2, "bit_depth": 24})", Daw::ProTools, "1", "none", "Stereo||24 bit", false,
          "Stereo|| - ||Percuss..."},
-        {"sample rate as text", R"({"channels": "1", "sample_rate": "88200", "bit_depth": "32"})", "Pro Tools", "2",
+        {"sample rate as text", R"({"channels": "1", "sample_rate": "88200", "bit_depth": "32"})", Daw::ProTools, "2",
          "none", "Mono|88.2 kHz|32 bit", true, "Mono|88.2 kHz| - |32 bit|Percuss..."},
     };
     auto joined = [](const TrackInfoLine &line, bool right) {
@@ -114,7 +114,7 @@ TEST_F(TrackRowTest, InformationLines)
         if (QLatin1String(c.f2mClass) != QLatin1String("none"))
             track->hasF2m = true;
         TrackInfoContext context;
-        context.currentDaw = QString::fromLatin1(c.daw);
+        context.currentDaw = c.daw;
         context.sessionSampleRate = 44100;
         context.sessionSampleRateKhz = 44.1;
         context.sessionBitDepth = QStringLiteral("16");

@@ -155,36 +155,36 @@ TEST_F(RecognitionTest, PerFileStep_NamesClassesAndColoursEachFile)
         QString renamingStyle = "3";
         QString trackRename = "1";
         QString colorCode = "Color palette";
-        QString runningDaw = "all";
+        RunningDaws runningDaw = RunningDaws::Both;
         QString name;
         QString type;
         Argb color;
         std::optional<QString> instrumentType;
     } cases[] = {
-        {"recognised", "Song_Kick.wav", recognised("kick", "drums", " kick in "), "3", "1", "Color palette", "all",
+        {"recognised", "Song_Kick.wav", recognised("kick", "drums", " kick in "), "3", "1", "Color palette", RunningDaws::Both,
          "Kick in", "drums", drumsColor, "kick"},
-        {"type id replaced by its name", "bv.wav", recognised("BKV", "vocals", "bkv 1"), "3", "1", "Color palette", "all",
+        {"type id replaced by its name", "bv.wav", recognised("BKV", "vocals", "bkv 1"), "3", "1", "Color palette", RunningDaws::Both,
          "Backing vox 1", "vocals", vocalsColor, "bkv"},
         {"null instrument", "Pad.wav", R"({"info": {}, "instrument": [null], "name": "pad"})", "3", "1", "Color palette",
-         "all", "Pad.wav", "others", othersTrackColor, "others"},
-        {"unknown type", "theremin.wav", recognised("theremin", "keys", "theremin"), "3", "1", "Color palette", "all",
+         RunningDaws::Both, "Pad.wav", "others", othersTrackColor, "others"},
+        {"unknown type", "theremin.wav", recognised("theremin", "keys", "theremin"), "3", "1", "Color palette", RunningDaws::Both,
          "Theremin.wav", "others", othersTrackColor, "theremin"},
-        {"keep filename", "My Kick_01.wav", recognised("kick", "drums", "kick"), "3", "2", "Color palette", "all",
+        {"keep filename", "My Kick_01.wav", recognised("kick", "drums", "kick"), "3", "2", "Color palette", RunningDaws::Both,
          "My kick_01", "drums", drumsColor, "kick"},
-        {"upper case", "Song_Kick.wav", recognised("kick", "drums", "kick in"), "2", "1", "Color palette", "all", "KICK IN",
+        {"upper case", "Song_Kick.wav", recognised("kick", "drums", "kick in"), "2", "1", "Color palette", RunningDaws::Both, "KICK IN",
          "drums", drumsColor, "kick"},
-        {"title case", "Song_Kick.wav", recognised("kick", "drums", "kick in"), "1", "1", "Color palette", "all", "Kick In",
+        {"title case", "Song_Kick.wav", recognised("kick", "drums", "kick in"), "1", "1", "Color palette", RunningDaws::Both, "Kick In",
          "drums", drumsColor, "kick"},
-        {"lower case", "Song_Kick.wav", recognised("kick", "drums", "Kick In"), "4", "1", "Color palette", "all", "kick in",
+        {"lower case", "Song_Kick.wav", recognised("kick", "drums", "Kick In"), "4", "1", "Color palette", RunningDaws::Both, "kick in",
          "drums", drumsColor, "kick"},
-        {"Pro Tools style Default", "Song_Kick.wav", recognised("kick", "drums", "kick"), "3", "1", "Default", "all", "Kick",
+        {"Pro Tools style Default", "Song_Kick.wav", recognised("kick", "drums", "kick"), "3", "1", "Default", RunningDaws::Both, "Kick",
          "drums", othersTrackColor, "kick"},
-        {"Pro Tools style None", "Song_Kick.wav", recognised("kick", "drums", "kick"), "3", "1", "None", "protools", "Kick",
+        {"Pro Tools style None", "Song_Kick.wav", recognised("kick", "drums", "kick"), "3", "1", "None", RunningDaws::ProTools, "Kick",
          "drums", 0xFF000000, "kick"},
-        {"Logic takes the class colour", "Song_Kick.wav", recognised("kick", "drums", "kick"), "3", "1", "None", "logic",
+        {"Logic takes the class colour", "Song_Kick.wav", recognised("kick", "drums", "kick"), "3", "1", "None", RunningDaws::Logic,
          "Kick", "drums", drumsColor, "kick"},
         {"silent", "Song_Kick.wav", recognised("kick", "drums", "kick", R"({"is_silence": "True"})"), "3", "1",
-         "Color palette", "all", "Song_kick.wav", "others", othersTrackColor, "kick"},
+         "Color palette", RunningDaws::Both, "Song_kick.wav", "others", othersTrackColor, "kick"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -350,7 +350,7 @@ TEST_F(RecognitionTest, EndOfBatch_ReportsTheAudibleTracksOnce)
     givenAnswer("Song_Kick.wav", recognised("kick", "drums", "kick"));
     givenAnswer("Song_Quiet.wav", recognised("snare", "drums", "snare", R"({"is_silence": "True"})"));
     container.read(routeOutputProvider).routing = true;
-    container.read(utilityStatesProvider).runningDaw = "protools";
+    container.read(utilityStatesProvider).runningDaw = RunningDaws::ProTools;
 
     recognise({"Song_Kick.wav", "Song_Quiet.wav"});
 

@@ -81,7 +81,7 @@ protected:
         screen = new QWidget;
         navigatorKey().push(screen, QStringLiteral("/"));
         stack.resize(900, 700);
-        flags().runningDaw = QStringLiteral("protools");
+        flags().runningDaw = RunningDaws::ProTools;
         flags().isProtoolsSet = true;
         flags().isProToolsRunning = true;
     }
@@ -178,7 +178,7 @@ TEST_F(SessionDialogsTest, Opening_ShowsTheTitleAndOptionsOfTheStateRead)
     {
         const char *what;
         SessionDialogKind kind;
-        QString runningDaw;
+        RunningDaws runningDaw;
         bool proToolsRunning;
         bool proToolsSet;
         Json proToolsReply;
@@ -189,32 +189,32 @@ TEST_F(SessionDialogsTest, Opening_ShowsTheTitleAndOptionsOfTheStateRead)
     const QStringList ptOpen{"Open existing session", "Create new Pro Tools session"};
     const QStringList bothOpen{"Open existing session or project", "Create new Pro Tools session", "Create new Logic Pro project"};
     const QList<Case> cases = {
-        {"none", SessionDialogKind::none, "none", false, true, {}, {}, "Select your session or project", bothOpen},
-        {"all, both names whole", SessionDialogKind::all, "all", true, true, proToolsReply(thirty + "X"), "Logic " + thirty,
+        {"none", SessionDialogKind::none, RunningDaws::None, false, true, {}, {}, "Select your session or project", bothOpen},
+        {"all, both names whole", SessionDialogKind::all, RunningDaws::Both, true, true, proToolsReply(thirty + "X"), "Logic " + thirty,
          "Select your session or project",
          QStringList{"Current Pro Tools session: " + thirty + "X", "Current Logic Pro session: Logic " + thirty} + bothOpen},
-        {"all, nothing read", SessionDialogKind::all, "none", false, true, Json{{"error", "no session"}}, {},
+        {"all, nothing read", SessionDialogKind::all, RunningDaws::None, false, true, Json{{"error", "no session"}}, {},
          "Select your session or project", bothOpen},
-        {"Pro Tools, 15 characters", SessionDialogKind::proTools, "protools", true, true, proToolsReply(fifteen), {},
+        {"Pro Tools, 15 characters", SessionDialogKind::proTools, RunningDaws::ProTools, true, true, proToolsReply(fifteen), {},
          "Select your Pro Tools session", QStringList{"Current session: " + fifteen} + ptOpen},
-        {"Pro Tools, 16 characters", SessionDialogKind::proTools, "protools", true, true, proToolsReply(fifteen + "P"), {},
+        {"Pro Tools, 16 characters", SessionDialogKind::proTools, RunningDaws::ProTools, true, true, proToolsReply(fifteen + "P"), {},
          "Select your Pro Tools session", QStringList{"Current session: " + fifteen + "..."} + ptOpen},
-        {"Pro Tools never seen", SessionDialogKind::proTools, "none", false, true, proToolsReply("Song"), {},
+        {"Pro Tools never seen", SessionDialogKind::proTools, RunningDaws::None, false, true, proToolsReply("Song"), {},
          "Pro Tools is not running", ptOpen},
-        {"Pro Tools closed", SessionDialogKind::proTools, "protools", true, true, proToolsReply("@@@PROTOOLSCLOSED@@@"), {},
+        {"Pro Tools closed", SessionDialogKind::proTools, RunningDaws::ProTools, true, true, proToolsReply("@@@PROTOOLSCLOSED@@@"), {},
          "Select your Pro Tools session", ptOpen},
-        {"Logic Pro only installed", SessionDialogKind::proTools, "protools", true, false, proToolsReply("Song"), {},
+        {"Logic Pro only installed", SessionDialogKind::proTools, RunningDaws::ProTools, true, false, proToolsReply("Song"), {},
          "Select your Pro Tools session", {"Current session: Logic Pro", "Open existing session"}},
-        {"next session", SessionDialogKind::proToolsBatch, "protools", true, true, proToolsReply("Song"), {},
+        {"next session", SessionDialogKind::proToolsBatch, RunningDaws::ProTools, true, true, proToolsReply("Song"), {},
          "Select your Pro Tools session", {"Current session: Song", "Open existing session", "Print queue"}},
-        {"next session, Logic Pro only installed", SessionDialogKind::proToolsBatch, "protools", true, false,
+        {"next session, Logic Pro only installed", SessionDialogKind::proToolsBatch, RunningDaws::ProTools, true, false,
          proToolsReply("Song"), {}, "Select your Pro Tools session", {"Current session: Logic Pro", "Open existing session"}},
-        {"Logic Pro, 30 characters", SessionDialogKind::logicPro, "logic", false, true, {}, thirty,
+        {"Logic Pro, 30 characters", SessionDialogKind::logicPro, RunningDaws::Logic, false, true, {}, thirty,
          "Select your Logic Pro project", {"Current project: " + thirty, "Open existing project", "Create new Logic Pro project"}},
-        {"Logic Pro, 31 characters", SessionDialogKind::logicPro, "logic", false, true, {}, thirty + "Z",
+        {"Logic Pro, 31 characters", SessionDialogKind::logicPro, RunningDaws::Logic, false, true, {}, thirty + "Z",
          "Select your Logic Pro project",
          {"Current project: " + thirty + "...", "Open existing project", "Create new Logic Pro project"}},
-        {"Logic Pro not running", SessionDialogKind::logicPro, "protools", false, true, {}, {}, "Logic Pro is not running",
+        {"Logic Pro not running", SessionDialogKind::logicPro, RunningDaws::ProTools, false, true, {}, {}, "Logic Pro is not running",
          {"Open existing project", "Create new Logic Pro project"}},
     };
     for (const Case &c : cases) {
@@ -229,7 +229,7 @@ TEST_F(SessionDialogsTest, Opening_ShowsTheTitleAndOptionsOfTheStateRead)
         flags().isProToolsRunning = c.proToolsRunning;
         flags().isProtoolsSet = c.proToolsSet;
         proToolsReads = {c.proToolsReply};
-        const QString chosenBefore = flags().currentDaw = QStringLiteral("Logic Pro");
+        const Daw chosenBefore = flags().currentDaw = Daw::Logic;
         QDialog *dialog = givenDialog(c.kind);
         ASSERT_TRUE(dialog);
         EXPECT_EQ(title(dialog), c.title);
@@ -322,7 +322,7 @@ TEST_F(SessionDialogsTest, OpenExistingProTools_CompanionAnsweringOnTheThirdTry_
 TEST_F(SessionDialogsTest, LogicProDialog_PickedProToolsSession_WaitsForProToolsClearsTheFlagAndCloses)
 {
     // Logic Pro does not run: the picker offers Pro Tools sessions, which Logic Pro would never show.
-    flags().runningDaw = QStringLiteral("protools");
+    flags().runningDaw = RunningDaws::ProTools;
     processes->onScriptContaining(QStringLiteral("- Pistas"), {0, {}, noLogicWindow});
     dialogs->pickedFiles = {{QStringLiteral("/S/Other.ptx")}};
     proToolsReads = {Json::object(), Json::object(), proToolsReply("Other")};
@@ -347,14 +347,14 @@ TEST_F(SessionDialogsTest, CloseButton_EndsTheRunningWaitAndClearsItsLoadingFlag
     {
         const char *what;
         SessionDialogKind kind;
-        QString runningDaw;
+        RunningDaws runningDaw;
         QString option;
         QString attempt;
     };
     const QList<Case> cases = {
-        {"Pro Tools", SessionDialogKind::proTools, "protools", "Create new Pro Tools session", "Waiting for the Pro Tools session"},
-        {"Logic Pro", SessionDialogKind::logicPro, "logic", "Create new Logic Pro project", "Waiting for the Logic Pro project window"},
-        {"both, Logic Pro", SessionDialogKind::all, "all", "Create new Logic Pro project", "Waiting for the Logic Pro project window"},
+        {"Pro Tools", SessionDialogKind::proTools, RunningDaws::ProTools, "Create new Pro Tools session", "Waiting for the Pro Tools session"},
+        {"Logic Pro", SessionDialogKind::logicPro, RunningDaws::Logic, "Create new Logic Pro project", "Waiting for the Logic Pro project window"},
+        {"both, Logic Pro", SessionDialogKind::all, RunningDaws::Both, "Create new Logic Pro project", "Waiting for the Logic Pro project window"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -388,14 +388,14 @@ TEST_F(SessionDialogsTest, AllDialog_CurrentLinesTakeTheSessionAndChooseTheDaw)
     struct Case
     {
         QString tile;
-        QString chosen;
+        Daw chosen;
         std::vector<bool> setSessions;
     };
     processes->onScriptContaining(QStringLiteral("- Pistas"), {0, {}, QStringLiteral("Beat - Tracks\n")});
-    for (const Case &c : {Case{"Current Pro Tools session: Song", "Pro Tools", {false}},
-                          Case{"Current Logic Pro session: Beat", "Logic Pro", {}}}) {
+    for (const Case &c : {Case{"Current Pro Tools session: Song", Daw::ProTools, {false}},
+                          Case{"Current Logic Pro session: Beat", Daw::Logic, {}}}) {
         SCOPED_TRACE(c.tile.toStdString());
-        flags().currentDaw = c.chosen == QLatin1String("Pro Tools") ? QStringLiteral("Logic Pro") : QStringLiteral("Pro Tools");
+        flags().currentDaw = c.chosen == Daw::ProTools ? Daw::Logic : Daw::ProTools;
         proToolsReads = {proToolsReply("Song")};
         setSessions.clear();
         QDialog *dialog = givenDialog(SessionDialogKind::all);
@@ -416,7 +416,7 @@ TEST_F(SessionDialogsTest, AllDialog_OpenExisting_RaisesLoadingUntilTheOpenedPro
         .then({0, {}, noLogicWindow})
         .then({0, {}, QStringLiteral("Beat - Tracks\n")});
     dialogs->pickedFiles = {{QStringLiteral("/P/Beat.logicx")}};
-    flags().runningDaw = QStringLiteral("all");
+    flags().runningDaw = RunningDaws::Both;
     QDialog *dialog = givenDialog(SessionDialogKind::all);
     ASSERT_TRUE(dialog);
     int loadingNotices = 0;
@@ -464,7 +464,7 @@ TEST_F(SessionDialogsTest, PrintQueue_QueuesTheProToolsSessionReplacingTheSamePa
     });
     auto &sessions = container.read(exportSessionStateProvider);
     sessions.addSession(std::make_shared<CadroSessionExport>(QStringLiteral("Old"), QStringLiteral("/Sessions/Song.ptx"),
-                                                             Daw::LogicPro, std::make_shared<ExportDataModel>()));
+                                                             Daw::Logic, std::make_shared<ExportDataModel>()));
     proToolsReads = {proToolsReply("Song")};
     QDialog *dialog = givenDialog(SessionDialogKind::proToolsBatch);
     ASSERT_TRUE(dialog);
@@ -516,7 +516,7 @@ TEST_F(SessionDialogsTest, LogicCreate_WaitsForTheProjectWindowThroughTheScripti
                                                                  {{}, noLogicWindow},
                                                                  {{}, noLogicWindow},
                                                                  {{}, QStringLiteral("Beat - Tracks\n")}});
-    flags().runningDaw = QStringLiteral("logic");
+    flags().runningDaw = RunningDaws::Logic;
     QDialog *dialog = givenDialog(SessionDialogKind::logicPro);
     ASSERT_TRUE(dialog);
     const int before = attemptsOf(QStringLiteral("Waiting for the Logic Pro project window"));
@@ -536,7 +536,7 @@ TEST_F(SessionDialogsTest, Gallery_RendersEachDialog)
     processes->onScriptContaining(QStringLiteral("- Pistas"), {0, {}, QStringLiteral("Beat Tape - Tracks\n")});
     for (SessionDialogKind kind : {SessionDialogKind::none, SessionDialogKind::all, SessionDialogKind::logicPro,
                                    SessionDialogKind::proTools, SessionDialogKind::proToolsBatch}) {
-        flags().runningDaw = kind == SessionDialogKind::logicPro ? QStringLiteral("logic") : QStringLiteral("protools");
+        flags().runningDaw = kind == SessionDialogKind::logicPro ? RunningDaws::Logic : RunningDaws::ProTools;
         proToolsReads = {proToolsReply("Summer Song Final Mix")};
         QDialog *dialog = givenDialog(kind);
         ASSERT_TRUE(dialog);

@@ -230,22 +230,22 @@ TEST_F(SettingsDialogTest, Presets_RoundTripThroughTheDialog)
 TEST_F(SettingsDialogTest, Options_GearsOpenTheDialogsOfTheRunningDaw)
 {
     auto &utilities = container.read(utilityStatesProvider);
-    for (const char *daw : {"all", "logic"}) {
-        utilities.runningDaw = QString::fromLatin1(daw);
+    for (RunningDaws daw : {RunningDaws::Both, RunningDaws::Logic}) {
+        utilities.runningDaw = daw;
         SettingsDialog *dialog = open();
         auto *strip = content(dialog)->findChild<SettingsCheckbox *>(QStringLiteral("Strip Silence"));
         ASSERT_NE(strip, nullptr);
         strip->findChild<QToolButton *>(QStringLiteral("settingsGear"))->click();
         QDialog *stripDialog = openDialogNamed("stripSilenceDialog");
         ASSERT_NE(stripDialog, nullptr);
-        const bool logic = QLatin1String(daw) == QLatin1String("logic");
+        const bool logic = daw == RunningDaws::Logic;
         EXPECT_NE(stripDialog->findChild<QLabel *>() , nullptr);
         EXPECT_NE(stripDialog->findChild<QLineEdit *>(logic ? QStringLiteral("minimunTimeField")
                                                             : QStringLiteral("stripDurationField")),
                   nullptr)
-            << daw;
+            << runningDawsKey(daw).toStdString();
         auto *color = content(dialog)->findChild<QComboBox *>(QStringLiteral("Color style"));
-        EXPECT_EQ(color->count(), logic ? 4 : 3) << daw;
+        EXPECT_EQ(color->count(), logic ? 4 : 3) << runningDawsKey(daw).toStdString();
         QTest::mouseClick(stripDialog, Qt::LeftButton, {}, QPoint(5, 5));
         ASSERT_TRUE(settingsWaitFor([&] { return openDialogNamed("stripSilenceDialog") == nullptr; }));
         clickButton(content(dialog), QStringLiteral("Cancel"));
@@ -293,16 +293,16 @@ TEST_F(SettingsDialogTest, CategoryRow_SwatchFollowsTheColourStyleAndTheRunningD
     auto &utilities = container.read(utilityStatesProvider);
     struct Case
     {
-        const char *runningDaw;
+        RunningDaws runningDaw;
         const char *style;
         const char *styleLogic;
         Argb shown;
     };
     const Case cases[] = {
-        {"protools", "Color palette", "Default", 0xFFFF0000}, {"protools", "Default", "Color palette", 0xFF102E52},
-        {"protools", "None", "Color palette", 0xFF000000},    {"all", "None", "Color palette", 0xFF000000},
-        {"logic", "None", "Color palette", 0xFFFF0000},       {"logic", "Color palette", "Default", 0xFF102E52},
-        {"logic", "None", "Auto (24)", 0xFF102E52},           {"logic", "None", "Auto (96)", 0xFF102E52},
+        {RunningDaws::ProTools, "Color palette", "Default", 0xFFFF0000}, {RunningDaws::ProTools, "Default", "Color palette", 0xFF102E52},
+        {RunningDaws::ProTools, "None", "Color palette", 0xFF000000},    {RunningDaws::Both, "None", "Color palette", 0xFF000000},
+        {RunningDaws::Logic, "None", "Color palette", 0xFFFF0000},       {RunningDaws::Logic, "Color palette", "Default", 0xFF102E52},
+        {RunningDaws::Logic, "None", "Auto (24)", 0xFF102E52},           {RunningDaws::Logic, "None", "Auto (96)", 0xFF102E52},
     };
     for (const Case &c : cases) {
         utilities.runningDaw = c.runningDaw;
@@ -310,7 +310,7 @@ TEST_F(SettingsDialogTest, CategoryRow_SwatchFollowsTheColourStyleAndTheRunningD
         notifier->colorCodeSettingsLogic = c.styleLogic;
         std::unique_ptr<QWidget> row(instrumentCategory(container, 0, [] {}, &window));
         const auto *cell = row->findChild<QToolButton *>(QStringLiteral("colorCell"));
-        EXPECT_EQ(cell->property("color").value<QColor>().rgba(), c.shown) << c.runningDaw << " " << c.style;
+        EXPECT_EQ(cell->property("color").value<QColor>().rgba(), c.shown) << runningDawsKey(c.runningDaw).toStdString() << " " << c.style;
     }
 }
 
@@ -322,8 +322,8 @@ TEST_F(SettingsDialogTest, CategoryRow_OnePickerOpenOfTheChosenDawAndAPickRecolo
     notifier->tracks->push_back(std::make_shared<Instrument>("Kick.wav", "Kick", 0xFF808080, Json::object(), "drums",
                                                              makeFile("/stems/Kick.wav")));
     auto &utilities = container.read(utilityStatesProvider);
-    utilities.runningDaw = "all";
-    utilities.currentDaw = "Logic Pro";
+    utilities.runningDaw = RunningDaws::Both;
+    utilities.currentDaw = Daw::Logic;
     notifier->colorCodeSettings = "None";
     SettingsDialog *dialog = open();
     auto rows = [&] { return content(dialog)->findChildren<QWidget *>(QStringLiteral("categoryRow")); };
@@ -352,7 +352,7 @@ TEST_F(SettingsDialogTest, CategoryRow_OnePickerOpenOfTheChosenDawAndAPickRecolo
     clickColor(1);
     EXPECT_FALSE(classes->instruments->at(1)->isExpanded);
 
-    utilities.currentDaw = "Pro Tools";
+    utilities.currentDaw = Daw::ProTools;
     clickColor(0);
     auto *picker = rows()[0]->findChild<InstrumentColorPicker *>();
     ASSERT_NE(picker, nullptr);
@@ -485,7 +485,7 @@ TEST_F(SettingsDialogTest, RendersOverTheImportWorkspace)
 {
     const HomeServices real = homeServices();
     homeServices() = HomeServices{
-        [](AppContainer &) -> QCoro::Task<QString> { co_return QStringLiteral("protools"); },
+        [](AppContainer &) -> QCoro::Task<std::optional<RunningDaws>> { co_return RunningDaws::ProTools; },
         [](ScreenContext, AppContainer &) -> QCoro::Task<> { co_return; },
         []() -> QCoro::Task<> { co_return; },
     };

@@ -87,7 +87,7 @@ protected:
         // The import start screens the rail opens talk to nothing here.
         _realHome = homeServices();
         homeServices() = HomeServices{
-            [](AppContainer &) -> QCoro::Task<QString> { co_return QStringLiteral("error"); },
+            [](AppContainer &) -> QCoro::Task<std::optional<RunningDaws>> { co_return std::nullopt; },
             [](ScreenContext, AppContainer &) -> QCoro::Task<> { co_return; },
             []() -> QCoro::Task<> { co_return; },
         };
@@ -97,8 +97,8 @@ protected:
         navigatorKey().push(new QWidget, QStringLiteral("/"));
         stack.resize(1000, 700);
         flags().currentModule = QStringLiteral("Import");
-        flags().currentDaw = QStringLiteral("Pro Tools");
-        flags().runningDaw = QStringLiteral("protools");
+        flags().currentDaw = Daw::ProTools;
+        flags().runningDaw = RunningDaws::ProTools;
     }
 
     void TearDown() override
@@ -149,32 +149,32 @@ TEST_F(AppBarTest, SessionLine_ShowsTheFirstCaseThatHolds)
         QString name;
         bool loading;
         bool isReady;
-        QString runningDaw;
-        QString currentDaw;
+        RunningDaws runningDaw;
+        Daw currentDaw;
         int hertz;
         QString label; // "<none>": no label
         QString text;  // "<none>": the line is empty
     };
-    const QString pt = QStringLiteral("Pro Tools");
-    const QString lp = QStringLiteral("Logic Pro");
+    const Daw pt = Daw::ProTools;
+    const Daw lp = Daw::Logic;
     const QList<Case> cases = {
-        {"opening, not ready", "", true, false, "protools", pt, 48000, "<none>", "Opening your session"},
-        {"opening after Pro Tools closed", "@@@PROTOOLSCLOSED@@@", true, true, "protools", pt, 48000, "<none>",
+        {"opening, not ready", "", true, false, RunningDaws::ProTools, pt, 48000, "<none>", "Opening your session"},
+        {"opening after Pro Tools closed", "@@@PROTOOLSCLOSED@@@", true, true, RunningDaws::ProTools, pt, 48000, "<none>",
          "Opening your session"},
-        {"none, ready", "", false, true, "protools", pt, 48000, "<none>", "No session currently open"},
-        {"Logic closed, ready", "@@@LOGICCLOSED@@@", false, true, "logic", lp, 48000, "<none>", "No session currently open"},
-        {"none, not ready", "", false, false, "protools", pt, 48000, "<none>", "<none>"},
-        {"several, ready", "@@@MULTI@@@", false, true, "all", pt, 48000, "<none>", "Multiple sessions detected"},
-        {"several, not ready", "@@@MULTI@@@", false, false, "all", pt, 48000, "<none>", "<none>"},
-        {"Pro Tools only, 48 kHz", "Demo Song Final Mix", false, true, "protools", pt, 48000,
+        {"none, ready", "", false, true, RunningDaws::ProTools, pt, 48000, "<none>", "No session currently open"},
+        {"Logic closed, ready", "@@@LOGICCLOSED@@@", false, true, RunningDaws::Logic, lp, 48000, "<none>", "No session currently open"},
+        {"none, not ready", "", false, false, RunningDaws::ProTools, pt, 48000, "<none>", "<none>"},
+        {"several, ready", "@@@MULTI@@@", false, true, RunningDaws::Both, pt, 48000, "<none>", "Multiple sessions detected"},
+        {"several, not ready", "@@@MULTI@@@", false, false, RunningDaws::Both, pt, 48000, "<none>", "<none>"},
+        {"Pro Tools only, 48 kHz", "Demo Song Final Mix", false, true, RunningDaws::ProTools, pt, 48000,
          "Current Pro Tools session: ", "Demo Song Fina... (48.0kHz - 24bit)"},
-        {"Pro Tools only, 44.1 kHz, not ready", "Short", false, false, "protools", pt, 44100,
+        {"Pro Tools only, 44.1 kHz, not ready", "Short", false, false, RunningDaws::ProTools, pt, 44100,
          "Current Pro Tools session: ", "Short (44.1kHz - 24bit)"},
-        {"loading with a session open", "Short", true, true, "protools", pt, 48000, "Current Pro Tools session: ",
+        {"loading with a session open", "Short", true, true, RunningDaws::ProTools, pt, 48000, "Current Pro Tools session: ",
          "Short (48.0kHz - 24bit)"},
-        {"both DAWs", "Demo Song Final Mix Version 2", false, true, "all", pt, 48000, "Current Pro Tools session: ",
+        {"both DAWs", "Demo Song Final Mix Version 2", false, true, RunningDaws::Both, pt, 48000, "Current Pro Tools session: ",
          "Demo Song Final Mix ..."},
-        {"Logic Pro", "My Logic Project", false, true, "logic", lp, 48000, "Current Logic Pro project: ",
+        {"Logic Pro", "My Logic Project", false, true, RunningDaws::Logic, lp, 48000, "Current Logic Pro project: ",
          "My Logic Project"},
     };
     for (const Case &c : cases) {
@@ -237,32 +237,32 @@ TEST_F(AppBarTest, SessionTap_OpensTheDialogOfTheRunningDaw)
     struct Case
     {
         QString name;
-        QString runningDaw;
+        std::optional<RunningDaws> runningDaw;
         QString dialog; // empty: nothing opens
     };
     const QList<Case> cases = {
-        {"Song", "protools", "sessionDialogProTools"},
-        {"Song", "logic", "sessionDialogLogicPro"},
-        {"Song", "none", "sessionDialogAll"},
-        {"Song", "all", "sessionDialogAll"},
-        {"Song", "", ""},
-        {"", "protools", "sessionDialogProTools"},
-        {"", "logic", "sessionDialogLogicPro"},
-        {"", "none", "sessionDialogNone"},
-        {"", "all", "sessionDialogAll"},
-        {"", "error", ""},
-        {"@@@MULTI@@@", "protools", "sessionDialogAll"},
+        {"Song", RunningDaws::ProTools, "sessionDialogProTools"},
+        {"Song", RunningDaws::Logic, "sessionDialogLogicPro"},
+        {"Song", RunningDaws::None, "sessionDialogAll"},
+        {"Song", RunningDaws::Both, "sessionDialogAll"},
+        {"Song", std::nullopt, ""},
+        {"", RunningDaws::ProTools, "sessionDialogProTools"},
+        {"", RunningDaws::Logic, "sessionDialogLogicPro"},
+        {"", RunningDaws::None, "sessionDialogNone"},
+        {"", RunningDaws::Both, "sessionDialogAll"},
+        {"", std::nullopt, ""},
+        {"@@@MULTI@@@", RunningDaws::ProTools, "sessionDialogAll"},
     };
     QuietSessionDialogs quiet;
     for (const Case &c : cases) {
-        SCOPED_TRACE((c.name + " / " + c.runningDaw).toStdString());
+        SCOPED_TRACE((c.name + " / " + runningDawsKey(c.runningDaw)).toStdString());
         flags().runningDaw = c.runningDaw;
         givenSession(c.name);
         const BarView view = givenBar(true);
         const auto before = log.lines().size();
         view.tapSession();
         const QStringList lines = log.lines().mid(before);
-        EXPECT_EQ(lines.value(0), QStringLiteral("current daw is ") + c.runningDaw);
+        EXPECT_EQ(lines.value(0), QStringLiteral("current daw is ") + runningDawsKey(c.runningDaw));
         EXPECT_EQ(openedDialogName(c.dialog.isEmpty() ? 200 : 10000), c.dialog);
         EXPECT_LE(navigatorKey().openDialogs().size(), 1);
         closeOpenDialogs();
@@ -319,8 +319,8 @@ TEST_F(AppBarTest, RefreshIo_EmptiesTheRouteListInPlaceAndReadsItAgain)
 TEST_F(AppBarTest, MoveTracks_FadedAndUntickedForLogicProButStillStored)
 {
     routes().moveTracks = false;
-    flags().currentDaw = QStringLiteral("Logic Pro");
-    flags().runningDaw = QStringLiteral("logic");
+    flags().currentDaw = Daw::Logic;
+    flags().runningDaw = RunningDaws::Logic;
     givenSession(QStringLiteral("Project"));
     const BarView view = givenBar(true, true, false);
     EXPECT_EQ(view.find("routingSwitch"), nullptr);
@@ -336,7 +336,7 @@ TEST_F(AppBarTest, MoveTracks_FadedAndUntickedForLogicProButStillStored)
     EXPECT_EQ(preferences.store().getBool(QStringLiteral("moveTracks")), true);
     EXPECT_FALSE(static_cast<CadroCheckbox *>(view.find("moveTracksSwitch"))->value()) << "unticked while Logic Pro";
 
-    flags().setDawSession(QStringLiteral("Pro Tools"));
+    flags().setDawSession(Daw::ProTools);
     EXPECT_TRUE(static_cast<CadroCheckbox *>(view.find("moveTracksSwitch"))->value());
     EXPECT_DOUBLE_EQ(fadeOf(), 1.0);
     EXPECT_TRUE(view.find("moveTracksInfo")->toolTip().startsWith(

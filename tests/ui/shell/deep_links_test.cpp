@@ -75,7 +75,7 @@ protected:
         platform().setAnalytics(std::make_shared<RecordingAnalytics>());
         _realHome = homeServices();
         homeServices() = HomeServices{
-            [](AppContainer &) -> QCoro::Task<QString> { co_return QStringLiteral("error"); },
+            [](AppContainer &) -> QCoro::Task<std::optional<RunningDaws>> { co_return std::nullopt; },
             [](ScreenContext, AppContainer &) -> QCoro::Task<> { co_return; },
             []() -> QCoro::Task<> { co_return; },
         };
@@ -86,7 +86,7 @@ protected:
         states.isBusy = false;
         states.onboardingPending = false;
         states.currentModule = QStringLiteral("Import");
-        states.currentDaw = QStringLiteral("Pro Tools");
+        states.currentDaw = Daw::ProTools;
         _realHooks = deepLinkHooks();
         deepLinkHooks().refreshSamplyProjects = [this] { ++refreshes; };
         deepLinkHooks().exitProcess = [this](int code) { exits.append(code); };
@@ -346,7 +346,7 @@ TEST_F(DeepLinksTest, ALinkWithoutSeparatorFailsIntoTheUncaughtHandler)
 TEST_F(DeepLinksTest, AFailingActionEndsTheLinksLaterWords)
 {
     // Logic Pro's strip silence goes to the companion server, which does not answer here.
-    appContainer().read(utilityStatesProvider).currentDaw = QStringLiteral("Logic Pro");
+    appContainer().read(utilityStatesProvider).currentDaw = Daw::Logic;
     handle(QStringLiteral("cadro://functions/dialog?name=stripSilence&title=T&message=M"));
     EXPECT_TRUE(log.hasPrefix(QStringLiteral("Uncaught error: "))) << log.dump();
     EXPECT_EQ(linkDialog(), nullptr);
