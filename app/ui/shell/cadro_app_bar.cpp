@@ -115,7 +115,7 @@ SessionLine sessionLineOf(const UtilityStates &flags, const SessionInfoNotifier 
         return {SessionLine::Case::multiple, QStringLiteral("Multiple sessions detected"), {}};
     }
     const QString label = flags.currentDaw == Daw::ProTools ? QStringLiteral("Current Pro Tools session: ")
-                                                                          : QStringLiteral("Current Logic Pro project: ");
+                                                            : QStringLiteral("Current Logic Pro project: ");
     const QString text = flags.runningDaw == RunningDaws::ProTools
                              ? shortenString(name, 14) + QStringLiteral(" (") + kilohertzText(session.sampleRateKhz)
                                    + QStringLiteral("kHz - ") + session.bitDepth + QStringLiteral("bit)")
