@@ -2,48 +2,22 @@
 
 namespace cadro {
 
-namespace {
-struct RunningKey
-{
-    RunningDaws running;
-    const char *key;
-};
-constexpr std::array<RunningKey, 4> runningKeys{{
-    {RunningDaws::None, "none"},
-    {RunningDaws::ProTools, "protools"},
-    {RunningDaws::Logic, "logic"},
-    {RunningDaws::Both, "all"},
-}};
-} // namespace
-
 QString dawName(Daw daw)
 {
     return daw == Daw::ProTools ? QStringLiteral("Pro Tools") : QStringLiteral("Logic Pro");
-}
-
-std::optional<Daw> dawFromName(const QString &name)
-{
-    for (Daw daw : {Daw::ProTools, Daw::Logic}) {
-        if (name == dawName(daw))
-            return daw;
-    }
-    return std::nullopt;
 }
 
 QString runningDawsKey(std::optional<RunningDaws> running)
 {
     if (!running)
         return QString();
-    return QString::fromLatin1(runningKeys[static_cast<std::size_t>(*running)].key);
-}
-
-std::optional<RunningDaws> runningDawsFromKey(const QString &key)
-{
-    for (const RunningKey &k : runningKeys) {
-        if (key == QLatin1String(k.key))
-            return k.running;
+    switch (*running) {
+    case RunningDaws::None: return QStringLiteral("none");
+    case RunningDaws::ProTools: return QStringLiteral("protools");
+    case RunningDaws::Logic: return QStringLiteral("logic");
+    case RunningDaws::Both: return QStringLiteral("all");
     }
-    return std::nullopt;
+    return QString();
 }
 
 std::optional<Daw> soleRunningDaw(std::optional<RunningDaws> running)

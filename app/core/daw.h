@@ -24,13 +24,9 @@ enum class RunningDaws { None, ProTools, Logic, Both };
 
 /** "Pro Tools" / "Logic Pro", as the chosen DAW is reported and labelled. */
 QString dawName(Daw daw);
-/** The DAW of exactly that name; none for any other text. */
-std::optional<Daw> dawFromName(const QString &name);
 
 /** "none", "protools", "logic", "all", and "" before the first probe, as reports and logs carry it. */
 QString runningDawsKey(std::optional<RunningDaws> running);
-/** The inverse of runningDawsKey; "" and any unknown text give none. */
-std::optional<RunningDaws> runningDawsFromKey(const QString &key);
 
 /** The DAW that runs without the other; none when both, neither or not known yet. */
 std::optional<Daw> soleRunningDaw(std::optional<RunningDaws> running);

@@ -4,7 +4,7 @@
 
 using namespace cadro;
 
-TEST(Daw, TextForms_EachValueBothWaysAndUnknownTextsGiveNone)
+TEST(Daw, TextForms_EachValueAndTheStoredNamesBothWays)
 {
     struct DawCase
     {
@@ -15,13 +15,8 @@ TEST(Daw, TextForms_EachValueBothWaysAndUnknownTextsGiveNone)
     for (const DawCase &c : {DawCase{Daw::ProTools, "Pro Tools", "ProTools"}, DawCase{Daw::Logic, "Logic Pro", "LogicPro"}}) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(dawName(c.daw), QString::fromLatin1(c.name));
-        EXPECT_EQ(dawFromName(QString::fromLatin1(c.name)), c.daw);
         EXPECT_EQ(enumText(c.daw), QStringLiteral("Daw.") + QString::fromLatin1(c.stored));
         EXPECT_EQ(enumByName<Daw>(QString::fromLatin1(c.stored)), c.daw);
-    }
-    for (const char *unknown : {"", "Logic", "pro tools", "ProTools", "protools", "Pro Tools "}) {
-        SCOPED_TRACE(unknown);
-        EXPECT_EQ(dawFromName(QString::fromLatin1(unknown)), std::nullopt);
     }
     EXPECT_EQ(enumByName<Daw>(QStringLiteral("Logic")), std::nullopt) << "records keep the old name";
 
@@ -43,13 +38,8 @@ TEST(Daw, TextForms_EachValueBothWaysAndUnknownTextsGiveNone)
     for (const RunningCase &c : runningCases) {
         SCOPED_TRACE(c.key);
         EXPECT_EQ(runningDawsKey(c.running), QString::fromLatin1(c.key));
-        EXPECT_EQ(runningDawsFromKey(QString::fromLatin1(c.key)), c.running);
         EXPECT_EQ(soleRunningDaw(c.running), c.sole);
         EXPECT_EQ(isRunning(c.running, Daw::ProTools), c.proToolsRuns);
         EXPECT_EQ(isRunning(c.running, Daw::Logic), c.logicRuns);
-    }
-    for (const char *unknown : {"both", "error", "Pro Tools", "PROTOOLS", "None"}) {
-        SCOPED_TRACE(unknown);
-        EXPECT_EQ(runningDawsFromKey(QString::fromLatin1(unknown)), std::nullopt);
     }
 }
