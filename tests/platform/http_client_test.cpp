@@ -446,7 +446,7 @@ TEST(HttpClient, SendDevice_BodyReadFromTheDevice_ArrivesWithItsLength)
     QByteArray bytes(300 * 1024, '\0');
     for (qsizetype i = 0; i < bytes.size(); ++i)
         bytes[i] = char(i * 7 % 251);
-    TempFolder folder;
+    test::TempFolder folder;
     QFile file(folder.file("take.wav"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);

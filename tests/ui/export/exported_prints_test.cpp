@@ -15,6 +15,7 @@
 #include "state/providers.h"
 #include "support/fake_platform.h"
 #include "support/fake_process_runner.h"
+#include "support/fake_window.h"
 #include "support/log_capture.h"
 #include "support/ptsl_sim_process.h"
 #include "support/standin_process.h"
