@@ -454,6 +454,10 @@ TEST_F(HomeTest, UnreadableFiles_AreNamedInOneLineAlsoWhenNoFileIsLeft)
     EXPECT_EQ(line->textFormat(), Qt::PlainText);
     EXPECT_EQ(container.read(instrumentNotifierProvider).tracks->size(), 1u);
     // Not a check: the line for a person to look at (build folder, home_unreadable_line.png).
+    homeWaitFor([&] {
+        auto *clear = list->findChild<QWidget *>(QStringLiteral("Clear"));
+        return clear && clear->isVisible();
+    });
     home->grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/home_unreadable_line.png"));
 
     // Only unreadable files: the list closes with the last of them, the names stay in sight.

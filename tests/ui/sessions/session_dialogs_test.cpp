@@ -300,12 +300,12 @@ TEST_F(SessionDialogsTest, AFlowThatThrows_ShowsWhyInTheDialogAndTheTilesWorkAga
     EXPECT_EQ(failure->text(), QStringLiteral("Cannot run osascript: gone"));
     EXPECT_EQ(failure->textFormat(), Qt::PlainText);
     EXPECT_FALSE(finished);
-    // Not a check: the dialog for a person to look at (build folder, session_dialog_failure.png).
-    dialog->grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/session_dialog_failure.png"));
 
     // The same option again runs: the script goes out, the new session is read and the dialog closes.
     ASSERT_TRUE(sessionWaitFor([&] { return tileTexts(dialog).contains(QStringLiteral("Create new Pro Tools session")); }))
         << tileTexts(dialog).join(" | ").toStdString();
+    // Not a check: the dialog for a person to look at (build folder, session_dialog_failure.png).
+    dialog->grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/session_dialog_failure.png"));
     tap(dialog, QStringLiteral("Create new Pro Tools session"));
     ASSERT_TRUE(sessionWaitFor([&] { return finished; })) << log.dump();
     EXPECT_GE(processes->scripts().filter(QStringLiteral("Close Session")).size(), 1);
