@@ -91,9 +91,18 @@ std::runtime_error LocalServerRepository::handleError(const std::exception_ptr &
     return std::runtime_error("Unexpected error occurred");
 }
 
-QCoro::Task<Json> getAudioInfoNew(QString filePath)
+std::chrono::milliseconds audioInfoWaitLimit()
 {
-    HttpClient client;
+    const std::optional<double> seconds = platform().preferences().getDouble(QString::fromLatin1(audioInfoWaitLimitKey));
+    const double limit = seconds && *seconds > 0 ? *seconds : defaultAudioInfoWaitLimit;
+    return std::chrono::milliseconds(qint64(limit * 1000));
+}
+
+QCoro::Task<Json> getAudioInfoNew(QString filePath, std::chrono::milliseconds limit)
+{
+    HttpOptions options;
+    options.receiveTimeout = limit;
+    HttpClient client(std::move(options));
     const HttpResponse response = co_await client.get(companionServerAddress(QStringLiteral("localhost")) + "/info",
                                                       {{QStringLiteral("filename"), filePath}});
     co_return objectBody(response);

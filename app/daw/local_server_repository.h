@@ -7,6 +7,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <exception>
 #include <optional>
 #include <stdexcept>
@@ -55,8 +56,20 @@ private:
     HttpClient _client;
 };
 
-/** The companion's audio information of one file: GET "/info" with the path as "filename". */
-QCoro::Task<Json> getAudioInfoNew(QString filePath);
+/**
+ * How long, in seconds, the list's poll waits for one "/info" answer before it drops the request
+ * and asks again at a later cycle: a very long file can keep the companion reading for minutes.
+ */
+inline constexpr auto audioInfoWaitLimitKey = "settings/audioInfoWaitLimit";
+inline constexpr double defaultAudioInfoWaitLimit = 30;
+/** The setting when it is a positive number, else the default. */
+std::chrono::milliseconds audioInfoWaitLimit();
+
+/**
+ * The companion's audio information of one file: GET "/info" with the path as "filename".
+ * A `limit` above zero ends a longer wait with "Receive timeout".
+ */
+QCoro::Task<Json> getAudioInfoNew(QString filePath, std::chrono::milliseconds limit = {});
 
 /**
  * The companion's recognition of one file: GET "/instrument" with the path as "filename" and

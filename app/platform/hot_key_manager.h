@@ -2,6 +2,7 @@
 
 #include <QKeyCombination>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -24,6 +25,12 @@ struct HotKey
     Qt::Key key = Qt::Key_unknown;
     Qt::KeyboardModifiers modifiers;
     HotKeyScope scope = HotKeyScope::inapp;
+    /**
+     * The widget an in-app key belongs to. The key acts only while that widget's window is the
+     * active one, and a text field inside it does not keep the key to itself. Every in-app key
+     * gives way while a modal dialog is open and to a text field elsewhere that edits with it.
+     */
+    QPointer<QObject> owner = {};
 };
 
 using HotKeyHandler = std::function<QCoro::Task<>()>;

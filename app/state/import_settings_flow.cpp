@@ -102,15 +102,21 @@ void ImportSettingsFlow::addCategory()
                                                          std::make_shared<InstrumentTypeList>()));
 }
 
-void ImportSettingsFlow::renameCategory(int index, const QString &text)
+QString ImportSettingsFlow::renameCategory(int index, const QString &text)
 {
     const auto &list = *_ref.read(instrumentProvider).instruments;
     if (index < 0 || index >= int(list.size()))
-        return;
+        return {};
     const InstrumentClassRef &c = list[size_t(index)];
+    // Tracks find their class by name without regard to case: two such names would share tracks.
+    for (const InstrumentClassRef &other : list) {
+        if (other != c && other->getName().compare(text, Qt::CaseInsensitive) == 0)
+            return QStringLiteral("\u201C") + text + QStringLiteral("\u201D is already in use");
+    }
     // The field's own text is the display name; only the id has to follow it.
     c->nameController->text = text;
     c->id = text;
+    return {};
 }
 
 void ImportSettingsFlow::toggleExpanded(int index)

@@ -63,8 +63,12 @@ public:
     /** The colour a category's swatch shows under the colour style of the running DAW. */
     Argb swatchColor(const InstrumentClass &instrumentClass) const;
 
-    /** Every edit of a category's name field: the id follows the text, without notifying. */
-    void renameCategory(int index, const QString &text);
+    /**
+     * Every edit of a category's name field: the id follows the text, without notifying. A name
+     * another category has already, in any case, is refused: the category keeps its name and the
+     * message to show comes back ("" when the name was taken).
+     */
+    QString renameCategory(int index, const QString &text);
     /** Opens or closes the category's colour picker; opening one closes every other. */
     void toggleExpanded(int index);
     /** The picker under a row follows the chosen DAW, not the running one. */

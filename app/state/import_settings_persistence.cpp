@@ -131,7 +131,6 @@ QCoro::Task<> saveSettingsToFile(AppContainer &container, std::optional<QString>
     if (!chosen)
         co_return;
 
-    container.read(instrumentNotifierProvider).presetName = presetNameOf(*chosen);
     QString path = *chosen;
     if (!path.endsWith(presetExtension))
         path += presetExtension;
@@ -141,6 +140,8 @@ QCoro::Task<> saveSettingsToFile(AppContainer &container, std::optional<QString>
     const QByteArray text = QByteArray::fromStdString(preset.dump());
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
         throw std::runtime_error(("Could not write " + path + ": " + file.errorString()).toStdString());
+    // Only a preset that is on disk may give the settings its name.
+    container.read(instrumentNotifierProvider).presetName = presetNameOf(*chosen);
 }
 
 QCoro::Task<> loadSettingsFromFile(AppContainer &container)

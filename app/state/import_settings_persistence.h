@@ -21,7 +21,8 @@ QCoro::Task<> saveSettings(AppContainer &container, InstrumentClassList classes)
 
 /**
  * Writes the import preset (".cadro") to the file the user picks, proposing `presetName`,
- * and takes the chosen file's name as the preset name. A dismissed dialog changes nothing.
+ * and takes the chosen file's name as the preset name once the file is written. A dismissed
+ * dialog changes nothing; a failed write throws and leaves the name as it was.
  */
 QCoro::Task<> saveSettingsToFile(AppContainer &container, std::optional<QString> presetName = std::nullopt);
 

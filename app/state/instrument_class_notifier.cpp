@@ -81,7 +81,12 @@ void InstrumentClassNotifier::resetInstruments()
 
 void InstrumentClassNotifier::addTemplateInstruments()
 {
-    instruments = std::make_shared<InstrumentClassList>(templateInstruments);
+    // Copies: editing a restored category must leave the templates as they are.
+    auto fresh = std::make_shared<InstrumentClassList>();
+    for (const InstrumentClassRef &t : templateInstruments)
+        fresh->push_back(std::make_shared<InstrumentClass>(t->id, t->color, std::make_shared<InstrumentTypeList>(*t->types),
+                                                           t->getName(), t->routeOutput));
+    instruments = std::move(fresh);
     notifyListeners();
 }
 

@@ -36,7 +36,7 @@ public:
     void removeInstrumentAt(int index);
     /** Empties the live list in place: its holders see it empty. */
     void resetInstruments();
-    /** A new live list holding the template objects themselves. */
+    /** A new live list of fresh copies of the templates (name, colour, types list). */
     void addTemplateInstruments();
     /** The class at `index` takes the list object itself; an index outside the list does nothing. */
     void setTypes(int index, std::shared_ptr<InstrumentTypeList> types);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 namespace cadro {
 
@@ -90,24 +91,31 @@ void InstrumentNotifier::sortInstrumentsByListOfStrings(QStringList &names)
         wanted.append(name.toLower());
     const auto pending = [](const Instrument &t) { return t.type.toLower() == QLatin1String("pending"); };
 
+    // Names that differ only in case, or a class named "others" beside the appended one, match
+    // the same tracks: each track goes once, into the first group it matches.
     auto result = std::make_shared<InstrumentList>();
+    std::set<const Instrument *> placed;
+    const auto place = [&](const InstrumentRef &t) {
+        if (placed.insert(t.get()).second)
+            result->push_back(t);
+    };
     for (const QString &name : wanted) {
         for (const auto &t : *tracks) {
             if (t->type.toLower() == name)
-                result->push_back(t);
+                place(t);
         }
         // A track the user moved to a class that is not listed (one without types) must not
         // vanish: it stays, unchanged, right after the "Others" tracks.
         if (name == QLatin1String("others")) {
             for (const auto &t : *tracks) {
                 if (!pending(*t) && !wanted.contains(t->type.toLower()))
-                    result->push_back(t);
+                    place(t);
             }
         }
     }
     for (const auto &t : *tracks) {
         if (pending(*t))
-            result->push_back(t);
+            place(t);
     }
 
     tracks = std::move(result);

@@ -2,7 +2,9 @@
 
 #include "support/test_support.h"
 
+#include <QDialog>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QTest>
 #include <QWidget>
 
@@ -111,6 +113,71 @@ TEST_F(InAppHotKeys, FailingHandler_IsAnUncaughtErrorNotACrash)
                                      []() -> QCoro::Task<> { throw std::runtime_error("handler failed"); co_return; }));
     QTest::keyClick(window.windowHandle(), Qt::Key_B, Qt::ControlModifier);
     SUCCEED();
+}
+
+TEST_F(InAppHotKeys, KeysGiveWayToModalDialogsOtherWindowsAndTextFieldsThatEditWithThem)
+{
+    auto *list = new QWidget(&window);
+    auto *listField = new QLineEdit(QStringLiteral("kick"), list);
+    auto *outsideField = new QLineEdit(QStringLiteral("abc"), &window);
+    outsideField->move(0, 100);
+    list->show();
+    outsideField->show();
+    int selectAll = 0;
+    int quit = 0;
+    test::run(manager.registerHotKey({QStringLiteral("a"), Qt::Key_A, Qt::ControlModifier, HotKeyScope::inapp, list},
+                                     [&]() { return count(&selectAll); }));
+    test::run(manager.registerHotKey({QStringLiteral("q"), Qt::Key_Q, Qt::ControlModifier}, [&]() { return count(&quit); }));
+    const auto focus = [](QWidget *widget) {
+        widget->setFocus();
+        return QTest::qWaitFor([widget] { return widget->hasFocus(); }, 2000);
+    };
+    const auto press = [&](Qt::Key key) { QTest::keyClick(window.windowHandle(), key, Qt::ControlModifier); };
+
+    // A field outside the key's widget keeps the keys it edits with, not the others.
+    ASSERT_TRUE(focus(outsideField));
+    press(Qt::Key_A);
+    EXPECT_EQ(selectAll, 0);
+    EXPECT_EQ(outsideField->selectedText(), "abc");
+    press(Qt::Key_Q);
+    EXPECT_EQ(quit, 1);
+
+    // The key's own field lets it through.
+    ASSERT_TRUE(focus(listField));
+    press(Qt::Key_A);
+    EXPECT_EQ(selectAll, 1);
+    EXPECT_EQ(listField->selectedText(), "");
+
+    // A modal dialog takes every key, its own field included.
+    auto *dialog = new QDialog(&window);
+    auto *dialogField = new QLineEdit(QStringLiteral("find"), dialog);
+    dialog->open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    dialog->activateWindow();
+    ASSERT_TRUE(focus(dialogField));
+    dialogField->deselect();
+    QTest::keyClick(dialog->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(dialog->windowHandle(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(dialogField->selectedText(), "find");
+    EXPECT_EQ(selectAll, 1);
+    EXPECT_EQ(quit, 1);
+    delete dialog;
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isActiveWindow(); }, 2000));
+    ASSERT_TRUE(focus(listField));
+    press(Qt::Key_A);
+    EXPECT_EQ(selectAll, 2);
+
+    // Another window of the app in front: the key of the list's window waits.
+    QWidget other;
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return other.isActiveWindow(); }, 2000));
+    QTest::keyClick(other.windowHandle(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(selectAll, 2);
+    QTest::keyClick(other.windowHandle(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quit, 2) << "a key without a widget acts in every window of the app";
 }
 
 } // namespace

@@ -72,7 +72,13 @@ TEST_F(ImportPreferencesTest, EmptyStore_TemplatesAreWrittenBackAndTheSettingsUn
     EXPECT_FALSE(confirmed);
     EXPECT_EQ(store().getBool("isPreferencesSetTest"), false);
     ASSERT_EQ(classes->instruments->size(), classes->templateInstruments.size());
-    EXPECT_EQ(classes->instruments->front(), classes->templateInstruments.front());
+    EXPECT_EQ(classes->instruments->front()->toJson(), classes->templateInstruments.front()->toJson());
+    // The first start's classes are the user's to edit: the templates stay as they are.
+    const Json templateBefore = classes->templateInstruments.front()->toJson();
+    classes->instruments->front()->nameController->text = "Mine";
+    classes->instruments->front()->color = 0xFF00BE3D;
+    classes->instruments->front()->types->clear();
+    EXPECT_EQ(classes->templateInstruments.front()->toJson(), templateBefore);
     Json written = parseJson(store().getString("classesConfigTest1").value_or(""));
     ASSERT_TRUE(written.is_array());
     EXPECT_EQ(written.size(), classes->templateInstruments.size());

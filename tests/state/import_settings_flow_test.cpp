@@ -225,9 +225,31 @@ TEST_F(ImportSettingsFlowTest, Restore_PutsTheDefaultsInMemoryKeepsTheLogicModes
     EXPECT_EQ(notifier->stereoMono[0]["value"], "1") << "the stereo-to-mono rows stay";
     EXPECT_EQ(trackNames(), QStringList{"Kick"});
     ASSERT_EQ(classes->instruments->size(), classes->templateInstruments.size());
-    EXPECT_EQ(classes->instruments->front(), classes->templateInstruments.front());
+    EXPECT_EQ(classes->instruments->front()->toJson(), classes->templateInstruments.front()->toJson());
     EXPECT_FALSE(preferences.store().contains("renamingStyle"));
     EXPECT_FALSE(preferences.store().contains("classesConfigTest1"));
+}
+
+TEST_F(ImportSettingsFlowTest, Restore_AfterTheRestoredCategoriesWereEditedGivesTheTemplateValuesBack)
+{
+    const auto classesJson = [&] {
+        Json out = Json::array();
+        for (const auto &c : *classes->instruments)
+            out.push_back(c->toJson());
+        return out;
+    };
+    flow.restoreDefaults();
+    const Json restored = classesJson();
+
+    // Rename, recolour and retype restored categories as the dialog does.
+    EXPECT_EQ(flow.renameCategory(0, "Mine"), "");
+    flow.pickPaletteColor(1, 0xFF2D2FF3);
+    classes->setTypes(2, std::make_shared<InstrumentTypeList>());
+    classes->instruments->at(3)->types->clear();
+    ASSERT_NE(classesJson(), restored);
+
+    flow.restoreDefaults();
+    EXPECT_EQ(classesJson(), restored);
 }
 
 TEST_F(ImportSettingsFlowTest, Module_FreshInstallationTextsAndPicksWrittenWithoutNotifying)
@@ -326,4 +348,27 @@ TEST_F(ImportSettingsFlowTest, CategoryPicker_OneOpenAtATimeAndDeleteKeepsSameNa
     EXPECT_FALSE(flow.pickerIsLogic());
     utilities->currentDaw = Daw::Logic;
     EXPECT_TRUE(flow.pickerIsLogic());
+}
+
+TEST_F(ImportSettingsFlowTest, RenameCategory_ANameAnotherCategoryHasInAnyCaseIsRefusedWithAMessage)
+{
+    givenClasses({classOf("Drums", 0xFF000000, {"kick"}), classOf("Bass", 0xFF000000, {"bass"})});
+    struct Case
+    {
+        const char *typed;
+        const char *message;
+        const char *nameAfter;
+    };
+    const std::vector<Case> cases = {
+        {"drums", "\u201Cdrums\u201D is already in use", "Bass"},
+        {"DRUMS", "\u201CDRUMS\u201D is already in use", "Bass"},
+        {"Drums 2", "", "Drums 2"},
+        {"BASS", "", "BASS"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(flow.renameCategory(1, QString::fromUtf8(c.typed)), QString::fromUtf8(c.message)) << c.typed;
+        EXPECT_EQ(classes->instruments->at(1)->getName(), QString::fromUtf8(c.nameAfter)) << c.typed;
+        EXPECT_EQ(classes->instruments->at(1)->id, QString::fromUtf8(c.nameAfter)) << c.typed;
+    }
+    EXPECT_EQ(classes->instruments->at(0)->getName(), "Drums");
 }

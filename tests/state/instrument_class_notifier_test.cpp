@@ -134,24 +134,47 @@ TEST_F(InstrumentClassNotifierTest, TemplateClassOfType_AgreesWithTheTemplates)
     EXPECT_EQ(templateClassOfType(QStringLiteral("kick")), QString());
 }
 
-TEST_F(InstrumentClassNotifierTest, AddTemplateInstruments_MakesTheTemplatesTheLiveClasses)
+TEST_F(InstrumentClassNotifierTest, AddTemplateInstruments_LiveClassesAreCopiesThatEditsNeverReachTheTemplates)
 {
     const auto oldList = notifier->instruments;
+    const Json templatesBefore = [&] {
+        Json out = Json::array();
+        for (const auto &t : notifier->templateInstruments)
+            out.push_back(t->toJson());
+        return out;
+    }();
     notifier->addTemplateInstruments();
     EXPECT_EQ(notified, 1);
     EXPECT_NE(notifier->instruments, oldList);
     EXPECT_TRUE(oldList->empty());
     ASSERT_EQ(notifier->instruments->size(), 15u);
-    for (std::size_t i = 0; i < 15; ++i)
-        EXPECT_EQ((*notifier->instruments)[i], notifier->templateInstruments[i]);
+    for (std::size_t i = 0; i < 15; ++i) {
+        const auto &live = (*notifier->instruments)[i];
+        const auto &templ = notifier->templateInstruments[i];
+        EXPECT_NE(live, templ);
+        EXPECT_NE(live->types, templ->types);
+        EXPECT_NE(live->nameController, templ->nameController);
+        EXPECT_EQ(live->toJson(), templ->toJson());
+    }
 
-    // So an edit of a live class stays in its template for the rest of the run.
+    // Every kind of edit of a live class: rename, recolour, retype, route.
+    auto &drums = *(*notifier->instruments)[1];
+    drums.nameController->text = "Beats";
+    drums.id = "Beats";
+    drums.color = 0xFF00BE3D;
+    drums.types->clear();
     notifier->setInstrumentClassOutput(1, "Drum Bus");
-    (*notifier->instruments)[1]->color = 0xFF00BE3D;
     notifier->resetInstruments();
     notifier->addTemplateInstruments();
-    EXPECT_EQ((*notifier->instruments)[1]->routeOutput, "Drum Bus");
-    EXPECT_EQ((*notifier->instruments)[1]->color, 0xFF00BE3Du);
+
+    Json templatesAfter = Json::array();
+    Json restored = Json::array();
+    for (std::size_t i = 0; i < 15; ++i) {
+        templatesAfter.push_back(notifier->templateInstruments[i]->toJson());
+        restored.push_back((*notifier->instruments)[i]->toJson());
+    }
+    EXPECT_EQ(templatesAfter, templatesBefore);
+    EXPECT_EQ(restored, templatesBefore);
 }
 
 TEST_F(InstrumentClassNotifierTest, AddInstrument_NumbersRepeatedIdsByCount)

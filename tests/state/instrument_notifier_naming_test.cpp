@@ -139,6 +139,31 @@ TEST_F(TrackNamingTest, SortByClassNames_OthersAlreadyListedIsNotAddedAgain)
     EXPECT_EQ(names(), QStringList({"B", "A"}));
 }
 
+TEST_F(TrackNamingTest, SortByClassNames_ClassesMatchingTheSameTracksListEachTrackOnceAndKeepItOnceOnTheNextSort)
+{
+    struct Case
+    {
+        const char *what;
+        QStringList classes;
+        QStringList names;
+    };
+    const std::vector<Case> cases = {
+        {"two classes differing only in case", {"Drums", "drums", "Bass"}, {"KICK", "SNARE", "BASS", "LOOP", "NEW"}},
+        {"a class named others beside the appended one", {"others", "Drums", "Bass"}, {"LOOP", "KICK", "SNARE", "BASS", "NEW"}},
+        {"a class named OTHERS beside the appended one", {"Bass", "OTHERS", "Drums"}, {"BASS", "LOOP", "KICK", "SNARE", "NEW"}},
+    };
+    notifier->renamingStyle = "2";
+    for (const Case &c : cases) {
+        notifier->tracks->clear();
+        given({{"snare", "Drums"}, {"loop", "others"}, {"bass", "bass"}, {"kick", "drums"}, {"new", "pending"}});
+        for (int round = 1; round <= 2; ++round) {
+            QStringList classes = c.classes;
+            notifier->sortInstrumentsByListOfStrings(classes);
+            EXPECT_EQ(names(), c.names) << c.what << ", sort " << round;
+        }
+    }
+}
+
 TEST_F(TrackNamingTest, CheckDuplicates_NumbersByTheCountAtThatMoment)
 {
     const struct

@@ -42,16 +42,12 @@ CompanionTestServer::CompanionTestServer()
         const QString path = request.url().path();
         requests.push_back(
             {methodName(request.method()), path, request.url().query(QUrl::FullyEncoded).toUtf8(), request.body()});
-        if (_handlers.contains(path)) {
-            const Answer reply = _handlers[path](requests.back());
-            responder.write(reply.body, reply.contentType, static_cast<QHttpServerResponder::StatusCode>(reply.status));
+        if (const auto hold = _holds.find(path); hold != _holds.end() && (!*hold || (*hold)(requests.back()))) {
+            QPointer<QTcpSocket> socket(responder.socket());
+            _held.push_back({requests.back(), std::make_unique<QHttpServerResponder>(std::move(responder)), socket});
             return;
         }
-        if (!_answers.contains(path)) {
-            responder.write("no such path", "text/plain", QHttpServerResponder::StatusCode::NotFound);
-            return;
-        }
-        const Answer &reply = _answers[path];
+        const Answer reply = answerFor(path, requests.back());
         responder.write(reply.body, reply.contentType, static_cast<QHttpServerResponder::StatusCode>(reply.status));
     });
     const int port = _server.listen(QHostAddress::LocalHost, 0);
@@ -59,6 +55,33 @@ CompanionTestServer::CompanionTestServer()
         throw std::runtime_error("companion test server cannot listen");
     _port = static_cast<quint16>(port);
     platform().preferences().setInt(QString::fromLatin1(companionServerPortKey), _port);
+}
+
+CompanionTestServer::Answer CompanionTestServer::answerFor(const QString &path, const Seen &seen)
+{
+    if (_handlers.contains(path))
+        return _handlers[path](seen);
+    if (_answers.contains(path))
+        return _answers[path];
+    return {404, "no such path", "text/plain"};
+}
+
+void CompanionTestServer::hold(const QString &path, std::function<bool(const Seen &)> which)
+{
+    _holds[path] = std::move(which);
+}
+
+void CompanionTestServer::release()
+{
+    _holds.clear();
+    std::vector<Held> held = std::move(_held);
+    _held.clear();
+    for (Held &h : held) {
+        if (!h.socket || h.socket->state() != QAbstractSocket::ConnectedState)
+            continue;
+        const Answer reply = answerFor(h.seen.path, h.seen);
+        h.responder->write(reply.body, reply.contentType, static_cast<QHttpServerResponder::StatusCode>(reply.status));
+    }
 }
 
 CompanionTestServer::~CompanionTestServer()

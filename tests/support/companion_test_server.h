@@ -2,10 +2,14 @@
 
 #include <QByteArray>
 #include <QHttpServer>
+#include <QHttpServerResponder>
 #include <QMap>
+#include <QPointer>
+#include <QTcpSocket>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace cadro::test {
@@ -44,13 +48,32 @@ public:
     /** Answers the path by asking `reply` about each request; takes over from answer(). */
     void answerWith(const QString &path, std::function<Answer(const Seen &)> reply) { _handlers[path] = std::move(reply); }
 
+    /** Requests to the path (those `which` picks, else every one) wait unanswered until release(). */
+    void hold(const QString &path, std::function<bool(const Seen &)> which = {});
+    /** Stops holding and answers every held request whose client still waits, as the path's answer says. */
+    void release();
+    /** Requests waiting for release(). */
+    size_t heldCount() const { return _held.size(); }
+
     quint16 port() const { return _port; }
     std::vector<Seen> requests;
 
 private:
+    Answer answerFor(const QString &path, const Seen &seen);
+
     QHttpServer _server;
     QMap<QString, Answer> _answers;
     QMap<QString, std::function<Answer(const Seen &)>> _handlers;
+    QMap<QString, std::function<bool(const Seen &)>> _holds;
+    struct Held
+    {
+        Seen seen;
+        std::unique_ptr<QHttpServerResponder> responder;
+        /** Gone when the client gave up waiting. */
+        QPointer<QTcpSocket> socket;
+    };
+    // After the server: the held answers go before the server does.
+    std::vector<Held> _held;
     quint16 _port = 0;
 };
 

@@ -5,9 +5,16 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
+#include <QDialog>
 #include <QGuiApplication>
+#include <QAbstractSpinBox>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QWidget>
 
+#include <algorithm>
 #include <vector>
 
 #include <X11/Xlib.h>
@@ -62,6 +69,46 @@ Qt::KeyboardModifiers qtModifiers(unsigned int state)
     if (state & Mod4Mask)
         modifiers |= Qt::MetaModifier;
     return modifiers;
+}
+
+bool isTextField(const QWidget *widget)
+{
+    return qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QTextEdit *>(widget)
+           || qobject_cast<const QPlainTextEdit *>(widget) || qobject_cast<const QAbstractSpinBox *>(widget);
+}
+
+// An in-app key is for the window the user works in. Under a modal dialog the key belongs to the
+// dialog, and a text field keeps the keys it edits with (select all, undo...) unless it is part of
+// the key's own widget.
+bool modalDialogOver(const QWidget *owner)
+{
+    if (QWidget *modal = QApplication::activeModalWidget(); modal && !(owner && modal->isAncestorOf(owner)))
+        return true;
+    // Dialogs drawn inside the window are modal without being windows of their own.
+    const QWidget *window = owner ? owner->window() : QApplication::activeWindow();
+    if (!window)
+        return false;
+    const QList<QDialog *> dialogs = window->findChildren<QDialog *>();
+    return std::any_of(dialogs.begin(), dialogs.end(), [owner](const QDialog *dialog) {
+        return dialog->isVisible() && dialog->isModal() && !(owner && dialog->isAncestorOf(owner));
+    });
+}
+
+bool inAppKeyMayAct(const HotKey &hotKey, int key, Qt::KeyboardModifiers modifiers)
+{
+    const auto *owner = qobject_cast<const QWidget *>(hotKey.owner.data());
+    if (owner && !owner->window()->isActiveWindow())
+        return false;
+    if (modalDialogOver(owner))
+        return false;
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus || !isTextField(focus) || (owner && owner->isAncestorOf(focus)))
+        return true;
+    // Asked as Qt asks before any shortcut: a field that accepts the override wants the key.
+    QKeyEvent probe(QEvent::ShortcutOverride, key, modifiers);
+    probe.ignore();
+    QCoreApplication::sendEvent(focus, &probe);
+    return !probe.isAccepted();
 }
 
 // Holds the handler for as long as its task runs: a coroutine lambda reads its captures from
@@ -245,6 +292,8 @@ bool QtHotKeyManager::dispatch(int key, Qt::KeyboardModifiers modifiers, bool pr
         if (grabbed != fromSystemGrab)
             continue;
         if (!grabbed && !frontmost)
+            continue;
+        if (hotKey.scope == HotKeyScope::inapp && !inAppKeyMayAct(hotKey, key, modifiers))
             continue;
         taken = true;
         if (const auto &handler = pressed ? entry.keyDown : entry.keyUp; *handler)

@@ -226,7 +226,7 @@ QCoro::Task<> Login::_addHotkey()
     // The key outlives the screen; a press after the screen is gone does nothing.
     QPointer<Login> self(this);
     co_await platform().hotKeyManager().registerHotKey(
-        {_hotKeyId, Qt::Key_H, Qt::ControlModifier | Qt::MetaModifier | Qt::ShiftModifier, HotKeyScope::inapp},
+        {_hotKeyId, Qt::Key_H, Qt::ControlModifier | Qt::MetaModifier | Qt::ShiftModifier, HotKeyScope::inapp, this},
         [self]() -> QCoro::Task<> {
             if (self && self->_session.isCurrent(self->_attempt) && self->_session.signedIn == true)
                 self->goToHome();

@@ -15,7 +15,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QHelpEvent>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -404,6 +406,18 @@ void TrackRowDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionV
     if (!track)
         return;
     editor->setGeometry(layoutTrackRow(option.rect, *track).name.adjusted(0, 2, 0, -2));
+}
+
+bool TrackRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                 const QModelIndex &index)
+{
+    const InstrumentRef track = _list.model()->track(index.row());
+    if (event->type() == QEvent::ToolTip && track && isOthers(*track) && !isSilentTrack(*track)
+        && layoutTrackRow(option.rect, *track).warning.contains(event->pos())) {
+        QToolTip::showText(event->globalPos(), QStringLiteral("Check audio file"), view);
+        return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 // ---- view

@@ -64,9 +64,17 @@ WaveForms::WaveForms(AppContainer &container, QWidget *parent)
     _progressText = new QLabel(_bar);
     _progressText->setObjectName(QStringLiteral("progressLine"));
     _progressText->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(whiteAt(0.7).name(QColor::HexArgb)));
+    _unreadableLine = new QLabel(_bar);
+    _unreadableLine->setObjectName(QStringLiteral("unreadableLine"));
+    _unreadableLine->setTextFormat(Qt::PlainText);
+    _unreadableLine->setStyleSheet(QStringLiteral("color: #FF6B6B; font-size: 12px;"));
+    _unreadableLine->hide();
+    auto *lines = new QVBoxLayout;
+    lines->setSpacing(2);
+    lines->addWidget(_progressText);
+    lines->addWidget(_unreadableLine);
     barRow->addWidget(_progressIcon);
-    barRow->addWidget(_progressText);
-    barRow->addStretch(1);
+    barRow->addLayout(lines, 1);
     _buttons = new QHBoxLayout;
     _buttons->setSpacing(8);
     barRow->addLayout(_buttons);
@@ -111,9 +119,12 @@ void WaveForms::close()
         return;
     _ref.read(fileProvider).onFilesAdded = nullptr;
     // A step of the state may be on the stack below this call: it goes once that returns.
-    _state->disconnect(this);
-    _state->deleteLater();
+    WaveFormsState *state = _state;
     _state = nullptr;
+    state->disconnect(this);
+    state->deleteLater();
+    // Last: its flags going down notify, and the screen may close the list again meanwhile.
+    state->listClosed();
     scheduleRefresh();
 }
 
@@ -154,7 +165,7 @@ void WaveForms::syncEditors()
         const InstrumentRef track = _model->track(row);
         const QModelIndex index = _model->index(row);
         const bool open = _view->isPersistentEditorOpen(index);
-        const bool wanted = track->selected && !isSilentTrack(*track);
+        const bool wanted = track->selected;
         if (wanted && !open)
             _view->openPersistentEditor(index);
         else if (!wanted && open)
@@ -191,6 +202,10 @@ void WaveForms::rebuildBar()
         return;
     const BottomBar bar = _state->bottomBar();
     _progressText->setText(bar.progress.text);
+    // Names of files, shown whole as a tool tip when the line is too narrow for them.
+    _unreadableLine->setText(fontMetrics().elidedText(bar.unreadable, Qt::ElideRight, qMax(200, _bar->width() / 2)));
+    _unreadableLine->setToolTip(bar.unreadable);
+    _unreadableLine->setVisible(!bar.unreadable.isEmpty());
     _progressIcon->setText(bar.progress.spinner ? QStringLiteral("\u25CC") : QStringLiteral("\u2714"));
     _progressIcon->setStyleSheet(QStringLiteral("color: %1; font-size: 14px;")
                                      .arg(bar.progress.spinner ? whiteAt(0.7).name(QColor::HexArgb) : QStringLiteral("#4CAF50")));

@@ -65,6 +65,9 @@ public:
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(QWidget *, QAbstractItemModel *, const QModelIndex &) const override {}
     void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    /** The tool tip of the "others" warning. */
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
 
 private:
     WaveForms &_list;
@@ -137,6 +140,7 @@ private:
     QWidget *_bar = nullptr;
     QLabel *_progressIcon = nullptr;
     QLabel *_progressText = nullptr;
+    QLabel *_unreadableLine = nullptr;
     QHBoxLayout *_buttons = nullptr;
     QString _barSignature;
     TrackInfoContext _context;

@@ -150,9 +150,10 @@ QCoro::Task<> WaveFormsState::_addHotkey()
             co_return;
         };
     };
-    _hotKeyCmdZ = HotKey{freshIdentifier(), Qt::Key_Z, Qt::ControlModifier, HotKeyScope::inapp};
-    _hotCMDShiftS = HotKey{freshIdentifier(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier, HotKeyScope::inapp};
-    _hotKeyCmdA = HotKey{freshIdentifier(), Qt::Key_A, Qt::ControlModifier, HotKeyScope::inapp};
+    // The list's own name field lets Cmd+Z through: the list's undo walks a rename back letter by letter.
+    _hotKeyCmdZ = HotKey{freshIdentifier(), Qt::Key_Z, Qt::ControlModifier, HotKeyScope::inapp, parent()};
+    _hotCMDShiftS = HotKey{freshIdentifier(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier, HotKeyScope::inapp, parent()};
+    _hotKeyCmdA = HotKey{freshIdentifier(), Qt::Key_A, Qt::ControlModifier, HotKeyScope::inapp, parent()};
     const HotKey cmdZ = *_hotKeyCmdZ;
     const HotKey cmdShiftS = *_hotCMDShiftS;
     const HotKey cmdA = *_hotKeyCmdA;
@@ -171,7 +172,7 @@ QCoro::Task<> WaveFormsState::_addShift()
     _shiftAdded = true;
     // Not kept: it stays registered for the rest of the run.
     co_await platform().hotKeyManager().registerHotKey(
-        HotKey{freshIdentifier(), Qt::Key_Shift, Qt::NoModifier, HotKeyScope::inapp},
+        HotKey{freshIdentifier(), Qt::Key_Shift, Qt::NoModifier, HotKeyScope::inapp, parent()},
         []() -> QCoro::Task<> {
             qCInfo(lcApp).noquote() << "Shift key down";
             co_return;
@@ -204,6 +205,9 @@ BottomBar WaveFormsState::bottomBar() const
     } else {
         bar.progress = {false, QStringLiteral("All %1 files have been processed").arg(list.size())};
     }
+
+    if (!unreadableFiles.isEmpty())
+        bar.unreadable = QStringLiteral("Could not read: ") + unreadableFiles.join(QStringLiteral(", "));
 
     const bool routing = _ref.read(routeOutputProvider).routing;
     const SessionInfoNotifier &session = _ref.read(sessionInfoProvider);

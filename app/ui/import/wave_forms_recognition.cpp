@@ -13,7 +13,9 @@
 #include "platform/platform.h"
 #include "state/providers.h"
 #include "state/usage_reports.h"
+#include "ui/shell/navigator.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QSet>
 #include <QUrl>
@@ -193,6 +195,10 @@ Json WaveFormsState::_getCustomType(const Json &map) const
 QCoro::Task<> WaveFormsState::recognise(FileRef file, QString repetition)
 {
     QPointer<WaveFormsState> self(this);
+    // A new batch: the unreadable files named are those of this one.
+    if (!_batchOpen)
+        unreadableFiles.clear();
+    _batchOpen = true;
     importFlow().setProcessing(true);
     auto track = std::make_shared<Instrument>(file->name, file->name, pendingTrackColor, Json::object(),
                                               QStringLiteral("pending"), file);
@@ -227,6 +233,8 @@ QCoro::Task<> WaveFormsState::recognise(FileRef file, QString repetition)
             try {
                 // The companion client takes the file name already encoded, the type's name raw.
                 const Json answer = co_await refreshInstrument(encodedUriComponent(file->path), customType->name);
+                if (gone(self))
+                    co_return;
                 const QString proposed = readString(answer, "name");
                 track->info = std::make_shared<Json>(readObject(answer, "info"));
                 name = proposed;
@@ -236,11 +244,11 @@ QCoro::Task<> WaveFormsState::recognise(FileRef file, QString repetition)
             } catch (const std::exception &error) {
                 qCWarning(lcApp).noquote() << "Custom instrument refresh of" << file->path << "failed:" << error.what();
             }
-            if (!self)
+            if (gone(self))
                 co_return;
             if (!found && attempt < customRefreshAttempts) {
                 co_await delay(1s);
-                if (!self)
+                if (gone(self))
                     co_return;
             }
         }
@@ -248,11 +256,23 @@ QCoro::Task<> WaveFormsState::recognise(FileRef file, QString repetition)
 
     if (!found) {
         const std::optional<Recognised> answer = co_await recogniseFile(file, repetition, self.data());
-        if (!self || !answer)
+        if (gone(self) || !answer)
             co_return;
         if (answer->corrupted) {
+            unreadableFiles << file->name;
+            const QString unreadable = QStringLiteral("Could not read: ") + unreadableFiles.join(QStringLiteral(", "));
             instruments().removeInstrument(file->path);
             fileNotifier().removeFile(file);
+            if (gone(self)) {
+                // That was the list's last file and the list closed: the names go where the user still looks.
+                auto *line = new QLabel(unreadable);
+                line->setObjectName(QStringLiteral("unreadableLine"));
+                line->setTextFormat(Qt::PlainText);
+                line->setWordWrap(true);
+                line->setStyleSheet(QStringLiteral("color: white;"));
+                navigatorKey().showSnackBar(line, QColor(0xFFB3261E), 8s);
+                co_return;
+            }
             // When this file was the last one answered, the batch ends here.
             if (importFlow().processing && std::all_of(instruments().tracks->begin(), instruments().tracks->end(),
                                                        [](const InstrumentRef &t) { return t->processed; }))
@@ -333,6 +353,7 @@ QCoro::Task<> WaveFormsState::endOfBatch()
 {
     QPointer<WaveFormsState> self(this);
     InstrumentNotifier &notifier = instruments();
+    _batchOpen = false;
     importFlow().setProcessing(false);
     notifier.setCasingStyle();
     InstrumentTypeList allTypes;
@@ -349,7 +370,7 @@ QCoro::Task<> WaveFormsState::endOfBatch()
 
     redraw();
     co_await _cadro2Mono(audible);
-    if (!self)
+    if (gone(self))
         co_return;
     console(QStringLiteral("*** All instruments have been processed ***"));
 
@@ -360,7 +381,7 @@ QCoro::Task<> WaveFormsState::endOfBatch()
         qCWarning(lcApp).noquote() << "Error:" << error.what();
         co_return;
     }
-    if (!self)
+    if (gone(self))
         co_return;
 
     Json rows = Json::array();

@@ -74,6 +74,23 @@ void WaveFormsState::redraw()
     emit redrawn();
 }
 
+void WaveFormsState::listClosed()
+{
+    if (_closed)
+        return;
+    _closed = true;
+    if (_timer)
+        _timer->stop();
+    if (_batchOpen) {
+        _batchOpen = false;
+        importFlow().setProcessing(false);
+    }
+    if (_monoOpen) {
+        _monoOpen = false;
+        importFlow().setIsStereoToMonoInImport(false);
+    }
+}
+
 void WaveFormsState::loadEndUser()
 {
     classes = instrumentClasses().instruments;
@@ -89,10 +106,10 @@ QCoro::Task<> WaveFormsState::_loadAll()
 {
     QPointer<WaveFormsState> self(this);
     co_await _addHotkey();
-    if (!self)
+    if (gone(self))
         co_return;
     co_await _addShift();
-    if (!self)
+    if (gone(self))
         co_return;
     _classifyInstrumentsNew();
     if (!_timer || !_timer->isActive())
@@ -104,7 +121,12 @@ void WaveFormsState::_continuousAudioInfo()
 {
     if (!_timer) {
         _timer = new QTimer(this);
-        connect(_timer, &QTimer::timeout, this, [this] { detach(pollCycle()); });
+        // One cycle at a time: a slow answer holds the next cycle back instead of piling requests
+        // for the same files onto the companion.
+        connect(_timer, &QTimer::timeout, this, [this] {
+            if (!_polling)
+                detach(pollCycle());
+        });
     }
     _timer->start(scaled(5s));
 }
@@ -130,21 +152,37 @@ static bool hasNoInfo(const Instrument &track)
 QCoro::Task<> WaveFormsState::pollCycle()
 {
     QPointer<WaveFormsState> self(this);
+    _polling = true;
+    try {
+        co_await pollTracks();
+    } catch (...) {
+        if (self)
+            _polling = false;
+        throw;
+    }
+    if (self)
+        _polling = false;
+}
+
+QCoro::Task<> WaveFormsState::pollTracks()
+{
+    QPointer<WaveFormsState> self(this);
     // The list of this moment: a sort swaps in a new one, a change of length ends the cycle.
     const std::shared_ptr<InstrumentList> list = instruments().tracks;
     const size_t length = list->size();
+    const std::chrono::milliseconds limit = audioInfoWaitLimit();
     for (size_t i = 0; i < list->size(); ++i) {
         const InstrumentRef track = (*list)[i];
         if (!hasNoInfo(*track) || !track->file)
             continue;
         Json answer;
         try {
-            answer = co_await getAudioInfoNew(track->file->path);
+            answer = co_await getAudioInfoNew(track->file->path, limit);
         } catch (const std::exception &error) {
-            // The next cycle asks again.
+            // Dropped, also when it took too long: a later cycle asks again.
             qCWarning(lcApp).noquote() << "Audio information of" << track->file->path << "failed:" << error.what();
         }
-        if (!self)
+        if (gone(self))
             co_return;
         if (answer.is_object()) {
             track->info = std::make_shared<Json>(answer);

@@ -10,7 +10,9 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointF>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -51,6 +53,8 @@ struct BottomBar
 {
     enum class Main { none, importOrRouting, next };
     ProgressLine progress;
+    /** The files of the last batch that could not be read, in one line; "" for none. */
+    QString unreadable;
     bool addToQueueShown = true;
     bool addToQueueEnabled = false;
     QString mainText;
@@ -131,6 +135,11 @@ public:
 
     /** Takes the copies of the shared state and tells the view. */
     void redraw();
+    /**
+     * The list closed: the batch it runs ends here (the processing and stereo-to-mono flags go
+     * down) and no step of it writes anything more; the object itself goes later.
+     */
+    void listClosed();
 
     // The list: selection, keys, picking and the bottom bar.
     /** A click on the row at `index` with the keyboard's modifiers of that moment. */
@@ -189,6 +198,8 @@ public:
 
     bool isProcessing = false;
     bool isStereoToMonoRunning = true;
+    /** Names of the files of the last batch the companion could not read; they left the list. */
+    QStringList unreadableFiles;
     double menuX = 0;
     double menuY = 0;
     std::shared_ptr<InstrumentList> tracks = std::make_shared<InstrumentList>();
@@ -213,7 +224,10 @@ private:
     QCoro::Task<> importWithoutRouting();
     QCoro::Task<> recognise(FileRef file, QString repetition);
     QCoro::Task<> endOfBatch();
+    /** One poll cycle; the timer starts none while one runs. */
     QCoro::Task<> pollCycle();
+    /** Asks, one at a time, for the audio information each track still lacks. */
+    QCoro::Task<> pollTracks();
     /** Plays or pauses `track` after the other tracks stopped. */
     void playOrPause(const InstrumentRef &track);
     void followPosition(const InstrumentRef &track);
@@ -226,7 +240,16 @@ private:
     FileNotifier &fileNotifier() const;
     ImportStateFlowNotifier &importFlow() const;
 
+    /** The object is gone or its list closed: a step that waited stops here. */
+    static bool gone(const QPointer<WaveFormsState> &state) { return !state || state->_closed; }
+
     AppContainer &_ref;
+    bool _closed = false;
+    /** This list raised the processing flag and its batch has not ended. */
+    bool _batchOpen = false;
+    /** This list raised the stereo-to-mono flag and the step has not ended. */
+    bool _monoOpen = false;
+    bool _polling = false;
     bool _watching = false;
     bool _shiftAdded = false;
     std::unique_ptr<AudioPlayer> _audioPlayer;

@@ -75,6 +75,7 @@ QCoro::Task<> WaveFormsState::_cadro2Mono(InstrumentList handed)
         redraw();
         co_return;
     }
+    _monoOpen = true;
     importFlow().setIsStereoToMonoInImport(true);
     redraw();
 
@@ -87,7 +88,7 @@ QCoro::Task<> WaveFormsState::_cadro2Mono(InstrumentList handed)
             console(QStringLiteral("Running process with url: \"\"") + path + QStringLiteral("\"\""));
             const ProcessResult result
                 = co_await platform().processRunner().run(commandRequest(AppPaths::stereoToMono(), {path}));
-            if (!self)
+            if (gone(self))
                 co_return;
             console(QStringLiteral("Process result: ") + result.standardOutput.trimmed());
             if (!result.standardError.isEmpty())
@@ -121,10 +122,11 @@ QCoro::Task<> WaveFormsState::_cadro2Mono(InstrumentList handed)
         } catch (const std::exception &error) {
             console(QStringLiteral("Error in process: ") + QString::fromUtf8(error.what()));
         }
-        if (!self)
+        if (gone(self))
             co_return;
     }
 
+    _monoOpen = false;
     importFlow().setIsStereoToMonoInImport(false);
     redraw();
 }

@@ -22,6 +22,8 @@
 #include <QVBoxLayout>
 
 #include <chrono>
+#include <exception>
+#include <optional>
 
 namespace cadro {
 
@@ -169,6 +171,14 @@ void SessionDialogFlow::buildDialog()
     _title = frame.title;
     _tiles = frame.tiles;
     _tileColumn = frame.tileColumn;
+    _failure = new QLabel(dialog);
+    _failure->setObjectName(QStringLiteral("flowFailure"));
+    _failure->setTextFormat(Qt::PlainText);
+    _failure->setWordWrap(true);
+    _failure->setMaximumWidth(frame.tiles->width());
+    _failure->setStyleSheet(QStringLiteral("color: #FF6B6B; font-size: 12px;"));
+    _failure->hide();
+    dialog->layout()->addWidget(_failure);
     connect(frame.close, &QToolButton::clicked, this, &SessionDialogFlow::closeByIcon);
     // Only the close button closes it: no Escape, no click outside.
     dialog->installEventFilter(this);
@@ -193,9 +203,26 @@ QCoro::Task<> SessionDialogFlow::runFlow(std::function<QCoro::Task<>()> flow)
 {
     QPointer<SessionDialogFlow> self(this);
     _flowRunning = true;
-    co_await flow();
-    if (self)
-        _flowRunning = false;
+    _failure->hide();
+    std::optional<QString> failure;
+    try {
+        co_await flow();
+    } catch (const std::exception &error) {
+        failure = what(error);
+    }
+    if (!self)
+        co_return;
+    // However the flow ended, the tiles answer again; a failure stays in the dialog to be read.
+    _flowRunning = false;
+    if (failure) {
+        console(QStringLiteral("Error: ") + *failure);
+        if (_raisedLoading)
+            clearLoadingDirectly();
+        if (!ended()) {
+            _failure->setText(*failure);
+            _failure->show();
+        }
+    }
 }
 
 void SessionDialogFlow::rebuild()

@@ -84,6 +84,8 @@ private:
     QLabel *_title = nullptr;
     QWidget *_tiles = nullptr;
     QVBoxLayout *_tileColumn = nullptr;
+    /** Why the last option's flow failed; hidden while none did. */
+    QLabel *_failure = nullptr;
     // The names read before opening the dialog of both DAWs.
     QString _proToolsName;
     QString _logicName;

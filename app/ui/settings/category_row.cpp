@@ -190,8 +190,18 @@ QWidget *instrumentCategory(AppContainer &ref, int index, std::function<void()> 
     name->setFixedWidth(140);
     name->setStyleSheet(QStringLiteral("QLineEdit { color: white; background: %1; border: none; border-radius: 6px; padding: 4px; }")
                             .arg(whiteAt(0.06).name(QColor::HexArgb)));
-    QObject::connect(name, &QLineEdit::textEdited, name,
-                     [r, index](const QString &text) { ImportSettingsFlow(*r).renameCategory(index, text); });
+    QObject::connect(name, &QLineEdit::textEdited, name, [r, index, name](const QString &text) {
+        const QString refused = ImportSettingsFlow(*r).renameCategory(index, text);
+        if (refused.isEmpty())
+            return;
+        // The category kept its name: the field shows it again once the user has read why.
+        detach([](AppContainer *r, int index, QPointer<QLineEdit> field, QString message) -> QCoro::Task<> {
+            co_await settingsAlert(QStringLiteral("duplicateAlert"), QStringLiteral("Duplicate detected"), message,
+                                   {{QStringLiteral("Close"), true}});
+            if (const InstrumentClassRef c = classAt(*r, index); c && field)
+                field->setText(c->getName());
+        }(r, index, QPointer<QLineEdit>(name), refused));
+    });
     layout->addWidget(name);
     layout->addSpacing(12);
 

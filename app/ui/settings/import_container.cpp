@@ -1,6 +1,7 @@
 #include "ui/settings/import_container.h"
 
 #include "core/async.h"
+#include "core/logging.h"
 #include "state/import_settings_persistence.h"
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
@@ -8,6 +9,7 @@
 #include "ui/controls/cadro_text_button.h"
 #include "ui/controls/handle_drag.h"
 #include "ui/settings/category_row.h"
+#include "ui/settings/custom_instruments.h"
 #include "ui/settings/stereo_mono_dialog.h"
 #include "ui/settings/strip_silence_dialog.h"
 
@@ -23,6 +25,9 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <exception>
+#include <optional>
+
 namespace cadro {
 
 namespace {
@@ -30,13 +35,22 @@ namespace {
 // Where a dragged row is drawn, and the table head behind the column titles.
 const QColor headColor = QColor::fromRgba(0xFF2B2F36);
 
-/** Runs the task and then the dialog's refresh, which checks that the dialog is still there. */
-void thenRefresh(QCoro::Task<> task, std::function<void()> refresh)
+/** A preset step whose failure the user reads in an alert over the dialog, then the refresh. */
+void presetStep(QCoro::Task<> task, QString failureTitle, std::function<void()> refresh)
 {
-    detach([](QCoro::Task<> work, std::function<void()> after) -> QCoro::Task<> {
-        co_await std::move(work);
+    detach([](QCoro::Task<> work, QString title, std::function<void()> after) -> QCoro::Task<> {
+        std::optional<QString> failure;
+        try {
+            co_await std::move(work);
+        } catch (const std::exception &error) {
+            failure = QString::fromUtf8(error.what());
+        }
+        if (failure) {
+            qCWarning(lcApp).noquote() << title + QStringLiteral(":") << *failure;
+            co_await settingsAlert(QStringLiteral("presetFailure"), title, *failure, {{QStringLiteral("Close"), true}});
+        }
         after();
-    }(std::move(task), std::move(refresh)));
+    }(std::move(task), std::move(failureTitle), std::move(refresh)));
 }
 
 QWidget *presetBar(const SettingsActions &actions, AppContainer &container)
@@ -58,10 +72,12 @@ QWidget *presetBar(const SettingsActions &actions, AppContainer &container)
     AppContainer *ref = &container;
     const std::function<void()> refresh = actions.refresh;
     QObject::connect(menu->addAction(QIcon::fromTheme(QStringLiteral("folder-open")), QStringLiteral("Open file")),
-                     &QAction::triggered, menu, [ref, refresh] { thenRefresh(loadSettingsFromFile(*ref), refresh); });
+                     &QAction::triggered, menu, [ref, refresh] { presetStep(loadSettingsFromFile(*ref), QStringLiteral("Preset not opened"), refresh); });
     QObject::connect(menu->addAction(QIcon::fromTheme(QStringLiteral("list-add")), QStringLiteral("Save preset as")),
                      &QAction::triggered, menu,
-                     [ref, refresh] { thenRefresh(saveSettingsToFile(*ref, std::nullopt), refresh); });
+                     [ref, refresh] {
+                         presetStep(saveSettingsToFile(*ref, std::nullopt), QStringLiteral("Preset not saved"), refresh);
+                     });
     QObject::connect(preset, &QToolButton::clicked, menu, [preset, menu] {
         menu->popup(preset->mapToGlobal(QPoint(0, preset->height())));
     });
@@ -71,7 +87,7 @@ QWidget *presetBar(const SettingsActions &actions, AppContainer &container)
     auto *save = new CadroTextButton(
         [ref, refresh] {
             const QString name = ref->read(instrumentNotifierProvider).presetName.value_or(QString());
-            thenRefresh(saveSettingsToFile(*ref, name), refresh);
+            presetStep(saveSettingsToFile(*ref, name), QStringLiteral("Preset not saved"), refresh);
         },
         CadroTextButtonVariant::secondary, Sizes::sm, QStringLiteral("Save preset"));
     save->setObjectName(QStringLiteral("Save preset"));

@@ -91,10 +91,10 @@ QCoro::Task<> MyApp::_addHotkey()
     // The keys may outlive the root; a press after it is gone does nothing.
     QPointer<MyApp> self(this);
     // Cmd is Qt's ControlModifier, the system's Ctrl its MetaModifier.
-    co_await hotKeys.registerHotKey({quitHotKeyId, Qt::Key_Q, Qt::ControlModifier, HotKeyScope::inapp},
+    co_await hotKeys.registerHotKey({quitHotKeyId, Qt::Key_Q, Qt::ControlModifier, HotKeyScope::inapp, this},
                                     [self] { return _onQuitKey(self); });
     co_await hotKeys.registerHotKey(
-        {killSwitchHotKeyId, Qt::Key_F, Qt::ControlModifier | Qt::MetaModifier, HotKeyScope::inapp},
+        {killSwitchHotKeyId, Qt::Key_F, Qt::ControlModifier | Qt::MetaModifier, HotKeyScope::inapp, this},
         [self] { return _onKillSwitchKey(self); });
 }
 

@@ -18,10 +18,17 @@ namespace {
 
 constexpr int veilWidth = 80;
 
+// The clicked button or card may be among the widgets going, still inside its own click:
+// each goes once that click has returned.
 void emptyLayout(QVBoxLayout *layout)
 {
     while (QLayoutItem *item = layout->takeAt(0)) {
-        delete item->widget();
+        if (QWidget *widget = item->widget()) {
+            // Out of the screen at once, so nothing finds it any more.
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
         delete item;
     }
 }

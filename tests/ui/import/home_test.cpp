@@ -27,6 +27,7 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
@@ -366,6 +367,110 @@ TEST_F(HomeTest, Drop_ListsTheRecognisedTracksOneLineEach)
     home->setPalette(dark);
     home->setAutoFillBackground(true);
     home->grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/home_track_lines.png"));
+}
+
+TEST_F(HomeTest, ClearWhileTheCompanionHoldsTheAnswers_EndsTheBatchAndTheLateAnswersWriteNothing)
+{
+    CompanionTestServer companion;
+    companion.answer(QStringLiteral("/instrument"), {200, R"({"info": {"channels": 2}, "instrument": [null], "name": "x"})"});
+    companion.answer(QStringLiteral("/info"), {200, R"({"channels": 2})"});
+    companion.hold(QStringLiteral("/instrument"));
+    givenSettingsConfirmed();
+    const QString kick = folder.file("Kick.wav");
+    const QString snare = folder.file("Snare.wav");
+    const QString hats = folder.file("Hats.wav");
+    for (const QString &path : {kick, snare, hats})
+        touch(path);
+    Home &screen = givenHome();
+    screen.show();
+    ImportStateFlowNotifier &flow = container.read(importStateFlowProvider);
+
+    drop({kick, snare});
+    ASSERT_TRUE(homeWaitFor([&] { return companion.heldCount() == 2; })) << log.dump();
+    ASSERT_TRUE(flow.processing);
+    auto *list = home->findChild<WaveForms *>(QStringLiteral("WaveForms"));
+    ASSERT_TRUE(list);
+    QWidget *clear = list->findChild<QWidget *>(QStringLiteral("Clear"));
+    ASSERT_TRUE(homeWaitFor([&] { return (clear = list->findChild<QWidget *>(QStringLiteral("Clear"))) && clear->isVisible(); }));
+    QTest::mouseClick(clear, Qt::LeftButton);
+
+    ASSERT_TRUE(homeWaitFor([&] { return !flow.processing; })) << "the batch of the cleared list is over";
+    EXPECT_TRUE(container.read(instrumentNotifierProvider).tracks->empty());
+
+    // The held answers come in late; a new drop is recognised meanwhile.
+    companion.release();
+    drop({hats});
+    ASSERT_TRUE(homeWaitFor([&] {
+        return list->state() && !flow.processing && !flow.isStereoToMonoInImport
+               && log.has("*** All instruments have been processed ***");
+    })) << log.dump();
+    QStringList names;
+    for (const auto &track : *container.read(instrumentNotifierProvider).tracks)
+        names << track->oldName;
+    EXPECT_EQ(names, QStringList{"Hats.wav"}) << "nothing of the cleared batch came back";
+    EXPECT_EQ(container.read(fileProvider).files->size(), 1u);
+    const BottomBar bar = list->state()->bottomBar();
+    EXPECT_EQ(bar.progress.text, "All 1 files have been processed");
+    EXPECT_TRUE(bar.mainEnabled) << "the import button is usable";
+}
+
+TEST_F(HomeTest, UnreadableFiles_AreNamedInOneLineAlsoWhenNoFileIsLeft)
+{
+    CompanionTestServer companion;
+    companion.answerWith(QStringLiteral("/instrument"), [](const CompanionTestServer::Seen &seen) {
+        if (seen.query(QStringLiteral("filename")).endsWith(QStringLiteral("Kick.wav")))
+            return CompanionTestServer::Answer{200, R"({"info": {"channels": 2}, "instrument": [null], "name": "x"})"};
+        return CompanionTestServer::Answer{200, R"({"corrupted": true})"};
+    });
+    companion.answer(QStringLiteral("/info"), {200, R"({"channels": 2})"});
+    givenSettingsConfirmed();
+    // A zero-byte file, a text file and a cut header, as the companion cannot read them.
+    const QStringList broken = {folder.file("Empty.wav"), folder.file("Notes.wav"), folder.file("Cut.wav")};
+    const QString kick = folder.file("Kick.wav");
+    for (const QString &path : broken + QStringList{kick})
+        touch(path);
+    Home &screen = givenHome();
+    screen.show();
+
+    drop(broken + QStringList{kick});
+    auto *list = home->findChild<WaveForms *>(QStringLiteral("WaveForms"));
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(homeWaitFor([&] { return log.has("*** All instruments have been processed ***"); })) << log.dump();
+    QLabel *line = nullptr;
+    ASSERT_TRUE(homeWaitFor([&] {
+        line = list->findChild<QLabel *>(QStringLiteral("unreadableLine"));
+        return line && line->isVisible();
+    }));
+    // In the order the answers came.
+    const auto namedIn = [](QString text) {
+        if (!text.startsWith(QStringLiteral("Could not read: ")))
+            return QStringList{text};
+        QStringList names = text.mid(16).split(QStringLiteral(", "));
+        names.sort();
+        return names;
+    };
+    const QStringList expected = {"Cut.wav", "Empty.wav", "Notes.wav"};
+    EXPECT_EQ(namedIn(line->toolTip()), expected);
+    EXPECT_EQ(line->textFormat(), Qt::PlainText);
+    EXPECT_EQ(container.read(instrumentNotifierProvider).tracks->size(), 1u);
+    // Not a check: the line for a person to look at (build folder, home_unreadable_line.png).
+    homeWaitFor([&] {
+        auto *clear = list->findChild<QWidget *>(QStringLiteral("Clear"));
+        return clear && clear->isVisible();
+    });
+    home->grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/home_unreadable_line.png"));
+
+    // Only unreadable files: the list closes with the last of them, the names stay in sight.
+    container.read(instrumentNotifierProvider).tracks = std::make_shared<InstrumentList>();
+    container.read(fileProvider).resetFiles();
+    ASSERT_TRUE(homeWaitFor([&] { return !list->state(); }));
+    drop(broken);
+    ASSERT_TRUE(homeWaitFor([&] {
+        QWidget *bar = navigatorKey().snackBar();
+        auto *text = bar ? bar->findChild<QLabel *>(QStringLiteral("unreadableLine")) : nullptr;
+        return text && namedIn(text->text()) == expected;
+    })) << log.dump();
+    EXPECT_FALSE(container.read(importStateFlowProvider).processing);
 }
 
 TEST_F(HomeTest, Drop_UnreadableFolderIsLoggedAndTheRestGoesOn)

@@ -29,6 +29,7 @@
 #include <QAbstractButton>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -377,6 +378,37 @@ TEST_F(MultiImportTest, EmptyQueue_StopAndResumeToggleTheVeilAndNeverFinish)
     EXPECT_EQ(picture(screen), "bar=Resume import veil=0 spinner=0");
     press(screen, "Resume import");
     EXPECT_EQ(picture(screen), "bar=Stop import veil=1 spinner=1");
+}
+
+TEST_F(MultiImportTest, StopResumeAndACardByRealClicks_TheClickedWidgetGoesOnlyOnceItsClickHasEnded)
+{
+    // The walk waits in the switch to the second session, so nothing else rebuilds the screen.
+    holdSwitch = true;
+    queued("Song B", pathB, Daw::ProTools, {"Snare"});
+    MultiImport *screen = open();
+    stack.show();
+    ASSERT_TRUE(waitLong([&] { return switches.size() == 1; }));
+
+    struct Click
+    {
+        const char *on;
+        std::function<bool()> done;
+    };
+    const std::vector<Click> clicks = {
+        {"Stop import", [&] { return screen->findChild<QWidget *>("Resume import") != nullptr; }},
+        {"Resume import", [&] { return screen->findChild<QWidget *>("Stop import") != nullptr; }},
+        {"sessionCard0", [&] { return screen->state().expandedSessions.count(0) == 1; }},
+        {"sessionCard0", [&] { return screen->state().expandedSessions.count(0) == 0; }},
+    };
+    for (const Click &click : clicks) {
+        QPointer<QWidget> clicked = screen->findChild<QWidget *>(QString::fromLatin1(click.on));
+        ASSERT_TRUE(clicked && clicked->isVisible()) << click.on;
+        QTest::mouseClick(clicked, Qt::LeftButton, Qt::NoModifier, clicked->rect().center());
+        EXPECT_TRUE(click.done()) << click.on;
+        EXPECT_FALSE(clicked.isNull()) << click.on << ": deleted inside its own click";
+        EXPECT_TRUE(waitLong([&] { return clicked.isNull(); })) << click.on << ": goes after its click";
+    }
+    holdSwitch = false;
 }
 
 TEST_F(MultiImportTest, RoutingPageImport_ReachesTheRegisteredBatchScreenByName)

@@ -20,7 +20,9 @@
 #include <QMenu>
 #include <QPainter>
 #include <QStackedWidget>
+#include <QHelpEvent>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -327,6 +329,53 @@ TEST_F(TrackMenuViewTest, SecondaryClick_OpensTheMenuAtThePointerAndDeleteTakesT
         names << t->name;
     EXPECT_EQ(names, (QStringList{"Kick", "Hats"}));
     EXPECT_EQ(container.read(fileProvider).files->size(), 2u);
+}
+
+TEST_F(TrackMenuViewTest, RenameFromTheMenuOfASilentTrack_ShowsTheNameField)
+{
+    const InstrumentRef silent = (*container.read(instrumentNotifierProvider).tracks)[1];
+    silent->info = std::make_shared<Json>(Json{{"is_silence", "True"}});
+    silent->type = QStringLiteral("others");
+    silent->processed = true;
+    list->state()->redraw();
+    list->refresh();
+    ASSERT_EQ(list->findChild<QLineEdit *>(QStringLiteral("trackNameField")), nullptr);
+
+    QPoint at;
+    QMenu *menu = openMenuOn(1, &at);
+    ASSERT_NE(menu, nullptr);
+    QAction *rename = nullptr;
+    for (QAction *action : menu->actions()) {
+        if (action->text() == QLatin1String("Rename"))
+            rename = action;
+    }
+    ASSERT_NE(rename, nullptr);
+    rename->trigger();
+    menu->close();
+    QLineEdit *field = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        field = list->findChild<QLineEdit *>(QStringLiteral("trackNameField"));
+        return field && field->isVisible();
+    }, 10000));
+    EXPECT_EQ(field->text(), silent->nameController->text);
+}
+
+TEST_F(TrackMenuViewTest, OthersWarning_HasTheToolTipCheckAudioFile)
+{
+    const InstrumentRef others = (*container.read(instrumentNotifierProvider).tracks)[2];
+    others->type = QStringLiteral("others");
+    others->processed = true;
+    list->state()->redraw();
+    list->refresh();
+    const QRect row = rowRect(2);
+    const QRect warning = layoutTrackRow(row, *others).warning;
+    ASSERT_FALSE(warning.isEmpty());
+
+    QHelpEvent help(QEvent::ToolTip, warning.center(), viewport()->mapToGlobal(warning.center()));
+    QCoreApplication::sendEvent(viewport(), &help);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), "Check audio file");
+    QToolTip::hideText();
 }
 
 TEST_F(TrackMenuViewTest, BatchRename_OpensTheDialogOverTheListAndRedrawsAfterIt)

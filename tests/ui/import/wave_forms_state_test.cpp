@@ -2,7 +2,9 @@
 
 #include "core/app_container.h"
 #include "core/async.h"
+#include "daw/local_server_repository.h"
 #include "platform/platform.h"
+#include "platform/preferences.h"
 #include "state/providers.h"
 #include "support/companion_test_server.h"
 #include "support/fake_platform.h"
@@ -396,6 +398,46 @@ TEST_F(RecognitionTest, GetCustomType_FallsBackToTheInstrumentType)
     EXPECT_EQ(byType, (Json{{"name", "backing vox"}, {"type", "vocals"}}));
     const Json nothing = state->_getCustomType(Json{{"instrument", Json::array({nullptr})}});
     EXPECT_EQ(nothing, (Json{{"name", ""}, {"type", "others"}}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RecognitionTest, Poll_OneCycleAtATimeASlowInfoIsDroppedAtItsLimitAndAskedAgainLater)
+{
+    platform().preferences().setDouble(QString::fromLatin1(audioInfoWaitLimitKey), 0.5);
+    for (const char *name : {"Slow.wav", "Quick.wav"}) {
+        auto track = std::make_shared<Instrument>(name, name, othersTrackColor, Json::object(), QStringLiteral("others"),
+                                                  makeFile(QStringLiteral("/stems/") + name));
+        track->processed = true;
+        instruments().tracks->push_back(track);
+    }
+    server.answer(QStringLiteral("/info"), {200, R"({"channels": 1})"});
+    const auto asksFor = [this](const char *name) {
+        int n = 0;
+        for (const auto &seen : requestsTo(QStringLiteral("/info")))
+            n += seen.query(QStringLiteral("filename")).endsWith(QLatin1String(name));
+        return n;
+    };
+    server.hold(QStringLiteral("/info"), [](const CompanionTestServer::Seen &seen) {
+        return seen.query(QStringLiteral("filename")).endsWith(QStringLiteral("Slow.wav"));
+    });
+
+    // Ticks every few milliseconds: a hundred of them pass while the first answer is held.
+    state->_continuousAudioInfo();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.has("Audio information of /stems/Slow.wav failed: Receive timeout"); }, 10000))
+        << log.dump();
+    EXPECT_EQ(asksFor("Slow.wav"), 1) << "not asked again while on its way";
+    EXPECT_EQ(asksFor("Quick.wav"), 0) << "one request at a time";
+
+    // The cycle goes on after the drop; a later one asks for the slow file again.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return track("Quick.wav")->info && !track("Quick.wav")->info->empty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asksFor("Slow.wav") == 2; }, 10000));
+    server.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return track("Slow.wav")->info && !track("Slow.wav")->info->empty(); }, 10000));
+    EXPECT_EQ(asksFor("Quick.wav"), 1);
+    EXPECT_LE(asksFor("Slow.wav"), 3);
 }
 
 } // namespace

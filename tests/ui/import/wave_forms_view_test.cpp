@@ -3,16 +3,20 @@
 #include "ui/import/wave_forms.h"
 
 #include "core/app_container.h"
+#include "core/async.h"
 #include "platform/gui/qt_hot_key_manager.h"
 #include "platform/platform.h"
 #include "state/providers.h"
 #include "support/log_capture.h"
 #include "support/qt_printers.h"
 #include "support/test_support.h"
+#include "ui/shell/navigator.h"
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QDialog>
 #include <QLineEdit>
+#include <QStackedWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -152,6 +156,104 @@ TEST_F(TrackListViewTest, Rename_ADoubleClickThroughTheWindowMarksNothingSoTheNa
     // A single click on the name area is still a click on the row, once no second click came.
     QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, viewport()->mapTo(&window, layoutOf(2).name.center()));
     EXPECT_TRUE(viewWaitFor([&] { return marks() == QLatin1String("..x"); })) << marks().toStdString();
+}
+
+// The list as a screen of the navigator, where the dialogs it opens are drawn inside the window.
+class TrackListDialogKeysTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        platform().setHotKeyManager(std::make_shared<QtHotKeyManager>());
+        for (const char *name : {"Kick", "Snare", "Hats"}) {
+            auto track = std::make_shared<Instrument>(QString::fromLatin1(name) + ".wav", QString::fromLatin1(name), 0xFF3366AA,
+                                                      Json::object(), QStringLiteral("drums"),
+                                                      makeFile(QStringLiteral("/stems/") + name + ".wav"));
+            track->processed = true;
+            container.read(instrumentNotifierProvider).tracks->push_back(track);
+        }
+        window.resize(1100, 800);
+        stack = new QStackedWidget(&window);
+        stack->resize(window.size());
+        navigatorKey().attach(stack);
+        auto *screen = new QWidget;
+        navigatorKey().push(screen, QStringLiteral("/"));
+        list = new WaveForms(container, screen);
+        list->setGeometry(0, 0, 1100, 800);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        ASSERT_TRUE(viewWaitFor([&] { return window.isActiveWindow(); }));
+        list->open();
+        ASSERT_TRUE(viewWaitFor([&] { return list->state() && list->state()->_hotKeyCmdZ.has_value(); }));
+    }
+    void TearDown() override
+    {
+        navigatorKey().reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    InstrumentRef track(int row) { return (*container.read(instrumentNotifierProvider).tracks)[size_t(row)]; }
+    QString marks()
+    {
+        QString out;
+        for (int row = 0; row < 3; ++row)
+            out += track(row)->isSelected ? QLatin1Char('x') : QLatin1Char('.');
+        return out;
+    }
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
+    {
+        QTest::keyClick(window.windowHandle(), key, modifiers);
+    }
+
+    LogCapture log;
+    AppContainer container;
+    QWidget window;
+    QStackedWidget *stack = nullptr;
+    WaveForms *list = nullptr;
+};
+
+TEST_F(TrackListDialogKeysTest, BatchRenameFindField_KeepsCmdAAndCmdZAndTheListsKeysWaitBehindTheDialog)
+{
+    track(0)->isSelected = true;
+    list->state()->renameChanged(track(1), QStringLiteral("Snare 2"));
+    const size_t history = container.read(instrumentNotifierProvider).history.size();
+
+    bool closed = false;
+    detach(list->state()->batchRenameTracks(), list, [&] { closed = true; });
+    QDialog *dialog = nullptr;
+    ASSERT_TRUE(viewWaitFor([&] {
+        const QList<QDialog *> open = navigatorKey().openDialogs();
+        dialog = open.isEmpty() ? nullptr : open.first();
+        return dialog != nullptr;
+    }));
+    auto *find = dialog->findChild<QLineEdit *>(QStringLiteral("findField"));
+    ASSERT_NE(find, nullptr);
+    find->setFocus();
+    ASSERT_TRUE(viewWaitFor([&] { return find->hasFocus(); }));
+    QTest::keyClicks(find, QStringLiteral("Kic"));
+
+    press(Qt::Key_A);
+    EXPECT_EQ(find->selectedText(), "Kic") << "the field selects its own text";
+    EXPECT_EQ(marks(), "x..") << "no mark changes";
+
+    find->end(false);
+    press(Qt::Key_Z);
+    EXPECT_EQ(find->text(), "") << "the field's own undo takes its typing back";
+    EXPECT_EQ(track(1)->name, "Snare 2") << "the list's rename stays";
+    EXPECT_EQ(container.read(instrumentNotifierProvider).history.size(), history);
+
+    press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(navigatorKey().openDialogs().size(), 1) << "no settings dialog over the rename";
+
+    // Once the dialog is gone the list has its keys again.
+    dialog->reject();
+    ASSERT_TRUE(viewWaitFor([&] { return closed; }));
+    ASSERT_TRUE(viewWaitFor([&] { return navigatorKey().openDialogs().isEmpty(); }));
+    list->view()->setFocus();
+    press(Qt::Key_A);
+    EXPECT_TRUE(viewWaitFor([&] { return marks() == QLatin1String("xxx"); })) << marks().toStdString();
 }
 
 } // namespace

@@ -282,6 +282,37 @@ TEST_F(SessionDialogsTest, CreateProToolsSession_ClosesAnOpenSessionOrStartsProT
     }
 }
 
+TEST_F(SessionDialogsTest, AFlowThatThrows_ShowsWhyInTheDialogAndTheTilesWorkAgain)
+{
+    // osascript cannot start the first time only.
+    processes->onProgram(QStringLiteral("osascript"), FakeProcessRunner::throwing(QStringLiteral("Cannot run osascript: gone")))
+        .once();
+    proToolsReads = {proToolsReply(QStringLiteral("Old Song")), proToolsReply(QStringLiteral("New Song"))};
+    QDialog *dialog = givenDialog(SessionDialogKind::proTools);
+    ASSERT_TRUE(dialog);
+    session().sessionName = QStringLiteral("Old Song");
+    auto *failure = dialog->findChild<QLabel *>(QStringLiteral("flowFailure"));
+    ASSERT_TRUE(failure);
+    EXPECT_FALSE(failure->isVisibleTo(dialog));
+
+    tap(dialog, QStringLiteral("Create new Pro Tools session"));
+    ASSERT_TRUE(sessionWaitFor([&] { return failure->isVisibleTo(dialog); })) << log.dump();
+    EXPECT_EQ(failure->text(), QStringLiteral("Cannot run osascript: gone"));
+    EXPECT_EQ(failure->textFormat(), Qt::PlainText);
+    EXPECT_FALSE(finished);
+
+    // The same option again runs: the script goes out, the new session is read and the dialog closes.
+    ASSERT_TRUE(sessionWaitFor([&] { return tileTexts(dialog).contains(QStringLiteral("Create new Pro Tools session")); }))
+        << tileTexts(dialog).join(" | ").toStdString();
+    // Not a check: the dialog for a person to look at (build folder, session_dialog_failure.png).
+    dialog->grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/session_dialog_failure.png"));
+    tap(dialog, QStringLiteral("Create new Pro Tools session"));
+    ASSERT_TRUE(sessionWaitFor([&] { return finished; })) << log.dump();
+    EXPECT_GE(processes->scripts().filter(QStringLiteral("Close Session")).size(), 1);
+    EXPECT_EQ(session().sessionName, QStringLiteral("New Song"));
+    EXPECT_EQ(closes, 1);
+}
+
 TEST_F(SessionDialogsTest, OpenExistingProTools_CompanionAnsweringOnTheThirdTry_SetsTheSessionAndClosesOnce)
 {
     CompanionTestServer companion;

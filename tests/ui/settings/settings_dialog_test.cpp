@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "daw/local_server_repository.h"
 #include "daw/manager_repository.h"
+#include "platform/gui/qt_hot_key_manager.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "state/providers.h"
@@ -13,12 +14,14 @@
 #include "ui/controls/cadro_text_button.h"
 #include "ui/import/home.h"
 #include "ui/import/home_state.h"
+#include "ui/import/wave_forms.h"
 #include "ui/settings/category_row.h"
 #include "ui/settings/import_container.h"
 #include "ui/shell/navigator.h"
 
 #include <QComboBox>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -225,6 +228,119 @@ TEST_F(SettingsDialogTest, Presets_RoundTripThroughTheDialog)
     clickButton(content(dialog), QStringLiteral("Save preset"));
     ASSERT_TRUE(settingsWaitFor([&] { return dialogs->opened.size() == 3; }));
     EXPECT_EQ(dialogs->opened[2].fileName, "Mix B") << "Save preset proposes the current name";
+}
+
+TEST_F(SettingsDialogTest, Presets_AFailedSaveOrOpenKeepsTheNameAndTellsWhyInTheDialog)
+{
+    classes->addTemplateInstruments();
+    notifier->presetName = QStringLiteral("Mix A");
+    SettingsDialog *dialog = open();
+    // Under a plain file no folder can be made, not even by root.
+    QFile blocker(folder.file(QStringLiteral("not a folder")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString unwritable = folder.file(QStringLiteral("not a folder/Mix B.cadro"));
+
+    struct Case
+    {
+        const char *what;
+        std::function<void()> act;
+        const char *title;
+    };
+    const std::vector<Case> cases = {
+        {"Save preset", [&] {
+             dialogs->savedFiles = {unwritable};
+             clickButton(content(dialog), QStringLiteral("Save preset"));
+         }, "Preset not saved"},
+        {"Save preset as", [&] {
+             dialogs->savedFiles = {unwritable};
+             content(dialog)->findChild<QMenu *>(QStringLiteral("presetMenu"))->actions()[2]->trigger();
+         }, "Preset not saved"},
+        {"Open file", [&] {
+             dialogs->pickedFiles = {{folder.file(QStringLiteral("gone.cadro"))}};
+             content(dialog)->findChild<QMenu *>(QStringLiteral("presetMenu"))->actions()[1]->trigger();
+         }, "Preset not opened"},
+    };
+    for (const Case &c : cases) {
+        c.act();
+        QDialog *alert = nullptr;
+        ASSERT_TRUE(settingsWaitFor([&] { return (alert = openDialogNamed("presetFailure")); })) << c.what;
+        EXPECT_TRUE(alert->findChild<QLabel *>(QStringLiteral("alertText"))->text().startsWith(QStringLiteral("Could not")))
+            << c.what;
+        EXPECT_TRUE(alert->findChildren<QLabel *>().size() >= 2);
+        QStringList texts;
+        for (QLabel *label : alert->findChildren<QLabel *>())
+            texts << label->text();
+        EXPECT_TRUE(texts.contains(QString::fromLatin1(c.title))) << c.what << ": " << texts.join(" | ").toStdString();
+        clickButton(alert, QStringLiteral("Close"));
+        ASSERT_TRUE(settingsWaitFor([&] { return !openDialogNamed("presetFailure"); })) << c.what;
+        EXPECT_EQ(notifier->presetName, QStringLiteral("Mix A")) << c.what;
+        EXPECT_TRUE(content(dialog)->findChild<QToolButton *>(QStringLiteral("presetMenuButton"))->text().startsWith("Mix A"))
+            << c.what;
+    }
+    EXPECT_FALSE(QFile::exists(unwritable));
+    EXPECT_FALSE(closed) << "the settings dialog stays open";
+}
+
+TEST_F(SettingsDialogTest, CategoryName_ANameAnotherCategoryHasIsRefusedWithAnAlertAndTheFieldShowsTheKeptName)
+{
+    classes->addInstrument(std::make_shared<InstrumentClass>("Drums", 0xFF000000, nullptr));
+    classes->addInstrument(std::make_shared<InstrumentClass>("Bass", 0xFF000000, nullptr));
+    SettingsDialog *dialog = open();
+    QLineEdit *bass = content(dialog)->findChildren<QLineEdit *>(QStringLiteral("categoryName")).value(1);
+    ASSERT_NE(bass, nullptr);
+    ASSERT_EQ(bass->text(), "Bass");
+    bass->setFocus();
+    bass->selectAll();
+    QTest::keyClicks(bass, QStringLiteral("drums"));
+
+    QDialog *alert = nullptr;
+    ASSERT_TRUE(settingsWaitFor([&] { return (alert = openDialogNamed("duplicateAlert")); }));
+    EXPECT_EQ(alert->findChild<QLabel *>(QStringLiteral("alertText"))->text(), "\u201Cdrums\u201D is already in use");
+    EXPECT_EQ(classes->instruments->at(1)->getName(), "drum") << "the last name that was free";
+    clickButton(alert, QStringLiteral("Close"));
+    ASSERT_TRUE(settingsWaitFor([&] { return bass->text() == QLatin1String("drum"); })) << bass->text().toStdString();
+    EXPECT_EQ(classes->instruments->at(0)->getName(), "Drums");
+}
+
+TEST_F(SettingsDialogTest, CmdZInAFieldOfTheDialog_UndoesTheFieldNotTheTrackList)
+{
+    platform().setHotKeyManager(std::make_shared<QtHotKeyManager>());
+    classes->addInstrument(std::make_shared<InstrumentClass>("Drums", 0xFF000000, nullptr));
+    // The track list of the window below, with a rename it could undo.
+    auto track = std::make_shared<Instrument>("Kick.wav", "Kick", 0xFF3366AA, Json::object(), QStringLiteral("drums"),
+                                              makeFile(QStringLiteral("/stems/Kick.wav")));
+    notifier->tracks->push_back(track);
+    auto *list = new WaveForms(container, navigatorKey().current());
+    list->setGeometry(0, 0, 900, 600);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    ASSERT_TRUE(settingsWaitFor([&] { return window.isActiveWindow(); }));
+    list->open();
+    ASSERT_TRUE(settingsWaitFor([&] { return list->state() && list->state()->_hotKeyCmdZ.has_value(); }));
+    list->state()->renameChanged(track, QStringLiteral("Kick 1"));
+    ASSERT_EQ(notifier->history.size(), 1u);
+
+    SettingsDialog *dialog = open();
+    QLineEdit *name = content(dialog)->findChild<QLineEdit *>(QStringLiteral("categoryName"));
+    ASSERT_NE(name, nullptr);
+    name->setFocus();
+    ASSERT_TRUE(settingsWaitFor([&] { return name->hasFocus(); }));
+    name->end(false);
+    QTest::keyClicks(name, QStringLiteral("X"));
+    ASSERT_EQ(name->text(), "DrumsX");
+
+    // As the user types it: to the window, whose focus is the field.
+    QTest::keyClick(window.windowHandle(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(name->text(), "Drums") << "the field's own undo";
+    EXPECT_EQ(track->name, "Kick 1") << "the list's rename stays";
+    EXPECT_EQ(notifier->history.size(), 1u);
+
+    // Cmd+Shift+S of the list opens no second settings dialog over this one.
+    QTest::keyClick(window.windowHandle(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(navigatorKey().openDialogs().size(), 1);
+    delete list;
 }
 
 TEST_F(SettingsDialogTest, Options_GearsOpenTheDialogsOfTheRunningDaw)
