@@ -305,7 +305,7 @@ TEST_F(CadroUpdaterTest, StagedState_FollowsTheUpdateFolder)
 }
 
 // A failed download stages nothing and the round is tried again; an archive left in the
-// Part's old fixed folder, or anywhere outside the round's own folder, is never used.
+// shared "/tmp/cadro" folder, or anywhere outside the round's own folder, is never used.
 TEST_F(CadroUpdaterTest, AFailedDownloadStagesNothingAndAStaleArchiveIsNeverUsed)
 {
     struct Case
