@@ -56,13 +56,7 @@ void checkReleaseVersionForPaths(const QString &version)
 // Archives are run once unpacked, so they come over https; plain http only from this machine.
 void checkUpdateAddress(const QString &address)
 {
-    const QUrl url(address);
-    if (url.scheme() == QStringLiteral("https"))
-        return;
-    const QString host = url.host();
-    const bool loopback = host == QStringLiteral("localhost") || host == QStringLiteral("127.0.0.1")
-        || host == QStringLiteral("::1");
-    if (url.scheme() == QStringLiteral("http") && loopback)
+    if (isHttpsOrLoopback(QUrl(address)))
         return;
     throw std::runtime_error("Refusing to download an update from " + address.toStdString());
 }
