@@ -4,7 +4,9 @@
 #include "platform/deep_link_source.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLocalSocket>
+#include <QStandardPaths>
 #include <QWidget>
 
 namespace cadro {
@@ -27,7 +29,11 @@ QString AppDelegate::instanceName()
     const QString given = qEnvironmentVariable("CADRO_INSTANCE");
     if (!given.isEmpty())
         return given;
-    return QStringLiteral("cadro-") + qEnvironmentVariable("USER", QStringLiteral("user"));
+    const QString name = QStringLiteral("cadro-") + qEnvironmentVariable("USER", QStringLiteral("user"));
+    // In the user's own runtime folder (mode 0700): in the shared temporary folder another
+    // user could take the name first and receive our links, sign-in tokens included.
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return runtime.isEmpty() ? name : QDir(runtime).filePath(name);
 }
 
 QStringList AppDelegate::linksIn(const QStringList &arguments)
@@ -60,11 +66,17 @@ bool AppDelegate::handOff(const QStringList &links)
 
 bool AppDelegate::listen()
 {
-    if (_server.listen(instanceName()))
+    const QString name = instanceName();
+    // Only this user may connect: the links carry sign-in and Samply tokens.
+    _server.setSocketOptions(QLocalServer::UserAccessOption);
+    if (_server.listen(name))
         return true;
     // A name left by a crashed instance: nobody answered handOff(), so it is stale.
-    QLocalServer::removeServer(instanceName());
-    return _server.listen(instanceName());
+    QLocalServer::removeServer(name);
+    if (_server.listen(name))
+        return true;
+    qCWarning(lcPlatform).noquote() << "Cannot listen for later starts on" << name + QLatin1Char(':') << _server.errorString();
+    return false;
 }
 
 bool AppDelegate::applicationShouldHandleReopen()

@@ -19,7 +19,7 @@ class AppDelegate : public QObject
 public:
     explicit AppDelegate(DeepLinkSource &links);
 
-    /** The socket name: CADRO_INSTANCE when set, else one per user. */
+    /** The socket name: CADRO_INSTANCE when set, else one per user in the user's runtime folder. */
     static QString instanceName();
     /** Links among the program's arguments: "cadro://..." and "https://...". */
     static QStringList linksIn(const QStringList &arguments);
@@ -29,7 +29,10 @@ public:
      */
     static bool handOff(const QStringList &links);
 
-    /** Listens for later starts; false when the name cannot be taken. */
+    /**
+     * Listens for later starts, for this user only; a socket a crashed run left behind is
+     * replaced. False, and logged, when the name cannot be taken.
+     */
     bool listen();
 
     static bool applicationSupportsSecureRestorableState() { return true; }

@@ -9,6 +9,7 @@
 #include "platform/http_client.h"
 #include "platform/platform.h"
 #include "platform/process_runner.h"
+#include "platform/settings.h"
 #include "platform/standard_folders.h"
 
 #include <QDir>
@@ -56,13 +57,7 @@ void checkReleaseVersionForPaths(const QString &version)
 // Archives are run once unpacked, so they come over https; plain http only from this machine.
 void checkUpdateAddress(const QString &address)
 {
-    const QUrl url(address);
-    if (url.scheme() == QStringLiteral("https"))
-        return;
-    const QString host = url.host();
-    const bool loopback = host == QStringLiteral("localhost") || host == QStringLiteral("127.0.0.1")
-        || host == QStringLiteral("::1");
-    if (url.scheme() == QStringLiteral("http") && loopback)
+    if (isHttpsOrLoopback(QUrl(address)))
         return;
     throw std::runtime_error("Refusing to download an update from " + address.toStdString());
 }
@@ -247,7 +242,7 @@ QCoro::Task<> CadroUpdater::stage(QString version, QString changelog, QString ba
     }
     if (warmUpFailure) {
         QFile::remove(stagedManager);
-        throw std::runtime_error(*warmUpFailure);
+        throw std::runtime_error(*warmUpFailure + "; the update was discarded");
     }
     sayUpdate(QStringLiteral("warm up complete"));
     copyReplacingArchive(downloads.filePath(QStringLiteral("application.zip")), update + QStringLiteral("/application.zip"));
@@ -319,7 +314,15 @@ QCoro::Task<> CadroUpdater::warmUpLocalServer(QString version)
 {
     co_await getCurrentVersion();
     ProcessRunner &runner = platform().processRunner();
-    co_await runner.run(commandRequest(AppPaths::localServer(version), {QStringLiteral("--warmup")}));
+    const qint64 limit = updateWarmUpLimit(platform().preferences());
+    ProcessRequest warmUp = commandRequest(AppPaths::localServer(version), {QStringLiteral("--warmup")});
+    warmUp.timeLimit = std::chrono::seconds(limit);
+    const ProcessResult warmed = co_await runner.run(std::move(warmUp));
+    if (warmed.timedOut)
+        throw std::runtime_error("The new local server's warm-up did not end within " + std::to_string(limit) + " s");
+    if (warmed.exitCode != 0)
+        throw std::runtime_error("The new local server's warm-up failed with exit code " + std::to_string(warmed.exitCode)
+                                 + ": " + warmed.standardError.trimmed().toStdString());
     const ProcessResult ditto = co_await runner.run(commandRequest(
         QStringLiteral("ditto"),
         {QStringLiteral("-xk"), updateFolder() + QStringLiteral("/manager.zip"), AppPaths::companionFolder(version) + QStringLiteral("/")}));

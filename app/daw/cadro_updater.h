@@ -21,7 +21,7 @@ enum class DownloadOutcome { complete, canceled, paused, failed };
  * unpacks the new server and manager into the new version's companion folder, warms the
  * server up, stages the app and manager archives in "<home>/.cadro/update" for the manager
  * and offers a restart. Each round downloads into a private folder of its own, removed after
- * it; a round whose downloads or unpacking fail stages nothing.
+ * it; a round whose downloads, unpacking or warm-up fail stages nothing.
  */
 class CadroUpdater
 {
@@ -49,7 +49,10 @@ public:
      * `applicationBase`, into `folder`; throws once one does not complete.
      */
     QCoro::Task<> downloadUpdate(QString applicationBase, QString serverAddress, QString folder);
-    /** Runs the new server once with "--warmup", then unpacks the staged manager beside it. */
+    /**
+     * Runs the new server once with "--warmup", then unpacks the staged manager beside it.
+     * Throws when the run exits non-zero or outlasts the warm-up limit (it is killed then).
+     */
     QCoro::Task<> warmUpLocalServer(QString version);
     /** Asks the manager to install what is staged. */
     static QCoro::Task<> triggerUpdateManager();

@@ -156,6 +156,13 @@ QCoro::Task<> runCommandAsSudo()
                        "default answer \"\" with hidden answer)\n"
                        "end tell\n"
                        "return thePassword"));
+    // A cancelled dialog is a no: with cached credentials sudo would not even ask again.
+    if (!dialog.succeeded()) {
+        const QString reason = dialog.log.trimmed();
+        qCWarning(lcRepositories).noquote() << QStringLiteral("Command failed: ")
+                + (reason.isEmpty() ? QStringLiteral("the password dialog was cancelled") : reason);
+        co_return;
+    }
     const QString password = dialog.output.trimmed();
 
     // The password reaches sudo on its standard input only: never argv, a shell text or a log.

@@ -54,7 +54,8 @@ QCoro::Task<> keepManagerAlive(std::function<bool()> keepGoing);
 /**
  * Asks for the user's password and runs the server under `sudo -S`, the password going only
  * to its standard input; completes when that run ends, logging "Command failed: <stderr>"
- * on a non-zero exit.
+ * on a non-zero exit. A cancelled password dialog runs nothing and logs "Command failed: "
+ * with the dialog's error.
  */
 QCoro::Task<> runCommandAsSudo();
 

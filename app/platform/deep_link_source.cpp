@@ -3,6 +3,7 @@
 #include "core/logging.h"
 
 #include <QMetaMethod>
+#include <QRegularExpression>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -56,13 +57,16 @@ QString deepLinkText(const QString &link)
 DeepLinkRequest readDeepLink(const QString &link)
 {
     DeepLinkRequest request;
+    // Words count only in the host and path: a query is free text (a dialog's title, a page's
+    // tracking values) and must not run actions of its own.
     const QString text = deepLinkText(link);
+    const QString place = text.left(text.indexOf(QRegularExpression(QStringLiteral("[?#]"))));
     const QUrl url(link);
-    request.samply = text.contains(QStringLiteral("samply"));
-    request.signin = text.contains(QStringLiteral("signin"));
-    request.route = text.contains(QStringLiteral("route"));
-    request.functions = text.contains(QStringLiteral("functions"));
-    request.dialog = text.contains(QStringLiteral("dialog"));
+    request.samply = place.contains(QStringLiteral("samply"));
+    request.signin = place.contains(QStringLiteral("signin"));
+    request.route = place.contains(QStringLiteral("route"));
+    request.functions = place.contains(QStringLiteral("functions"));
+    request.dialog = place.contains(QStringLiteral("dialog"));
     request.token = linkParameter(url, QStringLiteral("token"));
     request.name = linkParameter(url, QStringLiteral("name"));
     request.title = linkParameter(url, QStringLiteral("title"));

@@ -33,7 +33,10 @@ QString linkForLog(const QString &link);
 /** The link text: what follows the first "://" up to a second one. Throws when there is none. */
 QString deepLinkText(const QString &link);
 
-/** What one link asks for: the words its text holds and the query values they read ("" when absent). */
+/**
+ * What one link asks for: the words its host and path hold (never its query) and the query
+ * values they read ("" when absent).
+ */
 struct DeepLinkRequest
 {
     bool samply = false;

@@ -2,6 +2,7 @@
 
 #include "core/logging.h"
 
+#include <QHostAddress>
 #include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
@@ -292,6 +293,17 @@ QCoro::Task<HttpResponse> HttpClient::exchange(QByteArray method, QUrl url, QStr
     }
     qCDebug(lcHttp).noquote() << method << shown << "->" << status;
     co_return HttpResponse{status, std::move(received), headersOf(reply)};
+}
+
+bool isHttpsOrLoopback(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QStringLiteral("https"))
+        return !url.host().isEmpty();
+    if (scheme != QStringLiteral("http"))
+        return false;
+    const QString host = url.host();
+    return host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0 || QHostAddress(host).isLoopback();
 }
 
 } // namespace cadro

@@ -79,6 +79,9 @@ private:
 /** Which of our own limits cut an exchange short. */
 enum class HttpTimeout { None, Connect, Receive };
 
+/** True for an https address, and for plain http only to this machine (local peers, stand-ins). */
+bool isHttpsOrLoopback(const QUrl &url);
+
 /**
  * What an ended exchange amounts to: nothing when it succeeded, else the error to throw.
  * `status` is 0 when no answer came.

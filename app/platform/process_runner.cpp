@@ -166,7 +166,19 @@ QCoro::Task<ProcessResult> QProcessRunner::run(ProcessRequest request)
         process->closeWriteChannel();
     }
 
+    bool timedOut = false;
+    QTimer limit;
+    if (request.timeLimit && process->state() != QProcess::NotRunning) {
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, process.get(), [&timedOut, child = process.get()] {
+            timedOut = true;
+            child->kill();
+        });
+        limit.start(*request.timeLimit);
+    }
+
     co_await ChildGone(*process);
+    limit.stop();
 
     if (process->error() == QProcess::FailedToStart) {
         const QString reason = process->errorString();
@@ -175,6 +187,9 @@ QCoro::Task<ProcessResult> QProcessRunner::run(ProcessRequest request)
     }
 
     ProcessResult result;
+    result.timedOut = timedOut;
+    if (timedOut)
+        qCDebug(lcProcess) << request.program << "killed after its time limit of" << request.timeLimit->count() << "ms";
     if (process->exitStatus() == QProcess::CrashExit) {
         result.exitCode = -1;
         qCDebug(lcProcess) << request.program << "crashed";

@@ -7,6 +7,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <optional>
 
 namespace cadro {
@@ -21,6 +22,8 @@ struct ProcessRequest
     /** Written to the child's standard input, which is then closed; without it the child reads nothing. */
     std::optional<QByteArray> standardInput;
     QString workingDirectory;
+    /** For run(): the child is killed once it has run this long, and the result says so. */
+    std::optional<std::chrono::milliseconds> timeLimit;
 };
 
 /** A child process of `program` with `arguments` and nothing else set. */
@@ -33,6 +36,8 @@ struct ProcessResult
     /** Both outputs decoded as UTF-8. */
     QString standardOutput;
     QString standardError;
+    /** The child outlived the request's time limit and was killed. */
+    bool timedOut = false;
 };
 
 /** The two files a start sends the child's outputs into; each is created or emptied. */

@@ -33,4 +33,10 @@ qint64 logicBounceWaitLimit(const Preferences &preferences)
     return seconds && *seconds > 0 ? *seconds : defaultLogicBounceWaitLimit;
 }
 
+qint64 updateWarmUpLimit(const Preferences &preferences)
+{
+    const std::optional<qint64> seconds = preferences.getInt(QString::fromLatin1(updateWarmUpLimitKey));
+    return seconds && *seconds > 0 ? *seconds : defaultUpdateWarmUpLimit;
+}
+
 } // namespace cadro

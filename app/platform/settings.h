@@ -53,4 +53,13 @@ inline constexpr qint64 defaultLogicBounceWaitLimit = 3 * 60 * 60;
 /** The setting when it is a positive number of seconds, else the default. */
 qint64 logicBounceWaitLimit(const Preferences &preferences);
 
+/**
+ * How long, in seconds, a downloaded local server may take over its "--warmup" run before the
+ * update is given up: a release whose server hangs must not hold the updater.
+ */
+inline constexpr auto updateWarmUpLimitKey = "settings/updateWarmUpLimit";
+inline constexpr qint64 defaultUpdateWarmUpLimit = 60;
+/** The setting when it is a positive number of seconds, else the default. */
+qint64 updateWarmUpLimit(const Preferences &preferences);
+
 } // namespace cadro

@@ -64,6 +64,13 @@ inline const Provider<AudioFormatList> exportAudioFormatsProvider{"exportAudioFo
 /** The Samply project lists, one per token. */
 inline const Provider<SamplyProjects> samplyProjectsProvider{"samplyProjectsProvider", buildDefault<SamplyProjects>};
 
+/**
+ * Raised by the Samply picker's "Log in", lowered when a token comes back by link: only then is
+ * a linked token taken without asking the user.
+ */
+inline const Provider<StateController<bool>> samplySignInAwaitedProvider{
+    "samplySignInAwaitedProvider", [](AppContainer &) { return std::make_unique<StateController<bool>>(false); }};
+
 /** The audio-format option set chosen in the print settings dialog. */
 inline const Provider<StateController<int>> selectedAudioFormatIndexProvider{
     "selectedAudioFormatIndexProvider", [](AppContainer &) { return std::make_unique<StateController<int>>(0); }};

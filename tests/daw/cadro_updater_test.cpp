@@ -5,6 +5,7 @@
 #include "platform/backend_client.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
+#include "platform/settings.h"
 #include "support/companion_install.h"
 #include "support/log_capture.h"
 #include "support/quiet_platform.h"
@@ -13,6 +14,7 @@
 #include "support/test_support.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHttpServer>
 #include <QHttpServerRequest>
@@ -115,12 +117,14 @@ protected:
         return int(lines.count(QStringLiteral("GET /rest/v1/") + table));
     }
 
-    // The three archives of release `version` on the server; the server notes "--warmup" runs in `warmUps`.
-    void publish(const QString &version)
+    // The three archives of release `version` on the server; the server notes "--warmup" runs in
+    // `warmUps`, then does `then`.
+    void publish(const QString &version, const QString &then = {})
     {
         const QString stage = scratch.file(QStringLiteral("stage-") + version);
         writeUpdaterFile(stage + QStringLiteral("/main/main"),
-                         (QStringLiteral("#!/bin/sh\necho \"$0 $*\" >> '") + warmUps() + QStringLiteral("'\n")).toUtf8(), true);
+                         (QStringLiteral("#!/bin/sh\necho \"$0 $*\" >> '") + warmUps() + QStringLiteral("'\n") + then).toUtf8(),
+                         true);
         writeUpdaterFile(stage + QStringLiteral("/manager/CManager.app/Contents/MacOS/CManager"), "#!/bin/sh\n", true);
         writeUpdaterFile(stage + QStringLiteral("/application/Cadro.app/Contents/Info.plist"), "<plist/>");
         const QString arch = machineName();
@@ -305,7 +309,7 @@ TEST_F(CadroUpdaterTest, StagedState_FollowsTheUpdateFolder)
 }
 
 // A failed download stages nothing and the round is tried again; an archive left in the
-// Part's old fixed folder, or anywhere outside the round's own folder, is never used.
+// shared "/tmp/cadro" folder, or anywhere outside the round's own folder, is never used.
 TEST_F(CadroUpdaterTest, AFailedDownloadStagesNothingAndAStaleArchiveIsNeverUsed)
 {
     struct Case
@@ -367,6 +371,66 @@ TEST_F(CadroUpdaterTest, ABrokenServerArchiveStagesNothing)
     EXPECT_TRUE(stagedFiles().isEmpty());
     EXPECT_FALSE(QFile::exists(warmUps()));
     EXPECT_EQ(prompts, 0);
+}
+
+// A release whose server hangs or fails its warm-up is not offered: the running version stays.
+TEST_F(CadroUpdaterTest, AWarmUpThatHangsOrFailsDiscardsTheUpdate)
+{
+    struct Case
+    {
+        const char *name;
+        QString server; // what the new server does after noting its run
+        QString line;
+    };
+    const Case cases[] = {
+        {"hangs past the limit", QStringLiteral("echo $$ > '%1'\nexec sleep 60\n"),
+         QStringLiteral("Error checking for updates: The new local server's warm-up did not end within 1 s; the update was discarded")},
+        {"exits non-zero", QStringLiteral("echo 'no model file' >&2\nexit 3\n"),
+         QStringLiteral("Error checking for updates: The new local server's warm-up failed with exit code 3: no model file; "
+                        "the update was discarded")},
+    };
+    preferences.store().setInt(QString::fromLatin1(updateWarmUpLimitKey), 1);
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        CompanionInstall install(CompanionInstall::Manager::recording, QStringLiteral("3.17.0"));
+        const QString pidFile = scratch.file(QStringLiteral("server.pid"));
+        QFile::remove(pidFile);
+        QFile::remove(warmUps());
+        publish(QStringLiteral("3.18.0"), test.server.contains(QStringLiteral("%1")) ? test.server.arg(pidFile) : test.server);
+        startBackend(Json{{"product_versions",
+                           Json::array({row(QStringLiteral("3.18.0"), releases.address() + QStringLiteral("/r"), QStringLiteral("2026-07-01"))})}});
+        QDir().mkpath(install.home() + QStringLiteral("/.cadro"));
+        log.clear();
+        int prompts = 0;
+        CadroUpdater updater([&] { ++prompts; });
+        QElapsedTimer clock;
+        clock.start();
+
+        run(updater.checkForUpdates([&] { return !log.hasPrefix(QStringLiteral("Error checking for updates: ")); }));
+
+        EXPECT_LT(clock.elapsed(), 30000);
+        EXPECT_EQ(log.lines().filter(QStringLiteral("Error checking for updates: ")), QStringList{test.line}) << log.dump();
+        EXPECT_FALSE(log.has(QStringLiteral("warm up complete")));
+        EXPECT_TRUE(QFile::exists(warmUps())) << "the warm-up ran";
+        EXPECT_TRUE(stagedFiles().isEmpty());
+        EXPECT_EQ(prompts, 0);
+        EXPECT_EQ(updater.currentVersion, QStringLiteral("3.17.0"));
+        // The hanging server was ended, not left behind.
+        const QByteArray pid = readUpdaterFile(pidFile).trimmed();
+        if (!pid.isEmpty()) {
+            QProcess probe;
+            probe.start(QStringLiteral("kill"), {QStringLiteral("-0"), QString::fromLatin1(pid)});
+            ASSERT_TRUE(probe.waitForFinished(10000));
+            EXPECT_NE(probe.exitCode(), 0) << "server " << pid.toStdString() << " still runs";
+            if (probe.exitCode() == 0)
+                QProcess::execute(QStringLiteral("kill"), {QStringLiteral("-9"), QString::fromLatin1(pid)});
+        }
+        // A later round, with the staged files gone, tries the release again.
+        EXPECT_FALSE(run(updater.hasAlredyDownloadedUpdate()));
+        sim.reset();
+        QFile::remove(scratch.file(QStringLiteral("backend.sqlite")));
+        releases.requests.clear();
+    }
 }
 
 TEST_F(CadroUpdaterTest, AVersionThatCouldLeaveTheCompanionFolderIsRefused)

@@ -214,7 +214,7 @@ TEST_F(CompanionProgramsTest, RunCommandAsSudo_GivesThePasswordOnlyOnStandardInp
     {
         QString name;
         OsascriptStandIn::Answer dialog;
-        QString input;
+        std::optional<QString> input; // what sudo read, none when it never ran
         QString line;
     };
     const Case cases[] = {
@@ -222,8 +222,9 @@ TEST_F(CompanionProgramsTest, RunCommandAsSudo_GivesThePasswordOnlyOnStandardInp
          QStringLiteral("Command executed successfully")},
         {QStringLiteral("wrong password"), {.out = QStringLiteral("wrong horse\n")}, QStringLiteral("wrong horse"),
          QStringLiteral("Command failed: Sorry, try again.\nsudo: 1 incorrect password attempt\n")},
+        // Nothing runs: sudo with cached credentials would start the server as root all the same.
         {QStringLiteral("cancelled"), {.err = QStringLiteral("execution error: User canceled. (-128)\n"), .exitCode = 1},
-         QString(), QStringLiteral("Command failed: Sorry, try again.\nsudo: 1 incorrect password attempt\n")},
+         std::nullopt, QStringLiteral("Command failed: execution error: User canceled. (-128)")},
     };
     for (const Case &c : cases) {
         CompanionInstall install;
@@ -244,11 +245,15 @@ TEST_F(CompanionProgramsTest, RunCommandAsSudo_GivesThePasswordOnlyOnStandardInp
 
         run(runCommandAsSudo());
 
-        EXPECT_EQ(readCompanionFile(seen), QStringLiteral("-S %1/main|%2|1\n").arg(install.companionFolder(), c.input)) << c.name.toStdString();
+        if (c.input) {
+            EXPECT_EQ(readCompanionFile(seen), QStringLiteral("-S %1/main|%2|1\n").arg(install.companionFolder(), *c.input))
+                << c.name.toStdString();
+            EXPECT_FALSE(console.lines().join(QLatin1Char('\n')).contains(*c.input)) << c.name.toStdString();
+        } else {
+            EXPECT_FALSE(QFile::exists(seen)) << c.name.toStdString() << ": sudo ran";
+        }
         EXPECT_TRUE(console.contains(c.line)) << c.name.toStdString() << console.lines().join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(console.contains(QStringLiteral("result1 3.17.0"))) << c.name.toStdString();
-        if (!c.input.isEmpty())
-            EXPECT_FALSE(console.lines().join(QLatin1Char('\n')).contains(c.input)) << c.name.toStdString();
         EXPECT_EQ(readCompanionFile(install.managerStarts()), QStringLiteral("started\n")) << c.name.toStdString();
     }
 }

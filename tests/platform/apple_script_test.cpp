@@ -239,7 +239,7 @@ TEST(FakeProcessRunner, Rules_AnswerNewestFirstInSequenceThenFallBack)
     fake.onProgram(QStringLiteral("broken"), FakeProcessRunner::throwing(QStringLiteral("Cannot run broken: gone")));
 
     const auto script = [&fake](const QString &text) {
-        return test::run(fake.run(ProcessRequest{QStringLiteral("osascript"), {QStringLiteral("-e"), text}, {}, {}, {}}))
+        return test::run(fake.run(ProcessRequest{QStringLiteral("osascript"), {QStringLiteral("-e"), text}, {}, {}, {}, {}}))
             .standardOutput;
     };
     EXPECT_EQ(script(QStringLiteral("poll 1")), QStringLiteral("first poll fails"));
@@ -247,8 +247,8 @@ TEST(FakeProcessRunner, Rules_AnswerNewestFirstInSequenceThenFallBack)
     EXPECT_EQ(script(QStringLiteral("poll 3")), QStringLiteral("ready"));
     EXPECT_EQ(script(QStringLiteral("poll 4")), QStringLiteral("ready"));
     EXPECT_EQ(script(QStringLiteral("other")), QStringLiteral("any script"));
-    EXPECT_EQ(test::run(fake.run(ProcessRequest{QStringLiteral("ls"), {}, {}, {}, {}})).exitCode, 7);
-    EXPECT_EQ(test::failureOf(fake.run(ProcessRequest{QStringLiteral("broken"), {}, {}, {}, {}})),
+    EXPECT_EQ(test::run(fake.run(ProcessRequest{QStringLiteral("ls"), {}, {}, {}, {}, {}})).exitCode, 7);
+    EXPECT_EQ(test::failureOf(fake.run(ProcessRequest{QStringLiteral("broken"), {}, {}, {}, {}, {}})),
               QStringLiteral("Cannot run broken: gone"));
 
     EXPECT_EQ(fake.requests().size(), 7);
@@ -262,6 +262,7 @@ TEST(FakeProcessRunner, ScriptOf_JoinsEveryDashELine)
     const ProcessRequest request{QStringLiteral("osascript"),
                                  {QStringLiteral("-e"), QStringLiteral("tell app \"X\""), QStringLiteral("-e"),
                                   QStringLiteral("end tell")},
+                                 {},
                                  {},
                                  {},
                                  {}};

@@ -463,3 +463,27 @@ TEST(HttpClient, SendDevice_BodyReadFromTheDevice_ArrivesWithItsLength)
     EXPECT_EQ(seen.header("Content-Type"), "audio/wav");
     EXPECT_TRUE(seen.body == bytes);
 }
+
+TEST(HttpsOrLoopback, PlainHttpOnlyToThisMachine)
+{
+    const std::pair<const char *, bool> cases[] = {
+        {"https://cdn.samply.example/art/1.png", true},
+        {"HTTPS://cdn.samply.example/art/1.png", true},
+        {"http://127.0.0.1:8080/art.png", true},
+        {"http://127.9.9.9/art.png", true},
+        {"http://localhost:8080/art.png", true},
+        {"http://[::1]:8080/art.png", true},
+        {"http://cdn.samply.example/art/1.png", false},
+        {"http://127.0.0.1.example.com/art.png", false},
+        {"http://10.0.0.5/art.png", false},
+        {"file:///etc/passwd", false},
+        {"file://localhost/etc/passwd", false},
+        {"data:image/png;base64,iVBORw0KGgo=", false},
+        {"ftp://localhost/art.png", false},
+        {"/artwork/1.png", false},
+        {"https:///art.png", false},
+        {"", false},
+    };
+    for (const auto &[address, allowed] : cases)
+        EXPECT_EQ(isHttpsOrLoopback(QUrl(QString::fromLatin1(address))), allowed) << address;
+}

@@ -3,6 +3,7 @@
 #include "support/test_support.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
 
@@ -22,7 +23,7 @@ ProcessResult runChild(ProcessRequest request)
 
 ProcessResult runChild(const QString &program, const QStringList &arguments)
 {
-    return runChild(ProcessRequest{program, arguments, {}, std::nullopt, {}});
+    return runChild(ProcessRequest{program, arguments, {}, std::nullopt, {}, std::nullopt});
 }
 
 ProcessResult runShell(const QString &command)
@@ -102,7 +103,7 @@ TEST(QProcessRunner, Run_Arguments_KeepTheirBoundariesIncludingEmptyOnes)
 
 TEST(QProcessRunner, Run_StandardInput_IsDeliveredThenClosed)
 {
-    ProcessRequest request{QStringLiteral("cat"), {}, {}, QByteArray("first\nsecond é\n"), {}};
+    ProcessRequest request{QStringLiteral("cat"), {}, {}, QByteArray("first\nsecond é\n"), {}, {}};
     EXPECT_EQ(runChild(request).standardOutput, QStringLiteral("first\nsecond é\n"));
 }
 
@@ -121,6 +122,7 @@ TEST(QProcessRunner, Run_Environment_IsOursPlusTheRequestsVariables)
                            {{QStringLiteral("CADRO_ADDED"), QStringLiteral("a value; $HOME")},
                             {QStringLiteral("LANG"), QStringLiteral("replaced")}},
                            std::nullopt,
+                           {},
                            {}};
     const QString home = qEnvironmentVariable("HOME");
     EXPECT_EQ(runChild(request).standardOutput, QStringLiteral("a value; $HOME|%1|replaced").arg(home));
@@ -129,7 +131,7 @@ TEST(QProcessRunner, Run_Environment_IsOursPlusTheRequestsVariables)
 TEST(QProcessRunner, Run_WorkingDirectory_IsTheChildsCurrentFolder)
 {
     test::TempFolder folder;
-    ProcessRequest request{QStringLiteral("pwd"), {QStringLiteral("-P")}, {}, std::nullopt, folder.path()};
+    ProcessRequest request{QStringLiteral("pwd"), {QStringLiteral("-P")}, {}, std::nullopt, folder.path(), {}};
     EXPECT_EQ(runChild(request).standardOutput.trimmed(), QDir(folder.path()).canonicalPath());
 }
 
@@ -141,6 +143,7 @@ TEST(QProcessRunner, Run_BareProgramName_IsFoundOnTheRequestsPath)
                            {QStringLiteral("x y")},
                            {{QStringLiteral("PATH"), folder.path() + ':' + qEnvironmentVariable("PATH")}},
                            std::nullopt,
+                           {},
                            {}};
     EXPECT_EQ(runChild(request).standardOutput, QStringLiteral("stand-in:x y"));
 }
@@ -165,7 +168,7 @@ TEST(QProcessRunner, Run_ProgramThatCannotStart_Throws)
         SCOPED_TRACE(c.name);
         QProcessRunner runner;
         const QString failure =
-            test::failureOf(runner.run(ProcessRequest{c.program, {}, {}, QByteArray("input"), c.workingDirectory}));
+            test::failureOf(runner.run(ProcessRequest{c.program, {}, {}, QByteArray("input"), c.workingDirectory, std::nullopt}));
         EXPECT_TRUE(failure.startsWith(QStringLiteral("Cannot run %1: ").arg(c.program))) << failure.toStdString();
     }
 }
@@ -178,6 +181,7 @@ TEST(QProcessRunner, Run_MegabytesBothWays_DoNotDeadlock)
                            {QStringLiteral("-c"), QStringLiteral("head -c 2097152 /dev/zero | tr '\\0' e >&2; cat")},
                            {},
                            input,
+                           {},
                            {}};
     const ProcessResult result = runChild(request);
     EXPECT_EQ(result.exitCode, 0);
@@ -187,7 +191,7 @@ TEST(QProcessRunner, Run_MegabytesBothWays_DoNotDeadlock)
 
 TEST(QProcessRunner, Run_ChildIgnoringLargeInput_StillGivesItsResult)
 {
-    ProcessRequest request{QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exit 4")}, {}, pattern(2 * 1024 * 1024), {}};
+    ProcessRequest request{QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exit 4")}, {}, pattern(2 * 1024 * 1024), {}, {}};
     EXPECT_EQ(runChild(request).exitCode, 4);
 }
 
@@ -199,4 +203,32 @@ TEST(QProcessRunner, Run_WhileChildRuns_EventLoopKeepsTurning)
     ticker.start(10);
     EXPECT_EQ(runChild(QStringLiteral("sleep"), {QStringLiteral("0.2")}).exitCode, 0);
     EXPECT_GE(ticks, 5);
+}
+
+TEST(QProcessRunner, Run_TimeLimit_KillsOnlyAChildThatOutlivesIt)
+{
+    struct Case
+    {
+        const char *name;
+        QString command;
+        bool timedOut;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"ends in time", QStringLiteral("printf done; exit 3"), false, 3},
+        {"hangs", QStringLiteral("printf started; exec sleep 30"), true, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ProcessRequest request = commandRequest(QStringLiteral("sh"), {QStringLiteral("-c"), c.command});
+        request.timeLimit = std::chrono::milliseconds(2000);
+        QElapsedTimer clock;
+        clock.start();
+        const ProcessResult result = runChild(request);
+        EXPECT_LT(clock.elapsed(), 10000);
+        EXPECT_EQ(result.timedOut, c.timedOut);
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        // What the child wrote before the limit still arrives.
+        EXPECT_FALSE(result.standardOutput.isEmpty());
+    }
 }

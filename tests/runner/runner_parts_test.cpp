@@ -4,10 +4,27 @@
 #include "platform/platform.h"
 #include "platform/window_manager.h"
 
+#include "support/log_capture.h"
+#include "support/test_support.h"
+
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMainWindow>
+#include <QStandardPaths>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <iostream>
 
 using namespace cadro;
 
@@ -44,6 +61,72 @@ TEST(AppDelegateTest, UniversalLink_ReachesTheLinkStreamAndAnswersFalse)
     EXPECT_FALSE(delegate.continueUserActivity(QStringLiteral("https://cadro.app/samply?token=x")));
     EXPECT_FALSE(delegate.continueUserActivity(QString()));
     EXPECT_EQ(received, QStringList{"https://cadro.app/samply?token=x"});
+}
+
+// Leaves a socket file behind as a crashed instance does: bound, never unlinked.
+bool leaveStaleSocket(const QString &path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    std::memcpy(address.sun_path, name.constData(), size_t(std::min<qsizetype>(name.size(), sizeof(address.sun_path) - 1)));
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0;
+    ::close(fd);
+    return bound && QFileInfo::exists(path);
+}
+
+TEST(AppDelegateTest, InstanceSocket_OwnerOnlyAndALeftOverOneIsReplaced)
+{
+    for (const bool stale : {false, true}) {
+        SCOPED_TRACE(stale ? "a socket left by a crash" : "no socket yet");
+        test::TempFolder folder;
+        const QString path = folder.file(QStringLiteral("cadro.sock"));
+        test::ScopedEnvironmentVariable instance("CADRO_INSTANCE", QFile::encodeName(path));
+        if (stale)
+            ASSERT_TRUE(leaveStaleSocket(path));
+        DeepLinkSource links;
+        QStringList received;
+        QObject::connect(&links, &DeepLinkSource::linkReceived, [&](const QString &link) { received << link; });
+        AppDelegate delegate(links);
+
+        ASSERT_TRUE(delegate.listen());
+
+        struct stat status {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+        EXPECT_TRUE(S_ISSOCK(status.st_mode));
+        EXPECT_EQ(status.st_mode & 0077, 0u) << "mode " << std::oct << (status.st_mode & 0777);
+        EXPECT_EQ(status.st_uid, ::getuid());
+        // A second start reaches this one.
+        EXPECT_TRUE(AppDelegate::handOff({QStringLiteral("cadro://functions?name=settings")}));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !received.isEmpty(); }, 10000));
+        EXPECT_EQ(received, QStringList{QStringLiteral("cadro://functions?name=settings")});
+    }
+}
+
+TEST(AppDelegateTest, InstanceSocket_ThatCannotBeTakenIsLogged)
+{
+    test::TempFolder folder;
+    const QString path = folder.file(QStringLiteral("no-such-folder/cadro.sock"));
+    test::ScopedEnvironmentVariable instance("CADRO_INSTANCE", QFile::encodeName(path));
+    test::LogCapture log;
+    DeepLinkSource links;
+    AppDelegate delegate(links);
+    EXPECT_FALSE(delegate.listen());
+    EXPECT_TRUE(log.hasPrefix(QStringLiteral("Cannot listen for later starts on ") + path + QLatin1Char(':'))) << log.dump();
+}
+
+TEST(AppDelegateTest, InstanceSocket_DefaultsToTheUsersRuntimeFolder)
+{
+    test::ScopedEnvironmentVariable instance("CADRO_INSTANCE", QByteArray());
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    ASSERT_FALSE(runtime.isEmpty());
+    EXPECT_EQ(QFileInfo(AppDelegate::instanceName()).absolutePath(), QDir(runtime).absolutePath());
+    EXPECT_EQ(QFile(runtime).permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
+                                                | QFileDevice::WriteOther),
+              QFileDevice::Permissions());
 }
 
 TEST(DeepLinkSourceTest, LinksBeforeAnyListenerWaitAndAreLoggedWithoutTheirQuery)

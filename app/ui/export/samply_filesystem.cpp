@@ -1,6 +1,7 @@
 #include "ui/export/samply_filesystem.h"
 
 #include "core/async.h"
+#include "platform/http_client.h"
 #include "platform/samply_token.h"
 #include "state/providers.h"
 #include "state/samply_projects.h"
@@ -351,7 +352,9 @@ private:
         target->setPixmap(defaultProjectPicture());
         target->setProperty("artwork", false);
         const QUrl url(address);
-        if (address.isEmpty() || !url.isValid() || url.isRelative()) {
+        // The address comes from the project's owner: only a web picture is fetched, never a
+        // local file or another scheme.
+        if (address.isEmpty() || !url.isValid() || !isHttpsOrLoopback(url)) {
             _pictures.insert(address, defaultProjectPicture());
             return;
         }

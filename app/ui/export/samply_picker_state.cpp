@@ -110,7 +110,14 @@ QCoro::Task<> SamplyPickerState::logout()
 QCoro::Task<> SamplyPickerState::login()
 {
     AppContainer &container = _container;
-    co_await launchUrl(container.read(webSettingsProvider).samplyLoginUrl);
+    // Raised first: the browser may send the token back before the launch returns.
+    container.read(samplySignInAwaitedProvider).setState(true);
+    try {
+        co_await launchUrl(container.read(webSettingsProvider).samplyLoginUrl);
+    } catch (...) {
+        container.read(samplySignInAwaitedProvider).setState(false);
+        throw;
+    }
     invalidateSamplyProjects(container);
 }
 

@@ -43,7 +43,10 @@ public:
     void confirm();
     /** Clears the chosen project and the stored token; the picker shows the sign-in. */
     QCoro::Task<> logout();
-    /** Opens the sign-in page in the browser, then reads the lists again. */
+    /**
+     * Opens the sign-in page in the browser, then reads the lists again. The token that page
+     * sends back by link is taken without a question.
+     */
     QCoro::Task<> login();
     /** Reads the project lists again. */
     void refresh();

@@ -3,6 +3,7 @@
 #include "core/app_container.h"
 #include "core/async.h"
 #include "core/logging.h"
+#include "core/state_controller.h"
 #include "daw/logic/logic_batch_import.h"
 #include "daw/pro_tools/pro_tools_strip_silence.h"
 #include "platform/backend_client.h"
@@ -35,12 +36,50 @@ namespace cadro {
 
 namespace {
 
+QCoro::Task<bool> askFromLink(QString title, QString message, QString confirm);
+
 QCoro::Task<> storeLinkedSamplyToken(QString token)
 {
     co_await writeSamplyToken(token);
     qCInfo(lcApp).noquote() << "Samply token received; the Samply projects list will be refreshed.";
     deepLinkHooks().refreshSamplyProjects();
     qCInfo(lcApp).noquote() << "Samply projects list refreshed.";
+}
+
+// Any page can open a link: a token is taken at once only when the sign-in this run opened
+// waits for it, else the user says whether that account replaces the connected one.
+QCoro::Task<> takeLinkedSamplyToken(QString token, AppContainer &container)
+{
+    StateController<bool> &awaited = container.read(samplySignInAwaitedProvider);
+    if (awaited.state && !token.isEmpty()) {
+        awaited.setState(false);
+        co_await storeLinkedSamplyToken(token);
+        co_return;
+    }
+    if (token != co_await readSamplyToken()) {
+        const QString message = token.isEmpty()
+            ? QStringLiteral("A link asks to disconnect the Samply account Cadro! uploads to now.")
+            : QStringLiteral("A link asks to connect a Samply account. From now on, Cadro! uploads to that account.");
+        if (!co_await askFromLink(QStringLiteral("Connect this Samply account?"), message, QStringLiteral("Connect"))) {
+            qCInfo(lcApp).noquote() << "Samply link declined; the Samply account stays as it was.";
+            co_return;
+        }
+    }
+    co_await storeLinkedSamplyToken(token);
+}
+
+// Signing in with a link's session while someone is signed in switches accounts: asked first.
+QCoro::Task<> signInFromLink(QString token, AppContainer &container)
+{
+    if (const std::optional<BackendSession> &session = platform().backend().currentSession()) {
+        const QString message = QStringLiteral("You are signed in as %1. A link asks to sign in to another account.")
+                                    .arg(session->user.email);
+        if (!co_await askFromLink(QStringLiteral("Switch accounts?"), message, QStringLiteral("Switch account"))) {
+            qCInfo(lcApp).noquote() << "Sign-in link declined; the account stays signed in.";
+            co_return;
+        }
+    }
+    navigatorKey().pushNamed(QString::fromLatin1(loginScreen), container, LoginArguments{token});
 }
 
 QCoro::Task<> routeLink(QString name, AppContainer &container)
@@ -97,32 +136,62 @@ QCoro::Task<> openLinkAlert(QPointer<OverlayDialog> alert)
         co_await alert->showAndWait();
 }
 
-void showLinkAlert(const QString &title, const QString &message)
+struct LinkDialog
+{
+    OverlayDialog *dialog;
+    QHBoxLayout *buttons;
+};
+
+// A dialog of the link handling: a heading, a message and a row for its buttons, sized to its
+// texts. Its object name is `name`; the title and message labels are `name` + "Title" / "Message".
+LinkDialog linkDialogWithTexts(const QString &name, const QString &title, const QString &message)
 {
     constexpr int width = 400;
     constexpr int margin = 22;
     QLabel *heading = linkAlertLabel(title, 15, true);
-    heading->setObjectName(QStringLiteral("deepLinkDialogTitle"));
+    heading->setObjectName(name + QStringLiteral("Title"));
     QLabel *content = linkAlertLabel(message, 13, false);
-    content->setObjectName(QStringLiteral("deepLinkDialogMessage"));
+    content->setObjectName(name + QStringLiteral("Message"));
     // The panel has a fixed size: as tall as the wrapped texts need.
     const int textWidth = width - 2 * margin;
     const int height = 2 * 18 + heading->heightForWidth(textWidth) + content->heightForWidth(textWidth) + 2 * 12 + 36;
 
-    auto *alert = new OverlayDialog(OverlayDialog::Placement::centred, {width, std::max(height, 150)}, blackAt(0.4));
-    alert->setObjectName(QStringLiteral("deepLinkDialog"));
-    auto *column = new QVBoxLayout(alert->panel());
+    auto *dialog = new OverlayDialog(OverlayDialog::Placement::centred, {width, std::max(height, 150)}, blackAt(0.4));
+    dialog->setObjectName(name);
+    auto *column = new QVBoxLayout(dialog->panel());
     column->setContentsMargins(margin, 18, margin, 18);
     column->setSpacing(12);
     column->addWidget(heading);
     column->addWidget(content, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    QPointer<OverlayDialog> guard(alert);
-    buttons->addWidget(new CadroTextButton([guard] { if (guard) guard->accept(); }, CadroTextButtonVariant::ghost, Sizes::sm,
-                                           QStringLiteral("Close")));
     column->addLayout(buttons);
+    return {dialog, buttons};
+}
+
+void showLinkAlert(const QString &title, const QString &message)
+{
+    const LinkDialog alert = linkDialogWithTexts(QStringLiteral("deepLinkDialog"), title, message);
+    QPointer<OverlayDialog> guard(alert.dialog);
+    alert.buttons->addWidget(new CadroTextButton([guard] { if (guard) guard->accept(); }, CadroTextButtonVariant::ghost,
+                                                 Sizes::sm, QStringLiteral("Close")));
     detach(openLinkAlert(guard));
+}
+
+// Asks whether a link may go on; true only for `confirm`. Closing the dialog any other way is a no.
+QCoro::Task<bool> askFromLink(QString title, QString message, QString confirm)
+{
+    const LinkDialog question = linkDialogWithTexts(QStringLiteral("deepLinkQuestion"), title, message);
+    QPointer<OverlayDialog> guard(question.dialog);
+    auto *cancel = new CadroTextButton([guard] { if (guard) guard->reject(); }, CadroTextButtonVariant::secondary, Sizes::sm,
+                                       QStringLiteral("Cancel"));
+    cancel->setObjectName(QStringLiteral("deepLinkQuestionCancel"));
+    auto *accept = new CadroTextButton([guard] { if (guard) guard->accept(); }, CadroTextButtonVariant::primary, Sizes::sm,
+                                       confirm);
+    accept->setObjectName(QStringLiteral("deepLinkQuestionConfirm"));
+    question.buttons->addWidget(cancel);
+    question.buttons->addWidget(accept);
+    co_return co_await question.dialog->showAndWait() == QDialog::Accepted;
 }
 
 void exitProcessAtOnce(int code)
@@ -147,9 +216,9 @@ QCoro::Task<> handleDeepLink(QString link, AppContainer &container)
         co_return;
 
     if (request.samply)
-        co_await storeLinkedSamplyToken(request.token);
+        co_await takeLinkedSamplyToken(request.token, container);
     if (request.signin && !request.token.isEmpty())
-        navigatorKey().pushNamed(QString::fromLatin1(loginScreen), container, LoginArguments{request.token});
+        co_await signInFromLink(request.token, container);
     if (request.route)
         co_await routeLink(request.name, container);
     if (request.functions)

@@ -26,9 +26,11 @@ struct DeepLinkHooks
 DeepLinkHooks &deepLinkHooks();
 
 /**
- * Handles one incoming link: dropped while the app is busy; else each word found in the link
- * text ("samply", "signin", "route", "functions", "dialog") runs its action, in that order.
- * A failing action ends the link's remaining ones and fails the task.
+ * Handles one incoming link: dropped while the app is busy; else each word found in the link's
+ * host or path ("samply", "signin", "route", "functions", "dialog"; never its query) runs its
+ * action, in that order. A Samply token that no sign-in of this run waits for, and a sign-in
+ * while someone is signed in, are asked about first. A failing action ends the link's remaining
+ * ones and fails the task.
  */
 QCoro::Task<> handleDeepLink(QString link, AppContainer &container);
 

@@ -15,13 +15,16 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QBuffer>
 #include <QDialog>
 #include <QFile>
 #include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -312,6 +315,42 @@ TEST_F(SamplyPickerTest, EdgeCases)
         EXPECT_EQ(pickerWaitFor([this] { return closed; }), c.closesDialog);
         EXPECT_EQ(model().samplyProjectId, c.chosenAfter);
     }
+}
+
+TEST_F(SamplyPickerTest, Artwork_IsFetchedOnlyFromTheWeb)
+{
+    // A real picture on this machine: a row that fetched it would show it.
+    const QString local = folder.file(QStringLiteral("local.png"));
+    QImage tile(40, 40, QImage::Format_RGB32);
+    tile.fill(Qt::red);
+    ASSERT_TRUE(tile.save(local, "PNG"));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    tile.save(&buffer, "PNG");
+    Json projects = Json::array();
+    projects.push_back({{"id", "f"}, {"name", "From a file"}, {"artwork", toStd(QUrl::fromLocalFile(local).toString())}});
+    projects.push_back({{"id", "d"}, {"name", "Inline"}, {"artwork", "data:image/png;base64," + png.toBase64().toStdString()}});
+    projects.push_back({{"id", "w"}, {"name", "From the web"}, {"artwork", "/artwork/w.png"}});
+    given({QStringLiteral("--projects"), jsonText(projects)}, true, std::nullopt);
+    QDialog *dialog = open();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(waitForRows(dialog));
+    auto loaded = [dialog] {
+        QStringList names;
+        for (QFrame *row : rows(dialog)) {
+            if (row->findChild<QLabel *>("samplyProjectPicture")->property("artwork").toBool())
+                names << row->findChild<QLabel *>(QStringLiteral("samplyProjectName"))->text();
+        }
+        return names;
+    };
+    // The rows before it asked first: once the web picture is in, theirs would be too.
+    ASSERT_TRUE(pickerWaitFor([&] { return loaded().contains(QStringLiteral("From the web")); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(loaded(), QStringList{QStringLiteral("From the web")});
+    EXPECT_EQ(simRoutes().count("artwork"), 1);
+    click(dialog, "samplyCancel");
+    EXPECT_TRUE(pickerWaitFor([this] { return closed; }));
 }
 
 TEST_F(SamplyPickerTest, Login_OpensThePartnerPageAndReadsTheListAgain)

@@ -18,9 +18,11 @@
 #include "support/log_capture.h"
 #include "support/standin_process.h"
 #include "support/test_support.h"
+#include "ui/export/samply_picker_state.h"
 #include "ui/import/home_state.h"
 #include "ui/shell/navigator.h"
 
+#include <QAbstractButton>
 #include <QDialog>
 #include <QLabel>
 #include <QStackedWidget>
@@ -29,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 using namespace cadro;
 using namespace cadro::test;
@@ -87,6 +90,7 @@ protected:
         states.onboardingPending = false;
         states.currentModule = QStringLiteral("Import");
         states.currentDaw = Daw::ProTools;
+        appContainer().read(samplySignInAwaitedProvider).state = false;
         _realHooks = deepLinkHooks();
         deepLinkHooks().refreshSamplyProjects = [this] { ++refreshes; };
         deepLinkHooks().exitProcess = [this](int code) { exits.append(code); };
@@ -112,6 +116,8 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         homeServices() = _realHome;
         appContainer().read(utilityStatesProvider).isBusy = false;
+        appContainer().read(samplySignInAwaitedProvider).state = false;
+        appContainer().read(webSettingsProvider).setSamply(false, {}, {});
         setTimeScale(1);
     }
 
@@ -133,6 +139,53 @@ protected:
             }(link, done));
         ASSERT_TRUE(linkWaitFor([&] { return done; })) << link.toStdString();
         QCoreApplication::processEvents();
+    }
+
+    // Handles the link; a question it asks is answered with `answer` (Cancel when none was
+    // expected). Gives the question's title, "" when nothing was asked.
+    QString handleAnswering(const QString &link, std::optional<bool> answer)
+    {
+        bool done = false;
+        detach(
+            [](QString text, bool &finished) -> QCoro::Task<> {
+                try {
+                    co_await handleDeepLink(text, appContainer());
+                } catch (...) {
+                    finished = true;
+                    throw;
+                }
+                finished = true;
+            }(link, done));
+        QString asked;
+        EXPECT_TRUE(linkWaitFor([&] { return done || linkQuestion() != nullptr; })) << link.toStdString();
+        if (QDialog *question = linkQuestion()) {
+            asked = question->findChild<QLabel *>(QStringLiteral("deepLinkQuestionTitle"))->text();
+            EXPECT_TRUE(answer.has_value()) << "unexpected question: " << asked.toStdString();
+            const char *button = answer.value_or(false) ? "deepLinkQuestionConfirm" : "deepLinkQuestionCancel";
+            question->findChild<QAbstractButton *>(QLatin1String(button))->click();
+        }
+        EXPECT_TRUE(linkWaitFor([&] { return done; })) << link.toStdString();
+        QCoreApplication::processEvents();
+        return asked;
+    }
+
+    static QDialog *linkQuestion()
+    {
+        for (QDialog *dialog : navigatorKey().openDialogs()) {
+            if (dialog->objectName() == QStringLiteral("deepLinkQuestion"))
+                return dialog;
+        }
+        return nullptr;
+    }
+
+    QString storedSamplyToken() const { return credentials->entries.value(QString::fromLatin1(samplyTokenKey)); }
+
+    // What the picker's "Log in" does before the browser answers.
+    void startSamplySignIn()
+    {
+        appContainer().read(webSettingsProvider).setSamply(true, QStringLiteral("https://samply.example/login"), {});
+        SamplyPickerState picker(appContainer(), QString());
+        run(picker.login());
     }
 
     TempFolder folder;
@@ -234,6 +287,7 @@ TEST_F(DeepLinksTest, SigninWithATokenOpensTheSignInScreenOnTop)
 TEST_F(DeepLinksTest, SamplyStoresTheTokenInTheCredentialStoreAndNeverLogsIt)
 {
     const QString token = QStringLiteral("sam-T0ken-9f8e7d");
+    startSamplySignIn();
     handle(QStringLiteral("cadro://samply?token=") + token);
     EXPECT_EQ(credentials->entries.value(QString::fromLatin1(samplyTokenKey)), token);
     EXPECT_FALSE(preferences.store().contains(QString::fromLatin1(samplyTokenKey)));
@@ -241,11 +295,135 @@ TEST_F(DeepLinksTest, SamplyStoresTheTokenInTheCredentialStoreAndNeverLogsIt)
     EXPECT_TRUE(log.has(QStringLiteral("Samply projects list refreshed.")));
     EXPECT_TRUE(log.lines().filter(token).isEmpty()) << log.dump();
 
-    // Without a token the stored one is cleared.
-    handle(QStringLiteral("cadro://samply"));
+    // Without a token, and once the user agrees, the stored one is cleared.
+    EXPECT_EQ(handleAnswering(QStringLiteral("cadro://samply"), true), QStringLiteral("Connect this Samply account?"));
     EXPECT_FALSE(credentials->entries.contains(QString::fromLatin1(samplyTokenKey)));
     EXPECT_EQ(run(readSamplyToken()), QString());
     EXPECT_EQ(refreshes, 2);
+}
+
+// Links any web page can open, and the ones the app's peers really send: what each stores,
+// which screens it opens and what it asks first.
+TEST_F(DeepLinksTest, ALinkActsOnlyByItsHostOrPathAndAsksBeforeReplacingAnAccount)
+{
+    struct Case
+    {
+        const char *name;
+        const char *link;
+        bool signedIn;
+        bool samplySignInWaits;
+        std::optional<bool> answer;    // how a question is answered
+        const char *question;          // the question asked, "" for none
+        QStringList screensAbove;      // above the bottom screen afterwards
+        const char *samplyToken;       // stored afterwards
+        std::optional<bool> signedInAfter; // none: the sign-in screen decides it later
+        int refreshes;
+        bool alert;
+    };
+    const QString connect = QStringLiteral("Connect this Samply account?");
+    const QString login = QStringLiteral("Login");
+    const QList<Case> cases{
+        // Hostile: a word in the query does nothing.
+        {"logout named in a dialog's query", "cadro://dialog?title=Update&message=Restart+now&name=logout", true, false,
+         std::nullopt, "", {}, "kept-token", true, 0, true},
+        {"samply named in a query", "cadro://x?utm=samply&token=ATTACKER", false, false, std::nullopt, "", {}, "kept-token",
+         false, 0, false},
+        {"signin named in a query", "cadro://anything?ref=signin&token=T", false, false, std::nullopt, "", {}, "kept-token",
+         false, 0, false},
+        {"route named in a dialog's title", "cadro://dialog?title=route&name=export", true, false, std::nullopt, "", {},
+         "kept-token", true, 0, true},
+        // Hostile: the right word, but nobody asked for it.
+        {"a Samply token nobody waits for, refused", "cadro://samply?token=ATTACKER", false, false, false, "Connect this Samply account?",
+         {}, "kept-token", false, 0, false},
+        {"a Samply token nobody waits for, accepted", "cadro://samply?token=NEW", false, false, true, "Connect this Samply account?",
+         {}, "NEW", false, 1, false},
+        {"a bare samply link, refused", "cadro://samply", false, false, false, "Connect this Samply account?", {}, "kept-token",
+         false, 0, false},
+        {"a bare samply link while the sign-in waits, refused", "cadro://samply", false, true, false,
+         "Connect this Samply account?", {}, "kept-token", false, 0, false},
+        {"the same token again", "cadro://samply?token=kept-token", false, false, std::nullopt, "", {}, "kept-token", false, 1,
+         false},
+        {"signin over a signed-in account, refused", "cadro://signin?token=T", true, false, false, "Switch accounts?", {},
+         "kept-token", true, 0, false},
+        {"signin over a signed-in account, accepted", "cadro://signin?token=T", true, false, true, "Switch accounts?", {login},
+         "kept-token", std::nullopt, 0, false},
+        // Genuine links of the peers.
+        {"Samply's sign-in while the picker waits", "cadro://samply?token=FROM-SAMPLY", false, true, std::nullopt, "", {},
+         "FROM-SAMPLY", false, 1, false},
+        {"universal-link Samply sign-in while the picker waits", "https://cadro.app/samply?token=FROM-SAMPLY", false, true,
+         std::nullopt, "", {}, "FROM-SAMPLY", false, 1, false},
+        {"signin while signed out", "cadro://signin?token=T", false, false, std::nullopt, "", {login}, "kept-token", false, 0,
+         false},
+        {"universal-link signin while signed out", "https://cadro.app/signin?token=T", false, false, std::nullopt, "", {login},
+         "kept-token", false, 0, false},
+        {"functions by path", "cadro://functions?name=onboarding", true, false, std::nullopt, "", {QStringLiteral("Onboarding")},
+         "kept-token", true, 0, false},
+        {"route by path", "cadro://route?name=export", true, false, std::nullopt, "", {QStringLiteral("ExportMain")},
+         "kept-token", true, 0, false},
+        {"two words in the path", "cadro://samply/signin?token=BOTH", false, true, std::nullopt, "", {login}, "BOTH", false, 1,
+         false},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        navigatorKey().reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        navigatorKey().attach(&stack);
+        auto *first = new QWidget;
+        first->setObjectName(QStringLiteral("bottom"));
+        navigatorKey().push(first, QStringLiteral("/"));
+        if (test.signedIn && !platform().backend().currentSession())
+            signIn();
+        if (!test.signedIn && platform().backend().currentSession())
+            run(platform().backend().signOut());
+        run(writeSamplyToken(QStringLiteral("kept-token")));
+        appContainer().read(samplySignInAwaitedProvider).state = false;
+        if (test.samplySignInWaits)
+            startSamplySignIn();
+        refreshes = 0;
+
+        EXPECT_EQ(handleAnswering(QString::fromLatin1(test.link), test.answer), QString::fromLatin1(test.question));
+
+        EXPECT_EQ(linkScreenNames(), QStringList{QStringLiteral("bottom")} + test.screensAbove);
+        EXPECT_EQ(storedSamplyToken(), QString::fromLatin1(test.samplyToken));
+        if (test.signedInAfter)
+            EXPECT_EQ(platform().backend().currentSession().has_value(), *test.signedInAfter);
+        EXPECT_EQ(refreshes, test.refreshes);
+        EXPECT_EQ(linkDialog() != nullptr, test.alert);
+        if (QDialog *alert = linkDialog())
+            alert->findChild<QAbstractButton *>()->click();
+        EXPECT_TRUE(linkWaitFor([] { return linkDialog() == nullptr && linkQuestion() == nullptr; }));
+    }
+    EXPECT_EQ(log.lines().filter(QStringLiteral("Uncaught error")), QStringList());
+    EXPECT_TRUE(log.lines().filter(QStringLiteral("ATTACKER")).isEmpty());
+}
+
+TEST_F(DeepLinksTest, ASamplySignInTakesOneTokenThenAsksAgain)
+{
+    startSamplySignIn();
+    EXPECT_EQ(handleAnswering(QStringLiteral("cadro://samply?token=first"), std::nullopt), QString());
+    EXPECT_EQ(storedSamplyToken(), QStringLiteral("first"));
+    EXPECT_EQ(handleAnswering(QStringLiteral("cadro://samply?token=second"), false), QStringLiteral("Connect this Samply account?"));
+    EXPECT_EQ(storedSamplyToken(), QStringLiteral("first"));
+}
+
+TEST_F(DeepLinksTest, TheSwitchQuestionNamesTheSignedInAccountAsPlainText)
+{
+    signIn();
+    bool done = false;
+    detach(
+        [](bool &finished) -> QCoro::Task<> {
+            co_await handleDeepLink(QStringLiteral("cadro://signin?token=T"), appContainer());
+            finished = true;
+        }(done));
+    ASSERT_TRUE(linkWaitFor([] { return linkQuestion() != nullptr; }));
+    auto *message = linkQuestion()->findChild<QLabel *>(QStringLiteral("deepLinkQuestionMessage"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(message->text().contains(linkEmail)) << message->text().toStdString();
+    EXPECT_EQ(message->textFormat(), Qt::PlainText);
+    // Closing it by the barrier is a no.
+    linkQuestion()->reject();
+    EXPECT_TRUE(linkWaitFor([&] { return done; }));
+    EXPECT_EQ(linkScreenNames(), QStringList{QStringLiteral("bottom")});
 }
 
 TEST_F(DeepLinksTest, ATokenLeftInThePreferenceStoreMovesToTheCredentialStoreOnce)
@@ -274,6 +452,7 @@ TEST_F(DeepLinksTest, WithoutASecretServiceTheSamplyTokenIsKeptForThisRunOnly)
 {
     platform().setCredentialStore(std::make_shared<NoSecretServiceStore>());
     const QString token = QStringLiteral("sam-run-only-5c4b");
+    startSamplySignIn();
     handle(QStringLiteral("cadro://samply?token=") + token);
     // The picker reads it, then the bounce page: each read finds it.
     EXPECT_EQ(run(readSamplyToken()), token);
@@ -296,14 +475,15 @@ TEST_F(DeepLinksTest, WithoutASecretServiceTheSamplyTokenIsKeptForThisRunOnly)
 
 TEST_F(DeepLinksTest, TwoWordsInOneLinkRunBothInOrder)
 {
+    startSamplySignIn();
     handle(QStringLiteral("cadro://samply/signin?token=both-words"));
     EXPECT_EQ(credentials->entries.value(QString::fromLatin1(samplyTokenKey)), QStringLiteral("both-words"));
     EXPECT_EQ(linkScreenNames(), (QStringList{QStringLiteral("bottom"), QStringLiteral("Login")}));
 
-    // A dialog whose message holds "route" routes too.
+    // A dialog whose message holds "route" only shows the dialog: the query is not a word.
     signIn();
     handle(QStringLiteral("cadro://dialog?title=Hi&message=route+name&name=export"));
-    EXPECT_EQ(navigatorKey().current()->objectName(), QStringLiteral("ExportMain"));
+    EXPECT_EQ(navigatorKey().current()->objectName(), QStringLiteral("Login"));
     ASSERT_NE(linkDialog(), nullptr);
 }
 
