@@ -8,6 +8,7 @@ CADRO_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth dbus gnome-keyring curl ca-certificates time procps
     netcat-openbsd lsof unzip zip
+    fonts-noto-cjk fonts-noto-color-emoji
 )
 
 # The app reaches its companion server as "localhost"; a bare system image may have no hosts file.

@@ -10,7 +10,6 @@ namespace cadro {
 namespace {
 constexpr int diameter = 25;
 constexpr int badge = 10;
-constexpr int badgeOutside = 2;
 // Room around the circle for the badge and the shadow (offset 3 down, blur 5, spread 1).
 constexpr int margin = 6;
 } // namespace
@@ -43,8 +42,9 @@ QRect CustomCircularButton::circleRect() const
 
 QRect CustomCircularButton::badgeRect() const
 {
+    // Centred on the corner of the circle's square: beside the circle's edge, not over its face.
     const QRect circle = circleRect();
-    return {circle.right() + 1 + badgeOutside - badge, circle.top() - badgeOutside, badge, badge};
+    return {circle.right() + 1 - badge / 2, circle.top() - badge / 2, badge, badge};
 }
 
 void CustomCircularButton::enterEvent(QEnterEvent *)

@@ -62,6 +62,7 @@ PrintsTable &ExportMain::printsTable() const
 
 void ExportMain::rebuild()
 {
+    _view->setReadingDawSettings(_state->isReadingDawSettings());
     // The top bar's first switch is the loaded flag; it is fixed at construction, so a new bar comes in.
     if (_appBarLoaded == _state->isLoaded())
         return;

@@ -169,6 +169,7 @@ QCoro::Task<> ExportMainState::initAll()
 QCoro::Task<> ExportMainState::readDaw()
 {
     AppContainer &ref = _ref;
+    QPointer<ExportMainState> self(this);
     const ScreenContext context = screenContext(_screen, ref);
     std::optional<OverlayPanel::Id> progress;
     try {
@@ -180,9 +181,13 @@ QCoro::Task<> ExportMainState::readDaw()
         if (!routes.exportOutputs->empty() || flags.runningDaw == RunningDaws::None)
             co_return;
 
+        setReadingDawSettings(true);
         progress = context.insert(dawSettingsProgressPanel());
         co_await getOutputsExport(ref);
         context.remove(std::exchange(progress, std::nullopt));
+        if (!self)
+            co_return;
+        setReadingDawSettings(false);
 
         // With both DAWs running, the chosen one is read, as the hot keys and the bounce act on it.
         const bool proTools = flags.currentDaw == Daw::ProTools && isRunning(flags.runningDaw, Daw::ProTools);
@@ -210,6 +215,16 @@ QCoro::Task<> ExportMainState::readDaw()
         qCDebug(lcApp).noquote() << QString::fromUtf8(e.what());
     }
     context.remove(progress);
+    if (self)
+        setReadingDawSettings(false);
+}
+
+void ExportMainState::setReadingDawSettings(bool reading)
+{
+    if (_isReadingDawSettings == reading)
+        return;
+    _isReadingDawSettings = reading;
+    notifyListeners();
 }
 
 QCoro::Task<> ExportMainState::initRemainingSetup()

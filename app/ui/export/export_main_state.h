@@ -64,6 +64,8 @@ public:
     bool actsOnHotKeys() const;
 
     bool isLoaded() const { return _isLoaded; }
+    /** The DAW's outputs are being read, under the progress panel. */
+    bool isReadingDawSettings() const { return _isReadingDawSettings; }
     const HotKey &hotKeyCmdOptC() const { return _hotKeyCmdOptC; }
     const HotKey &hotKeyCtrlOptC() const { return _hotKeyCtrlOptC; }
     const HotKey &hotKeyCmdOptV() const { return _hotKeyCmdOptV; }
@@ -76,6 +78,7 @@ signals:
 private:
     QCoro::Task<> endStartUp();
     QCoro::Task<> readDaw();
+    void setReadingDawSettings(bool reading);
     QCoro::Task<> onHotKey(QString identifier);
 
     QWidget *_screen;
@@ -84,6 +87,7 @@ private:
     std::shared_ptr<RouteList> _recalledRouteOutputs;
     AppContainer &_ref;
     bool _isLoaded = false;
+    bool _isReadingDawSettings = false;
     bool _hotKeysRegistered = false;
     HotKey _hotKeyCmdOptC;
     HotKey _hotKeyCtrlOptC;

@@ -72,13 +72,21 @@ ExportMainView::ExportMainView(bool isRecalled, AppContainer &container, QWidget
     rebuild();
 }
 
+void ExportMainView::setReadingDawSettings(bool reading)
+{
+    if (_isReadingDawSettings == reading)
+        return;
+    _isReadingDawSettings = reading;
+    rebuild();
+}
+
 void ExportMainView::rebuild()
 {
     retire(_emptyState);
     retire(_card);
     retire(_customPrintRow);
     const bool hasPrints = !_ref.read(exportProvider).prints.empty();
-    if (!hasPrints) {
+    if (!hasPrints && !_isReadingDawSettings) {
         _emptyState = buildEmptyState();
         _layers->addWidget(_emptyState, 0, 0, Qt::AlignCenter);
     }

@@ -26,6 +26,8 @@ public:
     ExportMainView(bool isRecalled, AppContainer &container, QWidget *parent = nullptr);
 
     PrintsTable &printsTable() const { return *_table; }
+    /** While the DAW's settings are read the empty state waits: its button could not act yet. */
+    void setReadingDawSettings(bool reading);
 
 private:
     void rebuild();
@@ -34,6 +36,7 @@ private:
     QWidget *buildCustomPrintRow();
 
     bool _isRecalled;
+    bool _isReadingDawSettings = false;
     AppContainer &_ref;
     PrintsTable *_table;
     QGridLayout *_layers;

@@ -6,6 +6,7 @@
 #include "ui/controls/app_colors.h"
 #include "ui/controls/cadro_text_button.h"
 #include "ui/controls/spinner.h"
+#include "ui/controls/ui_resources.h"
 #include "ui/controls/walk_card.h"
 #include "ui/export/exported_prints_state.h"
 
@@ -158,7 +159,9 @@ QWidget *ExportedPrints::buildCard(int position)
     if (cardState == PrintCardState::finished) {
         auto *folder = new QToolButton(card);
         folder->setObjectName(QStringLiteral("openFolder"));
-        folder->setText(QStringLiteral("\U0001F4C1"));
+        ensureUiResources();
+        folder->setIcon(QIcon(QStringLiteral(":/cadro/icons/folder.svg")));
+        folder->setIconSize(QSize(18, 18));
         folder->setToolTip(QStringLiteral("Open session folder"));
         folder->setAutoRaise(true);
         connect(folder, &QToolButton::clicked, this, [state, position] {

@@ -70,6 +70,13 @@ void StickyHeadersListScreenState::checkSlectionOfTracksBasedOnCategories()
         return;
     for (const TrackRef &track : _currentNewPrint->tracks)
         track->selected = false;
+    // A tick says the category's tracks are in the print: with none selected, none is ticked.
+    // The new print's categories are its own copies, so the stored ones keep their flags.
+    const CategoryList &committed = *_ref.read(exportCategoriesProvider).categories;
+    for (const CategoryRef &category : *_currentNewPrint->categories) {
+        if (std::find(committed.begin(), committed.end(), category) == committed.end())
+            category->selected = false;
+    }
 }
 
 const TrackList &StickyHeadersListScreenState::visibleTracks() const

@@ -185,6 +185,12 @@ private:
         top->addWidget(close);
         layout->addLayout(top);
         layout->addStretch();
+        auto *text = pickerText(QStringLiteral("Sign in to upload your prints to Samply projects."), 13, 400, 0.7);
+        text->setObjectName(QStringLiteral("samplySignInText"));
+        text->setAlignment(Qt::AlignCenter);
+        text->setWordWrap(true);
+        layout->addWidget(text);
+        layout->addStretch();
         auto *row = new QHBoxLayout;
         row->addStretch();
         auto *login = new CadroTextButton([this] { detach(_state.login()); }, CadroTextButtonVariant::primary, Sizes::md,

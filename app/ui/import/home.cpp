@@ -23,6 +23,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 
 namespace cadro {
@@ -80,10 +81,16 @@ QLabel *makeLabel(const QString &text, int pixelSize, double opacity, QWidget *p
     return label;
 }
 
+constexpr int placeholderTop = 16;
+constexpr int placeholderHeight = 56;
+constexpr int placeholderSpacing = 12;
+// Between the prompt and what lies above or below it.
+constexpr int promptGap = 16;
+
 QWidget *placeholderBox(QWidget *parent)
 {
     auto *box = new QFrame(parent);
-    box->setFixedHeight(56);
+    box->setFixedHeight(placeholderHeight);
     box->setMinimumWidth(160);
     box->setStyleSheet(QStringLiteral("QFrame { background: %1; border: 1px solid %2; border-radius: 10px; }")
                            .arg(whiteAt(0.04).name(QColor::HexArgb), whiteAt(0.08).name(QColor::HexArgb)));
@@ -159,16 +166,20 @@ QWidget *Home::_buildSkeleton()
     scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto *rows = new QWidget;
     auto *column = new QVBoxLayout(rows);
-    column->setContentsMargins(24, 16, 24, 16);
-    column->setSpacing(12);
+    column->setContentsMargins(24, placeholderTop, 24, 16);
+    column->setSpacing(placeholderSpacing);
     for (int i = 0; i < 5; ++i) {
-        auto *line = new QHBoxLayout;
+        auto *row = new QWidget(rows);
+        row->setObjectName(QStringLiteral("placeholderRow%1").arg(i + 1));
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(16);
-        line->addWidget(placeholderBox(rows), 1);
-        auto *arrow = makeLabel(QStringLiteral("\u2192"), 20, 0.2, rows);
+        line->addWidget(placeholderBox(row), 1);
+        auto *arrow = makeLabel(QStringLiteral("\u2192"), 20, 0.2, row);
         line->addWidget(arrow);
-        line->addWidget(placeholderBox(rows), 1);
-        column->addLayout(line);
+        line->addWidget(placeholderBox(row), 1);
+        column->addWidget(row);
+        _placeholderRows.push_back(row);
     }
     column->addStretch(1);
     scroll->setWidget(rows);
@@ -330,12 +341,26 @@ void Home::placeLayers()
     const QRect all = _body->rect();
     _skeleton->setGeometry(all);
     _dropTint->setGeometry(all);
-    const int top = int(0.33 * window()->height());
-    const QSize promptSize = _prompt->sizeHint();
-    _prompt->setGeometry((all.width() - promptSize.width()) / 2, top, promptSize.width(), promptSize.height());
-    _trackList->setGeometry(all);
     const int barHeight = _bottomBar->sizeHint().height();
-    _bottomBar->setGeometry(0, all.height() - barHeight, all.width(), barHeight);
+    const int barTop = all.height() - barHeight;
+    _bottomBar->setGeometry(0, barTop, all.width(), barHeight);
+
+    // A third of the window down, but never across the placeholder rows or the bar: below the
+    // rows while there is room, else above the bar with the rows it would cover hidden.
+    const QSize promptSize = _prompt->sizeHint();
+    int top = int(0.33 * window()->height());
+    if (!_skeleton->isHidden())
+        top = std::max(top, placeholderTop + int(_placeholderRows.size()) * (placeholderHeight + placeholderSpacing)
+                                - placeholderSpacing + promptGap);
+    if (!_bottomBar->isHidden())
+        top = std::min(top, barTop - promptSize.height() - promptGap);
+    top = std::max(top, 0);
+    _prompt->setGeometry((all.width() - promptSize.width()) / 2, top, promptSize.width(), promptSize.height());
+    for (size_t i = 0; i < _placeholderRows.size(); ++i) {
+        const int rowBottom = placeholderTop + int(i + 1) * (placeholderHeight + placeholderSpacing) - placeholderSpacing;
+        _placeholderRows[i]->setVisible(_prompt->isHidden() || rowBottom + promptGap <= top);
+    }
+    _trackList->setGeometry(all);
     _sessionChanged->setGeometry(all);
     for (QWidget *layer : std::initializer_list<QWidget *>{_skeleton, _dropTint, _prompt, _trackList, _bottomBar, _sessionChanged})
         layer->raise();

@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <vector>
+
 class QLabel;
 
 namespace cadro {
@@ -48,6 +50,7 @@ private:
     bool _appBarServerRunning = false;
     QWidget *_body = nullptr;
     QWidget *_skeleton = nullptr;
+    std::vector<QWidget *> _placeholderRows;
     QWidget *_dropTint = nullptr;
     QWidget *_prompt = nullptr;
     QWidget *_ready = nullptr;

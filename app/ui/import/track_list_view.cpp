@@ -403,8 +403,11 @@ void TrackRowDelegate::setEditorData(QWidget *editor, const QModelIndex &index) 
 void TrackRowDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const InstrumentRef track = _list.model()->track(index.row());
-    if (!track)
+    // The footer follows its row as the rows above it open, close and arrive.
+    if (!track) {
+        editor->setGeometry(option.rect);
         return;
+    }
     editor->setGeometry(layoutTrackRow(option.rect, *track).name.adjusted(0, 2, 0, -2));
 }
 
@@ -422,6 +425,20 @@ bool TrackRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, con
 
 // ---- view
 
+QFont withNameFallbacks(QFont font)
+{
+    // File names come in any script and with emoji: the app's own face has neither.
+    QStringList families = font.families();
+    if (families.isEmpty())
+        families.append(font.family());
+    for (const char *fallback : {"Noto Sans CJK JP", "Noto Color Emoji"}) {
+        if (!families.contains(QLatin1String(fallback)))
+            families.append(QString::fromLatin1(fallback));
+    }
+    font.setFamilies(families);
+    return font;
+}
+
 TrackListView::TrackListView(WaveForms &list, QWidget *parent)
     : QListView(parent)
     , _list(list)
@@ -437,6 +454,9 @@ TrackListView::TrackListView(WaveForms &list, QWidget *parent)
     setUniformItemSizes(false);
     setFocusPolicy(Qt::NoFocus);
     setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    // The rows are painted on the viewport, which the style sheet gives a font of its own.
+    setFont(withNameFallbacks(font()));
+    viewport()->setFont(font());
     _longPress->setSingleShot(true);
     _longPress->setInterval(500);
     connect(_longPress, &QTimer::timeout, this, [this] {

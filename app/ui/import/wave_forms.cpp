@@ -150,9 +150,11 @@ void WaveForms::refresh()
     _model->setTracks(_ref.read(instrumentNotifierProvider).tracks);
     // Rows change height as they open and close.
     _view->doItemsLayout();
-    if (reset || !_footer) {
+    // A model reset takes the footer away with the other row widgets.
+    const QModelIndex footerIndex = _model->index(_model->rowCount() - 1);
+    if (reset || !_footer || _view->indexWidget(footerIndex) != _footer) {
         _footer = buildFooter();
-        _view->setIndexWidget(_model->index(_model->rowCount() - 1), _footer);
+        _view->setIndexWidget(footerIndex, _footer);
     }
     syncEditors();
     rebuildBar();

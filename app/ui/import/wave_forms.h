@@ -74,6 +74,9 @@ private:
 };
 
 /** The rows' gestures: clicks, long presses, the controls and the pointer's place. */
+/** `font` followed by the faces that cover Japanese, Chinese, Korean and emoji in file names. */
+QFont withNameFallbacks(QFont font);
+
 class TrackListView : public QListView
 {
     Q_OBJECT
@@ -136,7 +139,7 @@ private:
     QPointer<WaveFormsState> _state;
     TrackListModel *_model;
     TrackListView *_view;
-    QWidget *_footer = nullptr;
+    QPointer<QWidget> _footer;
     QWidget *_bar = nullptr;
     QLabel *_progressIcon = nullptr;
     QLabel *_progressText = nullptr;

@@ -241,7 +241,8 @@ SettingsCheckbox::SettingsCheckbox(const QString &label, AppContainer &, bool va
     setFixedWidth(200);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 2, 0, 2);
-    _checkbox->setFixedSize(16, 16);
+    // As large as its padded, bordered indicator: a smaller box cuts the tick off.
+    _checkbox->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     layout->addWidget(_checkbox);
     layout->addSpacing(14);
     layout->addWidget(settingsLabel(label));

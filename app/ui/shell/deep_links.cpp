@@ -24,10 +24,13 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -117,9 +120,58 @@ QCoro::Task<> runLinkFunction(QString name, AppContainer &container)
     }
 }
 
+// A label that wraps at word boundaries and, for a word longer than a line (an address, a
+// token), inside the word too: the plain label would let such a word run past the alert's edge.
+class AlertText : public QLabel
+{
+public:
+    explicit AlertText(const QString &text)
+        : QLabel(text)
+    {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return laidOut(width, nullptr); }
+    QSize sizeHint() const override { return {fontMetrics().averageCharWidth() * 30, heightForWidth(width())}; }
+    QSize minimumSizeHint() const override { return {fontMetrics().averageCharWidth() * 4, heightForWidth(width())}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        laidOut(contentsRect().width(), &painter);
+    }
+
+private:
+    int laidOut(int width, QPainter *painter) const
+    {
+        QString lines = text();
+        lines.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        QTextLayout layout(lines, font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        qreal y = 0;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(std::max(1, width));
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+        }
+        layout.endLayout();
+        if (painter)
+            layout.draw(painter, contentsRect().topLeft());
+        return int(std::ceil(y));
+    }
+};
+
 QLabel *linkAlertLabel(const QString &text, int size, bool bold)
 {
-    auto *label = new QLabel(text);
+    auto *label = new AlertText(text);
     // Title and message come from outside: shown as plain text, never as markup.
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
@@ -152,7 +204,9 @@ LinkDialog linkDialogWithTexts(const QString &name, const QString &title, const 
     heading->setObjectName(name + QStringLiteral("Title"));
     QLabel *content = linkAlertLabel(message, 13, false);
     content->setObjectName(name + QStringLiteral("Message"));
-    // The panel has a fixed size: as tall as the wrapped texts need.
+    // The panel has a fixed size: as tall as the wrapped texts need, in the fonts their styles give.
+    heading->ensurePolished();
+    content->ensurePolished();
     const int textWidth = width - 2 * margin;
     const int height = 2 * 18 + heading->heightForWidth(textWidth) + content->heightForWidth(textWidth) + 2 * 12 + 36;
 

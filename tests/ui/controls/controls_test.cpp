@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace cadro;
 
 namespace {
@@ -149,6 +151,19 @@ TEST(CustomCircularButton, RemoveBadge_OnlyWhileHoveringARemovableButton)
     CustomCircularButton button(1, false, [&] { ++taps; }, {}, true);
     QTest::mouseClick(&button, Qt::LeftButton, {}, button.circleRect().center());
     EXPECT_EQ(taps, 1);
+}
+
+// The close mark rides on the circle's corner without covering the circle or leaving the button.
+TEST(CustomCircularButton, RemoveBadge_ClearOfTheCircleAndInsideTheButton)
+{
+    CustomCircularButton button(2, false, {}, {}, true);
+    const QRectF circle = button.circleRect();
+    const QRectF badge = button.badgeRect();
+    const QPointF apart = badge.center() - circle.center();
+    EXPECT_GE(std::hypot(apart.x(), apart.y()), circle.width() / 2 + badge.width() / 2);
+    EXPECT_GT(badge.center().x(), circle.center().x());
+    EXPECT_LT(badge.center().y(), circle.center().y());
+    EXPECT_TRUE(button.rect().contains(button.badgeRect()));
 }
 
 TEST(CadroTile, Tap_RunsTheAction)

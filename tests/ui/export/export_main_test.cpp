@@ -33,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 using namespace cadro;
@@ -297,6 +298,42 @@ TEST_F(ExportMainTest, ProTools_ReadsTracksAndLocationAndCompletesAndColoursTheF
     EXPECT_EQ(ptslTrackReads(sim), reads);
     EXPECT_EQ(model().prints.size(), 1u);
     EXPECT_EQ(model().prints.front(), favourite);
+}
+
+// The progress panel stands where the empty workspace offers "Create custom print": the button
+// waits until the read has ended rather than sit under the panel, doing nothing.
+TEST_F(ExportMainTest, ProTools_EmptyStateWaitsWhileTheDawSettingsAreRead)
+{
+    PtslSimProcess sim(songSession());
+    ScopedEnvironmentVariable address("CADRO_PTSL_ADDRESS", sim.address().toUtf8());
+    givenDaws(RunningDaws::ProTools, Daw::ProTools);
+    auto buttonShown = [&] {
+        if (screens.empty())
+            return false;
+        for (QWidget *button : screens.back()->findChildren<QWidget *>(QStringLiteral("emptyStateButton")))
+            if (!button->isHidden() && !button->parentWidget()->isHidden())
+                return true;
+        return false;
+    };
+    int panelChanges = 0;
+    int withProgress = 0;
+    int bothShown = 0;
+    OverlayPanels &overlay = container.read(overlayPanelsProvider);
+    QObject guard;
+    QObject::connect(&overlay, &ChangeNotifier::changed, &guard, [&] {
+        ++panelChanges;
+        const bool progress = std::any_of(overlay.panels().begin(), overlay.panels().end(), [](const OverlayPanel &panel) {
+            return panel.text == QLatin1String("Reading your DAW settings..hold on.");
+        });
+        withProgress += progress;
+        bothShown += progress && buttonShown();
+    });
+    ExportMain &screen = open();
+    EXPECT_GE(panelChanges, 2) << log.dump();
+    EXPECT_EQ(withProgress, 1);
+    EXPECT_EQ(bothShown, 0);
+    EXPECT_FALSE(screen.state().isReadingDawSettings());
+    EXPECT_TRUE(exportWaitFor(buttonShown));
 }
 
 TEST_F(ExportMainTest, RunningDawNotProbedYet_AskedBeforeTheReads)

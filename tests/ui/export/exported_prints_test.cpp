@@ -34,6 +34,7 @@
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -329,6 +330,16 @@ TEST_F(ExportedPrintsTest, OneNameInTwoFolders_SwitchesAndBouncesEachInItsOwn)
     EXPECT_EQ(daw(), (QStringList{"Export First", "Open Song.ptx", "Export Second"}));
     EXPECT_TRUE(QFile::exists(files.file("a/out/First.wav")));
     EXPECT_TRUE(QFile::exists(files.file("b/out/Second.wav")));
+
+    // Each finished card offers its folder as a drawn icon: a glyph would need an emoji font.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const auto folders = page->findChildren<QToolButton *>(QStringLiteral("openFolder"));
+    EXPECT_EQ(folders.size(), 2);
+    for (QToolButton *folder : folders) {
+        EXPECT_TRUE(folder->text().isEmpty());
+        EXPECT_EQ(folder->toolTip(), QStringLiteral("Open session folder"));
+        EXPECT_FALSE(folder->icon().pixmap(folder->iconSize()).isNull());
+    }
 }
 
 TEST_F(ExportedPrintsTest, AFailingBounceMarksItsRowAndTheNextPrintFollows)

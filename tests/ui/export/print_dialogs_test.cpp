@@ -34,6 +34,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace cadro;
 using namespace cadro::test;
 
@@ -276,6 +278,42 @@ TEST_F(PrintDialogsTest, Picker_LogicTracksViewHidesMixerOnlyTracks)
     EXPECT_FALSE(names().contains(QStringLiteral("T8")));
     EXPECT_TRUE(names().contains(QStringLiteral("T9")));
     flags().currentDaw = Daw::ProTools;
+}
+
+// A category shows a tick only when its tracks are selected: a category stored ticked starts a
+// new print unticked, as its tracks do; ticking it then selects them.
+TEST_F(PrintDialogsTest, NewPrint_CategoryTickFollowsTheSelectionOfItsTracks)
+{
+    givenSession();
+    givenCategories(2);
+    for (const CategoryRef &category : *committed().categories)
+        category->selected = true;
+    showAddOrEditPrintDialog(&window, container, std::nullopt);
+    AddOrEditPrintDialog *dialog = nullptr;
+    ASSERT_TRUE(dialogsWaitFor([&] { return (dialog = openNamed<AddOrEditPrintDialog>("addOrEditPrintDialog")) != nullptr; }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    auto ticks = [&] {
+        QStringList out;
+        for (CadroCheckbox *box : dialog->findChildren<CadroCheckbox *>(QStringLiteral("categoryCheckbox")))
+            out.append(box->value() ? QStringLiteral("x") : QStringLiteral("."));
+        return out.join(QString());
+    };
+    auto header = [&] { return dialog->findChild<CadroCheckbox *>(QStringLiteral("allCategories"))->value(); };
+    auto count = [&] { return dialog->findChild<QLabel *>(QStringLiteral("selectedTracks"))->text(); };
+    EXPECT_EQ(ticks(), "..");
+    EXPECT_FALSE(header());
+    EXPECT_EQ(count(), QStringLiteral("Selected: 0 tracks"));
+    EXPECT_TRUE(std::all_of(committed().categories->begin(), committed().categories->end(),
+                            [](const CategoryRef &c) { return c->selected; }))
+        << "the stored categories keep their own flags";
+
+    dialog->findChildren<CadroCheckbox *>(QStringLiteral("categoryCheckbox")).front()->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(ticks(), "x.");
+    EXPECT_FALSE(header());
+    EXPECT_EQ(count(), QStringLiteral("Selected: 2 tracks"));
+    EXPECT_EQ(selectedNames(*dialog->picker()->state().print()), (QStringList{"T3", "T4"}));
 }
 
 // ---- add/edit print ----

@@ -374,6 +374,30 @@ TEST_F(SamplyPickerTest, Login_OpensThePartnerPageAndReadsTheListAgain)
     EXPECT_TRUE(shows(dialog, "samplySignIn"));
 }
 
+// Signed out, the panel says what signing in is for above its button; each part whole and apart.
+TEST_F(SamplyPickerTest, SignIn_PanelSaysWhatSigningInDoesAboveTheButton)
+{
+    given({}, false, std::nullopt);
+    QDialog *dialog = open();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(pickerWaitFor([&] { return shows(dialog, "samplySignIn"); }));
+    QCoreApplication::processEvents();
+    auto *panel = dialog->findChild<QWidget *>(QStringLiteral("samplySignIn"));
+    auto *text = dialog->findChild<QLabel *>(QStringLiteral("samplySignInText"));
+    auto *login = dialog->findChild<QWidget *>(QStringLiteral("samplyLogin"));
+    auto *logo = dialog->findChild<QWidget *>(QStringLiteral("samplyLogo"));
+    ASSERT_TRUE(panel && text && login && logo);
+    EXPECT_EQ(text->text(), QStringLiteral("Sign in to upload your prints to Samply projects."));
+    auto rectOf = [&](const QWidget *w) { return QRect(w->mapTo(panel, QPoint(0, 0)), w->size()); };
+    for (const QWidget *part : {static_cast<QWidget *>(text), login, logo}) {
+        EXPECT_TRUE(part->isVisible()) << part->objectName().toStdString();
+        EXPECT_TRUE(panel->rect().contains(rectOf(part))) << part->objectName().toStdString();
+    }
+    EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+    EXPECT_LT(rectOf(logo).bottom(), rectOf(text).top());
+    EXPECT_LT(rectOf(text).bottom(), rectOf(login).top());
+}
+
 TEST_F(SamplyPickerTest, AddNew_NameDialog_LimitsStartsWithTheBaseNameAndSendsUntrimmed)
 {
     given({}, true, std::nullopt);

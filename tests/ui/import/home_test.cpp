@@ -600,6 +600,48 @@ TEST_F(HomeTest, SessionChanged_RefreshRoutingEmptiesTheRoutesAndReadsTheOutputs
 
 // ---- look ----
 
+// The empty page's prompt sits a third of the way down, where the placeholder rows are: at the
+// window's first size and smaller ones it must clear every row it leaves shown and the bar.
+TEST_F(HomeTest, EmptyPage_PromptOverlapsNoPlaceholderRowNorTheBarAtAnySize)
+{
+    givenHome();
+    ASSERT_TRUE(homeWaitFor([&] { return home->state().serverRunning; }));
+    home->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(home.get()));
+    auto rectOf = [&](const QWidget *widget) { return QRect(widget->mapTo(home.get(), QPoint(0, 0)), widget->size()); };
+    struct Case
+    {
+        QSize size;
+        int rowsShown;
+    };
+    // 771 by 823 is the window's first and smallest size; the test widget can go below it.
+    for (const Case &c : {Case{{771, 823}, 5}, Case{{1280, 1000}, 5}, Case{{771, 620}, -1}, Case{{640, 480}, -1}}) {
+        SCOPED_TRACE(testing::Message() << c.size.width() << "x" << c.size.height());
+        home->resize(c.size);
+        QCoreApplication::processEvents();
+        auto *button = home->findChild<QWidget *>(QStringLiteral("Import audio files"));
+        auto *hint = home->findChild<QWidget *>(QStringLiteral("or drag your files here"));
+        auto *bar = home->findChild<QWidget *>(QStringLiteral("emptyBottomBar"));
+        ASSERT_TRUE(button && hint && bar);
+        ASSERT_TRUE(button->isVisible() && hint->isVisible() && bar->isVisible());
+        const QRect prompt = rectOf(button).united(rectOf(hint));
+        EXPECT_FALSE(prompt.intersects(rectOf(bar)));
+        int shown = 0;
+        for (int i = 1; i <= 5; ++i) {
+            auto *row = home->findChild<QWidget *>(QStringLiteral("placeholderRow%1").arg(i));
+            ASSERT_NE(row, nullptr);
+            if (!row->isVisible())
+                continue;
+            ++shown;
+            EXPECT_FALSE(rectOf(row).intersects(prompt)) << "row " << i;
+        }
+        if (c.rowsShown >= 0)
+            EXPECT_EQ(shown, c.rowsShown);
+        else
+            EXPECT_GE(shown, 1);
+    }
+}
+
 // Not a check: the import workspace with its top bar and left rail and the demo's Pro Tools
 // session, for a person to look at (build folder, import_workspace.png).
 TEST_F(HomeTest, RendersTheImportWorkspaceWithBarAndRail)

@@ -13,6 +13,7 @@
 #include "ui/shell/navigator.h"
 
 #include <QApplication>
+#include <QRawFont>
 #include <QGuiApplication>
 #include <QDialog>
 #include <QLineEdit>
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace cadro;
@@ -254,6 +256,79 @@ TEST_F(TrackListDialogKeysTest, BatchRenameFindField_KeepsCmdAAndCmdZAndTheLists
     list->view()->setFocus();
     press(Qt::Key_A);
     EXPECT_TRUE(viewWaitFor([&] { return marks() == QLatin1String("xxx"); })) << marks().toStdString();
+
+// "Import more tracks" rides on the list's last row: it must follow that row as tracks arrive,
+// rows open and the list is resized, never lying across a track.
+TEST_F(TrackListViewTest, Footer_StaysBelowTheLastTrackAsRowsGrowOpenAndTheListShrinks)
+{
+    auto check = [&](const char *step) {
+        SCOPED_TRACE(step);
+        list->refresh();
+        QCoreApplication::processEvents();
+        const int rows = int(container.read(instrumentNotifierProvider).tracks->size());
+        QWidget *footer = list->view()->indexWidget(list->model()->index(rows));
+        ASSERT_NE(footer, nullptr);
+        EXPECT_EQ(footer->objectName(), QStringLiteral("trackFooter"));
+        ASSERT_TRUE(footer->isVisible());
+        const QRect footerRect = footer->geometry();
+        for (int row = 0; row < rows; ++row) {
+            const QRect rowRect = list->view()->visualRect(list->model()->index(row));
+            EXPECT_FALSE(rowRect.intersects(footerRect)) << "row " << row << " at " << rowRect.top() << ".." << rowRect.bottom()
+                                                         << ", footer at " << footerRect.top() << ".." << footerRect.bottom();
+        }
+        const QRect last = list->view()->visualRect(list->model()->index(rows - 1));
+        EXPECT_GT(footerRect.top(), last.bottom());
+        for (const char *name : {"Import more tracks", "or drag and drop here"}) {
+            auto *part = footer->findChild<QWidget *>(QString::fromLatin1(name));
+            ASSERT_NE(part, nullptr) << name;
+            EXPECT_TRUE(footer->rect().contains(QRect(part->pos(), part->size()))) << name;
+        }
+    };
+    check("first rows");
+    for (const char *name : {"Bass", "Keys"}) {
+        container.read(instrumentNotifierProvider).tracks->push_back(std::make_shared<Instrument>(
+            QString::fromLatin1(name) + ".wav", QString::fromLatin1(name), 0xFF3366AA, Json::object(), QStringLiteral("bass"),
+            makeFile(QStringLiteral("/stems/") + name + ".wav")));
+    }
+    check("two more tracks");
+    track(0)->isopened = true;
+    track(3)->isopened = true;
+    check("rows opened");
+    track(0)->isopened = false;
+    check("a row closed again");
+    window.resize(771, 400);
+    list->setGeometry(window.rect());
+    check("smaller list");
+}
+
+// A file name in Japanese or with emoji shows its letters, not empty boxes: with the app's face
+// a Latin-only one, some face of the list's font still has each of them.
+TEST_F(TrackListViewTest, Names_EveryCharacterOfAJapaneseOrEmojiNameHasAFaceInTheList)
+{
+    const QFont latinOnly(QStringLiteral("DejaVu Sans"));
+    // Each face by itself: the font's own fallback would answer for faces it found elsewhere.
+    auto faceHas = [](const QFont &font, const QString &family, uint ucs4) {
+        QFont face(font);
+        face.setFamilies({family});
+        return QRawFont::fromFont(face).supportsCharacter(ucs4);
+    };
+    ASSERT_FALSE(faceHas(latinOnly, latinOnly.family(), 0x30C9)) << "the app's own face lacks the letters";
+    const QFont appFont = QApplication::font();
+    QApplication::setFont(latinOnly);
+    WaveForms other(container);
+    QApplication::setFont(appFont);
+    const QFont font = other.view()->viewport()->font();
+    const QStringList families = font.families();
+    for (const QString &name : {QStringLiteral("ドラム ループ"), QStringLiteral("鼓 킥 \U0001F941 Kick"), QStringLiteral("Vox \U0001F3A4")}) {
+        for (const uint ucs4 : name.toUcs4()) {
+            if (QChar::isSpace(ucs4))
+                continue;
+            const bool covered = std::any_of(families.begin(), families.end(),
+                                             [&](const QString &family) { return faceHas(font, family, ucs4); });
+            EXPECT_TRUE(covered) << "U+" << QString::number(ucs4, 16).toUpper().toStdString() << " in "
+                                 << families.join(QStringLiteral(", ")).toStdString();
+        }
+    }
 }
 
 } // namespace

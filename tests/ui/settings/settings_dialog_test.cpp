@@ -28,6 +28,8 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -510,6 +512,28 @@ TEST_F(SettingsDialogTest, Checkboxes_WriteTheSwitchesAndRefresh)
     QCoreApplication::processEvents();
     line = content(dialog)->findChild<SettingsCheckbox *>(QStringLiteral("Stereo-to-mono"));
     EXPECT_FALSE(line->checkbox()->value());
+}
+
+// The whole indicator, border and tick included, lies inside the box and the box inside its row.
+TEST_F(SettingsDialogTest, Checkboxes_DrawnWholeInsideTheirRows)
+{
+    SettingsDialog *dialog = open();
+    QCoreApplication::processEvents();
+    for (const char *name : {"Strip Silence", "Stereo-to-mono"}) {
+        SCOPED_TRACE(name);
+        auto *line = content(dialog)->findChild<SettingsCheckbox *>(QString::fromLatin1(name));
+        ASSERT_NE(line, nullptr);
+        CadroCheckbox *box = line->checkbox();
+        ASSERT_TRUE(box->isVisible());
+        QStyleOptionButton option;
+        option.initFrom(box);
+        const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+        EXPECT_GE(indicator.width(), 20) << "a 16-point tick inside a 2-point border";
+        EXPECT_TRUE(box->rect().contains(indicator))
+            << "indicator " << indicator.x() << "," << indicator.y() << " " << indicator.width() << "x" << indicator.height()
+            << " in a box of " << box->width() << "x" << box->height();
+        EXPECT_TRUE(line->rect().contains(box->geometry()));
+    }
 }
 
 TEST_F(SettingsDialogTest, StripSilence_ReturnTakesTheFieldCancelAfterRestoreAndSaveStoresOnlyItsDaw)

@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -514,6 +515,36 @@ TEST_F(DeepLinksTest, DialogShowsTitleAndMessageAsPlainText)
     EXPECT_EQ(close->text(), QStringLiteral("Close"));
     close->click();
     EXPECT_TRUE(linkWaitFor([] { return linkDialog() == nullptr; }));
+}
+
+// A long message wraps inside the alert: sentences at their spaces, an address or a token longer
+// than a line inside the word; the panel is as tall as the wrapped text.
+TEST_F(DeepLinksTest, DialogWrapsALongMessageInsideThePanel)
+{
+    const QString word = QStringLiteral("https://example.invalid/") + QString(120, QLatin1Char('x'));
+    const QString sentence = QStringLiteral("Your print was shared with the whole team and the listening session starts "
+                                            "in ten minutes, so please keep the app open until then.");
+    for (const QString &message : {word, sentence, sentence + QLatin1Char(' ') + word}) {
+        SCOPED_TRACE(message.left(30).toStdString());
+        handle(QStringLiteral("cadro://dialog?title=Shared&message=") + QString::fromLatin1(QUrl::toPercentEncoding(message)));
+        QDialog *dialog = linkDialog();
+        ASSERT_NE(dialog, nullptr);
+        QCoreApplication::processEvents();
+        auto *label = dialog->findChild<QLabel *>(QStringLiteral("deepLinkDialogMessage"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), message);
+        const QWidget *panel = label->parentWidget();
+        EXPECT_TRUE(panel->rect().contains(label->geometry()));
+        EXPECT_LE(label->minimumSizeHint().width(), label->width()) << "no word wider than the label";
+        EXPECT_LE(label->heightForWidth(label->width()), label->height()) << "no line cut at the bottom";
+        EXPECT_GT(label->height(), 2 * label->fontMetrics().height()) << "the text wrapped onto several lines";
+        EXPECT_GT(label->fontMetrics().horizontalAdvance(message), label->width());
+        auto *close = dialog->findChild<QAbstractButton *>();
+        ASSERT_NE(close, nullptr);
+        EXPECT_TRUE(panel->rect().contains(close->geometry().translated(close->parentWidget()->mapTo(panel, QPoint(0, 0)))));
+        close->click();
+        ASSERT_TRUE(linkWaitFor([] { return linkDialog() == nullptr; }));
+    }
 }
 
 TEST_F(DeepLinksTest, ALinkWithoutSeparatorFailsIntoTheUncaughtHandler)
