@@ -76,7 +76,14 @@ QCoro::Task<> ExportSettingsFlow::openFile()
 
 QCoro::Task<> ExportSettingsFlow::savePreset(bool as)
 {
-    co_await saveExportSettingsTemplate(_ref);
+    try {
+        co_await saveExportSettingsTemplate(_ref);
+        presetError.reset();
+    } catch (const std::exception &error) {
+        presetError = QStringLiteral("The preset could not be saved: ") + QString::fromUtf8(error.what());
+        qCWarning(lcApp).noquote() << *presetError;
+        co_return;
+    }
     if (as)
         qCInfo(lcApp).noquote() << QStringLiteral("Save preset clicked");
 }

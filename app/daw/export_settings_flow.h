@@ -4,6 +4,10 @@
 
 #include <QCoro/QCoroTask>
 
+#include <QString>
+
+#include <optional>
+
 namespace cadro {
 
 class AppContainer;
@@ -30,10 +34,15 @@ public:
     void removeCategory(const CategoryRef &category);
     /** "Open file": a preset's categories become the copy's list; nothing for none. */
     QCoro::Task<> openFile();
-    /** "Save preset" / "Save preset as": always asks for the file; writes the committed categories. */
+    /**
+     * "Save preset" / "Save preset as": always asks for the file; writes the committed categories.
+     * A failed write is kept in `presetError` for the panel to show; the next good one clears it.
+     */
     QCoro::Task<> savePreset(bool as);
     /** Commits the copy with fresh colours and flags, then stores it. */
     QCoro::Task<> confirm();
+
+    std::optional<QString> presetError;
 
 private:
     AppContainer &_ref;

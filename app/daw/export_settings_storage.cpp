@@ -9,8 +9,10 @@
 #include "state/providers.h"
 
 #include <QFile>
+#include <QSaveFile>
 #include <QSet>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace cadro {
@@ -41,6 +43,16 @@ QString categoriesLogText(const PrintModel &print)
     for (const CategoryRef &category : *print.categories)
         parts.append(category->categoryName + (category->selected ? QStringLiteral(" true") : QStringLiteral(" false")));
     return parts.join(QStringLiteral(", "));
+}
+
+std::vector<UnreadFavorites::Mark> favoriteMarks(const PrintList &prints)
+{
+    std::vector<UnreadFavorites::Mark> marks;
+    for (const PrintRef &print : prints) {
+        if (print->favorite)
+            marks.push_back({print.get(), print->name});
+    }
+    return marks;
 }
 
 TrackRef selectedCopy(const TrackModel &track)
@@ -112,10 +124,17 @@ QCoro::Task<> saveExportSettingsTemplate(AppContainer &container)
     notifier.exportPresetName = path.section(QLatin1Char('/'), -1).remove(QStringLiteral(".cadro"));
     if (!path.endsWith(QStringLiteral(".cadro")))
         path += QStringLiteral(".cadro");
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw std::runtime_error(("Cannot write " + path + ": " + file.errorString()).toStdString());
-    file.write(jsonText(preset).toUtf8());
+    // Written aside and put in place whole: a failed write leaves the old preset as it was.
+    // Unbuffered, as a short write in commit()'s flush would still be committed.
+    QSaveFile file(path);
+    const QByteArray bytes = jsonText(preset).toUtf8();
+    auto failed = [&path](const QString &why) { return std::runtime_error(("Cannot write " + path + ": " + why).toStdString()); };
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw failed(file.errorString());
+    if (const qint64 written = file.write(bytes); written != bytes.size())
+        throw failed(QStringLiteral("only %1 of %2 bytes were written").arg(std::max<qint64>(written, 0)).arg(bytes.size()));
+    if (!file.commit())
+        throw failed(file.errorString());
 }
 
 QCoro::Task<CategoryList> getExportSettingsTemplate(AppContainer &container)
@@ -140,6 +159,7 @@ QCoro::Task<CategoryList> getExportSettingsTemplate(AppContainer &container)
 
 QCoro::Task<> getFavoritePrintsLocal(AppContainer &container, std::optional<QString> fromFile)
 {
+    const bool fromStore = !fromFile;
     std::optional<QString> text = std::move(fromFile);
     if (!text)
         text = platform().preferences().getString(QString::fromLatin1(favoritePrintsKey));
@@ -148,23 +168,33 @@ QCoro::Task<> getFavoritePrintsLocal(AppContainer &container, std::optional<QStr
 
     ExportDataModel &exportData = container.read(exportProvider);
     const TrackList &session = *exportData.sessionTracks;
+    // What reads is kept; an entry that does not is set aside, never dropped with the rest.
     PrintList stored;
+    int unread = 0;
+    auto decodingFailed = [&](const std::exception &e) {
+        ++unread;
+        qCWarning(lcDaw).noquote() << QStringLiteral("Error decoding favorite prints: ") + QString::fromUtf8(e.what());
+    };
     try {
         const Json list = parseJson(*text);
         if (!list.is_array())
             throw JsonTypeError("favourite prints: expected a list");
         qCInfo(lcDaw).noquote() << QStringLiteral("printsList: ") + jsonText(list);
         for (const Json &entry : list) {
-            PrintRef print = PrintModel::fromJson(entry);
-            qCInfo(lcDaw).noquote() << QStringLiteral("PrintModel isSetSoloExport: ")
-                                           + (print->isSetSoloExport ? QStringLiteral("true") : QStringLiteral("false"));
-            stored.push_back(std::move(print));
+            try {
+                PrintRef print = PrintModel::fromJson(entry);
+                qCInfo(lcDaw).noquote() << QStringLiteral("PrintModel isSetSoloExport: ")
+                                               + (print->isSetSoloExport ? QStringLiteral("true") : QStringLiteral("false"));
+                stored.push_back(std::move(print));
+            } catch (const std::exception &e) {
+                decodingFailed(e);
+            }
         }
     } catch (const std::exception &e) {
-        qCWarning(lcDaw).noquote() << QStringLiteral("Error decoding favorite prints: ") + QString::fromUtf8(e.what());
-        qCWarning(lcDaw).noquote() << QStringLiteral("Raw string: ") + *text;
-        co_return;
+        decodingFailed(e);
     }
+    if (unread > 0)
+        qCWarning(lcDaw).noquote() << QStringLiteral("Raw string: ") + *text;
     qCInfo(lcDaw).noquote() << QStringLiteral("Tracks from Pro Tools: %1").arg(session.size());
 
     const bool logic = container.read(utilityStatesProvider).currentDaw == Daw::Logic;
@@ -202,12 +232,33 @@ QCoro::Task<> getFavoritePrintsLocal(AppContainer &container, std::optional<QStr
         exportData.addPrint(std::make_shared<PrintModel>(static_cast<int>(exportData.prints.size()), storedPrint->name,
                                                          storedPrint->format, std::move(tracks), false, std::move(options)));
     }
+
+    UnreadFavorites &setAside = container.read(unreadFavoritesProvider);
+    setAside.count += unread;
+    // Only the stored text must outlive this: a preset's unread entries were never stored.
+    if (unread > 0 && fromStore) {
+        setAside.storedText = *text;
+        setAside.favorites = favoriteMarks(exportData.prints);
+    }
 }
 
 QCoro::Task<> saveFavoritePrints(AppContainer &container)
 {
-    platform().preferences().setString(QString::fromLatin1(favoritePrintsKey),
-                                       favoritePrintsText(container.read(exportProvider).prints));
+    const PrintList &prints = container.read(exportProvider).prints;
+    UnreadFavorites &setAside = container.read(unreadFavoritesProvider);
+    Preferences &preferences = platform().preferences();
+    if (setAside.storedText) {
+        // The stored text still holds what could not be read: it stays until a favourite changes,
+        // and then what could not be read is kept beside the new list.
+        if (favoriteMarks(prints) == setAside.favorites) {
+            qCInfo(lcDaw).noquote() << QStringLiteral("Favourite prints unchanged; the stored ones are kept as they are");
+            co_return;
+        }
+        preferences.setString(QString::fromLatin1(unreadFavoritePrintsKey), *setAside.storedText);
+        setAside.storedText.reset();
+        setAside.favorites.clear();
+    }
+    preferences.setString(QString::fromLatin1(favoritePrintsKey), favoritePrintsText(prints));
     co_return;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/export/export_category.h"
 #include "core/export/print_model.h"
+#include "core/app_container.h"
 #include "core/json_fwd.h"
 
 #include <QString>
@@ -9,6 +10,7 @@
 #include <QCoro/QCoroTask>
 
 #include <optional>
+#include <vector>
 
 namespace cadro {
 
@@ -20,6 +22,29 @@ class AppContainer;
 
 inline constexpr auto exportCategoriesKey = "export_categories";
 inline constexpr auto favoritePrintsKey = "favoritePrints";
+/** The last stored favourites text that held entries this version could not read, kept once replaced. */
+inline constexpr auto unreadFavoritePrintsKey = "favoritePrintsSetAside";
+
+/** Stored favourite prints that could not be read, and what the user has been told of them. */
+struct UnreadFavorites
+{
+    /** A favourite print as the model held it: the print and its name. */
+    struct Mark
+    {
+        const PrintModel *print;
+        QString name;
+        bool operator==(const Mark &) const = default;
+    };
+    /** Entries (or whole texts) that could not be read, since the start. */
+    int count = 0;
+    /** Whether the user has been told. */
+    bool reported = false;
+    /** The stored text while it still holds unread entries and no favourite has changed. */
+    std::optional<QString> storedText;
+    /** The favourites right after that text was read: any other set is a change of the user's. */
+    std::vector<Mark> favorites;
+};
+inline const Provider<UnreadFavorites> unreadFavoritesProvider{"unreadFavoritesProvider", buildDefault<UnreadFavorites>};
 
 /** {"categories": [...], "version": "export"}. */
 QString exportCategoriesText(const CategoryList &categories);
@@ -32,7 +57,10 @@ QString favoritePrintsText(const PrintList &prints);
 QCoro::Task<> saveExportSettingsLocal(AppContainer &container);
 /** Installs the stored categories as the committed ones; absent or unreadable text changes nothing. */
 QCoro::Task<> getExportSettingsLocal(AppContainer &container);
-/** Asks for a ".cadro" file and writes the committed categories and the favourite prints into it. */
+/**
+ * Asks for a ".cadro" file and writes the committed categories and the favourite prints into it,
+ * whole or not at all: a failed write fails and leaves the file as it was.
+ */
 QCoro::Task<> saveExportSettingsTemplate(AppContainer &container);
 /**
  * Asks for an export preset, adds its favourite prints to the export model and answers its
@@ -43,11 +71,15 @@ QCoro::Task<CategoryList> getExportSettingsTemplate(AppContainer &container);
 /**
  * Rebuilds the stored favourite prints (or those of `fromFile`) for the open session and appends
  * them to the export model. A print takes selected copies of the tracks its selected categories
- * trace, each name once; the session's tracks are left as they are. Every entry is read before
- * the first print is added, so an unreadable one adds none.
+ * trace, each name once; the session's tracks are left as they are. An entry that cannot be read
+ * is set aside and counted in `unreadFavoritesProvider`; the others are added.
  */
 QCoro::Task<> getFavoritePrintsLocal(AppContainer &container, std::optional<QString> fromFile = std::nullopt);
-/** Rewrites "favoritePrints" from the export model's favourite prints. */
+/**
+ * Rewrites "favoritePrints" from the export model's favourite prints. While the stored text holds
+ * entries that could not be read it is left alone until the favourites change; then that text is
+ * kept under "favoritePrintsSetAside" first.
+ */
 QCoro::Task<> saveFavoritePrints(AppContainer &container);
 
 } // namespace cadro

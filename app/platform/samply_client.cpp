@@ -136,9 +136,9 @@ QCoro::Task<> uploadFileToProject(QString apiUrl, QString projectId, QString tok
     request["mimeType"] = toStd(mimeType);
     request["size"] = size;
     const SamplyAnswer answer = co_await answerOf([&] { return http.post(address, {}, request); });
-    if (answer.status != 200 && answer.status != 201) {
+    if (answer.status < 200 || answer.status > 299) {
         console(QStringLiteral("error in request: %1").arg(answer.status));
-        co_return;
+        throw std::runtime_error(QStringLiteral("Samply refused the upload of %1: HTTP %2").arg(name).arg(answer.status).toStdString());
     }
 
     const SamplyUploadTarget target = samplyUploadTarget(answer.body);
@@ -151,12 +151,12 @@ QCoro::Task<> uploadFileToProject(QString apiUrl, QString projectId, QString tok
         throw std::runtime_error(QStringLiteral("Cannot read %1: %2").arg(filePath, file.errorString()).toStdString());
     const SamplyAnswer put =
         co_await answerOf([&] { return upload.sendDevice("PUT", target.url, &file, file.size(), target.contentType); });
-    if (put.status == 200) {
-        console(QStringLiteral("file correctly uploaded!"));
-    } else {
+    if (put.status < 200 || put.status > 299) {
         console(QStringLiteral("upload error: %1").arg(put.status));
         console(QString::fromUtf8(put.body));
+        throw std::runtime_error(QStringLiteral("The upload of %1 failed: HTTP %2").arg(name).arg(put.status).toStdString());
     }
+    console(QStringLiteral("file correctly uploaded!"));
 }
 
 } // namespace cadro

@@ -32,9 +32,9 @@ QCoro::Task<Json> listProjects(QString apiUrl, QString token);
 QCoro::Task<> createProject(QString apiUrl, QString name, QString token);
 
 /**
- * Uploads one file: asks for a signed address, then streams the file there from disk. Status
- * codes are logged, never thrown, so the caller goes on with its next file; a request that
- * cannot be sent, times out or gets an unreadable reply fails.
+ * Uploads one file: asks for a signed address, then streams the file there from disk. A status
+ * outside 200–299 on either request fails the upload, as does a request that cannot be sent,
+ * times out or gets an unreadable reply.
  */
 QCoro::Task<> uploadFileToProject(QString apiUrl, QString projectId, QString token, QString filePath);
 

@@ -22,7 +22,7 @@ struct OverlayPanel
     QString text;
     /** The line under an error panel's title. */
     QString hint;
-    /** What "Retry" starts once the panel is gone; error panels only. */
+    /** What "Retry" starts once the panel is gone; error panels only. Without one the panel only has "OK". */
     std::function<void()> retry;
 
     /** Given by the overlay when the panel goes in. */

@@ -149,4 +149,19 @@ TEST_F(ExportSettingsFlowTest, SavePreset_WritesTheCommittedNotTheEditedCategori
     EXPECT_FALSE(text.contains(QStringLiteral("Unconfirmed")));
 }
 
+TEST_F(ExportSettingsFlowTest, SavePreset_AFailedWriteIsKeptForThePanel_AGoodOneClearsIt)
+{
+    dialogs->savedFiles = {folder.file(QStringLiteral("missing folder/out.cadro"))};
+    run(flow.savePreset(false));
+    ASSERT_TRUE(flow.presetError);
+    EXPECT_TRUE(flow.presetError->startsWith(QStringLiteral("The preset could not be saved: Cannot write ")))
+        << flow.presetError->toStdString();
+    EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("missing folder/out.cadro"))));
+
+    dialogs->savedFiles = {folder.file(QStringLiteral("out.cadro"))};
+    run(flow.savePreset(true));
+    EXPECT_FALSE(flow.presetError);
+    EXPECT_TRUE(QFile::exists(folder.file(QStringLiteral("out.cadro"))));
+}
+
 } // namespace

@@ -13,9 +13,13 @@
 #include "support/qt_printers.h"
 #include "support/test_support.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace cadro;
 using namespace cadro::test;
@@ -229,31 +233,147 @@ TEST_F(ExportSettingsStorageTest, Rebuild_RoutesThatTraceNothingOrNoRoute)
     EXPECT_EQ(namesOf(print->tracks), QStringList({"Kick"}));
 }
 
-TEST_F(ExportSettingsStorageTest, Rebuild_AnUnreadableEntry_AddsNoPrintAtAll)
+TEST_F(ExportSettingsStorageTest, Rebuild_UnreadableEntriesAreSetAside_TheOthersAreKept)
 {
     struct Case
     {
         const char *what;
         QString text;
+        QStringList kept;
+        int unread;
     };
     const QList<Case> cases = {
         {"unknown channel in the second entry",
-         QStringLiteral("[%1,%2]").arg(storedPrint(QStringLiteral("Good"), drumsCategory), storedPrint(QStringLiteral("Bad"), drumsCategory, QStringLiteral("quad")))},
-        {"not a list", QStringLiteral(R"({"name":"x"})")},
-        {"not JSON", QStringLiteral("[")},
+         QStringLiteral("[%1,%2,%3]")
+             .arg(storedPrint(QStringLiteral("Good"), drumsCategory), storedPrint(QStringLiteral("Bad"), drumsCategory, QStringLiteral("quad")),
+                  storedPrint(QStringLiteral("Also good"), drumsCategory)),
+         {"Good", "Also good"}, 1},
+        {"an entry that is no object", QStringLiteral("[7,%1]").arg(storedPrint(QStringLiteral("Good"), drumsCategory)), {"Good"}, 1},
+        {"not a list", QStringLiteral(R"({"name":"x"})"), {}, 1},
+        {"not JSON", QStringLiteral("["), {}, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
+        AppContainer fresh;
         store().setString(QStringLiteral("favoritePrints"), c.text);
         LogCapture log;
-        run(getFavoritePrintsLocal(container));
-        EXPECT_TRUE(model().prints.empty());
+        run(getFavoritePrintsLocal(fresh));
+        QStringList names;
+        for (const PrintRef &print : fresh.read(exportProvider).prints)
+            names << print->name;
+        EXPECT_EQ(names, c.kept);
+        EXPECT_EQ(fresh.read(unreadFavoritesProvider).count, c.unread);
+        EXPECT_FALSE(fresh.read(unreadFavoritesProvider).reported);
         EXPECT_TRUE(log.hasPrefix(QStringLiteral("Error decoding favorite prints: "))) << log.dump();
         EXPECT_TRUE(log.has(QStringLiteral("Raw string: ") + c.text)) << log.dump();
     }
     store().remove(QStringLiteral("favoritePrints"));
     run(getFavoritePrintsLocal(container));
     EXPECT_TRUE(model().prints.empty());
+    EXPECT_EQ(container.read(unreadFavoritesProvider).count, 0);
+}
+
+TEST_F(ExportSettingsStorageTest, StoredTextWithUnreadEntries_OutlivesSavingAnotherPrint_AndIsKeptAsideOnceAFavoriteChanges)
+{
+    const QString stored = QStringLiteral("[%1,%2]").arg(storedPrint(QStringLiteral("Good"), drumsCategory),
+                                                         storedPrint(QStringLiteral("Bad"), drumsCategory, QStringLiteral("quad")));
+    store().remove(QStringLiteral("favoritePrintsSetAside"));
+    store().setString(QStringLiteral("favoritePrints"), stored);
+    run(getFavoritePrintsLocal(container));
+    ASSERT_EQ(model().prints.size(), 1u);
+
+    // Another print saved, as the print dialog does: the stored text stays as it was.
+    model().addPrint(std::make_shared<PrintModel>(1, QStringLiteral("Plain"), std::make_shared<FormatModel>(Channel::stereo, false),
+                                                  TrackList{}, true));
+    run(saveFavoritePrints(container));
+    EXPECT_EQ(store().getString(QStringLiteral("favoritePrints")), stored);
+    EXPECT_FALSE(store().getString(QStringLiteral("favoritePrintsSetAside")));
+
+    // A favourite changes: the new list is stored, the old text kept aside.
+    model().prints.back()->setFavorites();
+    run(saveFavoritePrints(container));
+    EXPECT_EQ(store().getString(QStringLiteral("favoritePrints")), favoritePrintsText(model().prints));
+    EXPECT_EQ(store().getString(QStringLiteral("favoritePrintsSetAside")), stored);
+    const Json now = parseJson(store().getString(QStringLiteral("favoritePrints")).value_or(QString()));
+    ASSERT_EQ(now.size(), 2u);
+    EXPECT_EQ(now[0].at("name"), "Good");
+    EXPECT_EQ(now[1].at("name"), "Plain");
+
+    // From then on saves write as usual.
+    model().prints.front()->name = QStringLiteral("Renamed");
+    run(saveFavoritePrints(container));
+    EXPECT_EQ(store().getString(QStringLiteral("favoritePrints")), favoritePrintsText(model().prints));
+    EXPECT_EQ(store().getString(QStringLiteral("favoritePrintsSetAside")), stored);
+}
+
+TEST_F(ExportSettingsStorageTest, StoredTextWithUnreadEntries_EachKindOfFavoriteChangeCounts)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void(ExportDataModel &)> change;
+    };
+    const std::vector<Case> cases{
+        {"renamed", [](ExportDataModel &m) { m.prints.front()->name = QStringLiteral("New name"); }},
+        {"no longer a favourite", [](ExportDataModel &m) { m.prints.front()->setFavorites(); }},
+        {"deleted", [](ExportDataModel &m) { m.removePrint(m.prints.front()); }},
+        {"edited (replaced)",
+         [](ExportDataModel &m) {
+             const PrintModel &old = *m.prints.front();
+             m.updatePrint(0, std::make_shared<PrintModel>(old.index, old.name, std::make_shared<FormatModel>(Channel::stereo, true),
+                                                           old.tracks, false,
+                                                           PrintOptions{.favorite = true, .categories = old.categories}));
+         }},
+    };
+    const QString stored = QStringLiteral("[%1,7]").arg(storedPrint(QStringLiteral("Good"), drumsCategory));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        AppContainer fresh;
+        store().remove(QStringLiteral("favoritePrintsSetAside"));
+        store().setString(QStringLiteral("favoritePrints"), stored);
+        run(getFavoritePrintsLocal(fresh));
+        ExportDataModel &m = fresh.read(exportProvider);
+        ASSERT_EQ(m.prints.size(), 1u);
+        c.change(m);
+        run(saveFavoritePrints(fresh));
+        EXPECT_EQ(store().getString(QStringLiteral("favoritePrints")), favoritePrintsText(m.prints));
+        EXPECT_EQ(store().getString(QStringLiteral("favoritePrintsSetAside")), stored);
+    }
+}
+
+TEST_F(ExportSettingsStorageTest, Presets_AFailedWriteFails_AndLeavesTheOldPresetWhole)
+{
+    auto dialogs = std::make_shared<FakeFileDialogs>();
+    platform().setFileDialogs(dialogs);
+    TempFolder folder;
+    const QString path = folder.file(QStringLiteral("Mix.cadro"));
+    const QByteArray old = R"({"categories":[],"version":"export","favoritePrints":[]})";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(old);
+    }
+    for (int i = 0; i < 40; ++i)
+        container.read(exportCategoriesProvider)
+            .addCategory(std::make_shared<ExportCategory>(QString::number(i), QStringLiteral("Category %1").arg(i)));
+
+    // Files may not grow past a few bytes: the write stops part way.
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 100;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    dialogs->savedFiles = {path};
+    const QString failure = failureOf(saveExportSettingsTemplate(container));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_TRUE(failure.startsWith(QStringLiteral("Cannot write %1: only 100 of ").arg(path))) << failure.toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), old);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"Mix.cadro"}) << "no leftover";
 }
 
 TEST_F(ExportSettingsStorageTest, Presets_SaveAddsTheExtensionAndOpenSkipsImportPresets)

@@ -11,9 +11,12 @@ namespace {
 // The whole loop through the real program, over real sockets, against every stand-in.
 TEST(Scenario, ProducerWalksTheWholeLoop)
 {
-    World world(QDir::temp().filePath(QStringLiteral("cadro-e2e-%1").arg(QCoreApplication::applicationPid())));
+    World world(QDir::temp().filePath(QStringLiteral("cadro-e2e-%1").arg(QCoreApplication::applicationPid())), 0.1,
+                refuseSecondRunsFirstPrint());
     world.startCadro();
     Walk walk(world);
+    // The events of the loop, before the second run sends its own.
+    QStringList labels;
     try {
         walk.signIn();
         walk.dropStems();
@@ -24,6 +27,9 @@ TEST(Scenario, ProducerWalksTheWholeLoop)
         walk.createPrint();
         walk.bounceAndUpload();
         expectExportLanded(world);
+        labels = world.analyticsEventLabels();
+        walk.bounceWithOnePrintRefused();
+        expectOnlyTheGoodPrintLanded(world);
     } catch (const std::exception &error) {
         ADD_FAILURE() << error.what() << "\nCadro's log ends:\n" << world.cadroLog().right(4000).toStdString();
         return;
@@ -33,7 +39,6 @@ TEST(Scenario, ProducerWalksTheWholeLoop)
     // the walk's order; the screen views go out after a fixed wait of their own, so only their
     // arrival is Cadro's to keep. (A click on "Create custom print" while the session is still
     // read opens a fresh export workspace, which reports its screen again.)
-    const QStringList labels = world.analyticsEventLabels();
     EXPECT_TRUE(arrivedOnce(labels, {QStringLiteral("exit onboarding"), QStringLiteral("import_drag"), QStringLiteral("import_button"),
                                      QStringLiteral("import_data"), QStringLiteral("export_data"), QStringLiteral("screen Bounce page")}));
     EXPECT_TRUE(labels.contains(QStringLiteral("screen Export Screen")));

@@ -31,9 +31,16 @@ public:
     void createPrint();
     /** Bounces the print and uploads it to Samply. */
     void bounceAndUpload();
+    /**
+     * Makes a second print and prints both again, with the stand-in refusing the first one's
+     * bounce (see refuseSecondRunsFirstPrint): that row fails, the other completes.
+     */
+    void bounceWithOnePrintRefused();
 
 private:
     void show(const QString &screen);
+    /** Fills in and saves the print dialog `createButton` opens: its name and tracks, one interleaved file. */
+    void makePrint(const QJsonObject &createButton, const QString &name, const QStringList &tracks);
 
     World &_world;
     HookClient &_hook;
@@ -49,5 +56,12 @@ private:
 void expectImportLanded(const World &world);
 /** What the stand-ins hold once the print was bounced and uploaded (gtest expectations). */
 void expectExportLanded(const World &world);
+/**
+ * The Pro Tools stand-in's options for bounceWithOnePrintRefused: the first run's two files go
+ * through, then the next bounce is refused for every source type it is tried with.
+ */
+QStringList refuseSecondRunsFirstPrint();
+/** What the stand-ins hold once the run with one print refused ended (gtest expectations). */
+void expectOnlyTheGoodPrintLanded(const World &world);
 
 } // namespace cadro::e2e

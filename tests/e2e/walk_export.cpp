@@ -28,6 +28,8 @@ const QString printName = QStringLiteral("Walk mix");
 const QStringList printTracks{QStringLiteral("Kick"), QStringLiteral("Lead Vox")};
 const QString wavFile = QStringLiteral("Walk mix.wav");
 const QString aiffFile = QStringLiteral("Walk mix_44-1k@16.aiff");
+// The second print, made for the run in which the stand-in refuses the first one.
+const QString secondPrintName = QStringLiteral("Walk vocals");
 const QString samplyProject = QStringLiteral("Album stems");
 const QString samplyProjectId = QStringLiteral("p-102");
 
@@ -96,6 +98,46 @@ QByteArray contentOf(const QString &path)
 
 } // namespace
 
+void Walk::makePrint(const QJsonObject &createButton, const QString &name, const QStringList &tracks)
+{
+    // While the session's tracks are still being read the button does nothing, or the dialog
+    // opens on an empty track list; a user clicks again, or closes it and asks once more.
+    const QString dialog = QStringLiteral("addOrEditPrintDialog");
+    const QJsonObject dialogTitle = inside(byText(QStringLiteral("Create custom print")), dialog);
+    const QJsonObject trackNames = inside(byName(QStringLiteral("nameChip")), QStringLiteral("trackRow"));
+    const QJsonObject firstTrack = with(trackNames, QStringLiteral("text"), tracks.first());
+    for (int attempt = 0; attempt < 30; ++attempt) {
+        if (_hook.find(dialogTitle).isEmpty())
+            _hook.click(createButton);
+        try {
+            _hook.waitFor(dialogTitle, 2s);
+            _hook.waitFor(firstTrack, 5s);
+            break;
+        } catch (const std::runtime_error &) {
+            if (!_hook.find(dialogTitle).isEmpty()) {
+                _hook.click(inside(byText(QStringLiteral("Cancel")), dialog));
+                _hook.waitGone(byName(dialog));
+            }
+        }
+    }
+    _hook.waitFor(firstTrack);
+    _hook.type(inside(byName(QStringLiteral("printName")), dialog), name);
+    for (const QString &track : tracks) {
+        _hook.waitFor(with(trackNames, QStringLiteral("text"), track));
+        const QJsonObject box = with(byName(QStringLiteral("trackCheckbox")), QStringLiteral("index"), positionOf(_hook, trackNames, track));
+        _hook.click(box);
+        _hook.waitUntil([&] { return _hook.waitFor(box).value(QStringLiteral("checked")).toBool(); },
+                        QStringLiteral("%1 to be selected").arg(track));
+    }
+    _hook.waitFor(byText(tracks.size() == 1 ? QStringLiteral("Selected: 1 track") : QStringLiteral("Selected: %1 tracks").arg(tracks.size())));
+    _hook.waitFor(with(byName(QStringLiteral("printName")), QStringLiteral("text"), name));
+    if (const QString type = textOf(_hook, byName(QStringLiteral("printType"))); !type.startsWith(QStringLiteral("1 file (Interleaved)")))
+        throw std::runtime_error(("A new print's type reads " + type).toStdString());
+    show(QStringLiteral("print-dialog"));
+    _hook.click(inside(byName(QStringLiteral("savePrint")), dialog));
+    _hook.waitGone(byName(dialog));
+}
+
 void Walk::createPrint()
 {
     _hook.click(inside(byName(QStringLiteral("Export")), QStringLiteral("builSidebar")));
@@ -115,42 +157,7 @@ void Walk::createPrint()
     show(QStringLiteral("export"));
 
     // A print by hand: its name, two of the session's tracks, one interleaved file.
-    // While the session's tracks are still being read the button does nothing, or the dialog
-    // opens on an empty track list; a user clicks again, or closes it and asks once more.
-    const QString dialog = QStringLiteral("addOrEditPrintDialog");
-    const QJsonObject dialogTitle = inside(byText(QStringLiteral("Create custom print")), dialog);
-    const QJsonObject trackNames = inside(byName(QStringLiteral("nameChip")), QStringLiteral("trackRow"));
-    const QJsonObject firstTrack = with(trackNames, QStringLiteral("text"), printTracks.first());
-    for (int attempt = 0; attempt < 30; ++attempt) {
-        if (_hook.find(dialogTitle).isEmpty())
-            _hook.click(createButton);
-        try {
-            _hook.waitFor(dialogTitle, 2s);
-            _hook.waitFor(firstTrack, 5s);
-            break;
-        } catch (const std::runtime_error &) {
-            if (!_hook.find(dialogTitle).isEmpty()) {
-                _hook.click(inside(byText(QStringLiteral("Cancel")), dialog));
-                _hook.waitGone(byName(dialog));
-            }
-        }
-    }
-    _hook.waitFor(firstTrack);
-    _hook.type(inside(byName(QStringLiteral("printName")), dialog), printName);
-    for (const QString &track : printTracks) {
-        _hook.waitFor(with(trackNames, QStringLiteral("text"), track));
-        const QJsonObject box = with(byName(QStringLiteral("trackCheckbox")), QStringLiteral("index"), positionOf(_hook, trackNames, track));
-        _hook.click(box);
-        _hook.waitUntil([&] { return _hook.waitFor(box).value(QStringLiteral("checked")).toBool(); },
-                        QStringLiteral("%1 to be selected").arg(track));
-    }
-    _hook.waitFor(byText(QStringLiteral("Selected: 2 tracks")));
-    _hook.waitFor(with(byName(QStringLiteral("printName")), QStringLiteral("text"), printName));
-    if (const QString type = textOf(_hook, byName(QStringLiteral("printType"))); !type.startsWith(QStringLiteral("1 file (Interleaved)")))
-        throw std::runtime_error(("A new print's type reads " + type).toStdString());
-    show(QStringLiteral("print-dialog"));
-    _hook.click(inside(byName(QStringLiteral("savePrint")), dialog));
-    _hook.waitGone(byName(dialog));
+    makePrint(createButton, printName, printTracks);
 
     // The new print stands in the table, selected.
     _hook.waitFor(with(byName(QStringLiteral("rowName")), QStringLiteral("text"), printName));
@@ -253,6 +260,84 @@ void Walk::bounceAndUpload()
     _hook.click(inside(byText(QStringLiteral("Cancel")), settings));
     _hook.waitGone(byName(settings));
     _hook.waitFor(with(byName(QStringLiteral("rowName")), QStringLiteral("text"), printName));
+}
+
+void Walk::bounceWithOnePrintRefused()
+{
+    // A second print, of the vocal alone; both are selected.
+    makePrint(byName(QStringLiteral("customPrintButton")), secondPrintName, {QStringLiteral("Lead Vox")});
+    for (const QString &name : {printName, secondPrintName}) {
+        _hook.waitFor(with(byName(QStringLiteral("rowName")), QStringLiteral("text"), name));
+        const QJsonObject rowSelect =
+            with(byName(QStringLiteral("rowSelect")), QStringLiteral("index"), positionOf(_hook, byName(QStringLiteral("rowName")), name));
+        if (!_hook.waitFor(rowSelect).value(QStringLiteral("checked")).toBool())
+            _hook.click(rowSelect);
+        _hook.waitUntil([&] { return _hook.waitFor(rowSelect).value(QStringLiteral("checked")).toBool(); },
+                        QStringLiteral("%1 to be selected").arg(name));
+    }
+
+    // "Print" over the same settings and project: Pro Tools refuses the first print's bounce.
+    _hook.click(byText(QStringLiteral("Set parameters")));
+    const QString settings = QStringLiteral("printSettingsDialog");
+    _hook.waitFor(inside(byText(QStringLiteral("Print settings")), settings), 60s);
+    _hook.waitFor(with(inside(byName(QStringLiteral("Samply")), settings), QStringLiteral("text"), samplyProject));
+    _hook.click(inside(byText(QStringLiteral("Print")), settings));
+    _hook.waitFor(byName(QStringLiteral("ExportedPrints")), 60s);
+    _hook.waitFor(with(byName(QStringLiteral("bounceStatus")), QStringLiteral("text"), QStringLiteral("Bounce finished: 1 of 2 prints failed")),
+                  180s);
+    _hook.waitFor(with(byText(QStringLiteral("Start new")), QStringLiteral("enabled"), true), 60s);
+    _hook.waitFor(with(inside(byName(QStringLiteral("cardLabel")), QStringLiteral("sessionCard0")), QStringLiteral("text"), QStringLiteral("Failed")));
+    _hook.click(byName(QStringLiteral("sessionCard0")));
+    _hook.waitFor(inside(byText(printName), QStringLiteral("printRow0_0")));
+    _hook.waitFor(with(inside(byName(QStringLiteral("rowChip")), QStringLiteral("printRow0_0")), QStringLiteral("text"), QStringLiteral("Failed")));
+    _hook.waitFor(with(inside(byName(QStringLiteral("rowError")), QStringLiteral("printRow0_0")), QStringLiteral("contains"),
+                       QStringLiteral("Pro Tools did not bounce Walk mix_1")));
+    _hook.waitFor(inside(byText(secondPrintName), QStringLiteral("printRow0_1")));
+    _hook.waitFor(with(inside(byName(QStringLiteral("rowChip")), QStringLiteral("printRow0_1")), QStringLiteral("text"), QStringLiteral("Completed")));
+    show(QStringLiteral("bounce-one-refused"));
+
+    _hook.click(inside(byText(QStringLiteral("Back")), QStringLiteral("ExportedPrints")));
+    _hook.waitGone(byName(QStringLiteral("ExportedPrints")));
+    _hook.click(inside(byText(QStringLiteral("Cancel")), settings));
+    _hook.waitGone(byName(settings));
+}
+
+QStringList refuseSecondRunsFirstPrint()
+{
+    const QString refused = QStringLiteral(R"(ExportMix={"command_error_type":"PT_UnknownError","command_error_message":"Bounce refused"})");
+    // Two passes for the first run's files, then one refusal per source type the bounce tries.
+    return {QStringLiteral("--fail-once"), QStringLiteral("ExportMix="), QStringLiteral("--fail-once"), QStringLiteral("ExportMix="),
+            QStringLiteral("--fail-once"), refused, QStringLiteral("--fail-once"), refused, QStringLiteral("--fail-once"), refused};
+}
+
+void expectOnlyTheGoodPrintLanded(const World &world)
+{
+    // The refused print was tried under a name of its own (the first run's file stays), the other one bounced.
+    QStringList exported;
+    for (const QJsonObject &request : world.ptslRequests()) {
+        if (request.value(QStringLiteral("command_name")).toString() == QLatin1String("ExportMix"))
+            exported << QJsonDocument::fromJson(request.value(QStringLiteral("body")).toString().toUtf8())
+                            .object()
+                            .value(QStringLiteral("file_name"))
+                            .toString();
+    }
+    EXPECT_EQ(exported, (QStringList{"Walk mix", "Walk mix_44-1k@16", "Walk mix_1", "Walk mix_1", "Walk mix_1", "Walk vocals",
+                                     "Walk vocals_44-1k@16"}));
+    const QDir bounced(QFileInfo(world.sessionFile()).dir().filePath(QStringLiteral("Bounced Files")));
+    EXPECT_EQ(bounced.entryList(QDir::Files, QDir::Name),
+              (QStringList{"Walk mix.wav", "Walk mix_44-1k@16.aiff", "Walk vocals.wav", "Walk vocals_44-1k@16.aiff"}));
+
+    // Samply got the good print's files only, each once.
+    QStringList uploaded;
+    int puts = 0;
+    for (const QJsonObject &request : world.samplyRequests()) {
+        const QString route = request.value(QStringLiteral("route")).toString();
+        if (route == QLatin1String("upload"))
+            uploaded << request.value(QStringLiteral("body")).toObject().value(QStringLiteral("name")).toString();
+        puts += route == QLatin1String("put") ? 1 : 0;
+    }
+    EXPECT_EQ(uploaded, (QStringList{wavFile, aiffFile, "Walk vocals.wav", "Walk vocals_44-1k@16.aiff"}));
+    EXPECT_EQ(puts, 4);
 }
 
 void expectExportLanded(const World &world)

@@ -96,9 +96,10 @@ const char *kOsascriptRules = R"([
 
 } // namespace
 
-World::World(const QString &folder, double timeScale)
+World::World(const QString &folder, double timeScale, const QStringList &ptslOptions)
     : _folder(folder)
     , _timeScale(timeScale)
+    , _ptslOptions(ptslOptions)
 {
     _folder.removeRecursively();
     if (!_folder.mkpath(QStringLiteral(".")))
@@ -146,7 +147,8 @@ void World::layOut()
     writeFile(session, QByteArray::fromStdString(sessionJson.dump()));
     _ptsl = std::make_unique<test::PtslSimProcess>(
         sessionJson, QStringList{QStringLiteral("--process-name"), QStringLiteral("Pro Tools"), QStringLiteral("--open-file"),
-                                 path(QStringLiteral("ptsl-open"))});
+                                 path(QStringLiteral("ptsl-open"))}
+                         + _ptslOptions);
 
     // The bundle Cadro reads its version from, and the home whose companion folder holds the
     // server and the manager.

@@ -29,8 +29,11 @@ namespace cadro::e2e {
 class World
 {
 public:
-    /** Lays the world out in `folder` (made anew) and starts the stand-ins; throws when one does not start. */
-    explicit World(const QString &folder, double timeScale = 0.1);
+    /**
+     * Lays the world out in `folder` (made anew) and starts the stand-ins; throws when one does not
+     * start. `ptslOptions` go to the Pro Tools stand-in as well (faults to inject).
+     */
+    explicit World(const QString &folder, double timeScale = 0.1, const QStringList &ptslOptions = {});
     ~World();
     World(const World &) = delete;
     World &operator=(const World &) = delete;
@@ -90,6 +93,7 @@ private:
 
     QDir _folder;
     double _timeScale;
+    QStringList _ptslOptions;
     std::unique_ptr<test::StandinProcess> _backend;
     std::unique_ptr<test::StandinProcess> _analytics;
     std::unique_ptr<test::StandinProcess> _samply;

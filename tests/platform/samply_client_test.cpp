@@ -162,34 +162,43 @@ TEST_F(SamplyClientTest, CreateProject_Status_TwoHundredOrTwoHundredOneSucceed)
     EXPECT_EQ(run(listProjects(api, simToken)).back().at("name"), "New mix");
 }
 
-TEST_F(SamplyClientTest, UploadFile_Statuses_DecideWhetherThePutRunsAndWhatIsLogged)
+TEST_F(SamplyClientTest, UploadFile_Statuses_DecideWhetherThePutRunsWhatIsLoggedAndWhetherItFails)
 {
     struct Case
     {
         QStringList options;
         QStringList routes;
         QStringList logged;
+        /** "" when the upload counts as done. */
+        QString failure;
     };
     const std::vector<Case> cases{
-        {{}, {"upload", "put"}, {"file correctly uploaded!"}},
-        {{"--status", "upload=201"}, {"upload", "put"}, {"file correctly uploaded!"}},
-        {{"--status", "put=201"}, {"upload", "put"}, {"upload error: 201", "stored, but not as asked"}},
-        {{"--status", "put=403"}, {"upload", "put"}, {"upload error: 403", R"({"error":"status 403 chosen"})"}},
-        {{"--status", "upload=500"}, {"upload"}, {"error in request: 500"}},
-        {{"--status", "upload=202"}, {"upload"}, {"error in request: 202"}},
+        {{}, {"upload", "put"}, {"file correctly uploaded!"}, {}},
+        {{"--status", "upload=201"}, {"upload", "put"}, {"file correctly uploaded!"}, {}},
+        {{"--status", "upload=202"}, {"upload", "put"}, {"file correctly uploaded!"}, {}},
+        {{"--status", "put=201"}, {"upload", "put"}, {"file correctly uploaded!"}, {}},
+        {{"--status", "put=403"},
+         {"upload", "put"},
+         {"upload error: 403", R"({"error":"status 403 chosen"})"},
+         "The upload of Mix 1.aif failed: HTTP 403"},
+        {{"--status", "put=500"}, {"upload", "put"}, {"upload error: 500"}, "The upload of Mix 1.aif failed: HTTP 500"},
+        {{"--status", "upload=500"}, {"upload"}, {"error in request: 500"}, "Samply refused the upload of Mix 1.aif: HTTP 500"},
+        {{"--status", "upload=403"}, {"upload"}, {"error in request: 403"}, "Samply refused the upload of Mix 1.aif: HTTP 403"},
     };
     const QString path = audioFile(QStringLiteral("Mix 1.aif"), 4096);
     for (const Case &c : cases) {
         startSim(c.options);
         LogCapture log;
-        run(uploadFileToProject(api, QStringLiteral("p-102"), simToken, path));
+        const QString failure = failureOf(uploadFileToProject(api, QStringLiteral("p-102"), simToken, path));
 
-        EXPECT_EQ(routes(), c.routes) << c.options.join(' ').toStdString();
+        const std::string what = c.options.join(' ').toStdString();
+        EXPECT_EQ(failure, c.failure.isEmpty() ? QStringLiteral("<no exception>") : c.failure) << what;
+        EXPECT_EQ(routes(), c.routes) << what;
         EXPECT_TRUE(log.has(QStringLiteral("requesting upload URL for Mix 1.aif (audio/aiff, 4096 bytes)...")))
             << log.dump();
         for (const QString &line : c.logged)
             EXPECT_TRUE(log.has(line)) << line.toStdString() << "\n" << log.dump();
-        EXPECT_EQ(log.has(QStringLiteral("file correctly uploaded!")), c.logged.first() == "file correctly uploaded!");
+        EXPECT_EQ(log.has(QStringLiteral("file correctly uploaded!")), c.failure.isEmpty()) << what;
     }
 }
 
@@ -263,13 +272,14 @@ TEST_F(SamplyClientTest, Calls_StalledPeer_TimeOutAsFailedRequests)
     }
 }
 
-TEST_F(SamplyClientTest, UploadFile_UnknownProjectIsLogged_NoServiceFails)
+TEST_F(SamplyClientTest, UploadFile_UnknownProjectAndNoServiceFail)
 {
-    // A project the sim does not know answers 404, which is logged; an unreachable service fails.
+    // A project the sim does not know answers 404; an unreachable service fails too.
     startSim();
     const QString path = audioFile(QStringLiteral("Snare.wav"), 100);
     LogCapture log;
-    run(uploadFileToProject(api, QStringLiteral("nope"), simToken, path));
+    EXPECT_EQ(failureOf(uploadFileToProject(api, QStringLiteral("nope"), simToken, path)),
+              "Samply refused the upload of Snare.wav: HTTP 404");
     EXPECT_TRUE(log.has(QStringLiteral("error in request: 404"))) << log.dump();
 
     api = QStringLiteral("http://127.0.0.1:%1").arg(freePort());

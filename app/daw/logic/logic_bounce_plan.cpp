@@ -3,10 +3,7 @@
 #include "core/format_suffix.h"
 #include "core/logging.h"
 
-#include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
-#include <QSet>
 
 #include <stdexcept>
 
@@ -73,29 +70,6 @@ QString logicRunFileName(const QString &baseFileName, const PrintModel &print, c
     return name;
 }
 
-QString bouncedBaseName(const QString &entryPath)
-{
-    static const QRegularExpression extension(QStringLiteral("\\.[A-Za-z0-9_]+$"));
-    static const QRegularExpression channel(QStringLiteral("\\.[A-Z]$"));
-    QString name = entryPath.section(QLatin1Char('/'), -1);
-    name.remove(extension);
-    name.remove(channel);
-    return name;
-}
-
-QString freeBounceName(const QString &candidate, const QStringList &entryPaths)
-{
-    QSet<QString> taken;
-    for (const QString &path : entryPaths)
-        taken.insert(bouncedBaseName(path));
-    QString name = candidate;
-    for (int counter = 1; taken.contains(name); ++counter) {
-        console(QStringLiteral("File already exists"));
-        name = candidate + QLatin1Char('_') + QString::number(counter);
-    }
-    return name;
-}
-
 QStringList destinationEntries(const ExportDataModel &run, const PrintModel &print)
 {
     if (!run.location)
@@ -104,11 +78,7 @@ QStringList destinationEntries(const ExportDataModel &run, const PrintModel &pri
     const QFileInfo info(directory);
     if (!info.isDir() || !info.isReadable())
         throw std::runtime_error(("Cannot list the bounce destination " + directory).toStdString());
-    QStringList entries;
-    const QDir folder(directory);
-    for (const QString &name : folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-        entries.append(folder.filePath(name));
-    return entries;
+    return folderEntries(directory);
 }
 
 } // namespace cadro

@@ -5,6 +5,7 @@
 #include "core/export/export_data_model.h"
 #include "core/export/multiple_audio_format_model.h"
 #include "core/export/print_model.h"
+#include "daw/bounce_names.h"
 
 #include <QString>
 #include <QStringList>
@@ -33,12 +34,6 @@ ExportDataRef logicRunSettings(const ExportDataModel &exportData, const Multiple
 /** Base name, print name, "_" and the track when the run bounces one track, "_" and the suffix. */
 QString logicRunFileName(const QString &baseFileName, const PrintModel &print, const TrackList &runTracks,
                          const QString &suffix);
-
-/** A folder entry's name as a bounce would have named it: "Mix.L.wav" and "Mix.mp3" are both "Mix". */
-QString bouncedBaseName(const QString &entryPath);
-
-/** `candidate`, or the first of candidate_1, candidate_2, … that no entry's base name takes. */
-QString freeBounceName(const QString &candidate, const QStringList &entryPaths);
 
 /** The entries of the destination folder; throws when there is none or it cannot be listed. */
 QStringList destinationEntries(const ExportDataModel &run, const PrintModel &print);

@@ -3,6 +3,7 @@
 
 #include "core/async.h"
 #include "core/logging.h"
+#include "daw/bounce_names.h"
 #include "daw/pro_tools/print_bounce.h"
 #include "link/ptsl_client.h"
 #include "platform/desktop_notifier.h"
@@ -69,41 +70,49 @@ QCoro::Task<> PTSLRepository::exportMix(ExportDataRef exportData, PrintRef print
     const std::vector<BounceFormat> formats = bounceFormats(*exportData);
     const auto mixSources = std::make_shared<Json>(bounceMixSources(*exportData));
 
-    if (print->selected) {
-        if (mixSources->empty())
-            qCWarning(lcRepositories).noquote() << "Print " + print->name
-                                                       + " has no mix source: choose a bus or an output to bounce it."
-                                                         " Nothing was bounced.";
-        co_await delay(1s);
-        for (std::size_t i = 0; i < formats.size(); ++i) {
-            Json settings = bounceExportSettings(*exportData, formats[i]);
-            for (std::size_t s = 0; s < mixSources->size(); ++s) {
-                qCInfo(lcRepositories).noquote() << "Mix source:" << jsonText((*mixSources)[s]) << "settings:"
-                                                 << jsonText(settings) << "channel:" << enumName(print->format->channel);
-                settings["export_format"] = toStd(bounceExportFormat(print->format->channel));
+    // A refused or impossible bounce fails the print, but the user's timeline is put back first.
+    std::exception_ptr failure;
+    try {
+        if (print->selected) {
+            if (mixSources->empty())
+                throw std::runtime_error(("Print " + print->name
+                                          + " has no mix source: choose a bus or an output to bounce it. Nothing was bounced.")
+                                             .toStdString());
+            co_await delay(1s);
+            for (std::size_t i = 0; i < formats.size(); ++i) {
+                Json settings = bounceExportSettings(*exportData, formats[i]);
+                for (std::size_t s = 0; s < mixSources->size(); ++s) {
+                    qCInfo(lcRepositories).noquote() << "Mix source:" << jsonText((*mixSources)[s]) << "settings:"
+                                                     << jsonText(settings) << "channel:" << enumName(print->format->channel);
+                    settings["export_format"] = toStd(bounceExportFormat(print->format->channel));
 
-                auto context = std::make_shared<BounceContext>();
-                context->exportSettings = settings;
-                context->mixSources = mixSources;
-                context->suffix = formats[i].suffix;
-                context->notificationId = notificationId;
-                context->onlineTracks = onlineTracks;
-                context->baseFileName = exportData->baseFileName;
-                context->method = exportData->method;
-                context->solo = print->isSetSoloExport;
-                if (print->format->individualTracks)
-                    co_await _bounceTracks(print, context);
-                else
-                    co_await _bounceGroup(print, context);
+                    auto context = std::make_shared<BounceContext>();
+                    context->exportSettings = settings;
+                    context->mixSources = mixSources;
+                    context->suffix = formats[i].suffix;
+                    context->notificationId = notificationId;
+                    context->onlineTracks = onlineTracks;
+                    context->baseFileName = exportData->baseFileName;
+                    context->method = exportData->method;
+                    context->solo = print->isSetSoloExport;
+                    if (print->format->individualTracks)
+                        co_await _bounceTracks(print, context);
+                    else
+                        co_await _bounceGroup(print, context);
+                }
+                if (i + 1 < formats.size())
+                    co_await delay(2s);
             }
-            if (i + 1 < formats.size())
-                co_await delay(2s);
+            co_await delay(1s);
         }
-        co_await delay(1s);
+    } catch (...) {
+        failure = std::current_exception();
     }
 
     if (_timelineRecall())
         co_await setTimelineToSelection(currentTimeline);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 QCoro::Task<> PTSLRepository::_bounceGroup(PrintRef print, BounceContextRef context)
@@ -154,24 +163,26 @@ QCoro::Task<> PTSLRepository::_bounceFile(PrintRef print, BounceContextRef conte
         co_await delay(1s);
 
         const Json &settings = context->exportSettings;
-        QString path;
+        QString folder;
         if (settings.value("file_destination", std::string()) == "EM_FD_SessionFolder") {
             const Json info = co_await _client->getSessionInfo();
-            path = QFileInfo(readString(info, "session_path")).path() + "/Bounced Files/" + fileName;
+            folder = QFileInfo(readString(info, "session_path")).path() + "/Bounced Files/";
         } else {
-            path = readString(settings, "location_directory") + fileName;
+            folder = readString(settings, "location_directory");
         }
+        // Prints often share a name; Pro Tools would write over the earlier file without a word.
+        fileName = freeBounceName(fileName, folderEntries(folder) + print->paths);
         const std::string format = settings.value("audio_format", std::string());
-        path += format == "EM_WAV" ? ".wav" : format == "EM_AIFF" ? ".aiff" : "";
+        const QString path =
+            folder + fileName + (format == "EM_WAV" ? ".wav" : format == "EM_AIFF" ? ".aiff" : "");
 
         auto lastError = std::make_shared<QString>();
         const bool accepted = co_await _client->exportMix(fileName, context->mixSources, settings, offlineBounce,
                                                           print->selectionTimeline, lastError);
         // Only a file Pro Tools took on may be handed on, to an upload for one.
-        if (accepted)
-            print->paths.append(path);
-        else
-            qCWarning(lcRepositories).noquote() << "Error: Pro Tools did not bounce " + fileName + ": " + *lastError;
+        if (!accepted)
+            throw std::runtime_error(("Pro Tools did not bounce " + fileName + ": " + *lastError).toStdString());
+        print->paths.append(path);
 
         co_await platform().desktopNotifier().close(context->notificationId);
         shown = false;

@@ -210,6 +210,16 @@ QCoro::Task<> ExportMainState::readDaw()
             co_await getFavoritePrintsLocal(ref);
             co_await getLogicProjectPath(ref);
         }
+        // Said once: the favorites that could not be read are kept aside, the others are listed.
+        UnreadFavorites &unread = ref.read(unreadFavoritesProvider);
+        if (unread.count > 0 && !unread.reported) {
+            unread.reported = true;
+            OverlayPanel notice;
+            notice.kind = OverlayPanel::Kind::error;
+            notice.text = QStringLiteral("Some favorite prints could not be read");
+            notice.hint = QStringLiteral("They are kept aside; the others are in the list.");
+            context.insert(std::move(notice));
+        }
     } catch (const std::exception &e) {
         qCWarning(lcApp).noquote() << QStringLiteral("Pro Tools not running");
         qCDebug(lcApp).noquote() << QString::fromUtf8(e.what());

@@ -121,6 +121,10 @@ QCoro::Task<> ExportedPrintsState::batchBouncer()
             if (!self)
                 co_return;
         }
+        // A session some of whose prints failed is not shown as completed.
+        const int failed = failedPrints(i);
+        if (failed > 0 && !failedSessions.count(i))
+            failedSessions[i] = QStringLiteral("%1 of %2 prints failed").arg(failed).arg(sessionPrints(i));
         if (!failedSessions.count(i))
             completedSessions.insert(i);
         notifyListeners();
@@ -190,6 +194,8 @@ QCoro::Task<> ExportedPrintsState::bounce(int session, CadroSessionExportRef que
         notifyListeners();
         QString failure;
         try {
+            // Only this bounce's files: a record walked before (a page over the same queue) had its own.
+            print->paths.clear();
             co_await automations->bounceMix(exportData, print);
             if (!self)
                 co_return;
@@ -197,15 +203,26 @@ QCoro::Task<> ExportedPrintsState::bounce(int session, CadroSessionExportRef que
             if (project && !project->isEmpty() && !token.isEmpty()) {
                 printStates[size_t(index)].uploading = true;
                 notifyListeners();
-                for (const QString &path : print->paths) {
+                // One file that does not go up does not keep the others back; the print fails with its reason.
+                QStringList uploadFailures;
+                const QStringList paths = print->paths;
+                for (const QString &path : paths) {
                     logLine(QStringLiteral("Uploading %1 to project %2").arg(path, *project));
-                    if (QFileInfo::exists(path))
+                    try {
+                        if (!QFileInfo::exists(path)) {
+                            logLine(QStringLiteral("File %1 does not exist, skipping upload.").arg(path));
+                            throw std::runtime_error(
+                                QStringLiteral("The bounced file %1 is missing, it was not uploaded").arg(path).toStdString());
+                        }
                         co_await uploadFileToProject(ref.read(webSettingsProvider).samplyApiUrl, *project, token, path);
-                    else
-                        logLine(QStringLiteral("File %1 does not exist, skipping upload.").arg(path));
+                    } catch (const std::exception &error) {
+                        uploadFailures << errorText(error);
+                    }
                     if (!self)
                         co_return;
                 }
+                if (!uploadFailures.isEmpty())
+                    throw std::runtime_error(uploadFailures.join(QStringLiteral("; ")).toStdString());
                 logLine(QStringLiteral("completed Samply upload for ") + print->name);
             }
         } catch (const std::exception &error) {
@@ -233,8 +250,11 @@ void ExportedPrintsState::stopPrinting()
 
 void ExportedPrintsState::resumePrinting()
 {
-    // The paused walk goes on by itself; no second walk is started.
+    // The paused walk goes on by itself; no second walk is started. It is busy again at once, so
+    // hot keys and links keep off the DAW while it bounces.
     isStopped = false;
+    if (_walking && !_finished)
+        _ref.read(utilityStatesProvider).setBusy(true);
     notifyListeners();
 }
 
@@ -312,9 +332,11 @@ PrintRowState ExportedPrintsState::rowState(int position, int row) const
     switch (cardState(position)) {
     case PrintCardState::finished:
         return PrintRowState::completed;
+    case PrintCardState::failed:
+        // Beside a failed print, the ones that went through still read so.
+        return state && state->done ? PrintRowState::completed : PrintRowState::queued;
     case PrintCardState::waiting:
     case PrintCardState::opening:
-    case PrintCardState::failed:
         return PrintRowState::queued;
     case PrintCardState::active:
         break;
@@ -344,8 +366,19 @@ bool ExportedPrintsState::isWorking() const
 QString ExportedPrintsState::statusText() const
 {
     const bool allDone = std::all_of(printStates.begin(), printStates.end(), [](const PrintStates &s) { return s.done; });
-    if (!printStates.empty() && allDone)
-        return QStringLiteral("Bounce completed");
+    if (!printStates.empty() && allDone) {
+        int failed = 0;
+        int total = 0;
+        for (int i = 0; i < int(queue().size()); ++i) {
+            failed += failedPrints(i);
+            total += sessionPrints(i);
+        }
+        if (failed == 0)
+            return QStringLiteral("Bounce completed");
+        // Until the walk has ended a later session may still fail: "finished" waits for it.
+        if (_finished)
+            return QStringLiteral("Bounce finished: %1 of %2 prints failed").arg(failed).arg(total);
+    }
     if (isStopped)
         return QStringLiteral("Bounce stopped");
     return QStringLiteral("Bouncing");
@@ -358,6 +391,28 @@ BouncePrimaryButton ExportedPrintsState::primaryButton() const
     if (allDone && !isStopped && passed >= queue().size())
         return BouncePrimaryButton::startNew;
     return isStopped ? BouncePrimaryButton::resumePrinting : BouncePrimaryButton::stopPrinting;
+}
+
+int ExportedPrintsState::sessionPrints(int session) const
+{
+    const int listed = int(std::count_if(printStates.begin(), printStates.end(),
+                                         [session](const PrintStates &s) { return s.session == session; }));
+    if (listed > 0 || !failedSessions.count(session) || session >= int(queue().size()))
+        return listed;
+    // A session that failed before its prints were listed: each of its selected prints failed with it.
+    const PrintList &prints = queue()[size_t(session)]->exportData->prints;
+    return int(std::count_if(prints.begin(), prints.end(), [](const PrintRef &p) { return p && p->selected; }));
+}
+
+int ExportedPrintsState::failedPrints(int session) const
+{
+    const bool listed = std::any_of(printStates.begin(), printStates.end(),
+                                    [session](const PrintStates &s) { return s.session == session; });
+    if (!listed)
+        return failedSessions.count(session) ? sessionPrints(session) : 0;
+    return int(std::count_if(printStates.begin(), printStates.end(), [session](const PrintStates &s) {
+        return s.session == session && s.done && !s.error.isEmpty();
+    }));
 }
 
 bool ExportedPrintsState::sessionHasOpenRecords(int session) const

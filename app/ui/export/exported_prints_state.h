@@ -91,6 +91,9 @@ public:
 private:
     const PrintStates *record(int position, int row) const;
     bool sessionHasOpenRecords(int session) const;
+    /** The selected prints of the session at `session`, and how many of them failed. */
+    int sessionPrints(int session) const;
+    int failedPrints(int session) const;
     /** Marks the session failed and its prints not bounced yet as failed with it. */
     void failSession(int session, const QString &error);
 

@@ -521,9 +521,11 @@ QWidget *PrintSettingsDialog::buttons()
     auto *queue = new CadroTextButton(
         [self, ref] {
             if (self)
-                detach(ExportQueueFlow(*ref).addToQueue([self] {
-                    if (self)
-                        self->reject();
+                detach(self->runQueueAction([self, ref] {
+                    return ExportQueueFlow(*ref).addToQueue([self] {
+                        if (self)
+                            self->reject();
+                    });
                 }));
         },
         CadroTextButtonVariant::ghost, Sizes::md, QStringLiteral("Add to queue"), row);
@@ -531,14 +533,41 @@ QWidget *PrintSettingsDialog::buttons()
     auto *print = new CadroTextButton(
         [self, ref] {
             if (self)
-                detach(ExportQueueFlow(*ref).print(self.data()));
+                detach(self->runQueueAction([self, ref] { return ExportQueueFlow(*ref).print(self.data()); }));
         },
         CadroTextButtonVariant::primary, Sizes::md, QStringLiteral("Print"), row);
     print->setObjectName(QStringLiteral("Print"));
+    queue->setEnabled(!_queueActionRunning);
+    print->setEnabled(!_queueActionRunning);
+    _queueButtons = {queue, print};
     layout->addWidget(cancel);
     layout->addWidget(queue);
     layout->addWidget(print);
     return row;
+}
+
+QCoro::Task<> PrintSettingsDialog::runQueueAction(std::function<QCoro::Task<>()> action)
+{
+    // One walk at a time: a second press while the first packs would queue and bounce again.
+    if (_queueActionRunning)
+        co_return;
+    QPointer<PrintSettingsDialog> self(this);
+    auto running = [self](bool on) {
+        if (!self)
+            return;
+        self->_queueActionRunning = on;
+        for (const QPointer<QWidget> &button : self->_queueButtons)
+            if (button)
+                button->setEnabled(!on);
+    };
+    running(true);
+    try {
+        co_await action();
+    } catch (...) {
+        running(false);
+        throw;
+    }
+    running(false);
 }
 
 QCoro::Task<> PrintSettingsDialog::refreshIo()

@@ -4,6 +4,7 @@
 #include "ui/shell/overlay_dialog.h"
 
 #include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -71,6 +72,8 @@ private:
     QWidget *audioFormatSection();
     QWidget *locationSection();
     QWidget *buttons();
+    /** Runs "Print" or "Add to queue" with both buttons off; a press while one runs is ignored. */
+    QCoro::Task<> runQueueAction(std::function<QCoro::Task<>()> action);
     QCoro::Task<> refreshIo();
     QCoro::Task<> pickFolder();
     QCoro::Task<> pickSamply();
@@ -78,6 +81,8 @@ private:
     QPointer<QWidget> _context;
     AppContainer &_ref;
     PrintSettingsOpening _opening;
+    bool _queueActionRunning = false;
+    std::vector<QPointer<QWidget>> _queueButtons;
     QPointer<QWidget> _content;
 };
 

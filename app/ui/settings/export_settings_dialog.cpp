@@ -8,6 +8,7 @@
 #include "ui/controls/handle_drag.h"
 #include "ui/controls/info_mark.h"
 #include "ui/controls/ui_resources.h"
+#include "ui/controls/walk_card.h"
 #include "ui/settings/output_choosers.h"
 #include "ui/settings/settings_widgets.h"
 
@@ -160,6 +161,14 @@ QWidget *ExportSettingsDialog::exportCategories()
     presets->addWidget(save);
     presets->addStretch();
     layout->addLayout(presets);
+    if (_flow.presetError) {
+        QLabel *error = settingsLabel(*_flow.presetError, 11, 1.0);
+        error->setObjectName(QStringLiteral("presetError"));
+        error->setTextFormat(Qt::PlainText);
+        error->setWordWrap(true);
+        error->setStyleSheet(error->styleSheet() + QStringLiteral("color: %1;").arg(failedRed.name()));
+        layout->addWidget(error);
+    }
 
     auto *intro = new QHBoxLayout;
     intro->addWidget(settingsLabel(QStringLiteral("Create export categories based on the routing structure within your mixing template.")));

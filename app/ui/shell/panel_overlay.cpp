@@ -217,6 +217,18 @@ QWidget *PanelOverlay::buildPanel(const OverlayPanel &panel)
     buttons->addStretch();
     const OverlayPanel::Id id = panel.id;
     QPointer<OverlayPanels> panels = _panels;
+    if (!panel.retry) {
+        // Nothing to try again: the panel only tells.
+        auto *close = new CadroTextButton(
+            [panels, id] {
+                if (panels)
+                    panels->remove(id);
+            },
+            CadroTextButtonVariant::primary, Sizes::sm, QStringLiteral("OK"), surface);
+        buttons->addWidget(close);
+        column->addLayout(buttons);
+        return surface;
+    }
     auto *cancel = new CadroTextButton(
         [panels, id] {
             if (panels)

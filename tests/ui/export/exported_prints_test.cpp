@@ -118,6 +118,8 @@ protected:
     void startSim(const QString &name, const QString &folder, const QStringList &arguments = {})
     {
         QDir().mkpath(files.file(folder));
+        // A stand-in started again: the variable goes back before it names the new one.
+        ptslAddress.reset();
         sim = std::make_unique<PtslSimProcess>(simSession(name, sessionPath(name, folder)), arguments);
         ptslAddress = std::make_unique<ScopedEnvironmentVariable>("CADRO_PTSL_ADDRESS", sim->address().toUtf8());
         SessionInfoNotifier &open = container.read(sessionInfoProvider);
@@ -133,6 +135,21 @@ protected:
         samply = std::make_unique<StandinProcess>(QStringLiteral("samply_sim"),
                                                   QStringList{QStringLiteral("--log"), files.file("samply.log")} + options);
         container.read(webSettingsProvider).setSamply(true, {}, samply->address());
+    }
+    /** The file names the Samply stand-in was asked to take, in order. */
+    QStringList samplyUploads() const
+    {
+        QStringList names;
+        for (const Json &line : readStandinLog(files.file("samply.log")))
+            if (line.at("route") == "upload" && line.contains("body"))
+                names << fromStd(line.at("body").value("name", std::string()));
+        return names;
+    }
+    /** Uploads go to a project with a token. */
+    void uploadsOn()
+    {
+        container.read(exportProvider).samplyProjectId = QStringLiteral("p-101");
+        run(writeSamplyToken(QStringLiteral("sim-samply-token")));
     }
     QStringList samplyRoutes() const
     {
@@ -297,6 +314,7 @@ TEST_F(ExportedPrintsTest, TwoSessions_StopDuringAPrintThenResume_EachPrintBounc
              QTest::qWait(300);
              EXPECT_EQ(daw(), QStringList{"Export Verse"}) << "nothing bounced while paused";
              press(page, "Resume printing");
+             EXPECT_TRUE(busy()) << "busy again as soon as the walk goes on";
          },
          "c0=active r0.0=done r0.1=queued c1=waiting r1.0=queued status=Bouncing bar=Stop_printing veil=1"},
         {"opening the second", [&] { return state.openingSession == 1; }, {},
@@ -348,7 +366,8 @@ TEST_F(ExportedPrintsTest, AFailingBounceMarksItsRowAndTheNextPrintFollows)
     queued("Song A", "a", {{"Verse", true}, {"Chorus", true}});
     ExportedPrints *page = open();
     ASSERT_TRUE(waitLong([&] { return page->state().finished(); })) << picture(page).toStdString();
-    EXPECT_EQ(picture(page), "c0=finished r0.0=failed r0.1=completed status=Bounce_completed bar=Start_new veil=0");
+    EXPECT_EQ(picture(page), "c0=failed r0.0=failed r0.1=completed status=Bounce_finished:_1_of_2_prints_failed "
+                             "bar=Start_new veil=0");
     auto *error = page->findChild<QWidget *>("printRow0_0")->findChild<QLabel *>("rowError");
     ASSERT_NE(error, nullptr);
     EXPECT_TRUE(error->text().contains("PT_UnknownError")) << error->text().toStdString();
@@ -366,7 +385,7 @@ TEST_F(ExportedPrintsTest, AFailingSwitchMarksItsCardAndTheNextSessionFollows)
     ExportedPrints *page = open();
     ASSERT_TRUE(waitLong([&] { return page->state().finished(); })) << picture(page).toStdString();
     EXPECT_EQ(picture(page), "c0=finished r0.0=completed c1=failed r1.0=queued c2=finished r2.0=completed "
-                             "status=Bounce_completed bar=Start_new veil=0");
+                             "status=Bounce_finished:_1_of_3_prints_failed bar=Start_new veil=0");
     auto *error = page->findChild<QWidget *>("sessionCard1")->findChild<QLabel *>("cardError");
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->text(), "Session file not found");
@@ -422,7 +441,8 @@ TEST_F(ExportedPrintsTest, AStalledUploadFailsItsRowAndTheNextPrintFollows)
     ASSERT_TRUE(waitLong([&] { return page->state().printStates.size() == 2 && page->state().printStates[0].uploading; }));
     EXPECT_EQ(picture(page), "c0=active r0.0=uploading r0.1=queued status=Bouncing bar=Stop_printing veil=1");
     ASSERT_TRUE(waitLong([&] { return page->state().finished(); })) << picture(page).toStdString();
-    EXPECT_EQ(picture(page), "c0=finished r0.0=failed r0.1=failed status=Bounce_completed bar=Start_new veil=0");
+    EXPECT_EQ(picture(page), "c0=failed r0.0=failed r0.1=failed status=Bounce_finished:_2_of_2_prints_failed "
+                             "bar=Start_new veil=0");
     EXPECT_EQ(daw(), (QStringList{"Export Verse", "Export Chorus"}));
 }
 
@@ -555,4 +575,137 @@ TEST_F(ExportedPrintsTest, StartNew_EmptiesTheQueueAndTheWorkspaceAndOpensAFresh
     navigatorKey().reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     exportMainServices() = realExportMain;
+}
+
+TEST_F(ExportedPrintsTest, AFaultInOnePrintsBounceOrUpload_FailsThatRowWithItsReason_AndTheRestStillGoes)
+{
+    const QString refused = QStringLiteral(R"(ExportMix={"command_error_type":"PT_UnknownError"})");
+    struct Case
+    {
+        const char *what;
+        QStringList simOptions;
+        QStringList samplyOptions;
+        /** Done once the queue is in place, before the page opens. */
+        std::function<void(CadroSessionExportRef)> setUp;
+        QString picture;
+        /** A part of the first row's error. */
+        QString reason;
+        /** The file names Samply was asked to take. */
+        QStringList uploads;
+        int puts;
+    };
+    // Each of the three source types is tried once: only the first print is refused.
+    const QStringList refuseOnce{"--fail-once", refused, "--fail-once", refused, "--fail-once", refused};
+    const std::vector<Case> cases{
+        {"Pro Tools refuses the first bounce", refuseOnce, {}, {},
+         "c0=failed r0.0=failed r0.1=completed status=Bounce_finished:_1_of_2_prints_failed bar=Start_new veil=0",
+         "Pro Tools did not bounce Verse: ", {"Chorus.wav"}, 1},
+        {"no mix source", {}, {},
+         [](CadroSessionExportRef queued) {
+             queued->exportData->routeOutput = std::make_shared<RouteOutput>("Out 1-2", "physical");
+         },
+         "c0=failed r0.0=failed r0.1=failed status=Bounce_finished:_2_of_2_prints_failed bar=Start_new veil=0",
+         "has no mix source", {}, 0},
+        {"the upload request answers 500", {}, {"--status", "upload=500"}, {},
+         "c0=failed r0.0=failed r0.1=failed status=Bounce_finished:_2_of_2_prints_failed bar=Start_new veil=0",
+         "Samply refused the upload of Verse.wav: HTTP 500", {"Verse.wav", "Chorus.wav"}, 0},
+        {"the PUT answers 403", {}, {"--status", "put=403"}, {},
+         "c0=failed r0.0=failed r0.1=failed status=Bounce_finished:_2_of_2_prints_failed bar=Start_new veil=0",
+         "The upload of Verse.wav failed: HTTP 403", {"Verse.wav", "Chorus.wav"}, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        startSim("Song A", "a", c.simOptions);
+        startSamply(c.samplyOptions);
+        uploadsOn();
+        container.read(exportSessionStateProvider).clearSessions();
+        QDir(files.file("a/out")).removeRecursively();
+        const CadroSessionExportRef session = queued("Song A", "a", {{"Verse", true}, {"Chorus", true}});
+        if (c.setUp)
+            c.setUp(session);
+        ExportedPrints *page = open();
+        ASSERT_TRUE(waitLong([&] { return page->state().finished(); })) << picture(page).toStdString();
+        EXPECT_EQ(picture(page), c.picture);
+        const QString error = page->state().rowError(0, 0);
+        EXPECT_TRUE(error.contains(c.reason)) << error.toStdString();
+        auto *shown = page->findChild<QWidget *>("printRow0_0")->findChild<QLabel *>("rowError");
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->text(), error);
+        EXPECT_EQ(samplyUploads(), c.uploads);
+        EXPECT_EQ(samplyRoutes().count("put"), c.puts);
+        EXPECT_FALSE(busy());
+        navigatorKey().pop();
+        samply.reset();
+        QFile::remove(files.file("samply.log"));
+    }
+}
+
+TEST_F(ExportedPrintsTest, ABouncedFileMissingAtUpload_FailsItsPrint_ItsOtherFileAndTheNextPrintStillGoUp)
+{
+    startSim("Song A", "a");
+    startSamply();
+    uploadsOn();
+    // Two formats: two files per print.
+    const CadroSessionExportRef session = queued("Song A", "a", {{"Verse", true}, {"Chorus", true}});
+    for (const int rate : {44100, 48000}) {
+        auto format = std::make_shared<MultipleAudioFormatModel>();
+        format->setSampleRate(rate);
+        session->exportData->multipleAudioFormats.push_back(format);
+    }
+    ExportedPrints *page = open();
+    QString removed;
+    // Taken away the moment the first print's uploads start.
+    QObject::connect(&page->state(), &ChangeNotifier::changed, page, [&] {
+        const std::vector<PrintStates> &states = page->state().printStates;
+        if (removed.isEmpty() && !states.empty() && states[0].uploading && !states[0].print->paths.isEmpty()) {
+            removed = states[0].print->paths.front();
+            QFile::remove(removed);
+        }
+    });
+    ASSERT_TRUE(waitLong([&] { return page->state().finished(); })) << picture(page).toStdString();
+    ASSERT_FALSE(removed.isEmpty());
+    EXPECT_EQ(picture(page),
+              "c0=failed r0.0=failed r0.1=completed status=Bounce_finished:_1_of_2_prints_failed bar=Start_new veil=0");
+    EXPECT_TRUE(page->state().rowError(0, 0).contains("missing")) << page->state().rowError(0, 0).toStdString();
+    EXPECT_TRUE(page->state().rowError(0, 0).contains(removed));
+    EXPECT_EQ(samplyRoutes().count("put"), 3) << "the print's other file and both of the next";
+    EXPECT_FALSE(samplyUploads().contains(QFileInfo(removed).fileName()));
+    EXPECT_EQ(page->findChild<QWidget *>("sessionCard0")->findChild<QLabel *>("cardError")->text(), "1 of 2 prints failed");
+    EXPECT_EQ(page->findChild<QWidget *>("sessionCard0")->findChild<QLabel *>("cardLabel")->text(), "Failed");
+}
+
+TEST_F(ExportedPrintsTest, TwoPagesOverOneQueue_EachUploadsOnlyItsOwnFiles_AndKeepsTheEarlierFile)
+{
+    startSim("Song A", "a");
+    startSamply();
+    uploadsOn();
+    CadroSessionExportRef session = queued("Song A", "a", {{"Verse", true}});
+    for (int round = 1; round <= 2; ++round) {
+        ExportedPrints *page = open();
+        ASSERT_TRUE(waitLong([&] { return page->state().finished(); })) << round;
+        EXPECT_EQ(picture(page), "c0=finished r0.0=completed status=Bounce_completed bar=Start_new veil=0") << round;
+        press(page, "Back");
+    }
+    EXPECT_EQ(samplyUploads(), (QStringList{"Verse.wav", "Verse_1.wav"}));
+    EXPECT_EQ(session->exportData->prints[0]->paths, QStringList{files.file("a/out/Verse_1.wav")});
+    EXPECT_TRUE(QFile::exists(files.file("a/out/Verse.wav")));
+    EXPECT_TRUE(QFile::exists(files.file("a/out/Verse_1.wav")));
+}
+
+TEST_F(ExportedPrintsTest, PrintsOfOneName_EachWritesItsOwnFile)
+{
+    startSim("Song A", "a");
+    CadroSessionExportRef session = queued("Song A", "a", {{"Bass", true}, {"Bass", true}, {"Stems", true}});
+    // Individual files: the track's file of "Stems" is named like a print of that name would be.
+    session->exportData->prints[2]->format = std::make_shared<FormatModel>(Channel::stereo, true);
+    session->exportData->prints[2]->tracks = {
+        std::make_shared<TrackModel>("b", "Bass", TrackType::audio, "", "", "", 0xFF000000, true)};
+    session->exportData->prints[2]->name = "Bass";
+    ExportedPrints *page = open();
+    ASSERT_TRUE(waitLong([&] { return page->state().finished(); })) << picture(page).toStdString();
+    EXPECT_EQ(picture(page), "c0=finished r0.0=completed r0.1=completed r0.2=completed status=Bounce_completed "
+                             "bar=Start_new veil=0");
+    EXPECT_EQ(daw(), (QStringList{"Export Bass", "Export Bass_1", "Export Bass_2"}));
+    for (const char *name : {"Bass.wav", "Bass_1.wav", "Bass_2.wav"})
+        EXPECT_TRUE(QFile::exists(files.file(QStringLiteral("a/out/") + name))) << name;
 }

@@ -7,6 +7,7 @@
 
 #include "core/app_container.h"
 #include "core/async.h"
+#include "daw/session_packing.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "state/providers.h"
@@ -611,6 +612,65 @@ TEST_F(PrintDialogsTest, PrintSettings_PrintBouncesUnderTheDialogAndAddToQueueCl
     EXPECT_TRUE(dialogsWaitFor([&] { return openNamed("sessionDialogProToolsBatch") != nullptr; })) << "asks for the next session";
     closeOpenDialogs();
     EXPECT_EQ(container.read(exportSessionStateProvider).sessions->size(), 1u) << "the same session replaces its entry";
+    navigatorKey().registerScreen(QString::fromLatin1(exportedPrintsScreen), {});
+}
+
+/** Logic Pro's project path, read once `release` is set; counts the reads. */
+QCoro::Task<bool> heldLogicPathRead(AppContainer &c, std::shared_ptr<bool> release, std::shared_ptr<int> reads)
+{
+    ++*reads;
+    while (!*release)
+        co_await delay(std::chrono::milliseconds(10));
+    c.read(sessionInfoProvider).sessionPath = QStringLiteral("/Projects/Song.logicx");
+    co_return true;
+}
+
+TEST_F(PrintDialogsTest, PrintSettings_ASecondPressWhilePackingStartsNoSecondWalk)
+{
+    // Logic Pro's packing waits for its project path; the presses come while it waits.
+    struct RestorePacking
+    {
+        SessionPackingServices saved = sessionPackingServices();
+        ~RestorePacking() { sessionPackingServices() = saved; }
+    } restorePacking;
+    QuietSessionDialogs quietDialogs;
+    auto processes = std::make_shared<FakeProcessRunner>();
+    processes->setDefaultResult({0, {}, {}});
+    platform().setProcessRunner(processes);
+    // Shared: a read still waiting when the test ends must not reach into its frame.
+    auto pathRead = std::make_shared<bool>(false);
+    auto reads = std::make_shared<int>(0);
+    sessionPackingServices().getLogicProjectPath = [pathRead, reads](AppContainer &c) {
+        return heldLogicPathRead(c, pathRead, reads);
+    };
+    flags().runningDaw = RunningDaws::Logic;
+    flags().currentDaw = Daw::Logic;
+    container.read(sessionInfoProvider).sessionName = QStringLiteral("Song");
+    int pages = 0;
+    navigatorKey().registerScreen(QString::fromLatin1(exportedPrintsScreen), [&](const RouteArguments &) {
+        ++pages;
+        return new QWidget;
+    });
+    detach(showPrintPreparationDialog(&window, container));
+    QPointer<QDialog> dialog;
+    ASSERT_TRUE(dialogsWaitFor([&] { return (dialog = openNamed("printSettingsDialog")) != nullptr; }));
+    auto button = [&](const char *name) {
+        return static_cast<PrintSettingsDialog *>(dialog.data())->content()->findChild<CadroTextButton *>(QLatin1String(name));
+    };
+    button("Print")->click();
+    ASSERT_TRUE(dialogsWaitFor([&] { return *reads == 1; }));
+    EXPECT_FALSE(button("Print")->isEnabled());
+    EXPECT_FALSE(button("Add to queue")->isEnabled());
+    button("Print")->click();
+    button("Add to queue")->click();
+    *pathRead = true;
+    ASSERT_TRUE(dialogsWaitFor([&] { return pages == 1; }));
+    EXPECT_EQ(*reads, 1) << "one packing";
+    EXPECT_EQ(container.read(exportSessionStateProvider).sessions->size(), 1u);
+    navigatorKey().pop();
+    ASSERT_TRUE(dialogsWaitFor([&] { return dialog && button("Print")->isEnabled(); }));
+    EXPECT_TRUE(button("Add to queue")->isEnabled());
+    EXPECT_EQ(pages, 1);
     navigatorKey().registerScreen(QString::fromLatin1(exportedPrintsScreen), {});
 }
 
