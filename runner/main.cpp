@@ -6,8 +6,11 @@
 #include "platform/platform.h"
 #include "ui/shell/start_up.h"
 #include "ui/shell/start_up_steps.h"
-#include "test_hook.h"
+#include "build_options.h"
 #include "core/async.h"
+#if CADRO_TEST_HOOK
+#include "test_hook.h"
+#endif
 
 #include <QDir>
 
@@ -26,12 +29,16 @@ int main(int argc, char **argv)
     // The end-to-end test and the demo's tour shorten the fixed waits and drive the window.
     if (const double scale = qEnvironmentVariable("CADRO_TIME_SCALE").toDouble(); scale > 0)
         setTimeScale(scale);
+#if CADRO_TEST_HOOK
     TestHook *hook = TestHook::startFromEnvironment(&app);
+#endif
 
     Platform &facilities = platform();
     MainWindow window(facilities);
+#if CADRO_TEST_HOOK
     if (hook)
         hook->takeOverBrowser(facilities);
+#endif
     AppDelegate delegate(facilities.deepLinks());
     delegate.listen();
     for (const QString &link : links)

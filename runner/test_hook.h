@@ -11,7 +11,8 @@ class Platform;
 /**
  * A local socket through which an outside driver (the end-to-end test, the demo's tour) uses
  * the running program as a user would: it finds widgets by text or name, clicks them, types,
- * presses keys, drops files and picks menu entries. Open only when CADRO_TEST_HOOK names the
+ * presses keys, drops files and picks menu entries. Built only with the build option
+ * CADRO_TEST_HOOK (Debug builds); open only when the variable CADRO_TEST_HOOK names the
  * socket; only the same user may connect.
  *
  * One JSON object per line in, one per line out. Actions are carried out on the next turn of

@@ -7,7 +7,10 @@
 #include "daw/session_information.h"
 #include "state/providers.h"
 
+#include <QList>
+
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 
 // The monitor's own logger, so its lines can be told apart in the console and the log sink.
@@ -123,20 +126,47 @@ QCoro::Task<> monitorPass(AppContainer &container, ScreenContext context)
     }
 }
 
+// The screens that asked for the monitor, oldest first, and whether its one loop runs.
+struct PresenceScreens
+{
+    QList<ScreenContext> screens;
+    bool running = false;
+
+    /** The newest screen still there (the one on top); drops those that are gone. */
+    std::optional<ScreenContext> top()
+    {
+        screens.removeIf([](const ScreenContext &screen) { return !screen.mounted(); });
+        if (screens.isEmpty())
+            return std::nullopt;
+        return screens.last();
+    }
+};
+
+const Provider<PresenceScreens> presenceScreensProvider{"presenceScreensProvider", buildDefault<PresenceScreens>};
+
 } // namespace
 
 QCoro::Task<> perpetualCheckProtools(ScreenContext context, AppContainer &container)
 {
-    while (context.mounted()) {
+    // Every workspace on the stack asks; one loop serves them all, so the probes do not
+    // multiply with the screens a user stacked up.
+    PresenceScreens &presence = container.read(presenceScreensProvider);
+    presence.screens.append(context);
+    if (presence.running)
+        co_return;
+    presence.running = true;
+
+    for (std::optional<ScreenContext> top = presence.top(); top; top = presence.top()) {
         try {
-            co_await monitorPass(container, context);
+            co_await monitorPass(container, *top);
         } catch (const std::exception &error) {
             qCWarning(lcPerpetualCheck).noquote() << "Error: " + what(error);
         }
-        if (!context.mounted())
+        if (!presence.top())
             break;
         co_await delay(5s);
     }
+    presence.running = false;
 }
 
 } // namespace cadro

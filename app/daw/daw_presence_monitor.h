@@ -17,6 +17,10 @@ class AppContainer;
  * screen of `context` exists: a pass at once, then one 5 s after each pass ended. A pass
  * under way when the screen goes finishes first. The screen starts it without awaiting it.
  *
+ * One loop runs per container, whatever number of screens asked: a screen that asks while
+ * it runs joins it (and this call returns at once); each pass works for the newest screen
+ * still there, and the loop ends once every screen that asked is gone.
+ *
  * A Pro Tools session that changes outside a queue recall raises the changed-session flag;
  * Pro Tools open without a session stores the closed-session name, for the name and for
  * the last path seen, so the flag goes up once when the session goes and once when one

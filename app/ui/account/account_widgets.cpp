@@ -2,6 +2,7 @@
 
 #include "core/json.h"
 #include "ui/controls/app_colors.h"
+#include "ui/controls/text_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -63,7 +64,7 @@ QIcon eyeIcon(bool crossedOut)
 
 QLabel *makeText(const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = plainLabel(text, parent);
     label->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.7); font-size: 13px;"));
     return label;
 }
@@ -104,7 +105,7 @@ QLabel *makeLogo(QWidget *parent)
 
 QLabel *makeTitle(const QString &text, QWidget *parent)
 {
-    auto *title = new QLabel(text, parent);
+    auto *title = plainLabel(text, parent);
     title->setObjectName(QStringLiteral("title"));
     title->setAlignment(Qt::AlignCenter);
     title->setWordWrap(true);

@@ -13,6 +13,7 @@
 #include "ui/account/onboarding.h"
 #include "ui/controls/cadro_checkbox.h"
 #include "ui/controls/spinner.h"
+#include "ui/controls/text_label.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/routes.h"
 
@@ -91,7 +92,7 @@ void Login::buildForm()
     passwordRow->addWidget(_eye);
     column->addLayout(passwordRow);
 
-    _error = new QLabel(columnHolder);
+    _error = plainLabel({}, columnHolder);
     _error->setObjectName(QStringLiteral("errorText"));
     _error->setStyleSheet(QStringLiteral("color: red;"));
     _error->setWordWrap(true);

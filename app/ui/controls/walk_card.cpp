@@ -2,6 +2,7 @@
 
 #include "ui/controls/app_colors.h"
 #include "ui/controls/spinner.h"
+#include "ui/controls/text_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,7 +22,7 @@ QString cssRgba(const QColor &color, double opacity)
 
 QLabel *cardText(const QString &value, int size, const QColor &color, QWidget *parent, bool bold)
 {
-    auto *label = new QLabel(value, parent);
+    auto *label = plainLabel(value, parent);
     label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3; background: transparent;")
                              .arg(cssRgba(color))
                              .arg(size)
@@ -31,7 +32,7 @@ QLabel *cardText(const QString &value, int size, const QColor &color, QWidget *p
 
 QLabel *cardBadge(const QString &value, const QColor &fill, QWidget *parent)
 {
-    auto *label = new QLabel(value, parent);
+    auto *label = plainLabel(value, parent);
     label->setObjectName(QStringLiteral("badge"));
     label->setAlignment(Qt::AlignCenter);
     label->setFixedSize(28, 28);

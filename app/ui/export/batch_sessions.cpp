@@ -5,6 +5,7 @@
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
 #include "ui/controls/cadro_popup_button.h"
+#include "ui/controls/text_label.h"
 #include "ui/controls/tinted_icon.h"
 #include "ui/controls/ui_resources.h"
 #include "ui/export/export_queue_flow.h"
@@ -39,7 +40,8 @@ public:
         setObjectName(QStringLiteral("queueCell"));
         setAlignment(Qt::AlignCenter);
         setMinimumWidth(10);
-        setToolTip(_full);
+        setTextFormat(Qt::PlainText);
+        setToolTip(plainToolTip(_full));
         setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(whiteAt(0.85).name(QColor::HexArgb)));
         setText(_full);
     }
@@ -64,7 +66,7 @@ private:
 
 QLabel *headerCell(const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = plainLabel(text, parent);
     label->setAlignment(Qt::AlignCenter);
     label->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(whiteAt(0.6).name(QColor::HexArgb)));
     return label;

@@ -6,6 +6,7 @@
 #include "ui/controls/cadro_checkbox.h"
 #include "ui/controls/cadro_text_button.h"
 #include "ui/controls/elegant_toggle.h"
+#include "ui/controls/text_label.h"
 #include "ui/export/export_main_view_flows.h"
 #include "ui/settings/export_settings_dialog.h"
 #include "ui/shell/navigator.h"
@@ -36,6 +37,7 @@ public:
         : QLabel(name, parent)
         , _onPress(std::move(onPress))
     {
+        setTextFormat(Qt::PlainText);
         setObjectName(QStringLiteral("nameChip"));
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
@@ -63,7 +65,7 @@ bool shiftHeld()
 
 QLabel *pickerText(const QString &text, QWidget *parent, int size = 13, bool bold = false)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = plainLabel(text, parent);
     label->setStyleSheet(QStringLiteral("color: white; font-size: %1px; background: transparent;%2")
                              .arg(size)
                              .arg(bold ? QStringLiteral(" font-weight: 600;") : QString()));

@@ -5,6 +5,7 @@
 #include "ui/controls/app_colors.h"
 #include "ui/controls/cadro_checkbox.h"
 #include "ui/controls/cadro_popup_button.h"
+#include "ui/controls/text_label.h"
 #include "ui/controls/tinted_icon.h"
 #include "ui/export/prints_table_state.h"
 
@@ -36,7 +37,7 @@ const char *const warningTip = "Categories don't match the session's routing str
 
 QLabel *cellText(const QString &text, QWidget *parent, double opacity = 0.85)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = plainLabel(text, parent);
     label->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; background: transparent;")
                              .arg(whiteAt(opacity).name(QColor::HexArgb)));
     return label;

@@ -2,6 +2,7 @@
 
 #include "ui/controls/app_colors.h"
 #include "ui/controls/cadro_text_button.h"
+#include "ui/controls/text_label.h"
 #include "ui/shell/overlay_dialog.h"
 
 #include <QHBoxLayout>
@@ -16,7 +17,7 @@ namespace {
 
 QLabel *samplyDialogText(const QString &text, int size, bool bold)
 {
-    auto *label = new QLabel(text);
+    auto *label = plainLabel(text);
     label->setWordWrap(true);
     label->setStyleSheet(QStringLiteral("color: white; font-size: %1px; font-weight: %2;").arg(size).arg(bold ? 600 : 400));
     return label;

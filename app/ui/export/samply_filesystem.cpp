@@ -8,6 +8,7 @@
 #include "ui/controls/app_colors.h"
 #include "ui/controls/cadro_text_button.h"
 #include "ui/controls/spinner.h"
+#include "ui/controls/text_label.h"
 #include "ui/controls/ui_resources.h"
 #include "ui/export/samply_dialogs.h"
 #include "ui/export/samply_picker_state.h"
@@ -43,7 +44,7 @@ constexpr int pictureSide = 40;
 
 QLabel *pickerText(const QString &value, int size, int weight = 400, double opacity = 1.0)
 {
-    auto *label = new QLabel(value);
+    auto *label = plainLabel(value);
     label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3;")
                              .arg(whiteAt(opacity).name(QColor::HexArgb))
                              .arg(size)

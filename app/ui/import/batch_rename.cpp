@@ -5,6 +5,7 @@
 #include "ui/controls/app_colors.h"
 #include "ui/controls/cadro_popup_button.h"
 #include "ui/controls/cadro_text_button.h"
+#include "ui/controls/text_label.h"
 #include "ui/controls/ui_resources.h"
 
 #include <QFrame>
@@ -22,7 +23,7 @@ constexpr int startNumberLength = 7;
 
 QLabel *renameLabel(const QString &text, int size = 11)
 {
-    auto *label = new QLabel(text);
+    auto *label = plainLabel(text);
     QFont font = label->font();
     font.setPointSize(size);
     label->setFont(font);

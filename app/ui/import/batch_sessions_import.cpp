@@ -2,6 +2,7 @@
 
 #include "core/app_container.h"
 #include "state/providers.h"
+#include "ui/controls/text_label.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -46,7 +47,8 @@ public:
         setStyleSheet(bannerCellStyle);
         setMinimumWidth(10);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setToolTip(text);
+        setTextFormat(Qt::PlainText);
+        setToolTip(plainToolTip(text));
     }
     std::function<void()> onDoubleClicked;
 

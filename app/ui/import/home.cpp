@@ -4,6 +4,7 @@
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
 #include "ui/controls/cadro_text_button.h"
+#include "ui/controls/text_label.h"
 #include "ui/controls/tinted_icon.h"
 #include "ui/import/batch_sessions_import.h"
 #include "ui/import/home_state.h"
@@ -71,7 +72,7 @@ protected:
 
 QLabel *makeLabel(const QString &text, int pixelSize, double opacity, QWidget *parent, bool bold = false)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = plainLabel(text, parent);
     label->setObjectName(text);
     label->setAlignment(Qt::AlignCenter);
     label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; %3background: transparent;")

@@ -8,6 +8,7 @@
 #include "state/usage_reports.h"
 #include "ui/controls/app_colors.h"
 #include "ui/controls/cadro_text_button.h"
+#include "ui/controls/text_label.h"
 #include "ui/import/import_packing.h"
 #include "ui/import/next_session_dialog.h"
 #include "ui/sessions/session_dialogs.h"
@@ -56,7 +57,7 @@ QWidget *trackBox(const QString &text, const QColor &fill, const QColor &textCol
     box->setStyleSheet(QStringLiteral("#routingBox { background: %1; border-radius: 5px; }").arg(fill.name(QColor::HexArgb)));
     auto *layout = new QHBoxLayout(box);
     layout->setContentsMargins(8, 0, 4, 0);
-    auto *label = new QLabel(text);
+    auto *label = plainLabel(text);
     label->setObjectName(QStringLiteral("routingText"));
     label->setStyleSheet(QStringLiteral("color: %1;").arg(textColor.name(QColor::HexArgb)));
     layout->addWidget(label, 1);
@@ -65,7 +66,7 @@ QWidget *trackBox(const QString &text, const QColor &fill, const QColor &textCol
 
 QLabel *headerLabel(const QString &text)
 {
-    auto *label = new QLabel(text);
+    auto *label = plainLabel(text);
     label->setStyleSheet(QStringLiteral("color: %1; font-size: 11pt;").arg(whiteAt(0.6).name(QColor::HexArgb)));
     return label;
 }

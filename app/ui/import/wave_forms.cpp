@@ -5,6 +5,7 @@
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
 #include "ui/controls/cadro_text_button.h"
+#include "ui/controls/text_label.h"
 #include "ui/shell/navigator.h"
 
 #include <QApplication>
@@ -61,7 +62,7 @@ WaveForms::WaveForms(AppContainer &container, QWidget *parent)
     barRow->setSpacing(8);
     _progressIcon = new QLabel(_bar);
     _progressIcon->setObjectName(QStringLiteral("progressIcon"));
-    _progressText = new QLabel(_bar);
+    _progressText = plainLabel({}, _bar);
     _progressText->setObjectName(QStringLiteral("progressLine"));
     _progressText->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(whiteAt(0.7).name(QColor::HexArgb)));
     _unreadableLine = new QLabel(_bar);

@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "platform/process_runner.h"
 #include "ui/controls/app_colors.h"
+#include "ui/controls/text_label.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -37,7 +38,7 @@ SessionDialogFrame sessionDialogFrame(const QString &objectName)
     column->setSpacing(12);
 
     auto *titleRow = new QHBoxLayout;
-    auto *title = new QLabel(dialog);
+    auto *title = plainLabel({}, dialog);
     title->setObjectName(QStringLiteral("title"));
     title->setStyleSheet(QStringLiteral("color: white; font-size: 16px; font-weight: 600;"));
     titleRow->addWidget(title, 1);

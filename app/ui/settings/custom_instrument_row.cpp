@@ -2,6 +2,7 @@
 
 #include "ui/controls/app_colors.h"
 #include "ui/controls/cadro_checkbox.h"
+#include "ui/controls/text_label.h"
 #include "ui/controls/ui_resources.h"
 
 #include <QFocusEvent>
@@ -88,7 +89,7 @@ CustomInstrumentReordableRow::CustomInstrumentReordableRow(
         });
         layout->addWidget(remove);
     } else {
-        auto *id = new QLabel(shown->id);
+        auto *id = plainLabel(shown->id);
         id->setObjectName(QStringLiteral("instrumentId"));
         id->setStyleSheet(QStringLiteral("color: %1;").arg(whiteAt(0.85).name(QColor::HexArgb)));
         layout->addWidget(id, 1);

@@ -9,6 +9,7 @@
 #include "daw/pro_tools/pro_tools_outputs.h"
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
+#include "ui/controls/text_label.h"
 #include "ui/shell/panel_overlay.h"
 
 #include <QLineEdit>
@@ -240,7 +241,7 @@ QToolButton *selectRoutingButton(QWidget *context, AppContainer &ref, int index,
     const auto &classes = *ref.read(instrumentProvider).instruments;
     const QString route = index >= 0 && index < int(classes.size()) ? classes[size_t(index)]->routeOutput : QString();
     button->setText(route.isEmpty() ? QStringLiteral("Select output \u25BE") : shortenString(route, 14));
-    button->setToolTip(route);
+    button->setToolTip(plainToolTip(route));
     AppContainer *r = &ref;
     QPointer<QWidget> where(context);
     QObject::connect(button, &QToolButton::clicked, button, [button, r, index, route, onChanged, where] {

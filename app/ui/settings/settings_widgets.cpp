@@ -1,6 +1,7 @@
 #include "ui/settings/settings_widgets.h"
 
 #include "ui/controls/app_colors.h"
+#include "ui/controls/text_label.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -29,7 +30,7 @@ QComboBox *settingsBox(const SettingOptions &options, const QString &code, std::
 
 QLabel *settingsLabel(const QString &text, int size, double opacity)
 {
-    auto *label = new QLabel(text);
+    auto *label = plainLabel(text);
     label->setStyleSheet(QStringLiteral("color: %1; font-size: %2pt;").arg(whiteAt(opacity).name(QColor::HexArgb)).arg(size));
     return label;
 }

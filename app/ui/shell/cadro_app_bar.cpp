@@ -10,6 +10,7 @@
 #include "ui/controls/app_colors.h"
 #include "ui/controls/cadro_checkbox.h"
 #include "ui/controls/spinner.h"
+#include "ui/controls/text_label.h"
 #include "ui/sessions/session_dialogs.h"
 #include "ui/settings/export_settings_dialog.h"
 #include "ui/settings/settings_dialog.h"
@@ -66,7 +67,7 @@ private:
 
 QLabel *barLabel(const QString &text, double opacity, QWidget *parent, const char *name)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = plainLabel(text, parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; background: transparent;")
                              .arg(whiteAt(opacity).name(QColor::HexArgb)));

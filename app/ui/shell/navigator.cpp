@@ -4,6 +4,7 @@
 #include "core/logging.h"
 #include "platform/analytics_client.h"
 #include "platform/platform.h"
+#include "ui/controls/text_label.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -266,7 +267,7 @@ void Navigator::showSnackBar(QWidget *content, QColor background, std::chrono::m
 
 void Navigator::showSnackBar(const QString &text, QColor background, std::chrono::milliseconds duration)
 {
-    auto *label = new QLabel(text);
+    auto *label = plainLabel(text);
     label->setWordWrap(true);
     label->setStyleSheet(QStringLiteral("color: white;"));
     showSnackBar(label, background, duration);

@@ -4,6 +4,7 @@
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
 #include "ui/controls/cadro_text_button.h"
+#include "ui/controls/text_label.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -73,7 +74,7 @@ protected:
 
 QLabel *panelLabel(const QString &text, int pixelSize, double opacity, bool bold, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = plainLabel(text, parent);
     label->setWordWrap(true);
     QFont font = label->font();
     font.setPixelSize(pixelSize);

@@ -37,7 +37,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 using namespace cadro;
 using namespace cadro::test;
@@ -124,6 +126,9 @@ protected:
         QCoreApplication::processEvents();
         return *home;
     }
+
+    /** The real presence monitor instead of the stand-in that only says it started. */
+    void givenRealPresenceMonitor() { homeServices().presenceMonitor = _realServices.presenceMonitor; }
 
     void givenSettingsConfirmed() { platform().preferences().setBool(QStringLiteral("isPreferencesSetTest"), true); }
 
@@ -238,6 +243,42 @@ TEST_F(HomeTest, StartUp_ProbesTheCompanionPortAndAnnouncesTheModuleToTheManager
     EXPECT_EQ(processes->requests().size(), 1) << "the probe ends once the server answers";
     EXPECT_EQ(HomeView{*home}.prompt(), "Import audio files");
     EXPECT_TRUE(log.has(QStringLiteral("perpetualCheckProtools started")));
+}
+
+TEST_F(HomeTest, StackedHomes_ProbeTheDawsNoMoreOftenThanOne)
+{
+    givenRealPresenceMonitor();
+    setTimeScale(0.01); // 50 ms between passes
+    // The companion's port answers; neither DAW runs.
+    processes->onProgram(QStringLiteral("pgrep"), ProcessResult{1, {}, {}});
+    const auto probes = [&] {
+        const auto &requests = processes->requests();
+        return std::count_if(requests.begin(), requests.end(), [](const ProcessRequest &r) { return r.program == "pgrep"; });
+    };
+
+    for (const int stacked : {1, 10}) {
+        SCOPED_TRACE(stacked);
+        const auto before = probes();
+        QElapsedTimer clock;
+        clock.start();
+        std::vector<std::unique_ptr<Home>> homes;
+        for (int i = 0; i < stacked; ++i)
+            homes.push_back(std::make_unique<Home>(false, container));
+
+        // Two probes a pass (Pro Tools, Logic Pro): four passes take three pauses at least.
+        ASSERT_TRUE(homeWaitFor([&] { return probes() - before >= 8; }));
+        EXPECT_GE(clock.elapsed(), 150) << "more than one loop probes";
+
+        // The covered homes take over when the top ones go, still one loop among them.
+        homes.resize(homes.size() > 1 ? 2 : 1);
+        const auto afterPop = probes();
+        clock.restart();
+        ASSERT_TRUE(homeWaitFor([&] { return probes() - afterPop >= 8; })) << "the monitor ended with a screen still there";
+        EXPECT_GE(clock.elapsed(), 150);
+
+        homes.clear();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(HomeTest, ProbeAndTimer_StopOnceTheScreenIsGone)
