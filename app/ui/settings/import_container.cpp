@@ -241,8 +241,11 @@ SettingsCheckbox::SettingsCheckbox(const QString &label, AppContainer &, bool va
     setFixedWidth(200);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 2, 0, 2);
-    // As large as its padded, bordered indicator: a smaller box cuts the tick off.
-    _checkbox->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // A 16-point box: the indicator, border included, fills it without the usual padding, so
+    // no part of the tick is cut and the label keeps its room in the 200-point line.
+    _checkbox->setStyleSheet(_checkbox->styleSheet()
+                             + QStringLiteral("QCheckBox { padding: 0px; } QCheckBox::indicator { width: 12px; height: 12px; }"));
+    _checkbox->setFixedSize(16, 16);
     layout->addWidget(_checkbox);
     layout->addSpacing(14);
     layout->addWidget(settingsLabel(label));

@@ -61,7 +61,14 @@ void OverlayDialog::placePanel()
         _panel->setGeometry(rect().adjusted(90, 20, -10, -10));
         return;
     }
-    QRect area(QPoint(), _panelSize.boundedTo(size()));
+    // A panel that leaves only a sliver of the window beside it takes the sliver too: a strip of
+    // the screen below (a button's edge) would read as part of the dialog.
+    QSize panel = _panelSize.boundedTo(size());
+    if (width() - panel.width() < 2 * minimumMargin)
+        panel.setWidth(width());
+    if (height() - panel.height() < 2 * minimumMargin)
+        panel.setHeight(height());
+    QRect area(QPoint(), panel);
     area.moveCenter(rect().center());
     _panel->setGeometry(area);
 }

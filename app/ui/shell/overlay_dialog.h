@@ -23,11 +23,14 @@ public:
     enum class Placement {
         /** Against the right edge: 90 free at the left, 20 at the top, 10 at the right and bottom. */
         rightEdge,
-        /** Of the given size, centred. */
+        /** Of the given size, centred; as wide or as tall as the window when it nearly is. */
         centred,
     };
 
     OverlayDialog(Placement placement, QSize panelSize, QColor barrier);
+
+    /** The least room a centred panel leaves at each side; with less it fills that side. */
+    static constexpr int minimumMargin = 24;
 
     /** Where the content goes. */
     QFrame *panel() const { return _panel; }

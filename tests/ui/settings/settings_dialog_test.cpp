@@ -528,11 +528,18 @@ TEST_F(SettingsDialogTest, Checkboxes_DrawnWholeInsideTheirRows)
         QStyleOptionButton option;
         option.initFrom(box);
         const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
-        EXPECT_GE(indicator.width(), 20) << "a 16-point tick inside a 2-point border";
+        EXPECT_EQ(indicator.size(), QSize(16, 16)) << "the tick and its border, whole";
         EXPECT_TRUE(box->rect().contains(indicator))
             << "indicator " << indicator.x() << "," << indicator.y() << " " << indicator.width() << "x" << indicator.height()
             << " in a box of " << box->width() << "x" << box->height();
         EXPECT_TRUE(line->rect().contains(box->geometry()));
+        // The label beside it keeps its whole text.
+        QLabel *label = nullptr;
+        for (QLabel *candidate : line->findChildren<QLabel *>())
+            if (candidate->text() == QLatin1String(name))
+                label = candidate;
+        ASSERT_NE(label, nullptr);
+        EXPECT_LE(label->sizeHint().width(), label->width());
     }
 }
 
