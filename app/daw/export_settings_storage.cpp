@@ -121,7 +121,7 @@ QCoro::Task<> saveExportSettingsTemplate(AppContainer &container)
     if (!chosen)
         co_return;
     QString path = *chosen;
-    notifier.exportPresetName = path.section(QLatin1Char('/'), -1).remove(QStringLiteral(".cadro"));
+    const QString presetName = path.section(QLatin1Char('/'), -1).remove(QStringLiteral(".cadro"));
     if (!path.endsWith(QStringLiteral(".cadro")))
         path += QStringLiteral(".cadro");
     // Written aside and put in place whole: a failed write leaves the old preset as it was.
@@ -135,6 +135,8 @@ QCoro::Task<> saveExportSettingsTemplate(AppContainer &container)
         throw failed(QStringLiteral("only %1 of %2 bytes were written").arg(std::max<qint64>(written, 0)).arg(bytes.size()));
     if (!file.commit())
         throw failed(file.errorString());
+    // Only a preset that was written is the current one.
+    notifier.exportPresetName = presetName;
 }
 
 QCoro::Task<CategoryList> getExportSettingsTemplate(AppContainer &container)

@@ -374,6 +374,7 @@ TEST_F(ExportSettingsStorageTest, Presets_AFailedWriteFails_AndLeavesTheOldPrese
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), old);
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"Mix.cadro"}) << "no leftover";
+    EXPECT_EQ(container.read(instrumentNotifierProvider).exportPresetName, std::nullopt) << "not the current preset";
 }
 
 TEST_F(ExportSettingsStorageTest, Presets_SaveAddsTheExtensionAndOpenSkipsImportPresets)

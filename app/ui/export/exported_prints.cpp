@@ -154,8 +154,9 @@ QWidget *ExportedPrints::buildCard(int position)
         names->addWidget(error);
     }
     head->addLayout(names, 1);
+    // Centred: a card with an error line is taller than its chip.
     if (QLabel *chip = walkCardChip(look, card))
-        head->addWidget(chip);
+        head->addWidget(chip, 0, Qt::AlignVCenter);
     if (cardState == PrintCardState::finished) {
         auto *folder = new QToolButton(card);
         folder->setObjectName(QStringLiteral("openFolder"));

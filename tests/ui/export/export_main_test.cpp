@@ -388,6 +388,33 @@ TEST_F(ExportMainTest, ProToolsTrackReadFails_AbsorbedAndTheFavouritesStillRebui
     ASSERT_TRUE(exportWaitFor([&] { return addPrintDialogOpen(); }));
 }
 
+TEST_F(ExportMainTest, UnreadableStoredFavourite_TheOthersListed_ToldOnceInAPanel)
+{
+    ScopedEnvironmentVariable address("CADRO_PTSL_ADDRESS", QStringLiteral("127.0.0.1:%1").arg(freePort()).toUtf8());
+    givenDaws(RunningDaws::ProTools, Daw::ProTools);
+    givenStoredCategoryAndFavourite();
+    QString stored = storedFavourite;
+    stored.insert(1, QStringLiteral(R"({"name":"Broken","format":{"channel":"quad"}},)"));
+    platform().preferences().setString(QStringLiteral("favoritePrints"), stored);
+    const OverlayPanels &panels = container.read(overlayPanelsProvider);
+    open();
+
+    ASSERT_EQ(model().prints.size(), 1u);
+    EXPECT_EQ(model().prints.front()->name, QStringLiteral("Drums only"));
+    ASSERT_EQ(panels.panels().size(), 1u) << log.dump();
+    EXPECT_EQ(panels.panels().front().kind, OverlayPanel::Kind::error);
+    EXPECT_EQ(panels.panels().front().text, QStringLiteral("Some favorite prints could not be read"));
+    EXPECT_FALSE(panels.panels().front().retry);
+
+    // A second workspace in the same run reads the store again but does not say it again.
+    model().takeOverPrints({});
+    routes().exportOutputs->clear();
+    open();
+    EXPECT_EQ(model().prints.size(), 1u);
+    EXPECT_EQ(panels.panels().size(), 1u);
+    EXPECT_EQ(platform().preferences().getString(QStringLiteral("favoritePrints")), stored) << "nothing written over it";
+}
+
 TEST_F(ExportMainTest, AddPrintDialog_OpensOnlyAfterTheReadsAndTheKeys_AlsoWhenAReadFailed)
 {
     // Logic Pro cannot be asked at all: the guarded block ends with its console line.

@@ -734,4 +734,24 @@ TEST_F(PrintDialogsTest, ExportSettingsPanel_Screenshot)
     EXPECT_EQ(committed().categories->size(), 3u);
 }
 
+TEST_F(PrintDialogsTest, ExportSettingsPanel_AFailedPresetSaveIsShownUnderThePresetButtons)
+{
+    givenCategories(2);
+    TempFolder folder;
+    fileDialogs->savedFiles = {folder.file(QStringLiteral("no such folder/Mix"))};
+    detach(showExportSettings(container));
+    QDialog *dialog = nullptr;
+    ASSERT_TRUE(dialogsWaitFor([&] { return (dialog = openNamed("exportSettingsDialog")) != nullptr; }));
+    EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("presetError")), nullptr);
+    dialog->findChild<CadroTextButton *>(QStringLiteral("Save preset"))->click();
+    QLabel *error = nullptr;
+    ASSERT_TRUE(dialogsWaitFor([&] { return (error = dialog->findChild<QLabel *>(QStringLiteral("presetError"))) != nullptr; }));
+    EXPECT_TRUE(error->text().startsWith(QStringLiteral("The preset could not be saved: Cannot write ") +
+                                         folder.file(QStringLiteral("no such folder/Mix.cadro"))))
+        << error->text().toStdString();
+    shot(dialog, "export_settings_preset_error.png");
+    dialog->findChild<CadroTextButton *>(QStringLiteral("Cancel"))->click();
+    ASSERT_TRUE(dialogsWaitFor([&] { return openNamed("exportSettingsDialog") == nullptr; }));
+}
+
 } // namespace

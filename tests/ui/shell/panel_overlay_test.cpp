@@ -127,6 +127,19 @@ TEST_F(PanelOverlayTest, ErrorPanel_RetryAndCancelGoBackToThePanels)
     EXPECT_TRUE(panels.panels().empty());
 }
 
+TEST_F(PanelOverlayTest, ErrorPanel_WithNothingToRetry_OnlyTellsAndOKClosesIt)
+{
+    const OverlayPanel::Id id = panels.insert(errorPanel({}));
+    QWidget *widget = overlay->panelWidget(id);
+    ASSERT_NE(widget, nullptr);
+    QStringList buttons;
+    for (auto *button : widget->findChildren<CadroTextButton *>())
+        buttons << button->text();
+    EXPECT_EQ(buttons, QStringList{"OK"});
+    QTest::mouseClick(buttonOf(widget, QStringLiteral("OK")), Qt::LeftButton);
+    EXPECT_TRUE(panels.panels().empty());
+}
+
 // Not a check: renders both panels over a screen for a person to look at (build folder, panel_overlay.png).
 TEST_F(PanelOverlayTest, RendersBothPanels)
 {
@@ -135,7 +148,7 @@ TEST_F(PanelOverlayTest, RendersBothPanels)
     screen->move(40, 40);
     screen->show();
     panels.insert(progressPanel());
-    panels.insert(errorPanel({}));
+    panels.insert(errorPanel([] {}));
     QTest::qWait(200);
     const QImage image = host.grab().toImage();
     EXPECT_FALSE(image.isNull());
