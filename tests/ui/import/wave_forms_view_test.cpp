@@ -256,6 +256,7 @@ TEST_F(TrackListDialogKeysTest, BatchRenameFindField_KeepsCmdAAndCmdZAndTheLists
     list->view()->setFocus();
     press(Qt::Key_A);
     EXPECT_TRUE(viewWaitFor([&] { return marks() == QLatin1String("xxx"); })) << marks().toStdString();
+}
 
 // "Import more tracks" rides on the list's last row: it must follow that row as tracks arrive,
 // rows open and the list is resized, never lying across a track.
