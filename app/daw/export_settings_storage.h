@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/app_container.h"
 #include "core/export/export_category.h"
 #include "core/export/print_model.h"
-#include "core/app_container.h"
 #include "core/json_fwd.h"
 
 #include <QString>

@@ -183,35 +183,31 @@ TEST_F(PrintBounceTest, BusRoute_OutputRefusedThenBusAccepted_RecordsTheBusFile)
     EXPECT_TRUE(QFileInfo::exists(bounced("Mix.wav")));
 }
 
-TEST_F(PrintBounceTest, EverySourceRefused_NoPathAndTheFailureLogged)
+TEST_F(PrintBounceTest, EverySourceRefused_ThePrintFailsWithTheReason_NoPath)
 {
     start();
     exportData->routeOutput = std::make_shared<RouteOutput>("Nowhere", "out");
-    const LogCapture log;
-    run(repository->exportMix(exportData, print));
+    const QString failure = failureOf(repository->exportMix(exportData, print));
 
+    EXPECT_TRUE(failure.startsWith("Pro Tools did not bounce Mix_Kick: {")) << failure.toStdString();
+    EXPECT_TRUE(failure.contains("MixSourceNotFound")) << failure.toStdString();
     EXPECT_TRUE(print->paths.isEmpty());
-    EXPECT_EQ(requestsOf(PtslClient::ExportMix).size(), 6u) << "three source types for each of two tracks";
-    EXPECT_TRUE(log.hasPrefix("Error: Pro Tools did not bounce Mix_Kick: {")) << log.dump();
-    EXPECT_TRUE(log.hasPrefix("Error: Pro Tools did not bounce Mix_Bass: {")) << log.dump();
-    EXPECT_TRUE(log.dump().find("MixSourceNotFound") != std::string::npos);
+    EXPECT_EQ(requestsOf(PtslClient::ExportMix).size(), 3u) << "three source types for the first track, then the print has failed";
     expectNothingSoloedOrMuted();
-    EXPECT_EQ(sim->state()["timeline_selection"]["in_time"], "0");
+    EXPECT_EQ(sim->state()["timeline_selection"]["in_time"], "0") << "the timeline is put back all the same";
 }
 
-TEST_F(PrintBounceTest, NoMixSource_SaysSoAndBouncesNothing)
+TEST_F(PrintBounceTest, NoMixSource_ThePrintFailsAndNothingIsBounced)
 {
     start();
     exportData->routeOutput = nullptr;
-    const LogCapture log;
-    run(repository->exportMix(exportData, print));
+    EXPECT_EQ(failureOf(repository->exportMix(exportData, print)),
+              "Print Mix has no mix source: choose a bus or an output to bounce it. Nothing was bounced.");
 
     EXPECT_TRUE(print->paths.isEmpty());
     EXPECT_TRUE(requestsOf(PtslClient::ExportMix).empty());
     EXPECT_TRUE(requestsOf(PtslClient::SetTrackSoloState).empty());
     EXPECT_TRUE(notifier.idCalls.isEmpty());
-    EXPECT_TRUE(log.has("Print Mix has no mix source: choose a bus or an output to bounce it. Nothing was bounced."))
-        << log.dump();
 }
 
 TEST_F(PrintBounceTest, StepFailsWhileSoloed_TracksReleasedAndFailureHandedOn)
