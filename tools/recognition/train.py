@@ -8,9 +8,9 @@ gaps, adds stems that are no instrument at all (noise, click tracks, test tones)
 stem's features with the companion's own code (build/tools/sound_features), and fits a small
 neural network with scikit-learn.
 
-A class answers only from the share at which, on fonts the classifier was not fitted on, at least
-93% of its answers were right and no melodic stem was called Drums (or the reverse); below it
-the stem is not recognised. Each font is held out once, with the fonts sharing its samples
+A class answers only from the share at which, on each font the classifier was not fitted on, at
+least 93% of its answers were right and no melodic stem was called Drums (or the reverse); below
+it the stem is not recognised. Each font is held out once, with the fonts sharing its samples
 (MuseScore General was made from FluidR3's): the classifier fitted on the other families is
 measured on it, with thresholds set on those families alone (each held out in turn), so nothing
 about the held-out font is tuned on it. The shipped parameters are fitted on all fonts, with the
@@ -68,10 +68,10 @@ SOURCES = {
 }
 PROCESSES = 3
 
-# Each class answers only where, on fonts the classifier was not fitted on, at least this share of
-# its answers were right (kept above the 90% aimed at, since a new font differs from the others).
+# Each class answers only where, on each font the classifier was not fitted on, at least this share
+# of its answers were right (kept above the 90% aimed at, since a new font differs from the others).
 TARGET = 0.93
-MIN_ANSWERS = 20
+MIN_ANSWERS = 8  # on one font
 FLOOR = 0.34
 
 # The template class of every type the classifier answers; "" is "not an instrument".
@@ -587,10 +587,10 @@ def drums_swap(truth_class, answer_class):
             or (truth_class == "Drums" and answer_class in MELODIC_CLASSES))
 
 
-def calibrate(shares, truth):
-    """The least share at which each class answers: the lowest at which, on stems of fonts the
-    classifier was not fitted on, at least TARGET of the answers of that class are right and none
-    of them is a drums swap. A class that never gets there is never answered."""
+def calibrate_on(shares, truth):
+    """The least share at which each class answers on these stems: the lowest at which at least
+    TARGET of the class's answers are right and none of them is a drums swap; 1.01 (never) when
+    no share gets there."""
     best = np.argmax(shares, axis=1)
     confidence = shares.max(axis=1)
     truth_classes = np.array([CLASS_OF[t] for t in truth])
@@ -617,6 +617,14 @@ def calibrate(shares, truth):
                 threshold = float(confidence[idx[good[-1]]])
         thresholds[c] = max(threshold, FLOOR)
     return thresholds
+
+
+def calibrate(shares, truth, fonts):
+    """The least share at which each class answers: the highest of what each font not fitted on
+    asks for alone, so that the answers hold on every one of them and not only on their sum (a
+    font whose kick sounds like a bass would otherwise hide among the others)."""
+    per_font = [calibrate_on(shares[fonts == f], truth[fonts == f]) for f in sorted(set(fonts))]
+    return {c: max(t[c] for t in per_font) for c in per_font[0]}
 
 
 def figures(truth, answers):
@@ -710,8 +718,8 @@ def main():
     def out_of_font(held_family, over):
         """Class shares and truth of `over`'s stems, each from the fit without its family and `held_family`."""
         parts = [(shares_by[(frozenset({SOURCES[s][2]} | ({held_family} if held_family else set())), s)][0],
-                  y[source == s]) for s in over]
-        return np.concatenate([p[0] for p in parts]), np.concatenate([p[1] for p in parts])
+                  y[source == s], source[source == s]) for s in over]
+        return tuple(np.concatenate([p[k] for p in parts]) for k in range(3))
 
     type_share = 0.6
     totals = []
