@@ -3,8 +3,8 @@
 
 Renders labelled stems from the General MIDI fonts and patch sets that Debian packages (FluidR3,
 MuseScore General, TimGM6mb and the Csound GM bank with fluidsynth, FreePats with timidity; the
-OPL3 FM bank is rendered and measured but not learnt from), varies phrases, registers, velocities, tempi, reverb, chorus, level, tone and
-gaps, adds stems that are no instrument at all (noise, click tracks, test tones), takes every
+OPL3 FM bank is rendered and measured but not learnt from), varies phrases, registers,
+velocities, tempi, reverb, chorus, level, tone and gaps, adds stems that are no instrument at all (noise, click tracks, test tones), takes every
 stem's features with the companion's own code (build/tools/sound_features), and fits a small
 neural network with scikit-learn.
 
@@ -13,8 +13,8 @@ least 93% of its answers were right and no melodic stem was called Drums (or the
 it the stem is not recognised. Each font is held out once, with the fonts sharing its samples
 (MuseScore General was made from FluidR3's): the classifier fitted on the other families is
 measured on it, with thresholds set on those families alone (each held out in turn), so nothing
-about the held-out font is tuned on it. The shipped parameters are fitted on all fonts, with the
-thresholds set on every font held out in turn.
+about the held-out font is tuned on it. The shipped parameters are fitted on all the fonts learnt
+from, with the thresholds set on each of them held out in turn.
 
     apt-get install fluidsynth timidity fluid-soundfont-gm timgm6mb-soundfont \
         musescore-general-soundfont csound-soundfont opl3-soundfont freepats \
@@ -23,7 +23,7 @@ thresholds set on every font held out in turn.
     /usr/bin/python3 tools/recognition/train.py --build build --out companion/recognition/sound_classifier.json
 
 It runs on Debian's own python3 (where those packages go), at most three processes at once, in
-about an hour on a busy machine. The rendered stems and their features are kept in
+about half an hour on a busy machine. The rendered stems and their features are kept in
 build/recognition-stems (about 2 GB) and reused: a change to the features only needs the tool
 rebuilt (features older than the tool are taken again); delete the folder after a change to the
 phrases or the programs. Everything is seeded: the same packages give the same stems and the same
