@@ -28,7 +28,11 @@ public:
     /** How likely each type is for these features (named as `SoundFeatureExtractor::names()`). */
     std::vector<double> probabilities(const std::vector<double> &features) const;
 
-    /** The least share the class must take to be answered at all. */
+    /**
+     * The least share the class must take to be answered at all, set per class where the
+     * classifier's answers on sounds it was not fitted on were right often enough; above 1 the
+     * class is never answered.
+     */
     double classThreshold(const QString &templateClass) const;
     /** The least part of its class's share a type must take to be answered instead of the class's own type. */
     double typeShare() const { return _typeShare; }

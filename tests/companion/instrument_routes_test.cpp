@@ -91,26 +91,29 @@ TEST_F(InstrumentRoutesTest, Instrument_FileNames_AnswerTheirTypeCategoryAndName
     }
 }
 
-TEST_F(InstrumentRoutesTest, Instrument_NameSaysNothing_RecognisesTheClassBySound)
+TEST_F(InstrumentRoutesTest, Instrument_NameSaysNothing_AnswersTheRightClassBySoundOrNone)
 {
+    // A wrong class costs more than none: the track would be coloured, named and routed as
+    // something it is not. So a sound the classifier is unsure of stays unrecognised, but what it
+    // names must be right, and a drum is never called melodic nor the reverse.
     struct Case
     {
         const char *file;
         SampleAt sound;
         const char *category;
-        /** A confusion that is acceptable for this sound (null: none is); never Drums for a melodic one or the reverse. */
-        const char *alsoAcceptable = nullptr;
+        /** The classifier is sure of this one: leaving it unrecognised is a fault too. */
+        bool mustAnswer = false;
     };
     const Case cases[] = {
-        {"Audio 01.wav", kickDrum(), "Drums"},
-        {"Audio 02.wav", snareDrum(), "Drums"},
+        {"Audio 01.wav", kickDrum(), "Drums", true},
+        {"Audio 02.wav", snareDrum(), "Drums", true},
         {"Audio 03.wav", hiHat(), "Drums"},
         {"Audio 04.wav", bassLine(), "Bass"},
-        {"Audio 05.wav", pianoChords(), "Keyboards", "Guitars"},
-        {"Audio 06.wav", organChords(), "Keyboards", "Synth"},
+        {"Audio 05.wav", pianoChords(), "Keyboards"},
+        {"Audio 06.wav", organChords(), "Keyboards"},
         {"Audio 07.wav", fluteMelody(), "Woodwinds"},
-        {"Audio 08.wav", violinMelody(), "Strings", "Brass"},
-        {"Audio 09.wav", sawLead(), "Synth", "Brass"},
+        {"Audio 08.wav", violinMelody(), "Strings"},
+        {"Audio 09.wav", sawLead(), "Synth"},
     };
     for (const Case &c : cases) {
         const QString file = QString::fromUtf8(c.file);
@@ -118,12 +121,13 @@ TEST_F(InstrumentRoutesTest, Instrument_NameSaysNothing_RecognisesTheClassBySoun
         ASSERT_EQ(reply.status, 200) << c.file << reply.body.toStdString();
         const Json answer = reply.json();
         if (!answer["category"][0].is_string()) {
-            ADD_FAILURE() << c.category << " not recognised";
+            EXPECT_FALSE(c.mustAnswer) << c.category << " not recognised";
+            EXPECT_EQ(answer["instrument"], Json::array({nullptr})) << c.category;
+            EXPECT_EQ(answer["name"], c.file) << c.category;
             continue;
         }
         const std::string category = answer["category"][0];
-        EXPECT_TRUE(category == c.category || (c.alsoAcceptable && category == c.alsoAcceptable))
-            << c.category << " recognised as " << answer["instrument"][0] << " of " << category;
+        EXPECT_EQ(category, c.category) << c.category << " recognised as " << answer["instrument"][0];
         EXPECT_EQ(category == "Drums", std::string(c.category) == "Drums") << c.category << " recognised as " << category;
         // The track is named after what was heard, not after the meaningless file name.
         EXPECT_EQ(answer["name"], answer["instrument"][0]) << c.category;

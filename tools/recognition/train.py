@@ -1,28 +1,38 @@
 #!/usr/bin/python3
-"""Fits the companion's sound classifier and measures it on a sound font it was not trained on.
+"""Fits the companion's sound classifier and sets, per class, how sure it must be to answer.
 
-Renders labelled stems from the General MIDI sound fonts that Debian packages (fluidsynth with
-fluid-soundfont-gm, timgm6mb-soundfont and musescore-general-soundfont), varies phrases,
-registers, velocities, tempi, reverb, chorus, level, tone and gaps, adds stems that are no
-instrument at all (noise, click tracks, test tones), takes every stem's features with the
-companion's own code (build/tools/sound_features), and fits a small neural network with
-scikit-learn. Each font is held out once: the classifier trained on the other two is measured
-on it. The shipped parameters are then fitted on all three fonts.
+Renders labelled stems from the General MIDI fonts and patch sets that Debian packages (FluidR3,
+MuseScore General, TimGM6mb and the Csound GM bank with fluidsynth, FreePats with timidity; the
+OPL3 FM bank is rendered and measured but not learnt from), varies phrases, registers,
+velocities, tempi, reverb, chorus, level, tone and gaps, adds stems that are no instrument at all (noise, click tracks, test tones), takes every
+stem's features with the companion's own code (build/tools/sound_features), and fits a small
+neural network with scikit-learn.
 
-    apt-get install fluidsynth fluid-soundfont-gm timgm6mb-soundfont musescore-general-soundfont \
-        python3-numpy python3-sklearn
+A class answers only from the share at which, on each font the classifier was not fitted on, at
+least 93% of its answers were right and no melodic stem was called Drums (or the reverse); below
+it the stem is not recognised. Each font is held out once, with the fonts sharing its samples
+(MuseScore General was made from FluidR3's): the classifier fitted on the other families is
+measured on it, with thresholds set on those families alone (each held out in turn), so nothing
+about the held-out font is tuned on it. The shipped parameters are fitted on all the fonts learnt
+from, with the thresholds set on each of them held out in turn.
+
+    apt-get install fluidsynth timidity fluid-soundfont-gm timgm6mb-soundfont \
+        musescore-general-soundfont csound-soundfont opl3-soundfont freepats \
+        python3-numpy python3-scipy python3-sklearn
     cmake --build build --target sound_features
-    tools/recognition/train.py --build build --out companion/recognition/sound_classifier.json
+    /usr/bin/python3 tools/recognition/train.py --build build --out companion/recognition/sound_classifier.json
 
-It runs on Debian's own python3 (/usr/bin/python3, where those packages go) in about ten minutes.
-The rendered stems are kept in build/recognition-stems (about 1 GB) and reused, so a change to the
-features only needs the tool rebuilt and the script run again; delete the folder after a change to
-the phrases or the programs. Everything is seeded: the same packages give the same stems and the
-same parameters. The figures it prints go into the README's performance section.
+It runs on Debian's own python3 (where those packages go), at most three processes at once, in
+about half an hour on a busy machine. The rendered stems and their features are kept in
+build/recognition-stems (about 2 GB) and reused: a change to the features only needs the tool
+rebuilt (features older than the tool are taken again); delete the folder after a change to the
+phrases or the programs. Everything is seeded: the same packages give the same stems and the same
+parameters. The figures it prints go into the README's recognition section.
 """
 
 import argparse
 import json
+import multiprocessing
 import os
 import struct
 import subprocess
@@ -31,20 +41,38 @@ import tempfile
 import time
 import wave
 
-import numpy as np
-from scipy.signal import lfilter
-from sklearn.neural_network import MLPClassifier
-from sklearn.preprocessing import StandardScaler
+# One thread each: the script runs at most PROCESSES fits at once.
+os.environ.setdefault("OMP_NUM_THREADS", "1")
+os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
+
+import numpy as np  # noqa: E402
+from scipy.signal import lfilter  # noqa: E402
+from sklearn.neural_network import MLPClassifier  # noqa: E402
+from sklearn.preprocessing import StandardScaler  # noqa: E402
 
 RATE = 22050
 STEM_SECONDS = 6.0
 GAP_SECONDS = 2.0
 
-FONTS = {
-    "FluidR3": "/usr/share/sounds/sf2/FluidR3_GM.sf2",
-    "TimGM6mb": "/usr/share/sounds/sf2/TimGM6mb.sf2",
-    "MuseScore": "/usr/share/sounds/sf3/MuseScore_General.sf3",
+# The General MIDI fonts it is measured on: (renderer, font or configuration, family, learnt from).
+# Fonts of one family share samples; a font is measured only by a classifier fitted without its
+# family. The OPL3 bank imitates each instrument with two-operator FM: its guitars and strings are
+# FM tones, and learning from them made the sampled fonts' answers worse, so it is only measured.
+SOURCES = {
+    "FluidR3": ("fluidsynth", "/usr/share/sounds/sf2/FluidR3_GM.sf2", "FluidR3", True),
+    "TimGM6mb": ("fluidsynth", "/usr/share/sounds/sf2/TimGM6mb.sf2", "TimGM6mb", True),
+    "MuseScore": ("fluidsynth", "/usr/share/sounds/sf3/MuseScore_General.sf3", "FluidR3", True),
+    "Csound": ("fluidsynth", "/usr/share/sounds/sf2/sf_GMbank.sf2", "Csound", True),
+    "OPL3": ("fluidsynth", "/usr/share/sounds/sf2/OPL-3_FM_128M.sf2", "OPL3", False),
+    "FreePats": ("timidity", "/etc/timidity/freepats.cfg", "FreePats", True),
 }
+PROCESSES = 3
+
+# Each class answers only where, on each font the classifier was not fitted on, at least this share
+# of its answers were right (kept above the 90% aimed at, since a new font differs from the others).
+TARGET = 0.93
+MIN_ANSWERS = 8  # on one font
+FLOOR = 0.34
 
 # The template class of every type the classifier answers; "" is "not an instrument".
 CLASS_OF = {
@@ -63,6 +91,8 @@ CLASS_OF = {
     "Marimba": "Percussion", "Vibraphone": "Percussion", "Xylophone": "Percussion",
     "": "",
 }
+CLASSES = ["", "Bass", "Brass", "Drums", "Guitars", "Keyboards", "Percussion", "Strings", "Synth", "Vocals",
+           "Woodwinds"]
 MELODIC_CLASSES = {"Bass", "Keyboards", "Guitars", "Strings", "Brass", "Woodwinds", "Synth", "Vocals"}
 # The type answered when the sound tells the class but not which member of it.
 GENERIC_TYPE = {
@@ -355,22 +385,49 @@ def read_wav(path):
         return frames.reshape(-1, f.getnchannels()).mean(axis=1)
 
 
-def plan_stems():
-    """Every stem of one font: (type, MIDI program or drum part)."""
+def plan_stems(programs):
+    """Every stem of one font: (type, MIDI program or drum part), for the programs the font has."""
     plan = []
     for program, type_id, low, high, style in MELODIC:
-        for _ in range(VARIANTS):
-            plan.append((type_id, ("melodic", program, low, high, style)))
+        if program in programs:
+            for _ in range(VARIANTS):
+                plan.append((type_id, ("melodic", program, low, high, style)))
     for type_id, part in DRUMS:
         for _ in range(VARIANTS + 4):
             plan.append((type_id, ("drums", part)))
     return plan
 
 
-def render_font(font, seed, work, chunk=120):
-    """Renders the planned stems of one font in chunks; yields (type, mono samples)."""
+def programs_of(source):
+    """The melodic programs a font plays as themselves. A patch set's missing programs would be
+    played with another instrument's sound, which would teach the wrong label."""
+    renderer, path = SOURCES[source][:2]
+    if renderer != "timidity":
+        return set(range(128))
+    programs, in_bank = set(), False
+    with open(path) as cfg:
+        for line in cfg:
+            words = line.split()
+            if words[:1] in (["bank"], ["drumset"]):
+                in_bank = words[0] == "bank" and words[1:2] == ["0"]
+            elif in_bank and words and words[0].isdigit():
+                programs.add(int(words[0]))
+    return programs
+
+
+def synthesise(source, mid, out):
+    renderer, path = SOURCES[source][:2]
+    if renderer == "fluidsynth":
+        command = ["fluidsynth", "-ni", "-q", "-R", "1", "-C", "1", "-g", "0.6", "-r", str(RATE), "-F", out, path, mid]
+    else:
+        command = ["timidity", "-c", path, "-Ow", "--output-mono", "-s", str(RATE), "-o", out, mid]
+    subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def render_font(source, seed, work, chunk=120):
+    """Renders the planned stems of one font in chunks; yields (type, what was played, mono samples)."""
     rng = np.random.default_rng(seed)
-    plan = plan_stems()
+    plan = plan_stems(programs_of(source))
     rng.shuffle(plan)
     for first in range(0, len(plan), chunk):
         midi = Midi()
@@ -397,8 +454,7 @@ def render_font(font, seed, work, chunk=120):
         mid = os.path.join(work, "chunk.mid")
         out = os.path.join(work, "chunk.wav")
         midi.write(mid)
-        subprocess.run(["fluidsynth", "-ni", "-q", "-R", "1", "-C", "1", "-g", "0.6", "-r", str(RATE),
-                        "-F", out, font, mid], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        synthesise(source, mid, out)
         audio = read_wav(out)
         for i, (type_id, what) in enumerate(stems):
             at = int((1.0 + i * (STEM_SECONDS + GAP_SECONDS)) * RATE)
@@ -406,6 +462,49 @@ def render_font(font, seed, work, chunk=120):
             x = audio[at:at + int((STEM_SECONDS + GAP_SECONDS / 2) * RATE)]
             if np.max(np.abs(x)) > 1e-4:
                 yield type_id, str(what[1]), x
+
+
+def render_source(job):
+    """Renders and varies every stem of one font into `stems`/<font>/, with their types in its labels.tsv."""
+    source, seed, stems = job
+    folder = os.path.join(stems, source)
+    if os.path.exists(os.path.join(folder, "labels.tsv")):
+        return
+    started = time.time()
+    rng = np.random.default_rng(seed + 1000)
+    os.makedirs(folder, exist_ok=True)
+    labels = []
+    with tempfile.TemporaryDirectory() as work:
+        for i, (type_id, what, audio) in enumerate(render_font(source, seed, work)):
+            name = "stem%05d.wav" % i
+            write_wav(os.path.join(folder, name), augment(rng, audio))
+            labels.append((name, type_id, what))
+    # Written last: a folder without it was cut short and is rendered again.
+    with open(os.path.join(folder, "labels.tsv"), "w") as out:
+        out.writelines("\t".join(row) + "\n" for row in labels)
+    print("%s: %d stems rendered in %.0f s" % (source, len(labels), time.time() - started), file=sys.stderr)
+
+
+def render_synthetic(seed, stems):
+    """Sine sub-basses and stems that are no instrument, in `stems`/synthetic/."""
+    folder = os.path.join(stems, "synthetic")
+    if os.path.exists(os.path.join(folder, "labels.tsv")):
+        return
+    rng = np.random.default_rng(seed + 999)
+    os.makedirs(folder, exist_ok=True)
+    labels = []
+    for i in range(360):
+        if i % 4 == 0:
+            type_id, what, x = "Bass", "sub", sub_bass(rng, STEM_SECONDS)
+        else:
+            type_id = ""
+            what, x = no_instrument(rng, STEM_SECONDS)
+        name = "stem%05d.wav" % i
+        peak = np.max(np.abs(x)) + 1e-9
+        write_wav(os.path.join(folder, name), x / peak * 10 ** (rng.uniform(-24, -1) / 20))
+        labels.append((name, type_id, what))
+    with open(os.path.join(folder, "labels.tsv"), "w") as out:
+        out.writelines("\t".join(row) + "\n" for row in labels)
 
 
 def features_of(tool, paths):
@@ -420,74 +519,127 @@ def features_of(tool, paths):
     return names, rows
 
 
-def render_stems(seed, stems, fonts):
-    """Renders and varies every stem into `stems`/<source>/, with its type in `stems`/labels.tsv."""
-    rng = np.random.default_rng(seed + 1000)
-    labels = []
-    with tempfile.TemporaryDirectory() as work:
-        for k, (name, font) in enumerate(fonts.items()):
-            started = time.time()
-            os.makedirs(os.path.join(stems, name), exist_ok=True)
-            for i, (type_id, what, audio) in enumerate(render_font(font, seed + k, work)):
-                path = os.path.join(name, "stem%05d.wav" % i)
-                write_wav(os.path.join(stems, path), augment(rng, audio))
-                labels.append((path, type_id, name, what))
-            print("%s: rendered in %.0f s" % (name, time.time() - started), file=sys.stderr)
-    os.makedirs(os.path.join(stems, "synthetic"), exist_ok=True)
-    for i in range(360):
-        if i % 4 == 0:
-            type_id, what, x = "Bass", "sub", sub_bass(rng, STEM_SECONDS)
-        else:
-            type_id = ""
-            what, x = no_instrument(rng, STEM_SECONDS)
-        path = os.path.join("synthetic", "stem%05d.wav" % i)
-        peak = np.max(np.abs(x)) + 1e-9
-        write_wav(os.path.join(stems, path), x / peak * 10 ** (rng.uniform(-24, -1) / 20))
-        labels.append((path, type_id, "synthetic", what))
-    with open(os.path.join(stems, "labels.tsv"), "w") as out:
-        for row in labels:
-            out.write("\t".join(row) + "\n")
-
-
-def collect(tool, stems):
-    """Feature rows, type labels and the source (a font or "synthetic") of every rendered stem."""
-    with open(os.path.join(stems, "labels.tsv")) as f:
+def source_features(job):
+    """Feature names, rows, types and what was played of one source's stems. Kept beside the stems
+    and taken again when the tool is newer than them."""
+    tool, stems, source = job
+    folder = os.path.join(stems, source)
+    cache = os.path.join(folder, "features.json")
+    if os.path.exists(cache) and os.path.getmtime(cache) > os.path.getmtime(tool):
+        with open(cache) as f:
+            return json.load(f)
+    with open(os.path.join(folder, "labels.tsv")) as f:
         labels = [line.rstrip("\n").split("\t") for line in f if line.strip()]
-    names, rows = features_of(tool, [os.path.join(stems, label[0]) for label in labels])
-    X, y, source, what = [], [], [], []
-    for (_, type_id, name, played), row in zip(labels, rows):
-        if row is not None:
-            X.append(row)
-            y.append(type_id)
-            source.append(name)
-            what.append(played)
-    return names, np.array(X), np.array(y), np.array(source), np.array(what)
+    names, rows = features_of(tool, [os.path.join(folder, label[0]) for label in labels])
+    kept = [(row, label) for row, label in zip(rows, labels) if row is not None]
+    result = {"names": names, "X": [row for row, _ in kept], "y": [label[1] for _, label in kept],
+              "what": [label[2] for _, label in kept]}
+    with open(cache, "w") as f:
+        json.dump(result, f)
+    return result
+
+
+def collect(tool, stems, sources, pool):
+    """Feature rows, type labels, the source (a font or "synthetic") and what was played of every stem."""
+    parts = pool.map(source_features, [(tool, stems, s) for s in sources])
+    names = parts[0]["names"]
+    X = np.array([row for p in parts for row in p["X"]])
+    y = np.array([t for p in parts for t in p["y"]])
+    source = np.array([s for s, p in zip(sources, parts) for _ in p["y"]])
+    what = np.array([w for p in parts for w in p["what"]])
+    return names, X, y, source, what
 
 
 def fit(X, y, seed):
     scaler = StandardScaler().fit(X)
-    model = MLPClassifier(hidden_layer_sizes=(128,), alpha=1e-2, max_iter=800, random_state=seed)
+    # Strong weight decay: softer likelihoods that rank a new font's stems better.
+    model = MLPClassifier(hidden_layer_sizes=(128,), alpha=0.3, max_iter=800, random_state=seed)
     model.fit(scaler.transform(X), y)
     return scaler, model
 
 
-def decide(probabilities, types, class_threshold, type_share, class_thresholds=None):
+def class_shares(probabilities, types):
+    """The likelihoods added up by template class: a matrix over CLASSES."""
+    shares = np.zeros((len(probabilities), len(CLASSES)))
+    for k, t in enumerate(types):
+        shares[:, CLASSES.index(CLASS_OF[t])] += probabilities[:, k]
+    return shares
+
+
+def decide(probabilities, types, thresholds, type_share):
     """The answer the companion gives: a type, or "" when unsure. Mirrors the C++ code."""
-    class_thresholds = class_thresholds or {}
     answers = []
-    classes = sorted({CLASS_OF[t] for t in types})
-    for p in probabilities:
-        by_class = {c: 0.0 for c in classes}
-        for t, q in zip(types, p):
-            by_class[CLASS_OF[t]] += q
-        best_class = max(by_class, key=by_class.get)
-        if best_class == "" or by_class[best_class] < class_thresholds.get(best_class, class_threshold):
+    shares = class_shares(probabilities, types)
+    for p, by_class in zip(probabilities, shares):
+        best_class = CLASSES[int(np.argmax(by_class))]
+        if best_class == "" or by_class.max() < thresholds[best_class]:
             answers.append("")
             continue
         members = [(q, t) for t, q in zip(types, p) if CLASS_OF[t] == best_class]
         q, t = max(members)
-        answers.append(t if q >= type_share * by_class[best_class] else GENERIC_TYPE[best_class])
+        answers.append(t if q >= type_share * by_class.max() else GENERIC_TYPE[best_class])
     return answers
+
+
+def drums_swap(truth_class, answer_class):
+    """A melodic stem called Drums, or drums called melodic: the costliest mistake."""
+    return ((truth_class in MELODIC_CLASSES and answer_class == "Drums")
+            or (truth_class == "Drums" and answer_class in MELODIC_CLASSES))
+
+
+def calibrate_on(shares, truth):
+    """The least share at which each class answers on these stems: the lowest at which at least
+    TARGET of the class's answers are right and none of them is a drums swap; 1.01 (never) when
+    no share gets there."""
+    best = np.argmax(shares, axis=1)
+    confidence = shares.max(axis=1)
+    truth_classes = np.array([CLASS_OF[t] for t in truth])
+    thresholds = {}
+    for c in CLASSES:
+        if c == "":
+            continue
+        idx = np.where(best == CLASSES.index(c))[0]
+        idx = idx[np.argsort(-confidence[idx], kind="stable")]
+        right = truth_classes[idx] == c
+        swaps = np.array([drums_swap(t, c) for t in truth_classes[idx]], dtype=bool)
+        if swaps.any():
+            # Above the most confident swap only, with a little room for a font that is surer still.
+            first = int(np.argmax(swaps))
+            limit = confidence[idx[first]]
+            keep = confidence[idx] > limit + (1.0 - limit) * 0.25
+            idx, right = idx[keep], right[keep]
+        threshold = 1.01  # never: shares add up to 1
+        if len(idx) >= MIN_ANSWERS:
+            precision = np.cumsum(right) / np.arange(1, len(idx) + 1)
+            good = np.where(precision >= TARGET)[0]
+            good = good[good + 1 >= MIN_ANSWERS]
+            if len(good):
+                threshold = float(confidence[idx[good[-1]]])
+        thresholds[c] = max(threshold, FLOOR)
+    return thresholds
+
+
+def calibrate(shares, truth, fonts):
+    """The least share at which each class answers: the highest of what each font not fitted on
+    asks for alone, so that the answers hold on every one of them and not only on their sum (a
+    font whose kick sounds like a bass would otherwise hide among the others)."""
+    per_font = [calibrate_on(shares[fonts == f], truth[fonts == f]) for f in sorted(set(fonts))]
+    return {c: max(t[c] for t in per_font) for c in per_font[0]}
+
+
+def figures(truth, answers):
+    """Per class and overall: stems, answers, answers right, drums swaps. A stem left unrecognised
+    is not an answer."""
+    rows = {}
+    for t, a in zip(truth, answers):
+        tc, ac = CLASS_OF[t], class_of_answer(a)
+        for key in (tc, "overall"):
+            r = rows.setdefault(key, [0, 0, 0, 0])
+            r[0] += 1
+            r[1] += ac != ""
+            r[2] += ac != "" and ac == tc
+            r[3] += drums_swap(tc, ac)
+    return rows
 
 
 def class_of_answer(t):
@@ -499,25 +651,19 @@ def class_of_answer(t):
     return CLASS_OF[t]
 
 
-def report(name, truth, answers):
-    """Accuracy per class and overall; a stem left unrecognised counts as wrong."""
-    lines = []
-    truth_classes = [CLASS_OF[t] for t in truth]
-    answer_classes = [class_of_answer(a) for a in answers]
-    for c in sorted(set(truth_classes)):
-        idx = [i for i, tc in enumerate(truth_classes) if tc == c]
-        right = sum(answer_classes[i] == c for i in idx)
-        unsure = sum(answer_classes[i] == "" for i in idx)
-        lines.append("  %-11s %4d stems  %5.1f%% right  %5.1f%% not recognised"
-                     % (c or "(none)", len(idx), 100.0 * right / len(idx), 100.0 * unsure / len(idx)))
-    instruments = [i for i, tc in enumerate(truth_classes) if tc != ""]
-    overall = sum(answer_classes[i] == truth_classes[i] for i in instruments) / len(instruments)
-    drums_swaps = sum((truth_classes[i] in MELODIC_CLASSES and answer_classes[i] == "Drums")
-                      or (truth_classes[i] == "Drums" and answer_classes[i] in MELODIC_CLASSES) for i in instruments)
-    lines.append("  overall %.1f%% of %d instrument stems; melodic stems called Drums or the reverse: %d"
-                 % (100 * overall, len(instruments), drums_swaps))
-    print("%s\n%s" % (name, "\n".join(lines)))
-    return overall
+def report(name, truth, answers, what):
+    rows = figures(truth, answers)
+    print(name)
+    for key in sorted(k for k in rows if k != "overall") + ["overall"]:
+        stems, answered, right, swaps = rows[key]
+        print("  %-11s %4d stems  %5.1f%% of answers right  %5.1f%% of stems answered right  %5.1f%% answered"
+              "  drums swaps %d" % (key or "(none)", stems, 100.0 * right / max(answered, 1), 100.0 * right / stems,
+                                    100.0 * answered / stems, swaps))
+    user = [(t, a) for t, a, w in zip(truth, answers, what) if w in USER_STEMS]
+    user_rows = figures([t for t, _ in user], [a for _, a in user])["overall"]
+    print("  the new user's 19 kinds of stem: %.1f%% of answers right, %.1f%% of %d stems answered right"
+          % (100.0 * user_rows[2] / max(user_rows[1], 1), 100.0 * user_rows[2] / user_rows[0], user_rows[0]))
+    return rows["overall"]
 
 
 # The stems a new user tried: kick, snare, hi-hat, a kit; finger and synth bass; grand and electric
@@ -527,14 +673,15 @@ USER_STEMS = ["kick", "snare", "hihat", "kit", "33", "38", "0", "4", "16", "24",
               "73", "65", "81", "89"]
 
 
-def user_test(what, truth, answers):
-    """The share of the new user's 19 kinds of stem, over all their variants, in the right class."""
-    right = total = 0
-    for w, t, a in zip(what, truth, answers):
-        if w in USER_STEMS:
-            total += 1
-            right += class_of_answer(a) == CLASS_OF[t]
-    print("  the new user's 19 kinds of stem: %.1f%% of %d right" % (100.0 * right / max(total, 1), total))
+def fit_without(job):
+    """Fits on every stem but those of the excluded families; the class shares of the excluded fonts' stems."""
+    excluded, X, y, source, seed = job
+    family = np.array([SOURCES[s][2] if s in SOURCES else s for s in source])
+    learnt = np.array([SOURCES[s][3] if s in SOURCES else True for s in source])
+    test = np.isin(family, list(excluded))
+    train = ~test & learnt
+    scaler, model = fit(X[train], y[train], seed)
+    return excluded, test, model.predict_proba(scaler.transform(X[test])), list(model.classes_)
 
 
 def main():
@@ -544,28 +691,57 @@ def main():
     parser.add_argument("--seed", type=int, default=52)
     parser.add_argument("--stems", default="build/recognition-stems",
                         help="where the rendered stems are kept; they are rendered only when missing")
+    parser.add_argument("--fonts", default=",".join(SOURCES), help="the fonts to learn from and hold out, by name")
     args = parser.parse_args()
 
+    fonts = args.fonts.split(",")
     tool = os.path.join(args.build, "tools", "sound_features")
-    if not os.path.exists(os.path.join(args.stems, "labels.tsv")):
-        render_stems(args.seed, args.stems, FONTS)
-    names, X, y, source, what = collect(tool, args.stems)
+    with multiprocessing.Pool(PROCESSES) as pool:
+        pool.map(render_source, [(s, args.seed + list(SOURCES).index(s), args.stems) for s in fonts])
+        render_synthetic(args.seed, args.stems)
+        names, X, y, source, what = collect(tool, args.stems, fonts + ["synthetic"], pool)
 
-    # A slap bass or a low tom can look alike; a melodic stem filed with the drums (or the reverse)
-    # is the costliest mistake, so Drums must be near certain.
-    class_threshold, type_share, class_thresholds = 0.5, 0.6, {"Drums": 0.9}
-    scores = []
-    for held in FONTS:
-        train = source != held
-        scaler, model = fit(X[train], y[train], args.seed)
-        test = source == held
-        answers = decide(model.predict_proba(scaler.transform(X[test])), list(model.classes_),
-                         class_threshold, type_share, class_thresholds)
-        scores.append(report("held out: %s (trained on the others)" % held, list(y[test]), answers))
-        user_test(list(what[test]), list(y[test]), answers)
-    print("mean over held-out fonts: %.1f%%" % (100 * np.mean(scores)))
+        # Each family held out alone (for its fonts' figures and the shipped thresholds), and each
+        # pair (so the thresholds used on a held-out font are set without it).
+        families = sorted({SOURCES[s][2] for s in fonts})
+        exclusions = [frozenset([f]) for f in families] + [frozenset([a, b]) for i, a in enumerate(families)
+                                                           for b in families[i + 1:]]
+        fits = pool.map(fit_without, [(e, X, y, source, args.seed) for e in exclusions])
 
-    scaler, model = fit(X, y, args.seed)
+    shares_by = {}  # (excluded families, font) -> (class shares, probabilities, types) of the font's stems
+    for excluded, test, probabilities, types in fits:
+        for s in fonts:
+            rows = source[test] == s
+            if rows.any():
+                shares_by[(excluded, s)] = (class_shares(probabilities[rows], types), probabilities[rows], types)
+
+    def out_of_font(held_family, over):
+        """Class shares and truth of `over`'s stems, each from the fit without its family and `held_family`."""
+        parts = [(shares_by[(frozenset({SOURCES[s][2]} | ({held_family} if held_family else set())), s)][0],
+                  y[source == s], source[source == s]) for s in over]
+        return tuple(np.concatenate([p[k] for p in parts]) for k in range(3))
+
+    type_share = 0.6
+    totals = []
+    for held in fonts:
+        family = SOURCES[held][2]
+        others = [s for s in fonts if SOURCES[s][2] != family and SOURCES[s][3]]
+        thresholds = calibrate(*out_of_font(family, others))
+        _, probabilities, types = shares_by[(frozenset([family]), held)]
+        answers = decide(probabilities, types, thresholds, type_share)
+        totals.append((held, report("held out: %s (thresholds set on %s)" % (held, ", ".join(others)),
+                                    list(y[source == held]), answers, list(what[source == held]))))
+        print("  thresholds: " + ", ".join("%s %.2f" % kv for kv in sorted(thresholds.items())))
+    print("\n| held-out font | stems | answers right | stems answered right | drums swaps |")
+    for held, (stems, answered, right, swaps) in totals:
+        print("| %s | %d | %.1f%% | %.1f%% | %d |" % (held, stems, 100.0 * right / max(answered, 1),
+                                                     100.0 * right / stems, swaps))
+
+    learnt = [s for s in fonts if SOURCES[s][3]]
+    thresholds = calibrate(*out_of_font(None, learnt))
+    print("shipped thresholds: " + ", ".join("%s %.3f" % kv for kv in sorted(thresholds.items())))
+    train = np.isin(source, learnt + ["synthetic"])
+    scaler, model = fit(X[train], y[train], args.seed)
 
     def short(values):
         # Seven digits say more than the fit knows and keep the file small.
@@ -579,8 +755,8 @@ def main():
                    for w, b in zip(model.coefs_, model.intercepts_)],
         "types": [str(t) for t in model.classes_],
         "classTypes": GENERIC_TYPE,
-        "classThreshold": class_threshold,
-        "classThresholds": class_thresholds,
+        "classThreshold": 1.01,
+        "classThresholds": {c: short(t) for c, t in sorted(thresholds.items())},
         "typeShare": type_share,
     }
     os.makedirs(os.path.dirname(args.out) or ".", exist_ok=True)
