@@ -6,6 +6,7 @@
 #include "core/route_output.h"
 #include "daw/local_server_repository.h"
 #include "daw/manager_repository.h"
+#include "platform/app_paths.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "state/overlay_panels.h"
@@ -453,6 +454,61 @@ TEST_F(HomeTest, ClearWhileTheCompanionHoldsTheAnswers_EndsTheBatchAndTheLateAns
     const BottomBar bar = list->state()->bottomBar();
     EXPECT_EQ(bar.progress.text, "All 1 files have been processed");
     EXPECT_TRUE(bar.mainEnabled) << "the import button is usable";
+}
+
+// The converter runs until the test lets it end; every other program answers at once.
+class HoldingConverter : public FakeProcessRunner
+{
+public:
+    QCoro::Task<ProcessResult> run(ProcessRequest request) override
+    {
+        if (request.program == AppPaths::stereoToMono()) {
+            ++started;
+            while (hold)
+                co_await delay(std::chrono::seconds(10));
+            ++ended;
+        }
+        co_return co_await FakeProcessRunner::run(std::move(request));
+    }
+    bool hold = true;
+    int started = 0;
+    int ended = 0;
+};
+
+TEST_F(HomeTest, ClearDuringTheStereoToMonoStep_PutsItsFlagDown)
+{
+    auto converter = std::make_shared<HoldingConverter>();
+    converter->setDefaultResult({0, {}, {}});
+    platform().setProcessRunner(converter);
+    CompanionTestServer companion;
+    companion.answer(QStringLiteral("/instrument"), {200, R"({"info": {"channels": 2}, "instrument": [null], "name": "x"})"});
+    companion.answer(QStringLiteral("/info"), {200, R"({"channels": 2})"});
+    InstrumentNotifier &settings = container.read(instrumentNotifierProvider);
+    settings.isStereoMonoActive = true;
+    settings.stereoMono = Json::array({Json{{"title", "Stereo file, mono content"}, {"value", "0"}}});
+    givenSettingsConfirmed();
+    const QString kick = folder.file("Kick.wav");
+    touch(kick);
+    Home &screen = givenHome();
+    screen.show();
+    ImportStateFlowNotifier &flow = container.read(importStateFlowProvider);
+
+    drop({kick});
+    ASSERT_TRUE(homeWaitFor([&] { return converter->started == 1 && flow.isStereoToMonoInImport; })) << log.dump();
+    auto *list = home->findChild<WaveForms *>(QStringLiteral("WaveForms"));
+    ASSERT_TRUE(list);
+    QWidget *clear = nullptr;
+    ASSERT_TRUE(homeWaitFor([&] { return (clear = list->findChild<QWidget *>(QStringLiteral("Clear"))) && clear->isVisible(); }));
+    QTest::mouseClick(clear, Qt::LeftButton);
+    ASSERT_TRUE(homeWaitFor([&] { return !flow.isStereoToMonoInImport; })) << "the step of the cleared list is over";
+    EXPECT_FALSE(flow.processing);
+
+    // The converter ends late: nothing of it comes back.
+    converter->hold = false;
+    ASSERT_TRUE(homeWaitFor([&] { return converter->ended == 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(container.read(fileProvider).files->empty());
+    EXPECT_TRUE(container.read(instrumentNotifierProvider).tracks->empty());
 }
 
 TEST_F(HomeTest, UnreadableFiles_AreNamedInOneLineAlsoWhenNoFileIsLeft)
