@@ -96,9 +96,10 @@ const char *kOsascriptRules = R"([
 
 } // namespace
 
-World::World(const QString &folder, double timeScale)
+World::World(const QString &folder, double timeScale, QStringList ptslArguments)
     : _folder(folder)
     , _timeScale(timeScale)
+    , _ptslArguments(std::move(ptslArguments))
 {
     _folder.removeRecursively();
     if (!_folder.mkpath(QStringLiteral(".")))
@@ -146,7 +147,8 @@ void World::layOut()
     writeFile(session, QByteArray::fromStdString(sessionJson.dump()));
     _ptsl = std::make_unique<test::PtslSimProcess>(
         sessionJson, QStringList{QStringLiteral("--process-name"), QStringLiteral("Pro Tools"), QStringLiteral("--open-file"),
-                                 path(QStringLiteral("ptsl-open"))});
+                                 path(QStringLiteral("ptsl-open"))}
+                         + _ptslArguments);
 
     // The bundle Cadro reads its version from, and the home whose companion folder holds the
     // server and the manager.
@@ -253,6 +255,14 @@ void World::openLink(const QString &link)
     }
     if (second.exitStatus() != QProcess::NormalExit || second.exitCode() != 0)
         throw std::runtime_error("the second start of Cadro with a link failed: " + second.readAll().toStdString());
+}
+
+int World::quitCadro()
+{
+    _hook->send(QJsonObject{{QStringLiteral("cmd"), QStringLiteral("quit")}});
+    if (!_cadro->waitForFinished(60000))
+        return -1;
+    return _cadro->exitStatus() == QProcess::NormalExit ? _cadro->exitCode() : -1;
 }
 
 void World::endCadro()

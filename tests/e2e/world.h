@@ -29,8 +29,11 @@ namespace cadro::e2e {
 class World
 {
 public:
-    /** Lays the world out in `folder` (made anew) and starts the stand-ins; throws when one does not start. */
-    explicit World(const QString &folder, double timeScale = 0.1);
+    /**
+     * Lays the world out in `folder` (made anew) and starts the stand-ins; throws when one does
+     * not start. `ptslArguments` go to the Pro Tools stand-in as well (e.g. "--delay").
+     */
+    explicit World(const QString &folder, double timeScale = 0.1, QStringList ptslArguments = {});
     ~World();
     World(const World &) = delete;
     World &operator=(const World &) = delete;
@@ -43,6 +46,11 @@ public:
      * the link, which passes it on and ends. Throws when it does not end in time.
      */
     void openLink(const QString &link);
+    /**
+     * Quits Cadro as the user does and waits until it has ended; its exit code, or -1 when it
+     * crashed or did not end in time.
+     */
+    int quitCadro();
     /** "CADRO_E2E_RUN=<id>": the environment entry of every process the world started. */
     QByteArray mark() const { return _mark; }
     /** Ends every process (but this one) whose environment holds `mark`. */
@@ -90,6 +98,7 @@ private:
 
     QDir _folder;
     double _timeScale;
+    QStringList _ptslArguments;
     std::unique_ptr<test::StandinProcess> _backend;
     std::unique_ptr<test::StandinProcess> _analytics;
     std::unique_ptr<test::StandinProcess> _samply;
