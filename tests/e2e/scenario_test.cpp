@@ -1,9 +1,16 @@
 #include "walk.h"
 
 #include <QDir>
+#include <QJsonObject>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+
+using namespace std::chrono_literals;
 
 namespace cadro::e2e {
 namespace {
@@ -53,6 +60,65 @@ TEST(Scenario, ProducerWalksTheWholeLoop)
 
     if (!::testing::Test::HasFailure())
         QDir(world.folder()).removeRecursively();
+}
+
+// Quitting while Pro Tools still holds the import's or the bounce's request: the program lets go
+// of the work in flight before Qt's objects go, so it ends at once, with nothing said about it
+// (no Qt warning at teardown, no sanitizer report in the sanitizer build).
+TEST(Scenario, QuitWithWorkInFlight_EndsCleanly)
+{
+    struct Case
+    {
+        const char *what;
+        const char *heldCommand;
+        std::function<void(Walk &)> startWork;
+    };
+    const Case cases[] = {
+        {"import", "Import",
+         [](Walk &walk) {
+             walk.signIn();
+             walk.dropStems();
+             walk.setRouting();
+             walk.startImport();
+         }},
+        {"bounce", "ExportMix",
+         [](Walk &walk) {
+             walk.signIn();
+             walk.createPrint();
+             walk.startBounce();
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = QDir::temp().filePath(QStringLiteral("cadro-e2e-quit-%1-%2").arg(QCoreApplication::applicationPid()).arg(c.what));
+        World world(folder, 0.1, {QStringLiteral("--delay"), QStringLiteral("%1=600000").arg(c.heldCommand)});
+        world.startCadro();
+        Walk walk(world);
+        QString before;
+        try {
+            c.startWork(walk);
+            world.hook().waitUntil(
+                [&] {
+                    const auto requests = world.ptslRequests();
+                    return std::any_of(requests.begin(), requests.end(), [&](const QJsonObject &request) {
+                        return request.value(QStringLiteral("command_name")).toString() == QLatin1String(c.heldCommand);
+                    });
+                },
+                QStringLiteral("Pro Tools to hold %1").arg(QLatin1String(c.heldCommand)), 120s);
+            before = world.cadroLog();
+        } catch (const std::exception &error) {
+            ADD_FAILURE() << error.what() << "\nCadro's log ends:\n" << world.cadroLog().right(4000).toStdString();
+            continue;
+        }
+
+        EXPECT_EQ(world.quitCadro(), 0);
+        const QString teardown = world.cadroLog().mid(before.size());
+        static const QRegularExpression complaint(
+            QStringLiteral("QObject::|QThread|QSocketNotifier|QProcess: Destroyed|QTimer|Sanitizer|runtime error:"));
+        EXPECT_FALSE(complaint.match(teardown).hasMatch()) << "at quit:\n" << teardown.toStdString();
+        if (!::testing::Test::HasFailure())
+            QDir(world.folder()).removeRecursively();
+    }
 }
 
 } // namespace

@@ -25,10 +25,14 @@ public:
     void renameAndUndo();
     /** Turns routing on and sets each class's output. */
     void setRouting();
+    /** Starts the import into the open Pro Tools session and waits for its page. */
+    void startImport();
     /** Imports the tracks into the open Pro Tools session. */
     void importIntoProTools();
     /** In the export workspace, makes a print with two formats. */
     void createPrint();
+    /** From the print's settings, starts the bounce and waits for its page. */
+    void startBounce();
     /** Bounces the print and uploads it to Samply. */
     void bounceAndUpload();
     /**

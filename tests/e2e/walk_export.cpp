@@ -196,6 +196,12 @@ void Walk::createPrint()
     _hook.waitFor(with(byName(QStringLiteral("Output folder")), QStringLiteral("text"), QStringLiteral("Bounced Files")));
 }
 
+void Walk::startBounce()
+{
+    _hook.click(inside(byText(QStringLiteral("Print")), QStringLiteral("printSettingsDialog")));
+    _hook.waitFor(byName(QStringLiteral("ExportedPrints")), 60s);
+}
+
 void Walk::bounceAndUpload()
 {
     const QString settings = QStringLiteral("printSettingsDialog");
@@ -241,8 +247,7 @@ void Walk::bounceAndUpload()
     _hook.waitFor(with(samplyRow, QStringLiteral("text"), samplyProject));
 
     // "Print": the bounce page bounces the print in each format and uploads each file.
-    _hook.click(inside(byText(QStringLiteral("Print")), settings));
-    _hook.waitFor(byName(QStringLiteral("ExportedPrints")), 60s);
+    startBounce();
     _hook.waitFor(byName(QStringLiteral("sessionCard0")), 60s);
     show(QStringLiteral("bounce"));
     _hook.waitFor(with(byName(QStringLiteral("bounceStatus")), QStringLiteral("text"), QStringLiteral("Bounce completed")), 180s);

@@ -236,11 +236,16 @@ void Walk::setRouting()
     show(QStringLiteral("routing"));
 }
 
-void Walk::importIntoProTools()
+void Walk::startImport()
 {
     // The page's own "Import", not the rail's.
     _hook.click(inside(byName(QStringLiteral("Import")), QStringLiteral("workspacePanel")));
     _hook.waitFor(byName(QStringLiteral("MultiImport")), patient);
+}
+
+void Walk::importIntoProTools()
+{
+    startImport();
     show(QStringLiteral("importing"));
     // Import, routing and strip silence run one after the other before the session is done.
     _hook.waitFor(byText(QStringLiteral("Completed")), 300s);

@@ -257,6 +257,14 @@ void World::openLink(const QString &link)
         throw std::runtime_error("the second start of Cadro with a link failed: " + second.readAll().toStdString());
 }
 
+int World::quitCadro()
+{
+    _hook->send(QJsonObject{{QStringLiteral("cmd"), QStringLiteral("quit")}});
+    if (!_cadro->waitForFinished(60000))
+        return -1;
+    return _cadro->exitStatus() == QProcess::NormalExit ? _cadro->exitCode() : -1;
+}
+
 void World::endCadro()
 {
     if (_cadro && _cadro->state() != QProcess::NotRunning) {

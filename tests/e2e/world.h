@@ -46,6 +46,11 @@ public:
      * the link, which passes it on and ends. Throws when it does not end in time.
      */
     void openLink(const QString &link);
+    /**
+     * Quits Cadro as the user does and waits until it has ended; its exit code, or -1 when it
+     * crashed or did not end in time.
+     */
+    int quitCadro();
     /** "CADRO_E2E_RUN=<id>": the environment entry of every process the world started. */
     QByteArray mark() const { return _mark; }
     /** Ends every process (but this one) whose environment holds `mark`. */
