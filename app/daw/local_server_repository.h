@@ -55,6 +55,9 @@ private:
     HttpClient _client;
 };
 
+/** True when `error` says nothing answered at the companion's port: refused, unreachable, no connection in time. */
+bool companionDidNotAnswer(const std::exception &error);
+
 /** The companion's audio information of one file: GET "/info" with the path as "filename". */
 QCoro::Task<Json> getAudioInfoNew(QString filePath);
 
