@@ -22,10 +22,10 @@ cadro_port_range() {
 # reserve_port NAME: sets the variable NAME to a port held for this shell. Not in a command
 # substitution: the lock would end with that subshell.
 reserve_port() {
-    local name=$1 low high port fd
+    local name=$1 low high port fd try
     read -r low high < <(cadro_port_range)
     mkdir -p "$cadro_port_locks"
-    for _ in $(seq 500); do
+    for ((try = 0; try < 500; try++)); do
         port=$((low + (RANDOM * 32768 + RANDOM) % (high - low + 1)))
         # Someone else's lock file that cannot be opened counts as taken.
         { exec {fd}>>"$cadro_port_locks/$port.lock"; } 2>/dev/null || continue

@@ -63,8 +63,9 @@ private:
 
 TEST(Ports, ManyParallelStarts_NeverShareAPortAndStayBelowTheEphemeralRange)
 {
+    // Two ports each, as the demo takes: 200 choices in all.
     std::vector<std::unique_ptr<DemoLikeStart>> starts;
-    for (int i = 0; i < 200; ++i)
+    for (int i = 0; i < 100; ++i)
         starts.push_back(std::make_unique<DemoLikeStart>());
     // The tests' own choice shares the locks with the demo's, while those are held.
     QList<int> ports;

@@ -64,9 +64,10 @@ WaveForms::WaveForms(AppContainer &container, QWidget *parent)
     _progressText = new QLabel(_bar);
     _progressText->setObjectName(QStringLiteral("progressLine"));
     _progressText->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(whiteAt(0.7).name(QColor::HexArgb)));
+    // A long line (the companion not answering) wraps rather than running under the buttons.
+    _progressText->setWordWrap(true);
     barRow->addWidget(_progressIcon);
-    barRow->addWidget(_progressText);
-    barRow->addStretch(1);
+    barRow->addWidget(_progressText, 1);
     _buttons = new QHBoxLayout;
     _buttons->setSpacing(8);
     barRow->addLayout(_buttons);
