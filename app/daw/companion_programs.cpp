@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace cadro {
@@ -50,6 +52,31 @@ private:
     QTemporaryDir _folder;
 };
 
+// The server this run started last, for the keep-alive to watch. Kept with its output files,
+// so the last thing it said is still there once it has ended.
+struct WatchedServer
+{
+    qint64 pid = 0;
+    std::shared_ptr<ServerOutputFolder> folder;
+    bool endReported = false;
+};
+
+std::optional<WatchedServer> &watchedServer()
+{
+    static std::optional<WatchedServer> server;
+    return server;
+}
+
+QString lastLineOf(const QString &text)
+{
+    const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+        if (!line->trimmed().isEmpty())
+            return line->trimmed();
+    }
+    return {};
+}
+
 QCoro::Task<> openManager(QString version)
 {
     // `open` returns once the manager runs; its exit code tells nothing we act on.
@@ -61,6 +88,59 @@ ProcessRequest serverRequest(QString program, QStringList arguments)
     ProcessRequest request = commandRequest(std::move(program), std::move(arguments));
     request.environment = localServerEnvironment();
     return request;
+}
+
+// Starts the server detached and watches it from now on.
+QCoro::Task<std::shared_ptr<ServerOutputFolder>> startLocalServer(QString version)
+{
+    // Read back from files, not a pipe: at quit a pipe's reader goes and the server would die
+    // on its next write.
+    auto folder = std::make_shared<ServerOutputFolder>();
+    const qint64 pid = co_await platform().processRunner().startDetached(
+        serverRequest(AppPaths::localServer(version), localServerArguments()), folder->files());
+    watchedServer() = WatchedServer{pid, folder, false};
+    co_return folder;
+}
+
+// An ended process can linger as a zombie where nobody reaps it: that counts as ended.
+QCoro::Task<bool> processRuns(qint64 pid)
+{
+    const ProcessResult state = co_await platform().processRunner().run(
+        commandRequest(QStringLiteral("ps"), {QStringLiteral("-o"), QStringLiteral("stat="), QStringLiteral("-p"), QString::number(pid)}));
+    const QString stat = state.standardOutput.trimmed();
+    co_return state.exitCode == 0 && !stat.isEmpty() && !stat.startsWith(QLatin1Char('Z'));
+}
+
+QCoro::Task<bool> companionPortListens()
+{
+    const ProcessResult probe = co_await platform().processRunner().run(commandRequest(
+        QStringLiteral("nc"), {QStringLiteral("-z"), QStringLiteral("127.0.0.1"), QString::number(companionServerPort())}));
+    co_return probe.exitCode == 0;
+}
+
+// One keep-alive round for the server: once the one this run started has ended, says what it
+// said last and starts it again, unless another server already answers on the port.
+QCoro::Task<> keepLocalServerRunning()
+{
+    if (!watchedServer())
+        co_return;
+    const qint64 pid = watchedServer()->pid;
+    const auto stillWatched = [pid] { return watchedServer() && watchedServer()->pid == pid; };
+    if (co_await processRuns(pid) || !stillWatched())
+        co_return;
+    if (!watchedServer()->endReported) {
+        watchedServer()->endReported = true;
+        const QString last = lastLineOf(ServerOutputFolder::read(watchedServer()->folder->files().standardError));
+        qCWarning(lcRepositories).noquote() << (last.isEmpty() ? QStringLiteral("The companion server has ended")
+                                                               : QStringLiteral("The companion server has ended: ") + last);
+    }
+    if (co_await companionPortListens() || !stillWatched())
+        co_return;
+    const VersionReading reading = co_await readApplicationVersion();
+    if (!stillWatched())
+        co_return;
+    qCInfo(lcRepositories).noquote() << QStringLiteral("Starting the companion server again");
+    co_await startLocalServer(reading.version);
 }
 
 } // namespace
@@ -92,12 +172,8 @@ QCoro::Task<> initLocalServer(BackendClient &client)
     qCInfo(lcRepositories).noquote() << QStringLiteral("result2 ") + reading.toolOutput;
     co_await openManager(reading.version);
 
-    // Read back from files, not a pipe: at quit a pipe's reader goes and the server would die
-    // on its next write.
-    ServerOutputFolder folder;
-    const OutputFiles files = folder.files();
-    co_await platform().processRunner().startDetached(
-        serverRequest(AppPaths::localServer(reading.version), localServerArguments()), files);
+    const std::shared_ptr<ServerOutputFolder> folder = co_await startLocalServer(reading.version);
+    const OutputFiles files = folder->files();
     co_await delay(20s);
     const QString output = ServerOutputFolder::read(files.standardOutput);
     const QString errors = ServerOutputFolder::read(files.standardError);
@@ -106,6 +182,8 @@ QCoro::Task<> initLocalServer(BackendClient &client)
 
 QCoro::Task<> restartLocalServer(BackendClient &client)
 {
+    // The server about to be killed is not one for the keep-alive to bring back.
+    watchedServer().reset();
     // Only listeners: a client connected to the port (the app itself, say) must live on.
     const QString script = QStringLiteral("port=%1\n"
                                           "pids=$(lsof -ti tcp:$port -sTCP:LISTEN)\n"
@@ -135,6 +213,11 @@ QCoro::Task<> keepManagerAlive(std::function<bool()> keepGoing)
                 const VersionReading reading = co_await readApplicationVersion();
                 co_await openManager(reading.version);
             }
+        } catch (const std::exception &error) {
+            qCWarning(lcRepositories).noquote() << QString::fromUtf8(error.what());
+        }
+        try {
+            co_await keepLocalServerRunning();
         } catch (const std::exception &error) {
             qCWarning(lcRepositories).noquote() << QString::fromUtf8(error.what());
         }
@@ -170,7 +253,14 @@ QCoro::Task<> runCommandAsSudo()
     request.standardInput = (password + QLatin1Char('\n')).toUtf8();
     ServerOutputFolder folder;
     const OutputFiles files = folder.files();
-    const int exitCode = co_await platform().processRunner().runWithOutputFiles(std::move(request), files);
+    int exitCode = 0;
+    try {
+        exitCode = co_await platform().processRunner().runWithOutputFiles(std::move(request), files);
+    } catch (const std::exception &error) {
+        // The runner only throws when sudo itself could not be started.
+        qCWarning(lcRepositories).noquote() << QString::fromUtf8(error.what());
+        throw std::runtime_error(sudoCannotRunMessage);
+    }
     if (exitCode != 0)
         qCWarning(lcRepositories).noquote() << QStringLiteral("Command failed: ") + ServerOutputFolder::read(files.standardError);
     else

@@ -45,17 +45,25 @@ QCoro::Task<> initLocalServer(BackendClient &client);
 /** Kills what listens on the companion port, then initLocalServer. */
 QCoro::Task<> restartLocalServer(BackendClient &client);
 
-/** The keep-alive loop of the manager: every 5 s, opens it when no process "CManager" runs. Never ends. */
+/**
+ * The keep-alive loop of the companion programs, every 5 s: opens the manager when no process
+ * "CManager" runs, and once the server this run started has ended, logs its last error line and
+ * starts it again (unless another server answers on the companion port). Never ends.
+ */
 QCoro::Task<> managerCadroManager();
 
 /** The same loop, ending before a round once `keepGoing` says no. */
 QCoro::Task<> keepManagerAlive(std::function<bool()> keepGoing);
 
+/** What runCommandAsSudo fails with when sudo cannot be started at all. */
+inline constexpr auto sudoCannotRunMessage =
+    "Cadro could not start its companion with administrator rights: sudo cannot be run on this computer.";
+
 /**
  * Asks for the user's password and runs the server under `sudo -S`, the password going only
  * to its standard input; completes when that run ends, logging "Command failed: <stderr>"
  * on a non-zero exit. A cancelled password dialog runs nothing and logs "Command failed: "
- * with the dialog's error.
+ * with the dialog's error. Fails with sudoCannotRunMessage when sudo cannot be started.
  */
 QCoro::Task<> runCommandAsSudo();
 

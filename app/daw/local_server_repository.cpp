@@ -128,6 +128,12 @@ QCoro::Task<std::vector<double>> getWave(QString filePath, int numPoints)
     co_return points;
 }
 
+bool companionDidNotAnswer(const std::exception &error)
+{
+    const auto *http = dynamic_cast<const HttpError *>(&error);
+    return http && (http->kind() == HttpError::Kind::Network || http->kind() == HttpError::Kind::ConnectTimeout);
+}
+
 QCoro::Task<Json> getInstrument(QString filePath, QString repetition)
 {
     HttpClient client;

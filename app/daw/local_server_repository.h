@@ -56,6 +56,9 @@ private:
     HttpClient _client;
 };
 
+/** True when `error` says nothing answered at the companion's port: refused, unreachable, no connection in time. */
+bool companionDidNotAnswer(const std::exception &error);
+
 /**
  * How long, in seconds, the list's poll waits for one "/info" answer before it drops the request
  * and asks again at a later cycle: a very long file can keep the companion reading for minutes.

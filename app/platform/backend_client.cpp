@@ -161,7 +161,10 @@ QCoro::Task<> BackendClient::adopt(BackendSession session)
 {
     _session = std::move(session);
     try {
-        co_await _credentials.write(QString::fromLatin1(backendSessionKey), fromStd(_session->toJson().dump()));
+        if (_keep == KeepSession::thisRunOnly)
+            co_await _credentials.remove(QString::fromLatin1(backendSessionKey));
+        else
+            co_await _credentials.write(QString::fromLatin1(backendSessionKey), fromStd(_session->toJson().dump()));
     } catch (const CredentialStoreUnavailable &) {
         // The store has said so in the log already.
     } catch (const std::exception &error) {
@@ -231,12 +234,13 @@ QCoro::Task<> BackendClient::restoreStoredSession()
     }
 }
 
-QCoro::Task<BackendSession> BackendClient::signInWithPassword(QString email, QString password)
+QCoro::Task<BackendSession> BackendClient::signInWithPassword(QString email, QString password, KeepSession keep)
 {
     const Json answer = co_await callOnce("POST", QStringLiteral("auth/v1/token"),
                                           {{QStringLiteral("grant_type"), QStringLiteral("password")}},
                                           Json{{"email", toStd(email)}, {"password", toStd(password)}}, false);
     BackendSession session = BackendSession::fromJson(answer);
+    _keep = keep;
     co_await adopt(session);
     co_return session;
 }
@@ -252,6 +256,7 @@ QCoro::Task<BackendSession> BackendClient::exchangeRefreshToken(QString refreshT
 QCoro::Task<BackendSession> BackendClient::setSession(QString refreshToken)
 {
     BackendSession session = co_await exchangeRefreshToken(std::move(refreshToken));
+    _keep = KeepSession::acrossRuns;
     co_await adopt(session);
     co_return session;
 }

@@ -68,6 +68,9 @@ struct SelectOptions
     std::optional<int> limit;
 };
 
+/** Whether a signed-in session is stored for the next start or lives only in this run. */
+enum class KeepSession { acrossRuns, thisRunOnly };
+
 /**
  * The hosted back-end: authentication under "/auth/v1" and tables under "/rest/v1", JSON
  * bodies, the anonymous key as "apikey" on every request and the session's access token as
@@ -89,7 +92,12 @@ public:
      * later calls find the client as it is (every change of the session is written through).
      */
     QCoro::Task<> restoreSession();
-    QCoro::Task<BackendSession> signInWithPassword(QString email, QString password);
+    /**
+     * Signs in. With `thisRunOnly` the session is held in memory alone and a stored one is
+     * removed, so the next start finds nobody signed in.
+     */
+    QCoro::Task<BackendSession> signInWithPassword(QString email, QString password,
+                                                   KeepSession keep = KeepSession::acrossRuns);
     /** Starts a session from a refresh token handed in from outside (the "signin" link). */
     QCoro::Task<BackendSession> setSession(QString refreshToken);
     QCoro::Task<BackendSession> refreshSession();
@@ -127,6 +135,7 @@ private:
     QString _anonKey;
     std::unique_ptr<HttpClient> _http;
     std::optional<BackendSession> _session;
+    KeepSession _keep = KeepSession::acrossRuns;
     Restore _restore = Restore::notYet;
 };
 

@@ -174,13 +174,13 @@ QCoro::Task<> AccountSession::restore(Attempt attempt, std::optional<QString> si
     notifyListeners();
 }
 
-QCoro::Task<> AccountSession::signIn(Attempt attempt, QString email, QString password)
+QCoro::Task<> AccountSession::signIn(Attempt attempt, QString email, QString password, KeepSession keep)
 {
     keepEmail(email);
     BackendClient &backend = platform().backend();
     bool failed = false;
     try {
-        co_await backend.signInWithPassword(email, password);
+        co_await backend.signInWithPassword(email, password, keep);
         const BackendUser user = co_await backend.getUser();
         detach(_sendUsageSupa(user));
         co_await onboardingStep(_container.read(utilityStatesProvider));

@@ -2,6 +2,7 @@
 
 #include "core/change_notifier.h"
 #include "core/json.h"
+#include "platform/backend_client.h"
 
 #include <QString>
 
@@ -60,8 +61,11 @@ public:
      * for; `signedIn` ends false when there is none. Never fails.
      */
     QCoro::Task<> restore(Attempt attempt, std::optional<QString> signInToken);
-    /** Keeps the e-mail for the next start, then signs in; a failure only sets `errorText`. */
-    QCoro::Task<> signIn(Attempt attempt, QString email, QString password);
+    /**
+     * Keeps the e-mail for the next start, then signs in, keeping the session for the next
+     * start or for this run only as `keep` says; a failure only sets `errorText`.
+     */
+    QCoro::Task<> signIn(Attempt attempt, QString email, QString password, KeepSession keep = KeepSession::acrossRuns);
 
     /** The e-mail last typed into a sign-in or sign-up form. */
     static std::optional<QString> savedEmail();

@@ -12,6 +12,11 @@ void ImportStateFlowNotifier::setIsStereoToMonoInImport(bool value)
     assignAndNotify(isStereoToMonoInImport, value);
 }
 
+void ImportStateFlowNotifier::setCompanionAnswering(bool value)
+{
+    assignAndNotify(companionAnswering, value);
+}
+
 void ImportStateFlowNotifier::refresh()
 {
     notifyListeners();

@@ -13,6 +13,7 @@ class ImportStateFlowNotifier : public ChangeNotifier
 public:
     void setProcessing(bool value);
     void setIsStereoToMonoInImport(bool value);
+    void setCompanionAnswering(bool value);
 
     // These keep nothing; they only make watchers rebuild.
     void refresh();
@@ -22,6 +23,8 @@ public:
     bool processing = false;
     /** Up until the stereo-to-mono step has run once. */
     bool isStereoToMonoInImport = true;
+    /** Down while recognition requests find no companion server answering at its port. */
+    bool companionAnswering = true;
 };
 
 } // namespace cadro

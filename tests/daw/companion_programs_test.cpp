@@ -208,6 +208,65 @@ TEST_F(CompanionProgramsTest, KeepAlive_OpensAMissingManagerOnceAndItAnswersAtTh
     EXPECT_EQ(requests[0]["query"], "module=import");
 }
 
+TEST_F(CompanionProgramsTest, KeepAlive_StartsAnEndedServerAgainUnlessAnotherAnswersOnItsPort)
+{
+    enum class Server { endsAtOnce, keepsRunning };
+    struct Case
+    {
+        QString name;
+        Server server;
+        bool otherListens;
+        bool startedAgain;
+    };
+    const Case cases[] = {
+        {QStringLiteral("ended, port free"), Server::endsAtOnce, false, true},
+        {QStringLiteral("ended, another server on the port"), Server::endsAtOnce, true, false},
+        {QStringLiteral("still running"), Server::keepsRunning, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        CompanionInstall install;
+        const quint16 port = freePort();
+        platform().preferences().setInt(QString::fromLatin1(companionServerPortKey), port);
+        const QString starts = install.file(QStringLiteral("server-starts"));
+        const QString pids = install.file(QStringLiteral("server-pids"));
+        // Ends as a server that cannot listen does, its complaint last; or stays until killed.
+        const QString ending = c.server == Server::endsAtOnce
+                                   ? QStringLiteral("echo 'loading the model' >&2\n"
+                                                    "echo \"Cannot listen on 127.0.0.1:$2: The bound address is already in use\" >&2\n"
+                                                    "echo >&2\nexit 1\n")
+                                   : QStringLiteral("exec sleep 30\n");
+        install.writeServer(QStringLiteral("echo start >> '%1'\necho $$ >> '%2'\n").arg(starts, pids) + ending);
+        std::unique_ptr<CompanionChild> other;
+        if (c.otherListens) {
+            other = std::make_unique<CompanionChild>(QStringLiteral("nc"), QStringList{QStringLiteral("-lk"), QStringLiteral("127.0.0.1"),
+                                                                                        QString::number(port)});
+            ASSERT_TRUE(QTest::qWaitFor([&] { return portListens(port); }, 5000));
+        }
+        MessageCapture console;
+
+        run(initLocalServer(platform().backend()));
+        // Rounds until the third start, or twelve rounds when none comes.
+        const auto startCount = [&] { return int(readCompanionFile(starts).count(QLatin1Char('\n'))); };
+        int rounds = 0;
+        run(keepManagerAlive([&] { return ++rounds <= 12 && startCount() < 3; }));
+
+        const QString ended = QStringLiteral("The companion server has ended: Cannot listen on 127.0.0.1:%1: The bound address is already in use")
+                                  .arg(port);
+        const int endsLogged = int(console.lines().count(ended));
+        if (c.startedAgain) {
+            EXPECT_GE(startCount(), 3);
+            // Each ended server is told once, and each was started again in the same round.
+            EXPECT_EQ(endsLogged, startCount() - 1) << console.lines().join(QLatin1Char('\n')).toStdString();
+        } else {
+            EXPECT_EQ(startCount(), 1);
+            EXPECT_EQ(endsLogged, c.server == Server::endsAtOnce ? 1 : 0) << console.lines().join(QLatin1Char('\n')).toStdString();
+        }
+        for (const QString &pid : readCompanionFile(pids).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            run(platform().processRunner().run(commandRequest(QStringLiteral("kill"), {pid})));
+    }
+}
+
 TEST_F(CompanionProgramsTest, RunCommandAsSudo_GivesThePasswordOnlyOnStandardInput)
 {
     struct Case
@@ -256,6 +315,29 @@ TEST_F(CompanionProgramsTest, RunCommandAsSudo_GivesThePasswordOnlyOnStandardInp
         EXPECT_TRUE(console.contains(QStringLiteral("result1 3.17.0"))) << c.name.toStdString();
         EXPECT_EQ(readCompanionFile(install.managerStarts()), QStringLiteral("started\n")) << c.name.toStdString();
     }
+}
+
+TEST_F(CompanionProgramsTest, RunCommandAsSudo_SudoThatCannotRun_FailsWithASentenceAndLogsTheReason)
+{
+    // The real runner, without a sudo to start.
+    class NoSudoRunner : public QProcessRunner
+    {
+    public:
+        QCoro::Task<int> runWithOutputFiles(ProcessRequest request, OutputFiles files) override
+        {
+            if (request.program == QLatin1String("sudo"))
+                throw std::runtime_error("Cannot run sudo: not found on PATH");
+            co_return co_await QProcessRunner::runWithOutputFiles(std::move(request), std::move(files));
+        }
+    };
+    CompanionInstall install;
+    platform().setProcessRunner(std::make_shared<NoSudoRunner>());
+    OsascriptStandIn osascript;
+    osascript.onScriptContaining(QStringLiteral("Enter your macOS user password:"), {.out = QStringLiteral("horse\n")});
+    MessageCapture console;
+
+    EXPECT_EQ(failureOf(runCommandAsSudo()), QString::fromUtf8(sudoCannotRunMessage));
+    EXPECT_TRUE(console.contains(QStringLiteral("Cannot run sudo: not found on PATH")));
 }
 
 } // namespace

@@ -4,13 +4,13 @@
 #include "instrument_sounds.h"
 #include "support/ptsl_sim_process.h"
 #include "support/standin_process.h"
+#include "support/test_support.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QTcpServer>
 #include <QThread>
 
 #include <algorithm>
@@ -52,15 +52,6 @@ std::vector<QJsonObject> readJsonLines(const QString &path)
 QJsonObject toQt(const Json &json)
 {
     return QJsonDocument::fromJson(QByteArray::fromStdString(json.dump())).object();
-}
-
-// A loopback port nothing listens on now; Cadro hands it to the server it starts.
-quint16 freePort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        throw std::runtime_error("no free port");
-    return probe.serverPort();
 }
 
 // The processes Cadro started itself (the companion server, the manager) carry the world's mark.
@@ -169,8 +160,9 @@ void World::layOut()
     QFile::link(build + QStringLiteral("/standins/CManager.app"), companion + QStringLiteral("/CManager.app"));
 
     writeFile(path(QStringLiteral("osascript-rules.json")), kOsascriptRules);
-    _companionPort = freePort();
-    _managerPort = freePort();
+    // Cadro hands these to the servers it starts.
+    _companionPort = test::freePort();
+    _managerPort = test::freePort();
     const QString categories =
         QStringLiteral(R"({"categories":[{"id":"demo-drums","categoryName":"Drums","routeOutput":{"name":"Drums Bus","type":"bus"},"color":4294919170,"match":false,"selected":true}],"version":"export"})");
     QByteArray ini = QStringLiteral("[General]\nemail=%1\ncompanionServerPort=%2\nexport_categories=\"%3\"\n\n"

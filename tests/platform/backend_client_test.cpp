@@ -92,6 +92,24 @@ TEST_F(BackendClientTest, RestoreSession_StoredSession_SignsInTheNextRun)
     EXPECT_EQ(run(nextRun->getUser()).email, email);
 }
 
+TEST_F(BackendClientTest, SignIn_ForThisRunOnly_WorksNowButTheNextRunFindsNobody)
+{
+    // A session kept from an earlier sign-in goes too, and a refresh in this run stores nothing.
+    run(client->signInWithPassword(email, password));
+    ASSERT_TRUE(credentials.entries.contains(QString::fromLatin1(backendSessionKey)));
+
+    run(client->signInWithPassword(email, password, KeepSession::thisRunOnly));
+    EXPECT_FALSE(credentials.entries.contains(QString::fromLatin1(backendSessionKey)));
+    expireTokens();
+    EXPECT_EQ(run(client->getUser()).email, email);
+    EXPECT_FALSE(credentials.entries.contains(QString::fromLatin1(backendSessionKey)));
+    client.reset();
+
+    auto nextRun = makeClient();
+    run(nextRun->restoreSession());
+    EXPECT_FALSE(nextRun->currentSession());
+}
+
 TEST_F(BackendClientTest, RestoreSession_ExpiredStoredSession_IsRefreshed)
 {
     const BackendSession first = run(client->signInWithPassword(email, password));

@@ -4,19 +4,71 @@
 #include "platform/platform.h"
 #include "platform/preferences.h"
 
+#include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTcpServer>
 
+#include <algorithm>
+#include <mutex>
 #include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace cadro::test {
 
-quint16 freePort()
+namespace {
+
+// The ports below the kernel's ephemeral range that scripts/ports.sh chooses from too.
+std::pair<int, int> reservablePorts()
+{
+    int firstEphemeral = 32768;
+    QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
+    if (range.open(QIODevice::ReadOnly)) {
+        bool ok = false;
+        const int first = QString::fromLatin1(range.readAll()).simplified().section(QLatin1Char(' '), 0, 0).toInt(&ok);
+        if (ok)
+            firstEphemeral = first;
+    }
+    const int high = firstEphemeral - 1;
+    return {std::max(1024, high - 12000), high};
+}
+
+// Locks held for the rest of the process: the same folder and files as scripts/ports.sh.
+std::mutex heldLocksMutex;
+std::vector<int> heldLocks;
+
+bool canListenOn(quint16 port)
 {
     QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        throw std::runtime_error("no free port on 127.0.0.1");
-    return probe.serverPort();
+    return probe.listen(QHostAddress::LocalHost, port);
+}
+
+} // namespace
+
+quint16 freePort()
+{
+    const auto [low, high] = reservablePorts();
+    const QString folder = QDir::temp().filePath(QStringLiteral("cadro-ports"));
+    QDir().mkpath(folder);
+    for (int attempt = 0; attempt < 500; ++attempt) {
+        const auto port = quint16(QRandomGenerator::global()->bounded(low, high + 1));
+        const QByteArray path = QFile::encodeName(QStringLiteral("%1/%2.lock").arg(folder).arg(port));
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && canListenOn(port)) {
+            const std::lock_guard guard(heldLocksMutex);
+            heldLocks.push_back(fd);
+            return port;
+        }
+        ::close(fd);
+    }
+    throw std::runtime_error("no free port on 127.0.0.1 below the ephemeral range");
 }
 
 int notificationsOf(ChangeNotifier &notifier, const std::function<void()> &change)

@@ -86,7 +86,11 @@ private:
     bool _hadOld;
 };
 
-/** A TCP port on 127.0.0.1 that was free a moment ago. */
+/**
+ * A TCP port on 127.0.0.1 that nothing listens on and that stays this process's for its life:
+ * below the kernel's ephemeral range (no outgoing connection or "port 0" server is handed it)
+ * and locked against other test processes and demos, as scripts/ports.sh does.
+ */
 quint16 freePort();
 
 /** A temporary folder that lives as long as the object. */

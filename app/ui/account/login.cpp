@@ -25,6 +25,8 @@
 #include <QUuid>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace cadro {
 
 namespace {
@@ -188,6 +190,12 @@ void Login::rebuild()
     const Content next = choose();
     if (next == _shown && (next == Content::form || _content))
         return;
+    // A content may change what this screen watches while it is being built (the import screen
+    // reads the running DAW at once): draw once more afterwards instead of building a second one.
+    if (_makingContent) {
+        _redrawAfterContent = true;
+        return;
+    }
     if (_content) {
         _stack->removeWidget(_content);
         _content->deleteLater();
@@ -197,9 +205,13 @@ void Login::rebuild()
         _stack->setCurrentWidget(_form);
         return;
     }
+    _makingContent = true;
     _content = makeContent(next);
+    _makingContent = false;
     _stack->addWidget(_content);
     _stack->setCurrentWidget(_content);
+    if (std::exchange(_redrawAfterContent, false))
+        rebuild();
 }
 
 // Each step waits for the one before; a failing step ends the start-up work quietly.
@@ -253,7 +265,8 @@ void Login::_getSavedEmail()
 
 QCoro::Task<> Login::submit()
 {
-    co_await _session.signIn(_attempt, _email->text(), _password->text());
+    co_await _session.signIn(_attempt, _email->text(), _password->text(),
+                             _rememberMe ? KeepSession::acrossRuns : KeepSession::thisRunOnly);
 }
 
 } // namespace cadro

@@ -74,6 +74,8 @@ private:
     Json _extraShown;
     Content _shown = Content::form;
     QPointer<QWidget> _content;
+    bool _makingContent = false;
+    bool _redrawAfterContent = false;
 };
 
 } // namespace cadro

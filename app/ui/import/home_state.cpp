@@ -15,8 +15,10 @@
 #include "state/usage_reports.h"
 #include "ui/import/next_session_dialog.h"
 #include "ui/sessions/session_dialogs.h"
+#include "ui/shell/navigator.h"
 #include "ui/shell/panel_overlay.h"
 
+#include <QColor>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -146,7 +148,13 @@ QCoro::Task<> HomeState::checkimport()
 
 QCoro::Task<> HomeState::checkRoot()
 {
-    co_await homeServices().startServerAsAdministrator();
+    try {
+        co_await homeServices().startServerAsAdministrator();
+    } catch (const std::exception &error) {
+        const QString text = QString::fromUtf8(error.what());
+        qCWarning(lcApp).noquote() << QStringLiteral("Error: ") + text;
+        navigatorKey().showSnackBar(text, QColor(Qt::red), 5s);
+    }
 }
 
 } // namespace cadro

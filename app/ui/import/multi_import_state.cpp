@@ -4,9 +4,11 @@
 #include "core/async.h"
 #include "core/logging.h"
 #include "daw/focus_cadro.h"
+#include "daw/local_server_repository.h"
 #include "daw/logic/logic_import_run.h"
 #include "daw/mac_serial.h"
 #include "daw/pro_tools/pro_tools_import_run.h"
+#include "link/ptsl_client.h"
 #include "platform/analytics_client.h"
 #include "platform/backend_client.h"
 #include "platform/platform.h"
@@ -34,12 +36,21 @@ std::vector<ImportProcessState> freshImportSteps()
             {QStringLiteral("Strip Silence"), QStringLiteral("Stripping silence from your tracks")}};
 }
 
-QString failureText(const std::exception &error)
-{
-    return QString::fromUtf8(error.what());
-}
-
 } // namespace
+
+QString importFailureSentence(const std::exception &error, ImportStep step, Daw daw)
+{
+    if (companionDidNotAnswer(error))
+        return QStringLiteral("The companion server is not answering, so the import stopped. Cadro starts it again by "
+                              "itself; import again once it is back.");
+    if (dynamic_cast<const PtslTransportError *>(&error))
+        return QStringLiteral("Cadro could not reach Pro Tools, so the import stopped. Check that Pro Tools is open, "
+                              "then import again.");
+    const QString name = dawName(daw);
+    if (step == ImportStep::openingSession)
+        return QStringLiteral("Cadro could not open this session in %1. Open it in %1 yourself, then import again.").arg(name);
+    return QStringLiteral("%1 did not finish the import. Check the session in %1, then import again.").arg(name);
+}
 
 bool needsSessionSwitch(const QString &openName, const QString &openPath, const CadroSessionImport &queued)
 {
@@ -97,7 +108,7 @@ QCoro::Task<> MultiImportState::batchImporter()
             co_await delay(2s);
         } catch (const std::exception &error) {
             if (self)
-                self->fail(i, failureText(error));
+                self->fail(i, error, ImportStep::openingSession, session->daw);
             throw;
         }
         if (!self)
@@ -122,7 +133,7 @@ QCoro::Task<> MultiImportState::batchImporter()
             co_await importSession(session);
         } catch (const std::exception &error) {
             if (self)
-                self->fail(i, failureText(error));
+                self->fail(i, error, ImportStep::importing, session->daw);
             throw;
         }
         if (!self)
@@ -269,10 +280,12 @@ BatchPrimaryButton MultiImportState::primaryButton() const
     return isStopped ? BatchPrimaryButton::resumeImport : BatchPrimaryButton::stopImport;
 }
 
-void MultiImportState::fail(int position, const QString &error)
+void MultiImportState::fail(int position, const std::exception &error, ImportStep step, Daw daw)
 {
+    qCWarning(lcApp).noquote() << QStringLiteral("Import of queued session %1 failed: ").arg(position + 1)
+                                      + QString::fromUtf8(error.what());
     failedSession = position;
-    failure = error;
+    failure = importFailureSentence(error, step, daw);
     isOpening = false;
     openingSession.reset();
     importProcesses.clear();

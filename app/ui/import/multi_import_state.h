@@ -2,11 +2,13 @@
 
 #include "core/cadro_session.h"
 #include "core/change_notifier.h"
+#include "core/daw.h"
 
 #include <QString>
 
 #include <QCoro/QCoroTask>
 
+#include <exception>
 #include <optional>
 #include <set>
 #include <vector>
@@ -17,6 +19,15 @@ class AppContainer;
 
 /** Whether the DAW must switch to the queued session: another name, or the same name in another known folder. */
 bool needsSessionSwitch(const QString &openName, const QString &openPath, const CadroSessionImport &queued);
+
+/** Which step of a queued session's import failed. */
+enum class ImportStep { openingSession, importing };
+
+/**
+ * What a session's card says when `step` failed with `error`: a sentence for the producer with
+ * the way on. The peer's own text (a gRPC status, an HTTP body) is for the log, not the card.
+ */
+QString importFailureSentence(const std::exception &error, ImportStep step, Daw daw);
 
 /** One progress step of a session's import. */
 struct ImportProcessState
@@ -74,13 +85,13 @@ public:
     std::optional<int> openingSession;
     std::set<int> completedSessions;
     std::set<int> expandedSessions;
-    /** The session whose switch or import failed, and the error's text. */
+    /** The session whose switch or import failed, and what its card says of it. */
     std::optional<int> failedSession;
     QString failure;
 
 private:
-    /** Shows the failure on the session's card and takes the work indicators down. */
-    void fail(int position, const QString &error);
+    /** Logs the error, shows its sentence on the session's card and takes the work indicators down. */
+    void fail(int position, const std::exception &error, ImportStep step, Daw daw);
 
     AppContainer &_ref;
     bool _walking = false;

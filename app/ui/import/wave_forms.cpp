@@ -65,9 +65,10 @@ WaveForms::WaveForms(AppContainer &container, QWidget *parent)
     _progressText = plainLabel({}, _bar);
     _progressText->setObjectName(QStringLiteral("progressLine"));
     _progressText->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(whiteAt(0.7).name(QColor::HexArgb)));
-    _unreadableLine = new QLabel(_bar);
+    // A long line (the companion not answering) wraps rather than running under the buttons.
+    _progressText->setWordWrap(true);
+    _unreadableLine = plainLabel({}, _bar);
     _unreadableLine->setObjectName(QStringLiteral("unreadableLine"));
-    _unreadableLine->setTextFormat(Qt::PlainText);
     _unreadableLine->setStyleSheet(QStringLiteral("color: #FF6B6B; font-size: 12px;"));
     _unreadableLine->hide();
     auto *lines = new QVBoxLayout;

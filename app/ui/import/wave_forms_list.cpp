@@ -14,6 +14,7 @@
 #include "ui/shell/panel_overlay.h"
 #include "ui/shell/routes.h"
 
+#include <QKeySequence>
 #include <QPointer>
 #include <QUuid>
 
@@ -192,12 +193,21 @@ void WaveFormsState::clear()
     detach(clearSession(_ref));
 }
 
+QString companionNotAnsweringText()
+{
+    const QString restartKey = QKeySequence(Qt::ControlModifier | Qt::MetaModifier | Qt::Key_F).toString(QKeySequence::NativeText);
+    return QStringLiteral("The companion server is not answering. Cadro restarts it by itself; if this lasts, press %1.")
+        .arg(restartKey);
+}
+
 BottomBar WaveFormsState::bottomBar() const
 {
     BottomBar bar;
     const InstrumentList &list = *tracks;
     const auto processed = std::count_if(list.begin(), list.end(), [](const InstrumentRef &t) { return t->processed; });
-    if (isProcessing) {
+    if (isProcessing && !importFlow().companionAnswering) {
+        bar.progress = {true, companionNotAnsweringText()};
+    } else if (isProcessing) {
         bar.progress = {true, QStringLiteral("Processed %1 of %2 tracks...").arg(processed).arg(files->size())};
     } else if (isStereoToMonoRunning) {
         const auto converted = std::count_if(list.begin(), list.end(), [](const InstrumentRef &t) { return t->hasF2m; });

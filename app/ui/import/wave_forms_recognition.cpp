@@ -88,16 +88,22 @@ Recognised readRecognition(const Json &answer, const FileRef &file)
     return out;
 }
 
-// Asks until an answer can be read; nothing when the list went away meanwhile.
-QCoro::Task<std::optional<Recognised>> recogniseFile(FileRef file, QString repetition, QPointer<QObject> owner)
+// Asks until an answer can be read; nothing when the list went away meanwhile. `flow` hears
+// whether the companion answers at all, so the window can say so while it does not.
+QCoro::Task<std::optional<Recognised>> recogniseFile(FileRef file, QString repetition, QPointer<QObject> owner,
+                                                     QPointer<ImportStateFlowNotifier> flow)
 {
     for (;;) {
         try {
             const Json answer = co_await getInstrument(file->path, repetition);
+            if (flow)
+                flow->setCompanionAnswering(true);
             console(QStringLiteral("RESPONSE ") + jsonText(answer));
             co_return readRecognition(answer, file);
         } catch (const std::exception &error) {
             qCWarning(lcApp).noquote() << "Recognition of" << file->path << "failed:" << error.what();
+            if (flow)
+                flow->setCompanionAnswering(!companionDidNotAnswer(error));
         }
         if (!owner)
             co_return std::nullopt;
@@ -255,7 +261,7 @@ QCoro::Task<> WaveFormsState::recognise(FileRef file, QString repetition)
     }
 
     if (!found) {
-        const std::optional<Recognised> answer = co_await recogniseFile(file, repetition, self.data());
+        const std::optional<Recognised> answer = co_await recogniseFile(file, repetition, self.data(), &importFlow());
         if (gone(self) || !answer)
             co_return;
         if (answer->corrupted) {

@@ -48,6 +48,9 @@ struct ProgressLine
     QString text;
 };
 
+/** The progress line while recognition finds no companion server answering, with the way out. */
+QString companionNotAnsweringText();
+
 /** What the bottom bar shows, in its order. */
 struct BottomBar
 {

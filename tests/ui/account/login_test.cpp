@@ -18,6 +18,7 @@
 #include "ui/account/check_update.h"
 #include "ui/shell/navigator.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QLabel>
 #include <QStackedWidget>
@@ -171,6 +172,44 @@ TEST_F(LoginTest, StoredSession_IsRestoredWithoutShowingTheForm)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(navigatorKey().depth(), 1);
     EXPECT_EQ(navigatorKey().current()->objectName(), QStringLiteral("Home"));
+}
+
+TEST_F(LoginTest, RememberMe_TickedKeepsTheSessionForTheNextStart_UntickedAsksToSignInAgain)
+{
+    struct Case
+    {
+        bool ticked;
+        Login::Content nextStart;
+    };
+    givenBackend({QStringLiteral("--metadata"), QStringLiteral(R"({"onboarding_v1": true})")});
+    for (const Case c : {Case{true, Login::Content::home}, Case{false, Login::Content::form}}) {
+        SCOPED_TRACE(c.ticked ? "ticked" : "unticked");
+        connectClient();
+        Login *login = showLogin();
+        ASSERT_TRUE(waitFor([&] { return login->content() == Login::Content::form; }));
+        auto *remember = login->findChild<QCheckBox *>(QStringLiteral("rememberMe"));
+        ASSERT_TRUE(remember);
+        EXPECT_FALSE(remember->isChecked());
+        if (c.ticked)
+            remember->click();
+        EXPECT_EQ(remember->isChecked(), c.ticked);
+        type(login, QStringLiteral("emailField"), email);
+        type(login, QStringLiteral("passwordField"), password);
+        run(login->submit());
+        // Either way this run is signed in, with one import screen.
+        EXPECT_EQ(login->content(), Login::Content::home);
+        EXPECT_EQ(login->findChildren<QWidget *>(QStringLiteral("Home")).size(), 1);
+        navigatorKey().reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        connectClient(); // the next start of the app
+        Login *next = showLogin();
+        ASSERT_TRUE(waitFor([&] { return next->content() == Login::Content::form || next->content() == Login::Content::home; }));
+        EXPECT_EQ(next->content(), c.nextStart);
+        navigatorKey().reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        credentials->entries.clear();
+    }
 }
 
 TEST_F(LoginTest, RefusedSignInToken_ShowsTheFormWithoutRedLine)

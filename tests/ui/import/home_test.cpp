@@ -4,6 +4,7 @@
 #include "core/app_container.h"
 #include "core/async.h"
 #include "core/route_output.h"
+#include "daw/companion_programs.h"
 #include "daw/local_server_repository.h"
 #include "daw/manager_repository.h"
 #include "platform/app_paths.h"
@@ -225,6 +226,22 @@ TEST_F(HomeTest, Prompt_LoadingThenAuthorizationAt25sThenReadyOnceThePortListens
     EXPECT_TRUE(homeWaitFor([&] { return !home->state().warmUpTimedOut; })) << "cleared once the probe ends";
     EXPECT_TRUE(view.shows("emptyBottomBar"));
     EXPECT_TRUE(view.shows("skeleton"));
+}
+
+TEST_F(HomeTest, Continue_SudoThatCannotRun_IsSaidInARedSnackBarNotThrown)
+{
+    homeServices().startServerAsAdministrator = []() -> QCoro::Task<> {
+        throw std::runtime_error(sudoCannotRunMessage);
+        co_return;
+    };
+    Home &screen = givenHome();
+
+    run(screen.state().checkRoot());
+
+    QWidget *bar = navigatorKey().snackBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->findChild<QLabel *>()->text(), QString::fromUtf8(sudoCannotRunMessage));
+    EXPECT_TRUE(bar->styleSheet().contains(QColor(Qt::red).name(QColor::HexArgb)));
 }
 
 TEST_F(HomeTest, StartUp_ProbesTheCompanionPortAndAnnouncesTheModuleToTheManager)

@@ -7,6 +7,7 @@
 #include "core/async.h"
 #include "daw/pro_tools/ptsl_repository.h"
 #include "link/ptsl_client.h"
+#include "platform/http_client.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "platform/process_runner.h"
@@ -34,6 +35,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace cadro;
 using namespace cadro::test;
@@ -320,12 +323,15 @@ TEST_F(MultiImportTest, Failure_ShowsTheCardAsFailedTakesTheSpinnerDownAndRunsNo
         bool logicRefuses;
         int failedCard;
         QString picture;
+        QString sentence;
     };
     // The first session goes in with the Logic Pro run, the quick one here.
     const Case cases[] = {
         {"the switch to the second fails", "Pro Tools refused to close the session", false, 1,
-         "c0=completed c1=failed c2=pending bar=- veil=0 spinner=0"},
-        {"the first session's import run fails", "", true, 0, "c0=failed c1=pending c2=pending bar=- veil=0 spinner=0"},
+         "c0=completed c1=failed c2=pending bar=- veil=0 spinner=0",
+         "Cadro could not open this session in Pro Tools. Open it in Pro Tools yourself, then import again."},
+        {"the first session's import run fails", "", true, 0, "c0=failed c1=pending c2=pending bar=- veil=0 spinner=0",
+         "Logic Pro did not finish the import. Check the session in Logic Pro, then import again."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -346,8 +352,10 @@ TEST_F(MultiImportTest, Failure_ShowsTheCardAsFailedTakesTheSpinnerDownAndRunsNo
         auto *error = screen->findChild<QLabel *>("cardError");
         ASSERT_NE(error, nullptr);
         EXPECT_EQ(error->text(), screen->state().failure);
-        EXPECT_TRUE(c.logicRefuses ? error->text().contains("Logic Pro is busy") : error->text() == c.switchFailure)
-            << error->text().toStdString();
+        // A sentence on the card; the peer's own words in the log.
+        EXPECT_EQ(error->text(), c.sentence);
+        EXPECT_TRUE(log.lines().join('\n').contains(c.logicRefuses ? QStringLiteral("Logic Pro is busy") : QString::fromUtf8(c.switchFailure)))
+            << log.dump();
         EXPECT_TRUE(log.hasPrefix("Uncaught error: ")) << "the error still reaches the top-level guard";
         EXPECT_EQ(imports().size(), importsBefore) << "no later session is imported";
         EXPECT_EQ(switches.filter("Song C").size(), 0) << "no later session is opened";
@@ -355,6 +363,41 @@ TEST_F(MultiImportTest, Failure_ShowsTheCardAsFailedTakesTheSpinnerDownAndRunsNo
         container.read(sessionInfoProvider).sessionName = "Song A";
         container.read(sessionInfoProvider).sessionPath = pathA;
         switches.clear();
+    }
+}
+
+TEST(ImportFailureSentence, SaysWhatHappenedAndTheWayOnWithoutThePeersWords)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void()> raise;
+        ImportStep step;
+        Daw daw;
+        QString sentence;
+    };
+    const Case cases[] = {
+        {"companion refused", [] { throw HttpError(HttpError::Kind::Network, 0, {}, QStringLiteral("Connection refused")); },
+         ImportStep::importing, Daw::ProTools,
+         "The companion server is not answering, so the import stopped. Cadro starts it again by itself; import again once it is back."},
+        {"companion not connecting in time", [] { throw HttpError(HttpError::Kind::ConnectTimeout); }, ImportStep::importing, Daw::Logic,
+         "The companion server is not answering, so the import stopped. Cadro starts it again by itself; import again once it is back."},
+        {"Pro Tools not listening", [] { throw PtslTransportError(14, QStringLiteral("UNAVAILABLE"), QStringLiteral("failed to connect to all addresses")); },
+         ImportStep::importing, Daw::ProTools,
+         "Cadro could not reach Pro Tools, so the import stopped. Check that Pro Tools is open, then import again."},
+        {"companion answered 500", [] { throw HttpError(HttpError::Kind::BadResponse, 500, R"({"error":"Logic Pro is busy"})"); },
+         ImportStep::importing, Daw::Logic, "Logic Pro did not finish the import. Check the session in Logic Pro, then import again."},
+        {"session switch refused", [] { throw std::runtime_error(R"({"ErrorType":"PT_UnknownError"})"); }, ImportStep::openingSession,
+         Daw::ProTools, "Cadro could not open this session in Pro Tools. Open it in Pro Tools yourself, then import again."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            c.raise();
+            FAIL() << "nothing thrown";
+        } catch (const std::exception &error) {
+            EXPECT_EQ(importFailureSentence(error, c.step, c.daw), c.sentence);
+        }
     }
 }
 

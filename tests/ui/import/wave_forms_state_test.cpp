@@ -13,6 +13,7 @@
 #include "support/qt_printers.h"
 #include "support/test_support.h"
 
+#include <QKeySequence>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -262,6 +263,29 @@ TEST_F(RecognitionTest, PerFileStep_RecognitionFailingIsAskedAgainUntilItAnswers
 
     EXPECT_EQ(requestsTo("/instrument").size(), 4u);
     EXPECT_EQ(track("Song_Kick.wav")->type, "drums");
+}
+
+TEST_F(RecognitionTest, DeadCompanion_TheBarSaysSoWithTheWayOutUntilItAnswersAgain)
+{
+    givenAnswers("Song_Kick.wav", {{500, "{}"}, {200, recognised("kick", "drums", "kick")}});
+    // Nothing listens where the settings point.
+    platform().preferences().setInt(QString::fromLatin1(companionServerPortKey), freePort());
+    files().addFiles({makeFile(QStringLiteral("/stems/Song_Kick.wav"))});
+    state->_classifyInstrumentsNew();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !flow().companionAnswering; }, 10000)) << log.dump();
+    const QString said = state->bottomBar().progress.text;
+    EXPECT_EQ(said, companionNotAnsweringText());
+    EXPECT_TRUE(said.contains(QKeySequence(Qt::ControlModifier | Qt::MetaModifier | Qt::Key_F).toString(QKeySequence::NativeText)));
+    EXPECT_TRUE(state->bottomBar().progress.spinner);
+
+    // Back on its port: a refusal is an answer too, so the line goes back to the count.
+    platform().preferences().setInt(QString::fromLatin1(companionServerPortKey), server.port());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !requestsTo("/instrument").empty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return flow().companionAnswering; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.has("*** All instruments have been processed ***"); }, 10000)) << log.dump();
+    EXPECT_EQ(track("Song_Kick.wav")->type, "drums");
+    EXPECT_NE(state->bottomBar().progress.text, companionNotAnsweringText());
 }
 
 TEST_F(RecognitionTest, PerFileStep_CustomKeywordGoesToTheRefreshRequest)

@@ -1,6 +1,7 @@
 // The track list on screen: clicks on the rows, rename in place and Cmd+Z through the real key dispatch.
 
 #include "ui/import/wave_forms.h"
+#include "ui/import/wave_forms_state.h"
 
 #include "core/app_container.h"
 #include "core/async.h"
@@ -12,11 +13,13 @@
 #include "support/test_support.h"
 #include "ui/shell/navigator.h"
 
+#include <QAbstractButton>
 #include <QApplication>
-#include <QRawFont>
-#include <QGuiApplication>
 #include <QDialog>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QRawFont>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -329,6 +332,34 @@ TEST_F(TrackListViewTest, Names_EveryCharacterOfAJapaneseOrEmojiNameHasAFaceInTh
             EXPECT_TRUE(covered) << "U+" << QString::number(ucs4, 16).toUpper().toStdString() << " in "
                                  << families.join(QStringLiteral(", ")).toStdString();
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TrackListViewTest, ProgressLine_DeadCompanionText_ShowsWholeBesideTheButtons)
+{
+    auto &flow = container.read(importStateFlowProvider);
+    flow.processing = true;
+    flow.setCompanionAnswering(false);
+    for (const int width : {1100, 900, 700}) {
+        SCOPED_TRACE(width);
+        window.resize(width, 700);
+        list->setGeometry(window.rect());
+        list->refresh();
+        QCoreApplication::processEvents();
+        auto *line = list->findChild<QLabel *>(QStringLiteral("progressLine"));
+        ASSERT_TRUE(line);
+        EXPECT_EQ(line->text(), companionNotAnsweringText());
+        EXPECT_GE(line->height(), line->heightForWidth(line->width())) << "the line is cut";
+        const QRect lineRect(line->mapTo(&window, QPoint()), line->size());
+        for (QAbstractButton *button : list->findChild<QWidget *>(QStringLiteral("trackBottomBar"))->findChildren<QAbstractButton *>()) {
+            if (button->isVisible())
+                EXPECT_FALSE(lineRect.intersects(QRect(button->mapTo(&window, QPoint()), button->size()))) << button->objectName().toStdString();
+        }
+        window.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/track_list_companion_%1.png").arg(width));
     }
 }
 
