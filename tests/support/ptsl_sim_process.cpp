@@ -65,9 +65,12 @@ std::vector<Json> PtslSimProcess::requests() const
     if (!log.open(QIODevice::ReadOnly))
         return lines;
     while (!log.atEnd()) {
-        const QByteArray line = log.readLine().trimmed();
-        if (!line.isEmpty())
-            lines.push_back(parseJson(line));
+        const QByteArray line = log.readLine();
+        // The stand-in may be writing the last line right now: only whole lines count.
+        if (!line.endsWith('\n'))
+            break;
+        if (!line.trimmed().isEmpty())
+            lines.push_back(parseJson(line.trimmed()));
     }
     return lines;
 }

@@ -36,7 +36,11 @@ QList<Json> readStandinLog(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return entries;
     while (!file.atEnd()) {
-        const QByteArray line = file.readLine().trimmed();
+        const QByteArray whole = file.readLine();
+        // A stand-in may be writing the last line right now: only whole lines count.
+        if (!whole.endsWith('\n'))
+            break;
+        const QByteArray line = whole.trimmed();
         if (!line.isEmpty())
             entries.append(Json::parse(line.constData(), line.constData() + line.size()));
     }
