@@ -1,6 +1,7 @@
 #include "platform/http_client.h"
 
 #include "core/logging.h"
+#include "core/work_in_flight.h"
 
 #include <QHostAddress>
 #include <QIODevice>
@@ -271,11 +272,19 @@ QCoro::Task<HttpResponse> HttpClient::exchange(QByteArray method, QUrl url, QStr
     const QString shown = url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
     qCDebug(lcHttp).noquote() << method << shown;
 
+    refuseWhenQuitting();
     ReplyGuard guard{start(*_manager, request)};
     auto fired = std::make_shared<HttpTimeout>(HttpTimeout::None);
     watch(guard.reply, _options, fired);
+    // The quit aborts the reply; abort() finishes it at once, so it is posted, not called here.
+    const InFlight inFlight([reply = guard.reply] {
+        if (reply)
+            QMetaObject::invokeMethod(reply.data(), &QNetworkReply::abort, Qt::QueuedConnection);
+    });
 
     co_await guard.reply.data();
+    if (inFlight.cancelled())
+        throw Quitting();
     if (!guard.reply) {
         qCDebug(lcHttp).noquote() << method << shown << "dropped with its client";
         throw HttpError(HttpError::Kind::Network, 0, {}, QStringLiteral("client destroyed"));

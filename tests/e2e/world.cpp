@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSaveFile>
 #include <QThread>
 
 #include <algorithm>
@@ -308,6 +309,17 @@ std::vector<QJsonObject> World::ptslRequests() const
     for (const Json &request : _ptsl->requests())
         requests.push_back(toQt(request));
     return requests;
+}
+
+void World::holdScripts(const QString &fragment)
+{
+    // Each run reads the rules afresh; the held rule goes first so it wins over the answers.
+    const QString rulesPath = path(QStringLiteral("osascript-rules.json"));
+    QJsonArray rules = QJsonDocument::fromJson(readText(rulesPath).toUtf8()).array();
+    rules.prepend(QJsonObject{{QStringLiteral("contains"), fragment}, {QStringLiteral("holdMs"), 600000}});
+    QSaveFile file(rulesPath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(rules).toJson()) < 0 || !file.commit())
+        throw std::runtime_error("cannot write " + rulesPath.toStdString());
 }
 
 QStringList World::osascriptScripts() const

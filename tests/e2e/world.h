@@ -71,6 +71,11 @@ public:
     /** ptsl_sim's session now, and its requests in order. */
     QJsonObject ptslState() const;
     std::vector<QJsonObject> ptslRequests() const;
+    /**
+     * From now on every osascript run whose script contains `fragment` is logged and then held
+     * (no answer for ten minutes), as a Pro Tools that does not finish the script.
+     */
+    void holdScripts(const QString &fragment);
     /** Every script osascript was given, in order. */
     QStringList osascriptScripts() const;
     /** Samply's requests in order (method, path, query, body). */
