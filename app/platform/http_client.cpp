@@ -260,6 +260,7 @@ QCoro::Task<HttpResponse> HttpClient::sendDevice(QByteArray method, QString path
 QCoro::Task<HttpResponse> HttpClient::exchange(QByteArray method, QUrl url, QString contentType,
                                                std::optional<qint64> length, Dispatch start)
 {
+    refuseWhenQuitting();
     QNetworkRequest request(url);
     for (auto it = _options.headers.cbegin(); it != _options.headers.cend(); ++it)
         request.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
@@ -272,7 +273,6 @@ QCoro::Task<HttpResponse> HttpClient::exchange(QByteArray method, QUrl url, QStr
     const QString shown = url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
     qCDebug(lcHttp).noquote() << method << shown;
 
-    refuseWhenQuitting();
     ReplyGuard guard{start(*_manager, request)};
     auto fired = std::make_shared<HttpTimeout>(HttpTimeout::None);
     watch(guard.reply, _options, fired);

@@ -65,7 +65,7 @@ TEST(Scenario, ProducerWalksTheWholeLoop)
 // Quitting while Pro Tools still holds a step of the import or the bounce (a request to its
 // scripting service, or a script it does not finish): the program lets go of the work in flight
 // before Qt's objects go, so it ends at once, with nothing said about it (no Qt warning at
-// teardown, no sanitizer report in the sanitizer build).
+// teardown, no sanitizer report in the sanitizer build), leaving no child of its own behind.
 TEST(Scenario, QuitWithWorkInFlight_EndsCleanly)
 {
     const auto prepareImport = [](Walk &walk) {
@@ -129,6 +129,9 @@ TEST(Scenario, QuitWithWorkInFlight_EndsCleanly)
         }
 
         EXPECT_EQ(world.quitCadro(), 0);
+        // The held script was ended with Cadro, not left running behind it.
+        EXPECT_FALSE(world.programsMarked().contains(QStringLiteral("osascript")))
+            << world.programsMarked().join(QStringLiteral(", ")).toStdString();
         const QString teardown = world.cadroLog().mid(before.size());
         static const QRegularExpression complaint(
             QStringLiteral("QObject::|QThread|QSocketNotifier|QProcess: Destroyed|QTimer|Sanitizer|runtime error:"));

@@ -285,6 +285,14 @@ void World::endMarked(const QByteArray &mark)
     }
 }
 
+QStringList World::programsMarked() const
+{
+    QStringList names;
+    for (const qint64 pid : processesMarked(_mark))
+        names << readText(QStringLiteral("/proc/%1/comm").arg(pid)).trimmed();
+    return names;
+}
+
 QStringList World::stems() const
 {
     QStringList files;

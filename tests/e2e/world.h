@@ -55,6 +55,8 @@ public:
     QByteArray mark() const { return _mark; }
     /** Ends every process (but this one) whose environment holds `mark`. */
     static void endMarked(const QByteArray &mark);
+    /** The program names of the processes that carry the mark and still run, this one left out. */
+    QStringList programsMarked() const;
     /** Milliseconds since startCadro(). */
     qint64 elapsed() const { return _clock.elapsed(); }
 
