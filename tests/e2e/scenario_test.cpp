@@ -82,7 +82,10 @@ TEST(Scenario, QuitWithWorkInFlight_EndsCleanly)
         const char *what;
         std::function<void(Walk &)> prepare;
         std::function<void(Walk &)> start;
-        /** The request Pro Tools' scripting service holds, or the script it does not finish. */
+        /**
+         * The request Pro Tools' scripting service holds, the script it does not finish, or
+         * (neither) the companion server hangs.
+         */
         const char *heldCommand = nullptr;
         const char *heldScript = nullptr;
     };
@@ -91,6 +94,7 @@ TEST(Scenario, QuitWithWorkInFlight_EndsCleanly)
         {"import, the colour palette's script", prepareImport, &Walk::startImport, nullptr, "Color Palette"},
         {"import, a routing script", prepareImport, &Walk::startImport, nullptr, "set trackName to"},
         {"import, the strip silence script", prepareImport, &Walk::startImport, nullptr, "click button \"Strip\""},
+        {"import, the companion's requests", prepareImport, &Walk::startImport},
         {"bounce, the bounce request", prepareBounce, &Walk::startBounce, "ExportMix"},
     };
     int round = 0;
@@ -107,10 +111,15 @@ TEST(Scenario, QuitWithWorkInFlight_EndsCleanly)
         try {
             c.prepare(walk);
             const qsizetype scriptsBefore = world.osascriptScripts().size();
+            const qsizetype logBefore = world.cadroLog().size();
             if (c.heldScript)
                 world.holdScripts(QLatin1String(c.heldScript));
+            else if (!c.heldCommand)
+                world.holdCompanion();
             c.start(walk);
             const auto held = [&] {
+                if (!c.heldScript && !c.heldCommand)
+                    return world.cadroLog().mid(logBefore).contains(QStringLiteral(":%1/").arg(world.companionPort()));
                 if (c.heldScript) {
                     const QStringList scripts = world.osascriptScripts().mid(scriptsBefore);
                     return std::any_of(scripts.begin(), scripts.end(),

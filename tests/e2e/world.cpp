@@ -279,10 +279,24 @@ void World::endMarked(const QByteArray &mark)
         const QList<qint64> left = processesMarked(mark);
         if (left.isEmpty())
             break;
-        for (const qint64 pid : left)
+        for (const qint64 pid : left) {
             ::kill(pid_t(pid), round < 20 ? SIGTERM : SIGKILL);
+            // A held process takes the end only once it goes on.
+            ::kill(pid_t(pid), SIGCONT);
+        }
         QThread::msleep(100);
     }
+}
+
+void World::holdCompanion()
+{
+    bool held = false;
+    for (const qint64 pid : processesMarked(_mark)) {
+        if (readText(QStringLiteral("/proc/%1/comm").arg(pid)).trimmed() == QLatin1String("main"))
+            held = ::kill(pid_t(pid), SIGSTOP) == 0 || held;
+    }
+    if (!held)
+        throw std::runtime_error("no companion server to hold");
 }
 
 QStringList World::programsMarked() const

@@ -78,6 +78,13 @@ public:
      * (no answer for ten minutes), as a Pro Tools that does not finish the script.
      */
     void holdScripts(const QString &fragment);
+    /**
+     * Stops the companion server Cadro started (SIGSTOP): its requests are taken by the system
+     * and never answered, as a companion that hangs. It goes on again when the world ends.
+     * Throws when it does not run.
+     */
+    void holdCompanion();
+    quint16 companionPort() const { return _companionPort; }
     /** Every script osascript was given, in order. */
     QStringList osascriptScripts() const;
     /** Samply's requests in order (method, path, query, body). */
