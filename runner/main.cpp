@@ -8,6 +8,7 @@
 #include "ui/shell/start_up_steps.h"
 #include "build_options.h"
 #include "core/async.h"
+#include "core/work_in_flight.h"
 #if CADRO_TEST_HOOK
 #include "test_hook.h"
 #endif
@@ -47,5 +48,9 @@ int main(int argc, char **argv)
     const QString fonts = qEnvironmentVariable("CADRO_FONT_DIR", QApplication::applicationDirPath() + QStringLiteral("/fonts"));
     applyTheme(fonts);
     runApp(accountStartUpSteps());
-    return QApplication::exec();
+    const int exitCode = QApplication::exec();
+    // Requests, calls, children and waits still running end here, while the window and Qt's
+    // objects are still there to take their ends.
+    endWorkInFlight(std::chrono::seconds(5));
+    return exitCode;
 }

@@ -1,8 +1,11 @@
 #include "core/async.h"
 
 #include "core/uncaught.h"
+#include "core/work_in_flight.h"
 
-#include <QCoro/QCoroTimer>
+#include <QTimer>
+
+#include <coroutine>
 
 #include <atomic>
 #include <cmath>
@@ -29,9 +32,51 @@ std::chrono::milliseconds scaled(std::chrono::milliseconds duration)
     return std::chrono::milliseconds(std::llround(static_cast<double>(duration.count()) * g_timeScale));
 }
 
+namespace {
+
+// A wait the quit cuts short: its timer stops and the waiter resumes from a posted event.
+class Sleep
+{
+public:
+    explicit Sleep(std::chrono::milliseconds duration)
+        : _duration(duration)
+        , _inFlight([this] {
+            _timer.stop();
+            if (_waiter)
+                QMetaObject::invokeMethod(&_timer, [waiter = _waiter] { waiter.resume(); }, Qt::QueuedConnection);
+        })
+    {
+        _timer.setSingleShot(true);
+    }
+
+    bool await_ready() const noexcept { return false; }
+
+    void await_suspend(std::coroutine_handle<> waiter)
+    {
+        _waiter = waiter;
+        QObject::connect(&_timer, &QTimer::timeout, &_timer, [waiter] { waiter.resume(); });
+        _timer.start(_duration);
+    }
+
+    void await_resume() const
+    {
+        if (_inFlight.cancelled())
+            throw Quitting();
+    }
+
+private:
+    std::chrono::milliseconds _duration;
+    QTimer _timer;
+    std::coroutine_handle<> _waiter;
+    InFlight _inFlight;
+};
+
+} // namespace
+
 QCoro::Task<> delay(std::chrono::milliseconds duration)
 {
-    co_await QCoro::sleepFor(scaled(duration));
+    refuseWhenQuitting();
+    co_await Sleep(scaled(duration));
 }
 
 void detach(QCoro::Task<> task)

@@ -1,6 +1,7 @@
 #include "core/uncaught.h"
 
 #include "core/logging.h"
+#include "core/work_in_flight.h"
 
 #include <stdexcept>
 
@@ -21,6 +22,13 @@ QString uncaughtErrorText(std::exception_ptr error)
 
 void reportUncaught(std::exception_ptr error)
 {
+    // Work the quit cut short ends here on purpose; it is no failure.
+    try {
+        std::rethrow_exception(error);
+    } catch (const Quitting &) {
+        return;
+    } catch (...) {
+    }
     qCCritical(lcApp).noquote() << uncaughtErrorText(error);
 }
 

@@ -1,5 +1,6 @@
 #include "link/ptsl_client.h"
 
+#include "core/work_in_flight.h"
 #include "link/ptsl_logging.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
@@ -216,6 +217,7 @@ QCoro::Task<PtslClient::Reply> PtslClient::_send(Command command, std::optional<
 QCoro::Task<PtslClient::Reply> PtslClient::_sendText(Command command, std::optional<std::string> body,
                                                      bool withSession)
 {
+    refuseWhenQuitting();
     if (_channel->closing)
         throw PtslTransportError(kUnavailable, statusCodeName(kUnavailable), QStringLiteral("the channel was closed"));
     _channel->open();
@@ -228,8 +230,15 @@ QCoro::Task<PtslClient::Reply> PtslClient::_sendText(Command command, std::optio
         call->request.sessionId = _sessionId->toStdString();
     call->request.body = std::move(body);
 
-    // The event loop goes on while Pro Tools answers; no thread waits on the call.
+    // The event loop goes on while Pro Tools answers; no thread waits on the call. The quit
+    // cancels the call, whose end then comes back through the queue as any other.
+    const InFlight inFlight([call] {
+        if (call->pending)
+            call->pending->cancel();
+    });
     co_await Call::Finished{call};
+    if (inFlight.cancelled())
+        throw Quitting();
 
     const PtslWireReply &wire = call->reply;
     if (wire.status != 0)

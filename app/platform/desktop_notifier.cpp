@@ -1,6 +1,7 @@
 #include "platform/desktop_notifier.h"
 
 #include "core/logging.h"
+#include "core/work_in_flight.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -38,6 +39,7 @@ QDBusMessage notificationsCall(const QString &method)
 
 QCoro::Task<uint> DBusDesktopNotifier::notify(uint replacesId, QString title, QString body)
 {
+    refuseWhenQuitting();
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         qCInfo(lcPlatform).noquote() << "No session bus; notification not shown:" << title;
@@ -67,6 +69,7 @@ QCoro::Task<> DBusDesktopNotifier::show(QString id, QString title, QString body)
 
 QCoro::Task<> DBusDesktopNotifier::close(QString id)
 {
+    refuseWhenQuitting();
     const uint shown = _shownIds.take(id);
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (shown == 0u || !bus.isConnected())

@@ -1,6 +1,7 @@
 #include "platform/http_client.h"
 
 #include "core/logging.h"
+#include "core/work_in_flight.h"
 
 #include <QHostAddress>
 #include <QIODevice>
@@ -259,6 +260,7 @@ QCoro::Task<HttpResponse> HttpClient::sendDevice(QByteArray method, QString path
 QCoro::Task<HttpResponse> HttpClient::exchange(QByteArray method, QUrl url, QString contentType,
                                                std::optional<qint64> length, Dispatch start)
 {
+    refuseWhenQuitting();
     QNetworkRequest request(url);
     for (auto it = _options.headers.cbegin(); it != _options.headers.cend(); ++it)
         request.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
@@ -274,8 +276,15 @@ QCoro::Task<HttpResponse> HttpClient::exchange(QByteArray method, QUrl url, QStr
     ReplyGuard guard{start(*_manager, request)};
     auto fired = std::make_shared<HttpTimeout>(HttpTimeout::None);
     watch(guard.reply, _options, fired);
+    // The quit aborts the reply; abort() finishes it at once, so it is posted, not called here.
+    const InFlight inFlight([reply = guard.reply] {
+        if (reply)
+            QMetaObject::invokeMethod(reply.data(), &QNetworkReply::abort, Qt::QueuedConnection);
+    });
 
     co_await guard.reply.data();
+    if (inFlight.cancelled())
+        throw Quitting();
     if (!guard.reply) {
         qCDebug(lcHttp).noquote() << method << shown << "dropped with its client";
         throw HttpError(HttpError::Kind::Network, 0, {}, QStringLiteral("client destroyed"));

@@ -1,10 +1,12 @@
 #include "platform/process_runner.h"
 
 #include "core/logging.h"
+#include "core/work_in_flight.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QPointer>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTimer>
@@ -91,6 +93,15 @@ void prepareWithOutputFiles(QProcess &process, const ProcessRequest &request, co
     process.setStandardErrorFile(files.standardError);
 }
 
+// The quit kills the child; its waiter then resumes as for any end of it.
+InFlight killedAtQuit(QProcess &process)
+{
+    return InFlight([child = QPointer<QProcess>(&process)] {
+        if (child && child->state() != QProcess::NotRunning)
+            child->kill();
+    });
+}
+
 std::runtime_error cannotStart(const ProcessRequest &request, const QString &reason)
 {
     return std::runtime_error(QStringLiteral("Cannot run %1: %2").arg(request.program, reason).toStdString());
@@ -123,6 +134,7 @@ QCoro::Task<qint64> QProcessRunner::startDetached(ProcessRequest request, Output
 
 QCoro::Task<int> QProcessRunner::runWithOutputFiles(ProcessRequest request, OutputFiles files)
 {
+    refuseWhenQuitting();
     const std::unique_ptr<QProcess, void (*)(QProcess *)> process(new QProcess, [](QProcess *p) { p->deleteLater(); });
     prepareWithOutputFiles(*process, request, files);
     process->start();
@@ -131,7 +143,10 @@ QCoro::Task<int> QProcessRunner::runWithOutputFiles(ProcessRequest request, Outp
             process->write(*request.standardInput);
         process->closeWriteChannel();
     }
+    const InFlight inFlight = killedAtQuit(*process);
     co_await ChildGone(*process);
+    if (inFlight.cancelled())
+        throw Quitting();
     if (process->error() == QProcess::FailedToStart)
         throw cannotStart(request, process->errorString());
     co_return process->exitStatus() == QProcess::CrashExit ? -1 : process->exitCode();
@@ -139,6 +154,7 @@ QCoro::Task<int> QProcessRunner::runWithOutputFiles(ProcessRequest request, Outp
 
 QCoro::Task<ProcessResult> QProcessRunner::run(ProcessRequest request)
 {
+    refuseWhenQuitting();
     const QProcessEnvironment environment = environmentOf(request);
     const QString executable = resolveProgram(request.program, environment);
     if (executable.isEmpty())
@@ -177,8 +193,11 @@ QCoro::Task<ProcessResult> QProcessRunner::run(ProcessRequest request)
         limit.start(*request.timeLimit);
     }
 
+    const InFlight inFlight = killedAtQuit(*process);
     co_await ChildGone(*process);
     limit.stop();
+    if (inFlight.cancelled())
+        throw Quitting();
 
     if (process->error() == QProcess::FailedToStart) {
         const QString reason = process->errorString();

@@ -13,12 +13,14 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 
 using nlohmann::json;
 
@@ -29,6 +31,8 @@ struct Answer
     QString out;
     QString err;
     int exitCode = 0;
+    /** How long the run waits before it answers, as a script Pro Tools is slow to finish. */
+    long long holdMs = 0;
 };
 
 QString textOf(const json &object, const char *key)
@@ -44,6 +48,8 @@ Answer answerOf(const json &object)
     answer.err = textOf(object, "stderr");
     if (const auto it = object.find("exit"); it != object.end() && it->is_number_integer())
         answer.exitCode = it->get<int>();
+    if (const auto it = object.find("holdMs"); it != object.end() && it->is_number_integer())
+        answer.holdMs = std::max(0LL, it->get<long long>());
     return answer;
 }
 
@@ -226,6 +232,9 @@ int main(int argc, char **argv)
     standin::appendLogLine("CADRO_OSASCRIPT_LOG", script.toStdString());
 
     const Answer answer = answerFor(script);
+    // The script is logged first, so a test sees the run start while it is held.
+    if (answer.holdMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(answer.holdMs));
     standin::write(stdout, answer.out);
     standin::write(stderr, answer.err);
     return answer.exitCode;

@@ -62,49 +62,75 @@ TEST(Scenario, ProducerWalksTheWholeLoop)
         QDir(world.folder()).removeRecursively();
 }
 
-// Quitting while Pro Tools still holds the import's or the bounce's request: the program lets go
-// of the work in flight before Qt's objects go, so it ends at once, with nothing said about it
-// (no Qt warning at teardown, no sanitizer report in the sanitizer build).
+// Quitting while Pro Tools still holds a step of the import or the bounce (a request to its
+// scripting service, or a script it does not finish): the program lets go of the work in flight
+// before Qt's objects go, so it ends at once, with nothing said about it (no Qt warning at
+// teardown, no sanitizer report in the sanitizer build), leaving no child of its own behind.
 TEST(Scenario, QuitWithWorkInFlight_EndsCleanly)
 {
+    const auto prepareImport = [](Walk &walk) {
+        walk.signIn();
+        walk.dropStems();
+        walk.setRouting();
+    };
+    const auto prepareBounce = [](Walk &walk) {
+        walk.signIn();
+        walk.createPrint();
+    };
     struct Case
     {
         const char *what;
-        const char *heldCommand;
-        std::function<void(Walk &)> startWork;
+        std::function<void(Walk &)> prepare;
+        std::function<void(Walk &)> start;
+        /**
+         * The request Pro Tools' scripting service holds, the script it does not finish, or
+         * (neither) the companion server hangs.
+         */
+        const char *heldCommand = nullptr;
+        const char *heldScript = nullptr;
     };
     const Case cases[] = {
-        {"import", "Import",
-         [](Walk &walk) {
-             walk.signIn();
-             walk.dropStems();
-             walk.setRouting();
-             walk.startImport();
-         }},
-        {"bounce", "ExportMix",
-         [](Walk &walk) {
-             walk.signIn();
-             walk.createPrint();
-             walk.startBounce();
-         }},
+        {"import, the import request", prepareImport, &Walk::startImport, "Import"},
+        {"import, the colour palette's script", prepareImport, &Walk::startImport, nullptr, "Color Palette"},
+        {"import, a routing script", prepareImport, &Walk::startImport, nullptr, "set trackName to"},
+        {"import, the strip silence script", prepareImport, &Walk::startImport, nullptr, "click button \"Strip\""},
+        {"import, the companion's requests", prepareImport, &Walk::startImport},
+        {"bounce, the bounce request", prepareBounce, &Walk::startBounce, "ExportMix"},
     };
+    int round = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const QString folder = QDir::temp().filePath(QStringLiteral("cadro-e2e-quit-%1-%2").arg(QCoreApplication::applicationPid()).arg(c.what));
-        World world(folder, 0.1, {QStringLiteral("--delay"), QStringLiteral("%1=600000").arg(c.heldCommand)});
+        const QString folder = QDir::temp().filePath(QStringLiteral("cadro-e2e-quit-%1-%2").arg(QCoreApplication::applicationPid()).arg(++round));
+        QStringList ptslOptions;
+        if (c.heldCommand)
+            ptslOptions << QStringLiteral("--delay") << QStringLiteral("%1=600000").arg(QLatin1String(c.heldCommand));
+        World world(folder, 0.1, ptslOptions);
         world.startCadro();
         Walk walk(world);
         QString before;
         try {
-            c.startWork(walk);
-            world.hook().waitUntil(
-                [&] {
-                    const auto requests = world.ptslRequests();
-                    return std::any_of(requests.begin(), requests.end(), [&](const QJsonObject &request) {
-                        return request.value(QStringLiteral("command_name")).toString() == QLatin1String(c.heldCommand);
-                    });
-                },
-                QStringLiteral("Pro Tools to hold %1").arg(QLatin1String(c.heldCommand)), 120s);
+            c.prepare(walk);
+            const qsizetype scriptsBefore = world.osascriptScripts().size();
+            const qsizetype logBefore = world.cadroLog().size();
+            if (c.heldScript)
+                world.holdScripts(QLatin1String(c.heldScript));
+            else if (!c.heldCommand)
+                world.holdCompanion();
+            c.start(walk);
+            const auto held = [&] {
+                if (!c.heldScript && !c.heldCommand)
+                    return world.cadroLog().mid(logBefore).contains(QStringLiteral(":%1/").arg(world.companionPort()));
+                if (c.heldScript) {
+                    const QStringList scripts = world.osascriptScripts().mid(scriptsBefore);
+                    return std::any_of(scripts.begin(), scripts.end(),
+                                       [&](const QString &script) { return script.contains(QLatin1String(c.heldScript)); });
+                }
+                const auto requests = world.ptslRequests();
+                return std::any_of(requests.begin(), requests.end(), [&](const QJsonObject &request) {
+                    return request.value(QStringLiteral("command_name")).toString() == QLatin1String(c.heldCommand);
+                });
+            };
+            world.hook().waitUntil(held, QStringLiteral("Pro Tools to hold the step"), 180s);
             before = world.cadroLog();
         } catch (const std::exception &error) {
             ADD_FAILURE() << error.what() << "\nCadro's log ends:\n" << world.cadroLog().right(4000).toStdString();
@@ -112,6 +138,9 @@ TEST(Scenario, QuitWithWorkInFlight_EndsCleanly)
         }
 
         EXPECT_EQ(world.quitCadro(), 0);
+        // The held script was ended with Cadro, not left running behind it.
+        EXPECT_FALSE(world.programsMarked().contains(QStringLiteral("osascript")))
+            << world.programsMarked().join(QStringLiteral(", ")).toStdString();
         const QString teardown = world.cadroLog().mid(before.size());
         static const QRegularExpression complaint(
             QStringLiteral("QObject::|QThread|QSocketNotifier|QProcess: Destroyed|QTimer|Sanitizer|runtime error:"));

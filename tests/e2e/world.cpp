@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSaveFile>
 #include <QThread>
 
 #include <algorithm>
@@ -278,10 +279,32 @@ void World::endMarked(const QByteArray &mark)
         const QList<qint64> left = processesMarked(mark);
         if (left.isEmpty())
             break;
-        for (const qint64 pid : left)
+        for (const qint64 pid : left) {
             ::kill(pid_t(pid), round < 20 ? SIGTERM : SIGKILL);
+            // A held process takes the end only once it goes on.
+            ::kill(pid_t(pid), SIGCONT);
+        }
         QThread::msleep(100);
     }
+}
+
+void World::holdCompanion()
+{
+    bool held = false;
+    for (const qint64 pid : processesMarked(_mark)) {
+        if (readText(QStringLiteral("/proc/%1/comm").arg(pid)).trimmed() == QLatin1String("main"))
+            held = ::kill(pid_t(pid), SIGSTOP) == 0 || held;
+    }
+    if (!held)
+        throw std::runtime_error("no companion server to hold");
+}
+
+QStringList World::programsMarked() const
+{
+    QStringList names;
+    for (const qint64 pid : processesMarked(_mark))
+        names << readText(QStringLiteral("/proc/%1/comm").arg(pid)).trimmed();
+    return names;
 }
 
 QStringList World::stems() const
@@ -308,6 +331,17 @@ std::vector<QJsonObject> World::ptslRequests() const
     for (const Json &request : _ptsl->requests())
         requests.push_back(toQt(request));
     return requests;
+}
+
+void World::holdScripts(const QString &fragment)
+{
+    // Each run reads the rules afresh; the held rule goes first so it wins over the answers.
+    const QString rulesPath = path(QStringLiteral("osascript-rules.json"));
+    QJsonArray rules = QJsonDocument::fromJson(readText(rulesPath).toUtf8()).array();
+    rules.prepend(QJsonObject{{QStringLiteral("contains"), fragment}, {QStringLiteral("holdMs"), 600000}});
+    QSaveFile file(rulesPath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(rules).toJson()) < 0 || !file.commit())
+        throw std::runtime_error("cannot write " + rulesPath.toStdString());
 }
 
 QStringList World::osascriptScripts() const

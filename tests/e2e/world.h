@@ -55,6 +55,8 @@ public:
     QByteArray mark() const { return _mark; }
     /** Ends every process (but this one) whose environment holds `mark`. */
     static void endMarked(const QByteArray &mark);
+    /** The program names of the processes that carry the mark and still run, this one left out. */
+    QStringList programsMarked() const;
     /** Milliseconds since startCadro(). */
     qint64 elapsed() const { return _clock.elapsed(); }
 
@@ -71,6 +73,18 @@ public:
     /** ptsl_sim's session now, and its requests in order. */
     QJsonObject ptslState() const;
     std::vector<QJsonObject> ptslRequests() const;
+    /**
+     * From now on every osascript run whose script contains `fragment` is logged and then held
+     * (no answer for ten minutes), as a Pro Tools that does not finish the script.
+     */
+    void holdScripts(const QString &fragment);
+    /**
+     * Stops the companion server Cadro started (SIGSTOP): its requests are taken by the system
+     * and never answered, as a companion that hangs. It goes on again when the world ends.
+     * Throws when it does not run.
+     */
+    void holdCompanion();
+    quint16 companionPort() const { return _companionPort; }
     /** Every script osascript was given, in order. */
     QStringList osascriptScripts() const;
     /** Samply's requests in order (method, path, query, body). */

@@ -76,6 +76,25 @@ TEST(OsascriptStandIn, OrderedAnswers_GoInTurnThenTheLastRepeats)
     EXPECT_EQ(osascript(QStringLiteral("log ready")).standardError, QStringLiteral("not ready\n"));
 }
 
+// A held run is logged at once and answers only when its hold has passed: a test can stop
+// Cadro in the middle of a script.
+TEST(OsascriptStandIn, HeldRun_IsLoggedAndWaitsBeforeItAnswers)
+{
+    OsascriptStandIn stand;
+    stand.addRule(Json{{"contains", "slow"}, {"holdMs", 600000}, {"stderr", "late\n"}});
+    stand.addRule(Json{{"contains", "brief"}, {"holdMs", 50}, {"stderr", "done\n"}});
+
+    QProcessRunner runner;
+    ProcessRequest held = commandRequest(QStringLiteral("osascript"), {QStringLiteral("-e"), QStringLiteral("log slow")});
+    held.timeLimit = std::chrono::milliseconds(500);
+    const ProcessResult stopped = test::run(runner.run(std::move(held)));
+    EXPECT_TRUE(stopped.timedOut);
+    EXPECT_EQ(stopped.standardError, QString());
+
+    EXPECT_EQ(osascript(QStringLiteral("log brief")).standardError, QStringLiteral("done\n"));
+    EXPECT_EQ(stand.scripts(), QStringList({QStringLiteral("log slow"), QStringLiteral("log brief")}));
+}
+
 TEST(OsascriptStandIn, UnbalancedLiteralRule_FiresOnlyOnAnOpenLiteral)
 {
     OsascriptStandIn stand;

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <stdexcept>
+
+namespace cadro {
+
+/** Work refused or cut short because the program is quitting; reported nowhere. */
+class Quitting : public std::runtime_error
+{
+public:
+    Quitting();
+};
+
+/** Whether the quit has begun: from then on no child, request, call or wait starts. */
+bool quitting();
+/** Throws Quitting once the quit has begun. */
+void refuseWhenQuitting();
+
+/**
+ * One piece of work in flight (a child process, a request, a call, a wait) that the quit cuts
+ * short, registered for as long as the object lives. `cancel` must make the work end soon and
+ * must not resume its waiter inline (post the resume instead): the quit calls every `cancel`
+ * in one go. Main thread only.
+ */
+class InFlight
+{
+public:
+    explicit InFlight(std::function<void()> cancel);
+    ~InFlight();
+    InFlight(const InFlight &) = delete;
+    InFlight &operator=(const InFlight &) = delete;
+
+    /** Whether the quit cancelled this piece. */
+    bool cancelled() const { return _cancelled; }
+
+private:
+    friend std::size_t endWorkInFlight(std::chrono::milliseconds);
+    std::function<void()> _cancel;
+    bool _cancelled = false;
+};
+
+/**
+ * Begins the quit once the event loop has returned: refuses new work, cancels all in flight and
+ * runs the events until it has ended, or `limit` has passed, so nothing is left waiting when Qt's
+ * objects go. Answers how many pieces were still in flight at the end.
+ */
+std::size_t endWorkInFlight(std::chrono::milliseconds limit);
+
+/** For tests: the quit is over, work starts again. */
+void resetQuittingForTests();
+
+} // namespace cadro
