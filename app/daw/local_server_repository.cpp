@@ -1,8 +1,11 @@
 #include "daw/local_server_repository.h"
 
+#include "core/in_flight_limit.h"
 #include "core/logging.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
+
+#include <QThread>
 
 using namespace std::chrono_literals;
 
@@ -23,6 +26,14 @@ Json objectBody(const HttpResponse &response)
 }
 
 } // namespace
+
+InFlightLimit &companionRequestLimit()
+{
+    // A drop of a thousand files asks a thousand questions at once; the companion answers a
+    // few at a time anyway, and the rest only waste connections while they wait.
+    static InFlightLimit limit(2 * QThread::idealThreadCount());
+    return limit;
+}
 
 int companionServerPort()
 {
@@ -60,6 +71,7 @@ QCoro::Task<Json> LocalServerRepository::getSelectedTracks()
 
 QCoro::Task<Json> LocalServerRepository::get()
 {
+    const auto turn = co_await companionRequestLimit().acquire();
     std::exception_ptr failure;
     try {
         const HttpResponse response = co_await _client.get(QStringLiteral("/get_selected_tracks"));
@@ -100,6 +112,7 @@ std::chrono::milliseconds audioInfoWaitLimit()
 
 QCoro::Task<Json> getAudioInfoNew(QString filePath, std::chrono::milliseconds limit)
 {
+    const auto turn = co_await companionRequestLimit().acquire();
     HttpOptions options;
     options.receiveTimeout = limit;
     HttpClient client(std::move(options));
@@ -110,6 +123,7 @@ QCoro::Task<Json> getAudioInfoNew(QString filePath, std::chrono::milliseconds li
 
 QCoro::Task<std::vector<double>> getWave(QString filePath, int numPoints)
 {
+    const auto turn = co_await companionRequestLimit().acquire();
     HttpClient client;
     const HttpResponse response
         = co_await client.get(companionServerAddress(QStringLiteral("localhost")) + "/wave",
@@ -136,6 +150,7 @@ bool companionDidNotAnswer(const std::exception &error)
 
 QCoro::Task<Json> getInstrument(QString filePath, QString repetition)
 {
+    const auto turn = co_await companionRequestLimit().acquire();
     HttpClient client;
     const HttpResponse response = co_await client.get(
         companionServerAddress(QStringLiteral("localhost")) + "/instrument",
@@ -145,6 +160,7 @@ QCoro::Task<Json> getInstrument(QString filePath, QString repetition)
 
 QCoro::Task<Json> refreshInstrument(QString fileName, QString instrumentName)
 {
+    const auto turn = co_await companionRequestLimit().acquire();
     HttpClient client;
     // The file name arrives encoded by the caller; only the instrument name is encoded here.
     const QString path
@@ -157,6 +173,7 @@ QCoro::Task<Json> refreshInstrument(QString fileName, QString instrumentName)
 
 QCoro::Task<std::optional<CompanionSession>> getCompanionSession()
 {
+    const auto turn = co_await companionRequestLimit().acquire();
     HttpOptions options;
     options.connectTimeout = connectLimit;
     options.receiveTimeout = receiveLimit;

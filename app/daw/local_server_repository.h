@@ -59,6 +59,13 @@ private:
 /** True when `error` says nothing answered at the companion's port: refused, unreachable, no connection in time. */
 bool companionDidNotAnswer(const std::exception &error);
 
+class InFlightLimit;
+/**
+ * Every request to the companion below waits for a turn here: at most twice the cores are in
+ * flight, the others go in the order they were asked.
+ */
+InFlightLimit &companionRequestLimit();
+
 /**
  * How long, in seconds, the list's poll waits for one "/info" answer before it drops the request
  * and asks again at a later cycle: a very long file can keep the companion reading for minutes.

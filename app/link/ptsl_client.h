@@ -7,6 +7,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -82,6 +83,8 @@ public:
     QCoro::Task<> renameTargetClip(QString clipName, QString newName, bool renameFile);
     /** The wanted name, or the first of "name 1", "name 2", ... that no track carries. */
     QCoro::Task<QString> generateUniqueTrackName(QString wantedName);
+    /** The wanted name, or the first of "name 1", "name 2", ... for which `taken` is false. */
+    static QString uniqueTrackName(const QString &wantedName, const std::function<bool(const QString &)> &taken);
     QCoro::Task<> setTrackMuteState(bool state, QStringList trackNames);
     QCoro::Task<> setTrackSoloState(bool state, QStringList trackNames);
 

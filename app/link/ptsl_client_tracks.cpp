@@ -170,12 +170,17 @@ QCoro::Task<QString> PtslClient::generateUniqueTrackName(QString wantedName)
         if (!name.isEmpty())
             taken.insert(name);
     }
-    if (!taken.contains(wantedName))
-        co_return wantedName;
+    co_return uniqueTrackName(wantedName, [&](const QString &name) { return taken.contains(name); });
+}
+
+QString PtslClient::uniqueTrackName(const QString &wantedName, const std::function<bool(const QString &)> &taken)
+{
+    if (!taken(wantedName))
+        return wantedName;
     for (int n = 1;; ++n) {
         const QString candidate = wantedName + QLatin1Char(' ') + QString::number(n);
-        if (!taken.contains(candidate))
-            co_return candidate;
+        if (!taken(candidate))
+            return candidate;
     }
 }
 

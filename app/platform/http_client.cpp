@@ -3,12 +3,14 @@
 #include "core/logging.h"
 #include "core/work_in_flight.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QThread>
 #include <QTimer>
 
 #include <QCoro/QCoroNetworkReply>
@@ -148,6 +150,26 @@ struct ReplyGuard
     }
 };
 
+// One manager per thread for the whole program: each manager brings a thread and connections
+// of its own, which a burst of short-lived clients multiplied by the hundred.
+QNetworkAccessManager &threadManager()
+{
+    static thread_local QPointer<QNetworkAccessManager> manager;
+    if (!manager) {
+        QObject *application = QCoreApplication::instance();
+        const bool onMainThread = application && application->thread() == QThread::currentThread();
+        manager = new QNetworkAccessManager(onMainThread ? application : nullptr);
+        if (!onMainThread) {
+            QNetworkAccessManager *own = manager.data();
+            QObject::connect(QThread::currentThread(), &QThread::finished, own, [own] { delete own; },
+                             Qt::DirectConnection);
+        }
+        // Our own limits do the timing; Qt's would end a slow answer with a vaguer error.
+        manager->setTransferTimeout(0);
+    }
+    return *manager;
+}
+
 } // namespace
 
 Json HttpResponse::json() const
@@ -184,23 +206,18 @@ std::optional<HttpError> httpFailure(QNetworkReply::NetworkError error, HttpTime
 
 HttpClient::HttpClient(HttpOptions options)
     : _options(std::move(options))
-    , _manager(std::make_unique<QNetworkAccessManager>())
 {
-    // Our own limits do the timing; Qt's would end a slow answer with a vaguer error.
-    _manager->setTransferTimeout(0);
 }
 
 HttpClient::~HttpClient()
 {
-    // Open requests end with an error instead of leaving their callers waiting forever.
-    const auto replies = _manager->findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly);
-    for (QNetworkReply *reply : replies) {
-        if (reply->isRunning())
+    // Open requests end with an error instead of leaving their callers waiting forever. Only
+    // this client's: the manager is shared. An abort may resume a caller, so work on a copy.
+    const QList<QPointer<QNetworkReply>> open = std::move(_open);
+    for (const QPointer<QNetworkReply> &reply : open) {
+        if (reply && reply->isRunning())
             reply->abort();
     }
-    // A client can go while one of its replies is still inside abort() (a time-out resumes the
-    // caller from there, which may drop the client): the manager and its replies go later.
-    _manager.release()->deleteLater();
 }
 
 QUrl HttpClient::resolve(const QString &path, const HttpQuery &query) const
@@ -273,7 +290,9 @@ QCoro::Task<HttpResponse> HttpClient::exchange(QByteArray method, QUrl url, QStr
     const QString shown = url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
     qCDebug(lcHttp).noquote() << method << shown;
 
-    ReplyGuard guard{start(*_manager, request)};
+    ReplyGuard guard{start(threadManager(), request)};
+    _open.removeIf([](const QPointer<QNetworkReply> &reply) { return !reply || reply->isFinished(); });
+    _open.append(guard.reply);
     auto fired = std::make_shared<HttpTimeout>(HttpTimeout::None);
     watch(guard.reply, _options, fired);
     // The quit aborts the reply; abort() finishes it at once, so it is posted, not called here.

@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QNetworkReply>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
@@ -132,7 +133,8 @@ private:
                                        std::optional<qint64> length, Dispatch dispatch);
 
     HttpOptions _options;
-    std::unique_ptr<QNetworkAccessManager> _manager;
+    /** This client's requests, so that its end aborts them and no other client's. */
+    QList<QPointer<QNetworkReply>> _open;
 };
 
 } // namespace cadro

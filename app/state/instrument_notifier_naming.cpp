@@ -4,9 +4,13 @@
 
 #include "core/string_functions.h"
 
+#include <QHash>
+
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
+#include <unordered_set>
 
 namespace cadro {
 
@@ -31,6 +35,41 @@ QString capitalized(const QString &text, bool lowerRest)
         return text;
     const QString rest = text.mid(1);
     return text.left(1).toUpper() + (lowerRest ? rest.toLower() : rest);
+}
+
+/**
+ * Numbers each track (of `only`, when given) by how many tracks share its name at that moment,
+ * and names those `takesFileName` picks after their file. The counts are kept current as names
+ * change, so a track sees the names the tracks before it were given.
+ */
+void numberDuplicates(InstrumentList &tracks, const std::function<bool(const Instrument &)> &takesFileName,
+                      const std::unordered_set<const Instrument *> *only)
+{
+    QHash<QString, qsizetype> counts;
+    counts.reserve(qsizetype(tracks.size()));
+    for (const auto &track : tracks)
+        ++counts[track->name];
+    const auto moveName = [&](Instrument &track, const QString &name) {
+        if (--counts[track.name] <= 0)
+            counts.remove(track.name);
+        ++counts[name];
+        rename(track, name);
+    };
+
+    for (const auto &track : tracks) {
+        if (only && !only->contains(track.get()))
+            continue;
+        const qsizetype count = counts.value(track->name);
+        if (count > 1)
+            moveName(*track, track->name + QStringLiteral(" ") + QString::number(count));
+        else
+            track->nameController->setText(track->name);
+
+        if (takesFileName(*track)) {
+            QString fileName = track->file ? track->file->name : QString();
+            moveName(*track, fileName.remove(QStringLiteral(".wav")));
+        }
+    }
 }
 
 } // namespace
@@ -125,37 +164,23 @@ void InstrumentNotifier::sortInstrumentsByListOfStrings(QStringList &names)
 
 void InstrumentNotifier::checkDuplicates(bool isRenaming)
 {
-    for (const auto &track : *tracks) {
-        const auto count = std::count_if(tracks->begin(), tracks->end(),
-                                         [&](const InstrumentRef &t) { return t->name == track->name; });
-        if (count > 1)
-            track->name += QStringLiteral(" ") + QString::number(count);
-        track->nameController->setText(track->name);
-
-        if (track->type.isEmpty() || (!isRenaming && track->type == QLatin1String("others"))) {
-            QString fileName = track->file ? track->file->name : QString();
-            rename(*track, fileName.remove(QStringLiteral(".wav")));
-        }
-    }
+    numberDuplicates(*tracks, [&](const Instrument &track) {
+        return track.type.isEmpty() || (!isRenaming && track.type == QLatin1String("others"));
+    }, nullptr);
     notifyListeners();
 }
 
 void InstrumentNotifier::checkDuplicatesOf(const InstrumentList &renamed)
 {
-    for (const auto &track : *tracks) {
-        if (std::find(renamed.begin(), renamed.end(), track) == renamed.end())
-            continue;
-        const auto count = std::count_if(tracks->begin(), tracks->end(),
-                                         [&](const InstrumentRef &t) { return t->name == track->name; });
-        if (count > 1)
-            track->name += QStringLiteral(" ") + QString::number(count);
-        track->nameController->setText(track->name);
-
-        if (track->type.isEmpty() || track->type == QLatin1String("others")) {
-            QString fileName = track->file ? track->file->name : QString();
-            rename(*track, fileName.remove(QStringLiteral(".wav")));
-        }
-    }
+    const std::unordered_set<const Instrument *> chosen = [&] {
+        std::unordered_set<const Instrument *> set;
+        for (const auto &track : renamed)
+            set.insert(track.get());
+        return set;
+    }();
+    numberDuplicates(*tracks, [](const Instrument &track) {
+        return track.type.isEmpty() || track.type == QLatin1String("others");
+    }, &chosen);
     notifyListeners();
 }
 

@@ -1,10 +1,12 @@
 #include "daw/local_server_repository.h"
 
 #include "support/companion_test_server.h"
+#include "core/in_flight_limit.h"
 #include "support/test_support.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -148,4 +150,31 @@ TEST(CompanionRequests, FailuresReachTheCaller)
     server.answer("/instrument_refresh", {500, "{}"});
     EXPECT_THROW(test::run(getAudioInfoNew("/a.wav")), JsonTypeError);
     EXPECT_EQ(test::failureOf(refreshInstrument("a.wav", "Lead")), "Bad response: 500");
+}
+
+TEST(CompanionRequests, ManyAtOnce_AtMostTheLimitInFlightTheRestWaitAtOurEndAndAllAreAnswered)
+{
+    test::CompanionTestServer server;
+    server.answerWith("/instrument", [](const test::CompanionTestServer::Seen &seen) {
+        return Answer{200, R"({"file":")" + seen.query("filename").toUtf8() + R"("})"};
+    });
+    server.hold("/instrument");
+    InFlightLimit &limit = companionRequestLimit();
+    const int extra = 5;
+    const int count = limit.limit() + extra;
+    std::vector<QCoro::Task<Json>> tasks;
+    for (int i = 0; i < count; ++i)
+        tasks.push_back(getInstrument(QStringLiteral("/stems/%1.wav").arg(i), QString()));
+
+    EXPECT_EQ(limit.inFlight(), limit.limit());
+    EXPECT_EQ(limit.waiting(), extra);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.heldCount() > 0; }, 5000));
+    EXPECT_LE(server.requests.size(), size_t(limit.limit()));
+
+    server.release();
+    for (int i = 0; i < count; ++i)
+        EXPECT_EQ(test::run(std::move(tasks[i]))["file"], QStringLiteral("/stems/%1.wav").arg(i).toStdString()) << i;
+    EXPECT_EQ(server.requests.size(), size_t(count));
+    EXPECT_EQ(limit.inFlight(), 0);
+    EXPECT_EQ(limit.waiting(), 0);
 }

@@ -183,6 +183,10 @@ TEST_F(TrackNamingTest, CheckDuplicates_NumbersByTheCountAtThatMoment)
          {"Loop 3", "Loop"}},
         {"renaming keeps others", {{"Loop", "others", {}, "Loop 3.wav"}, {"Loop", "drums"}}, true, {"Loop 2", "Loop"}},
         {"unclassified always takes the file name", {{"x", "", {}, "a.wav.wav"}}, true, {"a"}},
+        {"a file name taken counts for the tracks after it", {{"x", "", {}, "Kick.wav"}, {"Kick", "drums"}}, true,
+         {"Kick", "Kick 2"}},
+        {"a name left for the file name no longer counts", {{"Kick", "others", {}, "Loop.wav"}, {"Kick", "drums"}},
+         false, {"Loop", "Kick"}},
     };
     for (const auto &c : cases) {
         notifier->tracks = std::make_shared<InstrumentList>();

@@ -215,10 +215,10 @@ QCoro::Task<> PTSLRepository::clearMemoryLocation()
     co_await _client->clearMemoryLocation();
 }
 
-QCoro::Task<> PTSLRepository::renameTargetTrack(QString currentName, QString newName)
+QCoro::Task<bool> PTSLRepository::renameTargetTrack(QString currentName, QString newName)
 {
     co_await _connect();
-    co_await _client->renameTargetTrack(currentName, newName);
+    co_return co_await _client->renameTargetTrack(currentName, newName);
 }
 
 } // namespace cadro

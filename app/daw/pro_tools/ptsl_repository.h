@@ -61,7 +61,8 @@ public:
     QCoro::Task<> selectMemoryLocation();
     QCoro::Task<> clearMemoryLocation();
     /** Pro Tools' report of an unsuccessful rename is dropped. */
-    QCoro::Task<> renameTargetTrack(QString currentName, QString newName);
+    /** False when the session says the rename did not happen. */
+    QCoro::Task<bool> renameTargetTrack(QString currentName, QString newName);
 
     /**
      * Bounces the print in every audio format the export data asks for and appends each

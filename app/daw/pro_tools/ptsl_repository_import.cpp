@@ -8,9 +8,11 @@
 #include "link/ptsl_client.h"
 #include "platform/apple_script.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include <chrono>
+#include <optional>
 
 namespace cadro {
 
@@ -124,6 +126,9 @@ QCoro::Task<ImportAudioResponse> PTSLRepository::importAudioAdvanced(ImportAudio
         co_await _applyColorToSelectedTracks(request.color);
 
         TrackList available = newTracks;
+        // The session's names are read once, on the first match, and then kept current from this
+        // group's own renames: nothing else changes the session while the group is imported.
+        std::optional<QHash<QString, qsizetype>> sessionNames;
         for (const TrackImportData &file : request.trackPaths) {
             const QString cleanName = withoutExtension(file.fileName);
             const TrackRef match = _findAndRemoveMatchingTrack(available, cleanName, request.audioOperation);
@@ -132,22 +137,29 @@ QCoro::Task<ImportAudioResponse> PTSLRepository::importAudioAdvanced(ImportAudio
                 continue;
             }
 
-            const TrackList sessionTracks = tracksFromReply(co_await _client->getAllTracks(), false, true);
-            qsizetype carriers = 0;
-            for (const TrackRef &track : sessionTracks) {
-                if (track->name == file.name)
-                    ++carriers;
+            if (!sessionNames) {
+                sessionNames.emplace();
+                for (const TrackRef &track : tracksFromReply(co_await _client->getAllTracks(), false, true))
+                    ++(*sessionNames)[track->name];
             }
+            QHash<QString, qsizetype> &names = *sessionNames;
+            qsizetype carriers = names.value(file.name);
             if (match->name == file.name)
                 --carriers;
-            const QString uniqueName = carriers > 0 ? co_await _client->generateUniqueTrackName(file.name) : file.name;
+            const QString uniqueName =
+                carriers > 0 ? PtslClient::uniqueTrackName(
+                                   file.name, [&](const QString &name) { return !name.isEmpty() && names.value(name) > 0; })
+                             : file.name;
             qCInfo(lcRepositories).noquote()
                 << QStringLiteral("DEBUG: Generated unique name - desired: %1, final: %2").arg(file.name, uniqueName);
 
             if (match->name == uniqueName)
                 qCInfo(lcRepositories).noquote() << "DEBUG: No renaming needed - track already has correct name: " + uniqueName;
-            else
-                co_await renameTargetTrack(match->name, uniqueName);
+            else if (co_await renameTargetTrack(match->name, uniqueName)) {
+                if (--names[match->name] <= 0)
+                    names.remove(match->name);
+                ++names[uniqueName];
+            }
             response.renamed.push_back({file.name, uniqueName});
 
             if (request.renameOption != RenameOption::noRename)

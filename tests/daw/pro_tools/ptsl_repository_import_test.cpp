@@ -141,6 +141,43 @@ TEST_F(ImportAudioAdvancedTest, ImportsAtTheTargetAndGivesUniqueNamesAndClipName
     EXPECT_EQ(sim.state()["tracks"][2]["selected"], true);
 }
 
+TEST_F(ImportAudioAdvancedTest, ReadsTheSessionOncePerGroupAndKeepsItsOwnRenamesInMind)
+{
+    auto trackReads = [&] {
+        qsizetype reads = 0;
+        for (const Json &request : sim.requests())
+            reads += request["command_name"] == "GetTrackList";
+        return reads;
+    };
+    auto newNames = [](const ImportAudioResponse &response) {
+        QStringList names;
+        for (const RenamedTrack &pair : response.renamed)
+            names.append(pair.newName);
+        return names;
+    };
+
+    ImportAudioRequest one;
+    one.trackPaths = {file("Solo.wav", "Kick")};
+    qsizetype before = trackReads();
+    const ImportAudioResponse first = run(repository.importAudioAdvanced(one));
+    ASSERT_TRUE(first.success) << first.error.value_or(QString()).toStdString();
+    const qsizetype readsForOne = trackReads() - before;
+    EXPECT_EQ(newNames(first), QStringList({"Kick 1"}));
+
+    // Each name depends on the renames made earlier in the same group.
+    ImportAudioRequest many;
+    many.trackPaths = {file("A.wav", "Kick"), file("B.wav", "Kick"), file("C.wav", "Kick 2"), file("D.wav", "Hat"),
+                       file("E.wav", "Hat"), file("F.wav", "Snare Top")};
+    before = trackReads();
+    const ImportAudioResponse second = run(repository.importAudioAdvanced(many));
+    ASSERT_TRUE(second.success) << second.error.value_or(QString()).toStdString();
+    EXPECT_EQ(trackReads() - before, readsForOne);
+    EXPECT_EQ(newNames(second), QStringList({"Kick 2", "Kick 3", "Kick 2 1", "Hat", "Hat 1", "Snare Top 1"}));
+    EXPECT_EQ(sessionTrackNames(sim), QStringList({"Kick", "Snare Top", "Kick 1", "Kick 2", "Kick 3", "Kick 2 1", "Hat",
+                                                   "Hat 1", "Snare Top 1"}))
+        << sessionTrackNames(sim).join('\n').toStdString();
+}
+
 TEST_F(ImportAudioAdvancedTest, WithoutATargetClearsTheSelectionFirst)
 {
     ImportAudioRequest request;
