@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTcpServer>
+#include <QTest>
 
 #include <algorithm>
 #include <mutex>
@@ -69,6 +70,11 @@ quint16 freePort()
         ::close(fd);
     }
     throw std::runtime_error("no free port on 127.0.0.1 below the ephemeral range");
+}
+
+bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout)
+{
+    return QTest::qWaitFor(condition, int(timeout.count()));
 }
 
 int notificationsOf(ChangeNotifier &notifier, const std::function<void()> &change)

@@ -33,11 +33,6 @@ using namespace cadro::test;
 
 namespace import_queue_actions_test {
 
-bool waitFor(const std::function<bool()> &condition)
-{
-    return QTest::qWaitFor(condition, 10000);
-}
-
 class ImportQueueActionsTest : public ::testing::Test
 {
 protected:
@@ -186,7 +181,7 @@ TEST_F(ImportQueueActionsTest, Import_QueuesForTheRunningDawThenOpensTheBatchOrT
         };
         WaveFormsState state(container);
         state.handleImportOrRoutingAction();
-        ASSERT_TRUE(waitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             return batchScreens > screensBefore || dialogAllOpen() || log.hasPrefix("ERROR: Failed to add session")
                    || !queue().empty();
         })) << log.dump();
@@ -252,7 +247,7 @@ TEST_F(ImportQueueActionsTest, AddToQueue_SamePathReplacesInPlaceAndLaterEditsDo
         const auto depth = navigatorKey().depth();
         WaveFormsState state(container);
         state.handleAddToQueue();
-        EXPECT_TRUE(waitFor([&] { return navigatorKey().depth() == depth + 2; })) << "clearSession's Home, then one asking";
+        EXPECT_TRUE(waitUntil([&] { return navigatorKey().depth() == depth + 2; })) << "clearSession's Home, then one asking";
         return added;
     };
     add("A", "/S/A.ptx", {"Kick"});
@@ -307,7 +302,7 @@ TEST_F(ImportQueueActionsTest, AddToQueue_WithoutASessionShowsTheRedSnackBarAndK
         const auto depth = navigatorKey().depth();
         WaveFormsState state(container);
         state.handleAddToQueue();
-        ASSERT_TRUE(waitFor([&] { return log.hasPrefix("ERROR: Failed to add session to import queue: "); }));
+        ASSERT_TRUE(waitUntil([&] { return log.hasPrefix("ERROR: Failed to add session to import queue: "); }));
         EXPECT_EQ(snackText(), "Failed to add session to queue: no open session to queue");
         EXPECT_TRUE(snackIsRed());
         ASSERT_EQ(queue().size(), 1u);

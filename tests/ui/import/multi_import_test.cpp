@@ -40,13 +40,9 @@
 
 using namespace cadro;
 using namespace cadro::test;
+using namespace std::chrono_literals;
 
 namespace multi_import_test {
-
-bool waitLong(const std::function<bool()> &condition)
-{
-    return QTest::qWaitFor(condition, 45000);
-}
 
 Json sessionJson(const QString &name, const QString &path)
 {
@@ -283,7 +279,7 @@ TEST_F(MultiImportTest, TwoSessions_StopDuringTheFirstThenResume_EachImportedOnc
          "c0=completed c1=completed bar=Start new veil=0 spinner=0"},
     };
     for (const Point &point : points) {
-        ASSERT_TRUE(waitLong(point.reached)) << point.when << ": " << picture(screen).toStdString();
+        ASSERT_TRUE(waitUntil(point.reached, 45s)) << point.when << ": " << picture(screen).toStdString();
         EXPECT_EQ(picture(screen), point.picture) << point.when;
         if (point.when == std::string("paused after the first"))
             EXPECT_TRUE(switches.isEmpty()) << "the second session is not opened while stopped";
@@ -345,7 +341,7 @@ TEST_F(MultiImportTest, Failure_ShowsTheCardAsFailedTakesTheSpinnerDownAndRunsNo
         queued("Song C", sim.folder().file("Song C.ptx"), Daw::ProTools, {"Hat"});
         const auto importsBefore = imports().size();
         MultiImport *screen = open();
-        ASSERT_TRUE(waitLong([&] { return screen->state().failedSession.has_value(); }));
+        ASSERT_TRUE(waitUntil([&] { return screen->state().failedSession.has_value(); }, 45s));
         QTest::qWait(100);
         EXPECT_EQ(picture(screen), c.picture);
         EXPECT_EQ(screen->state().failedSession, c.failedCard);
@@ -406,7 +402,7 @@ TEST_F(MultiImportTest, LogicSessionWhilePro_ToolsIsChosen_GoesInWithTheLogicRun
     container.read(utilityStatesProvider).currentDaw = Daw::ProTools;
     queued("Song A", pathA, Daw::Logic, {"Kick"});
     MultiImport *screen = open();
-    ASSERT_TRUE(waitLong([&] { return screen->state().completedSessions.size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return screen->state().completedSessions.size() == 1; }, 45s));
     EXPECT_TRUE(imports().isEmpty()) << "not the Pro Tools run";
     EXPECT_TRUE(std::any_of(companion.requests.begin(), companion.requests.end(),
                             [](const auto &seen) { return seen.path == "/import_audio_logic"; }));
@@ -430,7 +426,7 @@ TEST_F(MultiImportTest, StopResumeAndACardByRealClicks_TheClickedWidgetGoesOnlyO
     queued("Song B", pathB, Daw::ProTools, {"Snare"});
     MultiImport *screen = open();
     stack.show();
-    ASSERT_TRUE(waitLong([&] { return switches.size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return switches.size() == 1; }, 45s));
 
     struct Click
     {
@@ -449,7 +445,7 @@ TEST_F(MultiImportTest, StopResumeAndACardByRealClicks_TheClickedWidgetGoesOnlyO
         QTest::mouseClick(clicked, Qt::LeftButton, Qt::NoModifier, clicked->rect().center());
         EXPECT_TRUE(click.done()) << click.on;
         EXPECT_FALSE(clicked.isNull()) << click.on << ": deleted inside its own click";
-        EXPECT_TRUE(waitLong([&] { return clicked.isNull(); })) << click.on << ": goes after its click";
+        EXPECT_TRUE(waitUntil([&] { return clicked.isNull(); }, 45s)) << click.on << ": goes after its click";
     }
     holdSwitch = false;
 }
@@ -460,11 +456,11 @@ TEST_F(MultiImportTest, RoutingPageImport_ReachesTheRegisteredBatchScreenByName)
     auto *page = new RoutingPage(container);
     navigatorKey().push(page);
     page->import();
-    ASSERT_TRUE(waitLong([&] { return qobject_cast<MultiImport *>(navigatorKey().current()) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<MultiImport *>(navigatorKey().current()) != nullptr; }, 45s));
     auto *screen = qobject_cast<MultiImport *>(navigatorKey().current());
     ASSERT_EQ(screen->state().queue().size(), 1u);
     EXPECT_EQ(screen->state().queue()[0]->name, "Song A");
-    ASSERT_TRUE(waitLong([&] { return screen->state().completedSessions.size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return screen->state().completedSessions.size() == 1; }, 45s));
     EXPECT_EQ(imports(), QStringList{"Import Leftover.wav"});
     navigatorKey().registerScreen(QString::fromLatin1(multiImportScreen), {});
 }
@@ -477,7 +473,7 @@ TEST_F(MultiImportTest, RendersTheCardsOfACompletedAndAFailedSession)
         std::make_shared<RouteOutput>("Drums Bus", "bus"));
     queued("Song C", sim.folder().file("Song C.ptx"), Daw::ProTools, {"Hat"});
     MultiImport *screen = open();
-    ASSERT_TRUE(waitLong([&] { return screen->state().failedSession.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return screen->state().failedSession.has_value(); }, 45s));
     screen->state().toggleCard(0);
     screen->state().toggleCard(2);
     QPalette palette = stack.palette();

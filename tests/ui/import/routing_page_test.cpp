@@ -30,11 +30,6 @@ using namespace cadro::test;
 
 namespace {
 
-bool routingWaitFor(const std::function<bool()> &condition)
-{
-    return QTest::qWaitFor(condition, 10000);
-}
-
 InstrumentClassRef routedClass(const char *id, const char *route, std::initializer_list<const char *> typeIds)
 {
     auto types = std::make_shared<InstrumentTypeList>();
@@ -162,7 +157,7 @@ TEST_F(RoutingPageTest, Page_WaitsForRoutesAndAGonePageStopsWaitingAndTouchesNot
     QTest::qWait(50);
     EXPECT_EQ(kick->outputRoute, nullptr);
     givenRoutes({"Out 1-2", "Out 3-4"});
-    ASSERT_TRUE(routingWaitFor([&] { return kick->outputRoute != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return kick->outputRoute != nullptr; }));
     EXPECT_EQ(kick->outputRoute->getDisplayName(), "Out 3-4");
 
     // A page that goes while it waits never assigns.
@@ -192,7 +187,7 @@ TEST_F(RoutingPageTest, Page_AssignsAgainWhenItsLookChangesAndKeepsHandRoutes)
     navigatorKey().push(page);
     stack.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&stack));
-    ASSERT_TRUE(routingWaitFor([&] { return kick->outputRoute != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return kick->outputRoute != nullptr; }));
     EXPECT_EQ(kick->outputRoute->getDisplayName(), "Out 3-4");
 
     // The class's route changes while the page shows: nothing moves until the page's look does.
@@ -200,9 +195,9 @@ TEST_F(RoutingPageTest, Page_AssignsAgainWhenItsLookChangesAndKeepsHandRoutes)
     QTest::qWait(20);
     EXPECT_EQ(kick->outputRoute->getDisplayName(), "Out 3-4");
     stack.resize(1100, 800);
-    ASSERT_TRUE(routingWaitFor([&] { return kick->outputRoute->getDisplayName() == "Out 5-6"; }));
+    ASSERT_TRUE(waitUntil([&] { return kick->outputRoute->getDisplayName() == "Out 5-6"; }));
     EXPECT_EQ(hand->outputRoute->getDisplayName(), "Out 1-2") << "a hand-chosen route is never replaced";
-    EXPECT_TRUE(routingWaitFor([&] {
+    EXPECT_TRUE(waitUntil([&] {
         const auto texts = page->findChildren<QLabel *>(QStringLiteral("routingText"));
         return std::any_of(texts.begin(), texts.end(), [](QLabel *l) { return l->text() == "Output: Out 5-6"; });
     })) << "the rows show the new route";
@@ -277,7 +272,7 @@ TEST_F(RoutingPageTest, Buttons_ImportPushesTheBatchImportAndAddToQueueOpensAFre
     EXPECT_TRUE(page->findChild<QWidget *>("Import")->isEnabled());
 
     page->import();
-    ASSERT_TRUE(routingWaitFor([&] { return multiImport; }));
+    ASSERT_TRUE(waitUntil([&] { return multiImport; }));
     ASSERT_EQ(queue().size(), 1u);
     EXPECT_EQ(queue()[0]->daw, Daw::ProTools);
 
@@ -285,13 +280,13 @@ TEST_F(RoutingPageTest, Buttons_ImportPushesTheBatchImportAndAddToQueueOpensAFre
     multiImport = false;
     givenSession(RunningDaws::ProTools, "@@@PROTOOLSCLOSED@@@", "/Sessions/Song.ptx");
     page->import();
-    ASSERT_TRUE(routingWaitFor([&] { return multiImport; }));
+    ASSERT_TRUE(waitUntil([&] { return multiImport; }));
     EXPECT_EQ(queue().size(), 1u);
 
     // "Add to queue": queued, the workspace emptied and a Home asking for the next session on top.
     givenSession(RunningDaws::ProTools, "Next", "/Sessions/Next.ptx");
     page->addToQueue();
-    ASSERT_TRUE(routingWaitFor([&] { return qobject_cast<Home *>(navigatorKey().current()) != nullptr
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<Home *>(navigatorKey().current()) != nullptr
                                            && queue().size() == 2u; }));
     EXPECT_TRUE(navigatorKey().current()->findChild<HomeState *>()->openSessionDialog());
     EXPECT_TRUE(container.read(instrumentNotifierProvider).tracks->empty());
@@ -334,7 +329,7 @@ TEST_F(RoutingPageTest, RendersTheTracksBesideTheirOutputs)
     stack.setPalette(palette);
     stack.setAutoFillBackground(true);
     stack.show();
-    ASSERT_TRUE(routingWaitFor([&] { return container.read(instrumentNotifierProvider).tracks->at(3)->outputRoute != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return container.read(instrumentNotifierProvider).tracks->at(3)->outputRoute != nullptr; }));
     QTest::qWait(100);
     stack.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/routing_page.png"));
 }
@@ -353,6 +348,6 @@ TEST_F(RoutingPageTest, TrackList_WithRoutingOnOpensThePageAndReadsNothingWhileO
     container.read(routeOutputProvider).routing = true;
     const auto before = processes->requests().size();
     state.handleImportOrRoutingAction();
-    ASSERT_TRUE(routingWaitFor([&] { return qobject_cast<RoutingPage *>(navigatorKey().current()) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<RoutingPage *>(navigatorKey().current()) != nullptr; }));
     EXPECT_EQ(processes->requests().size(), before) << "the known outputs are not read again";
 }
