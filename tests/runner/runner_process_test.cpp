@@ -189,7 +189,6 @@ TEST(CadroProcess, WindowHidesOnCloseComesBackOnSecondStartAndQuitsOnCmdQ)
     // The close button only hides; the program goes on.
     x.requestClose(window);
     ASSERT_TRUE(waitUntil([&] { return !x.isViewable(window); }, 15s)) << collect().toStdString();
-    QTest::qWait(200);
     EXPECT_EQ(first.process->state(), QProcess::Running);
 
     // A second start brings the window back, hands the link over and ends.
@@ -202,6 +201,7 @@ TEST(CadroProcess, WindowHidesOnCloseComesBackOnSecondStartAndQuitsOnCmdQ)
     EXPECT_TRUE(waitUntil([&] { return collect().contains(QStringLiteral("Link received: cadro://signin")); }, 15s))
         << output.toStdString();
     EXPECT_FALSE(collect().contains(QStringLiteral("refresh-xyz")));
+    EXPECT_EQ(first.process->state(), QProcess::Running) << "still there after the close and the second start";
 
     // Cmd+Q ends it even though close is prevented.
     ASSERT_TRUE(waitUntil([&] {

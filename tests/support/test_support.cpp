@@ -1,5 +1,6 @@
 #include "support/test_support.h"
 
+#include "core/async.h"
 #include "core/change_notifier.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
@@ -75,6 +76,12 @@ quint16 freePort()
 bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout)
 {
     return QTest::qWaitFor(condition, int(timeout.count()));
+}
+
+void letAppTimePass(std::chrono::milliseconds duration)
+{
+    // A timer of the same length started later fires later: the app's earlier waits end first.
+    run(delay(duration));
 }
 
 int notificationsOf(ChangeNotifier &notifier, const std::function<void()> &change)

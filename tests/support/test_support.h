@@ -75,6 +75,13 @@ QString failureOf(QCoro::Task<T> task)
  */
 bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
+/**
+ * Lets `duration` of the app's own time pass (the time scale applies). Every wait of the app
+ * no longer than `duration` that began before the call has ended when it returns, however slow
+ * the machine: a timed step that did not happen by then was not merely late.
+ */
+void letAppTimePass(std::chrono::milliseconds duration);
+
 /** How many times `notifier` notifies while `change` runs. */
 int notificationsOf(ChangeNotifier &notifier, const std::function<void()> &change);
 

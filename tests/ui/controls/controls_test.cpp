@@ -15,6 +15,7 @@
 #include <QIcon>
 #include <QStyle>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -202,7 +203,11 @@ TEST(Spinner, Shown_TurnsAnArcInTheAccentColourNotASquare)
     EXPECT_NE(background.grab().toImage(), first);
     background.hide();
     const int stopped = spinner->angle();
-    QTest::qWait(100);
+    // A running spinner ticks many times a second: a one-second timer started now fires after
+    // its next tick would have.
+    bool turned = false;
+    QTimer::singleShot(1000, Qt::PreciseTimer, &background, [&] { turned = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return turned; }, 10000));
     EXPECT_EQ(spinner->angle(), stopped);
 }
 

@@ -335,19 +335,23 @@ TEST_F(ExportQueueTest, Print_BouncesTheWholeQueueWithThisSessionLastAndBusyUnti
     notifier.addSession(entry("Two", "/two.ptx"));
     givenSession(RunningDaws::ProTools, "Song", "/Sessions/Song.ptx");
     auto print = ExportQueueFlow(container).print();
+    // When the flow ends, whether the page had gone by then: it must wait for the page.
     bool done = false;
-    detach([](QCoro::Task<> t, bool *done) -> QCoro::Task<> {
+    bool pageGone = false;
+    bool doneAfterThePage = false;
+    detach([](QCoro::Task<> t, bool *done, const bool *gone, bool *after) -> QCoro::Task<> {
         co_await std::move(t);
+        *after = *gone;
         *done = true;
-    }(std::move(print), &done));
+    }(std::move(print), &done, &pageGone, &doneAfterThePage));
     ASSERT_TRUE(waitUntil([&] { return bouncePages == 1; }));
     EXPECT_TRUE(busyWhenOpened);
     EXPECT_EQ(pathsWhenOpened, QStringList({"/one.ptx", "/two.ptx", "/Sessions/Song.ptx"}));
-    QTest::qWait(20);
-    EXPECT_FALSE(done) << "waits for the page";
     EXPECT_TRUE(container.read(utilityStatesProvider).isBusy);
+    pageGone = true;
     navigatorKey().pop();
     ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_TRUE(doneAfterThePage) << "waits for the page";
     EXPECT_FALSE(container.read(utilityStatesProvider).isBusy);
     EXPECT_EQ(bouncePages, 1);
 

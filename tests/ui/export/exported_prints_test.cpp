@@ -307,7 +307,10 @@ TEST_F(ExportedPrintsTest, TwoSessions_StopDuringAPrintThenResume_EachPrintBounc
          "c0=active r0.0=done r0.1=queued c1=waiting r1.0=queued status=Bounce_stopped bar=Resume_printing veil=0"},
         {"resumed", [] { return true; },
          [&] {
-             QTest::qWait(300);
+             // Three of the paused walk's looks at the flag (100 ms apart) go by; nothing new reached the DAW.
+             const auto asked = sim->requests().size();
+             letAppTimePass(300ms);
+             EXPECT_EQ(sim->requests().size(), asked) << "nothing asked of the DAW while paused";
              EXPECT_EQ(daw(), QStringList{"Export Verse"}) << "nothing bounced while paused";
              press(page, "Resume printing");
              EXPECT_TRUE(busy()) << "busy again as soon as the walk goes on";

@@ -429,6 +429,8 @@ TEST_F(SamplyPickerTest, AddNew_NameDialog_LimitsStartsWithTheBaseNameAndSendsUn
          },
          "  Big mix  "},
     };
+    ASSERT_TRUE(cases.back().created) << "the last case creates: it is the later event for the ones before";
+    std::vector<Json> createdNames;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const qsizetype before = simRoutes().count("create");
@@ -439,7 +441,7 @@ TEST_F(SamplyPickerTest, AddNew_NameDialog_LimitsStartsWithTheBaseNameAndSendsUn
         c.act(name->findChild<QLineEdit *>("samplyProjectName"), name);
         ASSERT_TRUE(waitUntil([] { return pickerDialogNamed("samplyProjectNameDialog") == nullptr; }));
         if (!c.created) {
-            QTest::qWait(50);
+            // Shown below by the next created project: its create must be the only one since.
             EXPECT_EQ(simRoutes().count("create"), before);
             continue;
         }
@@ -452,7 +454,13 @@ TEST_F(SamplyPickerTest, AddNew_NameDialog_LimitsStartsWithTheBaseNameAndSendsUn
         EXPECT_EQ(createdBody, (Json{{"name", toStd(*c.created)}}));
         ASSERT_TRUE(waitUntil([&] { return rowNames(dialog).contains(*c.created); }));
         EXPECT_TRUE(pendingRows(dialog).isEmpty()) << "a new project is not chosen";
+        createdNames.push_back(Json{{"name", toStd(*c.created)}});
     }
+    std::vector<Json> createBodies;
+    for (const Json &line : readStandinLog(logPath()))
+        if (line.at("route") == "create")
+            createBodies.push_back(line.at("body"));
+    EXPECT_EQ(createBodies, createdNames) << "a cancelled or empty name created nothing";
     click(dialog, "samplyCancel");
 }
 

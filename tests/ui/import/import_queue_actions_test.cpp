@@ -187,7 +187,11 @@ TEST_F(ImportQueueActionsTest, Import_QueuesForTheRunningDawThenOpensTheBatchOrT
         })) << log.dump();
         const QString snack = snackText();
         const bool red = snackIsRed();
-        QTest::qWait(30);
+        // The screen or the dialog is the run's last step, after the entry is queued.
+        ASSERT_TRUE(waitUntil([&] {
+            return (!c.batchScreen || batchScreens > screensBefore) && (!c.sessionDialog || dialogAllOpen())
+                   && (!c.queued || !queue().empty());
+        })) << log.dump();
         EXPECT_EQ(batchScreens > screensBefore, c.batchScreen);
         EXPECT_EQ(dialogAllOpen(), c.sessionDialog) << log.dump();
         closeOpenDialogs();
@@ -228,11 +232,20 @@ TEST_F(ImportQueueActionsTest, Import_DoesNothingWhileTheListIsBusy)
         container.read(sessionInfoProvider).isLoading = c.loading;
         WaveFormsState state(container);
         state.handleImportOrRoutingAction();
-        QTest::qWait(30);
         EXPECT_EQ(pgrepRuns(), 0) << c.what;
         EXPECT_TRUE(queue().empty()) << c.what;
         EXPECT_EQ(batchScreens, 0) << c.what;
     }
+
+    // Then a press that may run: had a busy one gone on, its steps would have come before this one's end.
+    container.read(importStateFlowProvider).processing = false;
+    container.read(importStateFlowProvider).isStereoToMonoInImport = false;
+    container.read(sessionInfoProvider).isLoading = false;
+    WaveFormsState state(container);
+    state.handleImportOrRoutingAction();
+    ASSERT_TRUE(waitUntil([&] { return batchScreens > 0; }));
+    EXPECT_EQ(batchScreens, 1);
+    EXPECT_EQ(queue().size(), 1u);
 }
 
 TEST_F(ImportQueueActionsTest, AddToQueue_SamePathReplacesInPlaceAndLaterEditsDoNotReachTheEntry)

@@ -268,7 +268,9 @@ TEST_F(MultiImportTest, TwoSessions_StopDuringTheFirstThenResume_EachImportedOnc
          "c0=active c1=pending bar=Resume import veil=0 spinner=0"},
         {"paused after the first", [&] { return state.completedSessions.count(0) > 0; },
          [&] {
-             QTest::qWait(200);
+             // Three of the paused walk's looks at the flag (100 ms apart) go by without a switch.
+             letAppTimePass(300ms);
+             EXPECT_TRUE(switches.isEmpty()) << "the second session is not opened while stopped";
              holdSwitch = true;
              press(screen, "Resume import");
          },
@@ -342,7 +344,8 @@ TEST_F(MultiImportTest, Failure_ShowsTheCardAsFailedTakesTheSpinnerDownAndRunsNo
         const auto importsBefore = imports().size();
         MultiImport *screen = open();
         ASSERT_TRUE(waitUntil([&] { return screen->state().failedSession.has_value(); }, 45s));
-        QTest::qWait(100);
+        // The walk ends with the failure it throws on: nothing can follow the report.
+        ASSERT_TRUE(waitUntil([&] { return log.hasPrefix("Uncaught error: "); }, 45s)) << log.dump();
         EXPECT_EQ(picture(screen), c.picture);
         EXPECT_EQ(screen->state().failedSession, c.failedCard);
         auto *error = screen->findChild<QLabel *>("cardError");
@@ -411,7 +414,8 @@ TEST_F(MultiImportTest, LogicSessionWhilePro_ToolsIsChosen_GoesInWithTheLogicRun
 TEST_F(MultiImportTest, EmptyQueue_StopAndResumeToggleTheVeilAndNeverFinish)
 {
     MultiImport *screen = open();
-    QTest::qWait(50);
+    // Longer than any of the walk's own waits.
+    letAppTimePass(3s);
     EXPECT_EQ(picture(screen), "bar=Stop import veil=1 spinner=1");
     press(screen, "Stop import");
     EXPECT_EQ(picture(screen), "bar=Resume import veil=0 spinner=0");

@@ -27,6 +27,7 @@
 
 using namespace cadro;
 using namespace cadro::test;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -154,7 +155,8 @@ TEST_F(RoutingPageTest, Page_WaitsForRoutesAndAGonePageStopsWaitingAndTouchesNot
     const InstrumentRef kick = track("Kick", "kick");
     auto *page = new RoutingPage(container);
     navigatorKey().push(page);
-    QTest::qWait(50);
+    // Two of the page's looks for routes (2 s apart) find none.
+    letAppTimePass(4s);
     EXPECT_EQ(kick->outputRoute, nullptr);
     givenRoutes({"Out 1-2", "Out 3-4"});
     ASSERT_TRUE(waitUntil([&] { return kick->outputRoute != nullptr; }));
@@ -170,7 +172,8 @@ TEST_F(RoutingPageTest, Page_WaitsForRoutesAndAGonePageStopsWaitingAndTouchesNot
     navigatorKey().pop();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     givenRoutes({"Out 1-2"});
-    QTest::qWait(100);
+    // The gone page's wait has ended by now: a page that went on would have assigned.
+    letAppTimePass(2s);
     EXPECT_EQ(snare->outputRoute, nullptr);
 }
 
@@ -192,7 +195,7 @@ TEST_F(RoutingPageTest, Page_AssignsAgainWhenItsLookChangesAndKeepsHandRoutes)
 
     // The class's route changes while the page shows: nothing moves until the page's look does.
     drums->routeOutput = QStringLiteral("Out 5-6");
-    QTest::qWait(20);
+    letAppTimePass(2s);
     EXPECT_EQ(kick->outputRoute->getDisplayName(), "Out 3-4");
     stack.resize(1100, 800);
     ASSERT_TRUE(waitUntil([&] { return kick->outputRoute->getDisplayName() == "Out 5-6"; }));
@@ -342,7 +345,6 @@ TEST_F(RoutingPageTest, TrackList_WithRoutingOnOpensThePageAndReadsNothingWhileO
     ASSERT_TRUE(container.read(routeOutputProvider).hasOuts());
     WaveFormsState state(container);
     state.handleImportOrRoutingAction();
-    QTest::qWait(20);
     EXPECT_EQ(qobject_cast<RoutingPage *>(navigatorKey().current()), nullptr) << "routing off";
 
     container.read(routeOutputProvider).routing = true;
@@ -350,4 +352,7 @@ TEST_F(RoutingPageTest, TrackList_WithRoutingOnOpensThePageAndReadsNothingWhileO
     state.handleImportOrRoutingAction();
     ASSERT_TRUE(waitUntil([&] { return qobject_cast<RoutingPage *>(navigatorKey().current()) != nullptr; }));
     EXPECT_EQ(processes->requests().size(), before) << "the known outputs are not read again";
+    const auto screens = navigatorKey().screens();
+    EXPECT_EQ(std::count_if(screens.begin(), screens.end(), [](const QPointer<QWidget> &s) { return qobject_cast<RoutingPage *>(s.data()); }), 1)
+        << "the one the routing-off action had opened would lie under it";
 }

@@ -9,6 +9,7 @@
 #include "state/providers.h"
 #include "support/fake_platform.h"
 #include "support/fake_process_runner.h"
+#include "support/log_capture.h"
 #include "support/test_support.h"
 #include "ui/controls/cadro_checkbox.h"
 #include "ui/controls/cadro_text_button.h"
@@ -146,14 +147,20 @@ TEST_F(SettingsDialogTest, Confirm_AStoreThatFailsLeavesTheDialogOpenToTryAgain)
 {
     SettingsDialog *dialog = open();
     const auto previous = platform().setPreferences(std::make_shared<Preferences>(unwritableStorePath(folder)));
+    // The dialog may close only after the second Confirm.
+    bool retried = false;
+    bool closedBeforeTheRetry = false;
+    QObject::connect(dialog, &QDialog::finished, dialog, [&] { closedBeforeTheRetry = !retried; });
+    LogCapture log;
     clickButton(content(dialog), QStringLiteral("Confirm"));
-    QTest::qWait(50);
-    EXPECT_FALSE(closed);
+    ASSERT_TRUE(waitUntil([&] { return log.hasPrefix(QStringLiteral("Uncaught error: ")); })) << log.dump();
     EXPECT_EQ(openDialogNamed<SettingsDialog>("settingsDialog"), dialog);
 
     platform().setPreferences(previous);
+    retried = true;
     clickButton(content(dialog), QStringLiteral("Confirm"));
     ASSERT_TRUE(waitUntil([&] { return closed; }));
+    EXPECT_FALSE(closedBeforeTheRetry) << "a store that failed left the dialog open";
     EXPECT_EQ(preferences.store().getBool("isPreferencesSetTest"), true);
 }
 
