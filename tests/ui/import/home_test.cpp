@@ -12,6 +12,7 @@
 #include "platform/preferences.h"
 #include "state/overlay_panels.h"
 #include "state/providers.h"
+#include "support/render_checks.h"
 #include "support/companion_test_server.h"
 #include "support/fake_platform.h"
 #include "support/fake_process_runner.h"
@@ -415,7 +416,8 @@ TEST_F(HomeTest, Drop_ListsTheRecognisedTracksOneLineEach)
         asked += seen.path == QLatin1String("/instrument");
     EXPECT_EQ(asked, 2);
 
-    // Not a check: the screen for a person to look at (build folder, home_track_lines.png).
+    EXPECT_EQ(unreadableParts(*home), QStringList{});
+    // The picture stays in the build folder (home_track_lines.png).
     QPalette dark = home->palette();
     dark.setColor(QPalette::Window, QColor::fromRgba(0xFF212429));
     home->setPalette(dark);
@@ -562,11 +564,12 @@ TEST_F(HomeTest, UnreadableFiles_AreNamedInOneLineAlsoWhenNoFileIsLeft)
     EXPECT_EQ(namedIn(line->toolTip()), expected);
     EXPECT_EQ(line->textFormat(), Qt::PlainText);
     EXPECT_EQ(container.read(instrumentNotifierProvider).tracks->size(), 1u);
-    // Not a check: the line for a person to look at (build folder, home_unreadable_line.png).
-    waitUntil([&] {
+    EXPECT_TRUE(waitUntil([&] {
         auto *clear = list->findChild<QWidget *>(QStringLiteral("Clear"));
         return clear && clear->isVisible();
-    });
+    }));
+    EXPECT_EQ(unreadableParts(*home), QStringList{});
+    // The picture stays in the build folder (home_unreadable_line.png).
     home->grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/home_unreadable_line.png"));
 
     // Only unreadable files: the list closes with the last of them, the names stay in sight.
@@ -751,8 +754,8 @@ TEST_F(HomeTest, EmptyPage_PromptOverlapsNoPlaceholderRowNorTheBarAtAnySize)
     }
 }
 
-// Not a check: the import workspace with its top bar and left rail and the demo's Pro Tools
-// session, for a person to look at (build folder, import_workspace.png).
+// The import workspace with its top bar and left rail and the demo's Pro Tools session, readable;
+// the picture stays in the build folder (import_workspace.png).
 TEST_F(HomeTest, RendersTheImportWorkspaceWithBarAndRail)
 {
     auto &flags = container.read(utilityStatesProvider);
@@ -769,8 +772,9 @@ TEST_F(HomeTest, RendersTheImportWorkspaceWithBarAndRail)
     home->resize(1000, 700);
     home->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(home.get()));
-    QTest::qWait(100);
     EXPECT_TRUE(home->findChild<QWidget *>(QStringLiteral("builSidebar")));
+    EXPECT_EQ(unreadableParts(*home), QStringList{});
+    EXPECT_TRUE(shownTexts(*home).contains(QStringLiteral("Demo Song"))) << shownTexts(*home).join(", ").toStdString();
     const QImage image = home->grab().toImage();
     EXPECT_FALSE(image.isNull());
     image.save(QStringLiteral(CADRO_BUILD_DIR "/import_workspace.png"));

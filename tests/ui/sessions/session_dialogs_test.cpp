@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "state/providers.h"
+#include "support/render_checks.h"
 #include "support/companion_test_server.h"
 #include "support/fake_platform.h"
 #include "support/fake_process_runner.h"
@@ -299,7 +300,8 @@ TEST_F(SessionDialogsTest, AFlowThatThrows_ShowsWhyInTheDialogAndTheTilesWorkAga
     // The same option again runs: the script goes out, the new session is read and the dialog closes.
     ASSERT_TRUE(waitUntil([&] { return tileTexts(dialog).contains(QStringLiteral("Create new Pro Tools session")); }))
         << tileTexts(dialog).join(" | ").toStdString();
-    // Not a check: the dialog for a person to look at (build folder, session_dialog_failure.png).
+    EXPECT_EQ(unreadableParts(*dialog), QStringList{});
+    // The picture stays in the build folder (session_dialog_failure.png).
     dialog->grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/session_dialog_failure.png"));
     tap(dialog, QStringLiteral("Create new Pro Tools session"));
     ASSERT_TRUE(waitUntil([&] { return finished; })) << log.dump();
@@ -556,7 +558,7 @@ TEST_F(SessionDialogsTest, LogicCreate_WaitsForTheProjectWindowThroughTheScripti
     EXPECT_EQ(closes, 1);
 }
 
-// Not a check: renders each dialog for a person to look at (build folder, session_dialog_*.png).
+// Each dialog readable; the pictures stay in the build folder (session_dialog_*.png).
 TEST_F(SessionDialogsTest, Gallery_RendersEachDialog)
 {
     processes->onScriptContaining(QStringLiteral("- Pistas"), {0, {}, QStringLiteral("Beat Tape - Tracks\n")});
@@ -568,6 +570,8 @@ TEST_F(SessionDialogsTest, Gallery_RendersEachDialog)
         ASSERT_TRUE(dialog);
         QCoreApplication::processEvents();
         dialog->adjustSize();
+        EXPECT_EQ(unreadableParts(*dialog), QStringList{}) << dialog->objectName().toStdString();
+        EXPECT_FALSE(shownTexts(*dialog).isEmpty()) << dialog->objectName().toStdString();
         const QImage image = dialog->grab().toImage();
         EXPECT_FALSE(image.isNull());
         image.save(QStringLiteral(CADRO_BUILD_DIR "/") + dialog->objectName() + QStringLiteral(".png"));

@@ -7,6 +7,7 @@
 #include "state/instrument_class_notifier.h"
 #include "state/instrument_type_notifier.h"
 #include "state/providers.h"
+#include "support/render_checks.h"
 #include "support/log_capture.h"
 #include "support/test_support.h"
 #include "ui/settings/category_row.h"
@@ -601,7 +602,7 @@ TEST_F(CustomInstrumentsDialogTest, Tabs_TappingOneEmptiesTheOthersSearch)
     EXPECT_EQ(editor->state()._customSearchQuery, "");
 }
 
-// Not a check: renders the editor for a person to look at (build folder, custom_instruments*.png).
+// Both tabs of the editor readable; the pictures stay in the build folder (custom_instruments*.png).
 TEST_F(CustomInstrumentsDialogTest, RendersTheEditor)
 {
     addCustom("c1", "Ambi");
@@ -613,10 +614,13 @@ TEST_F(CustomInstrumentsDialogTest, RendersTheEditor)
     window.setAutoFillBackground(true);
     CustomInstruments *editor = openEditor();
     ASSERT_NE(editor, nullptr);
-    QTest::qWait(100);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor));
+    EXPECT_EQ(unreadableParts(*editor), QStringList{});
     window.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/custom_instruments.png"));
     editor->tabs()->setCurrentIndex(1);
-    QTest::qWait(100);
+    EXPECT_EQ(unreadableParts(*editor), QStringList{});
+    for (const char *text : {"Save", "Cancel"})
+        EXPECT_TRUE(shownTexts(*editor).contains(QLatin1String(text))) << shownTexts(*editor).join(", ").toStdString();
     window.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/custom_instruments_custom.png"));
 }
 

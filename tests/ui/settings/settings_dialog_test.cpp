@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "state/providers.h"
+#include "support/render_checks.h"
 #include "support/fake_platform.h"
 #include "support/fake_process_runner.h"
 #include "support/log_capture.h"
@@ -628,8 +629,8 @@ TEST_F(SettingsDialogTest, StereoMono_ShowsTheLiveRowsRestoresAndSaves)
     EXPECT_EQ(stored[2]["value"], "1");
 }
 
-// Not a check: renders the dialog over the import workspace for a person to look at
-// (build folder, settings_dialog.png, and settings_module.png for the second tab).
+// The dialog over the import workspace, each tab readable; the pictures stay in the build folder
+// (settings_dialog.png, settings_module.png for the second tab, settings_strip_silence.png).
 TEST_F(SettingsDialogTest, RendersOverTheImportWorkspace)
 {
     const HomeServices real = homeServices();
@@ -654,17 +655,20 @@ TEST_F(SettingsDialogTest, RendersOverTheImportWorkspace)
     ASSERT_TRUE(waitUntil([&] { return !classes->instruments->empty(); }));
 
     SettingsDialog *dialog = open();
-    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    EXPECT_EQ(unreadableParts(*dialog), QStringList{});
+    EXPECT_TRUE(shownTexts(*dialog).contains(QStringLiteral("Confirm"))) << shownTexts(*dialog).join(", ").toStdString();
     const QImage image = window.grab().toImage();
     EXPECT_FALSE(image.isNull());
     image.save(QStringLiteral(CADRO_BUILD_DIR "/settings_dialog.png"));
     content(dialog)->findChild<QTabWidget *>()->setCurrentIndex(1);
-    QTest::qWait(100);
+    EXPECT_EQ(unreadableParts(*dialog), QStringList{});
     window.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/settings_module.png"));
     content(dialog)->findChild<SettingsCheckbox *>(QStringLiteral("Strip Silence"))
         ->findChild<QToolButton *>(QStringLiteral("settingsGear"))
         ->click();
-    QTest::qWait(100);
+    for (QDialog *shown : navigatorKey().openDialogs())
+        EXPECT_EQ(unreadableParts(*shown), QStringList{}) << shown->objectName().toStdString();
     window.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/settings_strip_silence.png"));
 
     navigatorKey().reset();
