@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "state/providers.h"
+#include "support/render_checks.h"
 #include "support/fake_process_runner.h"
 #include "support/log_capture.h"
 #include "support/quiet_session_dialogs.h"
@@ -377,6 +378,10 @@ TEST_F(ImportQueueActionsTest, RendersTheOpenBannerOnTheStartScreen)
     stack.setAutoFillBackground(true);
     QTest::qWait(200);
     EXPECT_EQ(banner->panel()->height(), 210);
+    EXPECT_EQ(unreadableParts(*banner), QStringList{});
+    const QString texts = shownTexts(*banner).join('\n');
+    for (const char *text : {"Verse Demo", "Bridge"})
+        EXPECT_TRUE(texts.contains(QLatin1String(text))) << text << " in " << texts.toStdString();
     EXPECT_TRUE(stack.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/batch_sessions_import.png")));
 }
 

@@ -12,6 +12,7 @@
 #include "platform/preferences.h"
 #include "platform/process_runner.h"
 #include "state/providers.h"
+#include "support/render_checks.h"
 #include "support/companion_test_server.h"
 #include "support/fake_platform.h"
 #include "support/fake_window.h"
@@ -486,6 +487,11 @@ TEST_F(MultiImportTest, RendersTheCardsOfACompletedAndAFailedSession)
     stack.setAutoFillBackground(true);
     stack.show();
     QTest::qWait(100);
+    EXPECT_EQ(unreadableParts(*screen), QStringList{});
+    const QString texts = shownTexts(*screen).join('\n');
+    for (const char *text : {"Song A", "Song B", "Song C", "Routing your tracks in DAW"})
+        EXPECT_TRUE(texts.contains(QLatin1String(text))) << text << " in " << texts.toStdString();
+    // The picture stays in the build folder (multi_import.png).
     EXPECT_TRUE(stack.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/multi_import.png")));
 }
 

@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "state/providers.h"
+#include "support/render_checks.h"
 #include "support/fake_process_runner.h"
 #include "support/test_support.h"
 #include "ui/import/home.h"
@@ -334,6 +335,11 @@ TEST_F(RoutingPageTest, RendersTheTracksBesideTheirOutputs)
     stack.show();
     ASSERT_TRUE(waitUntil([&] { return container.read(instrumentNotifierProvider).tracks->at(3)->outputRoute != nullptr; }));
     QTest::qWait(100);
+    EXPECT_EQ(unreadableParts(*page), QStringList{});
+    const QStringList texts = shownTexts(*page);
+    for (const char *text : {"Kick In", "Kick Out", "Snare", "Vocal"})
+        EXPECT_TRUE(texts.join('\n').contains(QLatin1String(text))) << text << " in " << texts.join(", ").toStdString();
+    // The picture stays in the build folder (routing_page.png).
     stack.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/routing_page.png"));
 }
 
