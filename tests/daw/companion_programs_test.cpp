@@ -42,6 +42,22 @@ bool portListens(quint16 port)
     return socket.waitForConnected(200);
 }
 
+// Whether a connection to 127.0.0.1:`port` from this machine is established (the kernel's table).
+bool clientConnectedTo(quint16 port)
+{
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return false;
+    const QString remote = QStringLiteral("0100007F:%1").arg(port, 4, 16, QLatin1Char('0')).toUpper();
+    for (const QByteArray &line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        // local address, remote address, state (01: established)
+        if (fields.size() > 3 && QString::fromLatin1(fields[2]) == remote && fields[3] == "01")
+            return true;
+    }
+    return false;
+}
+
 // A child of the test that is killed and reaped when the object goes.
 class CompanionChild
 {
@@ -161,7 +177,7 @@ TEST_F(CompanionProgramsTest, Restart_EndsOnlyWhatListensOnTheCompanionPortAndSt
     // Connected to the port without listening on it, as the app itself may be.
     CompanionChild client(QStringLiteral("bash"),
                           {QStringLiteral("-c"), QStringLiteral("exec 3<>/dev/tcp/127.0.0.1/%1; sleep 30").arg(port)});
-    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clientConnectedTo(port); }, 5000));
 
     run(restartLocalServer(platform().backend()));
 

@@ -335,6 +335,7 @@ TEST_F(DawPresenceMonitorTest, ScreenGoneDuringSetSessionRetries_EndsTheMonitorA
     EXPECT_FALSE(session().isLoading);
     EXPECT_EQ(utility().currentDaw, Daw::ProTools);
     const size_t requestsAtEnd = flaky.requests().size();
-    QTest::qWait(50);
+    // A whole round of the monitor (5 s between passes) goes by without a read.
+    letAppTimePass(std::chrono::seconds(5));
     EXPECT_EQ(flaky.requests().size(), requestsAtEnd) << "reads went on after the end";
 }

@@ -19,6 +19,14 @@ using namespace cadro;
 
 namespace {
 
+/** Returns once the X server has handled everything sent on Qt's own connection (the grabs). */
+void syncQtConnection()
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    ASSERT_NE(x11, nullptr);
+    XSync(x11->display(), False);
+}
+
 TEST(SystemHotKeys, GrabbedKeyRunsItsHandler)
 {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "this test needs an X display";
@@ -32,8 +40,8 @@ TEST(SystemHotKeys, GrabbedKeyRunsItsHandler)
     test::run(manager.registerHotKey(
         {QStringLiteral("print"), Qt::Key_P, Qt::ControlModifier | Qt::AltModifier, HotKeyScope::system},
         [&]() -> QCoro::Task<> { ++presses; co_return; }, [&]() -> QCoro::Task<> { ++releases; co_return; }));
-    // The grab travels on Qt's own connection; let it reach the server first.
-    QTest::qWait(100);
+    // The grab travels on Qt's own connection; it reaches the server first.
+    syncQtConnection();
 
     // Another client's window holds the keyboard focus.
     const Window other = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 50, 50, 0, 0, 0);
@@ -60,16 +68,24 @@ TEST(SystemHotKeys, GrabbedKeyRunsItsHandler)
     EXPECT_TRUE(QTest::qWaitFor([&] { return presses == 1 && releases == 1; }, 5000));
 
     test::run(manager.unregisterAll());
-    QTest::qWait(100);
-    key(XK_Control_L, true);
-    key(XK_Alt_L, true);
-    key(XK_p, true);
-    key(XK_p, false);
-    key(XK_Alt_L, false);
-    key(XK_Control_L, false);
+    // A marker key pressed behind ours: its press arrives after anything ours would have caused.
+    int markers = 0;
+    test::run(manager.registerHotKey(
+        {QStringLiteral("marker"), Qt::Key_M, Qt::ControlModifier | Qt::AltModifier, HotKeyScope::system},
+        [&]() -> QCoro::Task<> { ++markers; co_return; }));
+    syncQtConnection();
+    for (KeySym sym : {XK_p, XK_m}) {
+        key(XK_Control_L, true);
+        key(XK_Alt_L, true);
+        key(sym, true);
+        key(sym, false);
+        key(XK_Alt_L, false);
+        key(XK_Control_L, false);
+    }
     XFlush(display);
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return markers == 1; }, 5000));
     EXPECT_EQ(presses, 1);
+    test::run(manager.unregisterAll());
     XDestroyWindow(display, other);
     XCloseDisplay(display);
 }
@@ -93,7 +109,7 @@ TEST(SystemHotKeys, GrabStaysWhileAnotherRegistrationHoldsTheCombination)
                                      [&]() -> QCoro::Task<> { ++older; co_return; }));
     test::run(manager.registerHotKey({QStringLiteral("newer"), Qt::Key_O, combination, HotKeyScope::system},
                                      [&]() -> QCoro::Task<> { ++newer; co_return; }));
-    QTest::qWait(100);
+    syncQtConnection();
 
     const Window other = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 50, 50, 0, 0, 0);
     XSelectInput(display, other, ExposureMask);
@@ -115,7 +131,7 @@ TEST(SystemHotKeys, GrabStaysWhileAnotherRegistrationHoldsTheCombination)
     EXPECT_TRUE(QTest::qWaitFor([&] { return older == 1 && newer == 1; }, 5000)) << "every registration gets the press";
 
     test::run(manager.unregister(QStringLiteral("newer")));
-    QTest::qWait(100);
+    syncQtConnection();
     press();
     EXPECT_TRUE(QTest::qWaitFor([&] { return older == 2; }, 5000)) << "the grab stayed for the older registration";
     EXPECT_EQ(newer, 1);

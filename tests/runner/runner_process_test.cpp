@@ -21,6 +21,7 @@
 #include <X11/keysym.h>
 
 using namespace cadro::test;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -140,11 +141,6 @@ public:
     Display *display;
 };
 
-bool waitFor(const std::function<bool()> &condition, int ms = 15000)
-{
-    return QTest::qWaitFor(condition, ms);
-}
-
 TEST(CadroProcess, WindowHidesOnCloseComesBackOnSecondStartAndQuitsOnCmdQ)
 {
     X11 x;
@@ -178,22 +174,21 @@ TEST(CadroProcess, WindowHidesOnCloseComesBackOnSecondStartAndQuitsOnCmdQ)
     };
 
     Window window = 0;
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         window = x.windowOf(first.process->processId());
         return x.isViewable(window);
-    })) << collect().toStdString();
+    }, 15s)) << collect().toStdString();
     EXPECT_EQ(x.size(window), QSize(771, 823));
     EXPECT_EQ(x.minimumSize(window), QSize(771, 823));
     // The settings file pointed the analytics client at the stand-in: the root route is its first screen view.
-    EXPECT_TRUE(waitFor([&] {
+    EXPECT_TRUE(waitUntil([&] {
         QFile events(folder.file("events.jsonl"));
         return events.open(QIODevice::ReadOnly) && events.readAll().contains("root ('/')");
-    })) << collect().toStdString();
+    }, 15s)) << collect().toStdString();
 
     // The close button only hides; the program goes on.
     x.requestClose(window);
-    ASSERT_TRUE(waitFor([&] { return !x.isViewable(window); })) << collect().toStdString();
-    QTest::qWait(200);
+    ASSERT_TRUE(waitUntil([&] { return !x.isViewable(window); }, 15s)) << collect().toStdString();
     EXPECT_EQ(first.process->state(), QProcess::Running);
 
     // A second start brings the window back, hands the link over and ends.
@@ -202,16 +197,17 @@ TEST(CadroProcess, WindowHidesOnCloseComesBackOnSecondStartAndQuitsOnCmdQ)
     second.process->start(QStringLiteral(CADRO_RUNNER), {QStringLiteral("cadro://signin?token=refresh-xyz")});
     ASSERT_TRUE(second.process->waitForFinished(15000));
     EXPECT_EQ(second.process->exitCode(), 0);
-    EXPECT_TRUE(waitFor([&] { return x.isViewable(window); })) << collect().toStdString();
-    EXPECT_TRUE(waitFor([&] { return collect().contains(QStringLiteral("Link received: cadro://signin")); }))
+    EXPECT_TRUE(waitUntil([&] { return x.isViewable(window); }, 15s)) << collect().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return collect().contains(QStringLiteral("Link received: cadro://signin")); }, 15s))
         << output.toStdString();
     EXPECT_FALSE(collect().contains(QStringLiteral("refresh-xyz")));
+    EXPECT_EQ(first.process->state(), QProcess::Running) << "still there after the close and the second start";
 
     // Cmd+Q ends it even though close is prevented.
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         x.pressCtrl(window, XK_q);
         return first.process->waitForFinished(300);
-    })) << collect().toStdString();
+    }, 15s)) << collect().toStdString();
     EXPECT_EQ(first.process->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.process->exitCode(), 0);
 }

@@ -33,7 +33,8 @@ TEST(PermissionPoll, OsascriptMissing_KeepsPollingAndSaysWhyOnce)
     }
     // The poll is gone: its task ends at its next wait without asking again.
     const qsizetype asked = runner->requests().size();
-    QTest::qWait(20);
+    // Past the second between rounds: a poll that outlived its object would have asked by now.
+    test::letAppTimePass(std::chrono::seconds(2));
     EXPECT_EQ(runner->requests().size(), asked);
 
     EXPECT_EQ(log.lines().filter(QStringLiteral("Permission probe not run")),

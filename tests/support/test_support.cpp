@@ -1,5 +1,6 @@
 #include "support/test_support.h"
 
+#include "core/async.h"
 #include "core/change_notifier.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTcpServer>
+#include <QTest>
 
 #include <algorithm>
 #include <mutex>
@@ -69,6 +71,17 @@ quint16 freePort()
         ::close(fd);
     }
     throw std::runtime_error("no free port on 127.0.0.1 below the ephemeral range");
+}
+
+bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout)
+{
+    return QTest::qWaitFor(condition, int(timeout.count()));
+}
+
+void letAppTimePass(std::chrono::milliseconds duration)
+{
+    // A timer of the same length started later fires later: the app's earlier waits end first.
+    run(delay(duration));
 }
 
 int notificationsOf(ChangeNotifier &notifier, const std::function<void()> &change)

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -67,6 +68,19 @@ QString failureOf(QCoro::Task<T> task)
     }
     return QStringLiteral("<no exception>");
 }
+
+/**
+ * Turns the event loop until `condition` holds or `timeout` has passed, and says whether it held.
+ * The timeout is only a bound for a hung test: a test never passes because it ran out.
+ */
+bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+/**
+ * Lets `duration` of the app's own time pass (the time scale applies). Every wait of the app
+ * no longer than `duration` that began before the call has ended when it returns, however slow
+ * the machine: a timed step that did not happen by then was not merely late.
+ */
+void letAppTimePass(std::chrono::milliseconds duration);
 
 /** How many times `notifier` notifies while `change` runs. */
 int notificationsOf(ChangeNotifier &notifier, const std::function<void()> &change);

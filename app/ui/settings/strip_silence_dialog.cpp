@@ -43,7 +43,8 @@ public:
             const StripSilenceRow &r = _options.rows()[size_t(row)];
             auto *label = settingsLabel(r.label);
             label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            label->setFixedWidth(130);
+            // At least as wide as the settings' labels, wider where a label needs it ("Min strip duration").
+            label->setMinimumWidth(130);
             grid->addWidget(label, row, 0);
             auto *slider = new QSlider(Qt::Horizontal);
             slider->setObjectName(r.key + QStringLiteral("Slider"));

@@ -141,17 +141,22 @@ TEST_F(LogicTracksTest, GetAllTracks_DuplicateNames_WaitsForTheOneWarning)
                                    "Track Name: Vox, Solo: off, Input: Input 4, Output: Stereo Out\n"));
     test::LogCapture log;
 
+    // When the read ends, whether the warning had been answered by then.
     bool done = false;
+    bool released = false;
+    bool doneAfterTheWarning = false;
     TrackList tracks;
-    detach([](bool *finished, TrackList *out) -> QCoro::Task<> {
+    detach([](bool *finished, const bool *answered, bool *after, TrackList *out) -> QCoro::Task<> {
         *out = co_await LogicAutomations().getAllTracks();
+        *after = *answered;
         *finished = true;
-    }(&done, &tracks));
-    QTest::qWait(50);
-    EXPECT_FALSE(done) << "the read went on while the warning was open";
+    }(&done, &released, &doneAfterTheWarning, &tracks));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !runner->started.filter(duplicatesDialog).isEmpty(); }, 5000));
 
+    released = true;
     runner->release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+    EXPECT_TRUE(doneAfterTheWarning) << "the read went on while the warning was open";
     ASSERT_EQ(tracks.size(), 4u);
     EXPECT_EQ(tracks[1]->name, "Kick");
     EXPECT_EQ(tracks[1]->id, "2");

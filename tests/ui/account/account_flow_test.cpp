@@ -38,11 +38,6 @@ using namespace cadro::test;
 
 namespace {
 
-bool waitFor(const std::function<bool()> &condition)
-{
-    return QTest::qWaitFor(condition, 10000);
-}
-
 // ---- the probes, against the osascript stand-in ----
 
 struct ProbeCase
@@ -156,14 +151,14 @@ TEST_F(AccountScreenTest, PermissionGate_PollsUntilBothAreGrantedThenContinues)
     auto continueButton = [&] { return gate->findChild<CadroTextButton *>(QStringLiteral("continueButton")); };
     EXPECT_EQ(continueButton()->variant(), CadroTextButtonVariant::disabled);
 
-    ASSERT_TRUE(waitFor([&] { return gate->rounds() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return gate->rounds() == 1; }));
     EXPECT_FALSE(gate->accessibilityGranted());
-    ASSERT_TRUE(waitFor([&] { return gate->rounds() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return gate->rounds() == 2; }));
     EXPECT_TRUE(gate->accessibilityGranted());
     EXPECT_FALSE(gate->automationGranted());
     EXPECT_TRUE(gate->findChild<QPushButton *>(QStringLiteral("automationOpen"))->isVisibleTo(gate));
     EXPECT_FALSE(gate->findChild<QPushButton *>(QStringLiteral("accessibilityOpen"))->isVisibleTo(gate));
-    ASSERT_TRUE(waitFor([&] { return gate->rounds() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return gate->rounds() == 3; }));
     EXPECT_EQ(continueButton()->variant(), CadroTextButtonVariant::primary);
 
     // The poll has ended: no further probes run.
@@ -182,11 +177,11 @@ TEST_F(AccountScreenTest, PermissionGate_OpenPermissionsRunsTheExactOpenAddress)
     processes->onScriptContaining(QStringLiteral("tell application"), {0, QStringLiteral("false\n"), {}});
     auto *gate = new CheckPermissions;
     navigatorKey().push(gate);
-    ASSERT_TRUE(waitFor([&] { return gate->rounds() >= 1; }));
+    ASSERT_TRUE(waitUntil([&] { return gate->rounds() >= 1; }));
     click<QPushButton>(gate, QStringLiteral("accessibilityOpen"));
     click<QPushButton>(gate, QStringLiteral("automationOpen"));
     QStringList opened;
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         opened.clear();
         for (const ProcessRequest &request : processes->requests()) {
             if (request.program == QStringLiteral("open"))
@@ -232,7 +227,7 @@ TEST_F(AccountScreenTest, SignUp_OpensThePageThenVerificationReturnsToSignInAfte
     ASSERT_EQ(navigatorKey().current()->objectName(), QStringLiteral("VerificatonScreen"));
     EXPECT_EQ(navigatorKey().depth(), 1);
 
-    ASSERT_TRUE(waitFor([&] { return navigatorKey().current()->objectName() == QStringLiteral("Login"); }));
+    ASSERT_TRUE(waitUntil([&] { return navigatorKey().current()->objectName() == QStringLiteral("Login"); }));
     EXPECT_GE(clock.elapsed(), 30 * 0.001 * 1000 - 1);
     EXPECT_EQ(navigatorKey().depth(), 1);
 }
@@ -331,7 +326,7 @@ TEST_F(AccountScreenTest, Onboarding_ExportPathSendsThePagesAndOpensTheExportWor
     for (int page = 1; page <= 3; ++page)
         EXPECT_EQ(pages[page - 1].properties, (Json{{"onboarding page", page}}));
 
-    ASSERT_TRUE(waitFor([&] { return navigatorKey().current()->objectName() == QStringLiteral("ExportMain"); }));
+    ASSERT_TRUE(waitUntil([&] { return navigatorKey().current()->objectName() == QStringLiteral("ExportMain"); }));
     EXPECT_EQ(navigatorKey().depth(), 1);
     EXPECT_EQ(appContainer().read(utilityStatesProvider).currentModule, QStringLiteral("Export"));
     const auto exits = captured(QStringLiteral("exit onboarding"));
@@ -347,7 +342,7 @@ TEST_F(AccountScreenTest, Onboarding_DownloadOpensTheMaterialFocusesCadroAndOpen
     click<CadroTextButton>(onboarding, QStringLiteral("Let's go!"));
     click<CadroTextButton>(onboarding, QStringLiteral("Launch Import"));
     click<CadroTextButton>(onboarding, QStringLiteral("Download"));
-    ASSERT_TRUE(waitFor([&] { return navigatorKey().current()->objectName() == QStringLiteral("Home"); }));
+    ASSERT_TRUE(waitUntil([&] { return navigatorKey().current()->objectName() == QStringLiteral("Home"); }));
 
     EXPECT_EQ(launcher->opened, QStringList{QStringLiteral("https://files.test/material.zip")});
     const QStringList scripts = processes->scripts();
@@ -371,7 +366,7 @@ TEST_F(AccountScreenTest, Onboarding_PagesOutOfRangeDoNothing)
 
     // Never choosing a workspace opens the import start screen.
     onboarding->_goToPage(3);
-    ASSERT_TRUE(waitFor([&] { return navigatorKey().current()->objectName() == QStringLiteral("Home"); }));
+    ASSERT_TRUE(waitUntil([&] { return navigatorKey().current()->objectName() == QStringLiteral("Home"); }));
     EXPECT_EQ(captured(QStringLiteral("exit onboarding"))[0].properties["preferred module"], "no choice");
 }
 

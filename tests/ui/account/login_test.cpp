@@ -85,11 +85,6 @@ protected:
         return login;
     }
 
-    static bool waitFor(const std::function<bool()> &condition)
-    {
-        return QTest::qWaitFor(condition, 10000);
-    }
-
     static void type(Login *login, const QString &name, const QString &text)
     {
         auto *field = login->findChild<QLineEdit *>(name);
@@ -116,7 +111,7 @@ TEST_F(LoginTest, WrongPassword_ShowsTheRedLineAndKeepsTheForm)
 {
     givenBackend();
     Login *login = showLogin();
-    ASSERT_TRUE(waitFor([&] { return login->content() == Login::Content::form; }));
+    ASSERT_TRUE(waitUntil([&] { return login->content() == Login::Content::form; }));
 
     type(login, QStringLiteral("emailField"), email);
     type(login, QStringLiteral("passwordField"), QStringLiteral("not-the-password"));
@@ -124,7 +119,7 @@ TEST_F(LoginTest, WrongPassword_ShowsTheRedLineAndKeepsTheForm)
     // Enter keeps the e-mail before anything is sent.
     EXPECT_EQ(platform().preferences().getString(QStringLiteral("email")), email);
 
-    ASSERT_TRUE(waitFor([&] { return !errorLine(login).isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !errorLine(login).isEmpty(); }));
     EXPECT_EQ(errorLine(login), QStringLiteral("Incorrect email or password. Please try again!"));
     EXPECT_EQ(login->content(), Login::Content::form);
     EXPECT_TRUE(sqliteColumn(database, QStringLiteral("SELECT data FROM rows WHERE tbl = 'usage'")).isEmpty());
@@ -135,7 +130,7 @@ TEST_F(LoginTest, NewUser_SignsInRecordsUsageAndGoesToOnboarding)
 {
     givenBackend();
     Login *login = showLogin();
-    ASSERT_TRUE(waitFor([&] { return login->content() == Login::Content::form; }));
+    ASSERT_TRUE(waitUntil([&] { return login->content() == Login::Content::form; }));
 
     type(login, QStringLiteral("emailField"), email);
     type(login, QStringLiteral("passwordField"), password);
@@ -145,7 +140,7 @@ TEST_F(LoginTest, NewUser_SignsInRecordsUsageAndGoesToOnboarding)
     EXPECT_EQ(login->content(), Login::Content::onboarding);
     EXPECT_TRUE(appContainer().read(utilityStatesProvider).onboardingPending);
     EXPECT_EQ(navigatorKey().depth(), 1) << "the onboarding is the sign-in screen's own content";
-    ASSERT_TRUE(waitFor([&] { return !sqliteColumn(database, QStringLiteral("SELECT data FROM rows WHERE tbl = 'usage'")).isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !sqliteColumn(database, QStringLiteral("SELECT data FROM rows WHERE tbl = 'usage'")).isEmpty(); }));
 }
 
 TEST_F(LoginTest, StoredSession_IsRestoredWithoutShowingTheForm)
@@ -156,7 +151,7 @@ TEST_F(LoginTest, StoredSession_IsRestoredWithoutShowingTheForm)
 
     Login *login = showLogin();
     bool formSeen = false;
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         formSeen = formSeen || login->content() == Login::Content::form;
         return login->content() == Login::Content::home;
     }));
@@ -164,7 +159,7 @@ TEST_F(LoginTest, StoredSession_IsRestoredWithoutShowingTheForm)
     EXPECT_EQ(login->contentWidget()->objectName(), QStringLiteral("Home"));
     EXPECT_FALSE(appContainer().read(utilityStatesProvider).onboardingPending);
     auto *recording = static_cast<RecordingAnalytics *>(analytics.get());
-    ASSERT_TRUE(waitFor([&] { return !recording->calls.empty() && recording->calls.back().name == QStringLiteral("login"); }));
+    ASSERT_TRUE(waitUntil([&] { return !recording->calls.empty() && recording->calls.back().name == QStringLiteral("login"); }));
     EXPECT_EQ(recording->calls.front().kind, QStringLiteral("identify"));
 
     // Cmd+Ctrl+Shift+H: the import start screen takes the sign-in screen's place.
@@ -186,7 +181,7 @@ TEST_F(LoginTest, RememberMe_TickedKeepsTheSessionForTheNextStart_UntickedAsksTo
         SCOPED_TRACE(c.ticked ? "ticked" : "unticked");
         connectClient();
         Login *login = showLogin();
-        ASSERT_TRUE(waitFor([&] { return login->content() == Login::Content::form; }));
+        ASSERT_TRUE(waitUntil([&] { return login->content() == Login::Content::form; }));
         auto *remember = login->findChild<QCheckBox *>(QStringLiteral("rememberMe"));
         ASSERT_TRUE(remember);
         EXPECT_FALSE(remember->isChecked());
@@ -204,7 +199,7 @@ TEST_F(LoginTest, RememberMe_TickedKeepsTheSessionForTheNextStart_UntickedAsksTo
 
         connectClient(); // the next start of the app
         Login *next = showLogin();
-        ASSERT_TRUE(waitFor([&] { return next->content() == Login::Content::form || next->content() == Login::Content::home; }));
+        ASSERT_TRUE(waitUntil([&] { return next->content() == Login::Content::form || next->content() == Login::Content::home; }));
         EXPECT_EQ(next->content(), c.nextStart);
         navigatorKey().reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -217,7 +212,7 @@ TEST_F(LoginTest, RefusedSignInToken_ShowsTheFormWithoutRedLine)
     givenBackend();
     auto *login = new Login(QStringLiteral("rt-unknown"));
     navigatorKey().push(login);
-    ASSERT_TRUE(waitFor([&] { return login->content() == Login::Content::form; }));
+    ASSERT_TRUE(waitUntil([&] { return login->content() == Login::Content::form; }));
     EXPECT_EQ(errorLine(login), QString());
     // Signed out, the hot key does nothing.
     run(hotKeys->press(login->hotKeyId()));
@@ -230,8 +225,8 @@ TEST_F(LoginTest, AccessibilityRefused_ShowsThePermissionGateWhateverTheSession)
     givenBackend({QStringLiteral("--metadata"), QStringLiteral(R"({"onboarding_v1": true})")});
     run(platform().backend().signInWithPassword(email, password));
     Login *login = showLogin();
-    ASSERT_TRUE(waitFor([&] { return login->content() == Login::Content::permissionGate; }));
-    ASSERT_TRUE(waitFor([&] { return login->signedIn() == true; }));
+    ASSERT_TRUE(waitUntil([&] { return login->content() == Login::Content::permissionGate; }));
+    ASSERT_TRUE(waitUntil([&] { return login->signedIn() == true; }));
     EXPECT_EQ(login->content(), Login::Content::permissionGate);
 }
 
@@ -241,12 +236,12 @@ TEST_F(LoginTest, NewSignInScreenOnTop_LeavesTheOneBeneathAsItWas)
     givenBackend({QStringLiteral("--metadata"), QStringLiteral(R"({"onboarding_v1": true})")});
     run(platform().backend().signInWithPassword(email, password));
     Login *beneath = showLogin();
-    ASSERT_TRUE(waitFor([&] { return beneath->content() == Login::Content::permissionGate; }));
+    ASSERT_TRUE(waitUntil([&] { return beneath->content() == Login::Content::permissionGate; }));
 
     // Accessibility granted, then the gate's "Continue".
     processes->onScriptContaining(QStringLiteral("UI elements enabled"), {0, QStringLiteral("true\n"), {}});
     Login *top = showLogin();
-    ASSERT_TRUE(waitFor([&] { return top->content() == Login::Content::home; }));
+    ASSERT_TRUE(waitUntil([&] { return top->content() == Login::Content::home; }));
     EXPECT_EQ(beneath->content(), Login::Content::permissionGate);
     EXPECT_EQ(stack.findChildren<QWidget *>(QStringLiteral("Home")).size(), 1) << "no second import start screen underneath";
 }
@@ -256,7 +251,7 @@ TEST_F(LoginTest, SavedEmail_FillsTheField)
     // No back-end: the field is filled before the settings row is asked for.
     platform().preferences().setString(QStringLiteral("email"), email);
     Login *login = showLogin();
-    ASSERT_TRUE(waitFor([&] { return login->findChild<QLineEdit *>(QStringLiteral("emailField"))->text() == email; }));
+    ASSERT_TRUE(waitUntil([&] { return login->findChild<QLineEdit *>(QStringLiteral("emailField"))->text() == email; }));
 }
 
 // The version decision itself is AccountSession's test; here the row reaches the form.
@@ -265,7 +260,7 @@ TEST_F(LoginTest, SettingsRowExtraButton_ShowsOnTheForm)
     givenBackend({QStringLiteral("--utils"),
                   QStringLiteral(R"({"version": "3.17.0", "dynamic_components": {"login_button": {"is_active": true, "text": "More", "url": "https://x/{appname}"}}})")});
     Login *login = showLogin();
-    ASSERT_TRUE(waitFor([&] { return login->findChild<QWidget *>(QStringLiteral("extraButton")) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return login->findChild<QWidget *>(QStringLiteral("extraButton")) != nullptr; }));
     EXPECT_EQ(login->content(), Login::Content::form);
 }
 
@@ -274,7 +269,7 @@ TEST_F(LoginTest, UpdateGate_DownloadOpensTheLinkForTheProcessor)
     givenBackend({QStringLiteral("--utils"),
                   QStringLiteral(R"({"version": "3.18.0", "silicon_link": "https://dl/arm.dmg", "intel_link": "https://dl/intel.dmg"})")});
     Login *login = showLogin();
-    ASSERT_TRUE(waitFor([&] { return login->content() == Login::Content::updateGate; }));
+    ASSERT_TRUE(waitUntil([&] { return login->content() == Login::Content::updateGate; }));
     auto *gate = qobject_cast<CheckUpdate *>(login->contentWidget());
     ASSERT_TRUE(gate);
 
@@ -284,7 +279,7 @@ TEST_F(LoginTest, UpdateGate_DownloadOpensTheLinkForTheProcessor)
     processes->onProgram(QStringLiteral("uname"), FakeProcessRunner::throwing(QStringLiteral("Cannot run uname")));
     run(gate->download());
 
-    ASSERT_TRUE(waitFor([&] { return launcher->opened.size() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return launcher->opened.size() == 3; }));
     EXPECT_EQ(launcher->opened,
               (QStringList{QStringLiteral("https://dl/arm.dmg"), QStringLiteral("https://dl/intel.dmg"), QStringLiteral("https://dl/intel.dmg")}));
 }

@@ -39,11 +39,6 @@ const QString signOutEmail = QStringLiteral("returning@cadro.app");
 const QString signOutPassword = QStringLiteral("Pw-s1gn-0ut!");
 const QString signOutAnonKey = QStringLiteral("anon-sign-out-test");
 
-bool signOutWaitFor(const std::function<bool()> &condition)
-{
-    return QTest::qWaitFor(condition, 10000);
-}
-
 class SignOutTest : public ::testing::Test
 {
 protected:
@@ -72,7 +67,7 @@ protected:
         stack.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&stack));
         stack.activateWindow();
-        ASSERT_TRUE(signOutWaitFor([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }));
+        ASSERT_TRUE(waitUntil([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }));
 
         sim = startBackendSim(folder.file(QStringLiteral("backend.sqlite")), signOutAnonKey, signOutEmail, signOutPassword,
                               {QStringLiteral("--metadata"), QStringLiteral(R"({"onboarding_v1": true})")});
@@ -108,7 +103,7 @@ TEST_F(SignOutTest, LogOut_WithTheManagerDown_ReachesANewSignInScreenWhoseHotKey
     run(platform().backend().signInWithPassword(signOutEmail, signOutPassword));
     auto *old = new Login(std::nullopt);
     navigatorKey().push(old);
-    ASSERT_TRUE(signOutWaitFor([&] { return old->content() == Login::Content::home; }));
+    ASSERT_TRUE(waitUntil([&] { return old->content() == Login::Content::home; }));
 
     ref.read(utilityStatesProvider).currentModule = QStringLiteral("Export");
     const auto oldTracks = ref.read(instrumentNotifierProvider).tracks;
@@ -134,7 +129,7 @@ TEST_F(SignOutTest, LogOut_WithTheManagerDown_ReachesANewSignInScreenWhoseHotKey
     menu->actions().last()->trigger();
     menu->close();
 
-    ASSERT_TRUE(signOutWaitFor([&] { return navigatorKey().depth() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return navigatorKey().depth() == 2; }));
     QObject::disconnect(watch);
     auto *fresh = qobject_cast<Login *>(navigatorKey().current());
     ASSERT_TRUE(fresh);
@@ -146,15 +141,15 @@ TEST_F(SignOutTest, LogOut_WithTheManagerDown_ReachesANewSignInScreenWhoseHotKey
     EXPECT_FALSE(platform().backend().currentSession().has_value());
 
     // Signed in again on the new screen, then Cmd+Ctrl+Shift+H: only the current screen acts.
-    ASSERT_TRUE(signOutWaitFor([&] { return fresh->content() == Login::Content::form && !fresh->hotKeyId().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return fresh->content() == Login::Content::form && !fresh->hotKeyId().isEmpty(); }));
     fresh->findChild<QLineEdit *>(QStringLiteral("emailField"))->setText(signOutEmail);
     fresh->findChild<QLineEdit *>(QStringLiteral("passwordField"))->setText(signOutPassword);
     run(fresh->submit());
     ASSERT_EQ(fresh->content(), Login::Content::home);
     stack.activateWindow();
-    ASSERT_TRUE(signOutWaitFor([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }));
+    ASSERT_TRUE(waitUntil([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }));
     QTest::keyClick(stack.windowHandle(), Qt::Key_H, Qt::ControlModifier | Qt::MetaModifier | Qt::ShiftModifier);
-    ASSERT_TRUE(signOutWaitFor([&] { return navigatorKey().current() && navigatorKey().current()->objectName() == QStringLiteral("Home"); }));
+    ASSERT_TRUE(waitUntil([&] { return navigatorKey().current() && navigatorKey().current()->objectName() == QStringLiteral("Home"); }));
     EXPECT_EQ(navigatorKey().depth(), 2);
     EXPECT_EQ(navigatorKey().screens().front().data(), old) << "the old sign-in screen did nothing";
 }

@@ -7,19 +7,25 @@
 
 #include "ui/controls/app_colors.h"
 
+#include "support/render_checks.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QEnterEvent>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QLabel>
 #include <QStyle>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
 using namespace cadro;
 
@@ -202,11 +208,15 @@ TEST(Spinner, Shown_TurnsAnArcInTheAccentColourNotASquare)
     EXPECT_NE(background.grab().toImage(), first);
     background.hide();
     const int stopped = spinner->angle();
-    QTest::qWait(100);
+    // A running spinner ticks many times a second: a one-second timer started now fires after
+    // its next tick would have.
+    bool turned = false;
+    QTimer::singleShot(1000, Qt::PreciseTimer, &background, [&] { turned = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return turned; }, 10000));
     EXPECT_EQ(spinner->angle(), stopped);
 }
 
-// Not a check: renders the controls for a person to look at (build folder, controls_gallery.png).
+// Every control readable side by side; the picture stays in the build folder (controls_gallery.png).
 TEST(ControlsGallery, RendersEveryControl)
 {
     QWidget gallery;
@@ -234,9 +244,72 @@ TEST(ControlsGallery, RendersEveryControl)
                                 gallery.style()->standardIcon(QStyle::SP_DirOpenIcon), [] {}));
     gallery.resize(720, 260);
     gallery.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&gallery));
+    EXPECT_EQ(test::unreadableParts(gallery), QStringList{});
+    const QStringList texts = test::shownTexts(gallery);
+    // The toggle and the tile paint their own texts; the buttons are widgets with text.
+    for (const char *text : {"Confirm", "Import"})
+        EXPECT_TRUE(texts.contains(QLatin1String(text))) << text << " in " << texts.join(", ").toStdString();
     const QImage image = gallery.grab().toImage();
     EXPECT_FALSE(image.isNull());
     image.save(QStringLiteral(CADRO_BUILD_DIR "/controls_gallery.png"));
+}
+
+} // namespace
+
+namespace {
+
+// The check the render tests lean on: it must see each fault a user would.
+TEST(RenderChecks, FindsClippedTextMissingGlyphsAndOverlaps)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void(QWidget &)> build;
+        const char *fault; // empty: nothing to find
+    };
+    const std::vector<Case> cases = {
+        {"a label with room", [](QWidget &w) { (new QLabel(QStringLiteral("Fits"), &w))->resize(200, 30); }, ""},
+        {"a label too narrow", [](QWidget &w) { (new QLabel(QStringLiteral("Min strip duration"), &w))->resize(30, 30); },
+         "px of text in"},
+        {"a wrapped label too low",
+         [](QWidget &w) {
+             auto *label = new QLabel(QStringLiteral("A sentence long enough to need several lines here"), &w);
+             label->setWordWrap(true);
+             label->resize(60, 10);
+         },
+         "px of height"},
+        {"a character the font lacks",
+         [](QWidget &w) { (new QLabel(QString::fromUcs4(U"\U0010FFFD"), &w))->resize(200, 30); }, "no glyph for U+10fffd"},
+        {"a button too narrow",
+         [](QWidget &w) {
+             auto *button = new CadroTextButton([] {}, CadroTextButtonVariant::primary, Sizes::md, QStringLiteral("Restore to default"));
+             button->setParent(&w);
+             button->setFixedWidth(20);
+         },
+         "px of text in"},
+        {"two widgets of one layout on top of each other",
+         [](QWidget &w) {
+             auto *row = new QHBoxLayout(&w);
+             auto *a = new QLabel(QStringLiteral("A"));
+             auto *b = new QLabel(QStringLiteral("B"));
+             row->addWidget(a);
+             row->addWidget(b);
+             w.show();
+             b->setGeometry(a->geometry());
+         },
+         "overlaps"},
+    };
+    for (const Case &c : cases) {
+        QWidget root;
+        root.resize(300, 200);
+        c.build(root);
+        const QString faults = test::unreadableParts(root).join(QStringLiteral(" | "));
+        if (*c.fault)
+            EXPECT_TRUE(faults.contains(QLatin1String(c.fault))) << c.what << ": " << faults.toStdString();
+        else
+            EXPECT_TRUE(faults.isEmpty()) << c.what << ": " << faults.toStdString();
+    }
 }
 
 } // namespace

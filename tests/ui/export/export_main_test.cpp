@@ -38,13 +38,9 @@
 
 using namespace cadro;
 using namespace cadro::test;
+using namespace std::chrono_literals;
 
 namespace {
-
-bool exportWaitFor(const std::function<bool()> &condition)
-{
-    return QTest::qWaitFor(condition, 20000);
-}
 
 /** Hot keys as the app's manager treats them: a press reaches every registration of its combination. */
 class SharedHotKeys : public HotKeyManager
@@ -164,7 +160,7 @@ protected:
     {
         screens.push_back(std::make_unique<ExportMain>(openAddPrintDialog, std::move(recalled), std::move(recalledRoutes), container));
         ExportMain &screen = *screens.back();
-        EXPECT_TRUE(exportWaitFor([&] { return screen.state().isLoaded(); })) << log.dump();
+        EXPECT_TRUE(waitUntil([&] { return screen.state().isLoaded(); }, 20s)) << log.dump();
         return screen;
     }
 
@@ -207,9 +203,9 @@ TEST_F(ExportMainTest, NoDawRunning_ReadsNothingAndStillBecomesReadyWithItsKeys)
     EXPECT_TRUE(model().prints.empty());
     EXPECT_TRUE(model().sessionTracks->empty());
     EXPECT_EQ(container.read(exportCategoriesProvider).categories->size(), 1u) << "the categories are read all the same";
-    ASSERT_TRUE(exportWaitFor([&] { return manager.requests.size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return manager.requests.size() == 1; }, 20s));
     EXPECT_EQ(manager.requests[0].rawQuery, "module=export");
-    EXPECT_TRUE(exportWaitFor([&] { return log.has(QStringLiteral("export on")); }));
+    EXPECT_TRUE(waitUntil([&] { return log.has(QStringLiteral("export on")); }, 20s));
     EXPECT_TRUE(log.has(QStringLiteral("perpetualCheckProtools started")));
     EXPECT_TRUE(log.has(QStringLiteral("Setting export data model")));
 
@@ -333,7 +329,7 @@ TEST_F(ExportMainTest, ProTools_EmptyStateWaitsWhileTheDawSettingsAreRead)
     EXPECT_EQ(withProgress, 1);
     EXPECT_EQ(bothShown, 0);
     EXPECT_FALSE(screen.state().isReadingDawSettings());
-    EXPECT_TRUE(exportWaitFor(buttonShown));
+    EXPECT_TRUE(waitUntil(buttonShown, 20s));
 }
 
 TEST_F(ExportMainTest, RunningDawNotProbedYet_AskedBeforeTheReads)
@@ -385,7 +381,7 @@ TEST_F(ExportMainTest, ProToolsTrackReadFails_AbsorbedAndTheFavouritesStillRebui
     EXPECT_EQ(model().location, before);
     EXPECT_EQ(model().prints.size(), 1u);
     EXPECT_FALSE(flags().isInitializing);
-    ASSERT_TRUE(exportWaitFor([&] { return addPrintDialogOpen(); }));
+    ASSERT_TRUE(waitUntil([&] { return addPrintDialogOpen(); }, 20s));
 }
 
 TEST_F(ExportMainTest, UnreadableStoredFavourite_TheOthersListed_ToldOnceInAPanel)
@@ -426,7 +422,7 @@ TEST_F(ExportMainTest, AddPrintDialog_OpensOnlyAfterTheReadsAndTheKeys_AlsoWhenA
     open(true);
 
     // When the dialog shows, the failed read has been written and the keys are registered.
-    ASSERT_TRUE(exportWaitFor([&] { return addPrintDialogOpen(); }));
+    ASSERT_TRUE(waitUntil([&] { return addPrintDialogOpen(); }, 20s));
     EXPECT_TRUE(log.has(QStringLiteral("Pro Tools not running"))) << log.dump();
     EXPECT_EQ(hotKeys->keys.size(), 3u);
 }
@@ -437,7 +433,7 @@ TEST_F(ExportMainTest, AddPrintDialog_AlreadyOpenedByAClickWhileStarting_NotOpen
     givenDaws(RunningDaws::None, Daw::ProTools);
     QWidget context;
     showAddOrEditPrintDialog(&context, container, std::nullopt);
-    ASSERT_TRUE(exportWaitFor([&] { return addPrintDialogOpen(); }));
+    ASSERT_TRUE(waitUntil([&] { return addPrintDialogOpen(); }, 20s));
     open(true);
 
     const QList<QDialog *> dialogs = navigatorKey().openDialogs();
@@ -533,7 +529,7 @@ TEST_F(ExportMainTest, TwoLiveWorkspaces_OnlyTheNewestActsOnAPress)
     // Disposed: its keys go (without being awaited), and the older workspace takes the press.
     const QString newerKey = newer.state().hotKeyCmdOptV().identifier;
     screens.pop_back();
-    ASSERT_TRUE(exportWaitFor([&] { return hotKeys->keys.size() == 3u; }));
+    ASSERT_TRUE(waitUntil([&] { return hotKeys->keys.size() == 3u; }, 20s));
     EXPECT_EQ(hotKeys->keys.count(newerKey), 0u);
     reached.clear();
     hotKeys->press(Qt::Key_V, Qt::ControlModifier | Qt::AltModifier);

@@ -34,11 +34,6 @@ using namespace cadro::test;
 
 namespace {
 
-bool queueWaitFor(const std::function<bool()> &condition)
-{
-    return QTest::qWaitFor(condition, 10000);
-}
-
 class ExportQueueTest : public ::testing::Test
 {
 protected:
@@ -273,11 +268,11 @@ TEST_F(ExportQueueTest, Panel_HeightsCellsAndDeletes)
     auto *rowMenu = panel->findChild<QWidget *>(QStringLiteral("queueRow1"))->findChild<CadroPopupButton *>(QStringLiteral("queueRowMenu"));
     ASSERT_TRUE(rowMenu->choose(QStringLiteral("Delete session")));
     EXPECT_EQ(queue().size(), 3u);
-    ASSERT_TRUE(queueWaitFor([&] { return queue().size() == 2u; }));
+    ASSERT_TRUE(waitUntil([&] { return queue().size() == 2u; }));
     EXPECT_EQ(queue()[1], c);
     settle();
     ASSERT_TRUE(panel->findChild<CadroPopupButton *>(QStringLiteral("queueMenu"))->choose(QStringLiteral("Delete all")));
-    ASSERT_TRUE(queueWaitFor([&] { return queue().empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return queue().empty(); }));
     EXPECT_EQ(panel->height(), 0) << "the last delete hides the panel at once";
     EXPECT_FALSE(panel->isVisibleTo(host));
 }
@@ -313,7 +308,7 @@ TEST_F(ExportQueueTest, Recall_SwitchesToTheEntryAndOpensAWorkspaceOnACopy)
         auto *workspace = qobject_cast<ExportMain *>(navigatorKey().current());
         ASSERT_NE(workspace, nullptr) << c.what;
         EXPECT_NE(before, nullptr) << "the screens below stay";
-        ASSERT_TRUE(queueWaitFor([&] { return workspace->state().isLoaded(); }));
+        ASSERT_TRUE(waitUntil([&] { return workspace->state().isLoaded(); }));
         QStringList routes;
         for (const auto &route : *container.read(routeOutputProvider).exportOutputs)
             routes.append(route->getDisplayName());
@@ -329,7 +324,7 @@ TEST_F(ExportQueueTest, Recall_SwitchesToTheEntryAndOpensAWorkspaceOnACopy)
     EXPECT_THROW(run(ExportQueueFlow(container).recall(entry("Song", "/Sessions/Song.ptx"))), std::runtime_error);
     EXPECT_EQ(navigatorKey().current(), top);
     EXPECT_TRUE(container.read(sessionInfoProvider).isBatchRecalling);
-    EXPECT_TRUE(queueWaitFor([&] { return !container.read(sessionInfoProvider).isBatchRecalling; }));
+    EXPECT_TRUE(waitUntil([&] { return !container.read(sessionInfoProvider).isBatchRecalling; }));
 }
 
 TEST_F(ExportQueueTest, Print_BouncesTheWholeQueueWithThisSessionLastAndBusyUntilThePageCloses)
@@ -340,19 +335,23 @@ TEST_F(ExportQueueTest, Print_BouncesTheWholeQueueWithThisSessionLastAndBusyUnti
     notifier.addSession(entry("Two", "/two.ptx"));
     givenSession(RunningDaws::ProTools, "Song", "/Sessions/Song.ptx");
     auto print = ExportQueueFlow(container).print();
+    // When the flow ends, whether the page had gone by then: it must wait for the page.
     bool done = false;
-    detach([](QCoro::Task<> t, bool *done) -> QCoro::Task<> {
+    bool pageGone = false;
+    bool doneAfterThePage = false;
+    detach([](QCoro::Task<> t, bool *done, const bool *gone, bool *after) -> QCoro::Task<> {
         co_await std::move(t);
+        *after = *gone;
         *done = true;
-    }(std::move(print), &done));
-    ASSERT_TRUE(queueWaitFor([&] { return bouncePages == 1; }));
+    }(std::move(print), &done, &pageGone, &doneAfterThePage));
+    ASSERT_TRUE(waitUntil([&] { return bouncePages == 1; }));
     EXPECT_TRUE(busyWhenOpened);
     EXPECT_EQ(pathsWhenOpened, QStringList({"/one.ptx", "/two.ptx", "/Sessions/Song.ptx"}));
-    QTest::qWait(20);
-    EXPECT_FALSE(done) << "waits for the page";
     EXPECT_TRUE(container.read(utilityStatesProvider).isBusy);
+    pageGone = true;
     navigatorKey().pop();
-    ASSERT_TRUE(queueWaitFor([&] { return done; }));
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_TRUE(doneAfterThePage) << "waits for the page";
     EXPECT_FALSE(container.read(utilityStatesProvider).isBusy);
     EXPECT_EQ(bouncePages, 1);
 

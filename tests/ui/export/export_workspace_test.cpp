@@ -31,11 +31,6 @@ using namespace cadro::test;
 
 namespace {
 
-bool workspaceWaitFor(const std::function<bool()> &condition)
-{
-    return QTest::qWaitFor(condition, 10000);
-}
-
 QDialog *openDialog(const char *name)
 {
     for (QDialog *dialog : navigatorKey().openDialogs()) {
@@ -218,28 +213,28 @@ TEST_F(ExportWorkspaceTest, Delete_KeepsSelectedFavouritesUnlessTheBoxIsTicked)
     // Box unticked: the selected favourite stays and nothing is stored.
     clear()->click();
     QDialog *dialog = nullptr;
-    ASSERT_TRUE(workspaceWaitFor([&] { return (dialog = openDialog("deletePrintsDialog")) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return (dialog = openDialog("deletePrintsDialog")) != nullptr; }));
     QTest::qWait(50);
     window.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/export_delete_prints_dialog.png"));
     dialog->findChild<CadroTextButton *>(QStringLiteral("Delete"))->click();
-    ASSERT_TRUE(workspaceWaitFor([&] { return openDialog("deletePrintsDialog") == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return openDialog("deletePrintsDialog") == nullptr; }));
     EXPECT_EQ(model().prints, (PrintList{favourite, kept}));
     EXPECT_FALSE(platform().preferences().getString(QStringLiteral("favoritePrints")).has_value());
 
     // Ticked: the favourite goes, also from the stored favourites; the box keeps its value.
     settle();
     clear()->click();
-    ASSERT_TRUE(workspaceWaitFor([&] { return (dialog = openDialog("deletePrintsDialog")) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return (dialog = openDialog("deletePrintsDialog")) != nullptr; }));
     dialog->findChild<CadroCheckbox *>(QStringLiteral("deleteFavoritesToo"))->click();
     EXPECT_TRUE(footer.deleteFavoritesToo());
     dialog->findChild<CadroTextButton *>(QStringLiteral("Cancel"))->click();
-    ASSERT_TRUE(workspaceWaitFor([&] { return openDialog("deletePrintsDialog") == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return openDialog("deletePrintsDialog") == nullptr; }));
     EXPECT_EQ(model().prints.size(), 2u) << "Cancel deletes nothing";
     clear()->click();
-    ASSERT_TRUE(workspaceWaitFor([&] { return (dialog = openDialog("deletePrintsDialog")) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return (dialog = openDialog("deletePrintsDialog")) != nullptr; }));
     EXPECT_TRUE(dialog->findChild<CadroCheckbox *>(QStringLiteral("deleteFavoritesToo"))->isChecked());
     dialog->findChild<CadroTextButton *>(QStringLiteral("Delete"))->click();
-    ASSERT_TRUE(workspaceWaitFor([&] { return openDialog("deletePrintsDialog") == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return openDialog("deletePrintsDialog") == nullptr; }));
     EXPECT_EQ(model().prints, (PrintList{kept}));
     const QString stored = platform().preferences().getString(QStringLiteral("favoritePrints")).value_or(QString());
     EXPECT_TRUE(stored.contains(QStringLiteral("\"Kept\""))) << stored.toStdString();
@@ -267,10 +262,10 @@ TEST_F(ExportWorkspaceTest, SetParameters_ReadsOutputsOnlyForProToolsWithoutRout
         QWidget context;
         detach(setParameters(&context, container));
         QDialog *dialog = nullptr;
-        ASSERT_TRUE(workspaceWaitFor([&] { return (dialog = openDialog("printSettingsDialog")) != nullptr; }));
+        ASSERT_TRUE(waitUntil([&] { return (dialog = openDialog("printSettingsDialog")) != nullptr; }));
         EXPECT_EQ(outputReads, c.reads);
         dialog->reject();
-        ASSERT_TRUE(workspaceWaitFor([&] { return openDialog("printSettingsDialog") == nullptr; }));
+        ASSERT_TRUE(waitUntil([&] { return openDialog("printSettingsDialog") == nullptr; }));
     }
 }
 
@@ -317,9 +312,9 @@ TEST_F(ExportWorkspaceTest, CreateCustomPrint_ByDawAndSessionTracks)
             navigatorKey().pop();
         } else {
             QDialog *dialog = nullptr;
-            ASSERT_TRUE(workspaceWaitFor([&] { return (dialog = openDialog("addOrEditPrintDialog")) != nullptr; }));
+            ASSERT_TRUE(waitUntil([&] { return (dialog = openDialog("addOrEditPrintDialog")) != nullptr; }));
             dialog->done(QDialog::Rejected);
-            ASSERT_TRUE(workspaceWaitFor([&] { return openDialog("addOrEditPrintDialog") == nullptr; }));
+            ASSERT_TRUE(waitUntil([&] { return openDialog("addOrEditPrintDialog") == nullptr; }));
         }
         settle();
     }

@@ -40,13 +40,9 @@
 
 using namespace cadro;
 using namespace cadro::test;
+using namespace std::chrono_literals;
 
 namespace exported_prints_test {
-
-bool waitLong(const std::function<bool()> &condition)
-{
-    return QTest::qWaitFor(condition, 45000);
-}
 
 Json simSession(const QString &name, const QString &path)
 {
@@ -311,7 +307,10 @@ TEST_F(ExportedPrintsTest, TwoSessions_StopDuringAPrintThenResume_EachPrintBounc
          "c0=active r0.0=done r0.1=queued c1=waiting r1.0=queued status=Bounce_stopped bar=Resume_printing veil=0"},
         {"resumed", [] { return true; },
          [&] {
-             QTest::qWait(300);
+             // Three of the paused walk's looks at the flag (100 ms apart) go by; nothing new reached the DAW.
+             const auto asked = sim->requests().size();
+             letAppTimePass(300ms);
+             EXPECT_EQ(sim->requests().size(), asked) << "nothing asked of the DAW while paused";
              EXPECT_EQ(daw(), QStringList{"Export Verse"}) << "nothing bounced while paused";
              press(page, "Resume printing");
              EXPECT_TRUE(busy()) << "busy again as soon as the walk goes on";
@@ -323,7 +322,7 @@ TEST_F(ExportedPrintsTest, TwoSessions_StopDuringAPrintThenResume_EachPrintBounc
          "c0=finished r0.0=completed r0.1=completed c1=finished r1.0=completed status=Bounce_completed bar=Start_new veil=0"},
     };
     for (const Point &point : points) {
-        ASSERT_TRUE(waitLong(point.reached)) << point.when << ": " << picture(page).toStdString();
+        ASSERT_TRUE(waitUntil(point.reached, 45s)) << point.when << ": " << picture(page).toStdString();
         if (point.then)
             point.then();
         EXPECT_EQ(picture(page), point.picture) << point.when;
@@ -343,7 +342,7 @@ TEST_F(ExportedPrintsTest, OneNameInTwoFolders_SwitchesAndBouncesEachInItsOwn)
     queued("Song", "a", {{"First", true}});
     queued("Song", "b", {{"Second", true}});
     ExportedPrints *page = open();
-    ASSERT_TRUE(waitLong([&] { return page->state().finished(); })) << picture(page).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return page->state().finished(); }, 45s)) << picture(page).toStdString();
     EXPECT_EQ(switches, QStringList{sessionPath("Song", "b") + "|ProTools"});
     EXPECT_EQ(daw(), (QStringList{"Export First", "Open Song.ptx", "Export Second"}));
     EXPECT_TRUE(QFile::exists(files.file("a/out/First.wav")));
@@ -365,7 +364,7 @@ TEST_F(ExportedPrintsTest, AFailingBounceMarksItsRowAndTheNextPrintFollows)
     startSim("Song A", "a", {"--fail-once", R"(GetTimelineSelection={"command_error_type":"PT_UnknownError"})"});
     queued("Song A", "a", {{"Verse", true}, {"Chorus", true}});
     ExportedPrints *page = open();
-    ASSERT_TRUE(waitLong([&] { return page->state().finished(); })) << picture(page).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return page->state().finished(); }, 45s)) << picture(page).toStdString();
     EXPECT_EQ(picture(page), "c0=failed r0.0=failed r0.1=completed status=Bounce_finished:_1_of_2_prints_failed "
                              "bar=Start_new veil=0");
     auto *error = page->findChild<QWidget *>("printRow0_0")->findChild<QLabel *>("rowError");
@@ -383,7 +382,7 @@ TEST_F(ExportedPrintsTest, AFailingSwitchMarksItsCardAndTheNextSessionFollows)
     queued("Gone", "gone", {{"Lost", true}});
     queued("Song C", "c", {{"Last", true}});
     ExportedPrints *page = open();
-    ASSERT_TRUE(waitLong([&] { return page->state().finished(); })) << picture(page).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return page->state().finished(); }, 45s)) << picture(page).toStdString();
     EXPECT_EQ(picture(page), "c0=finished r0.0=completed c1=failed r1.0=queued c2=finished r2.0=completed "
                              "status=Bounce_finished:_1_of_3_prints_failed bar=Start_new veil=0");
     auto *error = page->findChild<QWidget *>("sessionCard1")->findChild<QLabel *>("cardError");
@@ -421,7 +420,7 @@ TEST_F(ExportedPrintsTest, UploadsEachPrintsFilesOnlyWithAProjectAndAToken)
             for (const PrintStates &s : page->state().printStates)
                 sawUploading = sawUploading || s.uploading;
         });
-        ASSERT_TRUE(waitLong([&] { return page->state().finished(); })) << c.what;
+        ASSERT_TRUE(waitUntil([&] { return page->state().finished(); }, 45s)) << c.what;
         EXPECT_EQ(samplyRoutes().count("put"), c.uploads) << c.what;
         EXPECT_EQ(samplyRoutes().count("upload"), c.uploads) << c.what;
         EXPECT_EQ(sawUploading, c.uploads > 0) << c.what;
@@ -438,9 +437,9 @@ TEST_F(ExportedPrintsTest, AStalledUploadFailsItsRowAndTheNextPrintFollows)
     run(writeSamplyToken(QStringLiteral("sim-samply-token")));
     queued("Song A", "a", {{"Verse", true}, {"Chorus", true}});
     ExportedPrints *page = open();
-    ASSERT_TRUE(waitLong([&] { return page->state().printStates.size() == 2 && page->state().printStates[0].uploading; }));
+    ASSERT_TRUE(waitUntil([&] { return page->state().printStates.size() == 2 && page->state().printStates[0].uploading; }, 45s));
     EXPECT_EQ(picture(page), "c0=active r0.0=uploading r0.1=queued status=Bouncing bar=Stop_printing veil=1");
-    ASSERT_TRUE(waitLong([&] { return page->state().finished(); })) << picture(page).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return page->state().finished(); }, 45s)) << picture(page).toStdString();
     EXPECT_EQ(picture(page), "c0=failed r0.0=failed r0.1=failed status=Bounce_finished:_2_of_2_prints_failed "
                              "bar=Start_new veil=0");
     EXPECT_EQ(daw(), (QStringList{"Export Verse", "Export Chorus"}));
@@ -451,9 +450,9 @@ TEST_F(ExportedPrintsTest, Back_LetsThePrintUnderWayFinishAndRunsNothingLater)
     startSim("Song A", "a", {"--delay", "ExportMix=400"});
     queued("Song A", "a", {{"Verse", true}, {"Chorus", true}});
     ExportedPrints *page = open();
-    ASSERT_TRUE(waitLong([&] { return !page->state().printStates.empty() && page->state().printStates[0].started; }));
+    ASSERT_TRUE(waitUntil([&] { return !page->state().printStates.empty() && page->state().printStates[0].started; }, 45s));
     press(page, "Back");
-    ASSERT_TRUE(waitLong([&] { return daw().size() == 1 && QFile::exists(files.file("a/out/Verse.wav")); }));
+    ASSERT_TRUE(waitUntil([&] { return daw().size() == 1 && QFile::exists(files.file("a/out/Verse.wav")); }, 45s));
     QTest::qWait(800);
     EXPECT_EQ(daw(), QStringList{"Export Verse"});
     EXPECT_EQ(container.read(exportSessionStateProvider).sessions->size(), 1u) << "the queue stays";
@@ -523,9 +522,9 @@ TEST_F(ExportedPrintsTest, Picture_PausedWithSixFormatsAndAnUnsetRoute)
     stack.show();
     ExportedPrints *page = open();
     ExportedPrintsState &state = page->state();
-    ASSERT_TRUE(waitLong([&] { return !state.printStates.empty() && state.printStates[0].started; }));
+    ASSERT_TRUE(waitUntil([&] { return !state.printStates.empty() && state.printStates[0].started; }, 45s));
     press(page, "Stop printing");
-    ASSERT_TRUE(waitLong([&] { return state.printStates[0].done && !busy(); }));
+    ASSERT_TRUE(waitUntil([&] { return state.printStates[0].done && !busy(); }, 45s));
     QTest::qWait(50);
 
     EXPECT_EQ(picture(page), "c0=active r0.0=done r0.1=queued c1=waiting r1.0=queued status=Bounce_stopped "
@@ -563,7 +562,7 @@ TEST_F(ExportedPrintsTest, StartNew_EmptiesTheQueueAndTheWorkspaceAndOpensAFresh
     container.read(routeOutputProvider).exportOutputs->push_back(std::make_shared<RouteOutput>("Out 1-2", "out"));
     container.read(sessionInfoProvider).setChangedSession(true);
     ExportedPrints *page = open();
-    ASSERT_TRUE(waitLong([&] { return page->state().finished(); }));
+    ASSERT_TRUE(waitUntil([&] { return page->state().finished(); }, 45s));
     press(page, "Start new");
     EXPECT_TRUE(container.read(exportSessionStateProvider).sessions->empty());
     EXPECT_TRUE(live.prints.empty());
@@ -624,7 +623,7 @@ TEST_F(ExportedPrintsTest, AFaultInOnePrintsBounceOrUpload_FailsThatRowWithItsRe
         if (c.setUp)
             c.setUp(session);
         ExportedPrints *page = open();
-        ASSERT_TRUE(waitLong([&] { return page->state().finished(); })) << picture(page).toStdString();
+        ASSERT_TRUE(waitUntil([&] { return page->state().finished(); }, 45s)) << picture(page).toStdString();
         EXPECT_EQ(picture(page), c.picture);
         const QString error = page->state().rowError(0, 0);
         EXPECT_TRUE(error.contains(c.reason)) << error.toStdString();
@@ -662,7 +661,7 @@ TEST_F(ExportedPrintsTest, ABouncedFileMissingAtUpload_FailsItsPrint_ItsOtherFil
             QFile::remove(removed);
         }
     });
-    ASSERT_TRUE(waitLong([&] { return page->state().finished(); })) << picture(page).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return page->state().finished(); }, 45s)) << picture(page).toStdString();
     ASSERT_FALSE(removed.isEmpty());
     EXPECT_EQ(picture(page),
               "c0=failed r0.0=failed r0.1=completed status=Bounce_finished:_1_of_2_prints_failed bar=Start_new veil=0");
@@ -682,7 +681,7 @@ TEST_F(ExportedPrintsTest, TwoPagesOverOneQueue_EachUploadsOnlyItsOwnFiles_AndKe
     CadroSessionExportRef session = queued("Song A", "a", {{"Verse", true}});
     for (int round = 1; round <= 2; ++round) {
         ExportedPrints *page = open();
-        ASSERT_TRUE(waitLong([&] { return page->state().finished(); })) << round;
+        ASSERT_TRUE(waitUntil([&] { return page->state().finished(); }, 45s)) << round;
         EXPECT_EQ(picture(page), "c0=finished r0.0=completed status=Bounce_completed bar=Start_new veil=0") << round;
         press(page, "Back");
     }
@@ -702,7 +701,7 @@ TEST_F(ExportedPrintsTest, PrintsOfOneName_EachWritesItsOwnFile)
         std::make_shared<TrackModel>("b", "Bass", TrackType::audio, "", "", "", 0xFF000000, true)};
     session->exportData->prints[2]->name = "Bass";
     ExportedPrints *page = open();
-    ASSERT_TRUE(waitLong([&] { return page->state().finished(); })) << picture(page).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return page->state().finished(); }, 45s)) << picture(page).toStdString();
     EXPECT_EQ(picture(page), "c0=finished r0.0=completed r0.1=completed r0.2=completed status=Bounce_completed "
                              "bar=Start_new veil=0");
     EXPECT_EQ(daw(), (QStringList{"Export Bass", "Export Bass_1", "Export Bass_2"}));

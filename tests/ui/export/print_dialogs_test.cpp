@@ -42,11 +42,6 @@ using namespace cadro::test;
 
 namespace {
 
-bool dialogsWaitFor(const std::function<bool()> &condition)
-{
-    return QTest::qWaitFor(condition, 10000);
-}
-
 template<typename T = QDialog>
 T *openNamed(const char *name)
 {
@@ -291,7 +286,7 @@ TEST_F(PrintDialogsTest, NewPrint_CategoryTickFollowsTheSelectionOfItsTracks)
         category->selected = true;
     showAddOrEditPrintDialog(&window, container, std::nullopt);
     AddOrEditPrintDialog *dialog = nullptr;
-    ASSERT_TRUE(dialogsWaitFor([&] { return (dialog = openNamed<AddOrEditPrintDialog>("addOrEditPrintDialog")) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return (dialog = openNamed<AddOrEditPrintDialog>("addOrEditPrintDialog")) != nullptr; }));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     auto ticks = [&] {
@@ -358,7 +353,7 @@ TEST_F(PrintDialogsTest, EditDialog_CancelGivesBackAHotKeyPrint_SaveStoresTheFav
 
     showAddOrEditPrintDialog(&window, container, 0);
     AddOrEditPrintDialog *dialog = nullptr;
-    ASSERT_TRUE(dialogsWaitFor([&] { return (dialog = openNamed<AddOrEditPrintDialog>("addOrEditPrintDialog")) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return (dialog = openNamed<AddOrEditPrintDialog>("addOrEditPrintDialog")) != nullptr; }));
     EXPECT_EQ(dialog->print(), hotKey);
     dialog->reject();
     EXPECT_TRUE(dialog->isVisible()) << "only the buttons close it";
@@ -367,7 +362,7 @@ TEST_F(PrintDialogsTest, EditDialog_CancelGivesBackAHotKeyPrint_SaveStoresTheFav
     hotKey->selectionTimeline.reset();
     shot(dialog, "add_or_edit_print_dialog.png");
     dialog->findChild<CadroTextButton *>(QStringLiteral("Cancel"))->click();
-    ASSERT_TRUE(dialogsWaitFor([&] { return openNamed("addOrEditPrintDialog") == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return openNamed("addOrEditPrintDialog") == nullptr; }));
     const PrintRef back = model().prints.front();
     EXPECT_NE(back, hotKey);
     EXPECT_EQ(back->name, hotKey->nameController->text);
@@ -379,7 +374,7 @@ TEST_F(PrintDialogsTest, EditDialog_CancelGivesBackAHotKeyPrint_SaveStoresTheFav
 
     // A new print: saved only with a selected track; a favourite is stored.
     showAddOrEditPrintDialog(&window, container, std::nullopt);
-    ASSERT_TRUE(dialogsWaitFor([&] { return (dialog = openNamed<AddOrEditPrintDialog>("addOrEditPrintDialog")) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return (dialog = openNamed<AddOrEditPrintDialog>("addOrEditPrintDialog")) != nullptr; }));
     EXPECT_EQ(dialog->findChild<CadroTextButton *>(QStringLiteral("savePrint"))->variant(), CadroTextButtonVariant::disabled);
     StickyHeadersListScreenState &picker = dialog->picker()->state();
     picker.selectCategory(dialog->print()->categories->front(), false, true);
@@ -391,7 +386,7 @@ TEST_F(PrintDialogsTest, EditDialog_CancelGivesBackAHotKeyPrint_SaveStoresTheFav
     EXPECT_EQ(save->text(), QStringLiteral("Create print"));
     EXPECT_EQ(save->variant(), CadroTextButtonVariant::primary);
     save->click();
-    ASSERT_TRUE(dialogsWaitFor([&] { return openNamed("addOrEditPrintDialog") == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return openNamed("addOrEditPrintDialog") == nullptr; }));
     ASSERT_EQ(model().prints.size(), 2u);
     EXPECT_EQ(model().prints.back()->name, QStringLiteral("Print 2"));
     const QString stored = platform().preferences().getString(QStringLiteral("favoritePrints")).value_or(QString());
@@ -473,7 +468,7 @@ TEST_F(PrintDialogsTest, PrintSettings_MasterLockAndItsText)
             ASSERT_TRUE(print->isNotExportable());
         detach(showPrintPreparationDialog(&window, container));
         QDialog *dialog = nullptr;
-        ASSERT_TRUE(dialogsWaitFor([&] { return (dialog = openNamed("printSettingsDialog")) != nullptr; }));
+        ASSERT_TRUE(waitUntil([&] { return (dialog = openNamed("printSettingsDialog")) != nullptr; }));
         EXPECT_EQ(model().includeMaster, c.lock);
         auto *master = dialog->findChild<CadroCheckbox *>(QStringLiteral("Bounce in Master"));
         ASSERT_NE(master, nullptr);
@@ -483,7 +478,7 @@ TEST_F(PrintDialogsTest, PrintSettings_MasterLockAndItsText)
         if (c.lock && c.mute)
             shot(dialog, "print_settings_logic.png");
         dialog->reject();
-        ASSERT_TRUE(dialogsWaitFor([&] { return openNamed("printSettingsDialog") == nullptr; }));
+        ASSERT_TRUE(waitUntil([&] { return openNamed("printSettingsDialog") == nullptr; }));
     }
     flags().currentDaw = Daw::ProTools;
 }
@@ -533,7 +528,7 @@ TEST_F(PrintDialogsTest, PrintSettings_SampleRateShownByWholeKilohertz)
         SCOPED_TRACE(hertz);
         detach(showPrintPreparationDialog(&window, container));
         QDialog *dialog = nullptr;
-        ASSERT_TRUE(dialogsWaitFor([&] { return (dialog = openNamed("printSettingsDialog")) != nullptr; }));
+        ASSERT_TRUE(waitUntil([&] { return (dialog = openNamed("printSettingsDialog")) != nullptr; }));
         container.read(exportAudioFormatsProvider).audioFormats.front()->sampleRate = hertz;
         static_cast<PrintSettingsDialog *>(dialog)->refresh();
         auto *rate = static_cast<PrintSettingsDialog *>(dialog)->content()->findChild<QComboBox *>(QStringLiteral("Sample Rate"));
@@ -542,7 +537,7 @@ TEST_F(PrintDialogsTest, PrintSettings_SampleRateShownByWholeKilohertz)
         if (hertz == 48000)
             shot(dialog, "print_settings_pro_tools.png");
         dialog->reject();
-        ASSERT_TRUE(dialogsWaitFor([&] { return openNamed("printSettingsDialog") == nullptr; }));
+        ASSERT_TRUE(waitUntil([&] { return openNamed("printSettingsDialog") == nullptr; }));
     }
 }
 
@@ -596,20 +591,20 @@ TEST_F(PrintDialogsTest, PrintSettings_PrintBouncesUnderTheDialogAndAddToQueueCl
     LogCapture log;
     detach(showPrintPreparationDialog(&window, container));
     QPointer<QDialog> dialog;
-    ASSERT_TRUE(dialogsWaitFor([&] { return (dialog = openNamed("printSettingsDialog")) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return (dialog = openNamed("printSettingsDialog")) != nullptr; }));
     static_cast<PrintSettingsDialog *>(dialog.data())->content()->findChild<CadroTextButton *>(QStringLiteral("Print"))->click();
-    ASSERT_TRUE(dialogsWaitFor([&] { return page != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return page != nullptr; }));
     EXPECT_EQ(container.read(exportSessionStateProvider).sessions->size(), 1u);
     EXPECT_TRUE(flags().isBusy);
     EXPECT_FALSE(dialog->isVisible()) << "the page shows over the print settings";
     navigatorKey().pop();
-    ASSERT_TRUE(dialogsWaitFor([&] { return !flags().isBusy; }));
+    ASSERT_TRUE(waitUntil([&] { return !flags().isBusy; }));
     ASSERT_TRUE(dialog);
     EXPECT_TRUE(dialog->isVisible()) << "the print settings are back after the page";
 
     static_cast<PrintSettingsDialog *>(dialog.data())->content()->findChild<CadroTextButton *>(QStringLiteral("Add to queue"))->click();
-    ASSERT_TRUE(dialogsWaitFor([&] { return openNamed("printSettingsDialog") == nullptr; }));
-    EXPECT_TRUE(dialogsWaitFor([&] { return openNamed("sessionDialogProToolsBatch") != nullptr; })) << "asks for the next session";
+    ASSERT_TRUE(waitUntil([&] { return openNamed("printSettingsDialog") == nullptr; }));
+    EXPECT_TRUE(waitUntil([&] { return openNamed("sessionDialogProToolsBatch") != nullptr; })) << "asks for the next session";
     closeOpenDialogs();
     EXPECT_EQ(container.read(exportSessionStateProvider).sessions->size(), 1u) << "the same session replaces its entry";
     navigatorKey().registerScreen(QString::fromLatin1(exportedPrintsScreen), {});
@@ -653,22 +648,22 @@ TEST_F(PrintDialogsTest, PrintSettings_ASecondPressWhilePackingStartsNoSecondWal
     });
     detach(showPrintPreparationDialog(&window, container));
     QPointer<QDialog> dialog;
-    ASSERT_TRUE(dialogsWaitFor([&] { return (dialog = openNamed("printSettingsDialog")) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return (dialog = openNamed("printSettingsDialog")) != nullptr; }));
     auto button = [&](const char *name) {
         return static_cast<PrintSettingsDialog *>(dialog.data())->content()->findChild<CadroTextButton *>(QLatin1String(name));
     };
     button("Print")->click();
-    ASSERT_TRUE(dialogsWaitFor([&] { return *reads == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return *reads == 1; }));
     EXPECT_FALSE(button("Print")->isEnabled());
     EXPECT_FALSE(button("Add to queue")->isEnabled());
     button("Print")->click();
     button("Add to queue")->click();
     *pathRead = true;
-    ASSERT_TRUE(dialogsWaitFor([&] { return pages == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return pages == 1; }));
     EXPECT_EQ(*reads, 1) << "one packing";
     EXPECT_EQ(container.read(exportSessionStateProvider).sessions->size(), 1u);
     navigatorKey().pop();
-    ASSERT_TRUE(dialogsWaitFor([&] { return dialog && button("Print")->isEnabled(); }));
+    ASSERT_TRUE(waitUntil([&] { return dialog && button("Print")->isEnabled(); }));
     EXPECT_TRUE(button("Add to queue")->isEnabled());
     EXPECT_EQ(pages, 1);
     navigatorKey().registerScreen(QString::fromLatin1(exportedPrintsScreen), {});
@@ -682,13 +677,13 @@ TEST_F(PrintDialogsTest, PrintSettings_SamplyReachesItsPickerAndMasterOffShowsTh
     LogCapture log;
     detach(showPrintPreparationDialog(&window, container));
     QDialog *dialog = nullptr;
-    ASSERT_TRUE(dialogsWaitFor([&] { return (dialog = openNamed("printSettingsDialog")) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return (dialog = openNamed("printSettingsDialog")) != nullptr; }));
     QWidget *content = static_cast<PrintSettingsDialog *>(dialog)->content();
     content->findChild<QAbstractButton *>(QStringLiteral("Samply"))->click();
     QDialog *picker = nullptr;
-    ASSERT_TRUE(dialogsWaitFor([&] { return (picker = openNamed("samplyFilesystem")) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return (picker = openNamed("samplyFilesystem")) != nullptr; }));
     picker->reject();
-    ASSERT_TRUE(dialogsWaitFor([&] { return openNamed("samplyFilesystem") == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return openNamed("samplyFilesystem") == nullptr; }));
     content = static_cast<PrintSettingsDialog *>(dialog)->content();
     // "Bounce in Master" off: the Logic switches of a bounce without the master show.
     content->findChild<CadroCheckbox *>(QStringLiteral("Bounce in Master"))->click();
@@ -697,7 +692,7 @@ TEST_F(PrintDialogsTest, PrintSettings_SamplyReachesItsPickerAndMasterOffShowsTh
     EXPECT_EQ(content->findChild<QComboBox *>(QStringLiteral("Method")), nullptr);
     EXPECT_NE(content->findChild<CadroCheckbox *>(QStringLiteral("Bypass Effects")), nullptr);
     dialog->reject();
-    ASSERT_TRUE(dialogsWaitFor([&] { return openNamed("printSettingsDialog") == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return openNamed("printSettingsDialog") == nullptr; }));
 }
 
 TEST_F(PrintDialogsTest, DecisionDialog_AddCategoryClosesThePrintDialogAndOpensTheSettings)
@@ -705,15 +700,15 @@ TEST_F(PrintDialogsTest, DecisionDialog_AddCategoryClosesThePrintDialogAndOpensT
     givenSession();
     showAddOrEditPrintDialog(&window, container, std::nullopt);
     AddOrEditPrintDialog *dialog = nullptr;
-    ASSERT_TRUE(dialogsWaitFor([&] { return (dialog = openNamed<AddOrEditPrintDialog>("addOrEditPrintDialog")) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return (dialog = openNamed<AddOrEditPrintDialog>("addOrEditPrintDialog")) != nullptr; }));
     // No committed category: the header offers only "+ Add a category".
     dialog->findChild<CadroTextButton *>(QStringLiteral("+ Add a category"))->click();
     QDialog *decision = nullptr;
-    ASSERT_TRUE(dialogsWaitFor([&] { return (decision = openNamed("decisionDialog")) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return (decision = openNamed("decisionDialog")) != nullptr; }));
     shot(decision, "print_decision_dialog.png");
     decision->findChild<CadroTextButton *>(QStringLiteral("Add category"))->click();
-    ASSERT_TRUE(dialogsWaitFor([&] { return openNamed("exportSettingsDialog") != nullptr; }));
-    ASSERT_TRUE(dialogsWaitFor([&] { return openNamed("addOrEditPrintDialog") == nullptr && openNamed("decisionDialog") == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return openNamed("exportSettingsDialog") != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return openNamed("addOrEditPrintDialog") == nullptr && openNamed("decisionDialog") == nullptr; }));
     EXPECT_TRUE(model().prints.empty()) << "the new print was not saved";
     openNamed("exportSettingsDialog")->reject();
 }
@@ -723,14 +718,14 @@ TEST_F(PrintDialogsTest, ExportSettingsPanel_Screenshot)
     givenCategories(3);
     detach(showExportSettings(container));
     QDialog *dialog = nullptr;
-    ASSERT_TRUE(dialogsWaitFor([&] { return (dialog = openNamed("exportSettingsDialog")) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return (dialog = openNamed("exportSettingsDialog")) != nullptr; }));
     EXPECT_EQ(dialog->findChildren<QWidget *>(QStringLiteral("exportCategoryRow")).size(), 3);
     dialog->findChild<CadroTextButton *>(QStringLiteral("+ Add category"))->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(dialog->findChildren<QWidget *>(QStringLiteral("exportCategoryRow")).size(), 4);
     shot(dialog, "export_settings.png");
     dialog->findChild<CadroTextButton *>(QStringLiteral("Cancel"))->click();
-    ASSERT_TRUE(dialogsWaitFor([&] { return openNamed("exportSettingsDialog") == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return openNamed("exportSettingsDialog") == nullptr; }));
     EXPECT_EQ(committed().categories->size(), 3u);
 }
 
@@ -741,17 +736,17 @@ TEST_F(PrintDialogsTest, ExportSettingsPanel_AFailedPresetSaveIsShownUnderThePre
     fileDialogs->savedFiles = {folder.file(QStringLiteral("no such folder/Mix"))};
     detach(showExportSettings(container));
     QDialog *dialog = nullptr;
-    ASSERT_TRUE(dialogsWaitFor([&] { return (dialog = openNamed("exportSettingsDialog")) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return (dialog = openNamed("exportSettingsDialog")) != nullptr; }));
     EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("presetError")), nullptr);
     dialog->findChild<CadroTextButton *>(QStringLiteral("Save preset"))->click();
     QLabel *error = nullptr;
-    ASSERT_TRUE(dialogsWaitFor([&] { return (error = dialog->findChild<QLabel *>(QStringLiteral("presetError"))) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return (error = dialog->findChild<QLabel *>(QStringLiteral("presetError"))) != nullptr; }));
     EXPECT_TRUE(error->text().startsWith(QStringLiteral("The preset could not be saved: Cannot write ") +
                                          folder.file(QStringLiteral("no such folder/Mix.cadro"))))
         << error->text().toStdString();
     shot(dialog, "export_settings_preset_error.png");
     dialog->findChild<CadroTextButton *>(QStringLiteral("Cancel"))->click();
-    ASSERT_TRUE(dialogsWaitFor([&] { return openNamed("exportSettingsDialog") == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return openNamed("exportSettingsDialog") == nullptr; }));
 }
 
 } // namespace

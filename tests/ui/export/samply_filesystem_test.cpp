@@ -38,11 +38,6 @@ namespace {
 
 const QString pickerToken = QStringLiteral("sim-samply-token");
 
-bool pickerWaitFor(const std::function<bool()> &condition)
-{
-    return QTest::qWaitFor(condition, 10000);
-}
-
 QDialog *pickerDialogNamed(const char *name)
 {
     for (QDialog *dialog : navigatorKey().openDialogs()) {
@@ -104,7 +99,7 @@ public:
     QDialog *open()
     {
         detach(showSamplyFilesystem(*container), &window, [this] { closed = true; });
-        pickerWaitFor([] { return pickerDialogNamed("samplyFilesystem") != nullptr; });
+        waitUntil([] { return pickerDialogNamed("samplyFilesystem") != nullptr; });
         return pickerDialogNamed("samplyFilesystem");
     }
 
@@ -138,7 +133,7 @@ public:
         QWidget *widget = dialog->findChild<QWidget *>(QLatin1String(name));
         return widget && widget->isVisibleTo(dialog);
     }
-    static bool waitForRows(QDialog *dialog) { return pickerWaitFor([&] { return !rows(dialog).isEmpty(); }); }
+    static bool waitForRows(QDialog *dialog) { return waitUntil([&] { return !rows(dialog).isEmpty(); }); }
     static void tapRow(QDialog *dialog, const QString &name)
     {
         for (QFrame *row : rows(dialog)) {
@@ -269,7 +264,7 @@ TEST_F(SamplyPickerTest, EdgeCases)
              EXPECT_EQ(shown[0]->findChild<QLabel *>("samplyProjectCreator")->text(), "Unknown creator");
              EXPECT_EQ(shown[1]->findChild<QLabel *>("samplyProjectCreator")->text(), "Ada");
              EXPECT_FALSE(shown[0]->findChild<QLabel *>("samplyProjectPicture")->property("artwork").toBool());
-             EXPECT_TRUE(pickerWaitFor([&] {
+             EXPECT_TRUE(waitUntil([&] {
                  const QList<QFrame *> now = rows(dialog);
                  return now.size() == 2 && now[1]->findChild<QLabel *>("samplyProjectPicture")->property("artwork").toBool();
              })) << "the artwork loads from its address";
@@ -282,14 +277,14 @@ TEST_F(SamplyPickerTest, EdgeCases)
          std::nullopt, true},
         {"a 204 list shows no project", {"--status", "list=204"}, true, std::nullopt,
          [](SamplyPickerTest &, QDialog *dialog) {
-             EXPECT_TRUE(pickerWaitFor([&] { return shows(dialog, "samplyNoProjects"); }));
+             EXPECT_TRUE(waitUntil([&] { return shows(dialog, "samplyNoProjects"); }));
              EXPECT_TRUE(rows(dialog).isEmpty());
              click(dialog, "samplyCancel");
          },
          std::nullopt, true},
         {"an empty list shows no project", {"--projects", "[]"}, true, std::nullopt,
          [](SamplyPickerTest &, QDialog *dialog) {
-             EXPECT_TRUE(pickerWaitFor([&] { return shows(dialog, "samplyNoProjects"); }));
+             EXPECT_TRUE(waitUntil([&] { return shows(dialog, "samplyNoProjects"); }));
              click(dialog, "samplyCancel");
          },
          std::nullopt, true},
@@ -299,7 +294,7 @@ TEST_F(SamplyPickerTest, EdgeCases)
              LogCapture log;
              click(dialog, "samplyLogout");
              EXPECT_FALSE(self.model().samplyProjectId.has_value());
-             EXPECT_TRUE(pickerWaitFor([&] { return shows(dialog, "samplySignIn"); }));
+             EXPECT_TRUE(waitUntil([&] { return shows(dialog, "samplySignIn"); }));
              EXPECT_EQ(run(readSamplyToken()), "");
              EXPECT_TRUE(log.has("Logged out from Samply."));
              click(dialog, "samplyClose");
@@ -312,7 +307,7 @@ TEST_F(SamplyPickerTest, EdgeCases)
         QDialog *dialog = open();
         ASSERT_NE(dialog, nullptr);
         c.act(*this, dialog);
-        EXPECT_EQ(pickerWaitFor([this] { return closed; }), c.closesDialog);
+        EXPECT_EQ(waitUntil([this] { return closed; }), c.closesDialog);
         EXPECT_EQ(model().samplyProjectId, c.chosenAfter);
     }
 }
@@ -345,12 +340,12 @@ TEST_F(SamplyPickerTest, Artwork_IsFetchedOnlyFromTheWeb)
         return names;
     };
     // The rows before it asked first: once the web picture is in, theirs would be too.
-    ASSERT_TRUE(pickerWaitFor([&] { return loaded().contains(QStringLiteral("From the web")); }));
+    ASSERT_TRUE(waitUntil([&] { return loaded().contains(QStringLiteral("From the web")); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(loaded(), QStringList{QStringLiteral("From the web")});
     EXPECT_EQ(simRoutes().count("artwork"), 1);
     click(dialog, "samplyCancel");
-    EXPECT_TRUE(pickerWaitFor([this] { return closed; }));
+    EXPECT_TRUE(waitUntil([this] { return closed; }));
 }
 
 TEST_F(SamplyPickerTest, Login_OpensThePartnerPageAndReadsTheListAgain)
@@ -361,15 +356,15 @@ TEST_F(SamplyPickerTest, Login_OpensThePartnerPageAndReadsTheListAgain)
     // A list watched elsewhere shows that the lists are read again.
     QObject watcher;
     container->read(samplyProjectsProvider).watch(pickerToken, &watcher);
-    ASSERT_TRUE(pickerWaitFor([this] { return simRoutes().count("list") == 1; }));
+    ASSERT_TRUE(waitUntil([this] { return simRoutes().count("list") == 1; }));
 
     click(dialog, "samplyLogin");
 
     auto *launcher = dynamic_cast<RecordingUrlLauncher *>(&platform().urlLauncher());
     ASSERT_NE(launcher, nullptr);
-    EXPECT_TRUE(pickerWaitFor([&] { return !launcher->opened.isEmpty(); }));
+    EXPECT_TRUE(waitUntil([&] { return !launcher->opened.isEmpty(); }));
     EXPECT_EQ(launcher->opened, QStringList{sim->address() + "/auth/partner/samply"});
-    EXPECT_TRUE(pickerWaitFor([this] { return simRoutes().count("list") == 2; }));
+    EXPECT_TRUE(waitUntil([this] { return simRoutes().count("list") == 2; }));
     // The token comes back by the deep link; the open dialog stays on its sign-in panel.
     EXPECT_TRUE(shows(dialog, "samplySignIn"));
 }
@@ -380,7 +375,7 @@ TEST_F(SamplyPickerTest, SignIn_PanelSaysWhatSigningInDoesAboveTheButton)
     given({}, false, std::nullopt);
     QDialog *dialog = open();
     ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(pickerWaitFor([&] { return shows(dialog, "samplySignIn"); }));
+    ASSERT_TRUE(waitUntil([&] { return shows(dialog, "samplySignIn"); }));
     QCoreApplication::processEvents();
     auto *panel = dialog->findChild<QWidget *>(QStringLiteral("samplySignIn"));
     auto *text = dialog->findChild<QLabel *>(QStringLiteral("samplySignInText"));
@@ -434,30 +429,38 @@ TEST_F(SamplyPickerTest, AddNew_NameDialog_LimitsStartsWithTheBaseNameAndSendsUn
          },
          "  Big mix  "},
     };
+    ASSERT_TRUE(cases.back().created) << "the last case creates: it is the later event for the ones before";
+    std::vector<Json> createdNames;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const qsizetype before = simRoutes().count("create");
         const qsizetype listsBefore = simRoutes().count("list");
         click(dialog, "samplyAddNew");
-        ASSERT_TRUE(pickerWaitFor([] { return pickerDialogNamed("samplyProjectNameDialog") != nullptr; }));
+        ASSERT_TRUE(waitUntil([] { return pickerDialogNamed("samplyProjectNameDialog") != nullptr; }));
         QDialog *name = pickerDialogNamed("samplyProjectNameDialog");
         c.act(name->findChild<QLineEdit *>("samplyProjectName"), name);
-        ASSERT_TRUE(pickerWaitFor([] { return pickerDialogNamed("samplyProjectNameDialog") == nullptr; }));
+        ASSERT_TRUE(waitUntil([] { return pickerDialogNamed("samplyProjectNameDialog") == nullptr; }));
         if (!c.created) {
-            QTest::qWait(50);
+            // Shown below by the next created project: its create must be the only one since.
             EXPECT_EQ(simRoutes().count("create"), before);
             continue;
         }
-        ASSERT_TRUE(pickerWaitFor([&] { return simRoutes().count("list") > listsBefore; }));
+        ASSERT_TRUE(waitUntil([&] { return simRoutes().count("list") > listsBefore; }));
         Json createdBody;
         for (const Json &line : readStandinLog(logPath())) {
             if (line.at("route") == "create")
                 createdBody = line.at("body");
         }
         EXPECT_EQ(createdBody, (Json{{"name", toStd(*c.created)}}));
-        ASSERT_TRUE(pickerWaitFor([&] { return rowNames(dialog).contains(*c.created); }));
+        ASSERT_TRUE(waitUntil([&] { return rowNames(dialog).contains(*c.created); }));
         EXPECT_TRUE(pendingRows(dialog).isEmpty()) << "a new project is not chosen";
+        createdNames.push_back(Json{{"name", toStd(*c.created)}});
     }
+    std::vector<Json> createBodies;
+    for (const Json &line : readStandinLog(logPath()))
+        if (line.at("route") == "create")
+            createBodies.push_back(line.at("body"));
+    EXPECT_EQ(createBodies, createdNames) << "a cancelled or empty name created nothing";
     click(dialog, "samplyCancel");
 }
 
@@ -469,12 +472,12 @@ TEST_F(SamplyPickerTest, AddNew_CreationFails_ShowsTheErrorAndKeepsTheList)
     ASSERT_TRUE(waitForRows(dialog));
 
     click(dialog, "samplyAddNew");
-    ASSERT_TRUE(pickerWaitFor([] { return pickerDialogNamed("samplyProjectNameDialog") != nullptr; }));
+    ASSERT_TRUE(waitUntil([] { return pickerDialogNamed("samplyProjectNameDialog") != nullptr; }));
     QDialog *name = pickerDialogNamed("samplyProjectNameDialog");
     name->findChild<QLineEdit *>("samplyProjectName")->setText("Doomed");
     name->findChild<QAbstractButton *>("samplyNameConfirm")->click();
 
-    ASSERT_TRUE(pickerWaitFor([] { return pickerDialogNamed("samplyErrorDialog") != nullptr; }));
+    ASSERT_TRUE(waitUntil([] { return pickerDialogNamed("samplyErrorDialog") != nullptr; }));
     QDialog *error = pickerDialogNamed("samplyErrorDialog");
     QStringList texts;
     for (QLabel *label : error->findChildren<QLabel *>())
@@ -484,7 +487,7 @@ TEST_F(SamplyPickerTest, AddNew_CreationFails_ShowsTheErrorAndKeepsTheList)
     EXPECT_EQ(rowNames(dialog).size(), 3);
     EXPECT_EQ(simRoutes().count("list"), 1);
     error->findChild<QAbstractButton *>("samplyErrorDismiss")->click();
-    EXPECT_TRUE(pickerWaitFor([] { return pickerDialogNamed("samplyErrorDialog") == nullptr; }));
+    EXPECT_TRUE(waitUntil([] { return pickerDialogNamed("samplyErrorDialog") == nullptr; }));
     click(dialog, "samplyCancel");
 }
 
@@ -494,7 +497,7 @@ TEST_F(SamplyPickerTest, Screenshot_LibraryAndSignIn)
     QDialog *dialog = open();
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(waitForRows(dialog));
-    ASSERT_TRUE(pickerWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         int loaded = 0;
         for (QFrame *row : rows(dialog))
             loaded += row->findChild<QLabel *>("samplyProjectPicture")->property("artwork").toBool();
@@ -505,9 +508,9 @@ TEST_F(SamplyPickerTest, Screenshot_LibraryAndSignIn)
     library.save(QStringLiteral(CADRO_BUILD_DIR "/samply_picker.png"));
 
     click(dialog, "samplyLogout");
-    ASSERT_TRUE(pickerWaitFor([&] { return shows(dialog, "samplySignIn"); }));
+    ASSERT_TRUE(waitUntil([&] { return shows(dialog, "samplySignIn"); }));
     QTest::qWait(50);
     window.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/samply_sign_in.png"));
     click(dialog, "samplyClose");
-    EXPECT_TRUE(pickerWaitFor([this] { return closed; }));
+    EXPECT_TRUE(waitUntil([this] { return closed; }));
 }

@@ -3,6 +3,7 @@
 #include "core/app_container.h"
 #include "core/async.h"
 #include "state/providers.h"
+#include "support/render_checks.h"
 #include "support/qt_printers.h"
 #include "support/test_support.h"
 #include "ui/controls/cadro_popup_button.h"
@@ -236,7 +237,7 @@ TEST_F(BatchRenameDialogTest, Cancel_AfterTypingInEveryFieldChangesNothing)
     EXPECT_EQ(names(), (QStringList{"Kick", "Snare", "Hats"}));
 }
 
-// Not a check: renders the dialog for a person to look at (build folder, batch_rename.png).
+// The dialog readable with a mode chosen; the picture stays in the build folder (batch_rename.png).
 TEST_F(BatchRenameDialogTest, RendersTheDialog)
 {
     QPalette palette = window.palette();
@@ -247,7 +248,7 @@ TEST_F(BatchRenameDialogTest, RendersTheDialog)
     ASSERT_NE(dialog, nullptr);
     child<CadroPopupButton>(dialog, "modePicker")->choose("Add Text");
     QTest::keyClicks(child<QLineEdit>(dialog, "addField"), "_v2");
-    QTest::qWait(100);
+    EXPECT_EQ(unreadableParts(*dialog), QStringList{});
     window.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/batch_rename.png"));
 }
 

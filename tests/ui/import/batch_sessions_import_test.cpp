@@ -25,11 +25,6 @@ using namespace cadro::test;
 
 namespace batch_sessions_import_test {
 
-bool bannerWaitFor(const std::function<bool()> &condition)
-{
-    return QTest::qWaitFor(condition, 10000);
-}
-
 class BatchSessionsImportTest : public ::testing::Test
 {
 protected:
@@ -177,7 +172,7 @@ TEST_F(BatchSessionsImportTest, Menus_ActOnceTheMenuHasClosedWithOrangeSnackBars
 
     made->makeRowMenu(0)->actions().at(1)->trigger();
     EXPECT_EQ(container.read(importSessionStateProvider).sessions->size(), 2u) << "not while the menu is open";
-    ASSERT_TRUE(bannerWaitFor([&] { return container.read(importSessionStateProvider).sessions->size() == 1u; }));
+    ASSERT_TRUE(waitUntil([&] { return container.read(importSessionStateProvider).sessions->size() == 1u; }));
     EXPECT_EQ(snackText(), "Deleted session: A");
     EXPECT_EQ(snackColour(), "#ffff4402");
     EXPECT_EQ(made->findChild<QLabel *>("batchCount")->text(), "Queued sessions: 1");
@@ -192,7 +187,7 @@ TEST_F(BatchSessionsImportTest, Menus_ActOnceTheMenuHasClosedWithOrangeSnackBars
     navigatorKey().pop();
 
     made->queueMenu()->actions().at(1)->trigger();
-    ASSERT_TRUE(bannerWaitFor([&] { return container.read(importSessionStateProvider).sessions->empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return container.read(importSessionStateProvider).sessions->empty(); }));
     EXPECT_EQ(snackText(), "All import sessions cleared");
     EXPECT_EQ(snackColour(), "#ffff4402");
     EXPECT_TRUE(made->isHidden()) << "an emptied queue hides the banner";
@@ -236,7 +231,7 @@ TEST_F(BatchSessionsImportTest, Recall_RestoresTracksRoutesAndStoredSwitchesThen
             made->makeRowMenu(0)->actions().at(0)->trigger();
         else
             QTest::mouseDClick(made->findChild<QLabel *>("batchCell0_1"), Qt::LeftButton);
-        ASSERT_TRUE(bannerWaitFor([&] { return homes > homesBefore; })) << log.dump();
+        ASSERT_TRUE(waitUntil([&] { return homes > homesBefore; })) << log.dump();
 
         EXPECT_EQ(switches, QStringList{"/S/Song.ptx|LogicPro"});
         EXPECT_TRUE(recallingDuringSwitch);
@@ -265,7 +260,7 @@ TEST_F(BatchSessionsImportTest, Recall_RestoresTracksRoutesAndStoredSwitchesThen
         EXPECT_EQ(log.has(QString(c.prefix) + "Track 1: Snare"), c.source == RecallSource::menu);
         EXPECT_EQ(container.read(importSessionStateProvider).sessions->size(), 1u) << "the record stays queued";
         EXPECT_EQ(session->importData.tracks.size(), 2u);
-        ASSERT_TRUE(bannerWaitFor([&] { return !container.read(sessionInfoProvider).isBatchRecalling; }));
+        ASSERT_TRUE(waitUntil([&] { return !container.read(sessionInfoProvider).isBatchRecalling; }));
     }
 }
 
@@ -278,7 +273,7 @@ TEST_F(BatchSessionsImportTest, Recall_FailedSwitch_RedSnackBarWorkspaceUntouche
     switchFailure = "Pro Tools refused to close the session";
     BatchSessionsImport *made = banner();
     made->state().recall(0, RecallSource::menu);
-    ASSERT_TRUE(bannerWaitFor([&] { return !snackText().isEmpty(); })) << log.dump();
+    ASSERT_TRUE(waitUntil([&] { return !snackText().isEmpty(); })) << log.dump();
     EXPECT_EQ(snackText(), "Failed to recall session: Pro Tools refused to close the session");
     EXPECT_EQ(snackColour(), "#ffff0000");
     EXPECT_TRUE(log.has("DEBUG IMPORT RECALL ERROR: Failed to recall session: Pro Tools refused to close the session"));
@@ -287,7 +282,7 @@ TEST_F(BatchSessionsImportTest, Recall_FailedSwitch_RedSnackBarWorkspaceUntouche
     EXPECT_EQ(container.read(fileProvider).files->size(), 1u);
     EXPECT_TRUE(container.read(routeOutputProvider).routing);
     EXPECT_EQ(homes, 0);
-    ASSERT_TRUE(bannerWaitFor([&] { return !container.read(sessionInfoProvider).isBatchRecalling; }));
+    ASSERT_TRUE(waitUntil([&] { return !container.read(sessionInfoProvider).isBatchRecalling; }));
 }
 
 } // namespace batch_sessions_import_test

@@ -12,6 +12,7 @@
 #include "platform/preferences.h"
 #include "state/overlay_panels.h"
 #include "state/providers.h"
+#include "support/render_checks.h"
 #include "support/companion_test_server.h"
 #include "support/fake_platform.h"
 #include "support/fake_process_runner.h"
@@ -47,11 +48,6 @@ using namespace cadro;
 using namespace cadro::test;
 
 namespace {
-
-bool homeWaitFor(const std::function<bool()> &condition)
-{
-    return QTest::qWaitFor(condition, 10000);
-}
 
 /** The prompt, the body's layers and the card, as the user sees them. */
 struct HomeView
@@ -124,7 +120,7 @@ protected:
     {
         home = std::make_unique<Home>(openSessionDialog, container);
         home->resize(1200, 800);
-        EXPECT_TRUE(homeWaitFor([&] { return log.has(QStringLiteral("getRunningDaw asked")); }));
+        EXPECT_TRUE(waitUntil([&] { return log.has(QStringLiteral("getRunningDaw asked")); }));
         QCoreApplication::processEvents();
         return *home;
     }
@@ -210,20 +206,20 @@ TEST_F(HomeTest, Prompt_LoadingThenAuthorizationAt25sThenReadyOnceThePortListens
     home = std::make_unique<Home>(false, container);
     const HomeView view{*home};
     EXPECT_EQ(view.prompt(), "Cadro! is loading...");
-    ASSERT_TRUE(homeWaitFor([&] { return log.has(QStringLiteral("Server is not running")); }));
+    ASSERT_TRUE(waitUntil([&] { return log.has(QStringLiteral("Server is not running")); }));
     EXPECT_EQ(view.prompt(), "Cadro! is loading...");
 
-    ASSERT_TRUE(homeWaitFor([&] { return view.prompt() == QStringLiteral("Cadro! needs you authorization"); }));
+    ASSERT_TRUE(waitUntil([&] { return view.prompt() == QStringLiteral("Cadro! needs you authorization"); }));
     EXPECT_GE(clock.elapsed(), 240) << "25 s at a hundredth of the time";
 
     home->findChild<QPushButton *>(QStringLiteral("Continue"))->click();
-    EXPECT_TRUE(homeWaitFor([&] { return log.has(QStringLiteral("runCommandAsSudo asked")); }));
+    EXPECT_TRUE(waitUntil([&] { return log.has(QStringLiteral("runCommandAsSudo asked")); }));
 
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress::AnyIPv4, port));
-    ASSERT_TRUE(homeWaitFor([&] { return view.prompt() == QStringLiteral("Import audio files"); }));
+    ASSERT_TRUE(waitUntil([&] { return view.prompt() == QStringLiteral("Import audio files"); }));
     EXPECT_TRUE(log.has(QStringLiteral("Server is running")));
-    EXPECT_TRUE(homeWaitFor([&] { return !home->state().warmUpTimedOut; })) << "cleared once the probe ends";
+    EXPECT_TRUE(waitUntil([&] { return !home->state().warmUpTimedOut; })) << "cleared once the probe ends";
     EXPECT_TRUE(view.shows("emptyBottomBar"));
     EXPECT_TRUE(view.shows("skeleton"));
 }
@@ -252,7 +248,7 @@ TEST_F(HomeTest, StartUp_ProbesTheCompanionPortAndAnnouncesTheModuleToTheManager
     platform().preferences().setInt(QString::fromLatin1(companionServerPortKey), 40001);
 
     givenHome();
-    ASSERT_TRUE(homeWaitFor([&] { return log.has(QStringLiteral("import on")); })) << log.dump();
+    ASSERT_TRUE(waitUntil([&] { return log.has(QStringLiteral("import on")); })) << log.dump();
     ASSERT_EQ(manager.requests.size(), 1u);
     EXPECT_EQ(manager.requests[0].rawQuery, "module=import");
     ASSERT_FALSE(processes->requests().isEmpty());
@@ -284,14 +280,14 @@ TEST_F(HomeTest, StackedHomes_ProbeTheDawsNoMoreOftenThanOne)
             homes.push_back(std::make_unique<Home>(false, container));
 
         // Two probes a pass (Pro Tools, Logic Pro): four passes take three pauses at least.
-        ASSERT_TRUE(homeWaitFor([&] { return probes() - before >= 8; }));
+        ASSERT_TRUE(waitUntil([&] { return probes() - before >= 8; }));
         EXPECT_GE(clock.elapsed(), 150) << "more than one loop probes";
 
         // The covered homes take over when the top ones go, still one loop among them.
         homes.resize(homes.size() > 1 ? 2 : 1);
         const auto afterPop = probes();
         clock.restart();
-        ASSERT_TRUE(homeWaitFor([&] { return probes() - afterPop >= 8; })) << "the monitor ended with a screen still there";
+        ASSERT_TRUE(waitUntil([&] { return probes() - afterPop >= 8; })) << "the monitor ended with a screen still there";
         EXPECT_GE(clock.elapsed(), 150);
 
         homes.clear();
@@ -303,7 +299,7 @@ TEST_F(HomeTest, ProbeAndTimer_StopOnceTheScreenIsGone)
 {
     processes->setDefaultResult({1, {}, {}});
     home = std::make_unique<Home>(false, container);
-    ASSERT_TRUE(homeWaitFor([&] { return processes->requests().size() >= 3; }));
+    ASSERT_TRUE(waitUntil([&] { return processes->requests().size() >= 3; }));
     home.reset();
     const auto probes = processes->requests().size();
     EXPECT_FALSE(QTest::qWaitFor([&] { return processes->requests().size() > probes; }, 100));
@@ -409,7 +405,7 @@ TEST_F(HomeTest, Drop_ListsTheRecognisedTracksOneLineEach)
         return track ? track->oldName + QStringLiteral(" / ") + track->type : QString();
     };
     // Two track rows and the footer.
-    ASSERT_TRUE(homeWaitFor([&] { return !container.read(importStateFlowProvider).processing && list->model()->rowCount() == 3
+    ASSERT_TRUE(waitUntil([&] { return !container.read(importStateFlowProvider).processing && list->model()->rowCount() == 3
                                          && rowText(1).endsWith(QStringLiteral("others")); }))
         << log.dump();
     EXPECT_EQ(rowText(0), QStringLiteral("Kick.wav / others"));
@@ -420,7 +416,8 @@ TEST_F(HomeTest, Drop_ListsTheRecognisedTracksOneLineEach)
         asked += seen.path == QLatin1String("/instrument");
     EXPECT_EQ(asked, 2);
 
-    // Not a check: the screen for a person to look at (build folder, home_track_lines.png).
+    EXPECT_EQ(unreadableParts(*home), QStringList{});
+    // The picture stays in the build folder (home_track_lines.png).
     QPalette dark = home->palette();
     dark.setColor(QPalette::Window, QColor::fromRgba(0xFF212429));
     home->setPalette(dark);
@@ -445,21 +442,21 @@ TEST_F(HomeTest, ClearWhileTheCompanionHoldsTheAnswers_EndsTheBatchAndTheLateAns
     ImportStateFlowNotifier &flow = container.read(importStateFlowProvider);
 
     drop({kick, snare});
-    ASSERT_TRUE(homeWaitFor([&] { return companion.heldCount() == 2; })) << log.dump();
+    ASSERT_TRUE(waitUntil([&] { return companion.heldCount() == 2; })) << log.dump();
     ASSERT_TRUE(flow.processing);
     auto *list = home->findChild<WaveForms *>(QStringLiteral("WaveForms"));
     ASSERT_TRUE(list);
     QWidget *clear = list->findChild<QWidget *>(QStringLiteral("Clear"));
-    ASSERT_TRUE(homeWaitFor([&] { return (clear = list->findChild<QWidget *>(QStringLiteral("Clear"))) && clear->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return (clear = list->findChild<QWidget *>(QStringLiteral("Clear"))) && clear->isVisible(); }));
     QTest::mouseClick(clear, Qt::LeftButton);
 
-    ASSERT_TRUE(homeWaitFor([&] { return !flow.processing; })) << "the batch of the cleared list is over";
+    ASSERT_TRUE(waitUntil([&] { return !flow.processing; })) << "the batch of the cleared list is over";
     EXPECT_TRUE(container.read(instrumentNotifierProvider).tracks->empty());
 
     // The held answers come in late; a new drop is recognised meanwhile.
     companion.release();
     drop({hats});
-    ASSERT_TRUE(homeWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         return list->state() && !flow.processing && !flow.isStereoToMonoInImport
                && log.has("*** All instruments have been processed ***");
     })) << log.dump();
@@ -511,18 +508,18 @@ TEST_F(HomeTest, ClearDuringTheStereoToMonoStep_PutsItsFlagDown)
     ImportStateFlowNotifier &flow = container.read(importStateFlowProvider);
 
     drop({kick});
-    ASSERT_TRUE(homeWaitFor([&] { return converter->started == 1 && flow.isStereoToMonoInImport; })) << log.dump();
+    ASSERT_TRUE(waitUntil([&] { return converter->started == 1 && flow.isStereoToMonoInImport; })) << log.dump();
     auto *list = home->findChild<WaveForms *>(QStringLiteral("WaveForms"));
     ASSERT_TRUE(list);
     QWidget *clear = nullptr;
-    ASSERT_TRUE(homeWaitFor([&] { return (clear = list->findChild<QWidget *>(QStringLiteral("Clear"))) && clear->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return (clear = list->findChild<QWidget *>(QStringLiteral("Clear"))) && clear->isVisible(); }));
     QTest::mouseClick(clear, Qt::LeftButton);
-    ASSERT_TRUE(homeWaitFor([&] { return !flow.isStereoToMonoInImport; })) << "the step of the cleared list is over";
+    ASSERT_TRUE(waitUntil([&] { return !flow.isStereoToMonoInImport; })) << "the step of the cleared list is over";
     EXPECT_FALSE(flow.processing);
 
     // The converter ends late: nothing of it comes back.
     converter->hold = false;
-    ASSERT_TRUE(homeWaitFor([&] { return converter->ended == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return converter->ended == 1; }));
     QCoreApplication::processEvents();
     EXPECT_TRUE(container.read(fileProvider).files->empty());
     EXPECT_TRUE(container.read(instrumentNotifierProvider).tracks->empty());
@@ -549,9 +546,9 @@ TEST_F(HomeTest, UnreadableFiles_AreNamedInOneLineAlsoWhenNoFileIsLeft)
     drop(broken + QStringList{kick});
     auto *list = home->findChild<WaveForms *>(QStringLiteral("WaveForms"));
     ASSERT_TRUE(list);
-    ASSERT_TRUE(homeWaitFor([&] { return log.has("*** All instruments have been processed ***"); })) << log.dump();
+    ASSERT_TRUE(waitUntil([&] { return log.has("*** All instruments have been processed ***"); })) << log.dump();
     QLabel *line = nullptr;
-    ASSERT_TRUE(homeWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         line = list->findChild<QLabel *>(QStringLiteral("unreadableLine"));
         return line && line->isVisible();
     }));
@@ -567,19 +564,20 @@ TEST_F(HomeTest, UnreadableFiles_AreNamedInOneLineAlsoWhenNoFileIsLeft)
     EXPECT_EQ(namedIn(line->toolTip()), expected);
     EXPECT_EQ(line->textFormat(), Qt::PlainText);
     EXPECT_EQ(container.read(instrumentNotifierProvider).tracks->size(), 1u);
-    // Not a check: the line for a person to look at (build folder, home_unreadable_line.png).
-    homeWaitFor([&] {
+    EXPECT_TRUE(waitUntil([&] {
         auto *clear = list->findChild<QWidget *>(QStringLiteral("Clear"));
         return clear && clear->isVisible();
-    });
+    }));
+    EXPECT_EQ(unreadableParts(*home), QStringList{});
+    // The picture stays in the build folder (home_unreadable_line.png).
     home->grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/home_unreadable_line.png"));
 
     // Only unreadable files: the list closes with the last of them, the names stay in sight.
     container.read(instrumentNotifierProvider).tracks = std::make_shared<InstrumentList>();
     container.read(fileProvider).resetFiles();
-    ASSERT_TRUE(homeWaitFor([&] { return !list->state(); }));
+    ASSERT_TRUE(waitUntil([&] { return !list->state(); }));
     drop(broken);
-    ASSERT_TRUE(homeWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         QWidget *bar = navigatorKey().snackBar();
         auto *text = bar ? bar->findChild<QLabel *>(QStringLiteral("unreadableLine")) : nullptr;
         return text && namedIn(text->text()) == expected;
@@ -614,7 +612,7 @@ TEST_F(HomeTest, Pick_AddsEveryPickedFileAgainAndACancelAddsNothing)
     auto *pick = home->findChild<CadroTextButton *>(QStringLiteral("Import audio files"));
     for (int i = 0; i < 3; ++i) {
         pick->click();
-        ASSERT_TRUE(homeWaitFor([&] { return dialogs->opened.size() == i + 1; }));
+        ASSERT_TRUE(waitUntil([&] { return dialogs->opened.size() == i + 1; }));
     }
     QCoreApplication::processEvents();
     EXPECT_EQ(filePaths(), (QStringList{kick, kick}));
@@ -641,10 +639,10 @@ TEST_F(HomeTest, FirstUse_DropAddsTheFilesThenOpensTheSettingsThenShowsTheTrackL
         EXPECT_EQ(settingsDialog(), nullptr);
     };
     drop({kick});
-    ASSERT_TRUE(homeWaitFor([&] { return settingsDialog() != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return settingsDialog() != nullptr; }));
     order << QStringLiteral("settings open, track list %1").arg(view.shows("WaveForms") ? "shown" : "hidden");
     cancelSettings();
-    ASSERT_TRUE(homeWaitFor([&] { return home->state().preferencesSet; }));
+    ASSERT_TRUE(waitUntil([&] { return home->state().preferencesSet; }));
     order << QStringLiteral("settings closed, track list %1").arg(view.shows("WaveForms") ? "shown" : "hidden");
 
     EXPECT_EQ(order, (QStringList{"files added, track list hidden", "settings open, track list hidden",
@@ -660,19 +658,19 @@ TEST_F(HomeTest, FirstUse_PickOpensTheSettingsBeforeTheFileDialogAndADropOfNothi
         givenHome();
         dialogs->pickedFiles = {{folder.file("Kick.wav")}};
         home->findChild<CadroTextButton *>(QStringLiteral("Import audio files"))->click();
-        ASSERT_TRUE(homeWaitFor([&] { return settingsDialog() != nullptr; }));
+        ASSERT_TRUE(waitUntil([&] { return settingsDialog() != nullptr; }));
         EXPECT_TRUE(dialogs->opened.isEmpty()) << "the file dialog waits for the settings";
         cancelSettings();
-        ASSERT_TRUE(homeWaitFor([&] { return !dialogs->opened.isEmpty(); }));
+        ASSERT_TRUE(waitUntil([&] { return !dialogs->opened.isEmpty(); }));
         EXPECT_TRUE(home->state().preferencesSet);
     }
     {
         home.reset();
         givenHome();
         drop({folder.file("notes.txt")});
-        ASSERT_TRUE(homeWaitFor([&] { return settingsDialog() != nullptr; }));
+        ASSERT_TRUE(waitUntil([&] { return settingsDialog() != nullptr; }));
         cancelSettings();
-        ASSERT_TRUE(homeWaitFor([&] { return home->state().preferencesSet; }));
+        ASSERT_TRUE(waitUntil([&] { return home->state().preferencesSet; }));
     }
 }
 
@@ -704,7 +702,7 @@ TEST_F(HomeTest, SessionChanged_RefreshRoutingEmptiesTheRoutesAndReadsTheOutputs
     QObject::connect(&routes, &ChangeNotifier::changed, [&] { ++routeNotifications; });
     home->findChild<CadroTextButton *>(QStringLiteral("Refresh routing"))->click();
     EXPECT_FALSE(view.shows("sessionChanged"));
-    ASSERT_TRUE(homeWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         return !routes.routeOutputs->empty() && routes.routeOutputs->front()->getDisplayName() == QStringLiteral("Drums Bus");
     }));
     EXPECT_EQ(routes.routeOutputs->size(), 1u) << "the old route is gone";
@@ -719,7 +717,7 @@ TEST_F(HomeTest, SessionChanged_RefreshRoutingEmptiesTheRoutesAndReadsTheOutputs
 TEST_F(HomeTest, EmptyPage_PromptOverlapsNoPlaceholderRowNorTheBarAtAnySize)
 {
     givenHome();
-    ASSERT_TRUE(homeWaitFor([&] { return home->state().serverRunning; }));
+    ASSERT_TRUE(waitUntil([&] { return home->state().serverRunning; }));
     home->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(home.get()));
     auto rectOf = [&](const QWidget *widget) { return QRect(widget->mapTo(home.get(), QPoint(0, 0)), widget->size()); };
@@ -756,8 +754,8 @@ TEST_F(HomeTest, EmptyPage_PromptOverlapsNoPlaceholderRowNorTheBarAtAnySize)
     }
 }
 
-// Not a check: the import workspace with its top bar and left rail and the demo's Pro Tools
-// session, for a person to look at (build folder, import_workspace.png).
+// The import workspace with its top bar and left rail and the demo's Pro Tools session, readable;
+// the picture stays in the build folder (import_workspace.png).
 TEST_F(HomeTest, RendersTheImportWorkspaceWithBarAndRail)
 {
     auto &flags = container.read(utilityStatesProvider);
@@ -768,14 +766,15 @@ TEST_F(HomeTest, RendersTheImportWorkspaceWithBarAndRail)
     session.setSessionSampleRate(48000);
     session.setSessionBitDepth(24);
     givenHome();
-    ASSERT_TRUE(homeWaitFor([&] { return home->state().serverRunning; }));
+    ASSERT_TRUE(waitUntil([&] { return home->state().serverRunning; }));
     home->setStyleSheet(QStringLiteral("#Home { background: #212429; }"));
     home->setAttribute(Qt::WA_StyledBackground);
     home->resize(1000, 700);
     home->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(home.get()));
-    QTest::qWait(100);
     EXPECT_TRUE(home->findChild<QWidget *>(QStringLiteral("builSidebar")));
+    EXPECT_EQ(unreadableParts(*home), QStringList{});
+    EXPECT_TRUE(shownTexts(*home).contains(QStringLiteral("Demo Song"))) << shownTexts(*home).join(", ").toStdString();
     const QImage image = home->grab().toImage();
     EXPECT_FALSE(image.isNull());
     image.save(QStringLiteral(CADRO_BUILD_DIR "/import_workspace.png"));

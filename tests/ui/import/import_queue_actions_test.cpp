@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "state/providers.h"
+#include "support/render_checks.h"
 #include "support/fake_process_runner.h"
 #include "support/log_capture.h"
 #include "support/quiet_session_dialogs.h"
@@ -32,11 +33,6 @@ using namespace cadro;
 using namespace cadro::test;
 
 namespace import_queue_actions_test {
-
-bool waitFor(const std::function<bool()> &condition)
-{
-    return QTest::qWaitFor(condition, 10000);
-}
 
 class ImportQueueActionsTest : public ::testing::Test
 {
@@ -186,13 +182,17 @@ TEST_F(ImportQueueActionsTest, Import_QueuesForTheRunningDawThenOpensTheBatchOrT
         };
         WaveFormsState state(container);
         state.handleImportOrRoutingAction();
-        ASSERT_TRUE(waitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             return batchScreens > screensBefore || dialogAllOpen() || log.hasPrefix("ERROR: Failed to add session")
                    || !queue().empty();
         })) << log.dump();
         const QString snack = snackText();
         const bool red = snackIsRed();
-        QTest::qWait(30);
+        // The screen or the dialog is the run's last step, after the entry is queued.
+        ASSERT_TRUE(waitUntil([&] {
+            return (!c.batchScreen || batchScreens > screensBefore) && (!c.sessionDialog || dialogAllOpen())
+                   && (!c.queued || !queue().empty());
+        })) << log.dump();
         EXPECT_EQ(batchScreens > screensBefore, c.batchScreen);
         EXPECT_EQ(dialogAllOpen(), c.sessionDialog) << log.dump();
         closeOpenDialogs();
@@ -233,11 +233,20 @@ TEST_F(ImportQueueActionsTest, Import_DoesNothingWhileTheListIsBusy)
         container.read(sessionInfoProvider).isLoading = c.loading;
         WaveFormsState state(container);
         state.handleImportOrRoutingAction();
-        QTest::qWait(30);
         EXPECT_EQ(pgrepRuns(), 0) << c.what;
         EXPECT_TRUE(queue().empty()) << c.what;
         EXPECT_EQ(batchScreens, 0) << c.what;
     }
+
+    // Then a press that may run: had a busy one gone on, its steps would have come before this one's end.
+    container.read(importStateFlowProvider).processing = false;
+    container.read(importStateFlowProvider).isStereoToMonoInImport = false;
+    container.read(sessionInfoProvider).isLoading = false;
+    WaveFormsState state(container);
+    state.handleImportOrRoutingAction();
+    ASSERT_TRUE(waitUntil([&] { return batchScreens > 0; }));
+    EXPECT_EQ(batchScreens, 1);
+    EXPECT_EQ(queue().size(), 1u);
 }
 
 TEST_F(ImportQueueActionsTest, AddToQueue_SamePathReplacesInPlaceAndLaterEditsDoNotReachTheEntry)
@@ -252,7 +261,7 @@ TEST_F(ImportQueueActionsTest, AddToQueue_SamePathReplacesInPlaceAndLaterEditsDo
         const auto depth = navigatorKey().depth();
         WaveFormsState state(container);
         state.handleAddToQueue();
-        EXPECT_TRUE(waitFor([&] { return navigatorKey().depth() == depth + 2; })) << "clearSession's Home, then one asking";
+        EXPECT_TRUE(waitUntil([&] { return navigatorKey().depth() == depth + 2; })) << "clearSession's Home, then one asking";
         return added;
     };
     add("A", "/S/A.ptx", {"Kick"});
@@ -307,7 +316,7 @@ TEST_F(ImportQueueActionsTest, AddToQueue_WithoutASessionShowsTheRedSnackBarAndK
         const auto depth = navigatorKey().depth();
         WaveFormsState state(container);
         state.handleAddToQueue();
-        ASSERT_TRUE(waitFor([&] { return log.hasPrefix("ERROR: Failed to add session to import queue: "); }));
+        ASSERT_TRUE(waitUntil([&] { return log.hasPrefix("ERROR: Failed to add session to import queue: "); }));
         EXPECT_EQ(snackText(), "Failed to add session to queue: no open session to queue");
         EXPECT_TRUE(snackIsRed());
         ASSERT_EQ(queue().size(), 1u);
@@ -369,6 +378,10 @@ TEST_F(ImportQueueActionsTest, RendersTheOpenBannerOnTheStartScreen)
     stack.setAutoFillBackground(true);
     QTest::qWait(200);
     EXPECT_EQ(banner->panel()->height(), 210);
+    EXPECT_EQ(unreadableParts(*banner), QStringList{});
+    const QString texts = shownTexts(*banner).join('\n');
+    for (const char *text : {"Verse Demo", "Bridge"})
+        EXPECT_TRUE(texts.contains(QLatin1String(text))) << text << " in " << texts.toStdString();
     EXPECT_TRUE(stack.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/batch_sessions_import.png")));
 }
 

@@ -12,6 +12,7 @@
 #include "platform/preferences.h"
 #include "platform/process_runner.h"
 #include "state/providers.h"
+#include "support/render_checks.h"
 #include "support/companion_test_server.h"
 #include "support/fake_platform.h"
 #include "support/fake_window.h"
@@ -40,13 +41,9 @@
 
 using namespace cadro;
 using namespace cadro::test;
+using namespace std::chrono_literals;
 
 namespace multi_import_test {
-
-bool waitLong(const std::function<bool()> &condition)
-{
-    return QTest::qWaitFor(condition, 45000);
-}
 
 Json sessionJson(const QString &name, const QString &path)
 {
@@ -272,7 +269,9 @@ TEST_F(MultiImportTest, TwoSessions_StopDuringTheFirstThenResume_EachImportedOnc
          "c0=active c1=pending bar=Resume import veil=0 spinner=0"},
         {"paused after the first", [&] { return state.completedSessions.count(0) > 0; },
          [&] {
-             QTest::qWait(200);
+             // Three of the paused walk's looks at the flag (100 ms apart) go by without a switch.
+             letAppTimePass(300ms);
+             EXPECT_TRUE(switches.isEmpty()) << "the second session is not opened while stopped";
              holdSwitch = true;
              press(screen, "Resume import");
          },
@@ -283,7 +282,7 @@ TEST_F(MultiImportTest, TwoSessions_StopDuringTheFirstThenResume_EachImportedOnc
          "c0=completed c1=completed bar=Start new veil=0 spinner=0"},
     };
     for (const Point &point : points) {
-        ASSERT_TRUE(waitLong(point.reached)) << point.when << ": " << picture(screen).toStdString();
+        ASSERT_TRUE(waitUntil(point.reached, 45s)) << point.when << ": " << picture(screen).toStdString();
         EXPECT_EQ(picture(screen), point.picture) << point.when;
         if (point.when == std::string("paused after the first"))
             EXPECT_TRUE(switches.isEmpty()) << "the second session is not opened while stopped";
@@ -345,8 +344,9 @@ TEST_F(MultiImportTest, Failure_ShowsTheCardAsFailedTakesTheSpinnerDownAndRunsNo
         queued("Song C", sim.folder().file("Song C.ptx"), Daw::ProTools, {"Hat"});
         const auto importsBefore = imports().size();
         MultiImport *screen = open();
-        ASSERT_TRUE(waitLong([&] { return screen->state().failedSession.has_value(); }));
-        QTest::qWait(100);
+        ASSERT_TRUE(waitUntil([&] { return screen->state().failedSession.has_value(); }, 45s));
+        // The walk ends with the failure it throws on: nothing can follow the report.
+        ASSERT_TRUE(waitUntil([&] { return log.hasPrefix("Uncaught error: "); }, 45s)) << log.dump();
         EXPECT_EQ(picture(screen), c.picture);
         EXPECT_EQ(screen->state().failedSession, c.failedCard);
         auto *error = screen->findChild<QLabel *>("cardError");
@@ -406,7 +406,7 @@ TEST_F(MultiImportTest, LogicSessionWhilePro_ToolsIsChosen_GoesInWithTheLogicRun
     container.read(utilityStatesProvider).currentDaw = Daw::ProTools;
     queued("Song A", pathA, Daw::Logic, {"Kick"});
     MultiImport *screen = open();
-    ASSERT_TRUE(waitLong([&] { return screen->state().completedSessions.size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return screen->state().completedSessions.size() == 1; }, 45s));
     EXPECT_TRUE(imports().isEmpty()) << "not the Pro Tools run";
     EXPECT_TRUE(std::any_of(companion.requests.begin(), companion.requests.end(),
                             [](const auto &seen) { return seen.path == "/import_audio_logic"; }));
@@ -415,7 +415,8 @@ TEST_F(MultiImportTest, LogicSessionWhilePro_ToolsIsChosen_GoesInWithTheLogicRun
 TEST_F(MultiImportTest, EmptyQueue_StopAndResumeToggleTheVeilAndNeverFinish)
 {
     MultiImport *screen = open();
-    QTest::qWait(50);
+    // Longer than any of the walk's own waits.
+    letAppTimePass(3s);
     EXPECT_EQ(picture(screen), "bar=Stop import veil=1 spinner=1");
     press(screen, "Stop import");
     EXPECT_EQ(picture(screen), "bar=Resume import veil=0 spinner=0");
@@ -430,7 +431,7 @@ TEST_F(MultiImportTest, StopResumeAndACardByRealClicks_TheClickedWidgetGoesOnlyO
     queued("Song B", pathB, Daw::ProTools, {"Snare"});
     MultiImport *screen = open();
     stack.show();
-    ASSERT_TRUE(waitLong([&] { return switches.size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return switches.size() == 1; }, 45s));
 
     struct Click
     {
@@ -449,7 +450,7 @@ TEST_F(MultiImportTest, StopResumeAndACardByRealClicks_TheClickedWidgetGoesOnlyO
         QTest::mouseClick(clicked, Qt::LeftButton, Qt::NoModifier, clicked->rect().center());
         EXPECT_TRUE(click.done()) << click.on;
         EXPECT_FALSE(clicked.isNull()) << click.on << ": deleted inside its own click";
-        EXPECT_TRUE(waitLong([&] { return clicked.isNull(); })) << click.on << ": goes after its click";
+        EXPECT_TRUE(waitUntil([&] { return clicked.isNull(); }, 45s)) << click.on << ": goes after its click";
     }
     holdSwitch = false;
 }
@@ -460,11 +461,11 @@ TEST_F(MultiImportTest, RoutingPageImport_ReachesTheRegisteredBatchScreenByName)
     auto *page = new RoutingPage(container);
     navigatorKey().push(page);
     page->import();
-    ASSERT_TRUE(waitLong([&] { return qobject_cast<MultiImport *>(navigatorKey().current()) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<MultiImport *>(navigatorKey().current()) != nullptr; }, 45s));
     auto *screen = qobject_cast<MultiImport *>(navigatorKey().current());
     ASSERT_EQ(screen->state().queue().size(), 1u);
     EXPECT_EQ(screen->state().queue()[0]->name, "Song A");
-    ASSERT_TRUE(waitLong([&] { return screen->state().completedSessions.size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return screen->state().completedSessions.size() == 1; }, 45s));
     EXPECT_EQ(imports(), QStringList{"Import Leftover.wav"});
     navigatorKey().registerScreen(QString::fromLatin1(multiImportScreen), {});
 }
@@ -477,7 +478,7 @@ TEST_F(MultiImportTest, RendersTheCardsOfACompletedAndAFailedSession)
         std::make_shared<RouteOutput>("Drums Bus", "bus"));
     queued("Song C", sim.folder().file("Song C.ptx"), Daw::ProTools, {"Hat"});
     MultiImport *screen = open();
-    ASSERT_TRUE(waitLong([&] { return screen->state().failedSession.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return screen->state().failedSession.has_value(); }, 45s));
     screen->state().toggleCard(0);
     screen->state().toggleCard(2);
     QPalette palette = stack.palette();
@@ -486,6 +487,11 @@ TEST_F(MultiImportTest, RendersTheCardsOfACompletedAndAFailedSession)
     stack.setAutoFillBackground(true);
     stack.show();
     QTest::qWait(100);
+    EXPECT_EQ(unreadableParts(*screen), QStringList{});
+    const QString texts = shownTexts(*screen).join('\n');
+    for (const char *text : {"Song A", "Song B", "Song C", "Routing your tracks in DAW"})
+        EXPECT_TRUE(texts.contains(QLatin1String(text))) << text << " in " << texts.toStdString();
+    // The picture stays in the build folder (multi_import.png).
     EXPECT_TRUE(stack.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/multi_import.png")));
 }
 

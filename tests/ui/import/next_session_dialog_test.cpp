@@ -35,11 +35,6 @@ using namespace cadro::test;
 
 namespace {
 
-bool dialogWaitFor(const std::function<bool()> &condition)
-{
-    return QTest::qWaitFor(condition, 10000);
-}
-
 Json proToolsSession(const char *name)
 {
     return Json{{"session_name", name},
@@ -108,7 +103,7 @@ protected:
             *done = true;
         };
         detach(opening(screen, &container, &finished));
-        EXPECT_TRUE(dialogWaitFor([] { return !navigatorKey().openDialogs().isEmpty(); }));
+        EXPECT_TRUE(waitUntil([] { return !navigatorKey().openDialogs().isEmpty(); }));
         QDialog *dialog = navigatorKey().openDialogs().value(0);
         if (dialog)
             QObject::connect(dialog, &QDialog::finished, [this] { ++closes; });
@@ -198,7 +193,7 @@ TEST_F(NextSessionDialogTest, Opening_ReadsTheSessionAndShowsTheTilesOfTheRunnin
         QTest::keyClick(dialog, Qt::Key_Escape);
         EXPECT_TRUE(dialog->isVisible());
         dialog->findChild<QToolButton *>(QStringLiteral("closeIcon"))->click();
-        ASSERT_TRUE(dialogWaitFor([&] { return finished; }));
+        ASSERT_TRUE(waitUntil([&] { return finished; }));
         EXPECT_EQ(closes, 1);
         finished = false;
         closes = 0;
@@ -240,7 +235,7 @@ TEST_F(NextSessionDialogTest, CreateTile_ClosesAnOpenSessionOrStartsProToolsThen
         ASSERT_TRUE(dialog);
         const auto before = log.lines().size();
         tap(dialog, QStringLiteral("Create new Pro Tools session"));
-        ASSERT_TRUE(dialogWaitFor([&] { return finished; }));
+        ASSERT_TRUE(waitUntil([&] { return finished; }));
 
         const QStringList lines = log.lines().mid(before);
         EXPECT_EQ(lines.value(0), QStringLiteral("here {") + QString::fromStdString(c.before.value("session_name", "")) + "}");
@@ -282,7 +277,7 @@ TEST_F(NextSessionDialogTest, OpenExisting_CompanionAnsweringOnTheThirdTry_SetsT
     ASSERT_TRUE(dialog);
     const auto before = log.lines().size();
     tap(dialog, QStringLiteral("Open existing session"));
-    ASSERT_TRUE(dialogWaitFor([&] { return finished; }));
+    ASSERT_TRUE(waitUntil([&] { return finished; }));
 
     ASSERT_EQ(dialogs->opened.size(), 1);
     EXPECT_EQ(dialogs->opened[0].extensions, (QStringList{"ptx", "ptxt"}));
@@ -309,7 +304,7 @@ TEST_F(NextSessionDialogTest, OpenExisting_CancelledFileDialog_PollsNothingAndSt
     QDialog *dialog = givenDialog();
     ASSERT_TRUE(dialog);
     tap(dialog, QStringLiteral("Open existing session"));
-    ASSERT_TRUE(dialogWaitFor([&] { return dialogs->opened.size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return dialogs->opened.size() == 1; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(dialogs->opened[0].extensions, QStringList{QStringLiteral("logicx")});
     EXPECT_TRUE(opens().isEmpty());
@@ -325,9 +320,9 @@ TEST_F(NextSessionDialogTest, CloseIcon_EndsTheProToolsWait)
     QDialog *dialog = givenDialog();
     ASSERT_TRUE(dialog);
     tap(dialog, QStringLiteral("Create new Pro Tools session"));
-    ASSERT_TRUE(dialogWaitFor([&] { return linesEqual(QStringLiteral("looping")) >= 2; }));
+    ASSERT_TRUE(waitUntil([&] { return linesEqual(QStringLiteral("looping")) >= 2; }));
     dialog->findChild<QToolButton *>(QStringLiteral("closeIcon"))->click();
-    ASSERT_TRUE(dialogWaitFor([&] { return finished; }));
+    ASSERT_TRUE(waitUntil([&] { return finished; }));
     const int readsThen = reads;
     proToolsReads = {proToolsSession("Late Song")};
     EXPECT_FALSE(QTest::qWaitFor([&] { return reads > readsThen; }, 300)) << "no further attempt";
@@ -345,9 +340,9 @@ TEST_F(NextSessionDialogTest, CloseIcon_EndsTheLogicProWaitAndClearsTheLoadingFl
     ASSERT_TRUE(dialog);
     tap(dialog, QStringLiteral("Create Logic Pro project"));
     EXPECT_TRUE(session().isLoading);
-    ASSERT_TRUE(dialogWaitFor([&] { return log.lines().filter(QStringLiteral("session aneme ")).size() >= 2; }));
+    ASSERT_TRUE(waitUntil([&] { return log.lines().filter(QStringLiteral("session aneme ")).size() >= 2; }));
     dialog->findChild<QToolButton *>(QStringLiteral("closeIcon"))->click();
-    ASSERT_TRUE(dialogWaitFor([&] { return finished; }));
+    ASSERT_TRUE(waitUntil([&] { return finished; }));
     EXPECT_FALSE(session().isLoading);
     const auto probes = processes->requests().size();
     EXPECT_FALSE(QTest::qWaitFor([&] { return processes->requests().size() > probes; }, 300)) << "no further attempt";
@@ -363,7 +358,7 @@ TEST_F(NextSessionDialogTest, LogicCreate_WaitsForTheProjectWindowThenCloses)
     QDialog *dialog = givenDialog();
     ASSERT_TRUE(dialog);
     tap(dialog, QStringLiteral("Create Logic Pro project"));
-    ASSERT_TRUE(dialogWaitFor([&] { return finished; }));
+    ASSERT_TRUE(waitUntil([&] { return finished; }));
     EXPECT_EQ(log.lines().filter(QStringLiteral("session aneme ")).size(), 3);
     EXPECT_FALSE(session().isLoading);
     EXPECT_TRUE(processes->scripts().filter(QStringLiteral("click UI element \"New\"")).size() >= 1);
@@ -394,7 +389,7 @@ TEST_F(NextSessionDialogTest, ImportQueue_PushesTheRegisteredScreenAboveTheHidde
     EXPECT_FALSE(finished);
 
     navigatorKey().pop();
-    ASSERT_TRUE(dialogWaitFor([&] { return dialog->isVisible(); })) << "back once the queue screen is closed";
+    ASSERT_TRUE(waitUntil([&] { return dialog->isVisible(); })) << "back once the queue screen is closed";
     EXPECT_FALSE(finished);
     EXPECT_EQ(closes, 0);
 }

@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "state/providers.h"
+#include "support/render_checks.h"
 #include "support/fake_process_runner.h"
 #include "support/test_support.h"
 #include "ui/import/home.h"
@@ -27,13 +28,9 @@
 
 using namespace cadro;
 using namespace cadro::test;
+using namespace std::chrono_literals;
 
 namespace {
-
-bool routingWaitFor(const std::function<bool()> &condition)
-{
-    return QTest::qWaitFor(condition, 10000);
-}
 
 InstrumentClassRef routedClass(const char *id, const char *route, std::initializer_list<const char *> typeIds)
 {
@@ -159,10 +156,11 @@ TEST_F(RoutingPageTest, Page_WaitsForRoutesAndAGonePageStopsWaitingAndTouchesNot
     const InstrumentRef kick = track("Kick", "kick");
     auto *page = new RoutingPage(container);
     navigatorKey().push(page);
-    QTest::qWait(50);
+    // Two of the page's looks for routes (2 s apart) find none.
+    letAppTimePass(4s);
     EXPECT_EQ(kick->outputRoute, nullptr);
     givenRoutes({"Out 1-2", "Out 3-4"});
-    ASSERT_TRUE(routingWaitFor([&] { return kick->outputRoute != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return kick->outputRoute != nullptr; }));
     EXPECT_EQ(kick->outputRoute->getDisplayName(), "Out 3-4");
 
     // A page that goes while it waits never assigns.
@@ -175,7 +173,8 @@ TEST_F(RoutingPageTest, Page_WaitsForRoutesAndAGonePageStopsWaitingAndTouchesNot
     navigatorKey().pop();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     givenRoutes({"Out 1-2"});
-    QTest::qWait(100);
+    // The gone page's wait has ended by now: a page that went on would have assigned.
+    letAppTimePass(2s);
     EXPECT_EQ(snare->outputRoute, nullptr);
 }
 
@@ -192,17 +191,17 @@ TEST_F(RoutingPageTest, Page_AssignsAgainWhenItsLookChangesAndKeepsHandRoutes)
     navigatorKey().push(page);
     stack.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&stack));
-    ASSERT_TRUE(routingWaitFor([&] { return kick->outputRoute != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return kick->outputRoute != nullptr; }));
     EXPECT_EQ(kick->outputRoute->getDisplayName(), "Out 3-4");
 
     // The class's route changes while the page shows: nothing moves until the page's look does.
     drums->routeOutput = QStringLiteral("Out 5-6");
-    QTest::qWait(20);
+    letAppTimePass(2s);
     EXPECT_EQ(kick->outputRoute->getDisplayName(), "Out 3-4");
     stack.resize(1100, 800);
-    ASSERT_TRUE(routingWaitFor([&] { return kick->outputRoute->getDisplayName() == "Out 5-6"; }));
+    ASSERT_TRUE(waitUntil([&] { return kick->outputRoute->getDisplayName() == "Out 5-6"; }));
     EXPECT_EQ(hand->outputRoute->getDisplayName(), "Out 1-2") << "a hand-chosen route is never replaced";
-    EXPECT_TRUE(routingWaitFor([&] {
+    EXPECT_TRUE(waitUntil([&] {
         const auto texts = page->findChildren<QLabel *>(QStringLiteral("routingText"));
         return std::any_of(texts.begin(), texts.end(), [](QLabel *l) { return l->text() == "Output: Out 5-6"; });
     })) << "the rows show the new route";
@@ -277,7 +276,7 @@ TEST_F(RoutingPageTest, Buttons_ImportPushesTheBatchImportAndAddToQueueOpensAFre
     EXPECT_TRUE(page->findChild<QWidget *>("Import")->isEnabled());
 
     page->import();
-    ASSERT_TRUE(routingWaitFor([&] { return multiImport; }));
+    ASSERT_TRUE(waitUntil([&] { return multiImport; }));
     ASSERT_EQ(queue().size(), 1u);
     EXPECT_EQ(queue()[0]->daw, Daw::ProTools);
 
@@ -285,13 +284,13 @@ TEST_F(RoutingPageTest, Buttons_ImportPushesTheBatchImportAndAddToQueueOpensAFre
     multiImport = false;
     givenSession(RunningDaws::ProTools, "@@@PROTOOLSCLOSED@@@", "/Sessions/Song.ptx");
     page->import();
-    ASSERT_TRUE(routingWaitFor([&] { return multiImport; }));
+    ASSERT_TRUE(waitUntil([&] { return multiImport; }));
     EXPECT_EQ(queue().size(), 1u);
 
     // "Add to queue": queued, the workspace emptied and a Home asking for the next session on top.
     givenSession(RunningDaws::ProTools, "Next", "/Sessions/Next.ptx");
     page->addToQueue();
-    ASSERT_TRUE(routingWaitFor([&] { return qobject_cast<Home *>(navigatorKey().current()) != nullptr
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<Home *>(navigatorKey().current()) != nullptr
                                            && queue().size() == 2u; }));
     EXPECT_TRUE(navigatorKey().current()->findChild<HomeState *>()->openSessionDialog());
     EXPECT_TRUE(container.read(instrumentNotifierProvider).tracks->empty());
@@ -334,8 +333,13 @@ TEST_F(RoutingPageTest, RendersTheTracksBesideTheirOutputs)
     stack.setPalette(palette);
     stack.setAutoFillBackground(true);
     stack.show();
-    ASSERT_TRUE(routingWaitFor([&] { return container.read(instrumentNotifierProvider).tracks->at(3)->outputRoute != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return container.read(instrumentNotifierProvider).tracks->at(3)->outputRoute != nullptr; }));
     QTest::qWait(100);
+    EXPECT_EQ(unreadableParts(*page), QStringList{});
+    const QStringList texts = shownTexts(*page);
+    for (const char *text : {"Kick In", "Kick Out", "Snare", "Vocal"})
+        EXPECT_TRUE(texts.join('\n').contains(QLatin1String(text))) << text << " in " << texts.join(", ").toStdString();
+    // The picture stays in the build folder (routing_page.png).
     stack.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/routing_page.png"));
 }
 
@@ -347,12 +351,14 @@ TEST_F(RoutingPageTest, TrackList_WithRoutingOnOpensThePageAndReadsNothingWhileO
     ASSERT_TRUE(container.read(routeOutputProvider).hasOuts());
     WaveFormsState state(container);
     state.handleImportOrRoutingAction();
-    QTest::qWait(20);
     EXPECT_EQ(qobject_cast<RoutingPage *>(navigatorKey().current()), nullptr) << "routing off";
 
     container.read(routeOutputProvider).routing = true;
     const auto before = processes->requests().size();
     state.handleImportOrRoutingAction();
-    ASSERT_TRUE(routingWaitFor([&] { return qobject_cast<RoutingPage *>(navigatorKey().current()) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<RoutingPage *>(navigatorKey().current()) != nullptr; }));
     EXPECT_EQ(processes->requests().size(), before) << "the known outputs are not read again";
+    const auto screens = navigatorKey().screens();
+    EXPECT_EQ(std::count_if(screens.begin(), screens.end(), [](const QPointer<QWidget> &s) { return qobject_cast<RoutingPage *>(s.data()); }), 1)
+        << "the one the routing-off action had opened would lie under it";
 }

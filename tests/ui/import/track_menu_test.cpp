@@ -7,6 +7,7 @@
 #include "platform/gui/qt_hot_key_manager.h"
 #include "platform/platform.h"
 #include "state/providers.h"
+#include "support/render_checks.h"
 #include "support/fake_window.h"
 #include "support/log_capture.h"
 #include "support/qt_printers.h"
@@ -18,6 +19,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QStackedWidget>
 #include <QHelpEvent>
@@ -415,8 +417,8 @@ TEST_F(TrackMenuViewTest, BatchRename_OpensTheDialogOverTheListAndRedrawsAfterIt
 
 namespace {
 
-// Not a check: renders the list with a row's menu and its "Change category" submenu open, for a
-// person to look at (build folder, track_menu.png).
+// The list with a row's menu and its "Change category" submenu open; the picture stays in the
+// build folder (track_menu.png).
 TEST_F(TrackMenuViewTest, RendersTheMenuOverTheList)
 {
     QPalette palette = window.palette();
@@ -437,6 +439,19 @@ TEST_F(TrackMenuViewTest, RendersTheMenuOverTheList)
     menu->setActiveAction(submenu->menuAction());
     submenu->popup(menu->pos() + QPoint(menu->width() - 4, menu->actionGeometry(submenu->menuAction()).top()));
     QTest::qWait(200);
+    // Every entry's text fits its row.
+    for (QMenu *shown : {menu, submenu}) {
+        const QFontMetrics metrics(shown->font());
+        for (QAction *action : shown->actions()) {
+            if (action->isSeparator())
+                continue;
+            const QString text = QString(action->text()).remove(QLatin1Char('&'));
+            EXPECT_FALSE(text.isEmpty());
+            EXPECT_LT(metrics.horizontalAdvance(text), shown->actionGeometry(action).width()) << text.toStdString();
+            for (const uint character : text.toUcs4())
+                EXPECT_TRUE(QChar::isSpace(character) || metrics.inFontUcs4(character)) << text.toStdString();
+        }
+    }
     QImage image = window.grab().toImage();
     QPainter painter(&image);
     for (QMenu *shown : {menu, submenu})

@@ -30,13 +30,9 @@
 
 using namespace cadro;
 using namespace cadro::test;
+using namespace std::chrono_literals;
 
 namespace {
-
-bool viewWaitFor(const std::function<bool()> &condition)
-{
-    return QTest::qWaitFor(condition, 20000);
-}
 
 class TrackListViewTest : public ::testing::Test
 {
@@ -56,9 +52,9 @@ protected:
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         window.activateWindow();
-        ASSERT_TRUE(viewWaitFor([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }));
+        ASSERT_TRUE(waitUntil([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }, 20s));
         list->open();
-        ASSERT_TRUE(viewWaitFor([&] { return list->state() && list->state()->_hotKeyCmdZ.has_value(); }));
+        ASSERT_TRUE(waitUntil([&] { return list->state() && list->state()->_hotKeyCmdZ.has_value(); }, 20s));
         list->refresh();
     }
 
@@ -110,10 +106,10 @@ TEST_F(TrackListViewTest, Rename_TypedLettersWalkBackOneCmdZAtATimeThenTheOldNam
 {
     QTest::mouseDClick(viewport(), Qt::LeftButton, Qt::NoModifier, layoutOf(0).name.center());
     QLineEdit *field = nullptr;
-    ASSERT_TRUE(viewWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         field = list->findChild<QLineEdit *>(QStringLiteral("trackNameField"));
         return field && field->hasFocus() && field->selectedText() == QLatin1String("Kick");
-    })) << log.dump();
+    }, 20s)) << log.dump();
     EXPECT_TRUE(track(0)->selected);
 
     QTest::keyClicks(field, QStringLiteral("Bass"));
@@ -125,7 +121,7 @@ TEST_F(TrackListViewTest, Rename_TypedLettersWalkBackOneCmdZAtATimeThenTheOldNam
     for (int i = 0; i < 4; ++i) {
         const size_t before = container.read(instrumentNotifierProvider).history.size();
         QTest::keyClick(window.windowHandle(), Qt::Key_Z, Qt::ControlModifier);
-        ASSERT_TRUE(viewWaitFor([&] { return container.read(instrumentNotifierProvider).history.size() < before; }));
+        ASSERT_TRUE(waitUntil([&] { return container.read(instrumentNotifierProvider).history.size() < before; }, 20s));
         seen << field->text();
     }
     EXPECT_EQ(seen, (QStringList{"Bas", "Ba", "B", "Kick"}));
@@ -134,7 +130,7 @@ TEST_F(TrackListViewTest, Rename_TypedLettersWalkBackOneCmdZAtATimeThenTheOldNam
     // Return ends rename mode; the field goes.
     QTest::keyClicks(field, QStringLiteral("Bd"));
     QTest::keyClick(field, Qt::Key_Return);
-    ASSERT_TRUE(viewWaitFor([&] { return !list->findChild<QLineEdit *>(QStringLiteral("trackNameField")); }));
+    ASSERT_TRUE(waitUntil([&] { return !list->findChild<QLineEdit *>(QStringLiteral("trackNameField")); }, 20s));
     EXPECT_FALSE(track(0)->selected);
 }
 
@@ -144,23 +140,23 @@ TEST_F(TrackListViewTest, Rename_ADoubleClickThroughTheWindowMarksNothingSoTheNa
     const QPoint name = viewport()->mapTo(&window, layoutOf(1).name.center());
     QTest::mouseDClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, name);
     QLineEdit *field = nullptr;
-    ASSERT_TRUE(viewWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         field = list->findChild<QLineEdit *>(QStringLiteral("trackNameField"));
         return field && field->hasFocus() && field->selectedText() == QLatin1String("Snare");
-    })) << log.dump();
+    }, 20s)) << log.dump();
     // Longer than a double click may take: the first click never counts as a click on the row.
     QTest::qWait(QApplication::doubleClickInterval() + 200);
     EXPECT_EQ(marks(), "...");
 
     QTest::keyClicks(field, QStringLiteral("Rim"));
     QTest::keyClick(field, Qt::Key_Return);
-    ASSERT_TRUE(viewWaitFor([&] { return !list->findChild<QLineEdit *>(QStringLiteral("trackNameField")); }));
+    ASSERT_TRUE(waitUntil([&] { return !list->findChild<QLineEdit *>(QStringLiteral("trackNameField")); }, 20s));
     EXPECT_EQ(track(1)->name, "Rim");
     EXPECT_EQ(marks(), "...");
 
     // A single click on the name area is still a click on the row, once no second click came.
     QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, viewport()->mapTo(&window, layoutOf(2).name.center()));
-    EXPECT_TRUE(viewWaitFor([&] { return marks() == QLatin1String("..x"); })) << marks().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return marks() == QLatin1String("..x"); }, 20s)) << marks().toStdString();
 }
 
 // The list as a screen of the navigator, where the dialogs it opens are drawn inside the window.
@@ -188,9 +184,9 @@ protected:
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         window.activateWindow();
-        ASSERT_TRUE(viewWaitFor([&] { return window.isActiveWindow(); }));
+        ASSERT_TRUE(waitUntil([&] { return window.isActiveWindow(); }, 20s));
         list->open();
-        ASSERT_TRUE(viewWaitFor([&] { return list->state() && list->state()->_hotKeyCmdZ.has_value(); }));
+        ASSERT_TRUE(waitUntil([&] { return list->state() && list->state()->_hotKeyCmdZ.has_value(); }, 20s));
     }
     void TearDown() override
     {
@@ -227,15 +223,15 @@ TEST_F(TrackListDialogKeysTest, BatchRenameFindField_KeepsCmdAAndCmdZAndTheLists
     bool closed = false;
     detach(list->state()->batchRenameTracks(), list, [&] { closed = true; });
     QDialog *dialog = nullptr;
-    ASSERT_TRUE(viewWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         const QList<QDialog *> open = navigatorKey().openDialogs();
         dialog = open.isEmpty() ? nullptr : open.first();
         return dialog != nullptr;
-    }));
+    }, 20s));
     auto *find = dialog->findChild<QLineEdit *>(QStringLiteral("findField"));
     ASSERT_NE(find, nullptr);
     find->setFocus();
-    ASSERT_TRUE(viewWaitFor([&] { return find->hasFocus(); }));
+    ASSERT_TRUE(waitUntil([&] { return find->hasFocus(); }, 20s));
     QTest::keyClicks(find, QStringLiteral("Kic"));
 
     press(Qt::Key_A);
@@ -254,11 +250,11 @@ TEST_F(TrackListDialogKeysTest, BatchRenameFindField_KeepsCmdAAndCmdZAndTheLists
 
     // Once the dialog is gone the list has its keys again.
     dialog->reject();
-    ASSERT_TRUE(viewWaitFor([&] { return closed; }));
-    ASSERT_TRUE(viewWaitFor([&] { return navigatorKey().openDialogs().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return closed; }, 20s));
+    ASSERT_TRUE(waitUntil([&] { return navigatorKey().openDialogs().isEmpty(); }, 20s));
     list->view()->setFocus();
     press(Qt::Key_A);
-    EXPECT_TRUE(viewWaitFor([&] { return marks() == QLatin1String("xxx"); })) << marks().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return marks() == QLatin1String("xxx"); }, 20s)) << marks().toStdString();
 }
 
 // "Import more tracks" rides on the list's last row: it must follow that row as tracks arrive,

@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "state/providers.h"
+#include "support/render_checks.h"
 #include "support/companion_test_server.h"
 #include "support/fake_platform.h"
 #include "support/fake_process_runner.h"
@@ -35,11 +36,6 @@ using namespace cadro;
 using namespace cadro::test;
 
 namespace {
-
-bool sessionWaitFor(const std::function<bool()> &condition)
-{
-    return QTest::qWaitFor(condition, 10000);
-}
 
 Json proToolsReply(const QString &name)
 {
@@ -109,7 +105,7 @@ protected:
             *done = true;
         };
         detach(opening(kind, screen, &container, &finished));
-        EXPECT_TRUE(sessionWaitFor([] { return !navigatorKey().openDialogs().isEmpty(); }));
+        EXPECT_TRUE(waitUntil([] { return !navigatorKey().openDialogs().isEmpty(); }));
         QDialog *dialog = navigatorKey().openDialogs().value(0);
         if (dialog)
             QObject::connect(dialog, &QDialog::finished, [this] { ++closes; });
@@ -241,7 +237,7 @@ TEST_F(SessionDialogsTest, Opening_ShowsTheTitleAndOptionsOfTheStateRead)
         QTest::keyClick(dialog, Qt::Key_Escape);
         EXPECT_TRUE(dialog->isVisible());
         closeByButton(dialog);
-        ASSERT_TRUE(sessionWaitFor([&] { return finished; }));
+        ASSERT_TRUE(waitUntil([&] { return finished; }));
         EXPECT_EQ(closes, 1);
     }
 }
@@ -266,7 +262,7 @@ TEST_F(SessionDialogsTest, CreateProToolsSession_ClosesAnOpenSessionOrStartsProT
         session().sessionName = QString::fromLatin1(c.name);
         const int attemptsBefore = attemptsOf(QStringLiteral("Waiting for the Pro Tools session"));
         tap(dialog, QStringLiteral("Create new Pro Tools session"));
-        ASSERT_TRUE(sessionWaitFor([&] { return finished; }));
+        ASSERT_TRUE(waitUntil([&] { return finished; }));
 
         const QStringList scripts = processes->scripts();
         EXPECT_EQ(scripts.filter(QStringLiteral("Close Session")).size(), c.closesFirst ? 1 : 0);
@@ -296,18 +292,19 @@ TEST_F(SessionDialogsTest, AFlowThatThrows_ShowsWhyInTheDialogAndTheTilesWorkAga
     EXPECT_FALSE(failure->isVisibleTo(dialog));
 
     tap(dialog, QStringLiteral("Create new Pro Tools session"));
-    ASSERT_TRUE(sessionWaitFor([&] { return failure->isVisibleTo(dialog); })) << log.dump();
+    ASSERT_TRUE(waitUntil([&] { return failure->isVisibleTo(dialog); })) << log.dump();
     EXPECT_EQ(failure->text(), QStringLiteral("Cannot run osascript: gone"));
     EXPECT_EQ(failure->textFormat(), Qt::PlainText);
     EXPECT_FALSE(finished);
 
     // The same option again runs: the script goes out, the new session is read and the dialog closes.
-    ASSERT_TRUE(sessionWaitFor([&] { return tileTexts(dialog).contains(QStringLiteral("Create new Pro Tools session")); }))
+    ASSERT_TRUE(waitUntil([&] { return tileTexts(dialog).contains(QStringLiteral("Create new Pro Tools session")); }))
         << tileTexts(dialog).join(" | ").toStdString();
-    // Not a check: the dialog for a person to look at (build folder, session_dialog_failure.png).
+    EXPECT_EQ(unreadableParts(*dialog), QStringList{});
+    // The picture stays in the build folder (session_dialog_failure.png).
     dialog->grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/session_dialog_failure.png"));
     tap(dialog, QStringLiteral("Create new Pro Tools session"));
-    ASSERT_TRUE(sessionWaitFor([&] { return finished; })) << log.dump();
+    ASSERT_TRUE(waitUntil([&] { return finished; })) << log.dump();
     EXPECT_GE(processes->scripts().filter(QStringLiteral("Close Session")).size(), 1);
     EXPECT_EQ(session().sessionName, QStringLiteral("New Song"));
     EXPECT_EQ(closes, 1);
@@ -335,7 +332,7 @@ TEST_F(SessionDialogsTest, OpenExistingProTools_CompanionAnsweringOnTheThirdTry_
     // A second option while the flow waits is ignored.
     QCoreApplication::processEvents();
     tap(dialog, QStringLiteral("Open existing session"));
-    ASSERT_TRUE(sessionWaitFor([&] { return finished; }));
+    ASSERT_TRUE(waitUntil([&] { return finished; }));
 
     ASSERT_EQ(dialogs->opened.size(), 1);
     EXPECT_EQ(dialogs->opened[0].extensions, (QStringList{"ptx", "ptxt"}));
@@ -360,7 +357,7 @@ TEST_F(SessionDialogsTest, LogicProDialog_PickedProToolsSession_WaitsForProTools
     QDialog *dialog = givenDialog(SessionDialogKind::logicPro);
     ASSERT_TRUE(dialog);
     tap(dialog, QStringLiteral("Open existing project"));
-    ASSERT_TRUE(sessionWaitFor([&] { return finished; }));
+    ASSERT_TRUE(waitUntil([&] { return finished; }));
 
     EXPECT_EQ(dialogs->opened.value(0).extensions, (QStringList{"ptx", "ptxt"}));
     EXPECT_EQ(opens().value(0).arguments, QStringList{QStringLiteral("/S/Other.ptx")});
@@ -401,9 +398,9 @@ TEST_F(SessionDialogsTest, CloseButton_EndsTheRunningWaitAndClearsItsLoadingFlag
         ASSERT_TRUE(dialog);
         const int before = attemptsOf(c.attempt);
         tap(dialog, c.option);
-        ASSERT_TRUE(sessionWaitFor([&] { return attemptsOf(c.attempt) >= before + 2; }));
+        ASSERT_TRUE(waitUntil([&] { return attemptsOf(c.attempt) >= before + 2; }));
         closeByButton(dialog);
-        ASSERT_TRUE(sessionWaitFor([&] { return finished; }));
+        ASSERT_TRUE(waitUntil([&] { return finished; }));
         EXPECT_FALSE(session().isLoading);
         const int attemptsThen = attemptsOf(c.attempt);
         proToolsReads = {proToolsReply("Late Song")};
@@ -432,7 +429,7 @@ TEST_F(SessionDialogsTest, AllDialog_CurrentLinesTakeTheSessionAndChooseTheDaw)
         QDialog *dialog = givenDialog(SessionDialogKind::all);
         ASSERT_TRUE(dialog);
         tap(dialog, c.tile);
-        ASSERT_TRUE(sessionWaitFor([&] { return finished; }));
+        ASSERT_TRUE(waitUntil([&] { return finished; }));
         EXPECT_EQ(flags().currentDaw, c.chosen);
         EXPECT_EQ(setSessions, c.setSessions) << "the Pro Tools line reads the session without outputs";
         EXPECT_EQ(closes, 1);
@@ -453,11 +450,11 @@ TEST_F(SessionDialogsTest, AllDialog_OpenExisting_RaisesLoadingUntilTheOpenedPro
     int loadingNotices = 0;
     QObject::connect(&session(), &ChangeNotifier::changed, [&] { loadingNotices += session().isLoading ? 1 : 0; });
     tap(dialog, QStringLiteral("Open existing session or project"));
-    ASSERT_TRUE(sessionWaitFor([&] { return finished; }));
+    ASSERT_TRUE(waitUntil([&] { return finished; }));
     EXPECT_EQ(dialogs->opened.value(0).extensions, (QStringList{"ptx", "ptxt", "logicx"}));
     EXPECT_EQ(opens().value(0).arguments, QStringList{QStringLiteral("/P/Beat.logicx")});
     EXPECT_GE(loadingNotices, 1) << "listeners are told";
-    ASSERT_TRUE(sessionWaitFor([&] { return !session().isLoading; })) << "down once the project shows";
+    ASSERT_TRUE(waitUntil([&] { return !session().isLoading; })) << "down once the project shows";
     EXPECT_EQ(session().sessionName, QStringLiteral("Beat"));
     EXPECT_TRUE(setSessions.empty()) << "no Pro Tools read for a Logic Pro project";
 }
@@ -476,7 +473,7 @@ TEST_F(SessionDialogsTest, NoneDialog_OpenExisting_ReadsAProToolsSessionOnlyForA
         QDialog *dialog = givenDialog(SessionDialogKind::none);
         ASSERT_TRUE(dialog);
         tap(dialog, QStringLiteral("Open existing session or project"));
-        ASSERT_TRUE(sessionWaitFor([&] { return finished; }));
+        ASSERT_TRUE(waitUntil([&] { return finished; }));
         EXPECT_EQ(opens().last().arguments, QStringList{c.picked});
         EXPECT_EQ(setSessions, c.setSessions);
         EXPECT_FALSE(session().isLoading);
@@ -500,7 +497,7 @@ TEST_F(SessionDialogsTest, PrintQueue_QueuesTheProToolsSessionReplacingTheSamePa
     QDialog *dialog = givenDialog(SessionDialogKind::proToolsBatch);
     ASSERT_TRUE(dialog);
     tap(dialog, QStringLiteral("Print queue"));
-    ASSERT_TRUE(sessionWaitFor([&] { return pages == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return pages == 1; }));
     EXPECT_TRUE(busyWhenOpened);
     ASSERT_EQ(queue().size(), 1u) << "the same path is replaced";
     EXPECT_EQ(queue()[0]->name, QStringLiteral("Song"));
@@ -508,8 +505,8 @@ TEST_F(SessionDialogsTest, PrintQueue_QueuesTheProToolsSessionReplacingTheSamePa
     EXPECT_TRUE(log.has(QStringLiteral("Deep copy now has 0 audio formats")));
 
     navigatorKey().pop();
-    ASSERT_TRUE(sessionWaitFor([&] { return !flags().isBusy; }));
-    ASSERT_TRUE(sessionWaitFor([&] { return dialog->isVisible(); })) << "still open once the page is gone";
+    ASSERT_TRUE(waitUntil([&] { return !flags().isBusy; }));
+    ASSERT_TRUE(waitUntil([&] { return dialog->isVisible(); })) << "still open once the page is gone";
     EXPECT_FALSE(finished);
     EXPECT_EQ(closes, 0);
 }
@@ -528,7 +525,7 @@ TEST_F(SessionDialogsTest, PrintQueue_WithoutAnOpenSession_QueuesNothingAndStays
     QDialog *dialog = givenDialog(SessionDialogKind::proToolsBatch);
     ASSERT_TRUE(dialog);
     tap(dialog, QStringLiteral("Print queue"));
-    ASSERT_TRUE(sessionWaitFor([&] { return log.has(QStringLiteral("No open session to queue")); }));
+    ASSERT_TRUE(waitUntil([&] { return log.has(QStringLiteral("No open session to queue")); }));
     QCoreApplication::processEvents();
     ASSERT_EQ(queue().size(), 1u);
     EXPECT_EQ(queue()[0]->name, QStringLiteral("Other")) << "the entry with the empty path stays";
@@ -553,7 +550,7 @@ TEST_F(SessionDialogsTest, LogicCreate_WaitsForTheProjectWindowThroughTheScripti
     const int before = attemptsOf(QStringLiteral("Waiting for the Logic Pro project window"));
     tap(dialog, QStringLiteral("Create new Logic Pro project"));
     EXPECT_TRUE(session().isLoading);
-    ASSERT_TRUE(sessionWaitFor([&] { return finished; }));
+    ASSERT_TRUE(waitUntil([&] { return finished; }));
     EXPECT_EQ(attemptsOf(QStringLiteral("Waiting for the Logic Pro project window")) - before, 3);
     EXPECT_EQ(session().sessionName, QStringLiteral("Beat"));
     EXPECT_FALSE(session().isLoading);
@@ -561,7 +558,7 @@ TEST_F(SessionDialogsTest, LogicCreate_WaitsForTheProjectWindowThroughTheScripti
     EXPECT_EQ(closes, 1);
 }
 
-// Not a check: renders each dialog for a person to look at (build folder, session_dialog_*.png).
+// Each dialog readable; the pictures stay in the build folder (session_dialog_*.png).
 TEST_F(SessionDialogsTest, Gallery_RendersEachDialog)
 {
     processes->onScriptContaining(QStringLiteral("- Pistas"), {0, {}, QStringLiteral("Beat Tape - Tracks\n")});
@@ -573,11 +570,13 @@ TEST_F(SessionDialogsTest, Gallery_RendersEachDialog)
         ASSERT_TRUE(dialog);
         QCoreApplication::processEvents();
         dialog->adjustSize();
+        EXPECT_EQ(unreadableParts(*dialog), QStringList{}) << dialog->objectName().toStdString();
+        EXPECT_FALSE(shownTexts(*dialog).isEmpty()) << dialog->objectName().toStdString();
         const QImage image = dialog->grab().toImage();
         EXPECT_FALSE(image.isNull());
         image.save(QStringLiteral(CADRO_BUILD_DIR "/") + dialog->objectName() + QStringLiteral(".png"));
         closeByButton(dialog);
-        ASSERT_TRUE(sessionWaitFor([&] { return finished; }));
+        ASSERT_TRUE(waitUntil([&] { return finished; }));
     }
 }
 

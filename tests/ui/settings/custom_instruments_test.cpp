@@ -7,6 +7,7 @@
 #include "state/instrument_class_notifier.h"
 #include "state/instrument_type_notifier.h"
 #include "state/providers.h"
+#include "support/render_checks.h"
 #include "support/log_capture.h"
 #include "support/test_support.h"
 #include "ui/settings/category_row.h"
@@ -32,11 +33,6 @@ using namespace cadro;
 using namespace cadro::test;
 
 namespace {
-
-bool editorWaitFor(const std::function<bool()> &condition)
-{
-    return QTest::qWaitFor(condition, 10000);
-}
 
 QStringList idsOf(const InstrumentTypeList &types)
 {
@@ -341,7 +337,7 @@ TEST_F(CustomInstrumentsTest, Save_StoresTheCustomTypesAndGivesTheClassItsTypes)
 
     ASSERT_TRUE(run(state->save()));
     const QString expected = QStringLiteral("[{\"id\":\"c1\",\"name\":\"Pads\",\"isCustom\":true},{\"id\":\"%1\",\"name\":\"Ambi\",\"isCustom\":true}]").arg(added);
-    ASSERT_TRUE(editorWaitFor([&] { return preferences.store().getString("custom_instrument_types") == expected; }))
+    ASSERT_TRUE(waitUntil([&] { return preferences.store().getString("custom_instrument_types") == expected; }))
         << preferences.store().getString("custom_instrument_types").value_or("<none>").toStdString();
     EXPECT_EQ(namesOf(*classAt(0)->types), (QStringList{"Bass drum", "Snare", "Pads", "Ambi"}));
     EXPECT_EQ(global("Kick")->name, "Bass drum") << "a built-in type renamed for the rest of the run";
@@ -383,7 +379,7 @@ protected:
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         window.activateWindow();
-        ASSERT_TRUE(editorWaitFor([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }));
+        ASSERT_TRUE(waitUntil([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }));
     }
     void TearDown() override
     {
@@ -426,13 +422,13 @@ TEST_F(CustomInstrumentsDialogTest, CategoryRow_InstrumentsCellOpensTheEditorAnd
     QWidget *row = instrumentCategory(container, 1, [&] { ++refreshed; }, &window);
     row->findChild<QAbstractButton *>(QStringLiteral("instrumentsCell"))->click();
     CustomInstruments *editor = nullptr;
-    ASSERT_TRUE(editorWaitFor([&] { return (editor = dialogNamed<CustomInstruments>("customInstrumentsDialog")); }));
+    ASSERT_TRUE(waitUntil([&] { return (editor = dialogNamed<CustomInstruments>("customInstrumentsDialog")); }));
     EXPECT_EQ(editor->findChild<QLabel *>(QStringLiteral("editorTitle"))->text(), "Vocals");
     EXPECT_EQ(editor->tabs()->tabText(0), "Default (1)");
     EXPECT_EQ(editor->tabs()->tabText(1), "Custom");
     EXPECT_TRUE(editor->tabs()->tabBar()->tabButton(1, QTabBar::RightSide)->toolTip().startsWith("Add custom keywords"));
     click(editor, "Cancel");
-    ASSERT_TRUE(editorWaitFor([&] { return refreshed == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return refreshed == 1; }));
     delete row;
 }
 
@@ -454,7 +450,7 @@ TEST_F(CustomInstrumentsDialogTest, Handles_OnlyOnTickedRowsWhileTheSearchIsEmpt
     EXPECT_EQ(handlesShown(), (QStringList{"Kick", "Snare", "Cymbal"}));
 
     // The first ticked row dragged below the last ticked one becomes the last.
-    ASSERT_TRUE(editorWaitFor([&] { return area->rows()[3]->height() > 0; }));
+    ASSERT_TRUE(waitUntil([&] { return area->rows()[3]->height() > 0; }));
     QWidget *handle = area->rows()[0]->handle();
     QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(4, 4));
     const QPoint drop = handle->mapFrom(area, QPoint(4, area->rows()[3]->geometry().top() + 2));
@@ -465,7 +461,7 @@ TEST_F(CustomInstrumentsDialogTest, Handles_OnlyOnTickedRowsWhileTheSearchIsEmpt
     editor->findChild<QLineEdit *>(QStringLiteral("defaultSearch"))->setText(QStringLiteral("k"));
     EXPECT_TRUE(handlesShown().isEmpty()) << "no drag while searching";
     click(editor, "Cancel");
-    ASSERT_TRUE(editorWaitFor([&] { return closed; }));
+    ASSERT_TRUE(waitUntil([&] { return closed; }));
     EXPECT_EQ(idsOf(*classAt(0)->types), (QStringList{"Kick", "Snare"}));
 }
 
@@ -481,7 +477,7 @@ TEST_F(CustomInstrumentsDialogTest, CancelOrDismiss_LeaveTheClassesAndTypesAsThe
             QTest::mouseClick(editor, Qt::LeftButton, {}, QPoint(3, 3));
         else
             click(editor, "Cancel");
-        ASSERT_TRUE(editorWaitFor([&] { return closed; }));
+        ASSERT_TRUE(waitUntil([&] { return closed; }));
         EXPECT_EQ(idsOf(*classAt(0)->types), (QStringList{"Kick", "Snare"}));
         EXPECT_EQ(types->types.size(), typeCount);
     }
@@ -495,7 +491,7 @@ TEST_F(CustomInstrumentsDialogTest, Save_SubmitsTheNameBeingEditedFirst)
     editor->tabs()->setCurrentIndex(1);
     click(editor, "addNew");
     InstrumentRowsArea *area = editor->rowsArea(InstrumentsTab::custom);
-    ASSERT_TRUE(editorWaitFor([&] { return !area->rows().empty() && area->rows()[0]->nameField()->hasFocus(); }))
+    ASSERT_TRUE(waitUntil([&] { return !area->rows().empty() && area->rows()[0]->nameField()->hasFocus(); }))
         << "the added row takes the focus";
     EXPECT_EQ(area->rows()[0]->nameField()->selectedText(), "Custom 1");
 
@@ -503,17 +499,17 @@ TEST_F(CustomInstrumentsDialogTest, Save_SubmitsTheNameBeingEditedFirst)
     QTest::keyClicks(area->rows()[0]->nameField(), "snare");
     click(editor, "Save");
     QDialog *alert = nullptr;
-    ASSERT_TRUE(editorWaitFor([&] { return (alert = dialogNamed("duplicateAlert")); }));
+    ASSERT_TRUE(waitUntil([&] { return (alert = dialogNamed("duplicateAlert")); }));
     EXPECT_EQ(alert->findChild<QLabel *>(QStringLiteral("alertText"))->text(), "\u201Csnare\u201D is already in use");
     click(alert, "Close");
-    ASSERT_TRUE(editorWaitFor([&] { return area->rows()[0]->nameField()->text() == "Custom 1"; }));
+    ASSERT_TRUE(waitUntil([&] { return area->rows()[0]->nameField()->text() == "Custom 1"; }));
     EXPECT_FALSE(closed);
 
     area->rows()[0]->nameField()->setFocus();
     area->rows()[0]->nameField()->selectAll();
     QTest::keyClicks(area->rows()[0]->nameField(), "Ambi");
     click(editor, "Save");
-    ASSERT_TRUE(editorWaitFor([&] { return closed; }));
+    ASSERT_TRUE(waitUntil([&] { return closed; }));
     EXPECT_EQ(namesOf(*classAt(0)->types), (QStringList{"Kick", "Snare", "Ambi"}));
 }
 
@@ -526,10 +522,10 @@ TEST_F(CustomInstrumentsDialogTest, Delete_AsksFirstAndConflictAlertAnswersCance
     ASSERT_EQ(custom->rows().size(), 1u);
     click(custom->rows()[0], "deleteInstrument");
     QDialog *alert = nullptr;
-    ASSERT_TRUE(editorWaitFor([&] { return (alert = dialogNamed("deleteAlert")); }));
+    ASSERT_TRUE(waitUntil([&] { return (alert = dialogNamed("deleteAlert")); }));
     EXPECT_EQ(alert->findChild<QLabel *>(QStringLiteral("alertText"))->text(), "Are you sure you want to delete \u201CPad\u201D?");
     click(alert, "Confirm");
-    ASSERT_TRUE(editorWaitFor([&] { return custom->rows().empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return custom->rows().empty(); }));
 
     // "Vocal" belongs to Vocals: Save asks.
     InstrumentRowsArea *defaults = editor->rowsArea(InstrumentsTab::defaults);
@@ -537,21 +533,21 @@ TEST_F(CustomInstrumentsDialogTest, Delete_AsksFirstAndConflictAlertAnswersCance
     ASSERT_EQ(defaults->rows()[0]->type()->id, "Vocal");
     defaults->rows()[0]->findChild<QCheckBox *>(QStringLiteral("tick"))->click();
     click(editor, "Save");
-    ASSERT_TRUE(editorWaitFor([&] { return (alert = dialogNamed("moveAlert")); }));
+    ASSERT_TRUE(waitUntil([&] { return (alert = dialogNamed("moveAlert")); }));
     QPointer<QDialog> first(alert);
     click(alert, "Cancel");
     // Gone once Save has taken the answer.
-    ASSERT_TRUE(editorWaitFor([&] { return !first; }));
+    ASSERT_TRUE(waitUntil([&] { return !first; }));
     EXPECT_FALSE(closed);
     EXPECT_EQ(idsOf(*classAt(1)->types), QStringList{"Vocal"});
     click(editor, "Save");
-    ASSERT_TRUE(editorWaitFor([&] { return (alert = dialogNamed("moveAlert")); }));
+    ASSERT_TRUE(waitUntil([&] { return (alert = dialogNamed("moveAlert")); }));
     click(alert, "Yes");
-    ASSERT_TRUE(editorWaitFor([&] { return closed; }));
+    ASSERT_TRUE(waitUntil([&] { return closed; }));
     EXPECT_TRUE(classAt(1)->types->empty());
     EXPECT_EQ(idsOf(*classAt(0)->types), (QStringList{"Kick", "Snare", "Vocal"}));
     EXPECT_EQ(global("c1"), nullptr);
-    EXPECT_TRUE(editorWaitFor([&] { return preferences.store().getString("custom_instrument_types") == QStringLiteral("[]"); }));
+    EXPECT_TRUE(waitUntil([&] { return preferences.store().getString("custom_instrument_types") == QStringLiteral("[]"); }));
 }
 
 TEST_F(CustomInstrumentsDialogTest, Rows_SubmitOnLosingTheFocusAndAnEmptiedNameFallsBack)
@@ -579,7 +575,7 @@ TEST_F(CustomInstrumentsDialogTest, Rows_SubmitOnLosingTheFocusAndAnEmptiedNameF
             [](const InstrumentType &t) { return t.id == "c1" ? QStringLiteral("Pads") : t.name; }, &window);
         row->show();
         row->nameField()->setFocus();
-        ASSERT_TRUE(editorWaitFor([&] { return row->nameField()->hasFocus(); })) << c.name;
+        ASSERT_TRUE(waitUntil([&] { return row->nameField()->hasFocus(); })) << c.name;
         row->nameField()->setText(QString::fromUtf8(c.typed));
         QTest::keyClick(row->nameField(), Qt::Key_Return);
         EXPECT_EQ(submitted, QStringList{QString::fromUtf8(c.submitted)}) << c.name << ": Return ends the editing";
@@ -606,7 +602,7 @@ TEST_F(CustomInstrumentsDialogTest, Tabs_TappingOneEmptiesTheOthersSearch)
     EXPECT_EQ(editor->state()._customSearchQuery, "");
 }
 
-// Not a check: renders the editor for a person to look at (build folder, custom_instruments*.png).
+// Both tabs of the editor readable; the pictures stay in the build folder (custom_instruments*.png).
 TEST_F(CustomInstrumentsDialogTest, RendersTheEditor)
 {
     addCustom("c1", "Ambi");
@@ -618,10 +614,13 @@ TEST_F(CustomInstrumentsDialogTest, RendersTheEditor)
     window.setAutoFillBackground(true);
     CustomInstruments *editor = openEditor();
     ASSERT_NE(editor, nullptr);
-    QTest::qWait(100);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor));
+    EXPECT_EQ(unreadableParts(*editor), QStringList{});
     window.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/custom_instruments.png"));
     editor->tabs()->setCurrentIndex(1);
-    QTest::qWait(100);
+    EXPECT_EQ(unreadableParts(*editor), QStringList{});
+    for (const char *text : {"Save", "Cancel"})
+        EXPECT_TRUE(shownTexts(*editor).contains(QLatin1String(text))) << shownTexts(*editor).join(", ").toStdString();
     window.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/custom_instruments_custom.png"));
 }
 

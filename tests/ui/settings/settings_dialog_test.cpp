@@ -7,8 +7,10 @@
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "state/providers.h"
+#include "support/render_checks.h"
 #include "support/fake_platform.h"
 #include "support/fake_process_runner.h"
+#include "support/log_capture.h"
 #include "support/test_support.h"
 #include "ui/controls/cadro_checkbox.h"
 #include "ui/controls/cadro_text_button.h"
@@ -40,11 +42,6 @@ using namespace cadro;
 using namespace cadro::test;
 
 namespace {
-
-bool settingsWaitFor(const std::function<bool()> &condition)
-{
-    return QTest::qWaitFor(condition, 10000);
-}
 
 template<typename T = QDialog>
 T *openDialogNamed(const char *name)
@@ -125,7 +122,7 @@ TEST_F(SettingsDialogTest, Open_AgainstTheRightEdgeAndAClickBesideItClosesLikeCa
     // An edit stays in memory; the click beside the panel stores nothing.
     clickButton(content(dialog), QStringLiteral("+ Add category"));
     QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(40, 400));
-    ASSERT_TRUE(settingsWaitFor([&] { return closed; }));
+    ASSERT_TRUE(waitUntil([&] { return closed; }));
     EXPECT_EQ(classes->instruments->size(), 1u);
     EXPECT_FALSE(preferences.store().contains("isPreferencesSetTest"));
     EXPECT_FALSE(preferences.store().contains("classesConfigTest1"));
@@ -142,7 +139,7 @@ TEST_F(SettingsDialogTest, Confirm_StoresAndCloses)
         names << field->text();
     EXPECT_EQ(names, (QStringList{"Custom", "Custom-1"})) << "the table shows the refreshed list";
     clickButton(content(dialog), QStringLiteral("Confirm"));
-    ASSERT_TRUE(settingsWaitFor([&] { return closed; }));
+    ASSERT_TRUE(waitUntil([&] { return closed; }));
     EXPECT_EQ(preferences.store().getBool("isPreferencesSetTest"), true);
     EXPECT_TRUE(preferences.store().getString("classesConfigTest1").value_or("").contains("Custom-1"));
 }
@@ -151,14 +148,20 @@ TEST_F(SettingsDialogTest, Confirm_AStoreThatFailsLeavesTheDialogOpenToTryAgain)
 {
     SettingsDialog *dialog = open();
     const auto previous = platform().setPreferences(std::make_shared<Preferences>(unwritableStorePath(folder)));
+    // The dialog may close only after the second Confirm.
+    bool retried = false;
+    bool closedBeforeTheRetry = false;
+    QObject::connect(dialog, &QDialog::finished, dialog, [&] { closedBeforeTheRetry = !retried; });
+    LogCapture log;
     clickButton(content(dialog), QStringLiteral("Confirm"));
-    QTest::qWait(50);
-    EXPECT_FALSE(closed);
+    ASSERT_TRUE(waitUntil([&] { return log.hasPrefix(QStringLiteral("Uncaught error: ")); })) << log.dump();
     EXPECT_EQ(openDialogNamed<SettingsDialog>("settingsDialog"), dialog);
 
     platform().setPreferences(previous);
+    retried = true;
     clickButton(content(dialog), QStringLiteral("Confirm"));
-    ASSERT_TRUE(settingsWaitFor([&] { return closed; }));
+    ASSERT_TRUE(waitUntil([&] { return closed; }));
+    EXPECT_FALSE(closedBeforeTheRetry) << "a store that failed left the dialog open";
     EXPECT_EQ(preferences.store().getBool("isPreferencesSetTest"), true);
 }
 
@@ -175,7 +178,7 @@ TEST_F(SettingsDialogTest, RestoreThenCancel_KeepsTheRestoredValuesInMemoryAndSt
     auto *alert = openDialogNamed("restoreSettingsAlert");
     ASSERT_NE(alert, nullptr);
     clickButton(alert, QStringLiteral("Restore"));
-    ASSERT_TRUE(settingsWaitFor([&] { return openDialogNamed("restoreSettingsAlert") == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return openDialogNamed("restoreSettingsAlert") == nullptr; }));
     QCoreApplication::processEvents();
 
     module = content(dialog)->findChild<QWidget *>(QStringLiteral("globalsContainer"));
@@ -184,7 +187,7 @@ TEST_F(SettingsDialogTest, RestoreThenCancel_KeepsTheRestoredValuesInMemoryAndSt
     EXPECT_EQ(notifier->presetName, "Default");
     EXPECT_EQ(notifier->importSettingsLogic, "2");
     clickButton(content(dialog), QStringLiteral("Cancel"));
-    ASSERT_TRUE(settingsWaitFor([&] { return closed; }));
+    ASSERT_TRUE(waitUntil([&] { return closed; }));
     EXPECT_EQ(notifier->trackHeight, 3);
     EXPECT_EQ(classes->instruments->size(), classes->templateInstruments.size());
     EXPECT_FALSE(preferences.store().contains("trackHeight"));
@@ -202,7 +205,7 @@ TEST_F(SettingsDialogTest, Presets_RoundTripThroughTheDialog)
     const QString path = folder.file(QStringLiteral("Mix B.cadro"));
     dialogs->savedFiles = {path};
     clickButton(content(dialog), QStringLiteral("Save preset"));
-    ASSERT_TRUE(settingsWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         auto *label = content(dialog)->findChild<QToolButton *>(QStringLiteral("presetMenuButton"));
         return label && label->text().startsWith(QStringLiteral("Mix B"));
     }));
@@ -219,7 +222,7 @@ TEST_F(SettingsDialogTest, Presets_RoundTripThroughTheDialog)
         items << action->text() + (action->isEnabled() ? "" : " (heading)");
     EXPECT_EQ(items, (QStringList{"Setting presets (heading)", "Open file", "Save preset as"}));
     menu->actions()[1]->trigger();
-    ASSERT_TRUE(settingsWaitFor([&] { return !classes->instruments->empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !classes->instruments->empty(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(notifier->colorCodeSettings, "Default");
     EXPECT_EQ(classes->instruments->size(), classes->templateInstruments.size());
@@ -228,7 +231,7 @@ TEST_F(SettingsDialogTest, Presets_RoundTripThroughTheDialog)
 
     dialogs->savedFiles = {folder.file(QStringLiteral("Mix C"))};
     clickButton(content(dialog), QStringLiteral("Save preset"));
-    ASSERT_TRUE(settingsWaitFor([&] { return dialogs->opened.size() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return dialogs->opened.size() == 3; }));
     EXPECT_EQ(dialogs->opened[2].fileName, "Mix B") << "Save preset proposes the current name";
 }
 
@@ -266,7 +269,7 @@ TEST_F(SettingsDialogTest, Presets_AFailedSaveOrOpenKeepsTheNameAndTellsWhyInThe
     for (const Case &c : cases) {
         c.act();
         QDialog *alert = nullptr;
-        ASSERT_TRUE(settingsWaitFor([&] { return (alert = openDialogNamed("presetFailure")); })) << c.what;
+        ASSERT_TRUE(waitUntil([&] { return (alert = openDialogNamed("presetFailure")); })) << c.what;
         EXPECT_TRUE(alert->findChild<QLabel *>(QStringLiteral("alertText"))->text().startsWith(QStringLiteral("Could not")))
             << c.what;
         EXPECT_TRUE(alert->findChildren<QLabel *>().size() >= 2);
@@ -275,7 +278,7 @@ TEST_F(SettingsDialogTest, Presets_AFailedSaveOrOpenKeepsTheNameAndTellsWhyInThe
             texts << label->text();
         EXPECT_TRUE(texts.contains(QString::fromLatin1(c.title))) << c.what << ": " << texts.join(" | ").toStdString();
         clickButton(alert, QStringLiteral("Close"));
-        ASSERT_TRUE(settingsWaitFor([&] { return !openDialogNamed("presetFailure"); })) << c.what;
+        ASSERT_TRUE(waitUntil([&] { return !openDialogNamed("presetFailure"); })) << c.what;
         EXPECT_EQ(notifier->presetName, QStringLiteral("Mix A")) << c.what;
         EXPECT_TRUE(content(dialog)->findChild<QToolButton *>(QStringLiteral("presetMenuButton"))->text().startsWith("Mix A"))
             << c.what;
@@ -297,11 +300,11 @@ TEST_F(SettingsDialogTest, CategoryName_ANameAnotherCategoryHasIsRefusedWithAnAl
     QTest::keyClicks(bass, QStringLiteral("drums"));
 
     QDialog *alert = nullptr;
-    ASSERT_TRUE(settingsWaitFor([&] { return (alert = openDialogNamed("duplicateAlert")); }));
+    ASSERT_TRUE(waitUntil([&] { return (alert = openDialogNamed("duplicateAlert")); }));
     EXPECT_EQ(alert->findChild<QLabel *>(QStringLiteral("alertText"))->text(), "\u201Cdrums\u201D is already in use");
     EXPECT_EQ(classes->instruments->at(1)->getName(), "drum") << "the last name that was free";
     clickButton(alert, QStringLiteral("Close"));
-    ASSERT_TRUE(settingsWaitFor([&] { return bass->text() == QLatin1String("drum"); })) << bass->text().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return bass->text() == QLatin1String("drum"); })) << bass->text().toStdString();
     EXPECT_EQ(classes->instruments->at(0)->getName(), "Drums");
 }
 
@@ -317,9 +320,9 @@ TEST_F(SettingsDialogTest, CmdZInAFieldOfTheDialog_UndoesTheFieldNotTheTrackList
     list->setGeometry(0, 0, 900, 600);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.activateWindow();
-    ASSERT_TRUE(settingsWaitFor([&] { return window.isActiveWindow(); }));
+    ASSERT_TRUE(waitUntil([&] { return window.isActiveWindow(); }));
     list->open();
-    ASSERT_TRUE(settingsWaitFor([&] { return list->state() && list->state()->_hotKeyCmdZ.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return list->state() && list->state()->_hotKeyCmdZ.has_value(); }));
     list->state()->renameChanged(track, QStringLiteral("Kick 1"));
     ASSERT_EQ(notifier->history.size(), 1u);
 
@@ -327,7 +330,7 @@ TEST_F(SettingsDialogTest, CmdZInAFieldOfTheDialog_UndoesTheFieldNotTheTrackList
     QLineEdit *name = content(dialog)->findChild<QLineEdit *>(QStringLiteral("categoryName"));
     ASSERT_NE(name, nullptr);
     name->setFocus();
-    ASSERT_TRUE(settingsWaitFor([&] { return name->hasFocus(); }));
+    ASSERT_TRUE(waitUntil([&] { return name->hasFocus(); }));
     name->end(false);
     QTest::keyClicks(name, QStringLiteral("X"));
     ASSERT_EQ(name->text(), "DrumsX");
@@ -365,9 +368,9 @@ TEST_F(SettingsDialogTest, Options_GearsOpenTheDialogsOfTheRunningDaw)
         auto *color = content(dialog)->findChild<QComboBox *>(QStringLiteral("Color style"));
         EXPECT_EQ(color->count(), logic ? 4 : 3) << runningDawsKey(daw).toStdString();
         QTest::mouseClick(stripDialog, Qt::LeftButton, {}, QPoint(5, 5));
-        ASSERT_TRUE(settingsWaitFor([&] { return openDialogNamed("stripSilenceDialog") == nullptr; }));
+        ASSERT_TRUE(waitUntil([&] { return openDialogNamed("stripSilenceDialog") == nullptr; }));
         clickButton(content(dialog), QStringLiteral("Cancel"));
-        ASSERT_TRUE(settingsWaitFor([&] { return closed; }));
+        ASSERT_TRUE(waitUntil([&] { return closed; }));
     }
 }
 
@@ -385,7 +388,7 @@ TEST_F(SettingsDialogTest, Reorder_DraggingARowsHandleMovesItsCategory)
     auto drag = [&](int row, auto target) {
         auto *table = content(dialog)->findChild<CategoryTable *>();
         const QList<QWidget *> rows = table->findChildren<QWidget *>(QStringLiteral("categoryRow"));
-        ASSERT_TRUE(settingsWaitFor([&] { return rows.back()->height() > 0; }));
+        ASSERT_TRUE(waitUntil([&] { return rows.back()->height() > 0; }));
         QWidget *handle = table->findChildren<QWidget *>(QStringLiteral("dragHandle"))[row];
         QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(4, 4));
         EXPECT_NE(rows[row]->styleSheet(), QString()) << "drawn on the head's background while dragged";
@@ -577,7 +580,7 @@ TEST_F(SettingsDialogTest, StripSilence_ReturnTakesTheFieldCancelAfterRestoreAnd
     clickButton(strip, QStringLiteral("Restore to default"));
     EXPECT_EQ(notifier->stripTreshold, -96);
     clickButton(strip, QStringLiteral("Cancel"));
-    ASSERT_TRUE(settingsWaitFor([&] { return openDialogNamed("stripSilenceDialog") == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return openDialogNamed("stripSilenceDialog") == nullptr; }));
     EXPECT_EQ(notifier->stripTreshold, -50);
     EXPECT_EQ(notifier->stripDuration, 4000);
 
@@ -588,7 +591,7 @@ TEST_F(SettingsDialogTest, StripSilence_ReturnTakesTheFieldCancelAfterRestoreAnd
     strip = openDialogNamed("stripSilenceDialog");
     ASSERT_NE(strip, nullptr);
     clickButton(strip, QStringLiteral("Save"));
-    ASSERT_TRUE(settingsWaitFor([&] { return openDialogNamed("stripSilenceDialog") == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return openDialogNamed("stripSilenceDialog") == nullptr; }));
     EXPECT_EQ(preferences.store().getBool("isStripSilenceActive"), false) << "the switch as toggled, unconfirmed";
     EXPECT_EQ(preferences.store().getDouble("stripTreshold"), -50);
     EXPECT_FALSE(preferences.store().contains("minimunTime"));
@@ -611,7 +614,7 @@ TEST_F(SettingsDialogTest, StereoMono_ShowsTheLiveRowsRestoresAndSaves)
     QCoreApplication::processEvents();
     EXPECT_EQ(stereo->findChild<QComboBox *>(QStringLiteral("stereoMonoRow1"))->currentText(), "No Conversion");
     clickButton(stereo, QStringLiteral("Cancel"));
-    ASSERT_TRUE(settingsWaitFor([&] { return openDialogNamed("stereoMonoDialog") == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return openDialogNamed("stereoMonoDialog") == nullptr; }));
     EXPECT_EQ(notifier->stereoMono[1]["value"], "1") << "Cancel keeps the live rows";
     EXPECT_FALSE(preferences.store().contains("stereoMono"));
 
@@ -620,14 +623,14 @@ TEST_F(SettingsDialogTest, StereoMono_ShowsTheLiveRowsRestoresAndSaves)
         ->click();
     stereo = openDialogNamed("stereoMonoDialog");
     clickButton(stereo, QStringLiteral("Save"));
-    ASSERT_TRUE(settingsWaitFor([&] { return openDialogNamed("stereoMonoDialog") == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return openDialogNamed("stereoMonoDialog") == nullptr; }));
     const Json stored = parseJson(preferences.store().getString("stereoMono").value_or("null"));
     ASSERT_EQ(stored.size(), 3u);
     EXPECT_EQ(stored[2]["value"], "1");
 }
 
-// Not a check: renders the dialog over the import workspace for a person to look at
-// (build folder, settings_dialog.png, and settings_module.png for the second tab).
+// The dialog over the import workspace, each tab readable; the pictures stay in the build folder
+// (settings_dialog.png, settings_module.png for the second tab, settings_strip_silence.png).
 TEST_F(SettingsDialogTest, RendersOverTheImportWorkspace)
 {
     const HomeServices real = homeServices();
@@ -649,20 +652,23 @@ TEST_F(SettingsDialogTest, RendersOverTheImportWorkspace)
     window.setAutoFillBackground(true);
     stack->resize(window.size());
     navigatorKey().push(new Home(false, container), QStringLiteral("/home"));
-    ASSERT_TRUE(settingsWaitFor([&] { return !classes->instruments->empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !classes->instruments->empty(); }));
 
     SettingsDialog *dialog = open();
-    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    EXPECT_EQ(unreadableParts(*dialog), QStringList{});
+    EXPECT_TRUE(shownTexts(*dialog).contains(QStringLiteral("Confirm"))) << shownTexts(*dialog).join(", ").toStdString();
     const QImage image = window.grab().toImage();
     EXPECT_FALSE(image.isNull());
     image.save(QStringLiteral(CADRO_BUILD_DIR "/settings_dialog.png"));
     content(dialog)->findChild<QTabWidget *>()->setCurrentIndex(1);
-    QTest::qWait(100);
+    EXPECT_EQ(unreadableParts(*dialog), QStringList{});
     window.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/settings_module.png"));
     content(dialog)->findChild<SettingsCheckbox *>(QStringLiteral("Strip Silence"))
         ->findChild<QToolButton *>(QStringLiteral("settingsGear"))
         ->click();
-    QTest::qWait(100);
+    for (QDialog *shown : navigatorKey().openDialogs())
+        EXPECT_EQ(unreadableParts(*shown), QStringList{}) << shown->objectName().toStdString();
     window.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/settings_strip_silence.png"));
 
     navigatorKey().reset();

@@ -40,11 +40,6 @@ using namespace cadro::test;
 
 namespace {
 
-bool barWaitFor(const std::function<bool()> &condition)
-{
-    return QTest::qWaitFor(condition, 10000);
-}
-
 /** The bar as the user reads it. */
 struct BarView
 {
@@ -217,18 +212,18 @@ TEST_F(AppBarTest, SettingsButton_ByModuleAndReadiness)
         if (c.opened == QStringLiteral("settings dialog")) {
             // The stack is never shown here, so the dialog is found among its children.
             SettingsDialog *dialog = nullptr;
-            ASSERT_TRUE(barWaitFor([&] { return (dialog = stack.findChild<SettingsDialog *>()) != nullptr; }));
+            ASSERT_TRUE(waitUntil([&] { return (dialog = stack.findChild<SettingsDialog *>()) != nullptr; }));
             dialog->findChild<QPushButton *>(QStringLiteral("Cancel"))->click();
             continue;
         }
         if (c.opened == QStringLiteral("export settings")) {
             ExportSettingsDialog *dialog = nullptr;
-            ASSERT_TRUE(barWaitFor([&] { return (dialog = stack.findChild<ExportSettingsDialog *>()) != nullptr; }));
+            ASSERT_TRUE(waitUntil([&] { return (dialog = stack.findChild<ExportSettingsDialog *>()) != nullptr; }));
             dialog->findChild<QAbstractButton *>(QStringLiteral("Cancel"))->click();
-            ASSERT_TRUE(barWaitFor([&] { return stack.findChild<ExportSettingsDialog *>() == nullptr || !dialog->isVisible(); }));
+            ASSERT_TRUE(waitUntil([&] { return stack.findChild<ExportSettingsDialog *>() == nullptr || !dialog->isVisible(); }));
             continue;
         }
-        EXPECT_TRUE(barWaitFor([&] { return log.has(c.opened + " is not built yet"); })) << log.dump();
+        EXPECT_TRUE(waitUntil([&] { return log.has(c.opened + " is not built yet"); })) << log.dump();
     }
 }
 
@@ -288,7 +283,7 @@ TEST_F(AppBarTest, RoutingSwitch_StoresTheValueAndReadsTheOutputsWhenTurnedOn)
     box->click();
     EXPECT_TRUE(routes().routing);
     EXPECT_EQ(preferences.store().getBool(QStringLiteral("isRoutingActive")), true);
-    ASSERT_TRUE(barWaitFor([&] { return !routes().routeOutputs->empty(); })) << "the outputs are read";
+    ASSERT_TRUE(waitUntil([&] { return !routes().routeOutputs->empty(); })) << "the outputs are read";
     EXPECT_TRUE(static_cast<CadroCheckbox *>(view.find("routingSwitch"))->value()) << "redrawn ticked";
 
     const auto reads = processes->requests().size();
@@ -310,7 +305,7 @@ TEST_F(AppBarTest, RefreshIo_EmptiesTheRouteListInPlaceAndReadsItAgain)
     held->push_back(std::make_shared<RouteOutput>(QStringLiteral("Old Bus"), QStringLiteral("bus")));
     const BarView view = givenBar(true);
     static_cast<QToolButton *>(view.find("refreshIo"))->click();
-    ASSERT_TRUE(barWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         return !routes().routeOutputs->empty() && routes().routeOutputs->front()->getDisplayName() == QStringLiteral("Drums Bus");
     }));
     EXPECT_EQ(routes().routeOutputs->size(), 1u) << "the old route is gone";
@@ -422,7 +417,7 @@ TEST_F(SideBarTest, AccountMenu_OpensThePagesOfTheSettings)
     EXPECT_EQ(labels, (QStringList{"Account", "Manual", "Feature request", "Report issue", "Onboarding", "Log out"}));
     for (int i = 0; i < 4; ++i)
         menu->actions().at(i)->trigger();
-    ASSERT_TRUE(barWaitFor([&] { return launcher->opened.size() == 4; }));
+    ASSERT_TRUE(waitUntil([&] { return launcher->opened.size() == 4; }));
     EXPECT_EQ(launcher->opened, (QStringList{"https://web.example/account", "https://docs.example/manual",
                                              QString::fromLatin1(defaultFeatureRequestUrl),
                                              QString::fromLatin1(defaultReportIssueUrl)}));

@@ -43,11 +43,6 @@ const QString linkEmail = QStringLiteral("links@cadro.app");
 const QString linkPassword = QStringLiteral("Pw-l1nks!");
 const QString linkAnonKey = QStringLiteral("anon-deep-links-test");
 
-bool linkWaitFor(const std::function<bool()> &condition)
-{
-    return QTest::qWaitFor(condition, 10000);
-}
-
 QStringList linkScreenNames()
 {
     QStringList names;
@@ -138,7 +133,7 @@ protected:
                 }
                 finished = true;
             }(link, done));
-        ASSERT_TRUE(linkWaitFor([&] { return done; })) << link.toStdString();
+        ASSERT_TRUE(waitUntil([&] { return done; })) << link.toStdString();
         QCoreApplication::processEvents();
     }
 
@@ -158,14 +153,14 @@ protected:
                 finished = true;
             }(link, done));
         QString asked;
-        EXPECT_TRUE(linkWaitFor([&] { return done || linkQuestion() != nullptr; })) << link.toStdString();
+        EXPECT_TRUE(waitUntil([&] { return done || linkQuestion() != nullptr; })) << link.toStdString();
         if (QDialog *question = linkQuestion()) {
             asked = question->findChild<QLabel *>(QStringLiteral("deepLinkQuestionTitle"))->text();
             EXPECT_TRUE(answer.has_value()) << "unexpected question: " << asked.toStdString();
             const char *button = answer.value_or(false) ? "deepLinkQuestionConfirm" : "deepLinkQuestionCancel";
             question->findChild<QAbstractButton *>(QLatin1String(button))->click();
         }
-        EXPECT_TRUE(linkWaitFor([&] { return done; })) << link.toStdString();
+        EXPECT_TRUE(waitUntil([&] { return done; })) << link.toStdString();
         QCoreApplication::processEvents();
         return asked;
     }
@@ -392,7 +387,7 @@ TEST_F(DeepLinksTest, ALinkActsOnlyByItsHostOrPathAndAsksBeforeReplacingAnAccoun
         EXPECT_EQ(linkDialog() != nullptr, test.alert);
         if (QDialog *alert = linkDialog())
             alert->findChild<QAbstractButton *>()->click();
-        EXPECT_TRUE(linkWaitFor([] { return linkDialog() == nullptr && linkQuestion() == nullptr; }));
+        EXPECT_TRUE(waitUntil([] { return linkDialog() == nullptr && linkQuestion() == nullptr; }));
     }
     EXPECT_EQ(log.lines().filter(QStringLiteral("Uncaught error")), QStringList());
     EXPECT_TRUE(log.lines().filter(QStringLiteral("ATTACKER")).isEmpty());
@@ -416,14 +411,14 @@ TEST_F(DeepLinksTest, TheSwitchQuestionNamesTheSignedInAccountAsPlainText)
             co_await handleDeepLink(QStringLiteral("cadro://signin?token=T"), appContainer());
             finished = true;
         }(done));
-    ASSERT_TRUE(linkWaitFor([] { return linkQuestion() != nullptr; }));
+    ASSERT_TRUE(waitUntil([] { return linkQuestion() != nullptr; }));
     auto *message = linkQuestion()->findChild<QLabel *>(QStringLiteral("deepLinkQuestionMessage"));
     ASSERT_NE(message, nullptr);
     EXPECT_TRUE(message->text().contains(linkEmail)) << message->text().toStdString();
     EXPECT_EQ(message->textFormat(), Qt::PlainText);
     // Closing it by the barrier is a no.
     linkQuestion()->reject();
-    EXPECT_TRUE(linkWaitFor([&] { return done; }));
+    EXPECT_TRUE(waitUntil([&] { return done; }));
     EXPECT_EQ(linkScreenNames(), QStringList{QStringLiteral("bottom")});
 }
 
@@ -514,7 +509,7 @@ TEST_F(DeepLinksTest, DialogShowsTitleAndMessageAsPlainText)
     ASSERT_NE(close, nullptr);
     EXPECT_EQ(close->text(), QStringLiteral("Close"));
     close->click();
-    EXPECT_TRUE(linkWaitFor([] { return linkDialog() == nullptr; }));
+    EXPECT_TRUE(waitUntil([] { return linkDialog() == nullptr; }));
 }
 
 // A long message wraps inside the alert: sentences at their spaces, an address or a token longer
@@ -543,7 +538,7 @@ TEST_F(DeepLinksTest, DialogWrapsALongMessageInsideThePanel)
         ASSERT_NE(close, nullptr);
         EXPECT_TRUE(panel->rect().contains(close->geometry().translated(close->parentWidget()->mapTo(panel, QPoint(0, 0)))));
         close->click();
-        ASSERT_TRUE(linkWaitFor([] { return linkDialog() == nullptr; }));
+        ASSERT_TRUE(waitUntil([] { return linkDialog() == nullptr; }));
     }
 }
 
@@ -569,9 +564,9 @@ TEST_F(DeepLinksTest, TheSubscriptionTakesEarlierLinksThenNewOnes)
     source.deliver(QStringLiteral("cadro://functions?name=onboarding"));
     {
         DeepLinkSubscription subscription(source, appContainer());
-        ASSERT_TRUE(linkWaitFor([] { return navigatorKey().current()->objectName() == QStringLiteral("Onboarding"); }));
+        ASSERT_TRUE(waitUntil([] { return navigatorKey().current()->objectName() == QStringLiteral("Onboarding"); }));
         source.deliver(QStringLiteral("cadro://functions?name=quit"));
-        ASSERT_TRUE(linkWaitFor([this] { return !exits.isEmpty(); }));
+        ASSERT_TRUE(waitUntil([this] { return !exits.isEmpty(); }));
     }
     // Cancelled: a later link stays pending for the next subscriber.
     source.deliver(QStringLiteral("cadro://functions?name=quit"));

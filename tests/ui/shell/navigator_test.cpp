@@ -74,7 +74,7 @@ TEST_F(NavigatorTest, Dialog_IsAwaitedWithoutANestedLoop)
         twice->reject();
     });
     EXPECT_EQ(test::run(navigator.showDialog(twice)), 3);
-    QTest::qWait(20);
+    // The queued reject is delivered before the next dialog's timer fires: a resume it caused would show there.
     auto *gone = new QDialog;
     QTimer::singleShot(10, gone, [gone] { delete gone; });
     EXPECT_EQ(test::run(navigator.showDialog(gone)), int(QDialog::Rejected));

@@ -2,6 +2,7 @@
 
 #include "ui/controls/cadro_text_button.h"
 
+#include "support/render_checks.h"
 #include "support/qt_printers.h"
 
 #include <QApplication>
@@ -140,7 +141,7 @@ TEST_F(PanelOverlayTest, ErrorPanel_WithNothingToRetry_OnlyTellsAndOKClosesIt)
     EXPECT_TRUE(panels.panels().empty());
 }
 
-// Not a check: renders both panels over a screen for a person to look at (build folder, panel_overlay.png).
+// Both panels readable over a screen; the picture stays in the build folder (panel_overlay.png).
 TEST_F(PanelOverlayTest, RendersBothPanels)
 {
     auto *screen = new QLabel(QStringLiteral("Import"), &host);
@@ -149,7 +150,10 @@ TEST_F(PanelOverlayTest, RendersBothPanels)
     screen->show();
     panels.insert(progressPanel());
     panels.insert(errorPanel([] {}));
-    QTest::qWait(200);
+    EXPECT_EQ(test::unreadableParts(*overlay), QStringList{});
+    const QStringList texts = test::shownTexts(*overlay);
+    for (const char *text : {"Failed to read Pro Tools I/O Setup", "Retry", "Cancel"})
+        EXPECT_TRUE(texts.contains(QLatin1String(text))) << text << " in " << texts.join(", ").toStdString();
     const QImage image = host.grab().toImage();
     EXPECT_FALSE(image.isNull());
     image.save(QStringLiteral(CADRO_BUILD_DIR "/panel_overlay.png"));

@@ -5,6 +5,7 @@
 #include "daw/manager_repository.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
+#include "support/render_checks.h"
 #include "support/log_capture.h"
 #include "support/test_support.h"
 #include "ui/controls/cadro_text_button.h"
@@ -93,8 +94,8 @@ TEST_F(UpdatePromptTest, FloatsAtTheLowerRightWithItsTextsAndButtons)
     ASSERT_NE(promptButton(QStringLiteral("Restart Now")), nullptr);
     EXPECT_EQ(promptButton(QStringLiteral("Restart Now"))->variant(), CadroTextButtonVariant::primary);
 
-    // Not a check: the prompt over a screen, for a person to look at (build folder, update_prompt.png).
-    QTest::qWait(50);
+    EXPECT_EQ(test::unreadableParts(*bar), QStringList{});
+    // The picture stays in the build folder (update_prompt.png).
     window.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/update_prompt.png"));
 }
 
@@ -129,14 +130,19 @@ TEST(UpdatePrompt, WithoutAWindowItThrows)
     EXPECT_THROW(showUpdatePrompt(), std::runtime_error);
 }
 
-// Not a check: a "dialog" link's alert, for a person to look at (build folder, deep_link_dialog.png).
+// A "dialog" link's alert, readable; the picture stays in the build folder (deep_link_dialog.png).
 TEST_F(UpdatePromptTest, RendersADialogLink)
 {
     run(handleDeepLink(QStringLiteral("cadro://dialog?title=Session+exported&message=Your+prints+are+in+%3Cb%3EBounced+Files%3C%2Fb%3E."),
                        appContainer()));
     ASSERT_TRUE(QTest::qWaitFor([] { return !navigatorKey().openDialogs().isEmpty(); }, 10000));
     QDialog *dialog = navigatorKey().openDialogs().constLast();
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    EXPECT_EQ(test::unreadableParts(*dialog), QStringList{});
+    const QStringList texts = test::shownTexts(*dialog);
+    EXPECT_TRUE(texts.contains(QStringLiteral("Session exported"))) << texts.join(", ").toStdString();
+    // A link's words are shown as they came, never read as markup.
+    EXPECT_TRUE(texts.contains(QStringLiteral("Your prints are in <b>Bounced Files</b>."))) << texts.join(", ").toStdString();
     QImage image(window.size(), QImage::Format_ARGB32);
     window.render(&image);
     QPainter painter(&image);
