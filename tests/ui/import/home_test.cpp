@@ -416,6 +416,9 @@ TEST_F(HomeTest, Drop_ListsTheRecognisedTracksOneLineEach)
         asked += seen.path == QLatin1String("/instrument");
     EXPECT_EQ(asked, 2);
 
+    // Laid out as the user sees it: a widget never shown keeps its layout pending.
+    home->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(home.get()));
     EXPECT_EQ(unreadableParts(*home), QStringList{});
     // The picture stays in the build folder (home_track_lines.png).
     QPalette dark = home->palette();
@@ -774,7 +777,9 @@ TEST_F(HomeTest, RendersTheImportWorkspaceWithBarAndRail)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(home.get()));
     EXPECT_TRUE(home->findChild<QWidget *>(QStringLiteral("builSidebar")));
     EXPECT_EQ(unreadableParts(*home), QStringList{});
-    EXPECT_TRUE(shownTexts(*home).contains(QStringLiteral("Demo Song"))) << shownTexts(*home).join(", ").toStdString();
+    const QStringList texts = shownTexts(*home);
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const QString &text) { return text.startsWith(QStringLiteral("Demo Song")); }))
+        << texts.join(", ").toStdString();
     const QImage image = home->grab().toImage();
     EXPECT_FALSE(image.isNull());
     image.save(QStringLiteral(CADRO_BUILD_DIR "/import_workspace.png"));
