@@ -189,6 +189,9 @@ TEST(CadroProcess, WindowHidesOnCloseComesBackOnSecondStartAndQuitsOnCmdQ)
     // The close button only hides; the program goes on.
     x.requestClose(window);
     ASSERT_TRUE(waitUntil([&] { return !x.isViewable(window); }, 15s)) << collect().toStdString();
+    // Settles the hide before the second start. Without it the reopened window (no window manager
+    // here) did not take Ctrl+Q on this tree; see the issue note.
+    QTest::qWait(200);
     EXPECT_EQ(first.process->state(), QProcess::Running);
 
     // A second start brings the window back, hands the link over and ends.
