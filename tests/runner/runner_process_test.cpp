@@ -190,7 +190,7 @@ TEST(CadroProcess, WindowHidesOnCloseComesBackOnSecondStartAndQuitsOnCmdQ)
     x.requestClose(window);
     ASSERT_TRUE(waitUntil([&] { return !x.isViewable(window); }, 15s)) << collect().toStdString();
     // Settles the hide before the second start. Without it the reopened window (no window manager
-    // here) did not take Ctrl+Q on this tree; see the issue note.
+    // here) did not always take Ctrl+Q.
     QTest::qWait(200);
     EXPECT_EQ(first.process->state(), QProcess::Running);
 
