@@ -564,7 +564,8 @@ TEST_F(HomeTest, UnreadableFiles_AreNamedInOneLineAlsoWhenNoFileIsLeft)
         return names;
     };
     const QStringList expected = {"Cut.wav", "Empty.wav", "Notes.wav"};
-    EXPECT_EQ(namedIn(line->toolTip()), expected);
+    // The line may show before the bar has caught up with the last answers.
+    EXPECT_TRUE(waitUntil([&] { return namedIn(line->toolTip()) == expected; })) << line->toolTip().toStdString();
     EXPECT_EQ(line->textFormat(), Qt::PlainText);
     EXPECT_EQ(container.read(instrumentNotifierProvider).tracks->size(), 1u);
     EXPECT_TRUE(waitUntil([&] {
