@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "state/providers.h"
 #include "state/usage_reports.h"
+#include "ui/controls/text_label.h"
 #include "ui/shell/navigator.h"
 
 #include <QLabel>
@@ -271,9 +272,8 @@ QCoro::Task<> WaveFormsState::recognise(FileRef file, QString repetition)
             fileNotifier().removeFile(file);
             if (gone(self)) {
                 // That was the list's last file and the list closed: the names go where the user still looks.
-                auto *line = new QLabel(unreadable);
+                auto *line = plainLabel(unreadable);
                 line->setObjectName(QStringLiteral("unreadableLine"));
-                line->setTextFormat(Qt::PlainText);
                 line->setWordWrap(true);
                 line->setStyleSheet(QStringLiteral("color: white;"));
                 navigatorKey().showSnackBar(line, QColor(0xFFB3261E), 8s);

@@ -11,6 +11,7 @@
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
 #include "ui/controls/cadro_tile.h"
+#include "ui/controls/text_label.h"
 #include "ui/sessions/session_dialog_frame.h"
 #include "ui/shell/navigator.h"
 
@@ -171,9 +172,8 @@ void SessionDialogFlow::buildDialog()
     _title = frame.title;
     _tiles = frame.tiles;
     _tileColumn = frame.tileColumn;
-    _failure = new QLabel(dialog);
+    _failure = plainLabel({}, dialog);
     _failure->setObjectName(QStringLiteral("flowFailure"));
-    _failure->setTextFormat(Qt::PlainText);
     _failure->setWordWrap(true);
     _failure->setMaximumWidth(frame.tiles->width());
     _failure->setStyleSheet(QStringLiteral("color: #FF6B6B; font-size: 12px;"));

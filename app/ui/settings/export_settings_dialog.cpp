@@ -164,7 +164,6 @@ QWidget *ExportSettingsDialog::exportCategories()
     if (_flow.presetError) {
         QLabel *error = settingsLabel(*_flow.presetError, 11, 1.0);
         error->setObjectName(QStringLiteral("presetError"));
-        error->setTextFormat(Qt::PlainText);
         error->setWordWrap(true);
         error->setStyleSheet(error->styleSheet() + QStringLiteral("color: %1;").arg(failedRed.name()));
         layout->addWidget(error);
