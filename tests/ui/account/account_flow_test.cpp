@@ -11,6 +11,7 @@
 #include "support/fake_platform.h"
 #include "support/fake_process_runner.h"
 #include "support/fake_window.h"
+#include "support/screen_fixture.h"
 #include "support/standins.h"
 #include "support/test_support.h"
 #include "ui/account/account_widgets.h"
@@ -90,12 +91,16 @@ TEST(Probes, OsascriptMissing_ReportsNotGranted)
 
 // ---- screens ----
 
-class AccountScreenTest : public ::testing::Test
+class AccountScreenTest : public ScreenFixture
 {
 protected:
+    AccountScreenTest()
+        : ScreenFixture(0.001)
+    {
+    }
+
     void SetUp() override
     {
-        setTimeScale(0.001);
         platform().setProcessRunner(processes);
         platform().setUrlLauncher(launcher);
         platform().setAnalytics(analytics);
@@ -104,13 +109,6 @@ protected:
         platform().setHotKeyManager(std::make_shared<FakeHotKeyManager>(std::make_shared<QStringList>()));
         navigatorKey().attach(&stack);
         appContainer().read(utilityStatesProvider).currentModule = QStringLiteral("Import");
-    }
-
-    void TearDown() override
-    {
-        navigatorKey().reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        setTimeScale(1);
     }
 
     std::vector<RecordingAnalytics::Call> captured(const QString &event) const

@@ -12,6 +12,7 @@
 #include "support/fake_platform.h"
 #include "support/fake_process_runner.h"
 #include "support/fake_window.h"
+#include "support/screen_fixture.h"
 #include "support/sqlite_reader.h"
 #include "support/standin_process.h"
 #include "support/test_support.h"
@@ -37,12 +38,16 @@ const QString email = QStringLiteral("newcomer@cadro.app");
 const QString password = QStringLiteral("Pw-7dq!x9Lz");
 const QString anonKey = QStringLiteral("anon-login-test");
 
-class LoginTest : public ::testing::Test
+class LoginTest : public ScreenFixture
 {
 protected:
+    LoginTest()
+        : ScreenFixture(0.001)
+    {
+    }
+
     void SetUp() override
     {
-        setTimeScale(0.001);
         platform().setProcessRunner(processes);
         processes->onScriptContaining(QStringLiteral("UI elements enabled"), {0, QStringLiteral("true\n"), {}});
         processes->onScriptContaining(QStringLiteral("automationEnabled"), {0, QStringLiteral("true\n"), {}});
@@ -55,12 +60,6 @@ protected:
         navigatorKey().attach(&stack);
     }
 
-    void TearDown() override
-    {
-        navigatorKey().reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        setTimeScale(1);
-    }
 
     /** Starts the back-end stand-in with the test user; `extra` adds options. */
     void givenBackend(QStringList extra = {})

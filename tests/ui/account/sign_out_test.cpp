@@ -11,6 +11,7 @@
 #include "support/fake_platform.h"
 #include "support/fake_process_runner.h"
 #include "support/log_capture.h"
+#include "support/screen_fixture.h"
 #include "support/standin_process.h"
 #include "support/test_support.h"
 #include "ui/account/login.h"
@@ -39,28 +40,26 @@ const QString signOutEmail = QStringLiteral("returning@cadro.app");
 const QString signOutPassword = QStringLiteral("Pw-s1gn-0ut!");
 const QString signOutAnonKey = QStringLiteral("anon-sign-out-test");
 
-class SignOutTest : public ::testing::Test
+class SignOutTest : public ScreenFixture
 {
 protected:
+    SignOutTest()
+        : ScreenFixture(0.001)
+    {
+    }
+
     void SetUp() override
     {
-        setTimeScale(0.001);
         platform().setProcessRunner(processes);
         processes->onScriptContaining(QStringLiteral("UI elements enabled"), {0, QStringLiteral("true\n"), {}});
         processes->onScriptContaining(QStringLiteral("automationEnabled"), {0, QStringLiteral("true\n"), {}});
-        _realHome = homeServices();
-        homeServices() = HomeServices{
-            [](AppContainer &) -> QCoro::Task<std::optional<RunningDaws>> { co_return std::nullopt; },
-            [](ScreenContext, AppContainer &) -> QCoro::Task<> { co_return; },
-            []() -> QCoro::Task<> { co_return; },
-        };
+        homeServices() = quietHome();
         // The real key dispatch: both sign-in screens register the same key with it.
         platform().setHotKeyManager(std::make_shared<QtHotKeyManager>());
         platform().setUrlLauncher(std::make_shared<RecordingUrlLauncher>());
         platform().setAnalytics(std::make_shared<RecordingAnalytics>());
         // CManager is not running: nothing listens on its port.
-        preferences.store().setInt(QString::fromLatin1(managerPortKey), freePort());
-        preferences.store().setInt(QString::fromLatin1(companionServerPortKey), freePort());
+        givenNoCompanionPrograms();
         appContainer().read(utilityStatesProvider).onboardingPending = false;
         navigatorKey().attach(&stack);
         stack.resize(1000, 800);
@@ -78,11 +77,8 @@ protected:
 
     void TearDown() override
     {
-        navigatorKey().reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ScreenFixture::TearDown();
         platform().setHotKeyManager(std::make_shared<QtHotKeyManager>());
-        homeServices() = _realHome;
-        setTimeScale(1);
     }
 
     TempFolder folder;
@@ -92,9 +88,6 @@ protected:
     std::shared_ptr<InMemoryCredentialStore> credentials = std::make_shared<InMemoryCredentialStore>();
     std::shared_ptr<FakeProcessRunner> processes = std::make_shared<FakeProcessRunner>();
     QStackedWidget stack;
-
-private:
-    HomeServices _realHome;
 };
 
 TEST_F(SignOutTest, LogOut_WithTheManagerDown_ReachesANewSignInScreenWhoseHotKeyStillWorks)

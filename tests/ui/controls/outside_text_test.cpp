@@ -12,6 +12,7 @@
 #include "state/overlay_panels.h"
 #include "state/providers.h"
 #include "state/web_settings.h"
+#include "support/screen_fixture.h"
 #include "support/standin_process.h"
 #include "support/test_support.h"
 #include "ui/export/batch_sessions.h"
@@ -87,22 +88,15 @@ QList<Shown> shownUnder(QWidget *root)
     return shown;
 }
 
-class OutsideTextTest : public ::testing::Test
+class OutsideTextTest : public ScreenFixture
 {
 protected:
     void SetUp() override
     {
         // The top bar's rail may open a home; nothing of it runs here.
-        _realHome = homeServices();
-        homeServices() = HomeServices{
-            [](AppContainer &) -> QCoro::Task<std::optional<RunningDaws>> { co_return std::nullopt; },
-            [](ScreenContext, AppContainer &) -> QCoro::Task<> { co_return; },
-            []() -> QCoro::Task<> { co_return; },
-        };
-        preferences.store().setInt(QString::fromLatin1(managerPortKey), freePort());
-        preferences.store().setInt(QString::fromLatin1(companionServerPortKey), freePort());
-        navigatorKey().attach(&stack);
-        navigatorKey().push(screen = new QWidget, QStringLiteral("/"));
+        homeServices() = quietHome();
+        givenNoCompanionPrograms();
+        screen = showScreensIn(stack);
         stack.resize(1000, 700);
         stack.show();
     }
@@ -110,11 +104,10 @@ protected:
     void TearDown() override
     {
         appContainer().read(webSettingsProvider).setSamply(false, {}, {});
-        navigatorKey().reset();
+        ScreenFixture::TearDown();
         panels.reset();
         container.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        homeServices() = _realHome;
     }
 
 public:
@@ -124,9 +117,6 @@ public:
     QStackedWidget stack;
     QWidget *screen = nullptr;
     std::unique_ptr<StandinProcess> samply;
-
-private:
-    HomeServices _realHome;
 };
 
 } // namespace

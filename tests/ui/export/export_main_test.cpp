@@ -24,6 +24,7 @@
 #include "support/log_capture.h"
 #include "support/ptsl_sim_process.h"
 #include "support/qt_printers.h"
+#include "support/screen_fixture.h"
 #include "support/standins.h"
 #include "support/test_support.h"
 
@@ -105,12 +106,16 @@ QStringList namesOf(const TrackList &tracks)
     return names;
 }
 
-class ExportMainTest : public ::testing::Test
+class ExportMainTest : public ScreenFixture
 {
 protected:
+    ExportMainTest()
+        : ScreenFixture(0.001)
+    {
+    }
+
     void SetUp() override
     {
-        _realServices = exportMainServices();
         exportMainServices() = ExportMainServices{
             [](ScreenContext, AppContainer &) -> QCoro::Task<> {
                 qInfo("perpetualCheckProtools started");
@@ -121,7 +126,6 @@ protected:
                 c.read(utilityStatesProvider).runningDaw = probedDaw;
                 co_return probedDaw;
             }};
-        setTimeScale(0.001);
         platform().setHotKeyManager(hotKeys);
         manager.answer(QStringLiteral("/module"), {200, "export on", "text/plain"});
         platform().preferences().setInt(QString::fromLatin1(managerPortKey), manager.port());
@@ -132,11 +136,9 @@ protected:
 
     void TearDown() override
     {
-        navigatorKey().reset();
+        ScreenFixture::TearDown();
         screens.clear();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        setTimeScale(1);
-        exportMainServices() = _realServices;
     }
 
     UtilityStates &flags() { return container.read(utilityStatesProvider); }
@@ -188,9 +190,6 @@ protected:
     std::shared_ptr<SharedHotKeys> hotKeys = std::make_shared<SharedHotKeys>();
     std::vector<std::unique_ptr<ExportMain>> screens;
     RunningDaws probedDaw = RunningDaws::None;
-
-private:
-    ExportMainServices _realServices;
 };
 
 TEST_F(ExportMainTest, NoDawRunning_ReadsNothingAndStillBecomesReadyWithItsKeys)
@@ -559,11 +558,6 @@ TEST_F(ExportMainTest, HotKeys_ChooseTheirPathAndModeByTheRunningAndChosenDaw)
         {RunningDaws::Logic, Daw::Logic, Qt::Key_V, cmdOpt, {"automation logic"}, true, true},
     };
     QStringList reads;
-    struct Restore
-    {
-        HotKeyPrintServices real = hotKeyPrintServices();
-        ~Restore() { hotKeyPrintServices() = real; }
-    } restore;
     hotKeyPrintServices() = HotKeyPrintServices{
         [&](Daw daw) -> QCoro::Task<TrackList> {
             reads << (daw == Daw::ProTools ? QStringLiteral("automation proTools") : QStringLiteral("automation logic"));

@@ -14,6 +14,7 @@
 #include "support/fake_process_runner.h"
 #include "support/log_capture.h"
 #include "support/quiet_session_dialogs.h"
+#include "support/screen_fixture.h"
 #include "support/test_support.h"
 #include "ui/controls/cadro_popup_button.h"
 #include "ui/export/export_main.h"
@@ -34,19 +35,22 @@ using namespace cadro::test;
 
 namespace {
 
-class ExportQueueTest : public ::testing::Test
+class ExportQueueTest : public ScreenFixture
 {
 protected:
+    ExportQueueTest()
+        : ScreenFixture(0.001)
+    {
+    }
+
     void SetUp() override
     {
-        _realPacking = sessionPackingServices();
         sessionPackingServices().getLogicProjectPath = [this](AppContainer &c) -> QCoro::Task<bool> {
             ++logicReads;
             if (logicPath)
                 c.read(sessionInfoProvider).sessionPath = *logicPath;
             co_return logicPath.has_value();
         };
-        _realQueue = exportQueueServices();
         exportQueueServices().openSession = [this](QString path, Daw daw) -> QCoro::Task<> {
             switches.push_back({path, daw});
             recallingDuringSwitch = container.read(sessionInfoProvider).isBatchRecalling;
@@ -54,7 +58,6 @@ protected:
                 throw std::runtime_error("close failed");
             co_return;
         };
-        _realExportMain = exportMainServices();
         exportMainServices() = ExportMainServices{
             [](ScreenContext, AppContainer &) -> QCoro::Task<> { co_return; },
             [](AppContainer &c) -> QCoro::Task<std::optional<RunningDaws>> {
@@ -63,21 +66,9 @@ protected:
             }};
         processes->setDefaultResult({0, {}, {}});
         platform().setProcessRunner(processes);
-        preferences.store().setInt(QString::fromLatin1(managerPortKey), freePort());
-        setTimeScale(0.001);
-        navigatorKey().attach(&stack);
-        navigatorKey().push(new QWidget, QStringLiteral("/"));
+        givenNoCompanionPrograms();
+        showScreensIn(stack);
         stack.resize(1000, 700);
-    }
-    void TearDown() override
-    {
-        navigatorKey().registerScreen(QString::fromLatin1(exportedPrintsScreen), {});
-        navigatorKey().reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        setTimeScale(1);
-        sessionPackingServices() = _realPacking;
-        exportQueueServices() = _realQueue;
-        exportMainServices() = _realExportMain;
     }
 
     void givenSession(RunningDaws running, const char *name, const char *path, Daw chosen = Daw::ProTools)
@@ -118,9 +109,6 @@ protected:
     ScopedPreferences preferences;
     LogCapture log;
     std::shared_ptr<FakeProcessRunner> processes = std::make_shared<FakeProcessRunner>();
-    SessionPackingServices _realPacking;
-    ExportQueueServices _realQueue;
-    ExportMainServices _realExportMain;
     AppContainer container;
     QStackedWidget stack;
     std::optional<QString> logicPath;

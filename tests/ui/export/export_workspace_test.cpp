@@ -18,6 +18,8 @@
 #include "ui/settings/output_choosers.h"
 #include "ui/shell/navigator.h"
 
+#include "support/render_checks.h"
+#include "support/screen_fixture.h"
 #include "support/test_support.h"
 
 #include <QDialog>
@@ -48,12 +50,11 @@ PrintRef printNamed(const QString &name, bool selected, bool favorite)
                                         PrintOptions{.favorite = favorite});
 }
 
-class ExportWorkspaceTest : public ::testing::Test
+class ExportWorkspaceTest : public ScreenFixture
 {
 protected:
     void SetUp() override
     {
-        _realChoosers = outputChooserServices();
         outputChooserServices().getOutputsExport = [this](AppContainer &c) -> QCoro::Task<> {
             ++outputReads;
             c.read(routeOutputProvider).exportOutputs->push_back(std::make_shared<RouteOutput>(QStringLiteral("Out 1-2"), QStringLiteral("out")));
@@ -62,15 +63,8 @@ protected:
         window.resize(1100, 800);
         stack = new QStackedWidget(&window);
         stack->resize(window.size());
-        navigatorKey().attach(stack);
-        navigatorKey().push(new QWidget, QStringLiteral("/"));
+        showScreensIn(*stack);
         window.show();
-    }
-    void TearDown() override
-    {
-        navigatorKey().reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        outputChooserServices() = _realChoosers;
     }
     ExportDataModel &model() { return container.read(exportProvider); }
     UtilityStates &flags() { return container.read(utilityStatesProvider); }
@@ -82,9 +76,6 @@ protected:
     QWidget window;
     QStackedWidget *stack = nullptr;
     int outputReads = 0;
-
-private:
-    OutputChooserServices _realChoosers;
 };
 
 TEST_F(ExportWorkspaceTest, HelpTexts_AsWrittenByteForByte)
@@ -215,6 +206,7 @@ TEST_F(ExportWorkspaceTest, Delete_KeepsSelectedFavouritesUnlessTheBoxIsTicked)
     QDialog *dialog = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (dialog = openDialog("deletePrintsDialog")) != nullptr; }));
     QTest::qWait(50);
+    EXPECT_EQ(unreadableParts(*dialog), QStringList{});
     window.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/export_delete_prints_dialog.png"));
     dialog->findChild<CadroTextButton *>(QStringLiteral("Delete"))->click();
     ASSERT_TRUE(waitUntil([&] { return openDialog("deletePrintsDialog") == nullptr; }));
@@ -273,7 +265,6 @@ TEST_F(ExportWorkspaceTest, CreateCustomPrint_ByDawAndSessionTracks)
 {
     QuietSessionDialogs quietDialogs;
     // A fresh workspace is only looked at here: its start-up asks nothing real.
-    const ExportMainServices real = exportMainServices();
     exportMainServices().presenceMonitor = [](ScreenContext, AppContainer &) -> QCoro::Task<> { co_return; };
     platform().preferences().setInt(QString::fromLatin1(managerPortKey), freePort());
     struct Case
@@ -331,7 +322,6 @@ TEST_F(ExportWorkspaceTest, CreateCustomPrint_ByDawAndSessionTracks)
     EXPECT_FALSE(fresh->property("openAddPrintDialog").toBool());
     navigatorKey().pop();
     settle();
-    exportMainServices() = real;
 }
 
 } // namespace

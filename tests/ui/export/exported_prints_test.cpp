@@ -18,6 +18,7 @@
 #include "support/fake_window.h"
 #include "support/log_capture.h"
 #include "support/ptsl_sim_process.h"
+#include "support/screen_fixture.h"
 #include "support/standin_process.h"
 #include "support/standins.h"
 #include "support/test_support.h"
@@ -75,18 +76,20 @@ const char *rowName(int state)
     return "?";
 }
 
-class ExportedPrintsTest : public ::testing::Test
+class ExportedPrintsTest : public ScreenFixture
 {
 protected:
+    ExportedPrintsTest()
+        : ScreenFixture(0.001)
+    {
+    }
+
     void SetUp() override
     {
-        previousScale = timeScale();
-        setTimeScale(0.001);
         platform().setProcessRunner(std::make_shared<QProcessRunner>());
         platform().setDesktopNotifier(std::make_shared<FakeDesktopNotifier>(std::make_shared<QStringList>()));
         container.read(utilityStatesProvider).runningDaw = RunningDaws::ProTools;
         container.read(utilityStatesProvider).setBusy(true);
-        _realServices = exportQueueServices();
         exportQueueServices().openSession = [this](QString path, Daw daw) -> QCoro::Task<> {
             switches << path + "|" + enumName(daw);
             if (path.contains("/gone/"))
@@ -97,17 +100,13 @@ protected:
             open.sessionPath = path;
             open.sessionName = QFileInfo(path).completeBaseName();
         };
-        navigatorKey().attach(&stack);
-        navigatorKey().push(new QWidget, QStringLiteral("/"));
+        showScreensIn(stack);
         stack.resize(1000, 760);
     }
     void TearDown() override
     {
-        navigatorKey().reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        exportQueueServices() = _realServices;
+        ScreenFixture::TearDown();
         container.read(webSettingsProvider).setSamply(false, {}, {});
-        setTimeScale(previousScale);
     }
 
     /** The scripting stand-in with the session `name` open from `folder`. */
@@ -247,8 +246,6 @@ protected:
     AppContainer container;
     QStackedWidget stack;
     QStringList switches;
-    ExportQueueServices _realServices;
-    double previousScale = 1.0;
 };
 
 } // namespace exported_prints_test
@@ -453,9 +450,13 @@ TEST_F(ExportedPrintsTest, Back_LetsThePrintUnderWayFinishAndRunsNothingLater)
     ASSERT_TRUE(waitUntil([&] { return !page->state().printStates.empty() && page->state().printStates[0].started; }, 45s));
     press(page, "Back");
     ASSERT_TRUE(waitUntil([&] { return daw().size() == 1 && QFile::exists(files.file("a/out/Verse.wav")); }, 45s));
-    QTest::qWait(800);
-    EXPECT_EQ(daw(), QStringList{"Export Verse"});
     EXPECT_EQ(container.read(exportSessionStateProvider).sessions->size(), 1u) << "the queue stays";
+    // A new page walks the kept queue from its start. Its bounces come after anything the old walk
+    // could still run once its print was done, so an old walk that went on shows among them.
+    ExportedPrints *again = open();
+    ASSERT_TRUE(waitUntil([&] { return again->state().finished(); }, 45s));
+    // (Verse's file is there already, so the new walk's copy takes the next free name.)
+    EXPECT_EQ(daw(), (QStringList{"Export Verse", "Export Verse_1", "Export Chorus"})) << "the old walk ran nothing later";
 }
 
 TEST_F(ExportedPrintsTest, FolderButton_OpensTheDestinationOrLogsWhyNot)
@@ -525,7 +526,8 @@ TEST_F(ExportedPrintsTest, Picture_PausedWithSixFormatsAndAnUnsetRoute)
     ASSERT_TRUE(waitUntil([&] { return !state.printStates.empty() && state.printStates[0].started; }, 45s));
     press(page, "Stop printing");
     ASSERT_TRUE(waitUntil([&] { return state.printStates[0].done && !busy(); }, 45s));
-    QTest::qWait(50);
+    // Long enough for the paused walk to look at its flag more than once: it stays where it stopped.
+    letAppTimePass(300ms);
 
     EXPECT_EQ(picture(page), "c0=active r0.0=done r0.1=queued c1=waiting r1.0=queued status=Bounce_stopped "
                              "bar=Resume_printing veil=0");
@@ -546,7 +548,6 @@ TEST_F(ExportedPrintsTest, Picture_PausedWithSixFormatsAndAnUnsetRoute)
 
 TEST_F(ExportedPrintsTest, StartNew_EmptiesTheQueueAndTheWorkspaceAndOpensAFreshExportWorkspaceOverThePage)
 {
-    const ExportMainServices realExportMain = exportMainServices();
     exportMainServices() = ExportMainServices{[](ScreenContext, AppContainer &) -> QCoro::Task<> { co_return; },
                                               [](AppContainer &c) -> QCoro::Task<std::optional<RunningDaws>> {
                                                   c.read(utilityStatesProvider).runningDaw = RunningDaws::None;
@@ -571,9 +572,6 @@ TEST_F(ExportedPrintsTest, StartNew_EmptiesTheQueueAndTheWorkspaceAndOpensAFresh
     EXPECT_FALSE(container.read(sessionInfoProvider).changedSession);
     EXPECT_NE(qobject_cast<ExportMain *>(stack.currentWidget()), nullptr);
     EXPECT_NE(stack.indexOf(page), -1) << "the page stays under the workspace";
-    navigatorKey().reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    exportMainServices() = realExportMain;
 }
 
 TEST_F(ExportedPrintsTest, AFaultInOnePrintsBounceOrUpload_FailsThatRowWithItsReason_AndTheRestStillGoes)

@@ -11,6 +11,7 @@
 #include "support/log_capture.h"
 #include "support/ptsl_sim_process.h"
 #include "support/quiet_session_dialogs.h"
+#include "support/screen_fixture.h"
 #include "support/test_support.h"
 #include "ui/shell/navigator.h"
 
@@ -48,12 +49,16 @@ const Json timeline{{"in_time", "00:00:01:00"}, {"out_time", "00:00:09:00"}};
 
 enum class Maker { grouped, groupedLogic, individual, individualLogic };
 
-class HotKeyPrintsTest : public ::testing::Test
+class HotKeyPrintsTest : public ScreenFixture
 {
 protected:
+    HotKeyPrintsTest()
+        : ScreenFixture(0.001)
+    {
+    }
+
     void SetUp() override
     {
-        _real = hotKeyPrintServices();
         hotKeyPrintServices() = HotKeyPrintServices{
             [this](Daw daw) -> QCoro::Task<TrackList> {
                 reads << (daw == Daw::ProTools ? QStringLiteral("automation proTools") : QStringLiteral("automation logic"));
@@ -68,24 +73,14 @@ protected:
                 co_return timeline;
             },
         };
-        setTimeScale(0.001);
         processes->setDefaultResult({0, {}, {}});
         platform().setProcessRunner(processes);
         platform().setDesktopNotifier(notifier);
-        navigatorKey().attach(&stack);
-        screen = new QWidget;
-        navigatorKey().push(screen, QStringLiteral("/"));
+        screen = showScreensIn(stack);
         flags().runningDaw = RunningDaws::ProTools;
         flags().currentDaw = Daw::ProTools;
     }
 
-    void TearDown() override
-    {
-        navigatorKey().reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        setTimeScale(1);
-        hotKeyPrintServices() = _real;
-    }
 
     UtilityStates &flags() { return container.read(utilityStatesProvider); }
     ExportDataModel &model() { return container.read(exportProvider); }
@@ -131,8 +126,6 @@ protected:
     TrackList automationSelection;
     TrackList folderSelection;
     QStringList reads;
-
-    HotKeyPrintServices _real;
 };
 
 TEST_F(HotKeyPrintsTest, Makers_BuildThePrintFromTheSelectionAndNotifyForTwoSeconds)
@@ -334,9 +327,8 @@ TEST_F(HotKeyPrintsTest, ProToolsPath_ReadsTheFolderAwareSelectionAndTheTimeline
                                 Json{{"name", "Vox"}, {"selected", true}}, Json{{"name", "Bass"}}})},
         {"timeline_selection", Json{{"in_time", "00:00:02:00"}, {"out_time", "00:00:06:00"}}}});
     ScopedEnvironmentVariable address("CADRO_PTSL_ADDRESS", sim.address().toUtf8());
-    const HotKeyPrintServices fakes = hotKeyPrintServices();
-    hotKeyPrintServices().folderSelection = _real.folderSelection;
-    hotKeyPrintServices().selectionTimeline = _real.selectionTimeline;
+    hotKeyPrintServices().folderSelection = realServices().hotKeyPrints.folderSelection;
+    hotKeyPrintServices().selectionTimeline = realServices().hotKeyPrints.selectionTimeline;
     givenPrompt(QStringLiteral("Band\n"));
 
     press(Maker::grouped, false);
@@ -349,7 +341,6 @@ TEST_F(HotKeyPrintsTest, ProToolsPath_ReadsTheFolderAwareSelectionAndTheTimeline
     EXPECT_EQ(print.selectionTimeline->value("in_time", ""), "00:00:02:00");
     EXPECT_TRUE(log.hasPrefix(QStringLiteral("Selection Timeline: ")));
     EXPECT_FALSE(print.isSetSoloExport);
-    hotKeyPrintServices() = fakes;
 }
 
 } // namespace

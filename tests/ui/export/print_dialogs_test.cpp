@@ -23,6 +23,8 @@
 #include "support/fake_process_runner.h"
 #include "support/log_capture.h"
 #include "support/quiet_session_dialogs.h"
+#include "support/render_checks.h"
+#include "support/screen_fixture.h"
 #include "support/test_support.h"
 
 #include <QComboBox>
@@ -58,13 +60,12 @@ TrackRef sessionTrack(const QString &name, const QString &output, Argb color = 0
                                         exportable);
 }
 
-class PrintDialogsTest : public ::testing::Test
+class PrintDialogsTest : public ScreenFixture
 {
 protected:
     void SetUp() override
     {
         platform().setFileDialogs(fileDialogs);
-        _realChoosers = outputChooserServices();
         outputChooserServices().getOutputsExport = [](AppContainer &) -> QCoro::Task<> { co_return; };
         window.resize(1100, 900);
         window.setAutoFillBackground(true);
@@ -73,15 +74,8 @@ protected:
         window.setPalette(background);
         stack = new QStackedWidget(&window);
         stack->resize(window.size());
-        navigatorKey().attach(stack);
-        navigatorKey().push(new QWidget, QStringLiteral("/"));
+        showScreensIn(*stack);
         window.show();
-    }
-    void TearDown() override
-    {
-        navigatorKey().reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        outputChooserServices() = _realChoosers;
     }
     ExportDataModel &model() { return container.read(exportProvider); }
     UtilityStates &flags() { return container.read(utilityStatesProvider); }
@@ -134,6 +128,7 @@ protected:
     {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QTest::qWait(50);
+        EXPECT_EQ(unreadableParts(*dialog), QStringList{}) << file;
         (dialog->isWindow() ? dialog : dialog->window())->grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/") + QString::fromLatin1(file));
     }
 
@@ -143,9 +138,6 @@ protected:
     AppContainer container;
     QWidget window;
     QStackedWidget *stack = nullptr;
-
-private:
-    OutputChooserServices _realChoosers;
 };
 
 // ---- track picker ----
@@ -607,7 +599,6 @@ TEST_F(PrintDialogsTest, PrintSettings_PrintBouncesUnderTheDialogAndAddToQueueCl
     EXPECT_TRUE(waitUntil([&] { return openNamed("sessionDialogProToolsBatch") != nullptr; })) << "asks for the next session";
     closeOpenDialogs();
     EXPECT_EQ(container.read(exportSessionStateProvider).sessions->size(), 1u) << "the same session replaces its entry";
-    navigatorKey().registerScreen(QString::fromLatin1(exportedPrintsScreen), {});
 }
 
 /** Logic Pro's project path, read once `release` is set; counts the reads. */
@@ -623,11 +614,6 @@ QCoro::Task<bool> heldLogicPathRead(AppContainer &c, std::shared_ptr<bool> relea
 TEST_F(PrintDialogsTest, PrintSettings_ASecondPressWhilePackingStartsNoSecondWalk)
 {
     // Logic Pro's packing waits for its project path; the presses come while it waits.
-    struct RestorePacking
-    {
-        SessionPackingServices saved = sessionPackingServices();
-        ~RestorePacking() { sessionPackingServices() = saved; }
-    } restorePacking;
     QuietSessionDialogs quietDialogs;
     auto processes = std::make_shared<FakeProcessRunner>();
     processes->setDefaultResult({0, {}, {}});
@@ -666,7 +652,6 @@ TEST_F(PrintDialogsTest, PrintSettings_ASecondPressWhilePackingStartsNoSecondWal
     ASSERT_TRUE(waitUntil([&] { return dialog && button("Print")->isEnabled(); }));
     EXPECT_TRUE(button("Add to queue")->isEnabled());
     EXPECT_EQ(pages, 1);
-    navigatorKey().registerScreen(QString::fromLatin1(exportedPrintsScreen), {});
 }
 
 TEST_F(PrintDialogsTest, PrintSettings_SamplyReachesItsPickerAndMasterOffShowsTheLogicSwitches)

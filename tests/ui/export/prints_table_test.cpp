@@ -14,6 +14,7 @@
 
 #include "support/log_capture.h"
 #include "support/qt_printers.h"
+#include "support/screen_fixture.h"
 #include "support/test_support.h"
 
 #include <QLabel>
@@ -51,7 +52,7 @@ PrintRef printOf(const QString &name, const QString &tracks = QStringLiteral("S"
                                         PrintOptions{.favorite = favorite, .categories = std::make_shared<CategoryList>(CategoryList{category})});
 }
 
-class PrintsTableTest : public ::testing::Test
+class PrintsTableTest : public ScreenFixture
 {
 protected:
     ExportDataModel &model() { return container.read(exportProvider); }
@@ -269,7 +270,6 @@ TEST_F(PrintsTableTest, Widget_GroupsHeadersRowsAndMenus)
     }, 10000));
     EXPECT_EQ(dialog->print(), model().prints.front()) << "the live print itself is edited";
     dialog->findChild<QAbstractButton *>(QStringLiteral("Cancel"))->click();
-    navigatorKey().reset();
 }
 
 } // namespace

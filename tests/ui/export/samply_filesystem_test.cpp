@@ -7,6 +7,8 @@
 #include "support/fake_platform.h"
 #include "support/log_capture.h"
 #include "support/qt_printers.h"
+#include "support/render_checks.h"
+#include "support/screen_fixture.h"
 #include "support/standin_process.h"
 #include "support/standins.h"
 #include "support/test_support.h"
@@ -47,7 +49,7 @@ QDialog *pickerDialogNamed(const char *name)
     return nullptr;
 }
 
-class SamplyPickerTest : public ::testing::Test
+class SamplyPickerTest : public ScreenFixture
 {
 public:
     void SetUp() override
@@ -55,14 +57,12 @@ public:
         window.resize(900, 800);
         stack = new QStackedWidget(&window);
         stack->resize(window.size());
-        navigatorKey().attach(stack);
-        navigatorKey().push(new QWidget, QStringLiteral("/"));
+        showScreensIn(*stack);
         window.show();
     }
     void TearDown() override
     {
-        navigatorKey().reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ScreenFixture::TearDown();
         appContainer().read(webSettingsProvider).setSamply(false, {}, {});
     }
 
@@ -510,6 +510,7 @@ TEST_F(SamplyPickerTest, Screenshot_LibraryAndSignIn)
     click(dialog, "samplyLogout");
     ASSERT_TRUE(waitUntil([&] { return shows(dialog, "samplySignIn"); }));
     QTest::qWait(50);
+    EXPECT_EQ(unreadableParts(*dialog), QStringList{});
     window.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/samply_sign_in.png"));
     click(dialog, "samplyClose");
     EXPECT_TRUE(waitUntil([this] { return closed; }));

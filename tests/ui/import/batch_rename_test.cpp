@@ -5,6 +5,7 @@
 #include "state/providers.h"
 #include "support/render_checks.h"
 #include "support/qt_printers.h"
+#include "support/screen_fixture.h"
 #include "support/test_support.h"
 #include "ui/controls/cadro_popup_button.h"
 #include "ui/shell/navigator.h"
@@ -29,7 +30,7 @@ struct GivenTrack
     const char *file = nullptr;
 };
 
-class BatchRenameTest : public ::testing::Test
+class BatchRenameTest : public ScreenFixture
 {
 protected:
     InstrumentNotifier &instruments() { return container.read(instrumentNotifierProvider); }
@@ -142,15 +143,9 @@ protected:
         window.resize(771, 823);
         stack = new QStackedWidget(&window);
         stack->resize(window.size());
-        navigatorKey().attach(stack);
-        navigatorKey().push(new QWidget, QStringLiteral("/"));
+        showScreensIn(*stack);
         window.show();
         givenTracks({{"Kick", true}, {"Snare", false}, {"Hats", true}});
-    }
-    void TearDown() override
-    {
-        navigatorKey().reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     BatchRenameDialog *open()

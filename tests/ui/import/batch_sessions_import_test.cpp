@@ -8,6 +8,7 @@
 #include "platform/preferences.h"
 #include "state/providers.h"
 #include "support/log_capture.h"
+#include "support/screen_fixture.h"
 #include "support/test_support.h"
 #include "ui/import/import_queue_services.h"
 #include "ui/shell/navigator.h"
@@ -25,13 +26,16 @@ using namespace cadro::test;
 
 namespace batch_sessions_import_test {
 
-class BatchSessionsImportTest : public ::testing::Test
+class BatchSessionsImportTest : public ScreenFixture
 {
 protected:
+    BatchSessionsImportTest()
+        : ScreenFixture(0.001)
+    {
+    }
+
     void SetUp() override
     {
-        setTimeScale(0.001);
-        _realServices = importQueueServices();
         importQueueServices().openSession = [this](QString path, Daw daw) -> QCoro::Task<> {
             switches << path + "|" + enumName(daw);
             recallingDuringSwitch = container.read(sessionInfoProvider).isBatchRecalling;
@@ -39,18 +43,9 @@ protected:
                 throw std::runtime_error(switchFailure.toStdString());
             co_return;
         };
-        navigatorKey().attach(&stack);
-        navigatorKey().push(new QWidget, QStringLiteral("/"));
+        showScreensIn(stack);
         stack.resize(1000, 760);
         stack.show();
-    }
-    void TearDown() override
-    {
-        navigatorKey().registerScreen(QStringLiteral("MultiImport"), {});
-        navigatorKey().reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        importQueueServices() = _realServices;
-        setTimeScale(1);
     }
 
     InstrumentRef track(const char *name)
@@ -133,7 +128,6 @@ protected:
     QString switchFailure;
     bool recallingDuringSwitch = false;
     int homes = 0;
-    ImportQueueServices _realServices;
 };
 
 TEST_F(BatchSessionsImportTest, Height_HiddenWhenEmptyTwentyCollapsedFortyPerRowPlusNinetyOpen)

@@ -18,6 +18,7 @@
 #include "support/fake_process_runner.h"
 #include "support/log_capture.h"
 #include "support/quiet_session_dialogs.h"
+#include "support/screen_fixture.h"
 #include "support/test_support.h"
 #include "ui/controls/cadro_text_button.h"
 #include "ui/import/home_state.h"
@@ -69,14 +70,18 @@ struct HomeView
     }
 };
 
-class HomeTest : public ::testing::Test
+class HomeTest : public ScreenFixture
 {
 protected:
+    HomeTest()
+        : ScreenFixture(0.001)
+    {
+    }
+
     void SetUp() override
     {
         // The DAW flows and the companion programs have tests of their own; here they only say
         // when they are asked.
-        _realServices = homeServices();
         homeServices() = HomeServices{
             [](AppContainer &) -> QCoro::Task<std::optional<RunningDaws>> {
                 qInfo("getRunningDaw asked");
@@ -91,17 +96,14 @@ protected:
                 co_return;
             },
         };
-        _realNextSession = nextSessionServices();
         nextSessionServices() = NextSessionServices{
             []() -> QCoro::Task<Json> { co_return Json::object(); },
             [](AppContainer &, ScreenContext) -> QCoro::Task<> { co_return; },
         };
-        setTimeScale(0.001);
         platform().setProcessRunner(processes);
         platform().setFileDialogs(dialogs);
         // Nothing answers here: the module announcement is refused and only logged.
-        platform().preferences().setInt(QString::fromLatin1(managerPortKey), freePort());
-        platform().preferences().setInt(QString::fromLatin1(companionServerPortKey), freePort());
+        givenNoCompanionPrograms();
         // A server that answers the probe at once.
         processes->setDefaultResult({0, {}, {}});
     }
@@ -109,10 +111,7 @@ protected:
     void TearDown() override
     {
         home.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        setTimeScale(1);
-        homeServices() = _realServices;
-        nextSessionServices() = _realNextSession;
+        ScreenFixture::TearDown();
     }
 
     /** A home whose preferences are loaded and whose DAW checks have run. */
@@ -126,7 +125,7 @@ protected:
     }
 
     /** The real presence monitor instead of the stand-in that only says it started. */
-    void givenRealPresenceMonitor() { homeServices().presenceMonitor = _realServices.presenceMonitor; }
+    void givenRealPresenceMonitor() { homeServices().presenceMonitor = realServices().home.presenceMonitor; }
 
     void givenSettingsConfirmed() { platform().preferences().setBool(QStringLiteral("isPreferencesSetTest"), true); }
 
@@ -186,10 +185,6 @@ protected:
     std::shared_ptr<FakeFileDialogs> dialogs = std::make_shared<FakeFileDialogs>();
     std::unique_ptr<Home> home;
     TempFolder folder;
-
-private:
-    HomeServices _realServices;
-    NextSessionServices _realNextSession;
 };
 
 // ---- start-up ----

@@ -13,6 +13,7 @@
 #include "support/fake_process_runner.h"
 #include "support/log_capture.h"
 #include "support/quiet_session_dialogs.h"
+#include "support/screen_fixture.h"
 #include "support/test_support.h"
 #include "ui/import/batch_sessions_import.h"
 #include "ui/import/home.h"
@@ -34,31 +35,27 @@ using namespace cadro::test;
 
 namespace import_queue_actions_test {
 
-class ImportQueueActionsTest : public ::testing::Test
+class ImportQueueActionsTest : public ScreenFixture
 {
 protected:
+    ImportQueueActionsTest()
+        : ScreenFixture(0.001)
+    {
+    }
+
     void SetUp() override
     {
-        _realPacking = sessionPackingServices();
         sessionPackingServices().getLogicProjectPath = [this](AppContainer &c) -> QCoro::Task<bool> {
             ++logicReads;
             if (logicPath)
                 c.read(sessionInfoProvider).sessionPath = *logicPath;
             co_return logicPath.has_value();
         };
-        _realHome = homeServices();
-        homeServices() = HomeServices{
-            [](AppContainer &) -> QCoro::Task<std::optional<RunningDaws>> { co_return std::nullopt; },
-            [](ScreenContext, AppContainer &) -> QCoro::Task<> { co_return; },
-            []() -> QCoro::Task<> { co_return; },
-        };
+        homeServices() = quietHome();
         processes->setDefaultResult({0, {}, {}});
         platform().setProcessRunner(processes);
-        preferences.store().setInt(QString::fromLatin1(managerPortKey), freePort());
-        preferences.store().setInt(QString::fromLatin1(companionServerPortKey), freePort());
-        setTimeScale(0.001);
-        navigatorKey().attach(&stack);
-        navigatorKey().push(new QWidget, QStringLiteral("/"));
+        givenNoCompanionPrograms();
+        showScreensIn(stack);
         navigatorKey().registerScreen(QString::fromLatin1(multiImportScreen), [this](const RouteArguments &) {
             ++batchScreens;
             auto *screen = new QWidget;
@@ -68,15 +65,6 @@ protected:
         container.read(importStateFlowProvider).isStereoToMonoInImport = false;
         stack.resize(1000, 760);
         stack.show();
-    }
-    void TearDown() override
-    {
-        navigatorKey().registerScreen(QString::fromLatin1(multiImportScreen), {});
-        navigatorKey().reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        setTimeScale(1);
-        sessionPackingServices() = _realPacking;
-        homeServices() = _realHome;
     }
 
     InstrumentRef track(const char *name)
@@ -126,8 +114,6 @@ protected:
     ScopedPreferences preferences;
     QuietSessionDialogs quietDialogs;
     std::shared_ptr<FakeProcessRunner> processes = std::make_shared<FakeProcessRunner>();
-    SessionPackingServices _realPacking;
-    HomeServices _realHome;
     AppContainer container;
     QStackedWidget stack;
     std::optional<QString> logicPath;

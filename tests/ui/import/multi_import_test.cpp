@@ -18,6 +18,7 @@
 #include "support/fake_window.h"
 #include "support/log_capture.h"
 #include "support/ptsl_sim_process.h"
+#include "support/screen_fixture.h"
 #include "support/standins.h"
 #include "support/test_support.h"
 #include "ui/import/import_packing.h"
@@ -66,18 +67,17 @@ const char *cardName(int state)
     return "?";
 }
 
-class MultiImportTest : public ::testing::Test
+class MultiImportTest : public ScreenFixture
 {
 protected:
     MultiImportTest()
-        : sim(sessionJson("Song A", QString()))
+        : ScreenFixture(0.001)
+        , sim(sessionJson("Song A", QString()))
     {
     }
 
     void SetUp() override
     {
-        previousScale = timeScale();
-        setTimeScale(0.001);
         pathA = sim.folder().file("Song A.ptx");
         pathB = sim.folder().file("Song B.ptx");
         for (const auto &[name, path] : {std::pair{"Song A", pathA}, std::pair{"Song B", pathB}}) {
@@ -110,7 +110,6 @@ protected:
         open.sessionPath = pathA;
         container.read(utilityStatesProvider).runningDaw = RunningDaws::ProTools;
 
-        _realServices = importQueueServices();
         importQueueServices().openSession = [this](QString path, Daw daw) -> QCoro::Task<> {
             switches << path + "|" + enumName(daw);
             while (holdSwitch)
@@ -120,16 +119,8 @@ protected:
             PTSLRepository repository(std::make_shared<PtslClient>(sim.address()));
             co_await repository.openSession(path);
         };
-        navigatorKey().attach(&stack);
-        navigatorKey().push(new QWidget, QStringLiteral("/"));
+        showScreensIn(stack);
         stack.resize(1000, 760);
-    }
-    void TearDown() override
-    {
-        navigatorKey().reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        importQueueServices() = _realServices;
-        setTimeScale(previousScale);
     }
 
     InstrumentRef track(const QString &fileName, const QString &name)
@@ -217,8 +208,6 @@ protected:
     QStringList switches;
     bool holdSwitch = false;
     QString switchFailure;
-    ImportQueueServices _realServices;
-    double previousScale = 1.0;
 };
 
 TEST(MultiImportSwitch, SwitchesForAnotherNameOrTheSameNameInAnotherKnownFolder)
@@ -467,7 +456,6 @@ TEST_F(MultiImportTest, RoutingPageImport_ReachesTheRegisteredBatchScreenByName)
     EXPECT_EQ(screen->state().queue()[0]->name, "Song A");
     ASSERT_TRUE(waitUntil([&] { return screen->state().completedSessions.size() == 1; }, 45s));
     EXPECT_EQ(imports(), QStringList{"Import Leftover.wav"});
-    navigatorKey().registerScreen(QString::fromLatin1(multiImportScreen), {});
 }
 
 TEST_F(MultiImportTest, RendersTheCardsOfACompletedAndAFailedSession)

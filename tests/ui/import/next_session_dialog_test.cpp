@@ -13,6 +13,7 @@
 #include "support/fake_platform.h"
 #include "support/fake_process_runner.h"
 #include "support/log_capture.h"
+#include "support/screen_fixture.h"
 #include "support/test_support.h"
 #include "ui/controls/cadro_tile.h"
 #include "ui/import/home.h"
@@ -43,13 +44,17 @@ Json proToolsSession(const char *name)
                 {"bit_depth", 24}};
 }
 
-class NextSessionDialogTest : public ::testing::Test
+class NextSessionDialogTest : public ScreenFixture
 {
 protected:
+    NextSessionDialogTest()
+        : ScreenFixture(0.001)
+    {
+    }
+
     void SetUp() override
     {
         // The Pro Tools reads answer from the test's queue; the last answer repeats.
-        _realServices = nextSessionServices();
         nextSessionServices() = NextSessionServices{
             [this]() -> QCoro::Task<Json> {
                 ++reads;
@@ -63,34 +68,16 @@ protected:
                 co_return;
             },
         };
-        _realHome = homeServices();
-        homeServices() = HomeServices{
-            [](AppContainer &) -> QCoro::Task<std::optional<RunningDaws>> { co_return std::nullopt; },
-            [](ScreenContext, AppContainer &) -> QCoro::Task<> { co_return; },
-            []() -> QCoro::Task<> { co_return; },
-        };
-        setTimeScale(0.001);
+        homeServices() = quietHome();
         platform().setProcessRunner(processes);
         platform().setFileDialogs(dialogs);
-        preferences.store().setInt(QString::fromLatin1(managerPortKey), freePort());
-        preferences.store().setInt(QString::fromLatin1(companionServerPortKey), freePort());
-        navigatorKey().attach(&stack);
-        screen = new QWidget;
-        navigatorKey().push(screen, QStringLiteral("/"));
+        givenNoCompanionPrograms();
+        screen = showScreensIn(stack);
         stack.resize(900, 700);
         flags().runningDaw = RunningDaws::ProTools;
         flags().isProtoolsSet = true;
     }
 
-    void TearDown() override
-    {
-        navigatorKey().registerScreen(QString::fromLatin1(multiImportScreen), {});
-        navigatorKey().reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        setTimeScale(1);
-        nextSessionServices() = _realServices;
-        homeServices() = _realHome;
-    }
 
     UtilityStates &flags() { return container.read(utilityStatesProvider); }
     SessionInfoNotifier &session() { return container.read(sessionInfoProvider); }
@@ -155,10 +142,6 @@ protected:
     int setSessions = 0;
     int closes = 0;
     bool finished = false;
-
-private:
-    NextSessionServices _realServices;
-    HomeServices _realHome;
 };
 
 TEST_F(NextSessionDialogTest, Opening_ReadsTheSessionAndShowsTheTilesOfTheRunningDaw)

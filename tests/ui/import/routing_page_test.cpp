@@ -11,6 +11,7 @@
 #include "state/providers.h"
 #include "support/render_checks.h"
 #include "support/fake_process_runner.h"
+#include "support/screen_fixture.h"
 #include "support/test_support.h"
 #include "ui/import/home.h"
 #include "ui/import/home_state.h"
@@ -40,41 +41,28 @@ InstrumentClassRef routedClass(const char *id, const char *route, std::initializ
     return std::make_shared<InstrumentClass>(id, 0xFF000000, types, std::nullopt, QString::fromLatin1(route));
 }
 
-class RoutingPageTest : public ::testing::Test
+class RoutingPageTest : public ScreenFixture
 {
 protected:
+    RoutingPageTest()
+        : ScreenFixture(0.001)
+    {
+    }
+
     void SetUp() override
     {
-        _realPacking = sessionPackingServices();
         sessionPackingServices().getLogicProjectPath = [this](AppContainer &c) -> QCoro::Task<bool> {
             ++logicReads;
             if (logicPath)
                 c.read(sessionInfoProvider).sessionPath = *logicPath;
             co_return logicPath.has_value();
         };
-        _realHome = homeServices();
-        homeServices() = HomeServices{
-            [](AppContainer &) -> QCoro::Task<std::optional<RunningDaws>> { co_return std::nullopt; },
-            [](ScreenContext, AppContainer &) -> QCoro::Task<> { co_return; },
-            []() -> QCoro::Task<> { co_return; },
-        };
+        homeServices() = quietHome();
         processes->setDefaultResult({0, {}, {}});
         platform().setProcessRunner(processes);
-        preferences.store().setInt(QString::fromLatin1(managerPortKey), freePort());
-        preferences.store().setInt(QString::fromLatin1(companionServerPortKey), freePort());
-        setTimeScale(0.001);
-        navigatorKey().attach(&stack);
-        navigatorKey().push(new QWidget, QStringLiteral("/"));
+        givenNoCompanionPrograms();
+        showScreensIn(stack);
         stack.resize(1000, 760);
-    }
-    void TearDown() override
-    {
-        navigatorKey().registerScreen(QString::fromLatin1(multiImportScreen), {});
-        navigatorKey().reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        setTimeScale(1);
-        sessionPackingServices() = _realPacking;
-        homeServices() = _realHome;
     }
 
     InstrumentRef track(const char *name, std::optional<QString> type)
@@ -101,8 +89,6 @@ protected:
 
     ScopedPreferences preferences;
     std::shared_ptr<FakeProcessRunner> processes = std::make_shared<FakeProcessRunner>();
-    SessionPackingServices _realPacking;
-    HomeServices _realHome;
     AppContainer container;
     QStackedWidget stack;
     std::optional<QString> logicPath;

@@ -11,6 +11,7 @@
 #include "support/fake_window.h"
 #include "support/log_capture.h"
 #include "support/qt_printers.h"
+#include "support/screen_fixture.h"
 #include "support/test_support.h"
 #include "ui/shell/navigator.h"
 
@@ -69,7 +70,7 @@ void choose(const std::vector<TrackMenuEntry> &entries, const QString &label, co
     FAIL() << "no entry " << label.toStdString() << " " << sublabel.toStdString();
 }
 
-class TrackMenuTest : public ::testing::Test
+class TrackMenuTest : public ScreenFixture
 {
 protected:
     void SetUp() override
@@ -91,7 +92,7 @@ protected:
     void TearDown() override
     {
         state.reset();
-        navigatorKey().reset();
+        ScreenFixture::TearDown();
     }
 
     InstrumentNotifier &instruments() { return container.read(instrumentNotifierProvider); }
@@ -256,7 +257,7 @@ TEST_F(TrackMenuTest, Rename_PutsOnlyTheClickedTrackInRenameMode)
 
 // ---- on screen
 
-class TrackMenuViewTest : public ::testing::Test
+class TrackMenuViewTest : public ScreenFixture
 {
 protected:
     void SetUp() override
@@ -287,8 +288,7 @@ protected:
     {
         if (QWidget *popup = QApplication::activePopupWidget())
             popup->close();
-        navigatorKey().reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ScreenFixture::TearDown();
     }
 
     QRect rowRect(int row) { return list->view()->visualRect(list->model()->index(row)); }

@@ -15,6 +15,7 @@
 #include "support/fake_process_runner.h"
 #include "support/log_capture.h"
 #include "support/qt_printers.h"
+#include "support/screen_fixture.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -31,12 +32,16 @@ using namespace cadro::test;
 
 namespace {
 
-class TrackAudioTest : public ::testing::Test
+class TrackAudioTest : public ScreenFixture
 {
 protected:
+    TrackAudioTest()
+        : ScreenFixture(0.001)
+    {
+    }
+
     void SetUp() override
     {
-        setTimeScale(0.001);
         // A bundle whose converter is the one built here.
         const QString resources = bundle.file("Contents/Resources");
         QDir().mkpath(resources);
@@ -50,11 +55,11 @@ protected:
     void TearDown() override
     {
         state.reset();
+        ScreenFixture::TearDown();
         for (const auto &t : *instruments().tracks) {
             if (t->hasF2m)
                 QDir(QFileInfo(t->file->path).path()).removeRecursively();
         }
-        setTimeScale(1);
     }
 
     InstrumentNotifier &instruments() { return container.read(instrumentNotifierProvider); }

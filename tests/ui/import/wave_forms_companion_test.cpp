@@ -18,6 +18,7 @@
 #include "support/log_capture.h"
 #include "support/qt_printers.h"
 #include "support/quiet_platform.h"
+#include "support/render_checks.h"
 #include "support/sqlite_reader.h"
 #include "support/standin_process.h"
 #include "support/test_support.h"
@@ -184,6 +185,7 @@ TEST(RecognitionThroughCompanion, TwelveFiles_ListedWithTheOpenRowsRealWaveform)
     list->refresh();
     QTest::qWait(50);
     EXPECT_EQ(list->model()->rowCount(), 13);
+    EXPECT_EQ(unreadableParts(*list), QStringList{});
     window.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/track_list.png"));
 }
 

@@ -7,6 +7,7 @@
 #include "support/fake_window.h"
 #include "support/log_capture.h"
 #include "support/qt_printers.h"
+#include "support/screen_fixture.h"
 #include "support/test_support.h"
 #include "ui/shell/navigator.h"
 
@@ -25,7 +26,7 @@ namespace {
 constexpr Argb listDrums = 0xFFAA0000;
 constexpr Argb listVocals = 0xFF0000AA;
 
-class TrackListTest : public ::testing::Test
+class TrackListTest : public ScreenFixture
 {
 protected:
     void SetUp() override
@@ -36,7 +37,7 @@ protected:
     void TearDown() override
     {
         state.reset();
-        navigatorKey().reset();
+        ScreenFixture::TearDown();
     }
 
     InstrumentNotifier &instruments() { return container.read(instrumentNotifierProvider); }

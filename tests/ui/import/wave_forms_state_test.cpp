@@ -11,6 +11,7 @@
 #include "support/fake_process_runner.h"
 #include "support/log_capture.h"
 #include "support/qt_printers.h"
+#include "support/screen_fixture.h"
 #include "support/test_support.h"
 
 #include <QKeySequence>
@@ -41,12 +42,16 @@ QString fileNameOf(const QString &path)
     return path.section(QLatin1Char('/'), -1);
 }
 
-class RecognitionTest : public ::testing::Test
+class RecognitionTest : public ScreenFixture
 {
 protected:
+    RecognitionTest()
+        : ScreenFixture(0.001)
+    {
+    }
+
     void SetUp() override
     {
-        setTimeScale(0.001);
         platform().setProcessRunner(processes);
         platform().setAnalytics(analytics);
         processes->onProgram(QStringLiteral("bash"), ProcessResult{0, QStringLiteral("C02SERIAL\n"), {}});
@@ -79,7 +84,7 @@ protected:
     void TearDown() override
     {
         state.reset();
-        setTimeScale(1);
+        ScreenFixture::TearDown();
     }
 
     InstrumentNotifier &instruments() { return container.read(instrumentNotifierProvider); }

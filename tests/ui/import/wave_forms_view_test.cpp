@@ -10,6 +10,7 @@
 #include "state/providers.h"
 #include "support/log_capture.h"
 #include "support/qt_printers.h"
+#include "support/screen_fixture.h"
 #include "support/test_support.h"
 #include "ui/shell/navigator.h"
 
@@ -19,9 +20,11 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QRawFont>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -34,7 +37,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class TrackListViewTest : public ::testing::Test
+class TrackListViewTest : public ScreenFixture
 {
 protected:
     void SetUp() override
@@ -144,8 +147,12 @@ TEST_F(TrackListViewTest, Rename_ADoubleClickThroughTheWindowMarksNothingSoTheNa
         field = list->findChild<QLineEdit *>(QStringLiteral("trackNameField"));
         return field && field->hasFocus() && field->selectedText() == QLatin1String("Snare");
     }, 20s)) << log.dump();
-    // Longer than a double click may take: the first click never counts as a click on the row.
-    QTest::qWait(QApplication::doubleClickInterval() + 200);
+    // The first click's row click waits out the length of a double click; the double click dropped
+    // it, so nothing is left that could still mark the row.
+    auto *rows = list->findChild<QListView *>(QStringLiteral("trackRows"));
+    ASSERT_NE(rows, nullptr);
+    for (const QTimer *pending : rows->findChildren<QTimer *>(Qt::FindDirectChildrenOnly))
+        EXPECT_FALSE(pending->isActive()) << "a click still pending";
     EXPECT_EQ(marks(), "...");
 
     QTest::keyClicks(field, QStringLiteral("Rim"));
@@ -160,7 +167,7 @@ TEST_F(TrackListViewTest, Rename_ADoubleClickThroughTheWindowMarksNothingSoTheNa
 }
 
 // The list as a screen of the navigator, where the dialogs it opens are drawn inside the window.
-class TrackListDialogKeysTest : public ::testing::Test
+class TrackListDialogKeysTest : public ScreenFixture
 {
 protected:
     void SetUp() override
@@ -176,9 +183,7 @@ protected:
         window.resize(1100, 800);
         stack = new QStackedWidget(&window);
         stack->resize(window.size());
-        navigatorKey().attach(stack);
-        auto *screen = new QWidget;
-        navigatorKey().push(screen, QStringLiteral("/"));
+        QWidget *screen = showScreensIn(*stack);
         list = new WaveForms(container, screen);
         list->setGeometry(0, 0, 1100, 800);
         window.show();
@@ -187,11 +192,6 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return window.isActiveWindow(); }, 20s));
         list->open();
         ASSERT_TRUE(waitUntil([&] { return list->state() && list->state()->_hotKeyCmdZ.has_value(); }, 20s));
-    }
-    void TearDown() override
-    {
-        navigatorKey().reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     InstrumentRef track(int row) { return (*container.read(instrumentNotifierProvider).tracks)[size_t(row)]; }

@@ -13,6 +13,7 @@
 #include "support/fake_platform.h"
 #include "support/fake_process_runner.h"
 #include "support/log_capture.h"
+#include "support/screen_fixture.h"
 #include "support/standins.h"
 #include "support/test_support.h"
 #include "ui/controls/cadro_tile.h"
@@ -47,13 +48,17 @@ Json proToolsReply(const QString &name)
 
 const QString noLogicWindow = QStringLiteral("execution error\n");
 
-class SessionDialogsTest : public ::testing::Test
+class SessionDialogsTest : public ScreenFixture
 {
 protected:
+    SessionDialogsTest()
+        : ScreenFixture(0.001)
+    {
+    }
+
     void SetUp() override
     {
         // The Pro Tools reads answer from the test's queue; the last answer repeats.
-        _real = sessionDialogServices();
         sessionDialogServices() = SessionDialogServices{
             [this]() -> QCoro::Task<Json> {
                 ++reads;
@@ -67,29 +72,17 @@ protected:
                 co_return;
             },
         };
-        setTimeScale(0.001);
         processes->setDefaultResult({0, {}, {}});
         platform().setProcessRunner(processes);
         platform().setFileDialogs(dialogs);
-        preferences.store().setInt(QString::fromLatin1(managerPortKey), freePort());
-        preferences.store().setInt(QString::fromLatin1(companionServerPortKey), freePort());
-        navigatorKey().attach(&stack);
-        screen = new QWidget;
-        navigatorKey().push(screen, QStringLiteral("/"));
+        givenNoCompanionPrograms();
+        screen = showScreensIn(stack);
         stack.resize(900, 700);
         flags().runningDaw = RunningDaws::ProTools;
         flags().isProtoolsSet = true;
         flags().isProToolsRunning = true;
     }
 
-    void TearDown() override
-    {
-        navigatorKey().registerScreen(QString::fromLatin1(exportedPrintsScreen), {});
-        navigatorKey().reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        setTimeScale(1);
-        sessionDialogServices() = _real;
-    }
 
     UtilityStates &flags() { return container.read(utilityStatesProvider); }
     SessionInfoNotifier &session() { return container.read(sessionInfoProvider); }
@@ -161,9 +154,6 @@ protected:
     std::vector<bool> setSessions;
     int closes = 0;
     bool finished = false;
-
-private:
-    SessionDialogServices _real;
 };
 
 TEST_F(SessionDialogsTest, Opening_ShowsTheTitleAndOptionsOfTheStateRead)

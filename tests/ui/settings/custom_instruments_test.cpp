@@ -9,6 +9,7 @@
 #include "state/providers.h"
 #include "support/render_checks.h"
 #include "support/log_capture.h"
+#include "support/screen_fixture.h"
 #include "support/test_support.h"
 #include "ui/settings/category_row.h"
 #include "ui/settings/custom_instrument_row.h"
@@ -50,7 +51,7 @@ QStringList namesOf(const InstrumentTypeList &types)
     return out;
 }
 
-class CustomInstrumentsTest : public ::testing::Test
+class CustomInstrumentsTest : public ScreenFixture
 {
 protected:
     void SetUp() override
@@ -374,17 +375,11 @@ protected:
         window.resize(771, 823);
         stack = new QStackedWidget(&window);
         stack->resize(window.size());
-        navigatorKey().attach(stack);
-        navigatorKey().push(new QWidget, QStringLiteral("/"));
+        showScreensIn(*stack);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         window.activateWindow();
         ASSERT_TRUE(waitUntil([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }));
-    }
-    void TearDown() override
-    {
-        navigatorKey().reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     template<typename T = QDialog>

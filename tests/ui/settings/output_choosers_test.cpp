@@ -5,6 +5,7 @@
 #include "core/export/export_data_model.h"
 #include "state/overlay_panels.h"
 #include "state/providers.h"
+#include "support/screen_fixture.h"
 #include "support/test_support.h"
 
 #include <QLineEdit>
@@ -34,12 +35,11 @@ QStringList namesOf(const RouteList &routes)
     return out;
 }
 
-class OutputChoosersTest : public ::testing::Test
+class OutputChoosersTest : public ScreenFixture
 {
 protected:
     void SetUp() override
     {
-        saved = outputChooserServices();
         outputChooserServices().getOutputs = [this](AppContainer &, ScreenContext) -> QCoro::Task<> {
             ++importReads;
             co_return;
@@ -61,7 +61,6 @@ protected:
         window.resize(400, 300);
         window.show();
     }
-    void TearDown() override { outputChooserServices() = saved; }
 
     void givenImportRoutes()
     {
@@ -91,7 +90,6 @@ protected:
         return submenu->findChild<RouteSearchList *>();
     }
 
-    OutputChooserServices saved;
     AppContainer container;
     QWidget window;
     RouteOutputNotifier *routes = nullptr;

@@ -11,6 +11,7 @@
 #include "support/fake_platform.h"
 #include "support/fake_process_runner.h"
 #include "support/log_capture.h"
+#include "support/screen_fixture.h"
 #include "support/test_support.h"
 #include "ui/controls/cadro_checkbox.h"
 #include "ui/controls/cadro_text_button.h"
@@ -65,7 +66,7 @@ void clickButton(QWidget *in, const QString &name)
     FAIL() << "no visible button " << name.toStdString();
 }
 
-class SettingsDialogTest : public ::testing::Test
+class SettingsDialogTest : public ScreenFixture
 {
 protected:
     void SetUp() override
@@ -74,16 +75,10 @@ protected:
         window.resize(1000, 800);
         stack = new QStackedWidget(&window);
         stack->resize(window.size());
-        navigatorKey().attach(stack);
-        navigatorKey().push(new QWidget, QStringLiteral("/"));
+        showScreensIn(*stack);
         window.show();
         notifier = &container.read(instrumentNotifierProvider);
         classes = &container.read(instrumentProvider);
-    }
-    void TearDown() override
-    {
-        navigatorKey().reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     /** Opens the dialog; `closed` turns true once showSettings completes. */
@@ -633,7 +628,6 @@ TEST_F(SettingsDialogTest, StereoMono_ShowsTheLiveRowsRestoresAndSaves)
 // (settings_dialog.png, settings_module.png for the second tab, settings_strip_silence.png).
 TEST_F(SettingsDialogTest, RendersOverTheImportWorkspace)
 {
-    const HomeServices real = homeServices();
     homeServices() = HomeServices{
         [](AppContainer &) -> QCoro::Task<std::optional<RunningDaws>> { co_return RunningDaws::ProTools; },
         [](ScreenContext, AppContainer &) -> QCoro::Task<> { co_return; },
@@ -642,8 +636,7 @@ TEST_F(SettingsDialogTest, RendersOverTheImportWorkspace)
     auto processes = std::make_shared<FakeProcessRunner>();
     processes->setDefaultResult({0, {}, {}});
     platform().setProcessRunner(processes);
-    platform().preferences().setInt(QString::fromLatin1(managerPortKey), freePort());
-    platform().preferences().setInt(QString::fromLatin1(companionServerPortKey), freePort());
+    givenNoCompanionPrograms();
     setTimeScale(0.001);
     window.resize(1100, 823);
     QPalette palette = window.palette();
@@ -670,9 +663,4 @@ TEST_F(SettingsDialogTest, RendersOverTheImportWorkspace)
     for (QDialog *shown : navigatorKey().openDialogs())
         EXPECT_EQ(unreadableParts(*shown), QStringList{}) << shown->objectName().toStdString();
     window.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/settings_strip_silence.png"));
-
-    navigatorKey().reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    setTimeScale(1);
-    homeServices() = real;
 }

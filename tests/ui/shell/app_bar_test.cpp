@@ -15,6 +15,7 @@
 #include "support/fake_process_runner.h"
 #include "support/log_capture.h"
 #include "support/quiet_session_dialogs.h"
+#include "support/screen_fixture.h"
 #include "support/test_support.h"
 #include "ui/controls/cadro_checkbox.h"
 #include "ui/controls/spinner.h"
@@ -72,24 +73,21 @@ struct BarView
     }
 };
 
-class AppBarTest : public ::testing::Test
+class AppBarTest : public ScreenFixture
 {
 protected:
+    AppBarTest()
+        : ScreenFixture(0.001)
+    {
+    }
+
     void SetUp() override
     {
-        setTimeScale(0.001);
         platform().setProcessRunner(processes);
         // The import start screens the rail opens talk to nothing here.
-        _realHome = homeServices();
-        homeServices() = HomeServices{
-            [](AppContainer &) -> QCoro::Task<std::optional<RunningDaws>> { co_return std::nullopt; },
-            [](ScreenContext, AppContainer &) -> QCoro::Task<> { co_return; },
-            []() -> QCoro::Task<> { co_return; },
-        };
-        preferences.store().setInt(QString::fromLatin1(managerPortKey), freePort());
-        preferences.store().setInt(QString::fromLatin1(companionServerPortKey), freePort());
-        navigatorKey().attach(&stack);
-        navigatorKey().push(new QWidget, QStringLiteral("/"));
+        homeServices() = quietHome();
+        givenNoCompanionPrograms();
+        showScreensIn(stack);
         stack.resize(1000, 700);
         flags().currentModule = QStringLiteral("Import");
         flags().currentDaw = Daw::ProTools;
@@ -99,10 +97,7 @@ protected:
     void TearDown() override
     {
         bar.reset();
-        navigatorKey().reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        setTimeScale(1);
-        homeServices() = _realHome;
+        ScreenFixture::TearDown();
     }
 
     UtilityStates &flags() { return container.read(utilityStatesProvider); }
@@ -129,9 +124,6 @@ protected:
     QStackedWidget stack;
     std::shared_ptr<FakeProcessRunner> processes = std::make_shared<FakeProcessRunner>();
     std::unique_ptr<CadroAppBar> bar;
-
-private:
-    HomeServices _realHome;
 };
 
 // ---- the session line ----

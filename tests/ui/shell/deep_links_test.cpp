@@ -16,6 +16,7 @@
 #include "support/fake_process_runner.h"
 #include "support/fake_window.h"
 #include "support/log_capture.h"
+#include "support/screen_fixture.h"
 #include "support/standin_process.h"
 #include "support/test_support.h"
 #include "ui/export/samply_picker_state.h"
@@ -60,34 +61,31 @@ QDialog *linkDialog()
     return nullptr;
 }
 
-class DeepLinksTest : public ::testing::Test
+class DeepLinksTest : public ScreenFixture
 {
 protected:
+    DeepLinksTest()
+        : ScreenFixture(0.001)
+    {
+    }
+
     void SetUp() override
     {
-        setTimeScale(0.001);
         platform().setProcessRunner(processes);
         platform().setCredentialStore(credentials);
         platform().setWindowManager(std::make_shared<FakeWindowManager>(calls));
         platform().setHotKeyManager(std::make_shared<FakeHotKeyManager>(calls));
         platform().setUrlLauncher(std::make_shared<RecordingUrlLauncher>());
         platform().setAnalytics(std::make_shared<RecordingAnalytics>());
-        _realHome = homeServices();
-        homeServices() = HomeServices{
-            [](AppContainer &) -> QCoro::Task<std::optional<RunningDaws>> { co_return std::nullopt; },
-            [](ScreenContext, AppContainer &) -> QCoro::Task<> { co_return; },
-            []() -> QCoro::Task<> { co_return; },
-        };
+        homeServices() = quietHome();
         // Nothing listens for the companion programs: what reaches them fails at once.
-        preferences.store().setInt(QString::fromLatin1(managerPortKey), freePort());
-        preferences.store().setInt(QString::fromLatin1(companionServerPortKey), freePort());
+        givenNoCompanionPrograms();
         UtilityStates &states = appContainer().read(utilityStatesProvider);
         states.isBusy = false;
         states.onboardingPending = false;
         states.currentModule = QStringLiteral("Import");
         states.currentDaw = Daw::ProTools;
         appContainer().read(samplySignInAwaitedProvider).state = false;
-        _realHooks = deepLinkHooks();
         deepLinkHooks().refreshSamplyProjects = [this] { ++refreshes; };
         deepLinkHooks().exitProcess = [this](int code) { exits.append(code); };
 
@@ -107,14 +105,10 @@ protected:
 
     void TearDown() override
     {
-        deepLinkHooks() = _realHooks;
-        navigatorKey().reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        homeServices() = _realHome;
+        ScreenFixture::TearDown();
         appContainer().read(utilityStatesProvider).isBusy = false;
         appContainer().read(samplySignInAwaitedProvider).state = false;
         appContainer().read(webSettingsProvider).setSamply(false, {}, {});
-        setTimeScale(1);
     }
 
     void signIn() { run(platform().backend().signInWithPassword(linkEmail, linkPassword)); }
@@ -194,10 +188,6 @@ protected:
     QStackedWidget stack;
     int refreshes = 0;
     QList<int> exits;
-
-private:
-    HomeServices _realHome;
-    DeepLinkHooks _realHooks;
 };
 
 TEST(DeepLinkText, IsWhatFollowsTheFirstSeparatorUpToASecondOne)

@@ -1,5 +1,6 @@
 #include "ui/shell/overlay_dialog.h"
 
+#include "support/screen_fixture.h"
 #include "ui/shell/navigator.h"
 
 #include <QFrame>
@@ -11,9 +12,11 @@ using namespace cadro;
 
 namespace {
 
+using OverlayDialogTest = test::ScreenFixture;
+
 // A centred panel either leaves a clear margin of the screen around it or covers the screen on
 // that side: never a sliver of the screen's controls peeking out beside it.
-TEST(OverlayDialog, CentredPanel_LeavesAClearMarginOrNone)
+TEST_F(OverlayDialogTest, CentredPanel_LeavesAClearMarginOrNone)
 {
     struct Case
     {

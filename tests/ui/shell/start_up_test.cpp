@@ -10,6 +10,7 @@
 #include "support/fake_platform.h"
 #include "support/fake_window.h"
 #include "support/quiet_platform.h"
+#include "support/screen_fixture.h"
 #include "support/test_support.h"
 #include "ui/shell/my_app.h"
 #include "ui/shell/navigator.h"
@@ -100,7 +101,7 @@ private:
     CallLog _log;
 };
 
-class StartUpTest : public ::testing::Test
+class StartUpTest : public ScreenFixture
 {
 protected:
     void SetUp() override
@@ -114,7 +115,7 @@ protected:
         // The root screen lives in the window; it goes while the facilities it releases are there.
         window.reset();
         platform().setWindowManager(nullptr);
-        navigatorKey().reset();
+        ScreenFixture::TearDown();
     }
 
     // A fresh set of facilities over the same preference file: a new run of the app.

@@ -7,6 +7,7 @@
 #include "platform/preferences.h"
 #include "support/render_checks.h"
 #include "support/log_capture.h"
+#include "support/screen_fixture.h"
 #include "support/test_support.h"
 #include "ui/controls/cadro_text_button.h"
 #include "ui/shell/deep_links.h"
@@ -40,7 +41,7 @@ CadroTextButton *promptButton(const QString &text)
     return nullptr;
 }
 
-class UpdatePromptTest : public ::testing::Test
+class UpdatePromptTest : public ScreenFixture
 {
 protected:
     void SetUp() override
@@ -62,11 +63,6 @@ protected:
         const int port = manager.listen(QHostAddress::LocalHost, 0);
         ASSERT_GT(port, 0);
         preferences.store().setInt(QString::fromLatin1(managerPortKey), port);
-    }
-    void TearDown() override
-    {
-        navigatorKey().reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     ScopedPreferences preferences;

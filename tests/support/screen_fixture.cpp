@@ -1,0 +1,90 @@
+#include "support/screen_fixture.h"
+
+#include "core/async.h"
+#include "daw/local_server_repository.h"
+#include "daw/manager_repository.h"
+#include "platform/platform.h"
+#include "platform/preferences.h"
+#include "support/test_support.h"
+#include "ui/shell/navigator.h"
+#include "ui/shell/routes.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QStackedWidget>
+#include <QWidget>
+
+namespace cadro::test {
+
+SavedServiceTables::SavedServiceTables()
+    : home(homeServices())
+    , nextSession(nextSessionServices())
+    , sessionDialogs(sessionDialogServices())
+    , importQueue(importQueueServices())
+    , sessionPacking(sessionPackingServices())
+    , outputChoosers(outputChooserServices())
+    , exportMain(exportMainServices())
+    , exportQueue(exportQueueServices())
+    , hotKeyPrints(hotKeyPrintServices())
+    , deepLinks(deepLinkHooks())
+{
+}
+
+SavedServiceTables::~SavedServiceTables()
+{
+    homeServices() = home;
+    nextSessionServices() = nextSession;
+    sessionDialogServices() = sessionDialogs;
+    importQueueServices() = importQueue;
+    sessionPackingServices() = sessionPacking;
+    outputChooserServices() = outputChoosers;
+    exportMainServices() = exportMain;
+    exportQueueServices() = exportQueue;
+    hotKeyPrintServices() = hotKeyPrints;
+    deepLinkHooks() = deepLinks;
+}
+
+ScreenFixture::ScreenFixture(double scale)
+    : _previousScale(timeScale())
+{
+    setTimeScale(scale);
+}
+
+ScreenFixture::~ScreenFixture()
+{
+    closeScreens();
+    // A test may have put its own factory (holding the test) under an app's screen name.
+    registerRoutes(navigatorKey());
+    setTimeScale(_previousScale);
+}
+
+void ScreenFixture::closeScreens()
+{
+    navigatorKey().reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QWidget *ScreenFixture::showScreensIn(QStackedWidget &stack)
+{
+    navigatorKey().attach(&stack);
+    auto *root = new QWidget;
+    navigatorKey().push(root, QStringLiteral("/"));
+    return root;
+}
+
+void ScreenFixture::givenNoCompanionPrograms()
+{
+    platform().preferences().setInt(QString::fromLatin1(managerPortKey), freePort());
+    platform().preferences().setInt(QString::fromLatin1(companionServerPortKey), freePort());
+}
+
+HomeServices ScreenFixture::quietHome()
+{
+    return HomeServices{
+        [](AppContainer &) -> QCoro::Task<std::optional<RunningDaws>> { co_return std::nullopt; },
+        [](ScreenContext, AppContainer &) -> QCoro::Task<> { co_return; },
+        []() -> QCoro::Task<> { co_return; },
+    };
+}
+
+} // namespace cadro::test
