@@ -1,7 +1,9 @@
 #include "app_delegate.h"
+#include "generated_plugin_registrant.h"
 
 #include "platform/deep_link_source.h"
 #include "platform/platform.h"
+#include "platform/preferences.h"
 #include "platform/window_manager.h"
 
 #include "support/log_capture.h"
@@ -30,12 +32,41 @@ using namespace cadro;
 
 namespace {
 
-TEST(AppDelegateTest, Answers)
+// Every facility the app reaches is there once the program has installed its own, and they are
+// the program's: its window, the store the settings file names.
+TEST(GeneratedPlugins, TheProgramInstallsEveryFacilityTheAppReaches)
 {
-    EXPECT_TRUE(AppDelegate::applicationSupportsSecureRestorableState());
-    EXPECT_FALSE(AppDelegate::applicationShouldTerminateAfterLastWindowClosed());
+    test::TempFolder folder;
+    const QString store = folder.file(QStringLiteral("prefs.ini"));
+    test::ScopedEnvironmentVariable preferences("CADRO_PREFERENCES", QFile::encodeName(store));
+    QMainWindow window;
+    Platform facilities;
+    registerGeneratedPlugins(facilities, window);
+
+    facilities.processRunner();
+    facilities.hotKeyManager();
+    facilities.desktopNotifier();
+    facilities.urlLauncher();
+    facilities.standardFolders();
+    facilities.fileDialogs();
+    facilities.credentialStore();
+    facilities.analytics();
+    facilities.backend();
+    facilities.deepLinks();
+    EXPECT_NE(facilities.createAudioPlayer(), nullptr);
+    EXPECT_EQ(facilities.takeMisses(), QStringList{});
+
+    test::run(facilities.windowManager().show());
+    EXPECT_TRUE(window.isVisible());
+    facilities.preferences().setString(QStringLiteral("probe"), QStringLiteral("kept"));
+    EXPECT_EQ(Preferences(store).getString(QStringLiteral("probe")), QStringLiteral("kept"));
+}
+
+TEST(AppDelegateTest, LinksIn_OnlyTheLinksAmongTheArguments)
+{
     EXPECT_EQ(AppDelegate::linksIn({"--x", "cadro://signin?token=t", "file.wav", "https://cadro.app/open"}),
               (QStringList{"cadro://signin?token=t", "https://cadro.app/open"}));
+    EXPECT_EQ(AppDelegate::linksIn({"-platform", "xcb", "/tmp/cadro://not-a-link"}), QStringList{});
 }
 
 TEST(AppDelegateTest, Reopen_ShowsHiddenWindowsOnlyWhenNoneIsVisible)
