@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QTest>
 #include <QUuid>
@@ -189,9 +190,6 @@ TEST(CadroProcess, WindowHidesOnCloseComesBackOnSecondStartAndQuitsOnCmdQ)
     // The close button only hides; the program goes on.
     x.requestClose(window);
     ASSERT_TRUE(waitUntil([&] { return !x.isViewable(window); }, 15s)) << collect().toStdString();
-    // Settles the hide before the second start. Without it the reopened window (no window manager
-    // here) did not always take Ctrl+Q.
-    QTest::qWait(200);
     EXPECT_EQ(first.process->state(), QProcess::Running);
 
     // A second start brings the window back, hands the link over and ends.
@@ -205,6 +203,20 @@ TEST(CadroProcess, WindowHidesOnCloseComesBackOnSecondStartAndQuitsOnCmdQ)
         << output.toStdString();
     EXPECT_FALSE(collect().contains(QStringLiteral("refresh-xyz")));
     EXPECT_EQ(first.process->state(), QProcess::Running) << "still there after the close and the second start";
+
+    // Closed and at once reopened (as a second start asks, without its start-up time): the window
+    // comes back before the window system's focus change has settled, and its keys still act.
+    x.requestClose(window);
+    ASSERT_TRUE(waitUntil([&] { return !x.isViewable(window); }, 15s)) << collect().toStdString();
+    {
+        QLocalSocket reopen;
+        reopen.connectToServer(env.value(QStringLiteral("CADRO_INSTANCE")));
+        ASSERT_TRUE(reopen.waitForConnected(5000));
+        reopen.write("reopen\n");
+        ASSERT_TRUE(reopen.waitForBytesWritten(5000));
+        reopen.disconnectFromServer();
+    }
+    ASSERT_TRUE(waitUntil([&] { return x.isViewable(window); }, 15s)) << collect().toStdString();
 
     // Cmd+Q ends it even though close is prevented.
     ASSERT_TRUE(waitUntil([&] {

@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <vector>
@@ -94,10 +95,21 @@ bool modalDialogOver(const QWidget *owner)
     });
 }
 
+// Whether the user works in `window`. The widget layer alone can be wrong: a window hidden and shown
+// again before the window system's focus change has settled gets the focus back while
+// QApplication::activeWindow() stays empty, and the keys then typed into it must still act.
+bool worksIn(const QWidget *window)
+{
+    if (window->isActiveWindow())
+        return true;
+    const QWindow *focus = QGuiApplication::focusWindow();
+    return focus && window->isVisible() && window->windowHandle() == focus;
+}
+
 bool inAppKeyMayAct(const HotKey &hotKey, int key, Qt::KeyboardModifiers modifiers)
 {
     const auto *owner = qobject_cast<const QWidget *>(hotKey.owner.data());
-    if (owner && !owner->window()->isActiveWindow())
+    if (owner && !worksIn(owner->window()))
         return false;
     if (modalDialogOver(owner))
         return false;
