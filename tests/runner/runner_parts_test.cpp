@@ -34,7 +34,7 @@ namespace {
 
 // Every facility the app reaches is there once the program has installed its own, and they are
 // the program's: its window, the store the settings file names.
-TEST(GeneratedPlugins, TheProgramInstallsEveryFacilityTheAppReaches)
+TEST(GeneratedPlugins, Install_EveryFacilityTheAppReachesIsThere_TheWindowAndTheStoreAreTheProgramsOwn)
 {
     test::TempFolder folder;
     const QString store = folder.file(QStringLiteral("prefs.ini"));
