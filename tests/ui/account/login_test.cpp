@@ -60,7 +60,6 @@ protected:
         navigatorKey().attach(&stack);
     }
 
-
     /** Starts the back-end stand-in with the test user; `extra` adds options. */
     void givenBackend(QStringList extra = {})
     {

@@ -81,7 +81,6 @@ protected:
         flags().currentDaw = Daw::ProTools;
     }
 
-
     UtilityStates &flags() { return container.read(utilityStatesProvider); }
     ExportDataModel &model() { return container.read(exportProvider); }
 

@@ -78,7 +78,6 @@ protected:
         flags().isProtoolsSet = true;
     }
 
-
     UtilityStates &flags() { return container.read(utilityStatesProvider); }
     SessionInfoNotifier &session() { return container.read(sessionInfoProvider); }
 

@@ -83,7 +83,6 @@ protected:
         flags().isProToolsRunning = true;
     }
 
-
     UtilityStates &flags() { return container.read(utilityStatesProvider); }
     SessionInfoNotifier &session() { return container.read(sessionInfoProvider); }
     const auto &queue() { return *container.read(exportSessionStateProvider).sessions; }
