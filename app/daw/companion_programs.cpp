@@ -1,6 +1,7 @@
 #include "daw/companion_programs.h"
 
 #include "core/async.h"
+#include "core/in_flight_limit.h"
 #include "core/logging.h"
 #include "daw/local_server_repository.h"
 #include "platform/app_paths.h"
@@ -113,6 +114,7 @@ QCoro::Task<bool> processRuns(qint64 pid)
 
 QCoro::Task<bool> companionPortListens()
 {
+    const auto turn = co_await companionRequestLimit().acquire();
     const ProcessResult probe = co_await platform().processRunner().run(commandRequest(
         QStringLiteral("nc"), {QStringLiteral("-z"), QStringLiteral("127.0.0.1"), QString::number(companionServerPort())}));
     co_return probe.exitCode == 0;

@@ -1,5 +1,7 @@
 #include "daw/manager_repository.h"
 
+#include "core/in_flight_limit.h"
+#include "daw/local_server_repository.h"
 #include "platform/http_client.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
@@ -15,6 +17,7 @@ QString managerAddress()
 
 QCoro::Task<QByteArray> requestManager(QString pathAndQuery)
 {
+    const auto turn = co_await companionRequestLimit().acquire();
     HttpClient client;
     const HttpResponse response = co_await client.get(managerAddress() + pathAndQuery);
     co_return response.body;

@@ -10,6 +10,12 @@
 
 namespace cadro {
 
+QCoro::Task<bool> AnalyticsClient::deliver(QString event, Json properties)
+{
+    capture(std::move(event), std::move(properties));
+    co_return true;
+}
+
 HttpAnalyticsClient::HttpAnalyticsClient()
     : _distinctId(QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
@@ -24,7 +30,7 @@ void HttpAnalyticsClient::setup(AnalyticsOptions options)
     http.baseUrl = _options.host;
     http.connectTimeout = std::chrono::seconds(10);
     http.receiveTimeout = std::chrono::seconds(30);
-    _http = std::make_unique<HttpClient>(http);
+    _http = std::make_shared<HttpClient>(http);
 }
 
 void HttpAnalyticsClient::identify(QString userId, Json userProperties)
@@ -48,10 +54,8 @@ void HttpAnalyticsClient::screen(QString screenName, Json properties)
     send(QStringLiteral("$screen"), std::move(properties));
 }
 
-void HttpAnalyticsClient::send(const QString &event, Json properties, Json extra)
+Json HttpAnalyticsClient::envelope(const QString &event, Json properties, Json extra) const
 {
-    if (!_http)
-        return;
     Json body = {
         {"api_key", toStd(_options.projectKey)},
         {"event", toStd(event)},
@@ -61,13 +65,33 @@ void HttpAnalyticsClient::send(const QString &event, Json properties, Json extra
     };
     for (auto it = extra.begin(); it != extra.end(); ++it)
         body[it.key()] = it.value();
+    return body;
+}
+
+void HttpAnalyticsClient::send(const QString &event, Json properties, Json extra)
+{
+    if (!_http)
+        return;
     // Failures stay here: the caller is often the log sink, which must never throw.
-    [](HttpClient *http, Json payload) -> QCoro::Task<> {
+    [](std::shared_ptr<HttpClient> http, Json payload) -> QCoro::Task<> {
         try {
             co_await http->post(QStringLiteral("capture/"), {}, std::move(payload));
         } catch (const std::exception &) {
         }
-    }(_http.get(), std::move(body));
+    }(_http, envelope(event, std::move(properties), std::move(extra)));
+}
+
+QCoro::Task<bool> HttpAnalyticsClient::deliver(QString event, Json properties)
+{
+    if (!_http)
+        co_return false;
+    const std::shared_ptr<HttpClient> http = _http;
+    try {
+        co_await http->post(QStringLiteral("capture/"), {}, envelope(event, std::move(properties)));
+        co_return true;
+    } catch (const std::exception &) {
+        co_return false;
+    }
 }
 
 } // namespace cadro

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <QCoro/QCoroTask>
+
 #include <memory>
 
 namespace cadro {
@@ -30,6 +32,11 @@ public:
     virtual void identify(QString userId, Json userProperties = Json::object()) = 0;
     virtual void capture(QString event, Json properties = Json::object()) = 0;
     virtual void screen(QString screenName, Json properties = Json::object()) = 0;
+    /**
+     * Sends one event and answers once the exchange ended: true when the service took it. Never
+     * throws. This base hands the event to capture() and answers true.
+     */
+    virtual QCoro::Task<bool> deliver(QString event, Json properties);
 };
 
 /**
@@ -46,15 +53,19 @@ public:
     void identify(QString userId, Json userProperties = Json::object()) override;
     void capture(QString event, Json properties = Json::object()) override;
     void screen(QString screenName, Json properties = Json::object()) override;
+    QCoro::Task<bool> deliver(QString event, Json properties) override;
 
     QString distinctId() const { return _distinctId; }
 
 private:
     void send(const QString &event, Json properties, Json extra = Json::object());
+    /** The request body of one event. */
+    Json envelope(const QString &event, Json properties, Json extra = Json::object()) const;
 
     AnalyticsOptions _options;
     QString _distinctId;
-    std::unique_ptr<HttpClient> _http;
+    // Shared with the sends under way, which may outlive this client.
+    std::shared_ptr<HttpClient> _http;
 };
 
 } // namespace cadro

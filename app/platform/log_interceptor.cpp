@@ -1,5 +1,6 @@
 #include "platform/log_interceptor.h"
 
+#include "core/async.h"
 #include "platform/analytics_client.h"
 #include "platform/platform.h"
 
@@ -7,11 +8,20 @@
 #include <QDateTime>
 #include <QThread>
 
+#include <algorithm>
+#include <exception>
+
 namespace cadro {
 
 namespace {
 
 QStringList g_buffer;
+// Lines of whole batches that no upload has taken yet, oldest first.
+QStringList g_waiting;
+bool g_uploading = false;
+// clearBuffer() starts a new round: an upload of an older one touches nothing when it ends.
+quint64 g_round = 0;
+quint64 g_batches = 0;
 QtMessageHandler g_printer = nullptr;
 
 void consoleHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
@@ -23,6 +33,37 @@ void consoleHandler(QtMsgType type, const QMessageLogContext &context, const QSt
         QMetaObject::invokeMethod(app, [message] { LogInterceptor::log(message); }, Qt::QueuedConnection);
     if (g_printer)
         g_printer(type, context, message);
+}
+
+void dropOldestBatches()
+{
+    const qsizetype kept = qsizetype(LogInterceptor::batchesKept) * LogInterceptor::batchSize;
+    if (g_waiting.size() > kept)
+        g_waiting.remove(0, g_waiting.size() - kept);
+}
+
+// Uploads until nothing waits. A failed upload's lines go back in front; they are tried again
+// with the next batch, so a service that is away is not asked in a loop.
+QCoro::Task<> uploadWaiting()
+{
+    const quint64 round = g_round;
+    while (!g_waiting.isEmpty()) {
+        const qsizetype count
+            = std::min(g_waiting.size(), qsizetype(LogInterceptor::batchesPerUpload) * LogInterceptor::batchSize);
+        const QStringList lines = g_waiting.first(count);
+        g_waiting.remove(0, count);
+        const quint64 batchesBefore = g_batches;
+        const bool delivered = co_await LogInterceptor::sendToPostHog(lines.join(u'\n'));
+        if (round != g_round)
+            co_return;
+        if (!delivered) {
+            g_waiting = lines + g_waiting;
+            dropOldestBatches();
+            if (g_batches == batchesBefore)
+                break;
+        }
+    }
+    g_uploading = false;
 }
 
 } // namespace
@@ -38,17 +79,28 @@ void LogInterceptor::log(const QString &line)
     g_buffer.append(stampedLine(line));
     if (g_buffer.size() < batchSize)
         return;
-    // Emptied before sending: sending writes console lines of its own, which start the next batch.
-    const QString text = g_buffer.join(u'\n');
+    // Emptied before sending: sending may write console lines of its own, which start the next batch.
+    g_waiting.append(g_buffer);
     g_buffer.clear();
-    sendToPostHog(text);
+    ++g_batches;
+    dropOldestBatches();
+    if (g_uploading)
+        return;
+    g_uploading = true;
+    detach(uploadWaiting());
 }
 
-void LogInterceptor::sendToPostHog(const QString &text)
+QCoro::Task<bool> LogInterceptor::sendToPostHog(QString text)
 {
     const bool error = text.contains(QStringLiteral("Error")) || text.contains(QStringLiteral("Exception"));
-    platform().analytics().capture(QString::fromLatin1(error ? errorLogEventName : logEventName),
-                                   Json{{"log", text.toStdString()}});
+    AnalyticsClient *analytics = nullptr;
+    try {
+        analytics = &platform().analytics();
+    } catch (const std::exception &) {
+        co_return false;
+    }
+    co_return co_await analytics->deliver(QString::fromLatin1(error ? errorLogEventName : logEventName),
+                                          Json{{"log", text.toStdString()}});
 }
 
 const QStringList &LogInterceptor::buffer()
@@ -56,9 +108,17 @@ const QStringList &LogInterceptor::buffer()
     return g_buffer;
 }
 
+const QStringList &LogInterceptor::waiting()
+{
+    return g_waiting;
+}
+
 void LogInterceptor::clearBuffer()
 {
     g_buffer.clear();
+    g_waiting.clear();
+    g_uploading = false;
+    ++g_round;
 }
 
 void installConsoleHandler()

@@ -2,6 +2,9 @@
 
 #include "support/companion_test_server.h"
 #include "core/in_flight_limit.h"
+#include "daw/manager_repository.h"
+#include "platform/platform.h"
+#include "platform/preferences.h"
 #include "support/test_support.h"
 
 #include <QTcpServer>
@@ -177,4 +180,30 @@ TEST(CompanionRequests, ManyAtOnce_AtMostTheLimitInFlightTheRestWaitAtOurEndAndA
     EXPECT_EQ(server.requests.size(), size_t(count));
     EXPECT_EQ(limit.inFlight(), 0);
     EXPECT_EQ(limit.waiting(), 0);
+}
+
+TEST(CompanionRequests, ManagerRequests_WaitForATurnLikeTheOthers)
+{
+    test::CompanionTestServer manager;
+    manager.answer("/module", {200, "ok", "text/plain"});
+    platform().preferences().setInt(QString::fromLatin1(managerPortKey), manager.port());
+    test::CompanionTestServer companion; // made last: the companion port is its own
+    companion.answer("/instrument", {200, "{}"});
+    companion.hold("/instrument");
+    InFlightLimit &limit = companionRequestLimit();
+    std::vector<QCoro::Task<Json>> held;
+    for (int i = 0; i < limit.limit(); ++i)
+        held.push_back(getInstrument(QStringLiteral("/stems/%1.wav").arg(i), QString()));
+
+    QCoro::Task<QByteArray> asked = requestManager(QStringLiteral("/module?module=import"));
+    EXPECT_EQ(limit.waiting(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return companion.heldCount() > 0; }, 5000));
+    EXPECT_TRUE(manager.requests.empty());
+
+    companion.release();
+    EXPECT_EQ(test::run(std::move(asked)), QByteArray("ok"));
+    EXPECT_EQ(manager.requests.size(), 1u);
+    for (auto &task : held)
+        test::run(std::move(task));
+    EXPECT_EQ(limit.inFlight(), 0);
 }

@@ -8,6 +8,7 @@
 #include <QHttpServerResponder>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace cadro::test {
@@ -45,6 +46,7 @@ CompanionTestServer::CompanionTestServer()
         if (const auto hold = _holds.find(path); hold != _holds.end() && (!*hold || (*hold)(requests.back()))) {
             QPointer<QTcpSocket> socket(responder.socket());
             _held.push_back({requests.back(), std::make_unique<QHttpServerResponder>(std::move(responder)), socket});
+            _mostHeld = std::max(_mostHeld, _held.size());
             return;
         }
         const Answer reply = answerFor(path, requests.back());

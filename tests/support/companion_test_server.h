@@ -54,6 +54,8 @@ public:
     void release();
     /** Requests waiting for release(). */
     size_t heldCount() const { return _held.size(); }
+    /** The most requests that waited for release() at one time. */
+    size_t mostHeld() const { return _mostHeld; }
 
     quint16 port() const { return _port; }
     std::vector<Seen> requests;
@@ -75,6 +77,7 @@ private:
     // After the server: the held answers go before the server does.
     std::vector<Held> _held;
     quint16 _port = 0;
+    size_t _mostHeld = 0;
 };
 
 } // namespace cadro::test

@@ -1,6 +1,7 @@
 #include "daw/logic/logic_batch_import.h"
 
 #include "core/app_container.h"
+#include "core/in_flight_limit.h"
 #include "core/logging.h"
 #include "daw/daw_colors.h"
 #include "daw/local_server_repository.h"
@@ -78,6 +79,7 @@ QCoro::Task<int> postForLogic(HttpClient &client, QString path, std::optional<Js
 {
     std::optional<QString> refusal;
     try {
+        const auto turn = co_await companionRequestLimit().acquire();
         const HttpResponse response
             = co_await client.post(companionServerAddress(QStringLiteral("localhost")) + path, {}, std::move(body));
         co_return response.status;
@@ -102,6 +104,7 @@ QCoro::Task<> sendLogicStripSilence(AppContainer &container, QString path)
     };
     HttpClient client;
     try {
+        const auto turn = co_await companionRequestLimit().acquire();
         co_await client.post(companionServerAddress(QStringLiteral("0.0.0.0")) + path, query);
     } catch (const HttpError &error) {
         // The answer is not read: only a companion that cannot be reached is a failure.

@@ -1,6 +1,7 @@
 #include "daw/logic/logic_outputs.h"
 
 #include "core/app_container.h"
+#include "core/in_flight_limit.h"
 #include "daw/focus_cadro.h"
 #include "daw/local_server_repository.h"
 #include "daw/logic/logic_automations.h"
@@ -161,7 +162,12 @@ QCoro::Task<> getOutputsLogic(AppContainer &container)
     co_await createNewTrackDialog();
     co_await removeObstaclesLogicPro();
 
-    const ScriptResult result = co_await AppleScriptRunner().run(logicOutputMenuScript());
+    ScriptResult result;
+    {
+        // The script asks the companion for a track and clicks through it.
+        const auto turn = co_await companionRequestLimit().acquire();
+        result = co_await AppleScriptRunner().run(logicOutputMenuScript());
+    }
     RouteOutputNotifier &routes = container.read(routeOutputProvider);
     for (const RouteRef &route : logicMenuRoutes(result.log))
         routes.addRouteOutput(route);

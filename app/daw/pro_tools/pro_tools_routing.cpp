@@ -1,6 +1,7 @@
 #include "daw/pro_tools/pro_tools_routing.h"
 
 #include "core/async.h"
+#include "core/in_flight_limit.h"
 #include "core/logging.h"
 #include "daw/local_server_repository.h"
 #include "daw/pro_tools/pro_tools_routing_scripts.h"
@@ -277,7 +278,12 @@ QCoro::Task<> ProToolsRouting::_typeText(QString text)
 QCoro::Task<> ProToolsRouting::_performRouteSelection(QString routeText)
 {
     log(QStringLiteral("Step 4: Finding and selecting route..."));
-    const ScriptResult result = co_await _executeAppleScript(routeSelectionScript(routeText, _baseAddress));
+    ScriptResult result;
+    {
+        // The script clicks through the companion.
+        const auto turn = co_await companionRequestLimit().acquire();
+        result = co_await _executeAppleScript(routeSelectionScript(routeText, _baseAddress));
+    }
     if (result.exitCode != 0)
         throw std::runtime_error("Route selection failed: " + result.log.toStdString());
     log(QStringLiteral("Successfully selected route: ") + routeText);
@@ -362,6 +368,7 @@ QCoro::Task<HttpResponse> ProToolsRouting::_httpRequestWithRetry(QString path, J
     for (int attempt = 1;; ++attempt) {
         QString failure;
         try {
+            const auto turn = co_await companionRequestLimit().acquire();
             co_return co_await _http.post(_baseAddress + path, {}, body);
         } catch (const std::exception &error) {
             if (attempt >= maxRequestAttempts)

@@ -1,6 +1,7 @@
 #include "daw/pro_tools/pro_tools_strip_silence.h"
 
 #include "core/app_container.h"
+#include "core/in_flight_limit.h"
 #include "core/logging.h"
 #include "daw/local_server_repository.h"
 #include "daw/pro_tools/pro_tools_ui_script.h"
@@ -61,6 +62,7 @@ QCoro::Task<> sendStripValues(const InstrumentNotifier &settings)
         {QStringLiteral("x3"), truncated(settings.clipStart)},
         {QStringLiteral("x4"), truncated(settings.clipEnd)},
     };
+    const auto turn = co_await companionRequestLimit().acquire();
     HttpClient client;
     co_await client.get(companionServerAddress(QStringLiteral("localhost")) + QStringLiteral("/set_strip"), query);
 }

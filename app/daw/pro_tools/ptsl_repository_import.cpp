@@ -1,6 +1,7 @@
 #include "daw/pro_tools/ptsl_repository.h"
 
 #include "core/async.h"
+#include "core/in_flight_limit.h"
 #include "core/logging.h"
 #include "daw/local_server_repository.h"
 #include "daw/pro_tools/pro_tools_ui_script.h"
@@ -87,8 +88,10 @@ QString noneButtonScript()
     return proToolsUiScript(body);
 }
 
+// Both palette scripts may click through the companion.
 QCoro::Task<> runColorScript(QString script)
 {
+    const auto turn = co_await companionRequestLimit().acquire();
     const ScriptResult result = co_await AppleScriptRunner().run(std::move(script));
     if (!result.succeeded())
         qCWarning(lcRepositories).noquote() << "AppleScript error: " + result.log;

@@ -1,6 +1,7 @@
 #include "ui/import/home_state.h"
 
 #include "core/async.h"
+#include "core/in_flight_limit.h"
 #include "core/logging.h"
 #include "daw/companion_programs.h"
 #include "daw/daw_presence_monitor.h"
@@ -90,6 +91,7 @@ QCoro::Task<> HomeState::warmUpcheck()
     while (!serverRunning) {
         bool answered = false;
         try {
+            const auto turn = co_await companionRequestLimit().acquire();
             const ProcessResult result =
                 co_await platform().processRunner().run(commandRequest(QStringLiteral("sh"), {QStringLiteral("-c"), probe}));
             answered = result.exitCode == 0;

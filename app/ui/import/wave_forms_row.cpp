@@ -59,13 +59,13 @@ bool hasKey(const Json &info, const char *key)
     return info.is_object() && info.contains(key) && !info.at(key).is_null();
 }
 
+} // namespace
+
 bool isMono(const Json &info)
 {
     const auto channels = numberAt(info, "channels");
     return channels && *channels == 1;
 }
-
-} // namespace
 
 static QString khzText(double kilo)
 {

@@ -107,6 +107,13 @@ struct TrackMenuEntry
     std::vector<TrackMenuEntry> submenu;
 };
 
+/** The audio information says the file has one channel. */
+bool isMono(const Json &info);
+
+class InFlightLimit;
+/** Converter runs of every stereo-to-mono step wait for a turn here: at most one per core. */
+InFlightLimit &stereoToMonoLimit();
+
 /**
  * The track list's state: the copies of the shared lists it last drew, the recognition of the
  * files that joined the file list, the audio-information poll and the stereo-to-mono step at the
@@ -128,7 +135,11 @@ public:
     void _classifyInstrumentsNew();
     /** Starts the audio-information poll: every 5 s, the first after 5 s. */
     void _continuousAudioInfo();
-    /** Replaces stereo files of the given tracks whose content is mono by the converter's copy. */
+    /**
+     * Replaces stereo files of the given tracks whose content is mono by the converter's copy.
+     * Files known to have one channel are left alone; the others are converted a few at a time
+     * (see stereoToMonoLimit()), each result applied as it comes.
+     */
     QCoro::Task<> _cadro2Mono(InstrumentList tracks);
     /**
      * {"name", "type"}: the recognised name with the type's id replaced by its name, and the lower-cased
@@ -237,6 +248,8 @@ private:
     QCoro::Task<> insertNaming(QString oldName, QString newName);
     /** What the companion makes of the file; retried every second while it fails. */
     QCoro::Task<Json> recognition(FileRef file, QString repetition);
+    /** One converter run for `track` and what its output says; a failure is logged here. */
+    QCoro::Task<> convertToMono(InstrumentRef track);
 
     InstrumentNotifier &instruments() const;
     InstrumentClassNotifier &instrumentClasses() const;

@@ -3,6 +3,7 @@
 
 #include "ui/import/wave_forms_state.h"
 
+#include "core/in_flight_limit.h"
 #include "core/logging.h"
 #include "platform/app_paths.h"
 #include "platform/platform.h"
@@ -13,9 +14,11 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QThread>
 
 #include <exception>
 #include <stdexcept>
+#include <vector>
 
 namespace cadro {
 
@@ -66,6 +69,14 @@ QString monoPathOf(QString address)
 
 } // namespace
 
+InFlightLimit &stereoToMonoLimit()
+{
+    // Each run reads one whole file and writes another: one per core keeps the machine busy,
+    // more would only wait for each other.
+    static InFlightLimit limit(QThread::idealThreadCount());
+    return limit;
+}
+
 QCoro::Task<> WaveFormsState::_cadro2Mono(InstrumentList handed)
 {
     QPointer<WaveFormsState> self(this);
@@ -79,56 +90,78 @@ QCoro::Task<> WaveFormsState::_cadro2Mono(InstrumentList handed)
     importFlow().setIsStereoToMonoInImport(true);
     redraw();
 
+    // All runs start here and queue for their turn; each applies its own result when it comes.
+    std::vector<QCoro::Task<>> runs;
+    int monoFiles = 0;
     for (const InstrumentRef &track : handed) {
         if ((track->f2m && !track->f2m->empty()) || !track->file)
             continue;
-        try {
-            const QString path = track->file->path;
-            console(QStringLiteral("Running stereo to mono for ") + track->name);
-            console(QStringLiteral("Running process with url: \"\"") + path + QStringLiteral("\"\""));
-            const ProcessResult result
-                = co_await platform().processRunner().run(commandRequest(AppPaths::stereoToMono(), {path}));
-            if (gone(self))
-                co_return;
-            console(QStringLiteral("Process result: ") + result.standardOutput.trimmed());
-            if (!result.standardError.isEmpty())
-                console(QStringLiteral("Process error: ") + result.standardError);
-
-            const QStringList pieces = result.standardOutput.split(QLatin1Char('\n'));
-            if (pieces.size() < 2)
-                throw std::runtime_error("the converter wrote fewer than two lines");
-            if (!pieces[1].contains(QStringLiteral("file://")))
-                continue;
-            const QString classification = pieces[0];
-            if (!rowConverts(instruments().stereoMono, classification)) {
-                console(QStringLiteral("No conversion set for ") + classification + QStringLiteral(": ") + track->name
-                        + QStringLiteral(" keeps its file"));
-                continue;
-            }
-            // Everything is checked before the track or the file list changes.
-            const QString monoPath = monoPathOf(pieces[1]);
-
-            if (track->f2m)
-                *track->f2m = Json{{"type", toStd(classification)}};
-            else
-                track->f2m = std::make_shared<Json>(Json{{"type", toStd(classification)}});
-            console(QStringLiteral("F2M: ") + classification);
-            track->hasF2m = true;
-            fileNotifier().removeFile(track->file);
-            // The track keeps showing the name of the file it had.
-            track->file = std::make_shared<const ExtendedFile>(path.section(QLatin1Char('/'), -1), monoPath);
-            fileNotifier().addFiles({track->file});
-            redraw();
-        } catch (const std::exception &error) {
-            console(QStringLiteral("Error in process: ") + QString::fromUtf8(error.what()));
+        // The converter only says "Mono" of a one-channel file and leaves it as it is.
+        if (track->info && isMono(*track->info)) {
+            ++monoFiles;
+            continue;
         }
-        if (gone(self))
-            co_return;
+        runs.push_back(convertToMono(track));
     }
+    if (monoFiles > 0)
+        console(QStringLiteral("Stereo to mono: %1 mono files left as they are").arg(monoFiles));
+    for (QCoro::Task<> &run : runs)
+        co_await run;
+    if (gone(self))
+        co_return;
 
     _monoOpen = false;
     importFlow().setIsStereoToMonoInImport(false);
     redraw();
+}
+
+QCoro::Task<> WaveFormsState::convertToMono(InstrumentRef track)
+{
+    QPointer<WaveFormsState> self(this);
+    const auto turn = co_await stereoToMonoLimit().acquire();
+    // Another step may have converted it meanwhile.
+    if (gone(self) || (track->f2m && !track->f2m->empty()) || !track->file)
+        co_return;
+    try {
+        const QString path = track->file->path;
+        console(QStringLiteral("Running stereo to mono for ") + track->name);
+        console(QStringLiteral("Running process with url: \"\"") + path + QStringLiteral("\"\""));
+        const ProcessResult result
+            = co_await platform().processRunner().run(commandRequest(AppPaths::stereoToMono(), {path}));
+        if (gone(self))
+            co_return;
+        console(QStringLiteral("Process result: ") + result.standardOutput.trimmed());
+        if (!result.standardError.isEmpty())
+            console(QStringLiteral("Process error: ") + result.standardError);
+
+        const QStringList pieces = result.standardOutput.split(QLatin1Char('\n'));
+        if (pieces.size() < 2)
+            throw std::runtime_error("the converter wrote fewer than two lines");
+        if (!pieces[1].contains(QStringLiteral("file://")))
+            co_return;
+        const QString classification = pieces[0];
+        if (!rowConverts(instruments().stereoMono, classification)) {
+            console(QStringLiteral("No conversion set for ") + classification + QStringLiteral(": ") + track->name
+                    + QStringLiteral(" keeps its file"));
+            co_return;
+        }
+        // Everything is checked before the track or the file list changes.
+        const QString monoPath = monoPathOf(pieces[1]);
+
+        if (track->f2m)
+            *track->f2m = Json{{"type", toStd(classification)}};
+        else
+            track->f2m = std::make_shared<Json>(Json{{"type", toStd(classification)}});
+        console(QStringLiteral("F2M: ") + classification);
+        track->hasF2m = true;
+        fileNotifier().removeFile(track->file);
+        // The track keeps showing the name of the file it had.
+        track->file = std::make_shared<const ExtendedFile>(path.section(QLatin1Char('/'), -1), monoPath);
+        fileNotifier().addFiles({track->file});
+        redraw();
+    } catch (const std::exception &error) {
+        console(QStringLiteral("Error in process: ") + QString::fromUtf8(error.what()));
+    }
 }
 
 } // namespace cadro

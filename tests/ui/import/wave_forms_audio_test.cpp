@@ -6,6 +6,7 @@
 #include "companion_process.h"
 #include "core/app_container.h"
 #include "core/async.h"
+#include "core/in_flight_limit.h"
 #include "platform/app_paths.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
@@ -21,16 +22,65 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <QCoro/QCoroSignal>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace cadro;
 using namespace cadro::test;
 
 namespace {
+
+// Converter runs that end only when the test says, counting how many run at once.
+class GatedConverter : public ProcessRunner
+{
+public:
+    QCoro::Task<ProcessResult> run(ProcessRequest request) override
+    {
+        const QString path = request.arguments.value(0);
+        started.append(path);
+        mostAtOnce = std::max(mostAtOnce, ++atOnce);
+        const auto gate = std::make_shared<QTimer>();
+        gate->setSingleShot(true);
+        _gates[path] = gate;
+        co_await qCoro(gate.get(), &QTimer::timeout);
+        --atOnce;
+        co_return _results.take(path);
+    }
+
+    /** Lets the run of `path` end with `result`. */
+    void finish(const QString &path, ProcessResult result)
+    {
+        _results[path] = std::move(result);
+        _gates.take(path)->start(0);
+    }
+    /** Runs started and not yet let go, last started first. */
+    QStringList running() const
+    {
+        QStringList out;
+        for (auto it = started.rbegin(); it != started.rend(); ++it) {
+            if (_gates.contains(*it))
+                out << *it;
+        }
+        return out;
+    }
+
+    QStringList started;
+    int atOnce = 0;
+    int mostAtOnce = 0;
+
+private:
+    QMap<QString, std::shared_ptr<QTimer>> _gates;
+    QMap<QString, ProcessResult> _results;
+};
 
 class TrackAudioTest : public ScreenFixture
 {
@@ -139,8 +189,10 @@ TEST_F(TrackAudioTest, StereoToMono_RealConverter_OnlyRowsSetToConvertReplaceThe
         EXPECT_TRUE(kept->f2m->empty());
         EXPECT_EQ(kept->file->path, folder.file(kept->file->name));
     }
-    EXPECT_EQ(filePaths(), QStringList({folder.file("left only.wav"), folder.file("stereo.wav"), same->file->path,
-                                        right->file->path}));
+    // The copies join the list as their runs end, in either order.
+    const QStringList paths = filePaths();
+    EXPECT_EQ(paths.mid(0, 2), QStringList({folder.file("left only.wav"), folder.file("stereo.wav")}));
+    EXPECT_EQ(QSet<QString>(paths.begin() + 2, paths.end()), QSet<QString>({same->file->path, right->file->path}));
     EXPECT_EQ(filesAdded, 2);
     EXPECT_FALSE(filePaths().contains(rightPath));
     EXPECT_FALSE(container.read(importStateFlowProvider).isStereoToMonoInImport);
@@ -229,6 +281,60 @@ TEST_F(TrackAudioTest, StereoToMono_AddressDecodedOncePlusStaysPlusAndTracksDone
     EXPECT_EQ(track->file->name, "gtr.wav");
     EXPECT_TRUE(log.has("Process error: note\n"));
     EXPECT_TRUE(log.has("Running process with url: \"\"" + folder.file("gtr.wav") + "\"\""));
+}
+
+TEST_F(TrackAudioTest, StereoToMono_MonoFilesNeverRunStereoOnesRunUpToOnePerCoreEachResultOnItsTrack)
+{
+    auto converter = std::make_shared<GatedConverter>();
+    platform().setProcessRunner(converter);
+    const int bound = QThread::idealThreadCount();
+    ASSERT_EQ(stereoToMonoLimit().limit(), bound);
+    const int count = bound + 3;
+    InstrumentList mono;
+    InstrumentList stereo;
+    QMap<QString, QString> copyOf;
+    for (int i = 0; i < count; ++i) {
+        mono.push_back(givenTrack(folder.file(QStringLiteral("mono %1.wav").arg(i)),
+                                  Json{{"channels", 1}, {"is_silence", "False"}}));
+        // Unknown channels go to the converter as before.
+        stereo.push_back(givenTrack(folder.file(QStringLiteral("stereo %1.wav").arg(i)),
+                                    i % 2 ? Json{{"channels", 2}} : Json::object()));
+        const QString copy = folder.file(QStringLiteral("copy %1.wav").arg(i));
+        QFile(copy).open(QIODevice::WriteOnly);
+        copyOf[stereo.back()->file->path] = copy;
+    }
+    const InstrumentList order = *instruments().tracks;
+
+    QCoro::Task<> step = state->_cadro2Mono(*instruments().tracks);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return converter->started.size() == bound; }, 10000));
+    // The last started ends first; each end lets one more run start.
+    for (int ended = 0; ended < count; ++ended) {
+        const QString path = converter->running().first();
+        converter->finish(path, ProcessResult{0, "Fake Stereo\nfile://" + QUrl::toPercentEncoding(copyOf[path], "/") + "\n", {}});
+        const int expected = std::min(count, bound + ended + 1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return converter->started.size() == expected && converter->atOnce <= bound; }, 10000))
+            << ended;
+    }
+    run(std::move(step));
+
+    EXPECT_EQ(converter->mostAtOnce, bound);
+    EXPECT_EQ(converter->started.size(), count);
+    for (const QString &path : converter->started)
+        EXPECT_TRUE(path.contains("stereo ")) << path.toStdString();
+    for (int i = 0; i < count; ++i) {
+        const QString stereoPath = folder.file(QStringLiteral("stereo %1.wav").arg(i));
+        EXPECT_EQ(stereo[i]->file->path, copyOf[stereoPath]) << i;
+        EXPECT_EQ(stereo[i]->file->name, QStringLiteral("stereo %1.wav").arg(i));
+        EXPECT_EQ(*stereo[i]->f2m, (Json{{"type", "Fake Stereo"}}));
+        EXPECT_EQ(mono[i]->file->path, folder.file(QStringLiteral("mono %1.wav").arg(i)));
+        EXPECT_TRUE(mono[i]->f2m->empty());
+        EXPECT_FALSE(mono[i]->hasF2m);
+    }
+    EXPECT_EQ(*instruments().tracks, order);
+    EXPECT_FALSE(log.hasPrefix("Process result: Mono"));
+    EXPECT_TRUE(log.has(QStringLiteral("Stereo to mono: %1 mono files left as they are").arg(count))) << log.dump();
+    EXPECT_FALSE(container.read(importStateFlowProvider).isStereoToMonoInImport);
+    EXPECT_EQ(stereoToMonoLimit().inFlight(), 0);
 }
 
 TEST_F(TrackAudioTest, StereoToMono_ConverterLocation_InTheBundlesResources)
