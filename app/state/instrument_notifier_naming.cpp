@@ -54,12 +54,6 @@ std::optional<QString> casedField(const QString &field, const QString &style)
     return std::nullopt;
 }
 
-bool casesNames(const QString &style)
-{
-    return style == QLatin1String("1") || style == QLatin1String("2") || style == QLatin1String("3")
-           || style == QLatin1String("4");
-}
-
 /**
  * The groups of the sort by class names, as numbers in list order: each listed class (the first
  * of names equal in lower case), the unlisted classes right after the first "others", pending
@@ -93,10 +87,12 @@ private:
     QHash<QString, int> _byType;
 };
 
+using Parts = std::shared_ptr<const std::vector<NamePart>>;
+
 struct SortKey
 {
     int group;
-    const std::vector<NamePart> *parts;
+    Parts parts;
 };
 
 bool before(const SortKey &a, const SortKey &b)
@@ -104,6 +100,11 @@ bool before(const SortKey &a, const SortKey &b)
     if (a.group != b.group)
         return a.group < b.group;
     return compareParts(*a.parts, *b.parts) < 0;
+}
+
+bool same(const QString &a, const QString &b)
+{
+    return a.size() == b.size() && (a.constData() == b.constData() || a == b);
 }
 
 /**
@@ -145,44 +146,37 @@ void numberDuplicates(InstrumentList &tracks, const std::function<bool(const Ins
 
 struct InstrumentNotifier::SortKeys
 {
-    // Node-based, so a key's parts stay where they are while more are added.
-    std::unordered_map<QString, std::vector<NamePart>> partsByName;
-    QString casingStyle;
-    std::unordered_map<QString, QString> casedByField;
+    std::unordered_map<QString, Parts> partsByName;
 
-    const std::vector<NamePart> &partsOf(const QString &name)
+    Parts partsOf(const QString &name)
     {
-        auto it = partsByName.find(name);
-        if (it == partsByName.end())
-            it = partsByName.emplace(name, extractParts(name)).first;
-        return it->second;
-    }
-
-    /** Whether setCasingStyle would leave the track's name as it is. */
-    bool isCased(const Instrument &track, const QString &style)
-    {
-        if (!casesNames(style))
-            return true;
-        if (style != casingStyle) {
-            casedByField.clear();
-            casingStyle = style;
-        }
-        const QString field = track.fieldName();
-        auto it = casedByField.find(field);
-        if (it == casedByField.end())
-            it = casedByField.emplace(field, *casedField(field, style)).first;
-        return it->second == track.name;
+        auto &parts = partsByName[name];
+        if (!parts)
+            parts = std::make_shared<const std::vector<NamePart>>(extractParts(name));
+        return parts;
     }
 
     /** Names come and go as tracks are renamed: what a list no longer needs goes now and then. */
     void trimFor(size_t tracks)
     {
-        const size_t limit = 4 * tracks + 256;
-        if (partsByName.size() > limit)
+        if (partsByName.size() > 4 * tracks + 256)
             partsByName.clear();
-        if (casedByField.size() > limit)
-            casedByField.clear();
     }
+
+    /**
+     * A track as the last sort left it. Apart from the stale ones, the tracks of `placed` stood in
+     * order with their names cased; one still holding the same name, type and field still does.
+     */
+    struct Placed
+    {
+        const Instrument *track;
+        QString name, type, field;
+        SortKey key;
+        bool stale;
+    };
+    std::vector<Placed> placed;
+    QStringList wanted;
+    QString style;
 };
 
 InstrumentNotifier::InstrumentNotifier()
@@ -288,71 +282,138 @@ void InstrumentNotifier::placeInstrumentByListOfStrings(const InstrumentRef &tra
             settle(*track);
         notifyListeners();
     };
-    if (names.isEmpty() || tracks->empty())
+    SortKeys &keys = *_sortKeys;
+    if (names.isEmpty() || tracks->empty()) {
+        keys.placed.clear();
         return done();
+    }
     if (!names.contains(QStringLiteral("Others")))
         names.append(QStringLiteral("Others"));
     QStringList wanted;
     for (const QString &name : names)
         wanted.append(name.toLower());
 
-    // The same order as the stable sort by name followed by the grouping: a stable sort by
-    // (group, name), with each name's parts made once and kept.
-    ClassGroups groups(std::move(wanted));
-    SortKeys &keys = *_sortKeys;
+    // The order is that of the stable sort by name followed by the grouping: a stable sort by
+    // (group, name). The tracks that did not change since the last sort still stand in it; only
+    // the others (the answered track, one a step changed afterwards) are placed among them.
+    ClassGroups groups(wanted);
     const InstrumentList &list = *tracks;
     keys.trimFor(list.size());
-    std::vector<SortKey> keyOf;
-    keyOf.reserve(list.size());
-    for (const auto &t : list)
-        keyOf.push_back({groups.of(t->type), &keys.partsOf(t->name)});
-
-    // Only `track` moves when every other track already stands in order, cased, and once.
-    const auto at = size_t(std::find(list.begin(), list.end(), track) - list.begin());
-    bool rest = at < list.size();
-    if (rest) {
-        std::unordered_set<const Instrument *> seen;
-        seen.reserve(list.size());
-        const SortKey *last = nullptr;
-        for (size_t i = 0; i < list.size() && rest; ++i) {
-            if (i == at)
-                continue;
-            rest = (!last || !before(keyOf[i], *last)) && keys.isCased(*list[i], renamingStyle)
-                   && seen.insert(list[i].get()).second && list[i] != track;
-            last = &keyOf[i];
-        }
+    const auto keyOf = [&](const Instrument &t) { return SortKey{groups.of(t.type), keys.partsOf(t.name)}; };
+    std::vector<size_t> moved;
+    bool known = keys.placed.size() == list.size() && keys.wanted == wanted && keys.style == renamingStyle;
+    for (size_t i = 0; i < list.size() && known; ++i) {
+        const SortKeys::Placed &was = keys.placed[i];
+        const Instrument &t = *list[i];
+        known = &t == was.track;
+        if (known && (was.stale || list[i] == track || !same(t.name, was.name) || !same(t.type, was.type)
+                      || !same(t.nameController->text, was.field)))
+            moved.push_back(i);
     }
+    known = known && moved.size() <= 32;
 
     auto result = std::make_shared<InstrumentList>();
     result->reserve(list.size());
-    if (rest) {
-        // Past the tracks that sort before it and, among equal ones, those it came after.
-        std::vector<SortKey> others = keyOf;
-        others.erase(others.begin() + std::ptrdiff_t(at));
-        const auto lo = size_t(std::lower_bound(others.begin(), others.end(), keyOf[at], before) - others.begin());
-        const auto hi = size_t(std::upper_bound(others.begin(), others.end(), keyOf[at], before) - others.begin());
-        const size_t place = std::clamp(at, lo, hi);
-        result->assign(list.begin(), list.end());
-        result->erase(result->begin() + std::ptrdiff_t(at));
-        result->insert(result->begin() + std::ptrdiff_t(place), track);
-        if (const auto name = casedField(track->fieldName(), renamingStyle))
-            track->name = *name;
+    // Where the tracks that were placed anew (and are cased anew) stand now, in order.
+    std::vector<size_t> placedAnew;
+    if (known) {
+        // What stays is in order already; the moved tracks leave it.
+        std::vector<SortKeys::Placed> &still = keys.placed;
+        std::vector<bool> isMoved(list.size(), false);
+        for (const size_t i : moved)
+            isMoved[i] = true;
+        size_t kept = 0;
+        for (size_t i = 0; i < still.size(); ++i) {
+            if (!isMoved[i])
+                still[kept++] = std::move(still[i]);
+        }
+        still.resize(kept);
+        // Each moved track goes past the tracks that sort before it and, among its equals, those
+        // it came after; moved tracks that meet at one place keep the stable sort's order.
+        struct Move
+        {
+            size_t at, index;
+            SortKey key;
+        };
+        std::vector<Move> moves;
+        const auto keyBefore = [](const SortKeys::Placed &p, const SortKey &k) { return before(p.key, k); };
+        const auto beforeKey = [](const SortKey &k, const SortKeys::Placed &p) { return before(k, p.key); };
+        for (size_t k = 0; k < moved.size(); ++k) {
+            SortKey key = keyOf(*list[moved[k]]);
+            const auto lo = size_t(std::lower_bound(still.begin(), still.end(), key, keyBefore) - still.begin());
+            const auto hi = size_t(std::upper_bound(still.begin(), still.end(), key, beforeKey) - still.begin());
+            moves.push_back({std::clamp(moved[k] - k, lo, hi), moved[k], std::move(key)});
+        }
+        std::stable_sort(moves.begin(), moves.end(), [](const Move &a, const Move &b) {
+            return a.at != b.at ? a.at < b.at : before(a.key, b.key);
+        });
+        size_t next = 0, stillIndex = 0;
+        for (size_t i = 0; i <= list.size(); ++i) {
+            while (next < moves.size() && moves[next].at == stillIndex) {
+                result->push_back(list[moves[next].index]);
+                ++next;
+            }
+            if (i == list.size())
+                break;
+            if (!isMoved[i]) {
+                result->push_back(list[i]);
+                ++stillIndex;
+            }
+        }
+        for (size_t j = 0; j < moves.size(); ++j) {
+            const size_t at = moves[j].at + j;
+            still.insert(still.begin() + std::ptrdiff_t(at),
+                         SortKeys::Placed{list[moves[j].index].get(), {}, {}, {}, std::move(moves[j].key), false});
+            placedAnew.push_back(at);
+        }
     } else {
+        std::vector<SortKey> keyed;
+        keyed.reserve(list.size());
+        for (const auto &t : list)
+            keyed.push_back(keyOf(*t));
         std::vector<size_t> order(list.size());
         std::iota(order.begin(), order.end(), size_t(0));
-        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return before(keyOf[a], keyOf[b]); });
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return before(keyed[a], keyed[b]); });
         // A track listed twice stays once.
-        std::unordered_set<const Instrument *> placed;
-        placed.reserve(list.size());
+        std::unordered_set<const Instrument *> seen;
+        seen.reserve(list.size());
+        keys.placed.clear();
         for (const size_t i : order) {
-            if (placed.insert(list[i].get()).second)
-                result->push_back(list[i]);
-        }
-        for (const auto &t : *result) {
-            if (const auto name = casedField(t->fieldName(), renamingStyle))
-                t->name = *name;
+            if (!seen.insert(list[i].get()).second)
+                continue;
+            placedAnew.push_back(result->size());
+            result->push_back(list[i]);
+            keys.placed.push_back({list[i].get(), {}, {}, {}, std::move(keyed[i]), false});
         }
     }
+
+    // Casing, of the tracks placed anew alone (the others are cased already). One whose new name
+    // no longer sorts where it stands, between its neighbours that do, is placed again next time.
+    std::vector<bool> anew(result->size(), false);
+    for (const size_t i : placedAnew)
+        anew[i] = true;
+    std::vector<SortKeys::Placed> &placed = keys.placed;
+    for (const size_t i : placedAnew) {
+        Instrument &t = *(*result)[i];
+        SortKeys::Placed &entry = placed[i];
+        if (const auto name = casedField(t.fieldName(), renamingStyle); name && !same(*name, t.name)) {
+            t.name = *name;
+            entry.key = keyOf(t);
+        }
+        entry.name = t.name;
+        entry.type = t.type;
+        entry.field = t.nameController->text;
+        size_t left = i;
+        while (left > 0 && placed[left - 1].stale)
+            --left;
+        size_t right = i + 1;
+        while (right < placed.size() && (anew[right] || placed[right].stale))
+            ++right;
+        entry.stale = (left > 0 && before(entry.key, placed[left - 1].key))
+                      || (right < placed.size() && before(placed[right].key, entry.key));
+    }
+    keys.wanted = std::move(wanted);
+    keys.style = renamingStyle;
     tracks = std::move(result);
     done();
 }
