@@ -293,7 +293,7 @@ void BM_RecognitionOnShownList(benchmark::State &state)
 }
 BENCHMARK(BM_RecognitionOnShownList)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// The sort by class a per-file step ran over the whole list before it placed the one track alone.
+// The whole sort by class, which a per-file step ran over the whole list before it placed the answered track alone.
 void BM_SortByClassPerStep(benchmark::State &state)
 {
     const int tracks = int(state.range(0));
@@ -318,6 +318,33 @@ void BM_SortByClassPerStep(benchmark::State &state)
     }
 }
 BENCHMARK(BM_SortByClassPerStep)->Arg(300)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// What a per-file step does now: the answered track placed among the others, which stand sorted.
+void BM_PlaceOneTrackPerStep(benchmark::State &state)
+{
+    const int tracks = int(state.range(0));
+    AppContainer container;
+    container.read(instrumentProvider).addTemplateInstruments();
+    QStringList classes;
+    for (const auto &c : *container.read(instrumentProvider).instruments) {
+        if (!c->types->empty())
+            classes.append(c->getName());
+    }
+    InstrumentNotifier &notifier = container.read(instrumentNotifierProvider);
+    for (int i = 1; i <= tracks; ++i) {
+        auto track = std::make_shared<Instrument>(QStringLiteral("Song_Kick %1.wav").arg(i), QStringLiteral("Kick %1").arg(i),
+                                                  0xFF102E52u, Json::object(), QStringLiteral("drums"),
+                                                  makeFile(QStringLiteral("/stems/Song_Kick %1.wav").arg(i)));
+        track->nameController->setText(track->name);
+        notifier.tracks->push_back(track);
+    }
+    const InstrumentRef answered = notifier.tracks->at(size_t(tracks) / 2);
+    for (auto _ : state) {
+        QStringList names = classes;
+        notifier.placeInstrumentByListOfStrings(answered, names);
+    }
+}
+BENCHMARK(BM_PlaceOneTrackPerStep)->Arg(300)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 // Drop, clear, drop, clear: what stays resident after each.
 void clearRounds(int rounds)

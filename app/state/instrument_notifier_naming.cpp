@@ -26,6 +26,18 @@ void sortNaturally(InstrumentList &list)
     });
 }
 
+// sortNaturally with each name split into its parts once, not at every comparison.
+void sortNaturallyByParts(InstrumentList &list)
+{
+    std::vector<std::pair<std::vector<NamePart>, InstrumentRef>> keyed;
+    keyed.reserve(list.size());
+    for (auto &t : list)
+        keyed.emplace_back(extractParts(t->name), std::move(t));
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return compareParts(a.first, b.first) < 0; });
+    for (size_t i = 0; i < keyed.size(); ++i)
+        list[i] = std::move(keyed[i].second);
+}
+
 void rename(Instrument &track, const QString &name)
 {
     track.name = name;
@@ -201,7 +213,7 @@ void InstrumentNotifier::sortInstrumentByInstrumentTypes(const InstrumentTypeLis
                 group.push_back((*tracks)[i]);
             }
         }
-        sortNaturally(group);
+        sortNaturallyByParts(group);
         result->insert(result->end(), group.begin(), group.end());
     };
     for (const auto &type : types) {
