@@ -346,6 +346,17 @@ void BM_PlaceOneTrackPerStep(benchmark::State &state)
 }
 BENCHMARK(BM_PlaceOneTrackPerStep)->Arg(300)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
+// The first drop of a process also starts the network stack and its threads, once (80 to 160 ms
+// of stall here): a small drop takes that before anything is measured.
+void warmUp()
+{
+    AppContainer container;
+    prepared(container).read(fileProvider).addFiles(dropOf(10));
+    WaveFormsState list(container);
+    measured([&] { list._classifyInstrumentsNew(); });
+    QCoreApplication::processEvents();
+}
+
 // Drop, clear, drop, clear: what stays resident after each.
 void clearRounds(int rounds)
 {
@@ -397,6 +408,7 @@ int main(int argc, char **argv)
         }
     }
     benchmark::Initialize(&argc, argv);
+    warmUp();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
