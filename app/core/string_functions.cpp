@@ -68,8 +68,11 @@ static int comparePart(const NamePart &a, const NamePart &b)
 
 int compareAlphanumeric(const QString &a, const QString &b)
 {
-    const auto partsA = extractParts(a);
-    const auto partsB = extractParts(b);
+    return compareParts(extractParts(a), extractParts(b));
+}
+
+int compareParts(const std::vector<NamePart> &partsA, const std::vector<NamePart> &partsB)
+{
     const size_t common = std::min(partsA.size(), partsB.size());
     for (size_t i = 0; i < common; ++i) {
         if (const int c = comparePart(partsA[i], partsB[i]); c != 0)

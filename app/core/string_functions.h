@@ -39,5 +39,7 @@ std::vector<NamePart> extractParts(const QString &name);
  * shorter part list first. Negative, zero or positive as a is before, equal to or after b.
  */
 int compareAlphanumeric(const QString &a, const QString &b);
+/** compareAlphanumeric of the names these parts were extracted from. */
+int compareParts(const std::vector<NamePart> &a, const std::vector<NamePart> &b);
 
 } // namespace cadro

@@ -11,8 +11,6 @@ namespace cadro {
 
 static constexpr Argb opaqueBlack = 0xFF000000;
 
-InstrumentNotifier::InstrumentNotifier() = default;
-
 Json InstrumentNotifier::defaultStereoMono()
 {
     auto row = [](const char *title, const char *convertLabel) {

@@ -11,6 +11,7 @@
 #include <Qt>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -29,6 +30,7 @@ class InstrumentNotifier : public ChangeNotifier
     Q_OBJECT
 public:
     InstrumentNotifier();
+    ~InstrumentNotifier() override;
 
     void addInstrument(const InstrumentRef &track);
     /** Removes every track whose file has this path. */
@@ -63,6 +65,15 @@ public:
      * to `names` when it lacks it. Runs setCasingStyle. Nothing happens for an empty list.
      */
     void sortInstrumentsByListOfStrings(QStringList &names);
+    /**
+     * The list sortInstrumentsByListOfStrings gives, with its names, for a list in which `track`
+     * has just been recognised. When the other tracks already stand in that order with their names
+     * cased, only `track` moves, to where the stable sort would put it, and only it is re-cased;
+     * else the whole list is sorted and cased. `settle`, when given, then runs on `track`.
+     * A new list object and one notification, also when nothing is sorted (empty `names` or list).
+     */
+    void placeInstrumentByListOfStrings(const InstrumentRef &track, QStringList &names,
+                                        const std::function<void(Instrument &)> &settle = {});
     /**
      * Numbers each track by how many tracks share its name at that moment ("Kick 2", "Kick"),
      * and names unclassified tracks (and "others" ones unless renaming) after their file.
@@ -118,6 +129,11 @@ public:
     Json stereoMono = defaultStereoMono();
     /** Entries of renameHistoryEntry and moveHistoryEntry, undone last first. */
     Json history = Json::array();
+
+private:
+    /** The natural-order parts of names and the casing of name fields, kept between sorts. */
+    struct SortKeys;
+    std::unique_ptr<SortKeys> _sortKeys;
 };
 
 /** Recolours the track list by the colour coding of the running DAW. */

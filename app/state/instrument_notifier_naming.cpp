@@ -9,7 +9,10 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <numeric>
+#include <optional>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace cadro {
@@ -21,6 +24,18 @@ void sortNaturally(InstrumentList &list)
     std::stable_sort(list.begin(), list.end(), [](const InstrumentRef &a, const InstrumentRef &b) {
         return compareAlphanumeric(a->name, b->name) < 0;
     });
+}
+
+// sortNaturally with each name split into its parts once, not at every comparison.
+void sortNaturallyByParts(InstrumentList &list)
+{
+    std::vector<std::pair<std::vector<NamePart>, InstrumentRef>> keyed;
+    keyed.reserve(list.size());
+    for (auto &t : list)
+        keyed.emplace_back(extractParts(t->name), std::move(t));
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return compareParts(a.first, b.first) < 0; });
+    for (size_t i = 0; i < keyed.size(); ++i)
+        list[i] = std::move(keyed[i].second);
 }
 
 void rename(Instrument &track, const QString &name)
@@ -35,6 +50,73 @@ QString capitalized(const QString &text, bool lowerRest)
         return text;
     const QString rest = text.mid(1);
     return text.left(1).toUpper() + (lowerRest ? rest.toLower() : rest);
+}
+
+/** The name setCasingStyle gives a name field; nothing for a style that leaves names alone. */
+std::optional<QString> casedField(const QString &field, const QString &style)
+{
+    if (style == QLatin1String("1"))
+        return titleCase(field);
+    if (style == QLatin1String("2"))
+        return field.toUpper();
+    if (style == QLatin1String("3"))
+        return capitalized(field, true);
+    if (style == QLatin1String("4"))
+        return field.toLower();
+    return std::nullopt;
+}
+
+/**
+ * The groups of the sort by class names, as numbers in list order: each listed class (the first
+ * of names equal in lower case), the unlisted classes right after the first "others", pending
+ * tracks last. `wanted` holds the names in lower case and contains "others".
+ */
+class ClassGroups
+{
+public:
+    explicit ClassGroups(QStringList wanted)
+        : _wanted(std::move(wanted))
+        , _othersAt(int(_wanted.indexOf(QStringLiteral("others"))))
+    {
+    }
+
+    int of(const QString &type)
+    {
+        if (const auto it = _byType.constFind(type); it != _byType.constEnd())
+            return *it;
+        const QString lower = type.toLower();
+        const int listed = int(_wanted.indexOf(lower));
+        const int group = listed >= 0                        ? 2 * listed
+                          : lower != QLatin1String("pending") ? 2 * _othersAt + 1
+                                                              : 2 * int(_wanted.size());
+        _byType.insert(type, group);
+        return group;
+    }
+
+private:
+    QStringList _wanted;
+    int _othersAt;
+    QHash<QString, int> _byType;
+};
+
+using Parts = std::shared_ptr<const std::vector<NamePart>>;
+
+struct SortKey
+{
+    int group;
+    Parts parts;
+};
+
+bool before(const SortKey &a, const SortKey &b)
+{
+    if (a.group != b.group)
+        return a.group < b.group;
+    return compareParts(*a.parts, *b.parts) < 0;
+}
+
+bool same(const QString &a, const QString &b)
+{
+    return a.size() == b.size() && (a.constData() == b.constData() || a == b);
 }
 
 /**
@@ -74,6 +156,48 @@ void numberDuplicates(InstrumentList &tracks, const std::function<bool(const Ins
 
 } // namespace
 
+struct InstrumentNotifier::SortKeys
+{
+    std::unordered_map<QString, Parts> partsByName;
+
+    Parts partsOf(const QString &name)
+    {
+        auto &parts = partsByName[name];
+        if (!parts)
+            parts = std::make_shared<const std::vector<NamePart>>(extractParts(name));
+        return parts;
+    }
+
+    /** Names come and go as tracks are renamed: what a list no longer needs goes now and then. */
+    void trimFor(size_t tracks)
+    {
+        if (partsByName.size() > 4 * tracks + 256)
+            partsByName.clear();
+    }
+
+    /**
+     * A track as the last sort left it. Apart from the stale ones, the tracks of `placed` stood in
+     * order with their names cased; one still holding the same name, type and field still does.
+     */
+    struct Placed
+    {
+        const Instrument *track;
+        QString name, type, field;
+        SortKey key;
+        bool stale;
+    };
+    std::vector<Placed> placed;
+    QStringList wanted;
+    QString style;
+};
+
+InstrumentNotifier::InstrumentNotifier()
+    : _sortKeys(std::make_unique<SortKeys>())
+{
+}
+
+InstrumentNotifier::~InstrumentNotifier() = default;
+
 void InstrumentNotifier::sortInstrumentByInstrumentTypes(const InstrumentTypeList &types)
 {
     if (types.empty() || tracks->empty())
@@ -89,7 +213,7 @@ void InstrumentNotifier::sortInstrumentByInstrumentTypes(const InstrumentTypeLis
                 group.push_back((*tracks)[i]);
             }
         }
-        sortNaturally(group);
+        sortNaturallyByParts(group);
         result->insert(result->end(), group.begin(), group.end());
     };
     for (const auto &type : types) {
@@ -162,6 +286,150 @@ void InstrumentNotifier::sortInstrumentsByListOfStrings(QStringList &names)
     notifyListeners();
 }
 
+void InstrumentNotifier::placeInstrumentByListOfStrings(const InstrumentRef &track, QStringList &names,
+                                                        const std::function<void(Instrument &)> &settle)
+{
+    const auto done = [&] {
+        if (settle)
+            settle(*track);
+        notifyListeners();
+    };
+    SortKeys &keys = *_sortKeys;
+    if (names.isEmpty() || tracks->empty()) {
+        keys.placed.clear();
+        return done();
+    }
+    if (!names.contains(QStringLiteral("Others")))
+        names.append(QStringLiteral("Others"));
+    QStringList wanted;
+    for (const QString &name : names)
+        wanted.append(name.toLower());
+
+    // The order is that of the stable sort by name followed by the grouping: a stable sort by
+    // (group, name). The tracks that did not change since the last sort still stand in it; only
+    // the others (the answered track, one a step changed afterwards) are placed among them.
+    ClassGroups groups(wanted);
+    const InstrumentList &list = *tracks;
+    keys.trimFor(list.size());
+    const auto keyOf = [&](const Instrument &t) { return SortKey{groups.of(t.type), keys.partsOf(t.name)}; };
+    std::vector<size_t> moved;
+    bool known = keys.placed.size() == list.size() && keys.wanted == wanted && keys.style == renamingStyle;
+    for (size_t i = 0; i < list.size() && known; ++i) {
+        const SortKeys::Placed &was = keys.placed[i];
+        const Instrument &t = *list[i];
+        known = &t == was.track;
+        if (known && (was.stale || list[i] == track || !same(t.name, was.name) || !same(t.type, was.type)
+                      || !same(t.nameController->text, was.field)))
+            moved.push_back(i);
+    }
+    known = known && moved.size() <= 32;
+
+    auto result = std::make_shared<InstrumentList>();
+    result->reserve(list.size());
+    // Where the tracks that were placed anew (and are cased anew) stand now, in order.
+    std::vector<size_t> placedAnew;
+    if (known) {
+        // What stays is in order already; the moved tracks leave it.
+        std::vector<SortKeys::Placed> &still = keys.placed;
+        std::vector<bool> isMoved(list.size(), false);
+        for (const size_t i : moved)
+            isMoved[i] = true;
+        size_t kept = 0;
+        for (size_t i = 0; i < still.size(); ++i) {
+            if (!isMoved[i])
+                still[kept++] = std::move(still[i]);
+        }
+        still.resize(kept);
+        // Each moved track goes past the tracks that sort before it and, among its equals, those
+        // it came after; moved tracks that meet at one place keep the stable sort's order.
+        struct Move
+        {
+            size_t at, index;
+            SortKey key;
+        };
+        std::vector<Move> moves;
+        const auto keyBefore = [](const SortKeys::Placed &p, const SortKey &k) { return before(p.key, k); };
+        const auto beforeKey = [](const SortKey &k, const SortKeys::Placed &p) { return before(k, p.key); };
+        for (size_t k = 0; k < moved.size(); ++k) {
+            SortKey key = keyOf(*list[moved[k]]);
+            const auto lo = size_t(std::lower_bound(still.begin(), still.end(), key, keyBefore) - still.begin());
+            const auto hi = size_t(std::upper_bound(still.begin(), still.end(), key, beforeKey) - still.begin());
+            moves.push_back({std::clamp(moved[k] - k, lo, hi), moved[k], std::move(key)});
+        }
+        std::stable_sort(moves.begin(), moves.end(), [](const Move &a, const Move &b) {
+            return a.at != b.at ? a.at < b.at : before(a.key, b.key);
+        });
+        size_t next = 0, stillIndex = 0;
+        for (size_t i = 0; i <= list.size(); ++i) {
+            while (next < moves.size() && moves[next].at == stillIndex) {
+                result->push_back(list[moves[next].index]);
+                ++next;
+            }
+            if (i == list.size())
+                break;
+            if (!isMoved[i]) {
+                result->push_back(list[i]);
+                ++stillIndex;
+            }
+        }
+        for (size_t j = 0; j < moves.size(); ++j) {
+            const size_t at = moves[j].at + j;
+            still.insert(still.begin() + std::ptrdiff_t(at),
+                         SortKeys::Placed{list[moves[j].index].get(), {}, {}, {}, std::move(moves[j].key), false});
+            placedAnew.push_back(at);
+        }
+    } else {
+        std::vector<SortKey> keyed;
+        keyed.reserve(list.size());
+        for (const auto &t : list)
+            keyed.push_back(keyOf(*t));
+        std::vector<size_t> order(list.size());
+        std::iota(order.begin(), order.end(), size_t(0));
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return before(keyed[a], keyed[b]); });
+        // A track listed twice stays once.
+        std::unordered_set<const Instrument *> seen;
+        seen.reserve(list.size());
+        keys.placed.clear();
+        for (const size_t i : order) {
+            if (!seen.insert(list[i].get()).second)
+                continue;
+            placedAnew.push_back(result->size());
+            result->push_back(list[i]);
+            keys.placed.push_back({list[i].get(), {}, {}, {}, std::move(keyed[i]), false});
+        }
+    }
+
+    // Casing, of the tracks placed anew alone (the others are cased already). One whose new name
+    // no longer sorts where it stands, between its neighbours that do, is placed again next time.
+    std::vector<bool> anew(result->size(), false);
+    for (const size_t i : placedAnew)
+        anew[i] = true;
+    std::vector<SortKeys::Placed> &placed = keys.placed;
+    for (const size_t i : placedAnew) {
+        Instrument &t = *(*result)[i];
+        SortKeys::Placed &entry = placed[i];
+        if (const auto name = casedField(t.fieldName(), renamingStyle); name && !same(*name, t.name)) {
+            t.name = *name;
+            entry.key = keyOf(t);
+        }
+        entry.name = t.name;
+        entry.type = t.type;
+        entry.field = t.nameController->text;
+        size_t left = i;
+        while (left > 0 && placed[left - 1].stale)
+            --left;
+        size_t right = i + 1;
+        while (right < placed.size() && (anew[right] || placed[right].stale))
+            ++right;
+        entry.stale = (left > 0 && before(entry.key, placed[left - 1].key))
+                      || (right < placed.size() && before(placed[right].key, entry.key));
+    }
+    keys.wanted = std::move(wanted);
+    keys.style = renamingStyle;
+    tracks = std::move(result);
+    done();
+}
+
 void InstrumentNotifier::checkDuplicates(bool isRenaming)
 {
     numberDuplicates(*tracks, [&](const Instrument &track) {
@@ -187,15 +455,8 @@ void InstrumentNotifier::checkDuplicatesOf(const InstrumentList &renamed)
 void InstrumentNotifier::setCasingStyle()
 {
     for (const auto &track : *tracks) {
-        const QString field = track->fieldName();
-        if (renamingStyle == QLatin1String("1"))
-            track->name = titleCase(field);
-        else if (renamingStyle == QLatin1String("2"))
-            track->name = field.toUpper();
-        else if (renamingStyle == QLatin1String("3"))
-            track->name = capitalized(field, true);
-        else if (renamingStyle == QLatin1String("4"))
-            track->name = field.toLower();
+        if (const auto name = casedField(track->fieldName(), renamingStyle))
+            track->name = *name;
     }
     notifyListeners();
 }

@@ -135,7 +135,11 @@ void WaveForms::scheduleRefresh()
     if (_refreshPending)
         return;
     _refreshPending = true;
-    QTimer::singleShot(0, this, [this] {
+    // A big drop's answers come many a frame: the next turn of the event loop, but not sooner
+    // than a frame after the last refresh.
+    constexpr qint64 frameMs = 16;
+    const qint64 wait = _sinceRefresh.isValid() ? std::max<qint64>(0, frameMs - _sinceRefresh.elapsed()) : 0;
+    QTimer::singleShot(int(wait), this, [this] {
         _refreshPending = false;
         refresh();
     });
@@ -143,6 +147,7 @@ void WaveForms::scheduleRefresh()
 
 void WaveForms::refresh()
 {
+    _sinceRefresh.start();
     if (!_state) {
         _model->setTracks({});
         return;

@@ -3,6 +3,7 @@
 #include "ui/import/wave_forms_state.h"
 
 #include <QAbstractListModel>
+#include <QElapsedTimer>
 #include <QListView>
 #include <QPointer>
 #include <QStyledItemDelegate>
@@ -148,6 +149,8 @@ private:
     QString _barSignature;
     TrackInfoContext _context;
     bool _refreshPending = false;
+    /** Since the last refresh: refreshes come at most once a frame. */
+    QElapsedTimer _sinceRefresh;
 };
 
 } // namespace cadro

@@ -321,16 +321,14 @@ QCoro::Task<> WaveFormsState::recognise(FileRef file, QString repetition)
             color = 0xFF000000;
     }
 
+    // Takes the naming style of this moment too.
     redraw();
-    notifier.updateInstrument(track);
-
     name = casedByNamingStyle(name, renamingStyle);
     track->name = name;
     track->type = className.toLower();
     track->color = color;
     track->processed = true;
     track->nameController->setText(name);
-    notifier.updateInstrument(track);
 
     QStringList classNames;
     for (const auto &c : *instrumentClasses().instruments) {
@@ -338,17 +336,17 @@ QCoro::Task<> WaveFormsState::recognise(FileRef file, QString repetition)
             classNames.append(c->getName());
     }
     console(QStringLiteral("BEFORE SORTING [") + classNames.join(QStringLiteral(", ")) + QStringLiteral("]"));
-    notifier.sortInstrumentsByListOfStrings(classNames);
-    notifier.updateInstrument(track);
-
-    if (isSilentTrack(*track)) {
-        track->type = QStringLiteral("others");
+    // One notification for the whole step; the list redraws once per turn of the event loop.
+    const bool silent = isSilentTrack(*track);
+    notifier.placeInstrumentByListOfStrings(track, classNames, [silent](Instrument &placed) {
+        if (!silent)
+            return;
+        placed.type = QStringLiteral("others");
         // The name field too: the end of the batch names every track after its field.
-        track->name = track->oldName;
-        track->nameController->setText(track->oldName);
-        track->color = othersTrackColor;
-        notifier.updateInstrument(track);
-    }
+        placed.name = placed.oldName;
+        placed.nameController->setText(placed.oldName);
+        placed.color = othersTrackColor;
+    });
 
     if (importFlow().processing && std::all_of(notifier.tracks->begin(), notifier.tracks->end(),
                                                [](const InstrumentRef &t) { return t->processed; }))
