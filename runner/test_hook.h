@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QLocalServer>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
