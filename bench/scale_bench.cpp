@@ -51,13 +51,13 @@ namespace {
 
 constexpr auto patient = 600s;
 
-QByteArray g_mark;
-
-// Ctrl+C or a time limit ends the world's stand-ins, Cadro and what Cadro started.
+// Ctrl+C or a time limit ends the world's stand-ins, Cadro and what Cadro started: a world
+// puts its mark in this process's environment before it starts anything, and takes it out once
+// all of it has ended.
 extern "C" void endBench(int signal)
 {
-    if (!g_mark.isEmpty())
-        World::endMarked(g_mark);
+    if (const char *run = std::getenv("CADRO_E2E_RUN"))
+        World::endMarked(QByteArray("CADRO_E2E_RUN=") + run);
     std::_Exit(128 + signal);
 }
 
@@ -181,13 +181,10 @@ struct Run
     Run(const QString &folder, int files)
         : world(folder)
     {
-        g_mark = world.mark();
         stems = makeStems(world.path(QStringLiteral("drop")), files);
         world.startCadro();
         Walk(world).signIn();
     }
-    ~Run() { g_mark.clear(); }
-
     HookClient &hook() { return world.hook(); }
 
     World world;
