@@ -25,6 +25,7 @@
 #include <QUrl>
 #include <QWindow>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -126,6 +127,14 @@ TestHook *TestHook::startFromEnvironment(QObject *parent)
 TestHook::TestHook(QObject *parent)
     : QObject(parent)
 {
+    // A 10 ms timer that fires late means the event loop was busy that long.
+    _tick.setTimerType(Qt::PreciseTimer);
+    _tick.setInterval(10);
+    connect(&_tick, &QTimer::timeout, this, [this] {
+        const qint64 late = _lastTick.nsecsElapsed() - qint64(_tick.interval()) * 1000000;
+        _worstLateness = std::max(_worstLateness, late);
+        _lastTick.start();
+    });
     connect(&_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *socket = _server.nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
@@ -152,6 +161,16 @@ QJsonObject TestHook::handle(const QJsonObject &request)
         QJsonObject object = state();
         object.insert(QStringLiteral("opened"), QJsonArray::fromStringList(_opened));
         return success(object);
+    }
+    if (command == QLatin1String("stall")) {
+        // The worst lateness since the last ask; the first ask starts the watch.
+        QJsonObject reply{{QStringLiteral("worstMs"), double(_worstLateness) / 1e6}};
+        _worstLateness = 0;
+        if (!_tick.isActive()) {
+            _lastTick.start();
+            _tick.start();
+        }
+        return success(reply);
     }
     if (command == QLatin1String("quit")) {
         QTimer::singleShot(0, qApp, &QApplication::quit);

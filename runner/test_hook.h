@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QLocalServer>
 #include <QObject>
+#include <QTimer>
 
 namespace cadro {
 
@@ -27,7 +29,8 @@ class Platform;
  * "x", "y" are then from the row's corner), "type" ("value", "replace"), "press" (to the widget)
  * and "key" (through the focused window, where hot keys act; both take "key" as a key sequence),
  * "menu" ("text" of an entry of the open menu), "choose" ("item" of a combo box), "drop"
- * ("paths"), "screenshot" ("file"), "quit".
+ * ("paths"), "screenshot" ("file"), "stall" (the event loop's worst lateness in ms, "worstMs",
+ * since the last "stall"; the first starts the watch), "quit".
  *
  * With the hook the driver is the browser: addresses the program opens are not handed to the
  * desktop but listed under "opened" in the answer to "state", for the driver to follow.
@@ -48,6 +51,9 @@ private:
 
     QLocalServer _server;
     QStringList _opened;
+    QTimer _tick;
+    QElapsedTimer _lastTick;
+    qint64 _worstLateness = 0;
 };
 
 } // namespace cadro

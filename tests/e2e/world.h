@@ -41,6 +41,8 @@ public:
     /** Starts Cadro signed out (the demo user's e-mail filled in) and connects to its hook. */
     void startCadro();
     HookClient &hook() { return *_hook; }
+    /** The running Cadro's process id, or 0. */
+    qint64 cadroPid() const { return _cadro ? _cadro->processId() : 0; }
     /**
      * Hands a cadro:// link to the running Cadro the way the desktop does: a second start with
      * the link, which passes it on and ends. Throws when it does not end in time.
