@@ -118,7 +118,8 @@ TEST_F(CompanionServerTest, Server_HostileRequests_Get4xxJsonAndServingGoesOn)
         {"click without y", "GET", "/click_at?x=10", {}, 400},
         {"strip without x3", "GET", "/set_strip?x1=-48&x2=10&x4=5", {}, 400},
         {"strip with decimals", "GET", "/set_strip?x1=-48.5&x2=10&x3=5&x4=5", {}, 400},
-        {"10 MB query", "GET", "/info?filename=" + QByteArray(10 * 1024 * 1024, 'a'), {}, 414},
+        // Sixteen times the address limit: more only adds copying through both HTTP stacks.
+        {"1 MB query", "GET", "/info?filename=" + QByteArray(1024 * 1024, 'a'), {}, 414},
         {"typing without JSON", "POST", "/type_text", "text=hello", 400},
         {"typing a number", "POST", "/type_text", R"({"text": 5})", 400},
         {"typing with a negative delay", "POST", "/type_text", R"({"text": "a", "delay": -1})", 400},

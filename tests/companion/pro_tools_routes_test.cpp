@@ -97,6 +97,9 @@ TEST(ProToolsRoutes, ClientGoneBeforeProToolsAnswers_ServerGoesOn)
 {
     PtslSimProcess sim(albumSession(), {QStringLiteral("--delay"), QStringLiteral("GetSessionName=700")});
     CompanionProcess server(ptslAt(sim.address()));
+    // The first request loads the scripting client and connects it, which on a busy machine can
+    // take longer than the wait below allows: it is done and answered before the timed part.
+    ASSERT_EQ(server.get("/session_name").status, 200);
     {
         QTcpSocket impatient;
         impatient.connectToHost(QStringLiteral("127.0.0.1"), server.port());

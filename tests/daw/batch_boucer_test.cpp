@@ -117,17 +117,59 @@ void checkProToolsCases(const std::vector<ProToolsCase> &cases)
     }
 }
 
+struct LogicCase
+{
+    const char *name;
+    QList<SwitchAnswer> ready;
+    QList<SwitchAnswer> dialog;
+    QStringList lines;
+    bool dismissed;
+};
+
+// Runs each case against a fresh osascript stand-in and open log.
+void checkLogicCases(const std::vector<LogicCase> &cases)
+{
+    for (const LogicCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        OsascriptStandIn osascript;
+        osascript.onScriptContaining(switchLogicReadyProbe, c.ready);
+        if (!c.dialog.isEmpty())
+            osascript.onScriptContaining(switchLogicDialogProbe, c.dialog);
+        TempFolder folder;
+        ScopedEnvironmentVariable openLog("CADRO_OPEN_LOG", folder.file("open.log").toUtf8());
+        LogCapture log;
+
+        run(BatchBoucer::openSession(QStringLiteral("/Music/Next.logicx"), Daw::Logic));
+
+        EXPECT_EQ(switchLines(log), c.lines);
+        const QStringList scripts = osascript.scripts();
+        EXPECT_EQ(switchScriptsContaining(scripts, "click button \"Continue\""), c.dismissed ? 1 : 0);
+        // Saved and closed by keystrokes first, then opened by path.
+        ASSERT_GE(scripts.size(), 2);
+        EXPECT_TRUE(scripts[0].contains("keystroke \"s\"")) << scripts[0].toStdString();
+        EXPECT_TRUE(scripts[1].contains("keystroke \"w\"")) << scripts[1].toStdString();
+        EXPECT_EQ(readStandinLog(folder.file("open.log")), (QList<Json>{Json::array({"/Music/Next.logicx"})}));
+    }
+}
+
 } // namespace
 
-TEST_F(BatchBoucerTest, ProTools_OpenReadyAndDismissals)
+// Every case starts a scripting stand-in and a child process per script: the tables are kept
+// small enough that one test stays well inside its time limit on a loaded machine.
+TEST_F(BatchBoucerTest, ProTools_NewestVersion_OpensOnly)
 {
-    const QStringList closeAndOpen{"CloseSession", "OpenSession"};
-    const QList<SwitchAnswer> emptyOutput{switchLogged("")};
-    const std::vector<ProToolsCase> cases{
+    checkProToolsCases({
         {"newest version opens only", "2025.6 (25.6.0)", {}, {}, {}, {}, {"OpenSession"}, 0},
         {"version inside a longer number", "2026.10", {}, {}, {}, {}, {"OpenSession"}, 0},
         {"newest version returns also after a failed open", "25.1", {}, {}, {}, {}, {"OpenSession"}, 0,
          {"--fail", R"(OpenSession={"message":"no such session"})"}},
+    });
+}
+
+TEST_F(BatchBoucerTest, ProTools_OpenReadyAndDismissals)
+{
+    const QStringList closeAndOpen{"CloseSession", "OpenSession"};
+    const std::vector<ProToolsCase> cases{
         {"not installed takes the long path", std::nullopt, {switchLogged("true")}, {}, {"Closing current session first", "session closed", "Pro Tools is ready after 0 attempts"}, {}, closeAndOpen, 1},
         {"ready at once", "24.10.1", {switchLogged("true")}, {}, {"Closing current session first", "session closed", "Pro Tools is ready after 0 attempts"}, {}, closeAndOpen, 1},
         {"missing files dismissed, then ready",
@@ -149,6 +191,15 @@ TEST_F(BatchBoucerTest, ProTools_OpenReadyAndDismissals)
          {"Session Notes", "Missing Files"},
          closeAndOpen,
          2},
+    };
+    checkProToolsCases(cases);
+}
+
+TEST_F(BatchBoucerTest, ProTools_ListingsWithoutABlockingDialog)
+{
+    const QStringList closeAndOpen{"CloseSession", "OpenSession"};
+    const QList<SwitchAnswer> emptyOutput{switchLogged("")};
+    const std::vector<ProToolsCase> cases{
         {"a title only containing a name does not block",
          "24.10.1",
          {switchLogged("false"), switchLogged("true")},
@@ -171,10 +222,10 @@ TEST_F(BatchBoucerTest, ProTools_OpenReadyAndDismissals)
     checkProToolsCases(cases);
 }
 
-TEST_F(BatchBoucerTest, ProTools_EmptyListingsAndLateDialogs)
+TEST_F(BatchBoucerTest, ProTools_FiveEmptyListings_LeaveWithoutAReadinessCheck)
 {
     const QStringList closeAndOpen{"CloseSession", "OpenSession"};
-    const std::vector<ProToolsCase> cases{
+    checkProToolsCases({
         {"five failed listings leave without a readiness check",
          "24.10.1",
          {switchLogged("false")},
@@ -189,6 +240,13 @@ TEST_F(BatchBoucerTest, ProTools_EmptyListingsAndLateDialogs)
          {},
          closeAndOpen,
          5},
+    });
+}
+
+TEST_F(BatchBoucerTest, ProTools_EmptyListingsAndLateDialogs)
+{
+    const QStringList closeAndOpen{"CloseSession", "OpenSession"};
+    checkProToolsCases({
         {"a dismissal starts the empty count again",
          "24.10.1",
          {switchLogged("false")},
@@ -209,6 +267,13 @@ TEST_F(BatchBoucerTest, ProTools_EmptyListingsAndLateDialogs)
          {"Session Notes"},
          closeAndOpen,
          10},
+    });
+}
+
+TEST_F(BatchBoucerTest, ProTools_ReadyButStillBlocked_GoesOn)
+{
+    const QStringList closeAndOpen{"CloseSession", "OpenSession"};
+    checkProToolsCases({
         {"ready but still blocked goes on",
          "24.10.1",
          {switchLogged("false"), switchLogged("true"), switchLogged("true")},
@@ -220,8 +285,7 @@ TEST_F(BatchBoucerTest, ProTools_EmptyListingsAndLateDialogs)
          {"Missing AAX Plugins"},
          closeAndOpen,
          3},
-    };
-    checkProToolsCases(cases);
+    });
 }
 
 TEST_F(BatchBoucerTest, ProTools_NeverReady_TimesOutAfterSixtyAttempts)
@@ -268,15 +332,7 @@ TEST_F(BatchBoucerTest, ProTools_CloseRefused_FailsBeforeOpening)
 
 TEST_F(BatchBoucerTest, LogicPro_EdgeCases)
 {
-    struct Case
-    {
-        const char *name;
-        QList<SwitchAnswer> ready;
-        QList<SwitchAnswer> dialog;
-        QStringList lines;
-        bool dismissed;
-    };
-    const std::vector<Case> cases{
+    const std::vector<LogicCase> cases{
         {"ready at once", {switchLogged("true")}, {}, {"Closing current session first", "session closed", "Logic Pro is ready after 0 attempts"}, false},
         {"ready inside an attempt with a switchFailed listing returns at once",
          {switchLogged("false"), switchLogged("true")},
@@ -291,6 +347,13 @@ TEST_F(BatchBoucerTest, LogicPro_EdgeCases)
           "Logic Pro is not ready", "Closing window: Alert Collector", "Window closed, waiting for potential cascading windows...",
           "Logic Pro is ready after 1 attempts"},
          true},
+    };
+    checkLogicCases(cases);
+}
+
+TEST_F(BatchBoucerTest, LogicPro_NeverReady_GivesUpAfterFiveAttempts)
+{
+    const std::vector<LogicCase> cases{
         {"never ready: five attempts",
          {switchLogged("false")},
          {switchLogged("")},
@@ -303,25 +366,5 @@ TEST_F(BatchBoucerTest, LogicPro_EdgeCases)
           "Timeout reached while waiting for Logic Pro to be ready"},
          false},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        OsascriptStandIn osascript;
-        osascript.onScriptContaining(switchLogicReadyProbe, c.ready);
-        if (!c.dialog.isEmpty())
-            osascript.onScriptContaining(switchLogicDialogProbe, c.dialog);
-        TempFolder folder;
-        ScopedEnvironmentVariable openLog("CADRO_OPEN_LOG", folder.file("open.log").toUtf8());
-        LogCapture log;
-
-        run(BatchBoucer::openSession(QStringLiteral("/Music/Next.logicx"), Daw::Logic));
-
-        EXPECT_EQ(switchLines(log), c.lines);
-        const QStringList scripts = osascript.scripts();
-        EXPECT_EQ(switchScriptsContaining(scripts, "click button \"Continue\""), c.dismissed ? 1 : 0);
-        // Saved and closed by keystrokes first, then opened by path.
-        ASSERT_GE(scripts.size(), 2);
-        EXPECT_TRUE(scripts[0].contains("keystroke \"s\"")) << scripts[0].toStdString();
-        EXPECT_TRUE(scripts[1].contains("keystroke \"w\"")) << scripts[1].toStdString();
-        EXPECT_EQ(readStandinLog(folder.file("open.log")), (QList<Json>{Json::array({"/Music/Next.logicx"})}));
-    }
+    checkLogicCases(cases);
 }

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -84,12 +85,17 @@ TEST(OsascriptStandIn, HeldRun_IsLoggedAndWaitsBeforeItAnswers)
     stand.addRule(Json{{"contains", "slow"}, {"holdMs", 600000}, {"stderr", "late\n"}});
     stand.addRule(Json{{"contains", "brief"}, {"holdMs", 50}, {"stderr", "done\n"}});
 
-    QProcessRunner runner;
-    ProcessRequest held = commandRequest(QStringLiteral("osascript"), {QStringLiteral("-e"), QStringLiteral("log slow")});
-    held.timeLimit = std::chrono::milliseconds(500);
-    const ProcessResult stopped = test::run(runner.run(std::move(held)));
-    EXPECT_TRUE(stopped.timedOut);
-    EXPECT_EQ(stopped.standardError, QString());
+    // Stopped once its script is in the log, however long the start took: it is still holding
+    // then and has said nothing.
+    QProcess held;
+    held.start(QStringLiteral(CADRO_STANDIN_DIR "/osascript"), {QStringLiteral("-e"), QStringLiteral("log slow")});
+    ASSERT_TRUE(held.waitForStarted());
+    held.closeWriteChannel();
+    EXPECT_TRUE(test::waitUntil([&] { return !stand.scripts().isEmpty(); }));
+    EXPECT_EQ(held.state(), QProcess::Running);
+    held.kill();
+    ASSERT_TRUE(held.waitForFinished());
+    EXPECT_EQ(held.readAllStandardError(), QByteArray());
 
     EXPECT_EQ(osascript(QStringLiteral("log brief")).standardError, QStringLiteral("done\n"));
     EXPECT_EQ(stand.scripts(), QStringList({QStringLiteral("log slow"), QStringLiteral("log brief")}));

@@ -126,9 +126,10 @@ void ExportDataModel::takeOverPrints(PrintList list)
 
 void ExportDataModel::removePrint(const PrintRef &print)
 {
+    // `print` may be the list's own element, gone with the erase: let go of it first.
     if (const auto it = std::find(prints.begin(), prints.end(), print); it != prints.end()) {
+        _printSubscriptions.stopListeningTo(*it);
         prints.erase(it);
-        _printSubscriptions.stopListeningTo(print);
     }
     notifyListeners();
 }
