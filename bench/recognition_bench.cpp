@@ -293,11 +293,9 @@ void BM_RecognitionOnShownList(benchmark::State &state)
 }
 BENCHMARK(BM_RecognitionOnShownList)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// The whole sort by class, which a per-file step ran over the whole list before it placed the answered track alone.
-void BM_SortByClassPerStep(benchmark::State &state)
+// `tracks` drum tracks already in the list, and the template's class names a sort goes by.
+QStringList listOfDrumTracks(AppContainer &container, int tracks)
 {
-    const int tracks = int(state.range(0));
-    AppContainer container;
     container.read(instrumentProvider).addTemplateInstruments();
     QStringList classes;
     for (const auto &c : *container.read(instrumentProvider).instruments) {
@@ -312,6 +310,16 @@ void BM_SortByClassPerStep(benchmark::State &state)
         track->nameController->setText(track->name);
         notifier.tracks->push_back(track);
     }
+    return classes;
+}
+
+// The whole sort by class, which a per-file step ran over the whole list before it placed the answered track alone.
+void BM_SortByClassPerStep(benchmark::State &state)
+{
+    const int tracks = int(state.range(0));
+    AppContainer container;
+    const QStringList classes = listOfDrumTracks(container, tracks);
+    InstrumentNotifier &notifier = container.read(instrumentNotifierProvider);
     for (auto _ : state) {
         QStringList names = classes;
         notifier.sortInstrumentsByListOfStrings(names);
@@ -324,20 +332,8 @@ void BM_PlaceOneTrackPerStep(benchmark::State &state)
 {
     const int tracks = int(state.range(0));
     AppContainer container;
-    container.read(instrumentProvider).addTemplateInstruments();
-    QStringList classes;
-    for (const auto &c : *container.read(instrumentProvider).instruments) {
-        if (!c->types->empty())
-            classes.append(c->getName());
-    }
+    const QStringList classes = listOfDrumTracks(container, tracks);
     InstrumentNotifier &notifier = container.read(instrumentNotifierProvider);
-    for (int i = 1; i <= tracks; ++i) {
-        auto track = std::make_shared<Instrument>(QStringLiteral("Song_Kick %1.wav").arg(i), QStringLiteral("Kick %1").arg(i),
-                                                  0xFF102E52u, Json::object(), QStringLiteral("drums"),
-                                                  makeFile(QStringLiteral("/stems/Song_Kick %1.wav").arg(i)));
-        track->nameController->setText(track->name);
-        notifier.tracks->push_back(track);
-    }
     const InstrumentRef answered = notifier.tracks->at(size_t(tracks) / 2);
     for (auto _ : state) {
         QStringList names = classes;

@@ -149,27 +149,27 @@ void runStep(const QStringList &paths, int channels)
     }
 }
 
-void BM_StereoToMono_StereoFiles(benchmark::State &state)
+// Runs the step over `state.range(0)` files of `channels` channels and `seconds` each.
+void measureStep(benchmark::State &state, const QString &folder, int channels, double seconds)
 {
-    const QStringList paths = makeFiles(QStringLiteral("stereo"), int(state.range(0)), 2, 5.0);
+    const QStringList paths = makeFiles(folder, int(state.range(0)), channels, seconds);
     g_runner->runs = 0;
     g_runner->mostAtOnce = 0;
     for (auto _ : state)
-        runStep(paths, 2);
+        runStep(paths, channels);
     state.counters["converter_runs"] = double(g_runner->runs) / double(state.iterations());
     state.counters["most_at_once"] = g_runner->mostAtOnce;
+}
+
+void BM_StereoToMono_StereoFiles(benchmark::State &state)
+{
+    measureStep(state, QStringLiteral("stereo"), 2, 5.0);
 }
 BENCHMARK(BM_StereoToMono_StereoFiles)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_StereoToMono_MonoFiles(benchmark::State &state)
 {
-    const QStringList paths = makeFiles(QStringLiteral("mono"), int(state.range(0)), 1, 0.5);
-    g_runner->runs = 0;
-    g_runner->mostAtOnce = 0;
-    for (auto _ : state)
-        runStep(paths, 1);
-    state.counters["converter_runs"] = double(g_runner->runs) / double(state.iterations());
-    state.counters["most_at_once"] = g_runner->mostAtOnce;
+    measureStep(state, QStringLiteral("mono"), 1, 0.5);
 }
 BENCHMARK(BM_StereoToMono_MonoFiles)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
