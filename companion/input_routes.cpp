@@ -32,6 +32,8 @@ struct InputLine
 {
     /** Finishes when the last request in line has finished. */
     QFuture<void> last = QtFuture::makeReadyFuture();
+    /** Keys lent to characters stay lent across requests: a window may read the keymap late. */
+    BorrowedKeys borrowed;
 };
 
 /**
@@ -47,7 +49,7 @@ static QCoro::Task<HttpReply> withInput(std::shared_ptr<InputLine> line, Action 
     co_await before;
     std::exception_ptr failure;
     try {
-        auto input = SyntheticInput::open();
+        auto input = SyntheticInput::open(line->borrowed);
         if constexpr (std::is_void_v<std::invoke_result_t<Action &, SyntheticInput &>>)
             action(*input);
         else
@@ -55,7 +57,7 @@ static QCoro::Task<HttpReply> withInput(std::shared_ptr<InputLine> line, Action 
     } catch (...) {
         failure = std::current_exception();
     }
-    // The display connection, and any key it borrowed, are given back before the next turn.
+    // The display connection is closed before the next turn.
     turn.finish();
     if (failure) {
         try {

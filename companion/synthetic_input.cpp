@@ -99,19 +99,10 @@ namespace {
 class KeyTyper
 {
 public:
-    explicit KeyTyper(::Display *display)
+    KeyTyper(::Display *display, BorrowedKeys &borrowed)
         : _display(display)
+        , _borrowed(borrowed.codes)
     {
-    }
-
-    ~KeyTyper()
-    {
-        if (_borrowed.empty())
-            return;
-        KeySym none[2] = {NoSymbol, NoSymbol};
-        for (const auto &[keysym, code] : _borrowed)
-            XChangeKeyboardMapping(_display, code, 2, none, 1);
-        XSync(_display, False);
     }
 
     void tap(KeySym keysym)
@@ -139,13 +130,17 @@ public:
     }
 
 private:
-    // A character without a key of its own goes on a free key code until the typing ends. Each such
-    // character keeps a code of its own: a client that reads the keymap late (after a remap of a
-    // shared code for the next character) would type that next character instead.
+    // A character without a key of its own goes on a free key code and keeps it: a window that reads
+    // the keymap late would find a code given back (or remapped for another character) empty, and
+    // drop the key. Only when no code is free does the lowest lent code take the new character.
     KeyCode borrowKey(KeySym keysym)
     {
-        if (const auto it = _borrowed.find(keysym); it != _borrowed.end())
-            return it->second;
+        if (const auto it = _borrowed.find(keysym); it != _borrowed.end()) {
+            // Still the character's own, unless someone reset the keymap since.
+            if (serverKeysym(it->second) == keysym)
+                return it->second;
+            _borrowed.erase(it);
+        }
         int code = freeKeycode();
         if (!code && !_borrowed.empty()) {
             // Out of free codes: a borrowed one takes the new character.
@@ -161,6 +156,17 @@ private:
         XSync(_display, False);
         _borrowed.emplace(keysym, static_cast<KeyCode>(code));
         return static_cast<KeyCode>(code);
+    }
+
+    // Asks the server: this connection's copy of the keymap may predate its own changes.
+    KeySym serverKeysym(KeyCode code)
+    {
+        int perCode = 0;
+        KeySym *map = XGetKeyboardMapping(_display, code, 1, &perCode);
+        const KeySym first = map && perCode > 0 ? map[0] : NoSymbol;
+        if (map)
+            XFree(map);
+        return first;
     }
 
     int freeKeycode()
@@ -181,27 +187,31 @@ private:
     }
 
     ::Display *_display;
-    std::map<KeySym, KeyCode> _borrowed;
+    std::map<unsigned long, unsigned char> &_borrowed;
 };
 
 } // namespace
 
 struct SyntheticInput::Connection
 {
+    explicit Connection(BorrowedKeys &borrowed)
+        : borrowed(borrowed)
+    {
+    }
+
     ::Display *display = nullptr;
-    /** Made with the first key; gives a borrowed key back before the display closes. */
+    BorrowedKeys &borrowed;
     std::optional<KeyTyper> typer;
 
     KeyTyper &keys()
     {
         if (!typer)
-            typer.emplace(display);
+            typer.emplace(display, borrowed);
         return *typer;
     }
 
     ~Connection()
     {
-        typer.reset();
         if (display)
             XCloseDisplay(display);
     }
@@ -214,9 +224,9 @@ SyntheticInput::SyntheticInput(std::unique_ptr<Connection> connection)
 
 SyntheticInput::~SyntheticInput() = default;
 
-std::unique_ptr<SyntheticInput> SyntheticInput::open()
+std::unique_ptr<SyntheticInput> SyntheticInput::open(BorrowedKeys &borrowed)
 {
-    auto connection = std::make_unique<Connection>();
+    auto connection = std::make_unique<Connection>(borrowed);
     connection->display = XOpenDisplay(nullptr);
     if (!connection->display)
         throw InputUnavailable("No X display: synthetic input is not available on this system");

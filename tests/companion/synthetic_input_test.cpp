@@ -1,10 +1,12 @@
 #include "companion_process.h"
+#include "lent_keys.h"
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTcpSocket>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -53,6 +55,20 @@ protected:
         server = std::make_unique<CompanionProcess>();
     }
 
+    void TearDown() override
+    {
+        // The companion ends without giving its lent keys back; the next test starts without them.
+        server.reset();
+        takeCharactersOffTheKeymap(charactersWithoutAKey);
+    }
+
+    /** Characters that no key holds: typing them lends them key codes. */
+    void givenCharactersWithoutAKey(const QString &text)
+    {
+        charactersWithoutAKey = text;
+        takeCharactersOffTheKeymap(text);
+    }
+
     /** The screen point at the middle of a widget. */
     static QPoint centreOf(QWidget *widget) { return widget->mapToGlobal(widget->rect().center()); }
 
@@ -63,10 +79,41 @@ protected:
         ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
     }
 
+    /**
+     * Posts a request and reads its reply without running this window's event loop: the window
+     * handles the X events of the request, and reads the keymap, only after the request ended.
+     */
+    int postWhileTheWindowIsBusy(const QByteArray &path, const Json &body)
+    {
+        QTcpSocket socket;
+        socket.connectToHost(QStringLiteral("127.0.0.1"), server->port());
+        if (!socket.waitForConnected(5000))
+            return 0;
+        const QByteArray content = QByteArray::fromStdString(body.dump());
+        socket.write("POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                     "Content-Length: " + QByteArray::number(content.size()) + "\r\n\r\n" + content);
+        // The reply is whole once its headers and the body they announce have come.
+        QByteArray reply;
+        const auto whole = [&] {
+            const qsizetype end = reply.indexOf("\r\n\r\n");
+            if (end < 0)
+                return false;
+            const QByteArray headers = reply.left(end).toLower();
+            const qsizetype length = headers.indexOf("content-length:");
+            const qsizetype bodySize = length < 0 ? 0 : headers.mid(length + 15, headers.indexOf("\r\n", length) - length - 15).trimmed().toLongLong();
+            return reply.size() >= end + 4 + bodySize;
+        };
+        while (!whole() && socket.waitForReadyRead(30000))
+            reply += socket.readAll();
+        // "HTTP/1.1 200 OK"
+        return reply.mid(9, 3).toInt();
+    }
+
     QWidget window;
     QLineEdit *field = nullptr;
     RecordingButton *button = nullptr;
     std::unique_ptr<CompanionProcess> server;
+    QString charactersWithoutAKey;
 };
 
 TEST_F(SyntheticInputTest, ClickAt_ButtonCentre_ClicksTheButton)
@@ -93,7 +140,20 @@ TEST_F(SyntheticInputTest, TypeText_CharactersWithoutAKey_AreTypedAllTheSame)
     ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 5000));
     // Neither has a key on the US keyboard the X server starts with: both go through a borrowed key code.
     const QString text = QStringLiteral("Caf\u00e9 \u2192 Bus");
+    givenCharactersWithoutAKey(QStringLiteral("\u00e9\u2192"));
     ASSERT_EQ(server->postJson("/type_text", Json{{"text", text.toStdString()}, {"delay", 0.01}}).status, 200);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return field->text() == text; }, 5000)) << field->text().toStdString();
+}
+
+TEST_F(SyntheticInputTest, TypeText_WindowReadsTheKeymapLate_StillGetsTheCharactersWithoutAKey)
+{
+    clickInto(field);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 5000));
+    // A busy or slow window looks up a borrowed key code once the typing is over: the code must
+    // still stand for its character then.
+    const QString text = QStringLiteral("\u00e5 \u2190 \u00fe");
+    givenCharactersWithoutAKey(text);
+    ASSERT_EQ(postWhileTheWindowIsBusy("/type_text", Json{{"text", text.toStdString()}}), 200);
     EXPECT_TRUE(QTest::qWaitFor([&] { return field->text() == text; }, 5000)) << field->text().toStdString();
 }
 
