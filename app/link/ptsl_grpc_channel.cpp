@@ -6,9 +6,95 @@
 
 #include <grpcpp/grpcpp.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
+
+/**
+ * Lets go of channels on a thread of its own. The last release of a channel joins gRPC's own
+ * threads, which takes up to a tenth of a second on a busy machine, and a channel is released
+ * on the thread that used it: the window's. The thread starts with the first channel let go
+ * and is joined at exit, before gRPC's own statics (made earlier) go.
+ */
+class ChannelCloser
+{
+public:
+    struct Closing
+    {
+        std::unique_ptr<ptsl::PTSL::Stub> stub;
+        std::shared_ptr<grpc::Channel> channel;
+    };
+
+    static ChannelCloser &instance()
+    {
+        static ChannelCloser closer;
+        return closer;
+    }
+
+    void close(Closing closing)
+    {
+        {
+            std::unique_lock lock(_mutex);
+            // At exit, after the join: the caller lets go itself.
+            if (_stopping) {
+                lock.unlock();
+                return;
+            }
+            _pending.push_back(std::move(closing));
+            if (!_thread.joinable())
+                _thread = std::thread([this] { run(); });
+        }
+        _wake.notify_one();
+    }
+
+    ~ChannelCloser()
+    {
+        {
+            const std::lock_guard lock(_mutex);
+            _stopping = true;
+        }
+        _wake.notify_one();
+        if (_thread.joinable())
+            _thread.join();
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock lock(_mutex);
+        for (;;) {
+            _wake.wait(lock, [this] { return _stopping || !_pending.empty(); });
+            if (_pending.empty())
+                return;
+            std::vector<Closing> batch = std::exchange(_pending, {});
+            lock.unlock();
+            batch.clear();
+            lock.lock();
+        }
+    }
+
+    std::mutex _mutex;
+    std::condition_variable _wake;
+    std::vector<Closing> _pending;
+    bool _stopping = false;
+    std::thread _thread;
+};
+
+/** A share in a channel that is let go of on the closer's thread. */
+struct ChannelHold
+{
+    std::shared_ptr<grpc::Channel> channel;
+
+    ~ChannelHold()
+    {
+        if (channel)
+            ChannelCloser::instance().close({nullptr, std::move(channel)});
+    }
+};
 
 /**
  * One unary call in flight. The completion queue holds it from its start until its result
@@ -16,6 +102,9 @@ namespace {
  */
 struct GrpcCall final : cadro::PtslPendingCall
 {
+    // First, so it goes last: the context holds the channel too, and the last of them may be
+    // released here, on the thread that used the call.
+    ChannelHold hold;
     grpc::ClientContext context;
     ptsl::Request request;
     ptsl::Response response;
@@ -69,6 +158,12 @@ public:
     {
     }
 
+    ~GrpcPtslChannel() override
+    {
+        // Calls still running hold the channel themselves and end as they would.
+        ChannelCloser::instance().close({std::move(_stub), std::move(_channel)});
+    }
+
     std::shared_ptr<cadro::PtslPendingCall> start(cadro::PtslWireRequest request,
                                                   std::function<void(cadro::PtslWireReply)> done) override
     {
@@ -81,6 +176,7 @@ public:
         if (request.body)
             call->request.set_requestbodyjson(std::move(*request.body));
         call->done = std::move(done);
+        call->hold.channel = _channel;
         call->self = call;
         call->reader = _stub->AsyncSendGrpcRequest(&call->context, call->request, &completionQueue());
         // Finish's tag always comes out of the queue, also for a failed or cancelled call.

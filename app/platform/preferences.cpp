@@ -89,25 +89,37 @@ void Preferences::remove(const QString &key)
 
 void Preferences::write(const QString &key, const std::optional<QVariant> &value)
 {
+    setAll({{key, value}});
+}
+
+void Preferences::setAll(const Changes &changes)
+{
+    if (changes.empty())
+        return;
     // QSettings keeps the first error it met, so a store that failed once would report every
     // later write as failed too; start from a clean one.
     if (_settings->status() != QSettings::NoError)
         reopen();
-    const std::optional<QVariant> before =
-        _settings->contains(key) ? std::optional<QVariant>(_settings->value(key)) : std::nullopt;
-    set(key, value);
+    Changes before;
+    before.reserve(changes.size());
+    for (const auto &[key, value] : changes) {
+        before.emplace_back(key, _settings->contains(key) ? std::optional<QVariant>(_settings->value(key)) : std::nullopt);
+        set(key, value);
+    }
     _settings->sync();
     // A format error is about reading the file; the write itself still landed.
     if (_settings->status() != QSettings::AccessError)
         return;
     // Qt keeps the change pending for every store over this file; take it back, so this run
-    // reads what the next start will find and a later write does not slip it in.
-    set(key, before);
+    // reads what the next start will find and a later write does not slip it in. Undone last
+    // to first, so a key given twice gets its first value back.
+    for (auto it = before.rbegin(); it != before.rend(); ++it)
+        set(it->first, it->second);
     const QString file = _settings->fileName();
     reopen();
+    // Named after the first key: the one a write key by key would have stopped at.
     throw std::runtime_error(QStringLiteral("Could not save the preference \"%1\": %2 cannot be written")
-                                 .arg(key, file)
-                                 .toStdString());
+                                 .arg(changes.front().first, file).toStdString());
 }
 
 void Preferences::set(const QString &key, const std::optional<QVariant> &value)

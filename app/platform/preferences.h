@@ -5,6 +5,8 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QSettings;
 
@@ -40,6 +42,15 @@ public:
 
     bool contains(const QString &key) const;
     void remove(const QString &key);
+
+    /** Keys with their values; an empty value removes the key. */
+    using Changes = std::vector<std::pair<QString, std::optional<QVariant>>>;
+    /**
+     * Several keys at once with a single trip to the disk (each write rewrites and flushes the
+     * whole file, which is slow enough to be felt when a form saves a dozen keys). All of them
+     * land or, when the file cannot be written, none.
+     */
+    void setAll(const Changes &changes);
 
 private:
     /** Sets the key, or removes it when `value` is empty, and checks that the file took it. */

@@ -15,6 +15,10 @@
 #include <memory>
 #include <stdexcept>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 namespace cadro {
 
 ProcessRequest commandRequest(QString program, QStringList arguments)
@@ -26,6 +30,9 @@ ProcessRequest commandRequest(QString program, QStringList arguments)
 }
 
 namespace {
+
+// Added to the app's own niceness for a background child: the window's thread then wins the CPU.
+[[maybe_unused]] constexpr int backgroundNiceness = 10;
 
 // Resumes the waiting coroutine once the child has gone: finished, crashed or never started.
 // The resume is queued, so QProcess has finished emitting before its owner may delete it.
@@ -172,6 +179,10 @@ QCoro::Task<ProcessResult> QProcessRunner::run(ProcessRequest request)
     process->setProcessEnvironment(environment);
     if (!request.workingDirectory.isEmpty())
         process->setWorkingDirectory(request.workingDirectory);
+#ifdef Q_OS_UNIX
+    if (request.background)
+        process->setChildProcessModifier([] { (void)::nice(backgroundNiceness); });
+#endif
     process->start();
 
     // The write is buffered by QProcess and fed to the pipe as the child reads. Stdin is closed

@@ -24,6 +24,11 @@ struct ProcessRequest
     QString workingDirectory;
     /** For run(): the child is killed once it has run this long, and the result says so. */
     std::optional<std::chrono::milliseconds> timeLimit;
+    /**
+     * For run(): the child gets a lower scheduling priority, for batch work that runs beside
+     * the window (several at once) and must not take the CPU from it.
+     */
+    bool background = false;
 };
 
 /** A child process of `program` with `arguments` and nothing else set. */

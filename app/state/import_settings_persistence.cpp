@@ -80,21 +80,23 @@ QCoro::Task<> saveSettings(InstrumentClassList classes)
 QCoro::Task<> saveSettings(AppContainer &container, InstrumentClassList classes)
 {
     const auto &n = container.read(instrumentNotifierProvider);
-    Preferences &store = platform().preferences();
-    store.setString(QStringLiteral("classesConfigTest1"), fromStd(classesJson(classes).dump(2)));
-    store.setBool(QStringLiteral("isStripSilenceActive"), n.isStripSilenceActive);
-    store.setBool(QStringLiteral("isPreferencesSetTest"), true);
-    store.setBool(QStringLiteral("isStereoMonoActive"), n.isStereoMonoActive);
-    store.setString(QStringLiteral("renamingStyle"), n.renamingStyle);
-    store.setString(QStringLiteral("importSettings"), n.importSettings);
-    store.setString(QStringLiteral("importSettingsLogic"), n.importSettingsLogic);
-    store.setString(QStringLiteral("clipRenameSettings"), n.clipRenameSettings);
-    store.setString(QStringLiteral("clipRenameSettingsLogic"), n.clipRenameSettingsLogic);
-    store.setString(QStringLiteral("trackRenameSettings"), n.trackRenameSettings);
-    store.setString(QStringLiteral("colorCodeSettings"), n.colorCodeSettings);
-    store.setString(QStringLiteral("colorCodeSettingsLogic"), n.colorCodeSettingsLogic);
-    store.setInt(QStringLiteral("trackHeight"), n.trackHeight);
-    store.setString(QStringLiteral("presetName"), n.presetName.value_or(QString()));
+    // One trip to the disk for the whole form: this runs on the window's thread.
+    platform().preferences().setAll({
+        {QStringLiteral("classesConfigTest1"), fromStd(classesJson(classes).dump(2))},
+        {QStringLiteral("isStripSilenceActive"), n.isStripSilenceActive},
+        {QStringLiteral("isPreferencesSetTest"), true},
+        {QStringLiteral("isStereoMonoActive"), n.isStereoMonoActive},
+        {QStringLiteral("renamingStyle"), n.renamingStyle},
+        {QStringLiteral("importSettings"), n.importSettings},
+        {QStringLiteral("importSettingsLogic"), n.importSettingsLogic},
+        {QStringLiteral("clipRenameSettings"), n.clipRenameSettings},
+        {QStringLiteral("clipRenameSettingsLogic"), n.clipRenameSettingsLogic},
+        {QStringLiteral("trackRenameSettings"), n.trackRenameSettings},
+        {QStringLiteral("colorCodeSettings"), n.colorCodeSettings},
+        {QStringLiteral("colorCodeSettingsLogic"), n.colorCodeSettingsLogic},
+        {QStringLiteral("trackHeight"), qint64(n.trackHeight)},
+        {QStringLiteral("presetName"), n.presetName.value_or(QString())},
+    });
     co_return;
 }
 

@@ -94,3 +94,39 @@ TEST(Preferences, FailedWrite_LeavesTheStoredValueInPlace)
     EXPECT_THROW(prefs.setString("presetName", "Mix B"), std::runtime_error);
     EXPECT_EQ(prefs.getString("presetName"), QString("Mix A"));
 }
+
+TEST(Preferences, SeveralKeysAtOnce_AllLandOrNone)
+{
+    test::TempFolder folder;
+    const QString inner = folder.file("inner");
+    ASSERT_TRUE(QDir().mkpath(inner));
+    const QString path = inner + "/prefs.ini";
+    Preferences prefs(path);
+    prefs.setString("presetName", "Mix A");
+    prefs.setBool("isStereoMonoActive", true);
+
+    prefs.setAll({{"presetName", QString("Mix B")}, {"trackHeight", qint64(3)}, {"isStereoMonoActive", std::nullopt}});
+    {
+        Preferences again(path);
+        EXPECT_EQ(again.getString("presetName"), QString("Mix B"));
+        EXPECT_EQ(again.getInt("trackHeight"), 3);
+        EXPECT_FALSE(again.contains("isStereoMonoActive"));
+    }
+
+    // The folder goes away and a plain file takes its name: nothing of the batch stays.
+    ASSERT_TRUE(QDir(inner).removeRecursively());
+    QFile blocker(inner);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    try {
+        prefs.setAll({{"presetName", QString("Mix C")}, {"trackHeight", qint64(4)}, {"presetName", QString("Mix D")},
+                      {"isStereoMonoActive", true}});
+        ADD_FAILURE() << "a batch to an unwritable store succeeded";
+    } catch (const std::runtime_error &error) {
+        EXPECT_TRUE(QString::fromUtf8(error.what()).startsWith(R"(Could not save the preference "presetName": )"))
+            << error.what();
+    }
+    EXPECT_EQ(prefs.getString("presetName"), QString("Mix B"));
+    EXPECT_EQ(prefs.getInt("trackHeight"), 3);
+    EXPECT_FALSE(prefs.contains("isStereoMonoActive"));
+}

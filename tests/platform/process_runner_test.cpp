@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
+
+#include <sys/resource.h>
 
 using namespace cadro;
 
@@ -133,6 +136,17 @@ TEST(QProcessRunner, Run_WorkingDirectory_IsTheChildsCurrentFolder)
     test::TempFolder folder;
     ProcessRequest request{QStringLiteral("pwd"), {QStringLiteral("-P")}, {}, std::nullopt, folder.path(), {}};
     EXPECT_EQ(runChild(request).standardOutput.trimmed(), QDir(folder.path()).canonicalPath());
+}
+
+TEST(QProcessRunner, Run_Background_ChildGetsALowerPriorityOnly)
+{
+    // `nice` without a command prints the niceness it runs at.
+    const int ours = getpriority(PRIO_PROCESS, 0);
+    ProcessRequest request = commandRequest(QStringLiteral("nice"), {});
+    EXPECT_EQ(runChild(request).standardOutput.trimmed().toInt(), ours);
+    request.background = true;
+    EXPECT_EQ(runChild(request).standardOutput.trimmed().toInt(), std::min(ours + 10, 19));
+    EXPECT_EQ(getpriority(PRIO_PROCESS, 0), ours);
 }
 
 TEST(QProcessRunner, Run_BareProgramName_IsFoundOnTheRequestsPath)

@@ -126,8 +126,10 @@ QCoro::Task<> WaveFormsState::convertToMono(InstrumentRef track)
         const QString path = track->file->path;
         console(QStringLiteral("Running stereo to mono for ") + track->name);
         console(QStringLiteral("Running process with url: \"\"") + path + QStringLiteral("\"\""));
-        const ProcessResult result
-            = co_await platform().processRunner().run(commandRequest(AppPaths::stereoToMono(), {path}));
+        // Several run at once beside the window, which must keep answering.
+        ProcessRequest request = commandRequest(AppPaths::stereoToMono(), {path});
+        request.background = true;
+        const ProcessResult result = co_await platform().processRunner().run(std::move(request));
         if (gone(self))
             co_return;
         console(QStringLiteral("Process result: ") + result.standardOutput.trimmed());
