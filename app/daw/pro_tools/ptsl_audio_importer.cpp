@@ -1,13 +1,8 @@
-#include "daw/pro_tools/ptsl_repository.h"
+#include "daw/pro_tools/ptsl_audio_importer.h"
 
 #include "core/async.h"
-#include "core/in_flight_limit.h"
 #include "core/logging.h"
-#include "daw/local_server_repository.h"
-#include "daw/pro_tools/pro_tools_ui_script.h"
-#include "daw/pro_tools/pro_tools_windows.h"
 #include "link/ptsl_client.h"
-#include "platform/apple_script.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -40,68 +35,11 @@ QString withoutExtension(const QString &fileName)
     return dot < 0 ? fileName : fileName.left(dot);
 }
 
-int cellNumber(const QString &text)
-{
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    return ok ? value : 1;
-}
-
-// The companion clicks at (xExpression, yExpression), both AppleScript expressions.
-QString companionClick(const QString &xExpression, const QString &yExpression)
-{
-    const QString address = companionServerAddress(QStringLiteral("127.0.0.1")) + QStringLiteral("/click_at?x=");
-    return QStringLiteral("do shell script \"curl -s \" & quoted form of (%1 & (%2) & \"&y=\" & (%3))")
-        .arg(appleScriptString(address), xExpression, yExpression);
-}
-
-QString cellScript(int row, int column)
-{
-    // The palette's cells are 23 by 17 points, the first one 20 by 65 points from its corner.
-    const int xOffset = 20 + 23 * (column - 1);
-    const int yOffset = 65 + 17 * (row - 1);
-    const QString body = QStringLiteral("\t\tif not (exists window \"Color Palette\") then\n\t\t\tclick ")
-                         + proToolsMenuItem(QStringLiteral("Window"), QStringLiteral("Color Palette"))
-                         + QStringLiteral("\n\t\tend if\n"
-                                          "\t\tdelay 0.1\n"
-                                          "\t\ttry\n"
-                                          "\t\t\tclick UI element %1 of row %2 of table \"Color Palette View\" of window \"Color Palette\"\n"
-                                          "\t\ton error\n"
-                                          "\t\t\tset {paletteX, paletteY} to position of window \"Color Palette\"\n"
-                                          "\t\t\t%3\n"
-                                          "\t\tend try\n")
-                               .arg(column)
-                               .arg(row)
-                               .arg(companionClick(QStringLiteral("paletteX + %1").arg(xOffset),
-                                                   QStringLiteral("paletteY + %1").arg(yOffset)));
-    return proToolsUiScript(body, true);
-}
-
-QString noneButtonScript()
-{
-    const QString body = QStringLiteral("\t\trepeat with paletteWindow in (every window whose title contains \"Color Palette\")\n"
-                                        "\t\t\tset {windowX, windowY} to position of paletteWindow\n"
-                                        "\t\t\tset {windowWidth, windowHeight} to size of paletteWindow\n"
-                                        "\t\t\t%1\n"
-                                        "\t\tend repeat\n")
-                             .arg(companionClick(QStringLiteral("windowX + windowWidth - 40"), QStringLiteral("windowY + 40")));
-    return proToolsUiScript(body);
-}
-
-// Both palette scripts may click through the companion.
-QCoro::Task<> runColorScript(QString script)
-{
-    const auto turn = co_await companionRequestLimit().acquire();
-    const ScriptResult result = co_await AppleScriptRunner().run(std::move(script));
-    if (!result.succeeded())
-        qCWarning(lcRepositories).noquote() << "AppleScript error: " + result.log;
-}
-
 } // namespace
 
-QCoro::Task<ImportAudioResponse> PTSLRepository::importAudioAdvanced(ImportAudioRequest request)
+QCoro::Task<ImportAudioResponse> PtslAudioImporter::importAudioAdvanced(ImportAudioRequest request)
 {
-    co_await _connect();
+    co_await _session.connect();
     qCInfo(lcRepositories).noquote()
         << QStringLiteral("DEBUG: Starting importAudioAdvanced with %1 tracks").arg(request.trackPaths.size());
     for (const TrackImportData &file : request.trackPaths)
@@ -111,22 +49,21 @@ QCoro::Task<ImportAudioResponse> PTSLRepository::importAudioAdvanced(ImportAudio
     try {
         if (request.selectTrack && request.outputRoute && !request.outputRoute->isEmpty()) {
             qCInfo(lcRepositories).noquote() << "Selecting track: " + *request.outputRoute;
-            co_await selectTracksString(*request.outputRoute);
+            co_await _selectTarget(*request.outputRoute);
         } else {
-            co_await _client->selectTracks({});
+            co_await _session.selectTracks({});
         }
         co_await delay(100ms);
 
         QStringList paths;
         for (const TrackImportData &file : request.trackPaths)
             paths.append(file.path);
-        const Json imported = co_await _client->importAudioAsTrack(paths, operationText(request.audioOperation));
+        const Json imported = co_await _session.client().importAudioAsTrack(paths, operationText(request.audioOperation));
         qCInfo(lcRepositories).noquote() << "Import result: " + fromStd(imported.dump());
 
-        // Pro Tools leaves the imported tracks selected.
-        const TrackList newTracks = co_await getSelectedTracks();
+        const TrackList newTracks = co_await _newTracks();
         co_await delay(100ms);
-        co_await _applyColorToSelectedTracks(request.color);
+        co_await _palette.applyColor(request.color);
 
         TrackList available = newTracks;
         // The session's names are read once, on the first match, and then kept current from this
@@ -134,7 +71,7 @@ QCoro::Task<ImportAudioResponse> PTSLRepository::importAudioAdvanced(ImportAudio
         std::optional<QHash<QString, qsizetype>> sessionNames;
         for (const TrackImportData &file : request.trackPaths) {
             const QString cleanName = withoutExtension(file.fileName);
-            const TrackRef match = _findAndRemoveMatchingTrack(available, cleanName, request.audioOperation);
+            const TrackRef match = findAndRemoveMatchingTrack(available, cleanName, request.audioOperation);
             if (!match) {
                 qCWarning(lcRepositories).noquote() << "DEBUG: WARNING! No matching track found for fileName: " + cleanName;
                 continue;
@@ -142,7 +79,7 @@ QCoro::Task<ImportAudioResponse> PTSLRepository::importAudioAdvanced(ImportAudio
 
             if (!sessionNames) {
                 sessionNames.emplace();
-                for (const TrackRef &track : tracksFromReply(co_await _client->getAllTracks(), false, true))
+                for (const TrackRef &track : co_await _session.allTracks())
                     ++(*sessionNames)[track->name];
             }
             QHash<QString, qsizetype> &names = *sessionNames;
@@ -158,7 +95,7 @@ QCoro::Task<ImportAudioResponse> PTSLRepository::importAudioAdvanced(ImportAudio
 
             if (match->name == uniqueName)
                 qCInfo(lcRepositories).noquote() << "DEBUG: No renaming needed - track already has correct name: " + uniqueName;
-            else if (co_await renameTargetTrack(match->name, uniqueName)) {
+            else if (co_await _renameTrack(match->name, uniqueName)) {
                 if (--names[match->name] <= 0)
                     names.remove(match->name);
                 ++names[uniqueName];
@@ -166,7 +103,7 @@ QCoro::Task<ImportAudioResponse> PTSLRepository::importAudioAdvanced(ImportAudio
             response.renamed.push_back({file.name, uniqueName});
 
             if (request.renameOption != RenameOption::noRename)
-                co_await remaneTargetClips(cleanName, uniqueName, request.renameOption == RenameOption::renameClipAndFile);
+                co_await _renameClips(cleanName, uniqueName, request.renameOption == RenameOption::renameClipAndFile);
         }
 
         QStringList pairs;
@@ -182,7 +119,7 @@ QCoro::Task<ImportAudioResponse> PTSLRepository::importAudioAdvanced(ImportAudio
     co_return response;
 }
 
-TrackRef PTSLRepository::_findAndRemoveMatchingTrack(TrackList &available, QString cleanName, AudioOperation operation)
+TrackRef PtslAudioImporter::findAndRemoveMatchingTrack(TrackList &available, QString cleanName, AudioOperation operation)
 {
     if (operation == AudioOperation::convertAudio) {
         cleanName.replace(QLatin1Char('"'), QLatin1Char('_'));
@@ -220,77 +157,46 @@ TrackRef PTSLRepository::_findAndRemoveMatchingTrack(TrackList &available, QStri
     return nullptr;
 }
 
-QCoro::Task<> PTSLRepository::_applyColorToSelectedTracks(QString color)
+PtslAudioImporter::PtslAudioImporter(PtslSessionAdapter session)
+    : _session(std::move(session))
 {
-    if (color == QLatin1String("None")) {
-        co_await _setColorToNone();
-        co_return;
-    }
-    const QStringList parts = color.split(QLatin1Char('_'));
-    if (parts.size() == 2)
-        co_await _colorTracks(parts[0], parts[1]);
 }
 
-QCoro::Task<> PTSLRepository::_colorTracks(QString row, QString column)
+QCoro::Task<> PtslAudioImporter::_selectTarget(QString trackName)
 {
-    bool failed = false;
     try {
-        co_await _openColorPalette();
-        co_await delay(100ms);
-        co_await _clickColorPalettePosition(row, column);
-        co_await _closeColorPalette();
+        co_await _session.connect();
+        co_await _session.selectTracks(QStringList{trackName});
     } catch (const std::exception &error) {
-        qCWarning(lcRepositories).noquote() << "Error applying color: " + what(error);
-        failed = true;
-    }
-    if (failed) {
-        try {
-            co_await _closeColorPalette();
-        } catch (const std::exception &error) {
-            qCWarning(lcRepositories).noquote() << "Error applying color: " + what(error);
-        }
+        qCWarning(lcRepositories).noquote() << error.what();
     }
 }
 
-QCoro::Task<> PTSLRepository::_setColorToNone()
+QCoro::Task<TrackList> PtslAudioImporter::_newTracks()
 {
-    bool failed = false;
+    co_await _session.connect();
     try {
-        co_await _openColorPalette();
-        co_await delay(100ms);
-        co_await _clickNoneButton();
-        co_await _closeColorPalette();
+        co_return co_await _session.selectedTracks();
     } catch (const std::exception &error) {
-        qCWarning(lcRepositories).noquote() << "Error setting color to none: " + what(error);
-        failed = true;
+        qCWarning(lcRepositories).noquote() << "Error getting selected tracks: " + QString::fromUtf8(error.what());
     }
-    if (failed) {
-        try {
-            co_await _closeColorPalette();
-        } catch (const std::exception &error) {
-            qCWarning(lcRepositories).noquote() << "Error setting color to none: " + what(error);
-        }
+    co_return TrackList{};
+}
+
+QCoro::Task<bool> PtslAudioImporter::_renameTrack(QString currentName, QString newName)
+{
+    co_await _session.connect();
+    co_return co_await _session.renameTargetTrack(currentName, newName);
+}
+
+QCoro::Task<> PtslAudioImporter::_renameClips(QString clipName, QString newName, bool renameFile)
+{
+    co_await _session.connect();
+    try {
+        co_await _session.renameTargetClip(clipName, newName, renameFile);
+    } catch (const std::exception &error) {
+        qCWarning(lcRepositories).noquote() << "Error renaming target clips: " + QString::fromUtf8(error.what());
     }
-}
-
-QCoro::Task<> PTSLRepository::_openColorPalette()
-{
-    co_await openColorPalette();
-}
-
-QCoro::Task<> PTSLRepository::_closeColorPalette()
-{
-    co_await closeProToolsColorPalette();
-}
-
-QCoro::Task<> PTSLRepository::_clickColorPalettePosition(QString row, QString column)
-{
-    co_await runColorScript(cellScript(cellNumber(row), cellNumber(column)));
-}
-
-QCoro::Task<> PTSLRepository::_clickNoneButton()
-{
-    co_await runColorScript(noneButtonScript());
 }
 
 } // namespace cadro
