@@ -16,7 +16,7 @@ using namespace cadro::test;
 
 namespace {
 
-Json session()
+Json adapterSession()
 {
     return Json::parse(R"({
         "name": "Song",
@@ -29,40 +29,40 @@ Json session()
     })");
 }
 
-using Operation = std::function<QCoro::Task<>(PtslSessionAdapter &)>;
+using AdapterOperation = std::function<QCoro::Task<>(PtslSessionAdapter &)>;
 
 template<typename F>
-Operation discarding(F f)
+AdapterOperation adapterCommand(F f)
 {
     return [f](PtslSessionAdapter &a) -> QCoro::Task<> { co_await f(a); };
 }
 
-struct Case
+struct AdapterCase
 {
     const char *name;
-    Operation operation;
+    AdapterOperation operation;
 };
 
-const std::vector<Case> &everyCommand()
+const std::vector<AdapterCase> &everyAdapterCommand()
 {
-    static const std::vector<Case> cases = {
-        {"selectTracks", discarding([](PtslSessionAdapter &a) { return a.selectTracks({"Kick"}); })},
-        {"openSession", discarding([](PtslSessionAdapter &a) { return a.openSession("/S/Song.ptx"); })},
-        {"closeSession", discarding([](PtslSessionAdapter &a) { return a.closeSession(); })},
-        {"selectAllClipsOnTrack", discarding([](PtslSessionAdapter &a) { return a.selectAllClipsOnTrack("Kick"); })},
-        {"setOpenStateRoutingFolders", discarding([](PtslSessionAdapter &a) { return a.setOpenStateRoutingFolders(true); })},
-        {"renameTargetClip", discarding([](PtslSessionAdapter &a) { return a.renameTargetClip("Kick", "K", true); })},
-        {"renameTargetTrack", discarding([](PtslSessionAdapter &a) { return a.renameTargetTrack("Kick", "K"); })},
-        {"selectedTracks", discarding([](PtslSessionAdapter &a) { return a.selectedTracks(); })},
-        {"individualFoldersSelected", discarding([](PtslSessionAdapter &a) { return a.individualFoldersSelected(); })},
-        {"allTracks", discarding([](PtslSessionAdapter &a) { return a.allTracks(); })},
-        {"onlineTracks", discarding([](PtslSessionAdapter &a) { return a.onlineTracks(); })},
-        {"selectionTimeline", discarding([](PtslSessionAdapter &a) { return a.selectionTimeline(); })},
+    static const std::vector<AdapterCase> cases = {
+        {"selectTracks", adapterCommand([](PtslSessionAdapter &a) { return a.selectTracks({"Kick"}); })},
+        {"openSession", adapterCommand([](PtslSessionAdapter &a) { return a.openSession("/S/Song.ptx"); })},
+        {"closeSession", adapterCommand([](PtslSessionAdapter &a) { return a.closeSession(); })},
+        {"selectAllClipsOnTrack", adapterCommand([](PtslSessionAdapter &a) { return a.selectAllClipsOnTrack("Kick"); })},
+        {"setOpenStateRoutingFolders", adapterCommand([](PtslSessionAdapter &a) { return a.setOpenStateRoutingFolders(true); })},
+        {"renameTargetClip", adapterCommand([](PtslSessionAdapter &a) { return a.renameTargetClip("Kick", "K", true); })},
+        {"renameTargetTrack", adapterCommand([](PtslSessionAdapter &a) { return a.renameTargetTrack("Kick", "K"); })},
+        {"selectedTracks", adapterCommand([](PtslSessionAdapter &a) { return a.selectedTracks(); })},
+        {"individualFoldersSelected", adapterCommand([](PtslSessionAdapter &a) { return a.individualFoldersSelected(); })},
+        {"allTracks", adapterCommand([](PtslSessionAdapter &a) { return a.allTracks(); })},
+        {"onlineTracks", adapterCommand([](PtslSessionAdapter &a) { return a.onlineTracks(); })},
+        {"selectionTimeline", adapterCommand([](PtslSessionAdapter &a) { return a.selectionTimeline(); })},
         {"setTimelineToSelection",
-         discarding([](PtslSessionAdapter &a) { return a.setTimelineToSelection(Json{{"in_time", "0"}}); })},
-        {"createMemoryLocation", discarding([](PtslSessionAdapter &a) { return a.createMemoryLocation(); })},
-        {"selectMemoryLocation", discarding([](PtslSessionAdapter &a) { return a.selectMemoryLocation(); })},
-        {"clearMemoryLocation", discarding([](PtslSessionAdapter &a) { return a.clearMemoryLocation(); })},
+         adapterCommand([](PtslSessionAdapter &a) { return a.setTimelineToSelection(Json{{"in_time", "0"}}); })},
+        {"createMemoryLocation", adapterCommand([](PtslSessionAdapter &a) { return a.createMemoryLocation(); })},
+        {"selectMemoryLocation", adapterCommand([](PtslSessionAdapter &a) { return a.selectMemoryLocation(); })},
+        {"clearMemoryLocation", adapterCommand([](PtslSessionAdapter &a) { return a.clearMemoryLocation(); })},
     };
     return cases;
 }
@@ -78,11 +78,11 @@ TEST(PtslSessionAdapter, EveryCommandRefused_ThrowsProToolsErrorText)
                                 "GetTimelineSelection", "SetTimelineSelection", "CreateMemoryLocation",
                                 "SelectMemoryLocation", "ClearMemoryLocation"})
         arguments << "--fail" << QString::fromStdString(std::string(command) + "=" + error);
-    PtslSimProcess sim(session(), arguments);
+    PtslSimProcess sim(adapterSession(), arguments);
     PtslSessionAdapter adapter(std::make_shared<PtslClient>(sim.address()));
     run(adapter.connect());
 
-    for (const Case &c : everyCommand()) {
+    for (const AdapterCase &c : everyAdapterCommand()) {
         SCOPED_TRACE(c.name);
         const QString failure = failureOf(c.operation(adapter));
         // The client selects the track before its clips and fails on that refusal's empty reply.
@@ -95,7 +95,7 @@ TEST(PtslSessionAdapter, EveryCommandRefused_ThrowsProToolsErrorText)
 
 TEST(PtslSessionAdapter, UnreadableTrackList_Throws)
 {
-    PtslSimProcess sim(session(), {"--reply", R"(GetTrackList={"track_list":[{"type":"TT_Audio"}]})"});
+    PtslSimProcess sim(adapterSession(), {"--reply", R"(GetTrackList={"track_list":[{"type":"TT_Audio"}]})"});
     PtslSessionAdapter adapter(std::make_shared<PtslClient>(sim.address()));
     run(adapter.connect());
 
@@ -106,7 +106,7 @@ TEST(PtslSessionAdapter, UnreadableTrackList_Throws)
 
 TEST(PtslSessionAdapter, ProToolsStopped_ConnectThrowsTheTransportError)
 {
-    PtslSimProcess sim(session());
+    PtslSimProcess sim(adapterSession());
     sim.stop();
     PtslSessionAdapter adapter(std::make_shared<PtslClient>(sim.address()));
     EXPECT_TRUE(failureOf(adapter.connect()).startsWith("gRPC error UNAVAILABLE (14)"));
@@ -114,7 +114,7 @@ TEST(PtslSessionAdapter, ProToolsStopped_ConnectThrowsTheTransportError)
 
 TEST(PtslSessionAdapter, OnlyConnectRegisters_CommandsShareItsSessionId)
 {
-    PtslSimProcess sim(session());
+    PtslSimProcess sim(adapterSession());
     PtslSessionAdapter adapter(std::make_shared<PtslClient>(sim.address()));
     run(adapter.connect());
     run(adapter.selectTracks({"Snare"}));
