@@ -40,7 +40,6 @@ SessionReads nextSessionReads()
 
 NextSessionDialog::NextSessionDialog(QWidget *screen, AppContainer &container)
     : QObject(screen)
-    , _screen(screen)
     , _ref(container)
     , _flow(container, nextSessionReads(), screen)
 {

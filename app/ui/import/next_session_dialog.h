@@ -55,7 +55,6 @@ private:
     /** Pushes the import queue over the hidden dialog; the dialog shows again once the queue is gone. */
     QCoro::Task<> openImportQueue();
 
-    QPointer<QWidget> _screen;
     AppContainer &_ref;
     NextSessionFlow _flow;
     SessionDialogFrame *_frame = nullptr;

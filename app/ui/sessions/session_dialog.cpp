@@ -55,7 +55,6 @@ QIcon iconOf(SessionOption::Icon icon, const QWidget *widget)
 
 SessionDialog::SessionDialog(SessionDialogKind kind, QWidget *screen, AppContainer &container)
     : QObject(screen)
-    , _screen(screen)
     , _ref(container)
     , _flow(kind, container, sessionDialogServices(), screen)
 {
@@ -125,6 +124,9 @@ void SessionDialog::showFlowState()
         return;
     if (_flow.ended())
         _frame->finish();
+    // An option may still run once the dialog has closed and gone (bringing Cadro to the front).
+    if (!_failure)
+        return;
     _failure->setText(_flow.failure());
     _failure->setVisible(!_flow.failure().isEmpty());
 }

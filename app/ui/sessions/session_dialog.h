@@ -39,12 +39,11 @@ private:
     void start(const SessionOption &option);
     QCoro::Task<> printQueue();
 
-    QPointer<QWidget> _screen;
     AppContainer &_ref;
     SessionDialogFlow _flow;
     SessionDialogFrame *_frame = nullptr;
-    /** Why the last option failed; hidden while none did. */
-    QLabel *_failure = nullptr;
+    /** Why the last option failed; hidden while none did. Gone with the dialog, which a flow can outlive. */
+    QPointer<QLabel> _failure;
 };
 
 } // namespace cadro
