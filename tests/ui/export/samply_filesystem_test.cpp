@@ -12,7 +12,7 @@
 #include "support/standin_process.h"
 #include "support/standins.h"
 #include "support/test_support.h"
-#include "ui/export/samply_picker_state.h"
+#include "state/samply_picker_state.h"
 #include "ui/shell/navigator.h"
 
 #include <QAbstractButton>
@@ -310,6 +310,33 @@ TEST_F(SamplyPickerTest, EdgeCases)
         EXPECT_EQ(waitUntil([this] { return closed; }), c.closesDialog);
         EXPECT_EQ(model().samplyProjectId, c.chosenAfter);
     }
+}
+
+TEST_F(SamplyPickerTest, TapsSearchesAndArrivingPictures_UpdateTheRowsInPlace)
+{
+    given({}, true, std::nullopt);
+    QDialog *dialog = open();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(waitForRows(dialog));
+    const QList<QFrame *> laidOut = rows(dialog);
+    ASSERT_EQ(laidOut.size(), 3);
+    // The pictures arrive one by one; each lands in the row laid out before it came.
+    const auto showsArtwork = [](QFrame *row) {
+        return row->findChild<QLabel *>(QStringLiteral("samplyProjectPicture"))->property("artwork").toBool();
+    };
+    ASSERT_TRUE(waitUntil([&] { return showsArtwork(laidOut[0]) && showsArtwork(laidOut[1]); }));
+    EXPECT_FALSE(showsArtwork(laidOut[2]));
+
+    tapRow(dialog, "Final mix");
+    EXPECT_EQ(pendingRows(dialog), QStringList{"p-101"});
+    search(dialog, "stems");
+    EXPECT_EQ(rowNames(dialog), QStringList{"Album stems"});
+    EXPECT_EQ(rows(dialog), QList<QFrame *>{laidOut[1]});
+    search(dialog, "");
+    EXPECT_EQ(rows(dialog), laidOut) << "the same rows, none laid out again";
+    EXPECT_EQ(dialog->findChildren<QFrame *>(QStringLiteral("samplyProjectRow")).size(), 3);
+    click(dialog, "samplyCancel");
+    EXPECT_TRUE(waitUntil([this] { return closed; }));
 }
 
 TEST_F(SamplyPickerTest, Artwork_IsFetchedOnlyFromTheWeb)

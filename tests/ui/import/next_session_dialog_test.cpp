@@ -13,6 +13,7 @@
 #include "support/fake_platform.h"
 #include "support/fake_process_runner.h"
 #include "support/log_capture.h"
+#include "support/render_checks.h"
 #include "support/screen_fixture.h"
 #include "support/test_support.h"
 #include "ui/controls/cadro_tile.h"
@@ -374,6 +375,26 @@ TEST_F(NextSessionDialogTest, ImportQueue_PushesTheRegisteredScreenAboveTheHidde
     ASSERT_TRUE(waitUntil([&] { return dialog->isVisible(); })) << "back once the queue screen is closed";
     EXPECT_FALSE(finished);
     EXPECT_EQ(closes, 0);
+}
+
+// Each variant readable; the pictures stay in the build folder (next_session_dialog_*.png).
+TEST_F(NextSessionDialogTest, Gallery_RendersEachVariant)
+{
+    proToolsReads = {proToolsSession("Summer Song Final Mix")};
+    for (const RunningDaws daw : {RunningDaws::ProTools, RunningDaws::Logic}) {
+        flags().runningDaw = daw;
+        QDialog *dialog = givenDialog();
+        ASSERT_TRUE(dialog);
+        QCoreApplication::processEvents();
+        dialog->adjustSize();
+        EXPECT_EQ(unreadableParts(*dialog), QStringList{}) << runningDawsKey(daw).toStdString();
+        const QImage image = dialog->grab().toImage();
+        EXPECT_FALSE(image.isNull());
+        image.save(QStringLiteral(CADRO_BUILD_DIR "/next_session_dialog_") + runningDawsKey(daw) + QStringLiteral(".png"));
+        dialog->findChild<QToolButton *>(QStringLiteral("closeIcon"))->click();
+        ASSERT_TRUE(waitUntil([&] { return finished; }));
+        finished = false;
+    }
 }
 
 TEST_F(NextSessionDialogTest, ClearSession_EmptiesTheWorkspaceAndKeepsRoutesSwitchesAndQueue)
