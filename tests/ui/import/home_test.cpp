@@ -575,6 +575,9 @@ TEST_F(HomeTest, UnreadableFiles_AreNamedInOneLineAlsoWhenNoFileIsLeft)
     container.read(instrumentNotifierProvider).tracks = std::make_shared<InstrumentList>();
     container.read(fileProvider).resetFiles();
     ASSERT_TRUE(waitUntil([&] { return !list->state(); }));
+    // The snack bar stays for its real seconds: in compressed time it could come and go within
+    // one turn of the wait below, which would then look for it in vain.
+    setTimeScale(1);
     drop(broken);
     ASSERT_TRUE(waitUntil([&] {
         QWidget *bar = navigatorKey().snackBar();
