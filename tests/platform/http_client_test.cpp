@@ -321,7 +321,8 @@ TEST(HttpClient, Get_SilentPeer_EndsWithReceiveTimeout)
         const HttpError failure = failureOf(client.get("/info"));
         EXPECT_EQ(failure.kind(), HttpError::Kind::ReceiveTimeout);
         EXPECT_EQ(std::string(failure.what()), "Receive timeout");
-        EXPECT_GE(clock.elapsed(), c.receive.count() - 20);
+        // A coarse timer may fire up to 5% early.
+        EXPECT_GE(clock.elapsed(), c.receive.count() * 95 / 100);
         EXPECT_LT(clock.elapsed(), 5000);
     }
 }
