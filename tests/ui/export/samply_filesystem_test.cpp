@@ -71,10 +71,15 @@ public:
     {
         closed = false;
         container = std::make_unique<AppContainer>();
-        sim.reset();
+        // The stand-in answers alike for every case with the same options: it starts again only
+        // when they change (a start is the slowest part of a case).
+        if (!sim || simOptions != startedWith) {
+            sim.reset();
+            sim = std::make_unique<StandinProcess>(QStringLiteral("samply_sim"),
+                                                   QStringList{QStringLiteral("--log"), logPath()} + simOptions);
+            startedWith = simOptions;
+        }
         QFile::remove(logPath());
-        sim = std::make_unique<StandinProcess>(QStringLiteral("samply_sim"),
-                                               QStringList{QStringLiteral("--log"), logPath()} + simOptions);
         const QString login = sim->address() + QStringLiteral("/auth/partner/samply");
         appContainer().read(webSettingsProvider).setSamply(true, login, sim->address());
         container->read(webSettingsProvider).setSamply(true, login, sim->address());
@@ -160,6 +165,7 @@ public:
     QStackedWidget *stack = nullptr;
     std::unique_ptr<AppContainer> container;
     std::unique_ptr<StandinProcess> sim;
+    QStringList startedWith;
     bool closed = false;
 };
 
@@ -255,6 +261,18 @@ TEST_F(SamplyPickerTest, EdgeCases)
              click(dialog, "samplyCancel");
          },
          std::nullopt, true},
+        {"Logout clears the choice at once, without Confirm", {}, true, "p-101",
+         [](SamplyPickerTest &self, QDialog *dialog) {
+             ASSERT_TRUE(waitForRows(dialog));
+             LogCapture log;
+             click(dialog, "samplyLogout");
+             EXPECT_FALSE(self.model().samplyProjectId.has_value());
+             EXPECT_TRUE(waitUntil([&] { return shows(dialog, "samplySignIn"); }));
+             EXPECT_EQ(run(readSamplyToken()), "");
+             EXPECT_TRUE(log.has("Logged out from Samply."));
+             click(dialog, "samplyClose");
+         },
+         std::nullopt, true},
         {"without name, creator or artwork", {"--projects", R"([{"id":"x"},{"id":"y","name":"Named","creator":{"displayName":"Ada"},"artwork":"/artwork/y.png"}])"},
          true, std::nullopt,
          [](SamplyPickerTest &, QDialog *dialog) {
@@ -286,18 +304,6 @@ TEST_F(SamplyPickerTest, EdgeCases)
          [](SamplyPickerTest &, QDialog *dialog) {
              EXPECT_TRUE(waitUntil([&] { return shows(dialog, "samplyNoProjects"); }));
              click(dialog, "samplyCancel");
-         },
-         std::nullopt, true},
-        {"Logout clears the choice at once, without Confirm", {}, true, "p-101",
-         [](SamplyPickerTest &self, QDialog *dialog) {
-             ASSERT_TRUE(waitForRows(dialog));
-             LogCapture log;
-             click(dialog, "samplyLogout");
-             EXPECT_FALSE(self.model().samplyProjectId.has_value());
-             EXPECT_TRUE(waitUntil([&] { return shows(dialog, "samplySignIn"); }));
-             EXPECT_EQ(run(readSamplyToken()), "");
-             EXPECT_TRUE(log.has("Logged out from Samply."));
-             click(dialog, "samplyClose");
          },
          std::nullopt, true},
     };

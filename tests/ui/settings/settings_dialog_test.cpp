@@ -479,10 +479,9 @@ TEST_F(SettingsDialogTest, CategoryRow_OnePickerOpenOfTheChosenDawAndAPickRecolo
     notifier->colorCodeSettings = "None";
     SettingsDialog *dialog = open();
     auto rows = [&] { return content(dialog)->findChildren<QWidget *>(QStringLiteral("categoryRow")); };
-    auto clickColor = [&](int row) {
-        rows()[row]->findChild<QToolButton *>(QStringLiteral("colorCell"))->click();
-        QCoreApplication::processEvents();
-    };
+    // The rows are drawn again within the click: read at once, each row stands where its resize
+    // starts, while a turn of the event loop on a loaded machine could carry it most of the way.
+    auto clickColor = [&](int row) { rows()[row]->findChild<QToolButton *>(QStringLiteral("colorCell"))->click(); };
     EXPECT_EQ(rows()[0]->findChild<QToolButton *>(QStringLiteral("instrumentsCell"))->text().section("  ", 0, 0),
               "0 instruments");
     EXPECT_EQ(rows()[1]->findChild<QToolButton *>(QStringLiteral("instrumentsCell"))->text().section("  ", 0, 0),
