@@ -6,7 +6,8 @@ namespace cadro {
 
 std::vector<BounceFormat> bounceFormats(const ExportDataModel &exportData)
 {
-    const BounceFormat own{exportData.audioFormat, QString::number(exportData.bitDepth), exportData.sampleRate, {}};
+    const AudioFormatOptions &f = exportData.formatOptions;
+    const BounceFormat own{f.audioFormat, QString::number(f.bitDepth), f.sampleRate, {}};
     if (exportData.multipleAudioFormats.empty())
         return {own};
 
@@ -39,7 +40,7 @@ Json bounceExportSettings(const ExportDataModel &exportData, const BounceFormat 
         directory.remove(QStringLiteral("/Volumes/Macintosh HD"));
         settings["location_directory"] = toStd(directory + QLatin1Char('/'));
     }
-    settings["import_after_bounce"] = exportData.includeMp3 ? "TB_True" : "TB_False";
+    settings["import_after_bounce"] = exportData.formatOptions.includeMp3 ? "TB_True" : "TB_False";
 
     if (format.bitDepth == QLatin1String("16"))
         settings["bit_depth"] = "Bit16";
