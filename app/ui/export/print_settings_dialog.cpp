@@ -20,7 +20,8 @@ namespace cadro {
 QCoro::Task<> showPrintPreparationDialog(QWidget *context, AppContainer &container)
 {
     QPointer<QWidget> alive(context);
-    auto flow = std::make_unique<PrintSettingsFlow>(container, outputChooserServices().getOutputsExport);
+    // The outputs reader is looked up at each read, as a test may put its own in meanwhile.
+    auto flow = std::make_unique<PrintSettingsFlow>(container, [](AppContainer &c) { return outputChooserServices().getOutputsExport(c); });
     co_await flow->prepare();
     auto *dialog = new PrintSettingsDialog(alive, container, std::move(flow));
     co_await dialog->showAndWait();
