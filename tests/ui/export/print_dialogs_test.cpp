@@ -30,6 +30,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -304,6 +305,36 @@ TEST_F(PrintDialogsTest, NewPrint_CategoryTickFollowsTheSelectionOfItsTracks)
     EXPECT_EQ(selectedNames(*dialog->picker()->state().print()), (QStringList{"T3", "T4"}));
 }
 
+TEST_F(PrintDialogsTest, Picker_ASelectionTicksTheRowsItKeeps_ASearchBuildsThemAgain)
+{
+    givenSession();
+    givenCategories(2);
+    showAddOrEditPrintDialog(&window, container, std::nullopt);
+    AddOrEditPrintDialog *dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = openNamed<AddOrEditPrintDialog>("addOrEditPrintDialog")) != nullptr; }));
+    auto trackBoxes = [&] { return dialog->findChildren<CadroCheckbox *>(QStringLiteral("trackCheckbox")); };
+    const QList<CadroCheckbox *> before = trackBoxes();
+    ASSERT_EQ(before.size(), 10);
+    QList<QPointer<CadroCheckbox>> kept(before.begin(), before.end());
+
+    dialog->findChildren<CadroCheckbox *>(QStringLiteral("categoryCheckbox")).front()->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(std::all_of(kept.begin(), kept.end(), [](const QPointer<CadroCheckbox> &box) { return !box.isNull(); }));
+    EXPECT_EQ(trackBoxes(), before);
+    const TrackList &rows = dialog->picker()->state().visibleTracks();
+    QStringList ticked;
+    for (int i = 0; i < int(before.size()); ++i)
+        if (before[i]->value())
+            ticked.append(rows[size_t(i)]->name);
+    EXPECT_EQ(ticked, (QStringList{"T3", "T4"}));
+
+    dialog->picker()->searchField()->setText(QStringLiteral("T1"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(trackBoxes().size(), 1);
+    dialog->findChild<CadroTextButton *>(QStringLiteral("Cancel"))->click();
+    ASSERT_TRUE(waitUntil([&] { return openNamed("addOrEditPrintDialog") == nullptr; }));
+}
+
 // ---- add/edit print ----
 
 TEST_F(PrintDialogsTest, NewPrint_NamedAfterTheCount_AndStaleCategoriesDropped)
@@ -572,6 +603,40 @@ TEST_F(PrintDialogsTest, PrintSettings_SamplyReachesItsPickerAndMasterOffShowsTh
     EXPECT_FALSE(model().includeMaster);
     EXPECT_EQ(content->findChild<QComboBox *>(QStringLiteral("Method")), nullptr);
     EXPECT_NE(content->findChild<CadroCheckbox *>(QStringLiteral("Bypass Effects")), nullptr);
+    dialog->reject();
+    ASSERT_TRUE(waitUntil([&] { return openNamed("printSettingsDialog") == nullptr; }));
+}
+
+TEST_F(PrintDialogsTest, PrintSettings_ChangesOfTheSharedStateShowInPlace)
+{
+    flags().runningDaw = RunningDaws::Logic;
+    flags().currentDaw = Daw::Logic;
+    detach(showPrintPreparationDialog(&window, container));
+    QDialog *dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = openNamed("printSettingsDialog")) != nullptr; }));
+    QPointer<QComboBox> bitDepth = dialog->findChild<QComboBox *>(QStringLiteral("Bit Depth"));
+    QPointer<QLineEdit> name = dialog->findChild<QLineEdit *>(QStringLiteral("Base file name"));
+    ASSERT_TRUE(bitDepth && name);
+
+    // Told by the models, without a refresh of the dialog.
+    container.read(exportAudioFormatsProvider).audioFormats.front()->setBitDepth(16);
+    EXPECT_EQ(bitDepth->currentText(), QStringLiteral("16 Bit"));
+    model().setBaseFileName(QStringLiteral("Mix_"));
+    EXPECT_EQ(name->text(), QStringLiteral("Mix_"));
+
+    // A click changes its rows only: the master off brings the switches of a bounce without it.
+    EXPECT_EQ(dialog->findChild<CadroCheckbox *>(QStringLiteral("Include Automations")), nullptr);
+    dialog->findChild<CadroCheckbox *>(QStringLiteral("Bounce in Master"))->click();
+    EXPECT_NE(dialog->findChild<CadroCheckbox *>(QStringLiteral("Include Automations")), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(dialog->findChild<QComboBox *>(QStringLiteral("Bit Depth")), bitDepth.data());
+    EXPECT_EQ(dialog->findChild<QLineEdit *>(QStringLiteral("Base file name")), name.data());
+
+    // The second tab shows its own set in the same rows.
+    dialog->findChild<QAbstractButton *>(QStringLiteral("addAudioFormat"))->click();
+    container.read(selectedAudioFormatIndexProvider).setState(1);
+    EXPECT_EQ(bitDepth->currentText(), QStringLiteral("24 Bit"));
+    EXPECT_EQ(dialog->findChild<QComboBox *>(QStringLiteral("Add suffix format")), nullptr) << "tab 1 alone offers the suffix";
     dialog->reject();
     ASSERT_TRUE(waitUntil([&] { return openNamed("printSettingsDialog") == nullptr; }));
 }
