@@ -9,7 +9,8 @@ namespace cadro {
 
 std::vector<BounceFormat> bounceFormats(const ExportDataModel &exportData)
 {
-    const BounceFormat own{exportData.audioFormat, QString::number(exportData.bitDepth), exportData.sampleRate, {}};
+    const AudioFormatOptions &f = exportData.formatOptions;
+    const BounceFormat own{f.audioFormat, QString::number(f.bitDepth), f.sampleRate, {}};
     if (exportData.multipleAudioFormats.empty())
         return {own};
 
@@ -42,7 +43,7 @@ Json bounceExportSettings(const ExportDataModel &exportData, const BounceFormat 
         directory.remove(QStringLiteral("/Volumes/Macintosh HD"));
         settings["location_directory"] = toStd(directory + QLatin1Char('/'));
     }
-    settings["import_after_bounce"] = exportData.includeMp3 ? "TB_True" : "TB_False";
+    settings["import_after_bounce"] = exportData.formatOptions.includeMp3 ? "TB_True" : "TB_False";
 
     // A text that is no number reads as 0, which has no code either.
     if (const std::optional<QString> code = bitDepthCode(format.bitDepth.toInt()))
