@@ -22,7 +22,7 @@ namespace cadro {
 
 namespace {
 
-const QString notificationTitle = QStringLiteral("Cadro! is bouncing");
+const QString bouncingTitle = QStringLiteral("Cadro! is bouncing");
 
 QString withSuffix(const QString &name, const QString &suffix, const QString &separator)
 {
@@ -169,7 +169,7 @@ QCoro::Task<> PrintBouncer::_bounceFile(PrintRef print, BounceContextRef context
     std::exception_ptr failure;
     bool shown = false;
     try {
-        co_await platform().desktopNotifier().show(context->notificationId, notificationTitle, notificationBody);
+        co_await platform().desktopNotifier().show(context->notificationId, bouncingTitle, notificationBody);
         shown = true;
         co_await delay(1s);
 
