@@ -5,6 +5,7 @@
 #include "state/providers.h"
 #include "ui/controls/cadro_tile.h"
 #include "ui/controls/session_dialog_frame.h"
+#include "ui/controls/text_label.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/routes.h"
 
@@ -43,10 +44,26 @@ NextSessionDialog::NextSessionDialog(QWidget *screen, AppContainer &container)
     , _ref(container)
     , _flow(container, nextSessionReads(), screen)
 {
-    connect(&_flow, &ChangeNotifier::changed, this, [this] {
-        if (_frame && _flow.ended())
-            _frame->finish();
-    });
+    connect(&_flow, &ChangeNotifier::changed, this, &NextSessionDialog::showFlowState);
+}
+
+void NextSessionDialog::start(std::function<QCoro::Task<>(NextSessionFlow &)> option)
+{
+    if (_flow.running() || _flow.ended() || (_frame && _frame->ended()))
+        return;
+    detach(_flow.runOption([flow = &_flow, option = std::move(option)] { return option(*flow); }));
+}
+
+void NextSessionDialog::showFlowState()
+{
+    if (!_frame)
+        return;
+    if (_flow.ended())
+        _frame->finish();
+    if (!_failure)
+        return;
+    _failure->setText(_flow.failure());
+    _failure->setVisible(!_flow.failure().isEmpty());
 }
 
 QCoro::Task<> NextSessionDialog::run()
@@ -65,17 +82,27 @@ void NextSessionDialog::build()
     QDialog *dialog = _frame->dialog();
     QWidget *tiles = _frame->tiles();
     QVBoxLayout *tileColumn = _frame->tileColumn();
+    _failure = plainLabel({}, dialog);
+    _failure->setObjectName(QStringLiteral("flowFailure"));
+    _failure->setWordWrap(true);
+    _failure->setMaximumWidth(tiles->width());
+    _failure->setStyleSheet(QStringLiteral("color: #FF6B6B; font-size: 12px;"));
+    _failure->hide();
+    dialog->layout()->addWidget(_failure);
     connect(_frame->closeIcon(), &QToolButton::clicked, this, [this] { _flow.close(); });
     connect(_frame, &SessionDialogFrame::closed, this, [this] { _flow.finish(); });
     // A tile's task runs on while the flow lives; each one checks that after every wait.
     const QPointer<NextSessionDialog> self(this);
     QWidget *create = cadroTile(QString(), themedIcon("list-add", QStyle::SP_FileDialogNewFolder, dialog),
-                                [self] { if (self) detach(self->_flow.createSession()); }, tiles);
+                                [self] { if (self) self->start([](NextSessionFlow &flow) { return flow.createSession(); }); }, tiles);
     _createTile = create->findChild<CadroTile *>();
     tileColumn->addWidget(create);
     tileColumn->addWidget(cadroTile(QStringLiteral("Open existing session"),
                                     themedIcon("folder-open", QStyle::SP_DirOpenIcon, dialog),
-                                    [self] { if (self) detach(self->_flow.openExistingSession()); }, tiles));
+                                    [self] {
+                                        if (self)
+                                            self->start([](NextSessionFlow &flow) { return flow.openExistingSession(); });
+                                    }, tiles));
     _importQueueTile = cadroTile(QStringLiteral("Import queue"),
                                  themedIcon("document-import", QStyle::SP_ArrowRight, dialog),
                                  [self] { if (self) detach(self->openImportQueue()); }, tiles);

@@ -11,6 +11,7 @@
 
 #include <functional>
 
+class QLabel;
 class QWidget;
 
 namespace cadro {
@@ -52,12 +53,17 @@ private:
     void build();
     /** The texts and tiles for the running DAW and the installed ones, as they are now. */
     void redraw();
+    /** Runs a tile's option through the flow: one at a time, a failure shown in the dialog. */
+    void start(std::function<QCoro::Task<>(NextSessionFlow &)> option);
+    /** Closes the dialog once the flow has ended; shows the last option's failure. */
+    void showFlowState();
     /** Pushes the import queue over the hidden dialog; the dialog shows again once the queue is gone. */
     QCoro::Task<> openImportQueue();
 
     AppContainer &_ref;
     NextSessionFlow _flow;
     SessionDialogFrame *_frame = nullptr;
+    QPointer<QLabel> _failure;
     CadroTile *_createTile = nullptr;
     QWidget *_importQueueTile = nullptr;
 };

@@ -240,6 +240,37 @@ TEST_F(NextSessionDialogTest, CreateTile_ClosesAnOpenSessionOrStartsProToolsThen
     }
 }
 
+TEST_F(NextSessionDialogTest, AFailedOption_ShowsWhyInTheDialogOnlyOneRunsAndTheTilesWorkAgain)
+{
+    // osascript cannot start the first time only.
+    processes->onProgram(QStringLiteral("osascript"), FakeProcessRunner::throwing(QStringLiteral("Cannot run osascript: gone")))
+        .once();
+    proToolsReads = {proToolsSession("Old Song"), proToolsSession("New Song")};
+    QDialog *dialog = givenDialog();
+    ASSERT_TRUE(dialog);
+    auto *failure = dialog->findChild<QLabel *>(QStringLiteral("flowFailure"));
+    ASSERT_TRUE(failure);
+    EXPECT_FALSE(failure->isVisibleTo(dialog));
+
+    tap(dialog, QStringLiteral("Create new Pro Tools session"));
+    ASSERT_TRUE(waitUntil([&] { return failure->isVisibleTo(dialog); })) << log.dump();
+    EXPECT_EQ(failure->text(), QStringLiteral("Cannot run osascript: gone"));
+    EXPECT_EQ(failure->textFormat(), Qt::PlainText);
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(unreadableParts(*dialog), QStringList{});
+
+    // Tried again, the option runs; a second tap while it runs starts nothing more.
+    tap(dialog, QStringLiteral("Create new Pro Tools session"));
+    tap(dialog, QStringLiteral("Create new Pro Tools session"));
+    EXPECT_FALSE(failure->isVisibleTo(dialog)) << "a new run clears the last failure";
+    ASSERT_TRUE(waitUntil([&] { return finished; })) << log.dump();
+    // The failed close and the one of the retry: a second run would have closed again.
+    EXPECT_EQ(processes->scripts().filter(QStringLiteral("Close Session")).size(), 2);
+    EXPECT_EQ(session().sessionName, QStringLiteral("New Song"));
+    EXPECT_EQ(setSessions, 1);
+    EXPECT_EQ(closes, 1);
+}
+
 TEST_F(NextSessionDialogTest, OpenExisting_CompanionAnsweringOnTheThirdTry_SetsTheSessionAndClosesOnce)
 {
     CompanionTestServer companion;
