@@ -258,6 +258,8 @@ TEST_F(NextSessionDialogTest, AFailedOption_ShowsWhyInTheDialogOnlyOneRunsAndThe
     EXPECT_EQ(failure->textFormat(), Qt::PlainText);
     EXPECT_FALSE(finished);
     EXPECT_EQ(unreadableParts(*dialog), QStringList{});
+    // The picture stays in the build folder (next_session_dialog_failure.png).
+    dialog->grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/next_session_dialog_failure.png"));
 
     // Tried again, the option runs; a second tap while it runs starts nothing more.
     tap(dialog, QStringLiteral("Create new Pro Tools session"));
