@@ -56,12 +56,29 @@ SessionDialogFrame::SessionDialogFrame(const QString &objectName, QObject *paren
     _tileColumn->setSpacing(0);
     column->addWidget(_tiles);
 
+    _failure = plainLabel({}, dialog);
+    _failure->setObjectName(QStringLiteral("flowFailure"));
+    _failure->setWordWrap(true);
+    _failure->setMaximumWidth(tileColumnWidth);
+    _failure->setStyleSheet(QStringLiteral("color: #FF6B6B; font-size: 12px;"));
+    _failure->hide();
+    column->addWidget(_failure);
+
     dialog->installEventFilter(this);
     connect(dialog, &QDialog::finished, this, [this] {
         _ended = true;
         emit closed();
     });
     _dialog = dialog;
+}
+
+void SessionDialogFrame::showFailure(const QString &text)
+{
+    // The dialog may be gone while an option still runs (bringing Cadro to the front).
+    if (!_dialog)
+        return;
+    _failure->setText(text);
+    _failure->setVisible(!text.isEmpty());
 }
 
 SessionDialogFrame::~SessionDialogFrame()

@@ -35,6 +35,9 @@ public:
     QWidget *tiles() const { return _tiles; }
     QVBoxLayout *tileColumn() const { return _tileColumn; }
 
+    /** The line under the tiles that says why the last option failed; hidden while `text` is empty. */
+    void showFailure(const QString &text);
+
     /** Closes the dialog, accepted, once; later calls do nothing. */
     void finish();
     /** The dialog is closed or gone. */
@@ -53,6 +56,7 @@ private:
     QToolButton *_close = nullptr;
     QWidget *_tiles = nullptr;
     QVBoxLayout *_tileColumn = nullptr;
+    QLabel *_failure = nullptr;
     bool _ended = false;
 };
 

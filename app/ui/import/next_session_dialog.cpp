@@ -5,7 +5,6 @@
 #include "state/providers.h"
 #include "ui/controls/cadro_tile.h"
 #include "ui/controls/session_dialog_frame.h"
-#include "ui/controls/text_label.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/routes.h"
 
@@ -60,10 +59,7 @@ void NextSessionDialog::showFlowState()
         return;
     if (_flow.ended())
         _frame->finish();
-    if (!_failure)
-        return;
-    _failure->setText(_flow.failure());
-    _failure->setVisible(!_flow.failure().isEmpty());
+    _frame->showFailure(_flow.failure());
 }
 
 QCoro::Task<> NextSessionDialog::run()
@@ -82,13 +78,6 @@ void NextSessionDialog::build()
     QDialog *dialog = _frame->dialog();
     QWidget *tiles = _frame->tiles();
     QVBoxLayout *tileColumn = _frame->tileColumn();
-    _failure = plainLabel({}, dialog);
-    _failure->setObjectName(QStringLiteral("flowFailure"));
-    _failure->setWordWrap(true);
-    _failure->setMaximumWidth(tiles->width());
-    _failure->setStyleSheet(QStringLiteral("color: #FF6B6B; font-size: 12px;"));
-    _failure->hide();
-    dialog->layout()->addWidget(_failure);
     connect(_frame->closeIcon(), &QToolButton::clicked, this, [this] { _flow.close(); });
     connect(_frame, &SessionDialogFrame::closed, this, [this] { _flow.finish(); });
     // A tile's task runs on while the flow lives; each one checks that after every wait.

@@ -63,7 +63,6 @@ private:
     AppContainer &_ref;
     NextSessionFlow _flow;
     SessionDialogFrame *_frame = nullptr;
-    QPointer<QLabel> _failure;
     CadroTile *_createTile = nullptr;
     QWidget *_importQueueTile = nullptr;
 };

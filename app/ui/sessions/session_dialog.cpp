@@ -3,7 +3,6 @@
 #include "core/async.h"
 #include "ui/controls/cadro_tile.h"
 #include "ui/controls/session_dialog_frame.h"
-#include "ui/controls/text_label.h"
 #include "ui/sessions/open_bounce_page.h"
 #include "ui/sessions/session_dialogs.h"
 #include "ui/shell/navigator.h"
@@ -74,14 +73,6 @@ QCoro::Task<> SessionDialog::run()
 void SessionDialog::build()
 {
     _frame = new SessionDialogFrame(dialogName(_flow.kind()), this);
-    QDialog *dialog = _frame->dialog();
-    _failure = plainLabel({}, dialog);
-    _failure->setObjectName(QStringLiteral("flowFailure"));
-    _failure->setWordWrap(true);
-    _failure->setMaximumWidth(_frame->tiles()->width());
-    _failure->setStyleSheet(QStringLiteral("color: #FF6B6B; font-size: 12px;"));
-    _failure->hide();
-    dialog->layout()->addWidget(_failure);
     connect(_frame->closeIcon(), &QToolButton::clicked, this, [this] { _flow.close(); });
     connect(_frame, &SessionDialogFrame::closed, this, [this] { _flow.finish(); });
     layOutTiles();
@@ -124,11 +115,7 @@ void SessionDialog::showFlowState()
         return;
     if (_flow.ended())
         _frame->finish();
-    // An option may still run once the dialog has closed and gone (bringing Cadro to the front).
-    if (!_failure)
-        return;
-    _failure->setText(_flow.failure());
-    _failure->setVisible(!_flow.failure().isEmpty());
+    _frame->showFailure(_flow.failure());
 }
 
 QCoro::Task<> SessionDialog::printQueue()

@@ -43,7 +43,6 @@ private:
     SessionDialogFlow _flow;
     SessionDialogFrame *_frame = nullptr;
     /** Why the last option failed; hidden while none did. Gone with the dialog, which a flow can outlive. */
-    QPointer<QLabel> _failure;
 };
 
 } // namespace cadro
