@@ -82,7 +82,7 @@ QCoro::Task<RoutingFlow::ImportNext> RoutingFlow::import()
 
 QCoro::Task<> RoutingFlow::addToQueue()
 {
-    sendBrevoEventOfSignedInUser(QStringLiteral("import_add_to_queue_clicked"));
+    sendBrevoEventOfSignedInUser(_ref, QStringLiteral("import_add_to_queue_clicked"));
     if (!co_await packAndQueueImportSession(_ref, queueDaw(_ref)))
         throw std::runtime_error(noSessionToQueue);
 }

@@ -95,11 +95,6 @@ QCoro::Task<Json> getProToolsSessionInfo()
     co_return answer;
 }
 
-QCoro::Task<> setSession(ScreenContext context, bool getOuts)
-{
-    co_await setSession(appContainer(), std::move(context), getOuts);
-}
-
 QCoro::Task<> setSession(AppContainer &container, ScreenContext context, bool getOuts)
 {
     SessionInfoNotifier &session = container.read(sessionInfoProvider);
@@ -133,11 +128,6 @@ QCoro::Task<QString> processesNamed(QString name)
     co_return result.standardOutput;
 }
 
-QCoro::Task<std::optional<RunningDaws>> getRunningDaw()
-{
-    co_return co_await getRunningDaw(appContainer());
-}
-
 QCoro::Task<std::optional<RunningDaws>> getRunningDaw(AppContainer &container)
 {
     bool proTools = false;
@@ -155,11 +145,6 @@ QCoro::Task<std::optional<RunningDaws>> getRunningDaw(AppContainer &container)
                                                   : RunningDaws::None;
     container.read(utilityStatesProvider).setRunningDaw(running);
     co_return running;
-}
-
-QCoro::Task<bool> proToolsRunning()
-{
-    co_return co_await proToolsRunning(appContainer());
 }
 
 QCoro::Task<bool> proToolsRunning(AppContainer &container)

@@ -37,15 +37,12 @@ QString sessionInfoText(const Json &info, const char *key);
  * over `context` and brings this app back to the front. The retries end once the screen of
  * `context` is gone, with the flag lowered and nothing more done.
  */
-QCoro::Task<> setSession(ScreenContext context, bool getOuts = true);
 QCoro::Task<> setSession(AppContainer &container, ScreenContext context, bool getOuts = true);
 
 /** Which DAWs run, also stored as the running DAW; none when a probe cannot run, which stores nothing. */
-QCoro::Task<std::optional<RunningDaws>> getRunningDaw();
 QCoro::Task<std::optional<RunningDaws>> getRunningDaw(AppContainer &container);
 
 /** Whether Pro Tools runs; raises UtilityStates::isProToolsRunning when it does, never lowers it. */
-QCoro::Task<bool> proToolsRunning();
 QCoro::Task<bool> proToolsRunning(AppContainer &container);
 
 /** Runs `pgrep NAME`: its standard output, which is empty when no process name contains NAME. Throws when pgrep cannot run. */

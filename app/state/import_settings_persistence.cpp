@@ -72,11 +72,6 @@ void loadKey(const Json &preset, const char *key, T &field)
 
 } // namespace
 
-QCoro::Task<> saveSettings(InstrumentClassList classes)
-{
-    co_await saveSettings(appContainer(), std::move(classes));
-}
-
 QCoro::Task<> saveSettings(AppContainer &container, InstrumentClassList classes)
 {
     const auto &n = container.read(instrumentNotifierProvider);

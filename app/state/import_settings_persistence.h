@@ -16,7 +16,6 @@ class AppContainer;
  * Stores the import settings and the given classes (indented JSON under
  * "classesConfigTest1") in the preference store, and marks the settings as confirmed.
  */
-QCoro::Task<> saveSettings(InstrumentClassList classes);
 QCoro::Task<> saveSettings(AppContainer &container, InstrumentClassList classes);
 
 /**

@@ -196,11 +196,6 @@ void tapTrackSelection(InstrumentList &list, int index, Qt::KeyboardModifiers mo
     }
 }
 
-QCoro::Task<> recolorTracks()
-{
-    co_await recolorTracks(appContainer());
-}
-
 QCoro::Task<> recolorTracks(AppContainer &container)
 {
     auto &notifier = container.read(instrumentNotifierProvider);

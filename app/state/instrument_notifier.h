@@ -136,11 +136,10 @@ private:
     std::unique_ptr<SortKeys> _sortKeys;
 };
 
-/** Recolours the track list by the colour coding of the running DAW. */
 /** The selection after a tap: Shift spans from the first selected track, Command toggles, else only the tapped one. */
 void tapTrackSelection(InstrumentList &tracks, int index, Qt::KeyboardModifiers modifiers);
 
-QCoro::Task<> recolorTracks();
+/** Recolours the track list by the colour coding of the running DAW. */
 QCoro::Task<> recolorTracks(AppContainer &container);
 
 } // namespace cadro

@@ -62,7 +62,7 @@ inline const Provider<AudioFormatList> exportAudioFormatsProvider{"exportAudioFo
                                                                  buildDefault<AudioFormatList>};
 
 /** The Samply project lists, one per token. */
-inline const Provider<SamplyProjects> samplyProjectsProvider{"samplyProjectsProvider", buildDefault<SamplyProjects>};
+inline const Provider<SamplyProjects> samplyProjectsProvider{"samplyProjectsProvider", buildSamplyProjects};
 
 /**
  * Raised by the Samply picker's "Log in", lowered when a token comes back by link: only then is

@@ -19,11 +19,15 @@ SamplyProjects::SamplyProjects(Loader loader)
 
 void SamplyProjects::setLoader(Loader loader)
 {
-    if (loader) {
-        _loader = std::move(loader);
-        return;
-    }
-    _loader = [](QString token) { return listProjects(appContainer().read(webSettingsProvider).samplyApiUrl, std::move(token)); };
+    _loader = std::move(loader);
+}
+
+std::unique_ptr<SamplyProjects> buildSamplyProjects(AppContainer &container)
+{
+    // The container owns the entry, so it outlives every read the entry starts.
+    return std::make_unique<SamplyProjects>([&container](QString token) {
+        return listProjects(container.read(webSettingsProvider).samplyApiUrl, std::move(token));
+    });
 }
 
 const SamplyProjectList &SamplyProjects::watch(const QString &token, QObject *watcher)

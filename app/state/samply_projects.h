@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 
 namespace cadro {
 
@@ -38,15 +39,13 @@ class SamplyProjects : public ChangeNotifier
 public:
     using Loader = std::function<QCoro::Task<Json>(QString token)>;
 
-    /** Reads through `listProjects` unless given another loader. */
-    explicit SamplyProjects(Loader loader = {});
+    explicit SamplyProjects(Loader loader);
 
     /** The token's entry; `watcher` keeps it watched while it lives. */
     const SamplyProjectList &watch(const QString &token, QObject *watcher);
     /** Makes every watched entry read its list again, showing loading meanwhile. */
     void invalidate();
 
-    /** An empty loader puts `listProjects` back. */
     void setLoader(Loader loader);
 
 private:
@@ -62,6 +61,9 @@ private:
     Loader _loader;
     std::map<QString, Entry> _entries;
 };
+
+/** The container's lists, read through `listProjects` at the Samply address its web settings hold then. */
+std::unique_ptr<SamplyProjects> buildSamplyProjects(AppContainer &container);
 
 /** Invalidates the container's Samply project lists. */
 void invalidateSamplyProjects(AppContainer &container);

@@ -28,7 +28,7 @@ QCoro::Task<> sendScreenToPostHog(QString screenName, AppContainer &container)
     platform().analytics().screen(screenName, Json{{"daw", toStd(daw)}});
 }
 
-QCoro::Task<> sendBrevoEvent(QString accessToken, QString eventName)
+QCoro::Task<> sendBrevoEvent(AppContainer &container, QString accessToken, QString eventName)
 {
     try {
         Preferences &preferences = platform().preferences();
@@ -40,7 +40,7 @@ QCoro::Task<> sendBrevoEvent(QString accessToken, QString eventName)
         options.connectTimeout = 15s;
         options.receiveTimeout = 30s;
         HttpClient http(options);
-        co_await http.post(appContainer().read(webSettingsProvider).webDomain + QStringLiteral("/api/brevo/event"), {},
+        co_await http.post(container.read(webSettingsProvider).webDomain + QStringLiteral("/api/brevo/event"), {},
                            Json{{"event_name", toStd(eventName)}});
         qCInfo(lcApp).noquote() << "event: " + eventName + ", count: " + QString::number(count + 1);
         preferences.setInt(eventName, count + 1);
@@ -87,11 +87,11 @@ QCoro::Task<> sendLocalServerLogsToSupa(QString output, QString errors, BackendC
                                                                    {"server_error", toStd(errors)}});
 }
 
-void sendBrevoEventOfSignedInUser(const QString &eventName)
+void sendBrevoEventOfSignedInUser(AppContainer &container, const QString &eventName)
 {
     const BackendClient &backend = platform().backend();
     if (backend.currentSession())
-        detach(sendBrevoEvent(backend.accessToken(), eventName));
+        detach(sendBrevoEvent(container, backend.accessToken(), eventName));
     else
         qCInfo(lcApp).noquote() << QStringLiteral("Error event");
 }

@@ -23,10 +23,10 @@ QCoro::Task<> sendScreenToPostHog(QString screenName, AppContainer &container);
  * The count under the event's name in the preference store says whether it went already.
  * Never fails; a failure is logged as "Error event: ..." and the next call tries again.
  */
-QCoro::Task<> sendBrevoEvent(QString accessToken, QString eventName);
+QCoro::Task<> sendBrevoEvent(AppContainer &container, QString accessToken, QString eventName);
 
 /** Starts the marketing event for the signed-in user; without one, logs "Error event". Not awaited. */
-void sendBrevoEventOfSignedInUser(const QString &eventName);
+void sendBrevoEventOfSignedInUser(AppContainer &container, const QString &eventName);
 
 /**
  * Reports the user's instrument classes as a row of "instrument_list". Takes each class

@@ -34,11 +34,7 @@ protected:
         database = folder.file(QStringLiteral("backend.sqlite"));
         sim = startBackendSim(database, QStringLiteral("anon"), email, password);
         installBackend().setup(sim->address(), QStringLiteral("anon"));
-        appContainer().read(webSettingsProvider).setWebDomain(sim->address());
-    }
-    void TearDown() override
-    {
-        appContainer().read(webSettingsProvider).setWebDomain({});
+        container.read(webSettingsProvider).setWebDomain(sim->address());
     }
 
     QString signIn() { return run(platform().backend().signInWithPassword(email, password)).accessToken; }
@@ -54,6 +50,7 @@ protected:
     TempFolder folder;
     QString database;
     std::unique_ptr<StandinProcess> sim;
+    AppContainer container;
 };
 
 TEST_F(UsageReportsTest, BrevoEvent_SentOncePerInstallation)
@@ -61,8 +58,8 @@ TEST_F(UsageReportsTest, BrevoEvent_SentOncePerInstallation)
     const QString token = signIn();
     MessageCapture console;
 
-    run(sendBrevoEvent(token, QStringLiteral("import_clicked")));
-    run(sendBrevoEvent(token, QStringLiteral("import_clicked")));
+    run(sendBrevoEvent(container, token, QStringLiteral("import_clicked")));
+    run(sendBrevoEvent(container, token, QStringLiteral("import_clicked")));
 
     const QList<Json> rows = rowsOf(QStringLiteral("brevo_events"));
     ASSERT_EQ(rows.size(), 1);
@@ -78,11 +75,11 @@ TEST_F(UsageReportsTest, BrevoEvent_FailedSendLeavesTheCounterSoTheNextCallSends
     const QString token = signIn();
     MessageCapture console;
 
-    run(sendBrevoEvent(QStringLiteral("not-a-token"), QStringLiteral("export_clicked")));
+    run(sendBrevoEvent(container, QStringLiteral("not-a-token"), QStringLiteral("export_clicked")));
     EXPECT_FALSE(platform().preferences().contains(QStringLiteral("export_clicked")));
     EXPECT_TRUE(console.contains(QStringLiteral("Error event: Bad response: 401")));
 
-    run(sendBrevoEvent(token, QStringLiteral("export_clicked")));
+    run(sendBrevoEvent(container, token, QStringLiteral("export_clicked")));
     EXPECT_EQ(rowsOf(QStringLiteral("brevo_events")).size(), 1);
 }
 
@@ -90,7 +87,7 @@ TEST_F(UsageReportsTest, BrevoEvent_StoredCountOfOneStillSends)
 {
     const QString token = signIn();
     platform().preferences().setInt(QStringLiteral("export_add_to_queue_clicked"), 1);
-    run(sendBrevoEvent(token, QStringLiteral("export_add_to_queue_clicked")));
+    run(sendBrevoEvent(container, token, QStringLiteral("export_add_to_queue_clicked")));
     EXPECT_EQ(rowsOf(QStringLiteral("brevo_events")).size(), 1);
     EXPECT_EQ(platform().preferences().getInt(QStringLiteral("export_add_to_queue_clicked")), 2);
 }

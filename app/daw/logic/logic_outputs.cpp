@@ -150,11 +150,6 @@ RouteList logicExportRoutes(const TrackList &tracks)
     return candidates;
 }
 
-QCoro::Task<> getOutputsLogic()
-{
-    co_await getOutputsLogic(appContainer());
-}
-
 QCoro::Task<> getOutputsLogic(AppContainer &container)
 {
     co_await reopenLogic();
@@ -178,11 +173,6 @@ QCoro::Task<> getOutputsLogic(AppContainer &container)
 QCoro::Task<> removeObstaclesLogicPro()
 {
     co_await AppleScriptRunner().run(removeObstaclesLogicProScript());
-}
-
-QCoro::Task<> getOutputsLogicExport()
-{
-    co_await getOutputsLogicExport(appContainer());
 }
 
 QCoro::Task<> getOutputsLogicExport(AppContainer &container)

@@ -39,7 +39,6 @@ RouteList logicExportRoutes(const TrackList &tracks);
  * Adds the buses and outputs of Logic Pro's output menu to the import route list; routes
  * read earlier stay. The script's exit is not read: a menu that did not open adds nothing.
  */
-QCoro::Task<> getOutputsLogic();
 QCoro::Task<> getOutputsLogic(AppContainer &container);
 
 /** Prepares the project window for the output-menu read; its outcome is not read. */
@@ -49,7 +48,6 @@ QCoro::Task<> removeObstaclesLogicPro();
  * Reads Logic Pro's tracks and sample rate into the export model and the inputs and outputs
  * of those tracks into a new export route list.
  */
-QCoro::Task<> getOutputsLogicExport();
 QCoro::Task<> getOutputsLogicExport(AppContainer &container);
 
 } // namespace cadro

@@ -118,11 +118,6 @@ QCoro::Task<QString> getLogicSessionName()
     co_return (co_await logicProjectName()).value_or(QString());
 }
 
-QCoro::Task<bool> setLogicSessionName()
-{
-    co_return co_await setLogicSessionName(appContainer());
-}
-
 QCoro::Task<bool> setLogicSessionName(AppContainer &container)
 {
     const std::optional<QString> name = co_await logicProjectName();
@@ -130,11 +125,6 @@ QCoro::Task<bool> setLogicSessionName(AppContainer &container)
         co_return false;
     container.read(sessionInfoProvider).setSessionName(*name);
     co_return true;
-}
-
-QCoro::Task<bool> setLogicProSessionInfo()
-{
-    co_return co_await setLogicProSessionInfo(appContainer());
 }
 
 QCoro::Task<bool> setLogicProSessionInfo(AppContainer &container)
@@ -149,11 +139,6 @@ QCoro::Task<bool> setLogicProSessionInfo(AppContainer &container)
     }
     qCInfo(lcDaw).noquote() << lines.join(QLatin1Char('\n'));
     co_return true;
-}
-
-QCoro::Task<bool> getLogicProjectPath()
-{
-    co_return co_await getLogicProjectPath(appContainer());
 }
 
 QCoro::Task<bool> getLogicProjectPath(AppContainer &container)

@@ -32,17 +32,14 @@ QString parentFolderOf(const QString &projectPath);
 /** The project name from the project window's title, or "" when none shows or the probe fails. */
 QCoro::Task<QString> getLogicSessionName();
 /** Stores the project name when a project window shows; answers whether one does. */
-QCoro::Task<bool> setLogicSessionName();
 QCoro::Task<bool> setLogicSessionName(AppContainer &container);
 /** Whether a project window shows; stores the Logic Pro closed-session name when none does. */
-QCoro::Task<bool> setLogicProSessionInfo();
 QCoro::Task<bool> setLogicProSessionInfo(AppContainer &container);
 
 /**
  * Stores the project's path as the session path and the folder that holds the project as the
  * export destination. Answers whether a path was read; a failed read changes nothing.
  */
-QCoro::Task<bool> getLogicProjectPath();
 QCoro::Task<bool> getLogicProjectPath(AppContainer &container);
 
 /** Whether Logic Pro shows a project window. */

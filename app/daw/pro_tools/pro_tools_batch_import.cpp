@@ -138,11 +138,6 @@ QString proToolsColorName(Argb color, const QString &colorCodeSettings)
     return name;
 }
 
-QCoro::Task<> createCommandBatch()
-{
-    co_await createCommandBatch(appContainer());
-}
-
 QCoro::Task<> createCommandBatch(AppContainer &container)
 {
     const QStringList classNames = container.read(instrumentProvider).importClassNames();

@@ -17,7 +17,6 @@ class AppContainer;
  * Silent files stay out. A failed group is logged and the rest go on; a failure to open the
  * routing folders or to read their inputs ends the batch before the first import.
  */
-QCoro::Task<> createCommandBatch();
 QCoro::Task<> createCommandBatch(AppContainer &container);
 
 /**

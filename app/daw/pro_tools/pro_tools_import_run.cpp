@@ -244,11 +244,6 @@ private:
 
 } // namespace
 
-QCoro::Task<> sessionDialogImport()
-{
-    co_await sessionDialogImport(appContainer());
-}
-
 QCoro::Task<> sessionDialogImport(AppContainer &container)
 {
     ProToolsImportRun run(container);

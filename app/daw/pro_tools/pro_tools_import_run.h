@@ -22,7 +22,6 @@ inline constexpr auto proToolsRoutingNotificationId = "proToolsRouting";
  * recalled and deleted, each of them only logging a failure of its own); then the failure
  * reaches the caller unchanged.
  */
-QCoro::Task<> sessionDialogImport();
 QCoro::Task<> sessionDialogImport(AppContainer &container);
 
 } // namespace cadro

@@ -251,11 +251,6 @@ RouteRef routeOfBusRow(const QStringList &row, const QStringList &hardwareNames,
     return std::make_shared<RouteOutput>(name, isOut ? QStringLiteral("out") : QStringLiteral("bus"));
 }
 
-QCoro::Task<> getOutputs(ScreenContext context)
-{
-    co_await getOutputs(appContainer(), std::move(context));
-}
-
 QCoro::Task<> getOutputs(AppContainer &container, ScreenContext context)
 {
     const std::optional<OverlayPanel::Id> progress = context.insert(dawSettingsProgressPanel());
@@ -306,11 +301,6 @@ QCoro::Task<> readProToolsExportOutputs(AppContainer &container)
 {
     container.read(routeOutputProvider).exportOutputs = std::make_shared<RouteList>();
     co_await readExportRoutes(container);
-}
-
-QCoro::Task<> getOutputsExportSettings()
-{
-    co_await getOutputsExportSettings(appContainer());
 }
 
 QCoro::Task<> getOutputsExportSettings(AppContainer &container)

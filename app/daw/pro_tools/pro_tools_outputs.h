@@ -61,7 +61,6 @@ RouteRef routeOfBusRow(const QStringList &row, const QStringList &hardwareNames,
  * DAW. A failed Pro Tools read is logged and shows the error panel, whose "Retry" reads again
  * over the same screen; the caller sees a normal end.
  */
-QCoro::Task<> getOutputs(ScreenContext context);
 QCoro::Task<> getOutputs(AppContainer &container, ScreenContext context);
 
 /**
@@ -71,7 +70,6 @@ QCoro::Task<> getOutputs(AppContainer &container, ScreenContext context);
 QCoro::Task<> getOutputsExport(AppContainer &container, std::optional<ScreenContext> context = std::nullopt);
 
 /** The export route list as getOutputsExport fills it, without panels; failures reach the caller. */
-QCoro::Task<> getOutputsExportSettings();
 QCoro::Task<> getOutputsExportSettings(AppContainer &container);
 
 /**

@@ -34,11 +34,6 @@ int getNumberOfRoutesThatContainString(const RouteList &routes, const QString &t
     return count;
 }
 
-QCoro::Task<> setRoutesNew()
-{
-    co_await setRoutesNew(appContainer());
-}
-
 QCoro::Task<> setRoutesNew(AppContainer &container)
 {
     logRun(QStringLiteral("Starting new optimized routing implementation..."));

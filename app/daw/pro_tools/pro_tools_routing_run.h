@@ -20,7 +20,6 @@ int getNumberOfRoutesThatContainString(const RouteList &routes, const QString &t
  * After a Pro Tools import: sets the first import track to no output, then routes the import
  * tracks one route at a time, tracks without a route left alone. Logs every outcome and never fails.
  */
-QCoro::Task<> setRoutesNew();
 QCoro::Task<> setRoutesNew(AppContainer &container);
 
 } // namespace cadro

@@ -69,11 +69,6 @@ QCoro::Task<> sendStripValues(const InstrumentNotifier &settings)
 
 } // namespace
 
-QCoro::Task<> stripSilence(InstrumentList instruments)
-{
-    co_await stripSilence(appContainer(), std::move(instruments));
-}
-
 QCoro::Task<> stripSilence(AppContainer &container, InstrumentList instruments)
 {
     PTSLRepository repository(std::make_shared<PtslClient>(), container);

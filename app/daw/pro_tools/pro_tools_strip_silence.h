@@ -13,10 +13,9 @@ class AppContainer;
  * session's order: opens the Strip Silence window, hands the import settings' four strip-silence
  * values to the companion server, then per track selects it and its clips and clicks "Strip".
  * A failed read of the session's tracks, or a failed request to the companion, ends it before
- * any track is stripped. The Strip Silence window is left open.
+ * any track is stripped. The Strip Silence window is left open. The import settings are those of
+ * `container`.
  */
-QCoro::Task<> stripSilence(InstrumentList instruments);
-/** The same with the import settings of `container`. */
 QCoro::Task<> stripSilence(AppContainer &container, InstrumentList instruments);
 
 /** Closes the Strip Silence window. */

@@ -48,8 +48,9 @@ PermissionRow addRow(QVBoxLayout *column, const QString &label, const QString &n
 
 } // namespace
 
-CheckPermissions::CheckPermissions(QWidget *parent)
+CheckPermissions::CheckPermissions(AppContainer &container, QWidget *parent)
     : QWidget(parent)
+    , _container(container)
     , _continueHolder(new QWidget(this))
 {
     setObjectName(QStringLiteral("CheckPermissions"));
@@ -89,7 +90,7 @@ void CheckPermissions::rebuild()
         return;
     delete _continue;
     _continue = new CadroTextButton(
-        [] { navigatorKey().pushNamed(QString::fromLatin1(loginScreen), appContainer()); }, variant, Sizes::md,
+        [this] { navigatorKey().pushNamed(QString::fromLatin1(loginScreen), _container); }, variant, Sizes::md,
         QStringLiteral("Continue"), _continueHolder);
     _continue->setObjectName(QStringLiteral("continueButton"));
     _continueHolder->layout()->addWidget(_continue);

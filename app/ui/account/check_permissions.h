@@ -9,6 +9,7 @@ class QPushButton;
 
 namespace cadro {
 
+class AppContainer;
 class CadroTextButton;
 
 /**
@@ -20,7 +21,7 @@ class CheckPermissions : public QWidget
 {
     Q_OBJECT
 public:
-    explicit CheckPermissions(QWidget *parent = nullptr);
+    explicit CheckPermissions(AppContainer &container, QWidget *parent = nullptr);
 
     bool accessibilityGranted() const { return _poll.accessibilityGranted; }
     bool automationGranted() const { return _poll.automationGranted; }
@@ -30,6 +31,7 @@ public:
 private:
     void rebuild();
 
+    AppContainer &_container;
     // Lives and ends with the gate.
     PermissionPoll _poll;
     QLabel *_accessibilityMark;

@@ -43,9 +43,10 @@ QWidget *makeSpinnerPage()
 
 } // namespace
 
-Login::Login(std::optional<QString> signInToken, QWidget *parent)
+Login::Login(std::optional<QString> signInToken, AppContainer &container, QWidget *parent)
     : QWidget(parent)
-    , _session(appContainer().read(accountSessionProvider))
+    , _container(container)
+    , _session(container.read(accountSessionProvider))
     , _attempt(_session.startOver())
     , _stack(new QStackedLayout(this))
     , _form(new QWidget(this))
@@ -54,7 +55,7 @@ Login::Login(std::optional<QString> signInToken, QWidget *parent)
     buildForm();
     _stack->addWidget(_form);
     connect(&_session, &ChangeNotifier::changed, this, &Login::rebuild);
-    appContainer().watch(utilityStatesProvider, this, [this] { rebuild(); });
+    _container.watch(utilityStatesProvider, this, [this] { rebuild(); });
     rebuild();
     detach(initAll());
     detach(_session.restore(_attempt, std::move(signInToken)));
@@ -110,7 +111,7 @@ void Login::buildForm()
     forgot->setObjectName(QStringLiteral("forgotPassword"));
     forgot->setFlat(true);
     forgot->setStyleSheet(QStringLiteral("text-decoration: underline; color: rgba(255,255,255,0.7); border: none;"));
-    connect(forgot, &QPushButton::clicked, this, [] { detach(launchUrl(appContainer().read(webSettingsProvider).webDomain + QStringLiteral("/signin"))); });
+    connect(forgot, &QPushButton::clicked, this, [this] { detach(launchUrl(_container.read(webSettingsProvider).webDomain + QStringLiteral("/signin"))); });
     optionsRow->addWidget(_rememberBox);
     optionsRow->addWidget(makeText(QStringLiteral("Remember me"), columnHolder));
     optionsRow->addStretch();
@@ -133,7 +134,7 @@ void Login::buildForm()
     signUp->setObjectName(QStringLiteral("signUpButton"));
     signUp->setFlat(true);
     signUp->setStyleSheet(QStringLiteral("color: #FF4402; font-weight: 600; border: none;"));
-    connect(signUp, &QPushButton::clicked, this, [] { navigatorKey().replaceNamed(QString::fromLatin1(signUpScreen), appContainer()); });
+    connect(signUp, &QPushButton::clicked, this, [this] { navigatorKey().replaceNamed(QString::fromLatin1(signUpScreen), _container); });
     column->addWidget(signUp);
     column->addStretch();
 }
@@ -147,18 +148,18 @@ Login::Content Login::choose() const
     if (!_session.signedIn || !_session.accessibilityGranted)
         return Content::spinner;
     if (*_session.signedIn)
-        return appContainer().read(utilityStatesProvider).onboardingPending ? Content::onboarding : Content::home;
+        return _container.read(utilityStatesProvider).onboardingPending ? Content::onboarding : Content::home;
     return Content::form;
 }
 
 QWidget *Login::makeContent(Content content)
 {
     switch (content) {
-    case Content::permissionGate: return new CheckPermissions;
+    case Content::permissionGate: return new CheckPermissions(_container);
     case Content::updateGate: return new CheckUpdate(_session.siliconLink, _session.intelLink);
     case Content::spinner: return makeSpinnerPage();
-    case Content::onboarding: return new Onboarding;
-    case Content::home: return navigatorKey().makeNamed(QString::fromLatin1(homeScreen), appContainer());
+    case Content::onboarding: return new Onboarding(_container);
+    case Content::home: return navigatorKey().makeNamed(QString::fromLatin1(homeScreen), _container);
     case Content::form: break;
     }
     return nullptr;
@@ -251,7 +252,7 @@ void Login::goToHome()
 {
     Navigator &navigator = navigatorKey();
     if (navigator.current() == this)
-        navigator.replaceNamed(QString::fromLatin1(homeScreen), appContainer());
+        navigator.replaceNamed(QString::fromLatin1(homeScreen), _container);
 }
 
 void Login::_getSavedEmail()

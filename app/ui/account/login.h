@@ -18,6 +18,7 @@ class QStackedLayout;
 
 namespace cadro {
 
+class AppContainer;
 class CadroCheckbox;
 class HintField;
 
@@ -33,7 +34,7 @@ class Login : public QWidget
 public:
     enum class Content { permissionGate, updateGate, spinner, onboarding, home, form };
 
-    explicit Login(std::optional<QString> signInToken, QWidget *parent = nullptr);
+    Login(std::optional<QString> signInToken, AppContainer &container, QWidget *parent = nullptr);
     ~Login() override;
 
     Content content() const { return _shown; }
@@ -57,6 +58,7 @@ private:
     Content choose() const;
     QWidget *makeContent(Content content);
 
+    AppContainer &_container;
     AccountSession &_session;
     AccountSession::Attempt _attempt;
     bool _rememberMe = false;

@@ -93,8 +93,9 @@ CadroTextButton *button(const QString &label, CadroTextButtonVariant variant, Si
 
 } // namespace
 
-Onboarding::Onboarding(QWidget *parent)
+Onboarding::Onboarding(AppContainer &container, QWidget *parent)
     : QWidget(parent)
+    , _container(container)
     , _pageController(new QStackedWidget(this))
 {
     setObjectName(QStringLiteral("Onboarding"));
@@ -240,13 +241,14 @@ void Onboarding::finish()
 {
     // The navigation below takes this screen away; keep what the event needs first.
     const QString module = _preferredModule;
-    UtilityStates &states = appContainer().read(utilityStatesProvider);
+    AppContainer &container = _container;
+    UtilityStates &states = container.read(utilityStatesProvider);
     if (module == QStringLiteral("Export")) {
         states.setCurrentModule(QStringLiteral("Export"));
-        navigatorKey().pushNamedAndClear(QString::fromLatin1(exportMainScreen), appContainer());
+        navigatorKey().pushNamedAndClear(QString::fromLatin1(exportMainScreen), container);
     } else {
         states.setCurrentModule(QStringLiteral("Import"));
-        navigatorKey().pushNamedAndClear(QString::fromLatin1(homeScreen), appContainer());
+        navigatorKey().pushNamedAndClear(QString::fromLatin1(homeScreen), container);
     }
     console(QStringLiteral("Sending PostHog event: exit onboarding"));
     platform().analytics().capture(QStringLiteral("exit onboarding"),

@@ -11,6 +11,8 @@ class QTimer;
 
 namespace cadro {
 
+class AppContainer;
+
 /**
  * Four pages a new user sees once: welcome, the choice of workspace, the test material and
  * a short loading page, after which the chosen workspace replaces every screen.
@@ -19,7 +21,7 @@ class Onboarding : public QWidget
 {
     Q_OBJECT
 public:
-    explicit Onboarding(QWidget *parent = nullptr);
+    explicit Onboarding(AppContainer &container, QWidget *parent = nullptr);
     ~Onboarding() override;
 
     int currentPage() const { return _currentPage; }
@@ -36,6 +38,7 @@ private:
     QCoro::Task<> download();
     QWidget *makePage(int index);
 
+    AppContainer &_container;
     int _currentPage = 0;
     QString _preferredModule = QStringLiteral("no choice");
     QStackedWidget *_pageController;

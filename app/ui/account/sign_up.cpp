@@ -47,9 +47,10 @@ QString signUpPageAddress(const QString &host, const QString &firstName, const Q
         .arg(host, formEncode(firstName), formEncode(lastName), formEncode(email));
 }
 
-SignUp::SignUp(QWidget *parent)
+SignUp::SignUp(AppContainer &container, QWidget *parent)
     : QWidget(parent)
-    , _session(appContainer().read(accountSessionProvider))
+    , _container(container)
+    , _session(container.read(accountSessionProvider))
     , _attempt(_session.startOver())
 {
     setObjectName(QStringLiteral("SignUp"));
@@ -110,7 +111,7 @@ SignUp::SignUp(QWidget *parent)
     signIn->setObjectName(QStringLiteral("signInButton"));
     signIn->setFlat(true);
     signIn->setStyleSheet(QStringLiteral("color: #FF4402; font-weight: 600; border: none;"));
-    connect(signIn, &QPushButton::clicked, this, [] { navigatorKey().replaceNamed(QString::fromLatin1(loginScreen), appContainer()); });
+    connect(signIn, &QPushButton::clicked, this, [this] { navigatorKey().replaceNamed(QString::fromLatin1(loginScreen), _container); });
     column->addWidget(signIn);
     column->addStretch();
 
@@ -157,7 +158,7 @@ void SignUp::storeEmail()
 
 QCoro::Task<> SignUp::_register()
 {
-    const QString host = appContainer().read(webSettingsProvider).webDomainNoScheme;
+    const QString host = _container.read(webSettingsProvider).webDomainNoScheme;
     co_await launchUrl(signUpPageAddress(host, _firstName->text(), _lastName->text(), _email->text()));
 }
 
@@ -169,10 +170,10 @@ QCoro::Task<> SignUp::signUpWithEmail()
     co_await _register();
     qCInfo(lcApp).noquote() << QStringLiteral("registered");
     if (self && navigatorKey().current() == self)
-        navigatorKey().replaceNamed(QString::fromLatin1(verificationScreen), appContainer());
+        navigatorKey().replaceNamed(QString::fromLatin1(verificationScreen), _container);
 }
 
-VerificatonScreen::VerificatonScreen(QWidget *parent)
+VerificatonScreen::VerificatonScreen(AppContainer &container, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("VerificatonScreen"));
@@ -202,9 +203,9 @@ VerificatonScreen::VerificatonScreen(QWidget *parent)
     // The timer is this screen's child: a screen that is already gone navigates nowhere.
     auto *goToLogin = new QTimer(this);
     goToLogin->setSingleShot(true);
-    connect(goToLogin, &QTimer::timeout, this, [this] {
+    connect(goToLogin, &QTimer::timeout, this, [this, ref = &container] {
         if (navigatorKey().current() == this)
-            navigatorKey().replaceNamed(QString::fromLatin1(loginScreen), appContainer());
+            navigatorKey().replaceNamed(QString::fromLatin1(loginScreen), *ref);
     });
     goToLogin->start(scaled(std::chrono::seconds(30)));
 }

@@ -12,6 +12,7 @@ class QPushButton;
 
 namespace cadro {
 
+class AppContainer;
 class CadroCheckbox;
 class HintField;
 
@@ -29,7 +30,7 @@ class SignUp : public QWidget
 {
     Q_OBJECT
 public:
-    explicit SignUp(QWidget *parent = nullptr);
+    explicit SignUp(AppContainer &container, QWidget *parent = nullptr);
     ~SignUp() override;
 
     /** What "Sign Up with Email" does. */
@@ -46,6 +47,7 @@ private:
     HintField *_password;
     bool _obscurePassword = true;
     bool _marketingOptIn = false;
+    AppContainer &_container;
     // Only for the extra button's "dynamic_components", read anew for this screen.
     AccountSession &_session;
     AccountSession::Attempt _attempt;
@@ -60,7 +62,7 @@ class VerificatonScreen : public QWidget
 {
     Q_OBJECT
 public:
-    explicit VerificatonScreen(QWidget *parent = nullptr);
+    explicit VerificatonScreen(AppContainer &container, QWidget *parent = nullptr);
 };
 
 } // namespace cadro

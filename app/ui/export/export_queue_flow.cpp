@@ -72,7 +72,7 @@ QCoro::Task<> ExportQueueFlow::print(QPointer<QWidget> settings)
 QCoro::Task<> ExportQueueFlow::addToQueue(std::function<void()> closeDialog)
 {
     AppContainer &ref = _ref;
-    sendBrevoEventOfSignedInUser(QStringLiteral("export_add_to_queue_clicked"));
+    sendBrevoEventOfSignedInUser(ref, QStringLiteral("export_add_to_queue_clicked"));
     const Daw daw = queueDaw(ref);
     if (!co_await packAndQueueExportSession(ref, daw, ExportPackingCaller::addToQueue)) {
         showNoSessionToQueue();

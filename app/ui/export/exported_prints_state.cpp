@@ -149,7 +149,7 @@ QCoro::Task<> ExportedPrintsState::bounce(int session, CadroSessionExportRef que
     const ExportDataRef exportData = queued->exportData;
     const BackendClient &backend = platform().backend();
     if (backend.currentSession())
-        detach(sendBrevoEvent(backend.accessToken(), QStringLiteral("export_clicked")));
+        detach(sendBrevoEvent(ref, backend.accessToken(), QStringLiteral("export_clicked")));
     else
         logLine(QStringLiteral("Error event"));
     detach(sendScreenToPostHog(QStringLiteral("Bounce page"), ref));

@@ -151,7 +151,7 @@ QCoro::Task<> MultiImportState::importSession(CadroSessionImportRef session)
     QPointer<MultiImportState> self(this);
     AppContainer &ref = _ref;
     detach(sendScreenToPostHog(QStringLiteral("Batch import"), ref));
-    sendBrevoEventOfSignedInUser(QStringLiteral("import_clicked"));
+    sendBrevoEventOfSignedInUser(ref, QStringLiteral("import_clicked"));
 
     InstrumentNotifier &instruments = ref.read(instrumentNotifierProvider);
     const RouteOutputNotifier &routes = ref.read(routeOutputProvider);

@@ -81,7 +81,7 @@ void WaveFormsState::handleNext()
 void WaveFormsState::handleAddToQueue()
 {
     detach([](AppContainer *ref) -> QCoro::Task<> {
-        sendBrevoEventOfSignedInUser(QStringLiteral("import_add_to_queue_clicked"));
+        sendBrevoEventOfSignedInUser(*ref, QStringLiteral("import_add_to_queue_clicked"));
         try {
             // Without a session to queue the workspace stays as it is, so nothing is lost.
             if (!co_await packAndQueueImportSession(*ref, queueDaw(*ref))) {

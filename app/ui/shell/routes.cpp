@@ -41,12 +41,12 @@ void registerRoutes(Navigator &navigator)
     navigator.registerScreen(QString::fromLatin1(exportedPrintsScreen),
                              [](const RouteArguments &route) { return new ExportedPrints(route.container); });
     navigator.registerScreen(QString::fromLatin1(loginScreen), [](const RouteArguments &route) {
-        return new Login(argumentsOf<LoginArguments>(route).signInToken);
+        return new Login(argumentsOf<LoginArguments>(route).signInToken, route.container);
     });
-    navigator.registerScreen(QString::fromLatin1(signUpScreen), [](const RouteArguments &) { return new SignUp; });
+    navigator.registerScreen(QString::fromLatin1(signUpScreen), [](const RouteArguments &route) { return new SignUp(route.container); });
     navigator.registerScreen(QString::fromLatin1(verificationScreen),
-                             [](const RouteArguments &) { return new VerificatonScreen; });
-    navigator.registerScreen(QString::fromLatin1(onboardingScreen), [](const RouteArguments &) { return new Onboarding; });
+                             [](const RouteArguments &route) { return new VerificatonScreen(route.container); });
+    navigator.registerScreen(QString::fromLatin1(onboardingScreen), [](const RouteArguments &route) { return new Onboarding(route.container); });
 }
 
 } // namespace cadro

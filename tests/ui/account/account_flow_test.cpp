@@ -108,7 +108,7 @@ protected:
         platform().setBackend(std::make_shared<BackendClient>(credentials));
         platform().setHotKeyManager(std::make_shared<FakeHotKeyManager>(std::make_shared<QStringList>()));
         navigatorKey().attach(&stack);
-        appContainer().read(utilityStatesProvider).currentModule = QStringLiteral("Import");
+        container.read(utilityStatesProvider).currentModule = QStringLiteral("Import");
     }
 
     std::vector<RecordingAnalytics::Call> captured(const QString &event) const
@@ -134,6 +134,7 @@ protected:
     std::shared_ptr<FakeProcessRunner> processes = std::make_shared<FakeProcessRunner>();
     std::shared_ptr<RecordingUrlLauncher> launcher = std::make_shared<RecordingUrlLauncher>();
     std::shared_ptr<RecordingAnalytics> analytics = std::make_shared<RecordingAnalytics>();
+    AppContainer container;
     QStackedWidget stack;
 };
 
@@ -144,7 +145,7 @@ TEST_F(AccountScreenTest, PermissionGate_PollsUntilBothAreGrantedThenContinues)
     processes->onScriptContaining(QStringLiteral("automationEnabled"), {1, {}, QStringLiteral("execution error: not allowed\n")})
         .then({1, {}, QStringLiteral("execution error: not allowed\n")})
         .then({0, QStringLiteral("true\n"), {}});
-    auto *gate = new CheckPermissions;
+    auto *gate = new CheckPermissions(container);
     navigatorKey().push(gate);
     auto continueButton = [&] { return gate->findChild<CadroTextButton *>(QStringLiteral("continueButton")); };
     EXPECT_EQ(continueButton()->variant(), CadroTextButtonVariant::disabled);
@@ -173,7 +174,7 @@ TEST_F(AccountScreenTest, PermissionGate_PollsUntilBothAreGrantedThenContinues)
 TEST_F(AccountScreenTest, PermissionGate_OpenPermissionsRunsTheExactOpenAddress)
 {
     processes->onScriptContaining(QStringLiteral("tell application"), {0, QStringLiteral("false\n"), {}});
-    auto *gate = new CheckPermissions;
+    auto *gate = new CheckPermissions(container);
     navigatorKey().push(gate);
     ASSERT_TRUE(waitUntil([&] { return gate->rounds() >= 1; }));
     click<QPushButton>(gate, QStringLiteral("accessibilityOpen"));
@@ -203,8 +204,8 @@ TEST(SignUpAddress, FormEncodesNamesAndKeepsTheOrder)
 
 TEST_F(AccountScreenTest, SignUp_OpensThePageThenVerificationReturnsToSignInAfter30Seconds)
 {
-    appContainer().read(webSettingsProvider).setWebDomainNoScheme(QStringLiteral("web.cadro.test"));
-    auto *signUp = new SignUp;
+    container.read(webSettingsProvider).setWebDomainNoScheme(QStringLiteral("web.cadro.test"));
+    auto *signUp = new SignUp(container);
     navigatorKey().push(signUp);
     signUp->findChild<QLineEdit *>(QStringLiteral("firstNameField"))->setText(QStringLiteral("Zoë Ann"));
     signUp->findChild<QLineEdit *>(QStringLiteral("lastNameField"))->setText(QStringLiteral("D'Arc"));
@@ -240,7 +241,7 @@ void showAtWindowSize(QWidget &screen)
 
 TEST_F(AccountScreenTest, Verification_TextTakesTheHeightItsLinesNeedAtTheWindowSize)
 {
-    VerificatonScreen screen;
+    VerificatonScreen screen(container);
     showAtWindowSize(screen);
     auto *text = screen.findChild<QLabel *>(QStringLiteral("verificationText"));
     auto *title = screen.findChild<QLabel *>(QStringLiteral("title"));
@@ -269,12 +270,12 @@ private:
 TEST_F(AccountScreenTest, Waiting_ShowsTheOneSpinnerAndNoTextForAPicture)
 {
     platform().setProcessRunner(std::make_shared<UnansweredProcessRunner>());
-    auto *login = new Login(std::nullopt);
+    auto *login = new Login(std::nullopt, container);
     navigatorKey().push(login);
-    Onboarding onboarding;
+    Onboarding onboarding(container);
     for (int page = 1; page < Onboarding::pageCount; ++page)
         onboarding._goToPage(page);
-    VerificatonScreen verification;
+    VerificatonScreen verification(container);
 
     // The checks are still running: the sign-in screen waits.
     EXPECT_TRUE(login->contentWidget()->findChild<Spinner *>());
@@ -292,7 +293,7 @@ TEST_F(AccountScreenTest, Waiting_ShowsTheOneSpinnerAndNoTextForAPicture)
 
 TEST_F(AccountScreenTest, Onboarding_CardsKeepTheirButtonsOffTheirEdges)
 {
-    Onboarding onboarding;
+    Onboarding onboarding(container);
     showAtWindowSize(onboarding);
     for (int page = 1; page <= 2; ++page) {
         onboarding._goToPage(page);
@@ -312,7 +313,7 @@ TEST_F(AccountScreenTest, Onboarding_CardsKeepTheirButtonsOffTheirEdges)
 TEST_F(AccountScreenTest, Onboarding_ExportPathSendsThePagesAndOpensTheExportWorkspaceAlone)
 {
     navigatorKey().push(new QWidget, QStringLiteral("/"));
-    auto *onboarding = new Onboarding;
+    auto *onboarding = new Onboarding(container);
     navigatorKey().push(onboarding);
     EXPECT_EQ(captured(QStringLiteral("enter onboarding")).size(), 1u);
 
@@ -326,7 +327,7 @@ TEST_F(AccountScreenTest, Onboarding_ExportPathSendsThePagesAndOpensTheExportWor
 
     ASSERT_TRUE(waitUntil([&] { return navigatorKey().current()->objectName() == QStringLiteral("ExportMain"); }));
     EXPECT_EQ(navigatorKey().depth(), 1);
-    EXPECT_EQ(appContainer().read(utilityStatesProvider).currentModule, QStringLiteral("Export"));
+    EXPECT_EQ(container.read(utilityStatesProvider).currentModule, QStringLiteral("Export"));
     const auto exits = captured(QStringLiteral("exit onboarding"));
     ASSERT_EQ(exits.size(), 1u);
     EXPECT_EQ(exits[0].properties, (Json{{"Demo session downloaded", "skipped"}, {"preferred module", "Export"}}));
@@ -335,7 +336,7 @@ TEST_F(AccountScreenTest, Onboarding_ExportPathSendsThePagesAndOpensTheExportWor
 TEST_F(AccountScreenTest, Onboarding_DownloadOpensTheMaterialFocusesCadroAndOpensImport)
 {
     platform().preferences().setString(QString::fromLatin1(testMaterialUrlKey), QStringLiteral("https://files.test/material.zip"));
-    auto *onboarding = new Onboarding;
+    auto *onboarding = new Onboarding(container);
     navigatorKey().push(onboarding);
     click<CadroTextButton>(onboarding, QStringLiteral("Let's go!"));
     click<CadroTextButton>(onboarding, QStringLiteral("Launch Import"));
@@ -346,7 +347,7 @@ TEST_F(AccountScreenTest, Onboarding_DownloadOpensTheMaterialFocusesCadroAndOpen
     const QStringList scripts = processes->scripts();
     ASSERT_EQ(scripts.size(), 1) << "Cadro was brought to the front once";
     EXPECT_TRUE(scripts[0].contains(QStringLiteral("activate")));
-    EXPECT_EQ(appContainer().read(utilityStatesProvider).currentModule, QStringLiteral("Import"));
+    EXPECT_EQ(container.read(utilityStatesProvider).currentModule, QStringLiteral("Import"));
     const auto exits = captured(QStringLiteral("exit onboarding"));
     ASSERT_EQ(exits.size(), 1u);
     EXPECT_EQ(exits[0].properties, (Json{{"Demo session downloaded", "skipped"}, {"preferred module", "Import"}}));
@@ -354,8 +355,8 @@ TEST_F(AccountScreenTest, Onboarding_DownloadOpensTheMaterialFocusesCadroAndOpen
 
 TEST_F(AccountScreenTest, Onboarding_PagesOutOfRangeDoNothing)
 {
-    appContainer().read(utilityStatesProvider).currentModule = QStringLiteral("Export");
-    auto *onboarding = new Onboarding;
+    container.read(utilityStatesProvider).currentModule = QStringLiteral("Export");
+    auto *onboarding = new Onboarding(container);
     navigatorKey().push(onboarding);
     onboarding->_goToPage(4);
     onboarding->_goToPage(-1);

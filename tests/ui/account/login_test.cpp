@@ -55,8 +55,8 @@ protected:
         platform().setHotKeyManager(hotKeys);
         platform().setUrlLauncher(launcher);
         platform().setAnalytics(analytics);
-        appContainer().read(utilityStatesProvider).onboardingPending = false;
-        appContainer().read(webSettingsProvider).setWebDomain(QString());
+        container.read(utilityStatesProvider).onboardingPending = false;
+        container.read(webSettingsProvider).setWebDomain(QString());
         navigatorKey().attach(&stack);
     }
 
@@ -78,7 +78,7 @@ protected:
 
     Login *showLogin()
     {
-        auto *login = new Login(std::nullopt);
+        auto *login = new Login(std::nullopt, container);
         navigatorKey().push(login);
         return login;
     }
@@ -102,6 +102,7 @@ protected:
     std::shared_ptr<FakeHotKeyManager> hotKeys = std::make_shared<FakeHotKeyManager>(calls);
     std::shared_ptr<RecordingUrlLauncher> launcher = std::make_shared<RecordingUrlLauncher>();
     std::shared_ptr<AnalyticsClient> analytics = std::make_shared<RecordingAnalytics>();
+    AppContainer container;
     QStackedWidget stack;
 };
 
@@ -136,7 +137,7 @@ TEST_F(LoginTest, NewUser_SignsInRecordsUsageAndGoesToOnboarding)
 
     EXPECT_EQ(errorLine(login), QString());
     EXPECT_EQ(login->content(), Login::Content::onboarding);
-    EXPECT_TRUE(appContainer().read(utilityStatesProvider).onboardingPending);
+    EXPECT_TRUE(container.read(utilityStatesProvider).onboardingPending);
     EXPECT_EQ(navigatorKey().depth(), 1) << "the onboarding is the sign-in screen's own content";
     ASSERT_TRUE(waitUntil([&] { return !sqliteColumn(database, QStringLiteral("SELECT data FROM rows WHERE tbl = 'usage'")).isEmpty(); }));
 }
@@ -155,7 +156,7 @@ TEST_F(LoginTest, StoredSession_IsRestoredWithoutShowingTheForm)
     }));
     EXPECT_FALSE(formSeen);
     EXPECT_EQ(login->contentWidget()->objectName(), QStringLiteral("Home"));
-    EXPECT_FALSE(appContainer().read(utilityStatesProvider).onboardingPending);
+    EXPECT_FALSE(container.read(utilityStatesProvider).onboardingPending);
     auto *recording = static_cast<RecordingAnalytics *>(analytics.get());
     ASSERT_TRUE(waitUntil([&] { return !recording->calls.empty() && recording->calls.back().name == QStringLiteral("login"); }));
     EXPECT_EQ(recording->calls.front().kind, QStringLiteral("identify"));
@@ -208,7 +209,7 @@ TEST_F(LoginTest, RememberMe_TickedKeepsTheSessionForTheNextStart_UntickedAsksTo
 TEST_F(LoginTest, RefusedSignInToken_ShowsTheFormWithoutRedLine)
 {
     givenBackend();
-    auto *login = new Login(QStringLiteral("rt-unknown"));
+    auto *login = new Login(QStringLiteral("rt-unknown"), container);
     navigatorKey().push(login);
     ASSERT_TRUE(waitUntil([&] { return login->content() == Login::Content::form; }));
     EXPECT_EQ(errorLine(login), QString());

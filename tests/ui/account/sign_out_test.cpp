@@ -60,7 +60,7 @@ protected:
         platform().setAnalytics(std::make_shared<RecordingAnalytics>());
         // CManager is not running: nothing listens on its port.
         givenNoCompanionPrograms();
-        appContainer().read(utilityStatesProvider).onboardingPending = false;
+        container.read(utilityStatesProvider).onboardingPending = false;
         navigatorKey().attach(&stack);
         stack.resize(1000, 800);
         stack.show();
@@ -87,14 +87,15 @@ protected:
     std::unique_ptr<StandinProcess> sim;
     std::shared_ptr<InMemoryCredentialStore> credentials = std::make_shared<InMemoryCredentialStore>();
     std::shared_ptr<FakeProcessRunner> processes = std::make_shared<FakeProcessRunner>();
+    AppContainer container;
     QStackedWidget stack;
 };
 
 TEST_F(SignOutTest, LogOut_WithTheManagerDown_ReachesANewSignInScreenWhoseHotKeyStillWorks)
 {
-    AppContainer &ref = appContainer();
+    AppContainer &ref = container;
     run(platform().backend().signInWithPassword(signOutEmail, signOutPassword));
-    auto *old = new Login(std::nullopt);
+    auto *old = new Login(std::nullopt, container);
     navigatorKey().push(old);
     ASSERT_TRUE(waitUntil([&] { return old->content() == Login::Content::home; }));
 

@@ -103,7 +103,6 @@ protected:
 
     void TearDown() override
     {
-        appContainer().read(webSettingsProvider).setSamply(false, {}, {});
         ScreenFixture::TearDown();
         panels.reset();
         container.reset();
@@ -136,7 +135,6 @@ TEST_F(OutsideTextTest, EveryScreen_ShowsOutsideNamesAsTheyStand)
              t.samply = std::make_unique<StandinProcess>(
                  QStringLiteral("samply_sim"), QStringList{QStringLiteral("--projects"), QString::fromUtf8(QJsonDocument(projects).toJson())});
              const QString login = t.samply->address() + QStringLiteral("/auth/partner/samply");
-             appContainer().read(webSettingsProvider).setSamply(true, login, t.samply->address());
              t.container->read(webSettingsProvider).setSamply(true, login, t.samply->address());
              run(writeSamplyToken(QStringLiteral("sim-samply-token")));
              detach(showSamplyFilesystem(*t.container));

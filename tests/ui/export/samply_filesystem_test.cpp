@@ -60,11 +60,6 @@ public:
         showScreensIn(*stack);
         window.show();
     }
-    void TearDown() override
-    {
-        ScreenFixture::TearDown();
-        appContainer().read(webSettingsProvider).setSamply(false, {}, {});
-    }
 
     // A fresh container, sim and stored token for one case.
     void given(const QStringList &simOptions, bool signedIn, std::optional<QString> chosen)
@@ -81,7 +76,6 @@ public:
         }
         QFile::remove(logPath());
         const QString login = sim->address() + QStringLiteral("/auth/partner/samply");
-        appContainer().read(webSettingsProvider).setSamply(true, login, sim->address());
         container->read(webSettingsProvider).setSamply(true, login, sim->address());
         run(writeSamplyToken(signedIn ? pickerToken : QString()));
         model().emptySamplyProjectSelection();
