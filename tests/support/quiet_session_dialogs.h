@@ -8,24 +8,19 @@
 
 namespace cadro::test {
 
-/** While it lives, the session dialogs read no Pro Tools session and start no session read. */
+/** The session dialogs made over `container` read no Pro Tools session and start no session read. */
 class QuietSessionDialogs
 {
 public:
-    QuietSessionDialogs()
-        : _real(sessionDialogServices())
+    explicit QuietSessionDialogs(AppContainer &container)
     {
-        sessionDialogServices() = SessionDialogServices{
+        container.read(sessionDialogServicesProvider) = SessionDialogServices{
             []() -> QCoro::Task<Json> { co_return Json::object(); },
             [](AppContainer &, ScreenContext, bool) -> QCoro::Task<> { co_return; },
         };
     }
-    ~QuietSessionDialogs() { sessionDialogServices() = _real; }
     QuietSessionDialogs(const QuietSessionDialogs &) = delete;
     QuietSessionDialogs &operator=(const QuietSessionDialogs &) = delete;
-
-private:
-    SessionDialogServices _real;
 };
 
 /** The name of the first dialog the navigator shows within `milliseconds`, or "" when none opens. */

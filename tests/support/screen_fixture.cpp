@@ -17,10 +17,7 @@
 namespace cadro::test {
 
 SavedServiceTables::SavedServiceTables()
-    : home(homeServices())
-    , nextSession(nextSessionServices())
-    , sessionDialogs(sessionDialogServices())
-    , importQueue(importQueueServices())
+    : importQueue(importQueueServices())
     , sessionPacking(sessionPackingServices())
     , outputChoosers(outputChooserServices())
     , exportMain(exportMainServices())
@@ -32,9 +29,6 @@ SavedServiceTables::SavedServiceTables()
 
 SavedServiceTables::~SavedServiceTables()
 {
-    homeServices() = home;
-    nextSessionServices() = nextSession;
-    sessionDialogServices() = sessionDialogs;
     importQueueServices() = importQueue;
     sessionPackingServices() = sessionPacking;
     outputChooserServices() = outputChoosers;

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "daw/home_state.h"
 #include "daw/session_packing.h"
 #include "ui/export/export_main_state.h"
 #include "ui/export/export_queue_flow.h"
 #include "ui/export/hot_key_prints.h"
-#include "ui/import/home_state.h"
 #include "ui/import/import_queue_services.h"
 #include "ui/import/next_session_dialog.h"
 #include "ui/sessions/session_dialogs.h"
@@ -30,9 +30,6 @@ public:
     SavedServiceTables(const SavedServiceTables &) = delete;
     SavedServiceTables &operator=(const SavedServiceTables &) = delete;
 
-    HomeServices home;
-    NextSessionServices nextSession;
-    SessionDialogServices sessionDialogs;
     ImportQueueServices importQueue;
     SessionPackingServices sessionPacking;
     OutputChooserServices outputChoosers;

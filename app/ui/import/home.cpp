@@ -1,15 +1,19 @@
 #include "ui/import/home.h"
 
 #include "core/async.h"
+#include "daw/home_state.h"
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
 #include "ui/controls/cadro_text_button.h"
 #include "ui/controls/text_label.h"
 #include "ui/controls/tinted_icon.h"
 #include "ui/import/batch_sessions_import.h"
-#include "ui/import/home_state.h"
+#include "ui/import/next_session_dialog.h"
 #include "ui/import/wave_forms.h"
+#include "ui/sessions/session_dialogs.h"
+#include "ui/settings/settings_dialog.h"
 #include "ui/shell/cadro_app_bar.h"
+#include "ui/shell/navigator.h"
 #include "ui/shell/side_bar.h"
 
 #include <QDragEnterEvent>
@@ -25,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 
 namespace cadro {
@@ -100,15 +105,10 @@ QWidget *placeholderBox(QWidget *parent)
 
 } // namespace
 
-Home::Home(bool openSessionDialog, QWidget *parent)
-    : Home(openSessionDialog, appContainer(), parent)
-{
-}
-
 Home::Home(bool openSessionDialog, AppContainer &container, QWidget *parent)
     : QWidget(parent)
     , _ref(container)
-    , _state(new HomeState(this, openSessionDialog, container))
+    , _state(new HomeState(this, openSessionDialog, container, container.read(homeServicesProvider), presenter()))
 {
     setObjectName(QStringLiteral("Home"));
     build();
@@ -120,6 +120,16 @@ Home::Home(bool openSessionDialog, AppContainer &container, QWidget *parent)
         connect(watched, &ChangeNotifier::changed, this, &Home::rebuild);
     rebuild();
     _state->initState();
+}
+
+HomePresenter Home::presenter()
+{
+    return HomePresenter{
+        [this] { detach(sessionDialogProToolsBatchImport(this, _ref)); },
+        [this] { sessionDialogAll(this, _ref); },
+        [this] { return showSettings(_ref); },
+        [](const QString &failure) { navigatorKey().showSnackBar(failure, QColor(Qt::red), std::chrono::seconds(5)); },
+    };
 }
 
 void Home::build()

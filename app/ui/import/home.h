@@ -11,18 +11,18 @@ namespace cadro {
 
 class AppContainer;
 class HomeState;
+struct HomePresenter;
 class WaveForms;
 
 /**
  * The import start screen: the left rail, the top bar, the queued import sessions and a body
  * that takes dropped or picked audio files and then shows the track list. Its work lives in
- * HomeState; the screen only draws it.
+ * HomeState; the screen only draws it and opens the dialogs the state asks for.
  */
 class Home : public QWidget
 {
     Q_OBJECT
 public:
-    explicit Home(bool openSessionDialog, QWidget *parent = nullptr);
     Home(bool openSessionDialog, AppContainer &container, QWidget *parent = nullptr);
 
     HomeState &state() const { return *_state; }
@@ -42,6 +42,7 @@ private:
     QWidget *_buildSessionChanged();
     void rebuild();
     void placeLayers();
+    HomePresenter presenter();
 
     AppContainer &_ref;
     HomeState *_state;

@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "daw/session_information.h"
+#include "state/import_workspace_reset.h"
 #include "state/providers.h"
 #include "ui/controls/cadro_tile.h"
 #include "ui/controls/session_dialog_frame.h"
@@ -16,21 +17,19 @@
 
 namespace cadro {
 
-NextSessionServices &nextSessionServices()
+std::unique_ptr<NextSessionServices> buildNextSessionServices(AppContainer &)
 {
-    static NextSessionServices services{
+    return std::make_unique<NextSessionServices>(NextSessionServices{
         [] { return getProToolsSessionInfo(); },
         [](AppContainer &container, ScreenContext context) { return setSession(container, std::move(context)); },
-    };
-    return services;
+    });
 }
 
 namespace {
 
 /** The next-session reads as a session-opening flow takes them. */
-SessionReads nextSessionReads()
+SessionReads nextSessionReads(const NextSessionServices &services)
 {
-    const NextSessionServices services = nextSessionServices();
     return {services.proToolsSessionInfo, [setSession = services.setSession](AppContainer &container, ScreenContext context, bool) {
                 return setSession(container, std::move(context));
             }};
@@ -41,7 +40,7 @@ SessionReads nextSessionReads()
 NextSessionDialog::NextSessionDialog(QWidget *screen, AppContainer &container)
     : QObject(screen)
     , _ref(container)
-    , _flow(container, nextSessionReads(), screen)
+    , _flow(container, nextSessionReads(container.read(nextSessionServicesProvider)), screen)
 {
     connect(&_flow, &ChangeNotifier::changed, this, &NextSessionDialog::showFlowState);
 }
@@ -132,12 +131,7 @@ QCoro::Task<> sessionDialogProToolsBatchImport(QWidget *context, AppContainer &c
 
 QCoro::Task<> clearSession(AppContainer &container)
 {
-    InstrumentNotifier &tracks = container.read(instrumentNotifierProvider);
-    tracks.tracks = std::make_shared<InstrumentList>();
-    tracks.history = Json::array();
-    container.read(fileProvider).resetFiles();
-    container.read(sessionInfoProvider).resetValues();
-    container.read(importStateFlowProvider).notifyListeners();
+    emptyImportWorkspace(container);
     navigatorKey().pushNamed(QString::fromLatin1(homeScreen), container);
     co_return;
 }

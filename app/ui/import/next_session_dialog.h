@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/app_container.h"
 #include "core/json.h"
 #include "daw/next_session_flow.h"
 #include "state/overlay_panels.h"
@@ -10,18 +11,18 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QWidget;
 
 namespace cadro {
 
-class AppContainer;
 class CadroTile;
 class SessionDialogFrame;
 
 /**
- * The Pro Tools reads of the next-session dialog. The defaults are the real ones; tests put in
+ * The Pro Tools reads of the next-session dialog. The entry holds the real ones; tests put in
  * their own, as those reads have tests of theirs against the scripting stand-in.
  */
 struct NextSessionServices
@@ -31,7 +32,9 @@ struct NextSessionServices
     /** Polls Pro Tools until its session answers, then reads the outputs over the context. */
     std::function<QCoro::Task<>(AppContainer &, ScreenContext)> setSession;
 };
-NextSessionServices &nextSessionServices();
+std::unique_ptr<NextSessionServices> buildNextSessionServices(AppContainer &container);
+inline const Provider<NextSessionServices> nextSessionServicesProvider{"nextSessionServicesProvider",
+                                                                      buildNextSessionServices};
 
 /**
  * The next-session dialog on screen: it starts its flow, shows the tiles for the running DAW

@@ -55,7 +55,7 @@ QIcon iconOf(SessionOption::Icon icon, const QWidget *widget)
 SessionDialog::SessionDialog(SessionDialogKind kind, QWidget *screen, AppContainer &container)
     : QObject(screen)
     , _ref(container)
-    , _flow(kind, container, sessionDialogServices(), screen)
+    , _flow(kind, container, container.read(sessionDialogServicesProvider), screen)
 {
     connect(&_flow, &ChangeNotifier::changed, this, &SessionDialog::showFlowState);
 }

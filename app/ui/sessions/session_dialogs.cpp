@@ -8,15 +8,14 @@
 
 namespace cadro {
 
-SessionDialogServices &sessionDialogServices()
+std::unique_ptr<SessionDialogServices> buildSessionDialogServices(AppContainer &)
 {
-    static SessionDialogServices services{
+    return std::make_unique<SessionDialogServices>(SessionDialogServices{
         [] { return getProToolsSessionInfo(); },
         [](AppContainer &container, ScreenContext context, bool getOuts) {
             return setSession(container, std::move(context), getOuts);
         },
-    };
-    return services;
+    });
 }
 
 QCoro::Task<> showSessionDialog(SessionDialogKind kind, QWidget *context, AppContainer &container)

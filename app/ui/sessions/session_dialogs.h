@@ -1,19 +1,24 @@
 #pragma once
 
+#include "core/app_container.h"
 #include "daw/session_dialog_flow.h"
 
 #include <QCoro/QCoroTask>
+
+#include <memory>
 
 class QWidget;
 
 namespace cadro {
 
 /**
- * The Pro Tools reads of the session dialogs. The defaults are the real ones; tests put in
+ * The Pro Tools reads of the session dialogs. The entry holds the real ones; tests put in
  * their own, as those reads have tests of theirs against the scripting stand-in.
  */
 using SessionDialogServices = SessionReads;
-SessionDialogServices &sessionDialogServices();
+std::unique_ptr<SessionDialogServices> buildSessionDialogServices(AppContainer &container);
+inline const Provider<SessionDialogServices> sessionDialogServicesProvider{"sessionDialogServicesProvider",
+                                                                          buildSessionDialogServices};
 
 /** Opens the dialog of `kind` over `context`; completes once it has closed. */
 QCoro::Task<> showSessionDialog(SessionDialogKind kind, QWidget *context, AppContainer &container);

@@ -15,7 +15,7 @@
 #include "support/standin_process.h"
 #include "support/test_support.h"
 #include "ui/account/login.h"
-#include "ui/import/home_state.h"
+#include "daw/home_state.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/side_bar.h"
 
@@ -53,7 +53,7 @@ protected:
         platform().setProcessRunner(processes);
         processes->onScriptContaining(QStringLiteral("UI elements enabled"), {0, QStringLiteral("true\n"), {}});
         processes->onScriptContaining(QStringLiteral("automationEnabled"), {0, QStringLiteral("true\n"), {}});
-        homeServices() = quietHome();
+        appContainer().read(homeServicesProvider) = quietHome();
         // The real key dispatch: both sign-in screens register the same key with it.
         platform().setHotKeyManager(std::make_shared<QtHotKeyManager>());
         platform().setUrlLauncher(std::make_shared<RecordingUrlLauncher>());

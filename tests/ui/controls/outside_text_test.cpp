@@ -19,7 +19,7 @@
 #include "ui/export/prints_table.h"
 #include "ui/export/samply_filesystem.h"
 #include "ui/import/batch_sessions_import.h"
-#include "ui/import/home_state.h"
+#include "daw/home_state.h"
 #include "ui/settings/output_choosers.h"
 #include "ui/shell/cadro_app_bar.h"
 #include "ui/shell/navigator.h"
@@ -93,8 +93,6 @@ class OutsideTextTest : public ScreenFixture
 protected:
     void SetUp() override
     {
-        // The top bar's rail may open a home; nothing of it runs here.
-        homeServices() = quietHome();
         givenNoCompanionPrograms();
         screen = showScreensIn(stack);
         stack.resize(1000, 700);
@@ -217,6 +215,8 @@ TEST_F(OutsideTextTest, EveryScreen_ShowsOutsideNamesAsTheyStand)
         for (const QString &name : names) {
             SCOPED_TRACE(std::string(s.what) + ": " + name.toStdString());
             container = std::make_unique<AppContainer>();
+            // The top bar's rail may open a home; nothing of it runs here.
+            container->read(homeServicesProvider) = quietHome();
             panels = std::make_unique<OverlayPanels>();
             QWidget *root = s.show(*this, name);
             ASSERT_NE(root, nullptr);

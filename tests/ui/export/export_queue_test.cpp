@@ -365,7 +365,7 @@ TEST_F(ExportQueueTest, AddToQueue_QueuesAsksInTheQueuedDawsDialogAndClosesOnlyW
         Daw chosen;
         const char *dialog;
     };
-    QuietSessionDialogs quiet;
+    QuietSessionDialogs quiet(container);
     for (const Case &c : std::vector<Case>{{RunningDaws::ProTools, Daw::ProTools, "sessionDialogProToolsBatch"},
                                            {RunningDaws::Both, Daw::ProTools, "sessionDialogProToolsBatch"},
                                            {RunningDaws::Both, Daw::Logic, "sessionDialogLogicPro"},

@@ -263,7 +263,7 @@ TEST_F(ExportWorkspaceTest, SetParameters_ReadsOutputsOnlyForProToolsWithoutRout
 
 TEST_F(ExportWorkspaceTest, CreateCustomPrint_ByDawAndSessionTracks)
 {
-    QuietSessionDialogs quietDialogs;
+    QuietSessionDialogs quietDialogs(container);
     // A fresh workspace is only looked at here: its start-up asks nothing real.
     exportMainServices().presenceMonitor = [](ScreenContext, AppContainer &) -> QCoro::Task<> { co_return; };
     platform().preferences().setInt(QString::fromLatin1(managerPortKey), freePort());

@@ -107,7 +107,7 @@ protected:
 
 TEST_F(HotKeyPrintsTest, BusyOrNoDaw_MakesNoPrint)
 {
-    QuietSessionDialogs quiet;
+    QuietSessionDialogs quiet(container);
     folderSelection = tracksNamed({"Kick"});
     automationSelection = tracksNamed({"Kick"});
     for (Maker maker : {Maker::grouped, Maker::groupedLogic, Maker::individual, Maker::individualLogic}) {

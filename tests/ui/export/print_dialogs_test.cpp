@@ -493,7 +493,7 @@ TEST_F(PrintDialogsTest, PrintSettings_SampleRateShownByWholeKilohertz)
 
 TEST_F(PrintDialogsTest, PrintSettings_PrintBouncesUnderTheDialogAndAddToQueueClosesIt)
 {
-    QuietSessionDialogs quietDialogs;
+    QuietSessionDialogs quietDialogs(container);
     // The next-session dialog reads the DAW.
     auto processes = std::make_shared<FakeProcessRunner>();
     processes->setDefaultResult({0, {}, {}});
@@ -541,7 +541,7 @@ QCoro::Task<bool> heldLogicPathRead(AppContainer &c, std::shared_ptr<bool> relea
 TEST_F(PrintDialogsTest, PrintSettings_ASecondPressWhilePackingStartsNoSecondWalk)
 {
     // Logic Pro's packing waits for its project path; the presses come while it waits.
-    QuietSessionDialogs quietDialogs;
+    QuietSessionDialogs quietDialogs(container);
     auto processes = std::make_shared<FakeProcessRunner>();
     processes->setDefaultResult({0, {}, {}});
     platform().setProcessRunner(processes);

@@ -16,12 +16,13 @@
 #include "support/companion_test_server.h"
 #include "support/fake_platform.h"
 #include "support/fake_process_runner.h"
+#include "support/import_files.h"
 #include "support/log_capture.h"
 #include "support/quiet_session_dialogs.h"
 #include "support/screen_fixture.h"
 #include "support/test_support.h"
 #include "ui/controls/cadro_text_button.h"
-#include "ui/import/home_state.h"
+#include "daw/home_state.h"
 #include "ui/import/next_session_dialog.h"
 #include "ui/settings/settings_dialog.h"
 #include "ui/shell/navigator.h"
@@ -82,7 +83,7 @@ protected:
     {
         // The DAW flows and the companion programs have tests of their own; here they only say
         // when they are asked.
-        homeServices() = HomeServices{
+        container.read(homeServicesProvider) = HomeServices{
             [](AppContainer &) -> QCoro::Task<std::optional<RunningDaws>> {
                 qInfo("getRunningDaw asked");
                 co_return std::nullopt;
@@ -96,7 +97,7 @@ protected:
                 co_return;
             },
         };
-        nextSessionServices() = NextSessionServices{
+        container.read(nextSessionServicesProvider) = NextSessionServices{
             []() -> QCoro::Task<Json> { co_return Json::object(); },
             [](AppContainer &, ScreenContext) -> QCoro::Task<> { co_return; },
         };
@@ -125,9 +126,9 @@ protected:
     }
 
     /** The real presence monitor instead of the stand-in that only says it started. */
-    void givenRealPresenceMonitor() { homeServices().presenceMonitor = realServices().home.presenceMonitor; }
+    void givenRealPresenceMonitor() { container.read(homeServicesProvider).presenceMonitor = buildHomeServices(container)->presenceMonitor; }
 
-    void givenSettingsConfirmed() { platform().preferences().setBool(QStringLiteral("isPreferencesSetTest"), true); }
+    static void givenSettingsConfirmed() { givenImportSettingsConfirmed(); }
 
     /** The settings dialog open now, or none. */
     static SettingsDialog *settingsDialog()
@@ -148,13 +149,7 @@ protected:
         cancel->click();
     }
 
-    QStringList filePaths()
-    {
-        QStringList paths;
-        for (const auto &file : *container.read(fileProvider).files)
-            paths.append(file->path);
-        return paths;
-    }
+    QStringList filePaths() { return importFilePaths(container); }
 
     void drop(const QStringList &paths)
     {
@@ -172,12 +167,7 @@ protected:
         EXPECT_FALSE(home->state().isDragging);
     }
 
-    static void touch(const QString &path)
-    {
-        QDir().mkpath(QFileInfo(path).path());
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    }
+    static void touch(const QString &path) { touchFile(path); }
 
     LogCapture log;
     AppContainer container;
@@ -221,7 +211,7 @@ TEST_F(HomeTest, Prompt_LoadingThenAuthorizationAt25sThenReadyOnceThePortListens
 
 TEST_F(HomeTest, Continue_SudoThatCannotRun_IsSaidInARedSnackBarNotThrown)
 {
-    homeServices().startServerAsAdministrator = []() -> QCoro::Task<> {
+    container.read(homeServicesProvider).startServerAsAdministrator = []() -> QCoro::Task<> {
         throw std::runtime_error(sudoCannotRunMessage);
         co_return;
     };
@@ -326,7 +316,7 @@ TEST_F(HomeTest, NextSession_AsksByTheRunningDawOnlyWhenOpenedToDoSo)
         {true, std::nullopt, ""},
         {false, RunningDaws::ProTools, ""},
     };
-    QuietSessionDialogs quiet;
+    QuietSessionDialogs quiet(container);
     for (const Case &c : cases) {
         SCOPED_TRACE(runningDawsKey(c.runningDaw).toStdString() + (c.openSessionDialog ? " asked" : " not asked"));
         container.read(utilityStatesProvider).runningDaw = c.runningDaw;
@@ -342,52 +332,6 @@ TEST_F(HomeTest, NextSession_AsksByTheRunningDawOnlyWhenOpenedToDoSo)
 }
 
 // ---- drops and picks ----
-
-TEST_F(HomeTest, Drop_WalksFoldersTakesAudioOnceAndSkipsTheRest)
-{
-    givenSettingsConfirmed();
-    const QString stems = folder.file("stems");
-    const QStringList audio = {stems + "/Kick.wav", stems + "/drums/Snare.AIFF", stems + "/drums/deep/Hat.aif",
-                               stems + "/Vox.MP3"};
-    for (const QString &path : audio)
-        touch(path);
-    touch(stems + "/notes.txt");
-    touch(stems + "/drums/readme.wav.txt");
-    const QString elsewhere = folder.file("elsewhere");
-    touch(elsewhere + "/Bass.wav");
-    // A link inside a dropped folder is not followed (one back up would never end).
-    ASSERT_TRUE(QFile::link(elsewhere, stems + "/linked"));
-    ASSERT_TRUE(QFile::link(stems, stems + "/drums/loop"));
-    // A dropped link to a folder is a folder.
-    ASSERT_TRUE(QFile::link(elsewhere, folder.file("dropped-link")));
-    const QString single = folder.file("Guitar.wav");
-    touch(single);
-
-    givenHome();
-    // Counted by the notifications that grew the list: the track list takes the files-added hook.
-    int additions = 0;
-    size_t seen = 0;
-    container.read(fileProvider).addListener([&] {
-        const size_t now = container.read(fileProvider).files->size();
-        additions += now > seen;
-        seen = now;
-    });
-    drop({stems, single, single, folder.file("loose.txt"), stems + "/Kick.wav", folder.file("dropped-link")});
-
-    QStringList expected = audio;
-    expected << single << folder.file("dropped-link") + "/Bass.wav";
-    QStringList got = filePaths();
-    EXPECT_EQ(got.size(), expected.size()) << got.join(", ").toStdString();
-    got.sort();
-    expected.sort();
-    EXPECT_EQ(got, expected);
-    EXPECT_EQ(additions, expected.size()) << "one addition each";
-    const auto &files = *container.read(fileProvider).files;
-    EXPECT_EQ(files.front()->name, QFileInfo(files.front()->path).fileName());
-
-    drop({single, stems});
-    EXPECT_EQ(filePaths().size(), expected.size()) << "a second drop adds nothing already there";
-}
 
 TEST_F(HomeTest, Drop_ListsTheRecognisedTracksOneLineEach)
 {
@@ -595,24 +539,6 @@ TEST_F(HomeTest, UnreadableFiles_AreNamedInOneLineAlsoWhenNoFileIsLeft)
         return text && namedIn(text->text()) == expected;
     })) << log.dump();
     EXPECT_FALSE(container.read(importStateFlowProvider).processing);
-}
-
-TEST_F(HomeTest, Drop_UnreadableFolderIsLoggedAndTheRestGoesOn)
-{
-    givenSettingsConfirmed();
-    const QString locked = folder.file("locked");
-    touch(locked + "/Kick.wav");
-    QFile::setPermissions(locked, QFileDevice::Permissions());
-    if (QDir(locked).isReadable())
-        GTEST_SKIP() << "running as root: every folder can be read";
-    const QString single = folder.file("Vox.wav");
-    touch(single);
-
-    givenHome();
-    drop({locked, single});
-    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    EXPECT_EQ(filePaths(), QStringList{single});
-    EXPECT_TRUE(log.hasPrefix("Error scanning directory " + locked + ": ")) << log.dump();
 }
 
 TEST_F(HomeTest, Pick_AddsEveryPickedFileAgainAndACancelAddsNothing)

@@ -17,7 +17,7 @@
 #include "support/test_support.h"
 #include "ui/import/batch_sessions_import.h"
 #include "ui/import/home.h"
-#include "ui/import/home_state.h"
+#include "daw/home_state.h"
 #include "daw/import_packing.h"
 #include "ui/import/next_session_dialog.h"
 #include "ui/import/wave_forms_state.h"
@@ -51,7 +51,7 @@ protected:
                 c.read(sessionInfoProvider).sessionPath = *logicPath;
             co_return logicPath.has_value();
         };
-        homeServices() = quietHome();
+        container.read(homeServicesProvider) = quietHome();
         processes->setDefaultResult({0, {}, {}});
         platform().setProcessRunner(processes);
         givenNoCompanionPrograms();
@@ -112,9 +112,9 @@ protected:
     }
 
     ScopedPreferences preferences;
-    QuietSessionDialogs quietDialogs;
     std::shared_ptr<FakeProcessRunner> processes = std::make_shared<FakeProcessRunner>();
     AppContainer container;
+    QuietSessionDialogs quietDialogs{container};
     QStackedWidget stack;
     std::optional<QString> logicPath;
     int logicReads = 0;

@@ -18,7 +18,7 @@
 #include "support/test_support.h"
 #include "ui/controls/cadro_tile.h"
 #include "ui/import/home.h"
-#include "ui/import/home_state.h"
+#include "daw/home_state.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/routes.h"
 
@@ -56,7 +56,7 @@ protected:
     void SetUp() override
     {
         // The Pro Tools reads answer from the test's queue; the last answer repeats.
-        nextSessionServices() = NextSessionServices{
+        container.read(nextSessionServicesProvider) = NextSessionServices{
             [this]() -> QCoro::Task<Json> {
                 ++reads;
                 Json answer = proToolsReads.empty() ? Json::object() : proToolsReads.front();
@@ -69,7 +69,7 @@ protected:
                 co_return;
             },
         };
-        homeServices() = quietHome();
+        container.read(homeServicesProvider) = quietHome();
         platform().setProcessRunner(processes);
         platform().setFileDialogs(dialogs);
         givenNoCompanionPrograms();

@@ -14,7 +14,7 @@
 #include "support/screen_fixture.h"
 #include "support/test_support.h"
 #include "ui/import/home.h"
-#include "ui/import/home_state.h"
+#include "daw/home_state.h"
 #include "ui/import/next_session_dialog.h"
 #include "ui/import/wave_forms_state.h"
 #include "ui/shell/navigator.h"
@@ -56,7 +56,7 @@ protected:
                 c.read(sessionInfoProvider).sessionPath = *logicPath;
             co_return logicPath.has_value();
         };
-        homeServices() = quietHome();
+        container.read(homeServicesProvider) = quietHome();
         processes->setDefaultResult({0, {}, {}});
         platform().setProcessRunner(processes);
         givenNoCompanionPrograms();

@@ -59,7 +59,7 @@ protected:
     void SetUp() override
     {
         // The Pro Tools reads answer from the test's queue; the last answer repeats.
-        sessionDialogServices() = SessionDialogServices{
+        container.read(sessionDialogServicesProvider) = SessionDialogServices{
             [this]() -> QCoro::Task<Json> {
                 ++reads;
                 Json answer = proToolsReads.empty() ? Json::object() : proToolsReads.front();

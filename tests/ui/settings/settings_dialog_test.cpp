@@ -16,7 +16,7 @@
 #include "ui/controls/cadro_checkbox.h"
 #include "ui/controls/cadro_text_button.h"
 #include "ui/import/home.h"
-#include "ui/import/home_state.h"
+#include "daw/home_state.h"
 #include "ui/import/wave_forms.h"
 #include "ui/settings/category_row.h"
 #include "ui/settings/import_container.h"
@@ -663,7 +663,7 @@ TEST_F(SettingsDialogTest, StereoMono_ShowsTheLiveRowsRestoresAndSaves)
 // (settings_dialog.png, settings_module.png for the second tab, settings_strip_silence.png).
 TEST_F(SettingsDialogTest, RendersOverTheImportWorkspace)
 {
-    homeServices() = HomeServices{
+    container.read(homeServicesProvider) = HomeServices{
         [](AppContainer &) -> QCoro::Task<std::optional<RunningDaws>> { co_return RunningDaws::ProTools; },
         [](ScreenContext, AppContainer &) -> QCoro::Task<> { co_return; },
         []() -> QCoro::Task<> { co_return; },

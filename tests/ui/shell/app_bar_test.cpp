@@ -19,7 +19,7 @@
 #include "support/test_support.h"
 #include "ui/controls/cadro_checkbox.h"
 #include "ui/controls/spinner.h"
-#include "ui/import/home_state.h"
+#include "daw/home_state.h"
 #include "ui/settings/export_settings_dialog.h"
 #include "ui/settings/settings_dialog.h"
 #include "ui/shell/navigator.h"
@@ -85,7 +85,7 @@ protected:
     {
         platform().setProcessRunner(processes);
         // The import start screens the rail opens talk to nothing here.
-        homeServices() = quietHome();
+        container.read(homeServicesProvider) = quietHome();
         givenNoCompanionPrograms();
         showScreensIn(stack);
         stack.resize(1000, 700);
@@ -240,7 +240,7 @@ TEST_F(AppBarTest, SessionTap_OpensTheDialogOfTheRunningDaw)
         {"", std::nullopt, ""},
         {"@@@MULTI@@@", RunningDaws::ProTools, "sessionDialogAll"},
     };
-    QuietSessionDialogs quiet;
+    QuietSessionDialogs quiet(container);
     for (const Case &c : cases) {
         SCOPED_TRACE((c.name + " / " + runningDawsKey(c.runningDaw)).toStdString());
         flags().runningDaw = c.runningDaw;

@@ -20,7 +20,7 @@
 #include "support/standin_process.h"
 #include "support/test_support.h"
 #include "state/samply_picker_state.h"
-#include "ui/import/home_state.h"
+#include "daw/home_state.h"
 #include "ui/shell/navigator.h"
 
 #include <QAbstractButton>
@@ -77,7 +77,7 @@ protected:
         platform().setHotKeyManager(std::make_shared<FakeHotKeyManager>(calls));
         platform().setUrlLauncher(std::make_shared<RecordingUrlLauncher>());
         platform().setAnalytics(std::make_shared<RecordingAnalytics>());
-        homeServices() = quietHome();
+        appContainer().read(homeServicesProvider) = quietHome();
         // Nothing listens for the companion programs: what reaches them fails at once.
         givenNoCompanionPrograms();
         UtilityStates &states = appContainer().read(utilityStatesProvider);

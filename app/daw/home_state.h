@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/app_container.h"
 #include "core/change_notifier.h"
 #include "core/daw.h"
 #include "core/import/extended_file.h"
@@ -13,17 +14,15 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 
 class QTimer;
-class QWidget;
 
 namespace cadro {
 
-class AppContainer;
-
 /**
- * What the import start screen asks of the DAW flows and the companion programs. The defaults
- * are the real ones; tests of the screen put in their own, as those flows have tests of theirs.
+ * What the import start screen asks of the DAW flows and the companion programs. The entry
+ * holds the real ones; tests of the screen put in their own, as those flows have tests of theirs.
  */
 struct HomeServices
 {
@@ -34,7 +33,21 @@ struct HomeServices
     /** The companion server started with administrator rights. */
     std::function<QCoro::Task<>()> startServerAsAdministrator;
 };
-HomeServices &homeServices();
+std::unique_ptr<HomeServices> buildHomeServices(AppContainer &container);
+inline const Provider<HomeServices> homeServicesProvider{"homeServicesProvider", buildHomeServices};
+
+/** What the import start screen shows for its state: the dialogs over it and a failure. */
+struct HomePresenter
+{
+    /** The next-session dialog over the screen, while one DAW runs; not awaited. */
+    std::function<void()> openNextSessionDialog;
+    /** The session dialog of both DAWs over the screen; not awaited. */
+    std::function<void()> openSessionDialogAll;
+    /** The settings dialog; completes once it has closed. */
+    std::function<QCoro::Task<>()> showSettings;
+    /** A failure the user must see. */
+    std::function<void(const QString &)> showFailure;
+};
 
 /**
  * The import start screen's state and flows: the start-up activities (the manager's module
@@ -47,8 +60,9 @@ class HomeState : public ChangeNotifier
 {
     Q_OBJECT
 public:
-    /** `screen` is what the dialogs and panels are shown over; it owns this state. */
-    HomeState(QWidget *screen, bool openSessionDialog, AppContainer &container);
+    /** `screen` is what the panels are shown for; it owns this state. */
+    HomeState(QObject *screen, bool openSessionDialog, AppContainer &container, HomeServices services,
+              HomePresenter presenter);
 
     /** Starts the four activities side by side and awaits none of them. */
     void initState();
@@ -89,9 +103,11 @@ private:
     void addDropped(FileRef file);
     QCoro::Task<> settingsOnFirstUse();
 
-    QWidget *_screen;
+    QObject *_screen;
     bool _openSessionDialog;
     AppContainer &_ref;
+    HomeServices _services;
+    HomePresenter _presenter;
     QTimer *_warmUpTimer = nullptr;
     int _warmUpTicks = 0;
     // The paths added during the drop being handled.

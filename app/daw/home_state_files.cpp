@@ -1,13 +1,12 @@
 // The import start screen's drops and picks, the first-use settings and the session-changed card.
 
-#include "ui/import/home_state.h"
+#include "daw/home_state.h"
 
 #include "core/logging.h"
 #include "daw/pro_tools/pro_tools_outputs.h"
 #include "platform/file_dialogs.h"
 #include "platform/platform.h"
 #include "state/providers.h"
-#include "ui/settings/settings_dialog.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -95,7 +94,7 @@ QCoro::Task<> HomeState::settingsOnFirstUse()
     if (preferencesSet)
         co_return;
     QPointer<HomeState> self(this);
-    co_await showSettings(_ref);
+    co_await _presenter.showSettings();
     if (!self)
         co_return;
     preferencesSet = true;

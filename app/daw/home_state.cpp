@@ -1,4 +1,4 @@
-#include "ui/import/home_state.h"
+#include "daw/home_state.h"
 
 #include "core/async.h"
 #include "core/in_flight_limit.h"
@@ -14,15 +14,9 @@
 #include "state/import_preferences.h"
 #include "state/providers.h"
 #include "state/usage_reports.h"
-#include "ui/import/next_session_dialog.h"
-#include "ui/sessions/session_dialogs.h"
-#include "ui/shell/navigator.h"
-#include "ui/shell/panel_overlay.h"
 
-#include <QColor>
 #include <QPointer>
 #include <QTimer>
-#include <QWidget>
 
 #include <chrono>
 
@@ -30,23 +24,25 @@ namespace cadro {
 
 using namespace std::chrono_literals;
 
-HomeServices &homeServices()
+std::unique_ptr<HomeServices> buildHomeServices(AppContainer &)
 {
-    static HomeServices services{
+    return std::make_unique<HomeServices>(HomeServices{
         [](AppContainer &container) { return getRunningDaw(container); },
         [](ScreenContext context, AppContainer &container) {
             return perpetualCheckProtools(std::move(context), container);
         },
         [] { return runCommandAsSudo(); },
-    };
-    return services;
+    });
 }
 
-HomeState::HomeState(QWidget *screen, bool openSessionDialog, AppContainer &container)
+HomeState::HomeState(QObject *screen, bool openSessionDialog, AppContainer &container, HomeServices services,
+                     HomePresenter presenter)
     : ChangeNotifier(screen)
     , _screen(screen)
     , _openSessionDialog(openSessionDialog)
     , _ref(container)
+    , _services(std::move(services))
+    , _presenter(std::move(presenter))
 {
 }
 
@@ -55,7 +51,7 @@ void HomeState::initState()
     detach(initManagerModule());
     detach(initWarmUp());
     detach(initAll());
-    detach(homeServices().presenceMonitor(screenContext(_screen, _ref), _ref));
+    detach(_services.presenceMonitor(ScreenContext(_screen, _ref.read(overlayPanelsProvider)), _ref));
 }
 
 QCoro::Task<> HomeState::initManagerModule()
@@ -121,7 +117,7 @@ QCoro::Task<> HomeState::initAll()
     co_await getDawInstalled(ref);
     if (!self)
         co_return;
-    co_await homeServices().runningDaw(ref);
+    co_await _services.runningDaw(ref);
     if (!self)
         co_return;
     detach(checkimport());
@@ -143,19 +139,19 @@ QCoro::Task<> HomeState::checkimport()
         co_return;
     const std::optional<RunningDaws> runningDaw = _ref.read(utilityStatesProvider).runningDaw;
     if (soleRunningDaw(runningDaw))
-        detach(sessionDialogProToolsBatchImport(_screen, _ref));
+        _presenter.openNextSessionDialog();
     else if (runningDaw == RunningDaws::None || runningDaw == RunningDaws::Both)
-        sessionDialogAll(_screen, _ref);
+        _presenter.openSessionDialogAll();
 }
 
 QCoro::Task<> HomeState::checkRoot()
 {
     try {
-        co_await homeServices().startServerAsAdministrator();
+        co_await _services.startServerAsAdministrator();
     } catch (const std::exception &error) {
         const QString text = QString::fromUtf8(error.what());
         qCWarning(lcApp).noquote() << QStringLiteral("Error: ") + text;
-        navigatorKey().showSnackBar(text, QColor(Qt::red), 5s);
+        _presenter.showFailure(text);
     }
 }
 
