@@ -53,7 +53,7 @@ protected:
         platform().setProcessRunner(processes);
         processes->onScriptContaining(QStringLiteral("UI elements enabled"), {0, QStringLiteral("true\n"), {}});
         processes->onScriptContaining(QStringLiteral("automationEnabled"), {0, QStringLiteral("true\n"), {}});
-        appContainer().read(homeServicesProvider) = quietHome();
+        container.read(homeServicesProvider) = quietHome();
         // The real key dispatch: both sign-in screens register the same key with it.
         platform().setHotKeyManager(std::make_shared<QtHotKeyManager>());
         platform().setUrlLauncher(std::make_shared<RecordingUrlLauncher>());
