@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "daw/session_information.h"
+#include "daw/track_list_queue_flow.h"
 #include "state/providers.h"
 #include "ui/controls/cadro_tile.h"
 #include "ui/controls/session_dialog_frame.h"
@@ -132,12 +133,7 @@ QCoro::Task<> sessionDialogProToolsBatchImport(QWidget *context, AppContainer &c
 
 QCoro::Task<> clearSession(AppContainer &container)
 {
-    InstrumentNotifier &tracks = container.read(instrumentNotifierProvider);
-    tracks.tracks = std::make_shared<InstrumentList>();
-    tracks.history = Json::array();
-    container.read(fileProvider).resetFiles();
-    container.read(sessionInfoProvider).resetValues();
-    container.read(importStateFlowProvider).notifyListeners();
+    emptyImportWorkspace(container);
     navigatorKey().pushNamed(QString::fromLatin1(homeScreen), container);
     co_return;
 }
