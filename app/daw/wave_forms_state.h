@@ -116,14 +116,14 @@ class TrackRename;
 class TrackSelection;
 
 /**
- * The track list's state: the copies of the shared lists it last drew, the list's keys, the
- * bottom bar and its actions. The work itself is done by its parts: the recognition run
- * (recognition, the audio-information poll, the end of each batch with its stereo-to-mono
- * step), the selection with its undo, the rename, the preview and the track menu's model.
- * Each part says when the list should be drawn anew. The dialogs it needs, its screen opens
- * (see WaveFormsPresenter); the bottom bar's queue actions are TrackListQueueFlow's. The shared state objects are read again
- * at every use, since the sorts swap in new list objects. Every flow that waits ends without
- * touching this object once it is gone.
+ * The track list's state: the copies of the shared lists it last drew, the list's keys and
+ * what the bottom bar shows (its queue actions are TrackListQueueFlow's). The work itself is
+ * done by its parts: the recognition run (recognition, the audio-information poll, the end of
+ * each batch with its stereo-to-mono step), the selection with its undo, the rename, the
+ * preview and the track menu's model. Each part says when the list should be drawn anew; the
+ * dialogs it needs its screen opens (see WaveFormsPresenter). The shared state objects are
+ * read again at every use, since the sorts swap in new list objects. Every flow that waits
+ * ends without touching this object once it is gone.
  */
 class WaveFormsState : public QObject
 {
