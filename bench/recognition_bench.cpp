@@ -20,7 +20,7 @@
 #include "state/providers.h"
 #include "ui/import/next_session_dialog.h"
 #include "ui/import/wave_forms.h"
-#include "ui/import/wave_forms_state.h"
+#include "daw/wave_forms_state.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -8,7 +8,7 @@
 #include "platform/preferences.h"
 #include "platform/process_runner.h"
 #include "state/providers.h"
-#include "ui/import/wave_forms_state.h"
+#include "daw/wave_forms_state.h"
 
 #include <QCoreApplication>
 #include <QDir>

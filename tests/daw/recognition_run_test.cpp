@@ -1,17 +1,10 @@
 // The recognition run on its own, without a list: what it owes its owner when the owner closes
 // it midway, and the end of a batch whose only file could not be read. The recognition rules
-// themselves are shown through the track list's state (tests/ui/import/wave_forms_state_test.cpp).
+// themselves are shown through the track list's state (wave_forms_state_test.cpp).
 
 #include "daw/recognition_run.h"
 
-#include "core/app_container.h"
-#include "platform/platform.h"
-#include "state/providers.h"
-#include "support/companion_test_server.h"
-#include "support/fake_platform.h"
-#include "support/fake_process_runner.h"
-#include "support/log_capture.h"
-#include "support/screen_fixture.h"
+#include "support/recognition_fixture.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -23,20 +16,12 @@ using namespace cadro::test;
 
 namespace {
 
-class RecognitionRunTest : public ScreenFixture
+class RecognitionRunTest : public RecognitionFixture
 {
 protected:
-    RecognitionRunTest()
-        : ScreenFixture(0.001)
-    {
-    }
-
     void SetUp() override
     {
-        platform().setProcessRunner(processes);
-        platform().setAnalytics(analytics);
-        processes->onProgram(QStringLiteral("bash"), ProcessResult{0, QStringLiteral("C02SERIAL\n"), {}});
-        instruments().isStereoMonoActive = false;
+        RecognitionFixture::SetUp();
         run = std::make_unique<RecognitionRun>(container);
     }
 
@@ -46,21 +31,12 @@ protected:
         ScreenFixture::TearDown();
     }
 
-    InstrumentNotifier &instruments() { return container.read(instrumentNotifierProvider); }
-    FileNotifier &files() { return container.read(fileProvider); }
-    ImportStateFlowNotifier &flow() { return container.read(importStateFlowProvider); }
-
     void drop(const QString &name)
     {
         files().addFiles({makeFile(QStringLiteral("/stems/") + name)});
         run->classifyNew();
     }
 
-    LogCapture log;
-    AppContainer container;
-    CompanionTestServer server;
-    std::shared_ptr<FakeProcessRunner> processes = std::make_shared<FakeProcessRunner>();
-    std::shared_ptr<RecordingAnalytics> analytics = std::make_shared<RecordingAnalytics>();
     std::unique_ptr<RecognitionRun> run;
 };
 

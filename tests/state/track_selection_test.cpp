@@ -5,6 +5,7 @@
 #include "core/app_container.h"
 #include "state/providers.h"
 #include "support/test_support.h"
+#include "support/track_list_tracks.h"
 
 #include <gtest/gtest.h>
 
@@ -16,41 +17,10 @@ using namespace cadro::test;
 
 namespace {
 
-class TrackSelectionTest : public ::testing::Test
+class TrackSelectionTest : public ::testing::Test, protected TrackListTracks
 {
 protected:
-    InstrumentNotifier &instruments() { return container.read(instrumentNotifierProvider); }
-
-    InstrumentRef addTrack(const QString &name)
-    {
-        auto track = std::make_shared<Instrument>(name + ".wav", name, 0xFF102E52, Json::object(), QStringLiteral("others"),
-                                                  makeFile(QStringLiteral("/stems/") + name + ".wav"));
-        instruments().tracks->push_back(track);
-        return track;
-    }
-
-    void addTracks(int count)
-    {
-        for (int i = 0; i < count; ++i)
-            addTrack(QStringLiteral("T%1").arg(i));
-    }
-
-    std::set<int> marked()
-    {
-        std::set<int> out;
-        const auto &list = *instruments().tracks;
-        for (size_t i = 0; i < list.size(); ++i) {
-            if (list[i]->isSelected)
-                out.insert(int(i));
-        }
-        return out;
-    }
-
-    void mark(const std::set<int> &rows)
-    {
-        for (int row : rows)
-            (*instruments().tracks)[size_t(row)]->isSelected = true;
-    }
+    AppContainer &tracksContainer() override { return container; }
 
     AppContainer container;
     TrackSelection selection{container};

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/import/batch_rename_state.h"
+#include "state/batch_rename_state.h"
 #include "ui/shell/overlay_dialog.h"
 
 #include <QCoro/QCoroTask>

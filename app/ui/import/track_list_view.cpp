@@ -102,7 +102,7 @@ void TrackListView::mousePressEvent(QMouseEvent *event)
     const QPoint at = event->position().toPoint();
     if (event->button() == Qt::RightButton) {
         state->_updateLocation(viewport()->mapTo(window(), event->position()));
-        detach(state->_moveTo(track));
+        detach(openTrackMenu(state, track, &_list));
         return;
     }
     if (event->button() != Qt::LeftButton)
@@ -113,7 +113,7 @@ void TrackListView::mousePressEvent(QMouseEvent *event)
         state->toggleExpand(track);
     } else if (!isSilentTrack(*track) && l.more.contains(at)) {
         state->_updateLocation(viewport()->mapTo(window(), event->position()));
-        detach(state->_moveTo(track));
+        detach(openTrackMenu(state, track, &_list));
     } else if (l.leftWave.isValid() && l.leftWave.adjusted(0, -5, 0, 5).contains(at)) {
         _seekingRow = row;
         seekAt(at);

@@ -1,11 +1,9 @@
 // The track menu of the list's rows, opened over the list from its model.
 
-#include "ui/import/wave_forms_state.h"
+#include "ui/import/wave_forms.h"
 
-#include "core/async.h"
 #include "state/track_menu_model.h"
 #include "ui/controls/ui_resources.h"
-#include "ui/import/batch_rename.h"
 #include "ui/shell/navigator.h"
 
 #include <QCoro/QCoroSignal>
@@ -46,38 +44,14 @@ QMenu *buildTrackMenu(const std::vector<TrackMenuEntry> &entries, QWidget *paren
 
 } // namespace
 
-QCoro::Task<> WaveFormsState::_moveTo(InstrumentRef track)
+QCoro::Task<> openTrackMenu(WaveFormsState *state, InstrumentRef track, QWidget *list)
 {
-    auto *list = qobject_cast<QWidget *>(parent());
     QWidget *window = list ? list->window() : navigatorKey().host();
-    QMenu *menu = buildTrackMenu(trackMenuEntries(track), window);
+    QMenu *menu = buildTrackMenu(state->trackMenuEntries(track), window);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    const QPoint at(qRound(menuX), qRound(menuY));
+    const QPoint at(qRound(state->menuX), qRound(state->menuY));
     menu->popup(window ? window->mapToGlobal(at) : at);
     co_await qCoro(menu, &QMenu::aboutToHide);
-}
-
-std::vector<TrackMenuEntry> WaveFormsState::trackMenuEntries(const InstrumentRef &track)
-{
-    return _menu->entries(track);
-}
-
-void WaveFormsState::moveTracksTo(const InstrumentRef &track, const InstrumentClassRef &target)
-{
-    _menu->moveTracksTo(track, target);
-}
-
-void WaveFormsState::deleteTracks(const InstrumentRef &track)
-{
-    _menu->deleteTracks(track);
-}
-
-QCoro::Task<> WaveFormsState::batchRenameTracks()
-{
-    QPointer<WaveFormsState> self(this);
-    co_await batchRename(qobject_cast<QWidget *>(parent()), _ref);
-    if (self)
-        redraw();
 }
 
 } // namespace cadro

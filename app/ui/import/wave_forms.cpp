@@ -2,14 +2,20 @@
 
 #include "core/async.h"
 #include "core/string_functions.h"
+#include "daw/track_list_queue_flow.h"
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
 #include "ui/controls/cadro_text_button.h"
 #include "ui/controls/text_label.h"
+#include "ui/import/batch_rename.h"
+#include "ui/sessions/session_dialogs.h"
+#include "ui/settings/settings_dialog.h"
 #include "ui/shell/navigator.h"
+#include "ui/shell/routes.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -19,10 +25,84 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
+using namespace std::chrono_literals;
 
 namespace cadro {
+
+namespace {
+
+/**
+ * Opens what the queue flow answered. With a screen given, nothing opens once it is gone; the
+ * failure shows all the same.
+ */
+void openQueueAnswer(const TrackListQueueFlow::Answer &answer, QWidget *screen, bool screenGiven, AppContainer &ref)
+{
+    using Next = TrackListQueueFlow::Next;
+    if (!answer.failure.isEmpty())
+        navigatorKey().showSnackBar(answer.failure, QColor(Qt::red), 3s);
+    if (screenGiven && !screen)
+        return;
+    QWidget *context = screen ? screen : navigatorKey().current();
+    switch (answer.next) {
+    case Next::nothing:
+        break;
+    case Next::routingPage:
+        navigatorKey().pushNamed(QString::fromLatin1(routingPageScreen), ref);
+        break;
+    case Next::batchImport:
+        navigatorKey().pushNamed(QString::fromLatin1(multiImportScreen), ref);
+        break;
+    case Next::chooseSession:
+        sessionDialogAll(context, ref);
+        break;
+    case Next::proToolsSession:
+        sessionDialogProTools(context, ref);
+        break;
+    case Next::logicSession:
+        sessionDialogLogicPro(context, ref);
+        break;
+    case Next::noDawSession:
+        sessionDialogNone(context, ref);
+        break;
+    case Next::freshHomeAsking:
+        navigatorKey().pushNamed(QString::fromLatin1(homeScreen), ref);
+        navigatorKey().pushNamed(QString::fromLatin1(homeScreen), ref, HomeArguments{true});
+        break;
+    }
+}
+
+} // namespace
+
+QString companionNotAnsweringText()
+{
+    return companionNotAnsweringText(
+        QKeySequence(Qt::ControlModifier | Qt::MetaModifier | Qt::Key_F).toString(QKeySequence::NativeText));
+}
+
+void trackListImportOrRouting(QWidget *screen, AppContainer &container)
+{
+    detach([](AppContainer *ref, QPointer<QWidget> screen, bool screenGiven) -> QCoro::Task<> {
+        TrackListQueueFlow flow(*ref);
+        const TrackListQueueFlow::Answer answer = co_await flow.importOrRouting(screen ? screen.data() : navigatorKey().current());
+        openQueueAnswer(answer, screen, screenGiven, *ref);
+    }(&container, QPointer<QWidget>(screen), screen != nullptr));
+}
+
+void trackListNext(QWidget *screen, AppContainer &container)
+{
+    openQueueAnswer(TrackListQueueFlow(container).next(), screen, false, container);
+}
+
+void trackListAddToQueue(AppContainer &container)
+{
+    detach([](AppContainer *ref) -> QCoro::Task<> {
+        TrackListQueueFlow flow(*ref);
+        openQueueAnswer(co_await flow.addToQueue(), nullptr, false, *ref);
+    }(&container));
+}
 
 WaveForms::WaveForms(AppContainer &container, QWidget *parent)
     : QWidget(parent)
@@ -103,6 +183,7 @@ void WaveForms::open()
         return;
     _state = new WaveFormsState(_ref, this);
     _state->isShown = [self = QPointer<WaveForms>(this)] { return self && self->screenIsCurrent(); };
+    _state->presenter = presenter();
     connect(_state, &WaveFormsState::redrawn, this, &WaveForms::scheduleRefresh);
     // Every drop or pick that grows the file list runs the load step again.
     _ref.read(fileProvider).onFilesAdded = [state = _state] {
@@ -113,6 +194,23 @@ void WaveForms::open()
     detach(_state->_loadAll());
     // After the first frame, as long as the list is still shown.
     QTimer::singleShot(0, _state.data(), [state = _state] { state->loadEndUser(); });
+}
+
+WaveFormsPresenter WaveForms::presenter()
+{
+    WaveFormsPresenter shown;
+    shown.openSettings = [ref = &_ref] { return showSettings(*ref); };
+    shown.openBatchRename = [self = QPointer<WaveForms>(this), ref = &_ref] { return batchRename(self, *ref); };
+    shown.restartKey = QKeySequence(Qt::ControlModifier | Qt::MetaModifier | Qt::Key_F).toString(QKeySequence::NativeText);
+    // Not tied to this screen: the list's last file may leave with the screen.
+    shown.showUnreadable = [](const QString &unreadable) {
+        auto *line = plainLabel(unreadable);
+        line->setObjectName(QStringLiteral("unreadableLine"));
+        line->setWordWrap(true);
+        line->setStyleSheet(QStringLiteral("color: white;"));
+        navigatorKey().showSnackBar(line, QColor(0xFFB3261E), 8s);
+    };
+    return shown;
 }
 
 void WaveForms::close()
@@ -246,18 +344,21 @@ void WaveForms::rebuildBar()
     }
     QPointer<WaveFormsState> state = _state;
     auto *clear = new CadroTextButton(
-        [state] {
-            if (state)
-                state->clear();
+        [state, ref = &_ref] {
+            if (!state)
+                return;
+            AppContainer &container = *ref;
+            TrackListQueueFlow(container).clear();
+            navigatorKey().pushNamed(QString::fromLatin1(homeScreen), container);
         },
         CadroTextButtonVariant::secondary, Sizes::md, QStringLiteral("Clear"), _bar);
     clear->setObjectName(QStringLiteral("Clear"));
     _buttons->addWidget(clear);
     if (bar.addToQueueShown) {
         auto *queue = new CadroTextButton(
-            [state] {
+            [state, ref = &_ref] {
                 if (state)
-                    state->handleAddToQueue();
+                    trackListAddToQueue(*ref);
             },
             bar.addToQueueEnabled ? CadroTextButtonVariant::secondary : CadroTextButtonVariant::disabled, Sizes::md,
             QStringLiteral("Add to queue"), _bar);
@@ -266,13 +367,13 @@ void WaveForms::rebuildBar()
     }
     const BottomBar::Main action = bar.mainAction;
     auto *main = new CadroTextButton(
-        [state, action] {
+        [this, state, action] {
             if (!state)
                 return;
             if (action == BottomBar::Main::importOrRouting)
-                state->handleImportOrRoutingAction();
+                trackListImportOrRouting(this, _ref);
             else if (action == BottomBar::Main::next)
-                state->handleNext();
+                trackListNext(this, _ref);
         },
         bar.mainEnabled ? CadroTextButtonVariant::primary : CadroTextButtonVariant::disabled, Sizes::md, bar.mainText, _bar);
     main->setObjectName(QStringLiteral("mainAction"));

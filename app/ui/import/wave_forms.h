@@ -1,10 +1,10 @@
 #pragma once
 
+#include "daw/wave_forms_state.h"
 #include "ui/import/track_list_model.h"
 #include "ui/import/track_list_view.h"
 #include "ui/import/track_row_delegate.h"
 #include "ui/import/track_row_layout.h"
-#include "ui/import/wave_forms_state.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -18,6 +18,21 @@ namespace cadro {
 
 class AppContainer;
 class WaveForms;
+
+// The bottom bar's actions: each runs the queue flow and opens what it answers over `screen`
+// (the navigator's current screen when none).
+/** "Import" or "Set routing outputs". */
+void trackListImportOrRouting(QWidget *screen, AppContainer &container);
+/** "Next": the session dialog of the running DAW. */
+void trackListNext(QWidget *screen, AppContainer &container);
+/** "Add to queue". */
+void trackListAddToQueue(AppContainer &container);
+
+/** The companion-not-answering line with this platform's text of the restart hot key. */
+QString companionNotAnsweringText();
+
+/** The track menu of `track` at the state's menuX, menuY over `list`'s window; completes when it closes. */
+QCoro::Task<> openTrackMenu(WaveFormsState *state, InstrumentRef track, QWidget *list);
 
 /**
  * The track list of the import workspace: a heading, one row per track built as it scrolls
@@ -49,6 +64,8 @@ private:
     void syncEditors();
     void rebuildBar();
     QWidget *buildFooter();
+    /** What the state opens through its screen. */
+    WaveFormsPresenter presenter();
     bool screenIsCurrent() const;
 
     AppContainer &_ref;

@@ -20,7 +20,7 @@
 #include "daw/home_state.h"
 #include "daw/import_packing.h"
 #include "ui/import/next_session_dialog.h"
-#include "ui/import/wave_forms_state.h"
+#include "ui/import/wave_forms.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/routes.h"
 
@@ -166,8 +166,7 @@ TEST_F(ImportQueueActionsTest, Import_QueuesForTheRunningDawThenOpensTheBatchOrT
             const QList<QDialog *> open = navigatorKey().openDialogs();
             return std::any_of(open.begin(), open.end(), [](QDialog *d) { return d->objectName() == "sessionDialogAll"; });
         };
-        WaveFormsState state(container);
-        state.handleImportOrRoutingAction();
+        trackListImportOrRouting(nullptr, container);
         ASSERT_TRUE(waitUntil([&] {
             return batchScreens > screensBefore || dialogAllOpen() || log.hasPrefix("ERROR: Failed to add session")
                    || !queue().empty();
@@ -217,8 +216,7 @@ TEST_F(ImportQueueActionsTest, Import_DoesNothingWhileTheListIsBusy)
         container.read(importStateFlowProvider).processing = c.processing;
         container.read(importStateFlowProvider).isStereoToMonoInImport = c.stereoToMono;
         container.read(sessionInfoProvider).isLoading = c.loading;
-        WaveFormsState state(container);
-        state.handleImportOrRoutingAction();
+        trackListImportOrRouting(nullptr, container);
         EXPECT_EQ(pgrepRuns(), 0) << c.what;
         EXPECT_TRUE(queue().empty()) << c.what;
         EXPECT_EQ(batchScreens, 0) << c.what;
@@ -228,8 +226,7 @@ TEST_F(ImportQueueActionsTest, Import_DoesNothingWhileTheListIsBusy)
     container.read(importStateFlowProvider).processing = false;
     container.read(importStateFlowProvider).isStereoToMonoInImport = false;
     container.read(sessionInfoProvider).isLoading = false;
-    WaveFormsState state(container);
-    state.handleImportOrRoutingAction();
+    trackListImportOrRouting(nullptr, container);
     ASSERT_TRUE(waitUntil([&] { return batchScreens > 0; }));
     EXPECT_EQ(batchScreens, 1);
     EXPECT_EQ(queue().size(), 1u);
@@ -245,8 +242,7 @@ TEST_F(ImportQueueActionsTest, AddToQueue_SamePathReplacesInPlaceAndLaterEditsDo
             added.push_back(track(t));
         givenSession(name, path);
         const auto depth = navigatorKey().depth();
-        WaveFormsState state(container);
-        state.handleAddToQueue();
+        trackListAddToQueue(container);
         EXPECT_TRUE(waitUntil([&] { return navigatorKey().depth() == depth + 2; })) << "clearSession's Home, then one asking";
         return added;
     };
@@ -300,8 +296,7 @@ TEST_F(ImportQueueActionsTest, AddToQueue_WithoutASessionShowsTheRedSnackBarAndK
         givenSession(c.name, c.path);
         logicPath = c.logicRead ? std::optional<QString>(c.path) : std::nullopt;
         const auto depth = navigatorKey().depth();
-        WaveFormsState state(container);
-        state.handleAddToQueue();
+        trackListAddToQueue(container);
         ASSERT_TRUE(waitUntil([&] { return log.hasPrefix("ERROR: Failed to add session to import queue: "); }));
         EXPECT_EQ(snackText(), "Failed to add session to queue: no open session to queue");
         EXPECT_TRUE(snackIsRed());
@@ -331,8 +326,7 @@ TEST_F(ImportQueueActionsTest, Next_OpensTheDialogOfTheKnownRunningDawWithoutPro
             });
         };
         const auto probes = logicProbes();
-        WaveFormsState state(container);
-        state.handleNext();
+        trackListNext(nullptr, container);
         EXPECT_EQ(logicProbes(), probes) << runningDawsKey(running).toStdString();
         EXPECT_TRUE(log.has(QStringLiteral("current daw is ") + runningDawsKey(running))) << log.dump();
         EXPECT_EQ(openedDialogName(dialog ? 5000 : 100), dialog ? QString::fromLatin1(dialog) : QString()) << runningDawsKey(running).toStdString();

@@ -16,7 +16,7 @@
 #include "ui/import/home.h"
 #include "daw/home_state.h"
 #include "ui/import/next_session_dialog.h"
-#include "ui/import/wave_forms_state.h"
+#include "ui/import/wave_forms.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/routes.h"
 
@@ -245,13 +245,12 @@ TEST_F(RoutingPageTest, TrackList_WithRoutingOnOpensThePageAndReadsNothingWhileO
     givenRoutes({"Out 1-2"});
     container.read(importStateFlowProvider).isStereoToMonoInImport = false;
     ASSERT_TRUE(container.read(routeOutputProvider).hasOuts());
-    WaveFormsState state(container);
-    state.handleImportOrRoutingAction();
+    trackListImportOrRouting(nullptr, container);
     EXPECT_EQ(qobject_cast<RoutingPage *>(navigatorKey().current()), nullptr) << "routing off";
 
     container.read(routeOutputProvider).routing = true;
     const auto before = processes->requests().size();
-    state.handleImportOrRoutingAction();
+    trackListImportOrRouting(nullptr, container);
     ASSERT_TRUE(waitUntil([&] { return qobject_cast<RoutingPage *>(navigatorKey().current()) != nullptr; }));
     EXPECT_EQ(processes->requests().size(), before) << "the known outputs are not read again";
     const auto screens = navigatorKey().screens();

@@ -1,7 +1,7 @@
 // Recognition of generated files through the real companion server, reported to the back-end stand-in.
 
 #include "ui/import/wave_forms.h"
-#include "ui/import/wave_forms_state.h"
+#include "daw/wave_forms_state.h"
 
 #include "audio_fixtures.h"
 #include "companion_process.h"

@@ -9,6 +9,7 @@
 #include "support/qt_printers.h"
 #include "support/screen_fixture.h"
 #include "support/test_support.h"
+#include "support/track_list_tracks.h"
 #include "ui/shell/navigator.h"
 
 #include <QTest>
@@ -26,7 +27,7 @@ namespace {
 constexpr Argb listDrums = 0xFFAA0000;
 constexpr Argb listVocals = 0xFF0000AA;
 
-class TrackListTest : public ScreenFixture
+class TrackListTest : public ScreenFixture, protected TrackListTracks
 {
 protected:
     void SetUp() override
@@ -40,38 +41,7 @@ protected:
         ScreenFixture::TearDown();
     }
 
-    InstrumentNotifier &instruments() { return container.read(instrumentNotifierProvider); }
-
-    InstrumentRef addTrack(const QString &name, const QString &type = QStringLiteral("others"), Argb color = 0xFF102E52)
-    {
-        auto track = std::make_shared<Instrument>(name + ".wav", name, color, Json::object(), type,
-                                                  makeFile(QStringLiteral("/stems/") + name + ".wav"));
-        instruments().tracks->push_back(track);
-        return track;
-    }
-
-    void addTracks(int count)
-    {
-        for (int i = 0; i < count; ++i)
-            addTrack(QStringLiteral("T%1").arg(i));
-    }
-
-    std::set<int> marked()
-    {
-        std::set<int> out;
-        const auto &list = *container.read(instrumentNotifierProvider).tracks;
-        for (size_t i = 0; i < list.size(); ++i) {
-            if (list[i]->isSelected)
-                out.insert(int(i));
-        }
-        return out;
-    }
-
-    void mark(const std::set<int> &rows)
-    {
-        for (int row : rows)
-            (*instruments().tracks)[size_t(row)]->isSelected = true;
-    }
+    AppContainer &tracksContainer() override { return container; }
 
     /** Presses the list's key with this identifier, as the manager would. */
     void press(const std::optional<HotKey> &key) { run(hotKeys->press(key->identifier)); }

@@ -1,13 +1,14 @@
 // The track list on screen: clicks on the rows, rename in place and Cmd+Z through the real key dispatch.
 
 #include "ui/import/wave_forms.h"
-#include "ui/import/wave_forms_state.h"
+#include "daw/wave_forms_state.h"
 
 #include "core/app_container.h"
 #include "core/async.h"
 #include "platform/gui/qt_hot_key_manager.h"
 #include "platform/platform.h"
 #include "state/providers.h"
+#include "support/fake_process_runner.h"
 #include "support/log_capture.h"
 #include "support/qt_printers.h"
 #include "support/screen_fixture.h"
@@ -259,6 +260,35 @@ TEST_F(TrackListDialogKeysTest, BatchRenameFindField_KeepsCmdAAndCmdZAndTheLists
 
 // "Import more tracks" rides on the list's last row: it must follow that row as tracks arrive,
 // rows open and the list is resized, never lying across a track.
+// The bottom bar's button starts the queue flow and shows what it answers: without an open
+// session, the failure in red, and the list stays as it was.
+TEST_F(TrackListViewTest, AddToQueue_WithoutASessionTheButtonShowsTheFailureAndTheListStays)
+{
+    auto processes = std::make_shared<FakeProcessRunner>();
+    processes->setDefaultResult({0, {}, {}});
+    platform().setProcessRunner(processes);
+    for (int row = 0; row < 3; ++row)
+        track(row)->processed = true;
+    container.read(utilityStatesProvider).runningDaw = RunningDaws::ProTools;
+    list->refresh();
+    auto *button = list->findChild<QAbstractButton *>(QStringLiteral("Add to queue"));
+    ASSERT_NE(button, nullptr);
+    const auto depth = navigatorKey().depth();
+    QTest::mouseClick(button, Qt::LeftButton);
+
+    QLabel *text = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        QWidget *bar = navigatorKey().snackBar();
+        text = bar ? bar->findChild<QLabel *>() : nullptr;
+        return text != nullptr;
+    })) << log.dump();
+    EXPECT_EQ(text->text(), "Failed to add session to queue: no open session to queue");
+    EXPECT_TRUE(navigatorKey().snackBar()->styleSheet().contains("#ffff0000"));
+    EXPECT_TRUE(container.read(importSessionStateProvider).sessions->empty());
+    EXPECT_EQ(container.read(instrumentNotifierProvider).tracks->size(), 3u);
+    EXPECT_EQ(navigatorKey().depth(), depth);
+}
+
 TEST_F(TrackListViewTest, Footer_StaysBelowTheLastTrackAsRowsGrowOpenAndTheListShrinks)
 {
     auto check = [&](const char *step) {

@@ -1,4 +1,4 @@
-#include "ui/import/wave_forms_state.h"
+#include "daw/wave_forms_state.h"
 
 #include "core/app_container.h"
 #include "core/async.h"
@@ -6,12 +6,8 @@
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "state/providers.h"
-#include "support/companion_test_server.h"
-#include "support/fake_platform.h"
-#include "support/fake_process_runner.h"
-#include "support/log_capture.h"
 #include "support/qt_printers.h"
-#include "support/screen_fixture.h"
+#include "support/recognition_fixture.h"
 #include "support/test_support.h"
 
 #include <QKeySequence>
@@ -25,7 +21,7 @@
 using namespace cadro;
 using namespace cadro::test;
 
-namespace {
+namespace wave_forms_state_test {
 
 constexpr Argb drumsColor = 0xFFAA0000;
 constexpr Argb vocalsColor = 0xFF0000AA;
@@ -42,21 +38,12 @@ QString fileNameOf(const QString &path)
     return path.section(QLatin1Char('/'), -1);
 }
 
-class RecognitionTest : public ScreenFixture
+class RecognitionTest : public RecognitionFixture
 {
 protected:
-    RecognitionTest()
-        : ScreenFixture(0.001)
-    {
-    }
-
     void SetUp() override
     {
-        platform().setProcessRunner(processes);
-        platform().setAnalytics(analytics);
-        processes->onProgram(QStringLiteral("bash"), ProcessResult{0, QStringLiteral("C02SERIAL\n"), {}});
-        // No stereo-to-mono unless a test asks for it.
-        instruments().isStereoMonoActive = false;
+        RecognitionFixture::SetUp();
 
         auto drums = std::make_shared<InstrumentClass>(
             "Drums", drumsColor,
@@ -86,10 +73,6 @@ protected:
         state.reset();
         ScreenFixture::TearDown();
     }
-
-    InstrumentNotifier &instruments() { return container.read(instrumentNotifierProvider); }
-    FileNotifier &files() { return container.read(fileProvider); }
-    ImportStateFlowNotifier &flow() { return container.read(importStateFlowProvider); }
 
     /** The companion answers these, one after the other, the last one for good. */
     void givenAnswers(const QString &fileName, std::vector<CompanionTestServer::Answer> queue) { answers[fileName] = std::move(queue); }
@@ -144,12 +127,7 @@ protected:
         return nullptr;
     }
 
-    LogCapture log;
-    AppContainer container;
-    CompanionTestServer server;
     std::map<QString, std::vector<CompanionTestServer::Answer>> answers;
-    std::shared_ptr<FakeProcessRunner> processes = std::make_shared<FakeProcessRunner>();
-    std::shared_ptr<RecordingAnalytics> analytics = std::make_shared<RecordingAnalytics>();
     std::unique_ptr<WaveFormsState> state;
 };
 
@@ -275,13 +253,16 @@ TEST_F(RecognitionTest, DeadCompanion_TheBarSaysSoWithTheWayOutUntilItAnswersAga
     givenAnswers("Song_Kick.wav", {{500, "{}"}, {200, recognised("kick", "drums", "kick")}});
     // Nothing listens where the settings point.
     platform().preferences().setInt(QString::fromLatin1(companionServerPortKey), freePort());
+    // As the list's screen hands it in.
+    const QString restartKey = QKeySequence(Qt::ControlModifier | Qt::MetaModifier | Qt::Key_F).toString(QKeySequence::NativeText);
+    state->presenter.restartKey = restartKey;
     files().addFiles({makeFile(QStringLiteral("/stems/Song_Kick.wav"))});
     state->_classifyInstrumentsNew();
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return !flow().companionAnswering; }, 10000)) << log.dump();
     const QString said = state->bottomBar().progress.text;
-    EXPECT_EQ(said, companionNotAnsweringText());
-    EXPECT_TRUE(said.contains(QKeySequence(Qt::ControlModifier | Qt::MetaModifier | Qt::Key_F).toString(QKeySequence::NativeText)));
+    EXPECT_EQ(said, companionNotAnsweringText(restartKey));
+    EXPECT_TRUE(said.contains(restartKey));
     EXPECT_TRUE(state->bottomBar().progress.spinner);
 
     // Back on its port: a refusal is an answer too, so the line goes back to the count.
@@ -290,7 +271,7 @@ TEST_F(RecognitionTest, DeadCompanion_TheBarSaysSoWithTheWayOutUntilItAnswersAga
     ASSERT_TRUE(QTest::qWaitFor([&] { return flow().companionAnswering; }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return log.has("*** All instruments have been processed ***"); }, 10000)) << log.dump();
     EXPECT_EQ(track("Song_Kick.wav")->type, "drums");
-    EXPECT_NE(state->bottomBar().progress.text, companionNotAnsweringText());
+    EXPECT_NE(state->bottomBar().progress.text, companionNotAnsweringText(restartKey));
 }
 
 TEST_F(RecognitionTest, PerFileStep_CustomKeywordGoesToTheRefreshRequest)
@@ -431,7 +412,7 @@ TEST_F(RecognitionTest, GetCustomType_FallsBackToTheInstrumentType)
 
 } // namespace
 
-namespace {
+namespace wave_forms_state_test {
 
 TEST_F(RecognitionTest, Poll_OneCycleAtATimeASlowInfoIsDroppedAtItsLimitAndAskedAgainLater)
 {

@@ -1,6 +1,6 @@
 // The audio-information poll and the stereo-to-mono step of the track list's state.
 
-#include "ui/import/wave_forms_state.h"
+#include "daw/wave_forms_state.h"
 
 #include "audio_fixtures.h"
 #include "companion_process.h"
@@ -37,7 +37,7 @@
 using namespace cadro;
 using namespace cadro::test;
 
-namespace {
+namespace wave_forms_audio_test {
 
 // Converter runs that end only when the test says, counting how many run at once.
 class GatedConverter : public ProcessRunner

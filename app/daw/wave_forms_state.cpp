@@ -1,6 +1,6 @@
 // The track list's state: its copies of the shared state, its parts and the load step.
 
-#include "ui/import/wave_forms_state.h"
+#include "daw/wave_forms_state.h"
 
 #include "core/async.h"
 #include "daw/recognition_run.h"
@@ -10,16 +10,9 @@
 #include "state/track_menu_model.h"
 #include "state/track_rename.h"
 #include "state/track_selection.h"
-#include "ui/controls/text_label.h"
-#include "ui/shell/navigator.h"
 
-#include <QLabel>
 #include <QPointer>
 #include <QTimer>
-
-#include <chrono>
-
-using namespace std::chrono_literals;
 
 namespace cadro {
 
@@ -39,12 +32,10 @@ WaveFormsState::WaveFormsState(AppContainer &container, QObject *parent)
              _rename, _preview, _menu})
         connect(watched, &ChangeNotifier::changed, this, &WaveFormsState::redraw);
 
-    _run->showUnreadableAfterClose = [](const QString &unreadable) {
-        auto *line = plainLabel(unreadable);
-        line->setObjectName(QStringLiteral("unreadableLine"));
-        line->setWordWrap(true);
-        line->setStyleSheet(QStringLiteral("color: white;"));
-        navigatorKey().showSnackBar(line, QColor(0xFFB3261E), 8s);
+    // The run closes with the list, when the screen may be gone already.
+    _run->showUnreadableAfterClose = [this](const QString &unreadable) {
+        if (presenter.showUnreadable)
+            presenter.showUnreadable(unreadable);
     };
     // The menu's model is a child: its actions never outlive this object.
     _menu->keepFileNames = [this](const InstrumentRef &track) { detach(keepFileNames(track)); };

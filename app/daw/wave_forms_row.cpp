@@ -1,7 +1,7 @@
 // What a row of the track list shows and does: its information lines, and its preview and rename
 // handed to the parts that do them.
 
-#include "ui/import/wave_forms_state.h"
+#include "daw/wave_forms_state.h"
 
 #include "core/string_functions.h"
 #include "daw/track_preview.h"
@@ -14,7 +14,7 @@ namespace cadro {
 
 namespace {
 
-QString valueText(const Json &info, const char *key)
+QString infoValueText(const Json &info, const char *key)
 {
     const auto it = info.find(key);
     if (it == info.end() || it->is_null())
@@ -28,23 +28,23 @@ QString valueText(const Json &info, const char *key)
     return fromStd(it->dump());
 }
 
-bool hasKey(const Json &info, const char *key)
+bool hasInfoKey(const Json &info, const char *key)
 {
     return info.is_object() && info.contains(key) && !info.at(key).is_null();
 }
 
-} // namespace
-
-static QString khzText(double kilo)
+QString trackKhzText(double kilo)
 {
     if (kilo == std::floor(kilo))
         return QString::number(kilo, 'f', 1);
     return QString::number(kilo, 'g', 10);
 }
 
+} // namespace
+
 QString kiloText(double value)
 {
-    return khzText(value / 1000.0);
+    return trackKhzText(value / 1000.0);
 }
 
 bool showsInfoLines(const Instrument &track)
@@ -65,8 +65,8 @@ TrackInfoLine leftInfoLine(const Instrument &track, const TrackInfoContext &cont
         line.sampleRate = kiloText(*rate) + QStringLiteral(" kHz");
         line.sampleRateRed = context.currentDaw != Daw::Logic && int(*rate) != context.sessionSampleRate;
     }
-    if (!silent && hasKey(info, "bit_depth"))
-        line.bitDepth = valueText(info, "bit_depth") + QStringLiteral(" bit");
+    if (!silent && hasInfoKey(info, "bit_depth"))
+        line.bitDepth = infoValueText(info, "bit_depth") + QStringLiteral(" bit");
     return line;
 }
 
@@ -79,11 +79,11 @@ TrackInfoLine rightInfoLine(const Instrument &track, const TrackInfoContext &con
     const bool converting = !logic && context.importSettings == QLatin1String("1");
     const auto rate = audioInfoNumber(info, "sample_rate");
     if (rate)
-        line.sampleRate = (converting ? khzText(context.sessionSampleRateKhz) : kiloText(*rate)) + QStringLiteral(" kHz");
+        line.sampleRate = (converting ? trackKhzText(context.sessionSampleRateKhz) : kiloText(*rate)) + QStringLiteral(" kHz");
     if (!logic) {
         line.separator = QStringLiteral(" - ");
         if (rate)
-            line.bitDepth = (converting ? context.sessionBitDepth : valueText(info, "bit_depth")) + QStringLiteral(" bit");
+            line.bitDepth = (converting ? context.sessionBitDepth : infoValueText(info, "bit_depth")) + QStringLiteral(" bit");
     }
     line.category = shortenString(InstrumentNotifier::getInstrumentClass(context.classes, track), 7);
     return line;

@@ -1,21 +1,15 @@
-// The track list's own work: its keys, picking files and the bottom bar.
+// The track list's own work: its keys, picking files, the track menu and the bottom bar.
 
-#include "ui/import/wave_forms_state.h"
+#include "daw/wave_forms_state.h"
 
 #include "core/async.h"
 #include "core/logging.h"
-#include "daw/pro_tools/pro_tools_outputs.h"
 #include "platform/file_dialogs.h"
 #include "platform/platform.h"
 #include "state/providers.h"
+#include "state/track_menu_model.h"
 #include "state/track_selection.h"
-#include "ui/import/next_session_dialog.h"
-#include "ui/settings/settings_dialog.h"
-#include "ui/shell/navigator.h"
-#include "ui/shell/panel_overlay.h"
-#include "ui/shell/routes.h"
 
-#include <QKeySequence>
 #include <QPointer>
 #include <QUuid>
 
@@ -25,7 +19,7 @@ namespace cadro {
 
 namespace {
 
-QString freshIdentifier()
+QString freshHotKeyIdentifier()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
@@ -59,7 +53,8 @@ void WaveFormsState::handleCmdZ()
 
 QCoro::Task<> WaveFormsState::handleCmdShifS()
 {
-    co_await showSettings(_ref);
+    if (presenter.openSettings)
+        co_await presenter.openSettings();
 }
 
 QCoro::Task<> WaveFormsState::handleFilePicker()
@@ -92,9 +87,9 @@ QCoro::Task<> WaveFormsState::_addHotkey()
         };
     };
     // The list's own name field lets Cmd+Z through: the list's undo walks a rename back letter by letter.
-    _hotKeyCmdZ = HotKey{freshIdentifier(), Qt::Key_Z, Qt::ControlModifier, HotKeyScope::inapp, parent()};
-    _hotCMDShiftS = HotKey{freshIdentifier(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier, HotKeyScope::inapp, parent()};
-    _hotKeyCmdA = HotKey{freshIdentifier(), Qt::Key_A, Qt::ControlModifier, HotKeyScope::inapp, parent()};
+    _hotKeyCmdZ = HotKey{freshHotKeyIdentifier(), Qt::Key_Z, Qt::ControlModifier, HotKeyScope::inapp, parent()};
+    _hotCMDShiftS = HotKey{freshHotKeyIdentifier(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier, HotKeyScope::inapp, parent()};
+    _hotKeyCmdA = HotKey{freshHotKeyIdentifier(), Qt::Key_A, Qt::ControlModifier, HotKeyScope::inapp, parent()};
     const HotKey cmdZ = *_hotKeyCmdZ;
     const HotKey cmdShiftS = *_hotCMDShiftS;
     const HotKey cmdA = *_hotKeyCmdA;
@@ -113,7 +108,7 @@ QCoro::Task<> WaveFormsState::_addShift()
     _shiftAdded = true;
     // Not kept: it stays registered for the rest of the run.
     co_await platform().hotKeyManager().registerHotKey(
-        HotKey{freshIdentifier(), Qt::Key_Shift, Qt::NoModifier, HotKeyScope::inapp, parent()},
+        HotKey{freshHotKeyIdentifier(), Qt::Key_Shift, Qt::NoModifier, HotKeyScope::inapp, parent()},
         []() -> QCoro::Task<> {
             qCInfo(lcApp).noquote() << "Shift key down";
             co_return;
@@ -127,15 +122,8 @@ void WaveFormsState::_updateLocation(QPointF windowPosition)
     menuY = windowPosition.y();
 }
 
-void WaveFormsState::clear()
+QString companionNotAnsweringText(const QString &restartKey)
 {
-    qCInfo(lcApp).noquote() << "Clearing session";
-    detach(clearSession(_ref));
-}
-
-QString companionNotAnsweringText()
-{
-    const QString restartKey = QKeySequence(Qt::ControlModifier | Qt::MetaModifier | Qt::Key_F).toString(QKeySequence::NativeText);
     return QStringLiteral("The companion server is not answering. Cadro restarts it by itself; if this lasts, press %1.")
         .arg(restartKey);
 }
@@ -146,7 +134,7 @@ BottomBar WaveFormsState::bottomBar() const
     const InstrumentList &list = *tracks;
     const auto processed = std::count_if(list.begin(), list.end(), [](const InstrumentRef &t) { return t->processed; });
     if (isProcessing && !importFlow().companionAnswering) {
-        bar.progress = {true, companionNotAnsweringText()};
+        bar.progress = {true, companionNotAnsweringText(presenter.restartKey)};
     } else if (isProcessing) {
         bar.progress = {true, QStringLiteral("Processed %1 of %2 tracks...").arg(processed).arg(files->size())};
     } else if (isStereoToMonoRunning) {
@@ -181,29 +169,28 @@ BottomBar WaveFormsState::bottomBar() const
     return bar;
 }
 
-void WaveFormsState::handleImportOrRoutingAction()
+std::vector<TrackMenuEntry> WaveFormsState::trackMenuEntries(const InstrumentRef &track)
 {
-    if (isImportBusy())
-        return;
-    if (!_ref.read(routeOutputProvider).routing) {
-        detach(importWithoutRouting());
-        return;
-    }
-    QWidget *screen = qobject_cast<QWidget *>(parent());
-    if (!screen)
-        screen = navigatorKey().current();
-    detach([](AppContainer *ref, QPointer<WaveFormsState> self, QPointer<QWidget> screen) -> QCoro::Task<> {
-        const auto &routes = ref->read(routeOutputProvider);
-        if ((routes.routeOutputs->empty() || !routes.hasOuts()) && screen) {
-            try {
-                co_await getOutputs(*ref, screenContext(screen.data(), *ref));
-            } catch (const std::exception &error) {
-                qCWarning(lcApp).noquote() << QStringLiteral("Failed to read the outputs: ") + QString::fromUtf8(error.what());
-            }
-        }
-        if (self)
-            navigatorKey().pushNamed(QString::fromLatin1(routingPageScreen), *ref);
-    }(&_ref, QPointer<WaveFormsState>(this), QPointer<QWidget>(screen)));
+    return _menu->entries(track);
+}
+
+void WaveFormsState::moveTracksTo(const InstrumentRef &track, const InstrumentClassRef &target)
+{
+    _menu->moveTracksTo(track, target);
+}
+
+void WaveFormsState::deleteTracks(const InstrumentRef &track)
+{
+    _menu->deleteTracks(track);
+}
+
+QCoro::Task<> WaveFormsState::batchRenameTracks()
+{
+    QPointer<WaveFormsState> self(this);
+    if (presenter.openBatchRename)
+        co_await presenter.openBatchRename();
+    if (self)
+        redraw();
 }
 
 } // namespace cadro

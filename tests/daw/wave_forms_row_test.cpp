@@ -1,4 +1,4 @@
-#include "ui/import/wave_forms_state.h"
+#include "daw/wave_forms_state.h"
 
 #include "core/app_container.h"
 #include "platform/backend_client.h"
@@ -24,7 +24,7 @@ using namespace cadro;
 using namespace cadro::test;
 using namespace std::chrono_literals;
 
-namespace {
+namespace wave_forms_row_test {
 
 const QString rowEmail = QStringLiteral("rows@cadro.app");
 const QString rowPassword = QStringLiteral("pw-rows");

@@ -41,8 +41,11 @@ struct ProgressLine
     QString text;
 };
 
-/** The progress line while recognition finds no companion server answering, with the way out. */
-QString companionNotAnsweringText();
+/**
+ * The progress line while recognition finds no companion server answering, with the way out:
+ * the restart hot key, as the user reads it.
+ */
+QString companionNotAnsweringText(const QString &restartKey);
 
 /** What the bottom bar shows, in its order. */
 struct BottomBar
@@ -87,6 +90,25 @@ QString kiloText(double value);
 bool showsInfoLines(const Instrument &track);
 TrackInfoLine leftInfoLine(const Instrument &track, const TrackInfoContext &context);
 TrackInfoLine rightInfoLine(const Instrument &track, const TrackInfoContext &context);
+/**
+ * What the list's screen opens for its state. Each is optional: a state without a screen
+ * opens nothing.
+ */
+struct WaveFormsPresenter
+{
+    /** The settings dialog (Cmd+Shift+S); completes once it has closed. */
+    std::function<QCoro::Task<>()> openSettings;
+    /** The batch rename dialog of the marked tracks; completes once it has closed. */
+    std::function<QCoro::Task<>()> openBatchRename;
+    /**
+     * The unreadable files' line once the list has closed (it was the list's last file), so the
+     * names still reach the user; the screen may be gone by then.
+     */
+    std::function<void(const QString &)> showUnreadable;
+    /** The companion's restart hot key as the user reads it, named in the progress line. */
+    QString restartKey;
+};
+
 class RecognitionRun;
 class TrackMenuModel;
 class TrackPreview;
@@ -94,13 +116,14 @@ class TrackRename;
 class TrackSelection;
 
 /**
- * The track list's state: the copies of the shared lists it last drew, the list's keys, the
- * bottom bar and its actions. The work itself is done by its parts: the recognition run
- * (recognition, the audio-information poll, the end of each batch with its stereo-to-mono
- * step), the selection with its undo, the rename, the preview and the track menu's model.
- * Each part says when the list should be drawn anew. The shared state objects are read again
- * at every use, since the sorts swap in new list objects. Every flow that waits ends without
- * touching this object once it is gone.
+ * The track list's state: the copies of the shared lists it last drew, the list's keys and
+ * what the bottom bar shows (its queue actions are TrackListQueueFlow's). The work itself is
+ * done by its parts: the recognition run (recognition, the audio-information poll, the end of
+ * each batch with its stereo-to-mono step), the selection with its undo, the rename, the
+ * preview and the track menu's model. Each part says when the list should be drawn anew; the
+ * dialogs it needs its screen opens (see WaveFormsPresenter). The shared state objects are
+ * read again at every use, since the sorts swap in new list objects. Every flow that waits
+ * ends without touching this object once it is gone.
  */
 class WaveFormsState : public QObject
 {
@@ -138,27 +161,21 @@ public:
     void clickOutside();
     void handleCmdA();
     void handleCmdZ();
+    /** Cmd+Shift+S: the settings dialog, when the screen opens one. */
     QCoro::Task<> handleCmdShifS();
     QCoro::Task<> handleFilePicker();
     QCoro::Task<> _addHotkey();
     QCoro::Task<> _addShift();
     /** The pointer's position over a row, in window coordinates. */
     void _updateLocation(QPointF windowPosition);
-    /** "Clear": a fresh workspace. */
-    void clear();
     BottomBar bottomBar() const;
-    void handleImportOrRoutingAction();
-    void handleNext();
-    void handleAddToQueue();
-    /** The track menu of `track` at menuX, menuY over the list's window; completes when it closes. */
-    QCoro::Task<> _moveTo(InstrumentRef track);
     /** The track menu's entries, labelled by the marks counted now; each action reads the list when it runs. */
     std::vector<TrackMenuEntry> trackMenuEntries(const InstrumentRef &track);
     /** Moves `track` and the marked tracks to the class, with an undo entry each, and sorts the list. */
     void moveTracksTo(const InstrumentRef &track, const InstrumentClassRef &target);
     /** Deletes the marked tracks and their files, or `track` alone when none is marked. */
     void deleteTracks(const InstrumentRef &track);
-    /** Waits for the batch rename dialog, then redraws. */
+    /** Waits for the batch rename dialog the screen opens, then redraws. */
     QCoro::Task<> batchRenameTracks();
 
     // The row.
@@ -184,6 +201,7 @@ public:
     AudioPlayer &audioPlayer();
     /** Whether the list's screen is the current one; its keys act only then. */
     std::function<bool()> isShown = [] { return true; };
+    WaveFormsPresenter presenter;
 
     bool isProcessing = false;
     bool isStereoToMonoRunning = true;
@@ -207,11 +225,6 @@ signals:
     void redrawn();
 
 private:
-    /** Recognition, the stereo-to-mono step or a session load under way. */
-    bool isImportBusy() const;
-    /** "Import" with routing off: queue the open session, then the batch import or the session dialog. */
-    QCoro::Task<> importWithoutRouting();
-
     ImportStateFlowNotifier &importFlow() const;
 
     /** The object is gone or its list closed: a step that waited stops here. */

@@ -1,4 +1,4 @@
-#include "ui/import/batch_rename_state.h"
+#include "state/batch_rename_state.h"
 
 #include "state/instrument_notifier.h"
 

@@ -1,0 +1,185 @@
+// The track list's bottom-bar actions on the shared state, without the screen: what each answers
+// and what it leaves in the workspace and the import queue.
+
+#include "daw/track_list_queue_flow.h"
+
+#include "core/app_container.h"
+#include "core/import/instrument.h"
+#include "core/route_output.h"
+#include "platform/platform.h"
+#include "platform/preferences.h"
+#include "state/providers.h"
+#include "support/fake_process_runner.h"
+#include "support/log_capture.h"
+#include "support/screen_fixture.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+using namespace cadro;
+using namespace cadro::test;
+
+namespace track_list_queue_flow_test {
+
+using Next = TrackListQueueFlow::Next;
+
+class TrackListQueueFlowTest : public ScreenFixture
+{
+protected:
+    TrackListQueueFlowTest()
+        : ScreenFixture(0.001)
+    {
+    }
+
+    void SetUp() override
+    {
+        processes->setDefaultResult({0, {}, {}});
+        platform().setProcessRunner(processes);
+        givenNoCompanionPrograms();
+        container.read(importStateFlowProvider).isStereoToMonoInImport = false;
+    }
+
+    InstrumentRef track(const char *name)
+    {
+        auto t = std::make_shared<Instrument>(QString(name) + ".wav", name, 0xFF102E52, Json::object(), "drums",
+                                              makeFile(QString("/stems/") + name + ".wav"));
+        t->processed = true;
+        container.read(instrumentNotifierProvider).tracks->push_back(t);
+        container.read(fileProvider).addFiles({t->file});
+        return t;
+    }
+    void givenSession(const char *name, const char *path)
+    {
+        container.read(sessionInfoProvider).sessionName = name;
+        container.read(sessionInfoProvider).sessionPath = path;
+    }
+    int processRuns() const { return int(processes->requests().size()); }
+    const auto &queue() { return *container.read(importSessionStateProvider).sessions; }
+    bool workspaceEmpty()
+    {
+        return container.read(instrumentNotifierProvider).tracks->empty()
+               && container.read(instrumentNotifierProvider).history.empty() && container.read(fileProvider).files->empty()
+               && container.read(sessionInfoProvider).sessionName.isEmpty();
+    }
+
+    ScopedPreferences preferences;
+    std::shared_ptr<FakeProcessRunner> processes = std::make_shared<FakeProcessRunner>();
+    AppContainer container;
+    TrackListQueueFlow flow{container};
+};
+
+TEST_F(TrackListQueueFlowTest, Next_AnswersTheDialogOfTheKnownRunningDawWithoutProbing)
+{
+    const std::pair<std::optional<RunningDaws>, Next> cases[] = {{RunningDaws::ProTools, Next::proToolsSession},
+                                                                 {RunningDaws::Logic, Next::logicSession},
+                                                                 {RunningDaws::None, Next::noDawSession},
+                                                                 {RunningDaws::Both, Next::chooseSession},
+                                                                 {std::nullopt, Next::nothing}};
+    for (const auto &[running, expected] : cases) {
+        container.read(utilityStatesProvider).runningDaw = running;
+        const TrackListQueueFlow::Answer answer = flow.next();
+        EXPECT_EQ(answer.next, expected) << runningDawsKey(running).toStdString();
+        EXPECT_TRUE(answer.failure.isEmpty());
+    }
+    EXPECT_EQ(processRuns(), 0);
+}
+
+TEST_F(TrackListQueueFlowTest, ImportOrRouting_BusyAnswersNothingAndTouchesNothing)
+{
+    struct Case
+    {
+        const char *what;
+        bool processing;
+        bool stereoToMono;
+        bool loading;
+    };
+    const Case cases[] = {{"recognition", true, false, false},
+                          {"stereo to mono", false, true, false},
+                          {"session loading", false, false, true}};
+    track("Kick");
+    givenSession("Song", "/S/Song.ptx");
+    container.read(utilityStatesProvider).runningDaw = RunningDaws::ProTools;
+    for (const bool routing : {false, true}) {
+        container.read(routeOutputProvider).routing = routing;
+        for (const Case &c : cases) {
+            container.read(importStateFlowProvider).processing = c.processing;
+            container.read(importStateFlowProvider).isStereoToMonoInImport = c.stereoToMono;
+            container.read(sessionInfoProvider).isLoading = c.loading;
+            EXPECT_TRUE(flow.busy()) << c.what;
+            EXPECT_EQ(run(flow.importOrRouting(nullptr)).next, Next::nothing) << c.what << " routing " << routing;
+        }
+    }
+    EXPECT_EQ(processRuns(), 0);
+    EXPECT_TRUE(queue().empty());
+}
+
+TEST_F(TrackListQueueFlowTest, ImportOrRouting_WithRoutingOnAnswersThePageAndReadsNoKnownOutputs)
+{
+    track("Kick");
+    container.read(routeOutputProvider).routing = true;
+    container.read(routeOutputProvider).routeOutputs->push_back(std::make_shared<RouteOutput>("Out 1-2", "out"));
+    ASSERT_TRUE(container.read(routeOutputProvider).hasOuts());
+    QObject screen;
+    EXPECT_EQ(run(flow.importOrRouting(&screen)).next, Next::routingPage);
+    EXPECT_EQ(processRuns(), 0);
+    EXPECT_TRUE(queue().empty()) << "the routing page queues later";
+}
+
+TEST_F(TrackListQueueFlowTest, ImportWithoutRouting_QueuesForTheSoleRunningDawAndAnswersTheBatchImport)
+{
+    track("Kick");
+    givenSession("Song", "/S/Song.ptx");
+    processes->on([](const ProcessRequest &r) { return r.program == "pgrep" && r.arguments.contains("Pro Tools"); },
+                  ProcessResult{0, "101\n", ""});
+    const TrackListQueueFlow::Answer answer = run(flow.importOrRouting(nullptr));
+    EXPECT_EQ(answer.next, Next::batchImport);
+    EXPECT_TRUE(answer.failure.isEmpty());
+    ASSERT_EQ(queue().size(), 1u);
+    EXPECT_EQ(queue()[0]->path, "/S/Song.ptx");
+    EXPECT_FALSE(workspaceEmpty()) << "the batch import takes the workspace as it is";
+}
+
+TEST_F(TrackListQueueFlowTest, AddToQueue_WithoutASessionAnswersTheFailureAndKeepsTheWorkspace)
+{
+    LogCapture log;
+    track("Kick");
+    container.read(utilityStatesProvider).runningDaw = RunningDaws::ProTools;
+    givenSession("", "/S/A.ptx");
+    const TrackListQueueFlow::Answer answer = run(flow.addToQueue());
+    EXPECT_EQ(answer.next, Next::nothing);
+    EXPECT_EQ(answer.failure, "Failed to add session to queue: no open session to queue");
+    EXPECT_TRUE(log.has("ERROR: Failed to add session to import queue: no open session to queue")) << log.dump();
+    EXPECT_TRUE(queue().empty());
+    EXPECT_EQ(container.read(instrumentNotifierProvider).tracks->size(), 1u);
+    EXPECT_EQ(container.read(fileProvider).files->size(), 1u);
+}
+
+TEST_F(TrackListQueueFlowTest, AddToQueueAndClear_EmptyTheWorkspaceButKeepCategoriesAndTheQueue)
+{
+    container.read(utilityStatesProvider).runningDaw = RunningDaws::ProTools;
+    container.read(instrumentProvider).addTemplateInstruments();
+    const size_t categories = container.read(instrumentProvider).instruments->size();
+    ASSERT_GT(categories, 0u);
+
+    track("Kick");
+    container.read(instrumentNotifierProvider).history = Json::array({Json::object()});
+    givenSession("A", "/S/A.ptx");
+    const int notified = notificationsOf(container.read(importStateFlowProvider), [&] {
+        EXPECT_EQ(run(flow.addToQueue()).next, Next::freshHomeAsking);
+    });
+    EXPECT_GE(notified, 1) << "the list hears of the fresh workspace";
+    EXPECT_TRUE(workspaceEmpty());
+    ASSERT_EQ(queue().size(), 1u);
+
+    track("Snare");
+    givenSession("B", "/S/B.ptx");
+    flow.clear();
+    EXPECT_TRUE(workspaceEmpty());
+    EXPECT_EQ(queue().size(), 1u) << "Clear keeps the import queue";
+    EXPECT_EQ(container.read(instrumentProvider).instruments->size(), categories);
+}
+
+} // namespace track_list_queue_flow_test
