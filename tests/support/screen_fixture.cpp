@@ -22,7 +22,6 @@ SavedServiceTables::SavedServiceTables()
     , sessionDialogs(sessionDialogServices())
     , importQueue(importQueueServices())
     , sessionPacking(sessionPackingServices())
-    , outputChoosers(outputChooserServices())
     , exportMain(exportMainServices())
     , exportQueue(exportQueueServices())
     , hotKeyPrints(hotKeyPrintServices())
@@ -37,7 +36,6 @@ SavedServiceTables::~SavedServiceTables()
     sessionDialogServices() = sessionDialogs;
     importQueueServices() = importQueue;
     sessionPackingServices() = sessionPacking;
-    outputChooserServices() = outputChoosers;
     exportMainServices() = exportMain;
     exportQueueServices() = exportQueue;
     hotKeyPrintServices() = hotKeyPrints;

@@ -120,19 +120,18 @@ QCoro::Task<> readImportRoutes(QPointer<QWidget> context, AppContainer *ref)
     const auto &routes = ref->read(routeOutputProvider);
     if (routes.routing || !routes.routeOutputs->empty() || !context)
         co_return;
-    co_await outputChooserServices().getOutputs(*ref, screenContext(context.data(), *ref));
+    co_await ref->read(outputChooserServicesProvider).getOutputs(*ref, screenContext(context.data(), *ref));
 }
 
 } // namespace
 
-OutputChooserServices &outputChooserServices()
+std::unique_ptr<OutputChooserServices> buildOutputChooserServices(AppContainer &)
 {
-    static OutputChooserServices services{
+    return std::make_unique<OutputChooserServices>(OutputChooserServices{
         [](AppContainer &ref, ScreenContext context) { return getOutputs(ref, context); },
         [](AppContainer &ref) { return getOutputsExport(ref); },
         [](AppContainer &ref) { return getOutputsExportSettings(ref); },
-    };
-    return services;
+    });
 }
 
 RouteList chooserRoutes(AppContainer &ref, RouteChoice choice, const QString &search)
@@ -286,15 +285,16 @@ QToolButton *selectRoutingButtonIcon(QWidget *context, AppContainer &ref, int in
     return button;
 }
 
-QToolButton *selectOutputCategory(std::shared_ptr<ExportCategory> category, std::function<void()> onChanged)
+QToolButton *selectOutputCategory(AppContainer &ref, std::shared_ptr<ExportCategory> category, std::function<void()> onChanged)
 {
     auto *button = chooserButton(QStringLiteral("selectOutputCategory"));
     button->setFixedWidth(135);
     button->setText((category && category->routeOutput ? shortenString(category->routeOutput->getDisplayName(), 19)
                                                         : QStringLiteral("Select Output"))
                     + QStringLiteral("  \u203A"));
-    QObject::connect(button, &QToolButton::clicked, button, [button, category, onChanged] {
-        AppContainer *r = &appContainer();
+    AppContainer *container = &ref;
+    QObject::connect(button, &QToolButton::clicked, button, [button, container, category, onChanged] {
+        AppContainer *r = container;
         openMenu(button, exportMenu(button, *r, [category, onChanged](RouteRef chosen) {
                      if (category)
                          category->routeOutput = std::move(chosen);
@@ -306,7 +306,7 @@ QToolButton *selectOutputCategory(std::shared_ptr<ExportCategory> category, std:
         detach([](AppContainer *r, std::function<void()> onChanged, QPointer<QToolButton> alive) -> QCoro::Task<> {
             // A failed read, a non-zero exit among them, leaves the list as it is: the menu shows what is there.
             try {
-                co_await outputChooserServices().getOutputsExportSettings(*r);
+                co_await r->read(outputChooserServicesProvider).getOutputsExportSettings(*r);
             } catch (const std::exception &error) {
                 qCWarning(lcApp).noquote() << QStringLiteral("Failed to read the export outputs: ")
                                                   + QString::fromUtf8(error.what());
@@ -343,7 +343,7 @@ QToolButton *selectMixSourcePrint(AppContainer &ref, std::function<void()> onCha
                  }));
         const auto &routes = r->read(routeOutputProvider);
         if (!routes.routing && routes.exportOutputs->empty())
-            detach(outputChooserServices().getOutputsExport(*r));
+            detach(r->read(outputChooserServicesProvider).getOutputsExport(*r));
     });
     return button;
 }

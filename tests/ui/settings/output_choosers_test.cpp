@@ -40,15 +40,16 @@ class OutputChoosersTest : public ScreenFixture
 protected:
     void SetUp() override
     {
-        outputChooserServices().getOutputs = [this](AppContainer &, ScreenContext) -> QCoro::Task<> {
+        OutputChooserServices &services = container.read(outputChooserServicesProvider);
+        services.getOutputs = [this](AppContainer &, ScreenContext) -> QCoro::Task<> {
             ++importReads;
             co_return;
         };
-        outputChooserServices().getOutputsExport = [this](AppContainer &) -> QCoro::Task<> {
+        services.getOutputsExport = [this](AppContainer &) -> QCoro::Task<> {
             ++exportReads;
             co_return;
         };
-        outputChooserServices().getOutputsExportSettings = [this](AppContainer &c) -> QCoro::Task<> {
+        services.getOutputsExportSettings = [this](AppContainer &c) -> QCoro::Task<> {
             ++exportReads;
             if (failRead)
                 throw std::runtime_error("osascript exited with 1");
@@ -228,12 +229,9 @@ TEST_F(OutputChoosersTest, ImportChoosers_ReadOnlyWithRoutingOffAndAnEmptyList)
 
 TEST_F(OutputChoosersTest, ExportCategoryChooser_FirstOpeningOnAnEmptyListShowsTheSearchFieldAlone)
 {
-    // This chooser reads the app's own container.
-    RouteOutputNotifier *routes = &appContainer().read(routeOutputProvider);
-    routes->exportOutputs->clear();
     auto category = std::make_shared<ExportCategory>("Drums", "Drums");
     int changed = 0;
-    std::unique_ptr<QToolButton> button(selectOutputCategory(category, [&] { ++changed; }));
+    std::unique_ptr<QToolButton> button(selectOutputCategory(container, category, [&] { ++changed; }));
     EXPECT_EQ(button->text(), QString("Select Output  \u203A"));
     EXPECT_EQ(button->width(), 135);
     button->click();
@@ -254,7 +252,6 @@ TEST_F(OutputChoosersTest, ExportCategoryChooser_FirstOpeningOnAnEmptyListShowsT
     button->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return changed == 3; }, 10000));
     EXPECT_TRUE(chooserMenu(button.get())->findChild<RouteSearchList *>()->shown().empty());
-    routes->exportOutputs->clear();
 }
 
 TEST_F(OutputChoosersTest, MixSourceChooser_FollowsTheModelAndReadsOnlyWithRoutingOff)
