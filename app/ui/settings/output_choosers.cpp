@@ -31,15 +31,6 @@ const QString menuStyle = QStringLiteral(
     "QMenu { background: #2B2F36; color: white; border: 1px solid rgba(255,255,255,30); border-radius: 6px; }"
     "QMenu::item { padding: 6px 18px; } QMenu::item:selected { background: rgba(255,255,255,25); }");
 
-void removeSelected(InstrumentNotifier &notifier, const RouteRef &route)
-{
-    for (const auto &track : *notifier.tracks) {
-        if (track->isSelected)
-            track->outputRoute = route;
-        track->isSelected = false;
-    }
-}
-
 /** A submenu whose search list is built when it opens, so it shows the list as it is then. */
 QMenu *searchSubmenu(QMenu *parent, const QString &title, AppContainer &ref, RouteChoice choice, const QString &hint,
                      std::function<void(RouteRef)> onPick)
@@ -132,54 +123,6 @@ std::unique_ptr<OutputChooserServices> buildOutputChooserServices(AppContainer &
         [](AppContainer &ref) { return getOutputsExport(ref); },
         [](AppContainer &ref) { return getOutputsExportSettings(ref); },
     });
-}
-
-RouteList chooserRoutes(AppContainer &ref, RouteChoice choice, const QString &search)
-{
-    const auto &notifier = ref.read(routeOutputProvider);
-    RouteList all;
-    switch (choice) {
-    case RouteChoice::every:
-        all = *notifier.routeOutputs;
-        break;
-    case RouteChoice::outputs:
-        all = notifier.getRouteOutputNames();
-        break;
-    case RouteChoice::buses:
-        all = notifier.getRouteBusNames();
-        break;
-    case RouteChoice::exportEvery:
-        all = notifier.getRouteExportNames();
-        break;
-    }
-    const QString needle = search.toLower();
-    RouteList kept;
-    for (const auto &route : all) {
-        if (route && route->getDisplayName().toLower().contains(needle))
-            kept.push_back(route);
-    }
-    return kept;
-}
-
-void chooseTrackRoute(AppContainer &ref, int index, const RouteRef &route)
-{
-    auto &notifier = ref.read(instrumentNotifierProvider);
-    if (index < 0 || index >= int(notifier.tracks->size()))
-        return;
-    const auto &track = notifier.tracks->at(size_t(index));
-    track->outputRoute = route;
-    track->routeSet = true;
-    removeSelected(notifier, route);
-}
-
-void removeTrackRoute(AppContainer &ref, int index)
-{
-    auto &notifier = ref.read(instrumentNotifierProvider);
-    const auto &routes = *ref.read(routeOutputProvider).routeOutputs;
-    if (routes.empty() || index < 0 || index >= int(notifier.tracks->size()))
-        return;
-    notifier.tracks->at(size_t(index))->outputRoute = routes.front();
-    removeSelected(notifier, routes.front());
 }
 
 RouteSearchList::RouteSearchList(AppContainer &ref, RouteChoice choice, const QString &hint,

@@ -5,6 +5,7 @@
 #include "core/export/export_data_model.h"
 #include "state/overlay_panels.h"
 #include "state/providers.h"
+#include "support/route_lists.h"
 #include "support/screen_fixture.h"
 #include "support/test_support.h"
 
@@ -29,10 +30,7 @@ RouteRef route(const char *name, const char *type)
 
 QStringList namesOf(const RouteList &routes)
 {
-    QStringList out;
-    for (const auto &r : routes)
-        out << r->getDisplayName();
-    return out;
+    return displayNamesOf(routes);
 }
 
 class OutputChoosersTest : public ScreenFixture
@@ -65,8 +63,7 @@ protected:
 
     void givenImportRoutes()
     {
-        for (auto r : {route("Active. Out 1-2", "out"), route(" Out 3-4", "out"), route("Inactive. Drum BUS", "bus"),
-                       route("Active. Vox bus", "bus")})
+        for (const RouteRef &r : sampleImportRoutes())
             routes->routeOutputs->push_back(r);
     }
     void givenTracks(int n)
@@ -102,27 +99,9 @@ protected:
 
 } // namespace
 
-TEST_F(OutputChoosersTest, Search_IgnoresCaseMatchesAnywhereAndTakesTheLiveList)
+TEST_F(OutputChoosersTest, SearchList_TakesTheLiveListAsTheSearchChanges)
 {
     givenImportRoutes();
-    struct Case
-    {
-        RouteChoice choice;
-        const char *search;
-        QStringList expected;
-    };
-    const Case cases[] = {
-        {RouteChoice::every, "", {"Out 1-2", "Out 3-4", "Drum BUS", "Vox bus"}},
-        {RouteChoice::every, "BUS", {"Drum BUS", "Vox bus"}},
-        {RouteChoice::every, "t 3", {"Out 3-4"}},
-        {RouteChoice::outputs, "", {"Out 1-2", "Out 3-4"}},
-        {RouteChoice::outputs, "bus", {}},
-        {RouteChoice::buses, "vox", {"Vox bus"}},
-        {RouteChoice::every, "active", {}},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(namesOf(chooserRoutes(container, c.choice, c.search)), c.expected) << c.search;
-
     // The list in an open menu follows the live list as the search changes; clearing shows all.
     RouteSearchList list(container, RouteChoice::every, "Search Output...", [](RouteRef) {});
     list.search()->setText("out");
