@@ -45,7 +45,8 @@ MoveQuestion moveQuestion(const TypeConflicts &conflicts, const InstrumentTypeLi
 {
     MoveQuestion question;
     for (const TypeConflict &conflict : conflicts) {
-        const auto type = std::find_if(selected.begin(), selected.end(), [&](const InstrumentTypeRef &t) { return t->id == conflict.typeId; });
+        const auto type = std::find_if(selected.begin(), selected.end(),
+                                       [&](const InstrumentTypeRef &t) { return t->id == conflict.typeId; });
         const QString name = type == selected.end() ? conflict.typeId : (*type)->name;
         question.text += QStringLiteral("\u201C") + name + QStringLiteral("\u201D in ") + conflict.categories.join(QStringLiteral(", "))
                          + QStringLiteral("\n");

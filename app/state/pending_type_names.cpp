@@ -79,7 +79,8 @@ bool PendingTypeNames::isDuplicate(const QString &name, const QString &id, const
             return true;
     }
     for (const QString &newId : added) {
-        const bool inCatalogue = std::any_of(catalogue.begin(), catalogue.end(), [&](const InstrumentTypeRef &t) { return t->id == newId; });
+        const bool inCatalogue =
+            std::any_of(catalogue.begin(), catalogue.end(), [&](const InstrumentTypeRef &t) { return t->id == newId; });
         if (newId == id || inCatalogue)
             continue;
         if (of(newId).value_or(QString()).trimmed().toLower() == wanted)

@@ -125,7 +125,8 @@ TEST_F(ExportSettingsFlowTest, TryConfirm_AFailedStoreKeepsTheCommitFreesTheNext
     EXPECT_EQ(idsOf(*committed().categories), QStringList({"d", "a", "b", "c"})) << "committed, only the store failed";
     platform().setPreferences(previous);
     EXPECT_TRUE(run(flow.tryConfirm()));
-    EXPECT_TRUE(platform().preferences().getString(QStringLiteral("export_categories")).value_or(QString()).contains(QStringLiteral(R"("id":"d")")));
+    const QString stored = platform().preferences().getString(QStringLiteral("export_categories")).value_or(QString());
+    EXPECT_TRUE(stored.startsWith(QStringLiteral(R"({"categories":[{"id":"d")"))) << stored.toStdString();
     EXPECT_FALSE(run(flow.tryConfirm())) << "stored: the panel closes, a second press stores nothing again";
 }
 
