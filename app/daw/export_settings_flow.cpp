@@ -94,4 +94,20 @@ QCoro::Task<> ExportSettingsFlow::confirm()
     co_await saveExportSettingsLocal(_ref);
 }
 
+QCoro::Task<bool> ExportSettingsFlow::tryConfirm()
+{
+    const std::shared_ptr<bool> running = _confirming;
+    if (*running)
+        co_return false;
+    *running = true;
+    try {
+        co_await confirm();
+    } catch (...) {
+        // Left open: the committed categories are in place, only the store failed.
+        *running = false;
+        throw;
+    }
+    co_return true;
+}
+
 } // namespace cadro

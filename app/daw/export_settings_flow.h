@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace cadro {
@@ -41,11 +42,18 @@ public:
     QCoro::Task<> savePreset(bool as);
     /** Commits the copy with fresh colours and flags, then stores it. */
     QCoro::Task<> confirm();
+    /**
+     * "Confirm" pressed: confirm(), while no other runs. True once stored, when the panel closes;
+     * false while one runs. A failure frees the next press and reaches the caller.
+     */
+    QCoro::Task<bool> tryConfirm();
 
     std::optional<QString> presetError;
 
 private:
     AppContainer &_ref;
+    /** Shared with a running confirm, which may outlive the panel that started it. */
+    std::shared_ptr<bool> _confirming = std::make_shared<bool>(false);
 };
 
 } // namespace cadro

@@ -1,11 +1,13 @@
 #include "state/import_settings_flow.h"
 
 #include "core/async.h"
+#include "core/logging.h"
 #include "core/import/pro_tools_palette.h"
 #include "state/import_settings_persistence.h"
 #include "state/providers.h"
 #include "state/usage_reports.h"
 
+#include <exception>
 #include <stdexcept>
 
 namespace cadro {
@@ -19,6 +21,20 @@ SettingOptions codedOptions(std::initializer_list<const char *> texts)
     for (const char *text : texts)
         options.push_back({QString::number(code++), QString::fromUtf8(text)});
     return options;
+}
+
+/** Runs a preset step; its failure, logged, comes back under `title`. Touches no flow: it may outlive it. */
+QCoro::Task<std::optional<PresetFailure>> presetStepOutcome(QCoro::Task<> step, QString title)
+{
+    std::optional<PresetFailure> failure;
+    try {
+        co_await std::move(step);
+    } catch (const std::exception &error) {
+        failure = PresetFailure{title, QString::fromUtf8(error.what())};
+    }
+    if (failure)
+        qCWarning(lcApp).noquote() << failure->title + QStringLiteral(":") << failure->message;
+    co_return failure;
 }
 
 /** The colour styles store the text itself. */
@@ -316,6 +332,35 @@ QCoro::Task<> ImportSettingsFlow::confirm()
     for (const InstrumentClassRef &c : classes)
         types.insert(types.end(), c->types->begin(), c->types->end());
     ref.read(instrumentNotifierProvider).sortInstrumentByInstrumentTypes(types);
+}
+
+QCoro::Task<bool> ImportSettingsFlow::tryConfirm()
+{
+    const std::shared_ptr<bool> running = _confirming;
+    if (*running)
+        co_return false;
+    *running = true;
+    try {
+        co_await confirm();
+    } catch (...) {
+        // Left open, so the user can try again once the store takes writes.
+        *running = false;
+        throw;
+    }
+    co_return true;
+}
+
+QCoro::Task<std::optional<PresetFailure>> ImportSettingsFlow::openPreset()
+{
+    return presetStepOutcome(loadSettingsFromFile(_ref), QStringLiteral("Preset not opened"));
+}
+
+QCoro::Task<std::optional<PresetFailure>> ImportSettingsFlow::savePreset(bool as)
+{
+    std::optional<QString> name;
+    if (!as)
+        name = _ref.read(instrumentNotifierProvider).presetName.value_or(QString());
+    return presetStepOutcome(saveSettingsToFile(_ref, name), QStringLiteral("Preset not saved"));
 }
 
 } // namespace cadro

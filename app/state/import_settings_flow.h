@@ -5,6 +5,8 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace cadro {
@@ -27,6 +29,13 @@ const SettingOptions &namingStyleOptions();
 /** The boxes of the module tab; the track height's codes are its whole numbers as text. */
 enum class ModuleSetting { trackRename, importAudio, clipRenaming, trackHeight, importAudioLogic, clipRenamingLogic };
 const SettingOptions &moduleOptions(ModuleSetting setting);
+
+/** A preset step that failed: the title of the alert that says so and the reason. */
+struct PresetFailure
+{
+    QString title;
+    QString message;
+};
 
 /**
  * What the import settings dialog does to the shared state. The dialog keeps no copy: every
@@ -91,9 +100,24 @@ public:
      * recolours the track list and orders it by the categories' instrument types.
      */
     QCoro::Task<> confirm();
+    /**
+     * Confirm pressed: confirm(), while no other runs. True once stored, when the dialog closes;
+     * false while one runs. A failure frees the next press and reaches the caller.
+     */
+    QCoro::Task<bool> tryConfirm();
+
+    /** "Open file": a preset's settings replace the ones in memory; a failure comes back to be shown. */
+    QCoro::Task<std::optional<PresetFailure>> openPreset();
+    /**
+     * "Save preset" (`as` false: the file dialog proposes the preset's name) and "Save preset
+     * as"; a failure comes back to be shown.
+     */
+    QCoro::Task<std::optional<PresetFailure>> savePreset(bool as);
 
 private:
     AppContainer &_ref;
+    /** Shared with a running confirm, which may outlive the dialog that started it. */
+    std::shared_ptr<bool> _confirming = std::make_shared<bool>(false);
 };
 
 } // namespace cadro

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 using namespace cadro;
 using namespace cadro::test;
 
@@ -112,6 +114,20 @@ TEST_F(ExportSettingsFlowTest, CancelKeepsTheCommittedList_ConfirmResetsColoursA
     EXPECT_EQ(committed().categories->at(1)->routeOutput->name, QStringLiteral("Bus A"));
     const QString stored = platform().preferences().getString(QStringLiteral("export_categories")).value_or(QString());
     EXPECT_TRUE(stored.startsWith(QStringLiteral(R"({"categories":[{"id":"b")"))) << stored.toStdString();
+}
+
+TEST_F(ExportSettingsFlowTest, TryConfirm_AFailedStoreKeepsTheCommitFreesTheNextPressAndAStoredOneEndsThePresses)
+{
+    flow.open();
+    flow.reorder(3, 0);
+    const auto previous = platform().setPreferences(std::make_shared<Preferences>(unwritableStorePath(folder)));
+    EXPECT_THROW(run(flow.tryConfirm()), std::exception);
+    EXPECT_EQ(idsOf(*committed().categories), QStringList({"d", "a", "b", "c"})) << "committed, only the store failed";
+    platform().setPreferences(previous);
+    EXPECT_TRUE(run(flow.tryConfirm()));
+    const QString stored = platform().preferences().getString(QStringLiteral("export_categories")).value_or(QString());
+    EXPECT_TRUE(stored.startsWith(QStringLiteral(R"({"categories":[{"id":"d")"))) << stored.toStdString();
+    EXPECT_FALSE(run(flow.tryConfirm())) << "stored: the panel closes, a second press stores nothing again";
 }
 
 TEST_F(ExportSettingsFlowTest, OpenFile_ImportPresetChangesNothing_ExportPresetFavouritesStayAfterCancel)

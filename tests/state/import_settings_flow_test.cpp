@@ -3,9 +3,14 @@
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "state/providers.h"
+#include "support/fake_platform.h"
 #include "support/test_support.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 using namespace cadro;
 using namespace cadro::test;
@@ -371,4 +376,44 @@ TEST_F(ImportSettingsFlowTest, RenameCategory_ANameAnotherCategoryHasInAnyCaseIs
         EXPECT_EQ(classes->instruments->at(1)->id, QString::fromUtf8(c.nameAfter)) << c.typed;
     }
     EXPECT_EQ(classes->instruments->at(0)->getName(), "Drums");
+}
+
+TEST_F(ImportSettingsFlowTest, TryConfirm_AFailedStoreFreesTheNextPressAndAStoredOneEndsThePresses)
+{
+    TempFolder folder;
+    const auto previous = platform().setPreferences(std::make_shared<Preferences>(unwritableStorePath(folder)));
+    EXPECT_THROW(run(flow.tryConfirm()), std::exception);
+    platform().setPreferences(previous);
+    EXPECT_TRUE(run(flow.tryConfirm()));
+    EXPECT_EQ(preferences.store().getBool("isPreferencesSetTest"), true);
+    EXPECT_FALSE(run(flow.tryConfirm())) << "stored: the dialog closes, a second press stores nothing again";
+}
+
+TEST_F(ImportSettingsFlowTest, Presets_AFailedStepComesBackUnderItsTitleAndAGoodOneGivesNone)
+{
+    auto dialogs = std::make_shared<FakeFileDialogs>();
+    platform().setFileDialogs(dialogs);
+    TempFolder folder;
+    // Under a plain file no folder can be made.
+    QFile blocker(folder.file(QStringLiteral("not a folder")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    dialogs->pickedFiles = {{folder.file(QStringLiteral("gone.cadro"))}};
+    const std::optional<PresetFailure> opened = run(flow.openPreset());
+    ASSERT_TRUE(opened.has_value());
+    EXPECT_EQ(opened->title, "Preset not opened");
+    EXPECT_TRUE(opened->message.startsWith("Could not")) << opened->message.toStdString();
+
+    for (bool as : {false, true}) {
+        dialogs->savedFiles = {folder.file(QStringLiteral("not a folder/Mix.cadro"))};
+        const std::optional<PresetFailure> saved = run(flow.savePreset(as));
+        ASSERT_TRUE(saved.has_value()) << as;
+        EXPECT_EQ(saved->title, "Preset not saved") << as;
+    }
+
+    const QString path = folder.file(QStringLiteral("Mix B.cadro"));
+    dialogs->savedFiles = {path};
+    EXPECT_FALSE(run(flow.savePreset(false)).has_value());
+    EXPECT_TRUE(QFile::exists(path));
 }

@@ -19,7 +19,6 @@ namespace cadro::test {
 SavedServiceTables::SavedServiceTables()
     : importQueue(importQueueServices())
     , sessionPacking(sessionPackingServices())
-    , outputChoosers(outputChooserServices())
     , exportMain(exportMainServices())
     , exportQueue(exportQueueServices())
     , hotKeyPrints(hotKeyPrintServices())
@@ -31,7 +30,6 @@ SavedServiceTables::~SavedServiceTables()
 {
     importQueueServices() = importQueue;
     sessionPackingServices() = sessionPacking;
-    outputChooserServices() = outputChoosers;
     exportMainServices() = exportMain;
     exportQueueServices() = exportQueue;
     hotKeyPrintServices() = hotKeyPrints;

@@ -8,7 +8,6 @@
 #include "ui/import/import_queue_services.h"
 #include "ui/import/next_session_dialog.h"
 #include "ui/sessions/session_dialogs.h"
-#include "ui/settings/output_choosers.h"
 #include "ui/shell/deep_links.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +31,6 @@ public:
 
     ImportQueueServices importQueue;
     SessionPackingServices sessionPacking;
-    OutputChooserServices outputChoosers;
     ExportMainServices exportMain;
     ExportQueueServices exportQueue;
     HotKeyPrintServices hotKeyPrints;

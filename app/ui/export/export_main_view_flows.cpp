@@ -131,7 +131,7 @@ QCoro::Task<> setParameters(QWidget *context, AppContainer &container)
 {
     QPointer<QWidget> alive(context);
     if (ExportWorkspaceFlow(container).needsExportOutputs())
-        co_await outputChooserServices().getOutputsExport(container);
+        co_await container.read(outputChooserServicesProvider).getOutputsExport(container);
     if (!alive)
         co_return;
     co_await showPrintPreparationDialog(context, container);

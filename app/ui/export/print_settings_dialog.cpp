@@ -21,7 +21,7 @@ QCoro::Task<> showPrintPreparationDialog(QWidget *context, AppContainer &contain
 {
     QPointer<QWidget> alive(context);
     // The outputs reader is looked up at each read, as a test may put its own in meanwhile.
-    auto flow = std::make_unique<PrintSettingsFlow>(container, [](AppContainer &c) { return outputChooserServices().getOutputsExport(c); });
+    auto flow = std::make_unique<PrintSettingsFlow>(container, [](AppContainer &c) { return c.read(outputChooserServicesProvider).getOutputsExport(c); });
     co_await flow->prepare();
     auto *dialog = new PrintSettingsDialog(alive, container, std::move(flow));
     co_await dialog->showAndWait();

@@ -99,6 +99,12 @@ CustomInstruments::CustomInstruments(AppContainer &ref, int classIndex)
                                                   {{QStringLiteral("Cancel"), false}, {QStringLiteral("Yes"), true}});
         co_return answer == 1;
     };
+    _state.askToDelete = [](QString shownName) -> QCoro::Task<bool> {
+        const int answer = co_await settingsAlert(QStringLiteral("deleteAlert"), QStringLiteral("Delete custom instrument"),
+                                                  QStringLiteral("Are you sure you want to delete \u201C") + shownName + QStringLiteral("\u201D?"),
+                                                  {{QStringLiteral("Cancel"), false}, {QStringLiteral("Confirm"), true}});
+        co_return answer == 1;
+    };
 
     auto *layout = new QVBoxLayout(panel());
     layout->setContentsMargins(18, 14, 18, 14);
@@ -134,7 +140,7 @@ CustomInstruments::CustomInstruments(AppContainer &ref, int classIndex)
     auto *footer = new QHBoxLayout;
     footer->addStretch();
     QWidget *cancelButton = footerButton(QStringLiteral("Cancel"), false, [this] { cancel(); });
-    QWidget *saveButton = footerButton(QStringLiteral("Save"), true, [this] { detach(runSave()); });
+    QWidget *saveButton = footerButton(QStringLiteral("Save"), true, [this] { save(); });
     // They leave the focus where it is, so that Save can submit the name being edited first.
     cancelButton->setFocusPolicy(Qt::NoFocus);
     saveButton->setFocusPolicy(Qt::NoFocus);
@@ -229,7 +235,7 @@ void CustomInstruments::syncTab(InstrumentsTab tab)
         } else {
             auto onDelete = custom ? std::function<void(InstrumentTypeRef)>([self](InstrumentTypeRef t) {
                 if (self)
-                    detach(self->confirmDelete(std::move(t)));
+                    detach(self->_state.confirmDelete(std::move(t)));
             })
                                    : std::function<void(InstrumentTypeRef)>();
             row = new CustomInstrumentReordableRow(
@@ -240,7 +246,7 @@ void CustomInstruments::syncTab(InstrumentsTab tab)
                 draggable, onDelete, custom,
                 [self](InstrumentTypeRef t, QString name) {
                     if (self && !self->_dropEdits)
-                        detach(self->nameChanged(std::move(t), std::move(name)));
+                        detach(self->_state._onInstrumentNameChanged(std::move(t), std::move(name)), self, [](bool) {});
                 },
                 custom && _state._focusInstrumentId == type->id,
                 [self](const InstrumentType &t) { return self ? self->_state.pendingName(t) : t.name; });
@@ -251,29 +257,11 @@ void CustomInstruments::syncTab(InstrumentsTab tab)
     v.area->setRows(std::move(rows));
 }
 
-QCoro::Task<> CustomInstruments::nameChanged(InstrumentTypeRef type, QString name)
+void CustomInstruments::save()
 {
-    co_await _state._onInstrumentNameChanged(std::move(type), std::move(name));
-}
-
-QCoro::Task<> CustomInstruments::confirmDelete(InstrumentTypeRef type)
-{
-    QPointer<CustomInstruments> self(this);
-    const QString shownName = _state.pendingName(*type);
-    const int answer = co_await settingsAlert(QStringLiteral("deleteAlert"), QStringLiteral("Delete custom instrument"),
-                                              QStringLiteral("Are you sure you want to delete \u201C") + shownName + QStringLiteral("\u201D?"),
-                                              {{QStringLiteral("Cancel"), false}, {QStringLiteral("Confirm"), true}});
-    if (self && answer == 1)
-        self->_state._deleteCustomInstrument(type);
-}
-
-QCoro::Task<> CustomInstruments::runSave()
-{
-    if (_saving)
-        co_return;
-    _saving = true;
-    QPointer<CustomInstruments> self(this);
-    // A name still being edited is submitted first, with its duplicate check.
+    if (_state.saving())
+        return;
+    // A name still being edited goes to the state with Save, not by losing the focus.
     InstrumentTypeRef edited;
     QString name;
     auto *field = qobject_cast<InstrumentNameField *>(QApplication::focusWidget());
@@ -289,20 +277,11 @@ QCoro::Task<> CustomInstruments::runSave()
         _dropEdits = true;
         field->clearFocus();
         _dropEdits = false;
-        const bool accepted = co_await _state._onInstrumentNameChanged(edited, name);
-        if (!self)
-            co_return;
-        if (!accepted) {
-            _saving = false;
-            co_return;
-        }
     }
-    const bool saved = co_await _state.save();
-    if (!self)
-        co_return;
-    _saving = false;
-    if (saved)
-        accept();
+    detach(_state.submitAndSave(std::move(edited), std::move(name)), this, [this](bool saved) {
+        if (saved)
+            accept();
+    });
 }
 
 void CustomInstruments::cancel()

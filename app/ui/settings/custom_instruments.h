@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/settings/custom_instruments_state.h"
+#include "state/custom_instruments_state.h"
 #include "ui/shell/overlay_dialog.h"
 
 #include <QCoro/QCoroTask>
@@ -65,9 +65,8 @@ private:
     void rebuild();
     void syncTab(InstrumentsTab tab);
     TabView &view(InstrumentsTab tab) { return tab == InstrumentsTab::custom ? _custom : _default; }
-    QCoro::Task<> nameChanged(InstrumentTypeRef type, QString name);
-    QCoro::Task<> confirmDelete(InstrumentTypeRef type);
-    QCoro::Task<> runSave();
+    /** Save pressed: the state submits the name being edited, then saves; the editor closes once saved. */
+    void save();
     void cancel();
 
     CustomInstrumentsState _state;
@@ -77,7 +76,6 @@ private:
     TabView _custom;
     /** Set while a closing or Save takes the focus from a name field, so that it submits nothing by itself. */
     bool _dropEdits = false;
-    bool _saving = false;
 };
 
 /** An alert of the settings dialogs: title, text and buttons (label, primary); gives the index pressed, -1 when dismissed. */

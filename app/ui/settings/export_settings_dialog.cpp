@@ -273,7 +273,7 @@ QWidget *ExportSettingsDialog::exportCategoryReordableRow(int index)
     line->addWidget(name);
 
     QPointer<ExportSettingsDialog> self(this);
-    line->addWidget(selectOutputCategory(category, [self] {
+    line->addWidget(selectOutputCategory(_ref, category, [self] {
         if (self)
             self->refresh();
     }));
@@ -315,31 +315,18 @@ QWidget *ExportSettingsDialog::ExportSettingsCancelSave()
     cancel->setObjectName(QStringLiteral("Cancel"));
     auto *confirm = new CadroTextButton(
         [self] {
-            if (self && !self->_confirming) {
-                self->_confirming = true;
-                detach(self->runConfirm());
-            }
+            // A failed store leaves the panel open, and the error goes to the uncaught-error report.
+            if (self)
+                detach(self->_flow.tryConfirm(), self, [self](bool stored) {
+                    if (self && stored)
+                        self->accept();
+                });
         },
         CadroTextButtonVariant::primary, Sizes::md, QStringLiteral("Confirm"), footer);
     confirm->setObjectName(QStringLiteral("Confirm"));
     layout->addWidget(cancel);
     layout->addWidget(confirm);
     return footer;
-}
-
-QCoro::Task<> ExportSettingsDialog::runConfirm()
-{
-    QPointer<ExportSettingsDialog> self(this);
-    try {
-        co_await _flow.confirm();
-    } catch (...) {
-        // Left open: the committed categories are in place, only the store failed.
-        if (self)
-            self->_confirming = false;
-        throw;
-    }
-    if (self)
-        self->accept();
 }
 
 } // namespace cadro

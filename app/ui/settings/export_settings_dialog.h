@@ -55,12 +55,10 @@ private:
     QWidget *exportCategories();
     QWidget *exportCategoryReordableRow(int index);
     QWidget *ExportSettingsCancelSave();
-    QCoro::Task<> runConfirm();
 
     AppContainer &_ref;
     ExportSettingsFlow _flow;
     QPointer<QWidget> _content;
-    bool _confirming = false;
 };
 
 } // namespace cadro

@@ -1,8 +1,6 @@
 #include "ui/settings/import_container.h"
 
 #include "core/async.h"
-#include "core/logging.h"
-#include "state/import_settings_persistence.h"
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
 #include "ui/controls/cadro_checkbox.h"
@@ -25,7 +23,6 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include <exception>
 #include <optional>
 
 namespace cadro {
@@ -36,21 +33,14 @@ namespace {
 const QColor headColor = QColor::fromRgba(0xFF2B2F36);
 
 /** A preset step whose failure the user reads in an alert over the dialog, then the refresh. */
-void presetStep(QCoro::Task<> task, QString failureTitle, std::function<void()> refresh)
+void presetStep(QCoro::Task<std::optional<PresetFailure>> step, std::function<void()> refresh)
 {
-    detach([](QCoro::Task<> work, QString title, std::function<void()> after) -> QCoro::Task<> {
-        std::optional<QString> failure;
-        try {
-            co_await std::move(work);
-        } catch (const std::exception &error) {
-            failure = QString::fromUtf8(error.what());
-        }
-        if (failure) {
-            qCWarning(lcApp).noquote() << title + QStringLiteral(":") << *failure;
-            co_await settingsAlert(QStringLiteral("presetFailure"), title, *failure, {{QStringLiteral("Close"), true}});
-        }
+    detach([](QCoro::Task<std::optional<PresetFailure>> work, std::function<void()> after) -> QCoro::Task<> {
+        const std::optional<PresetFailure> failure = co_await std::move(work);
+        if (failure)
+            co_await settingsAlert(QStringLiteral("presetFailure"), failure->title, failure->message, {{QStringLiteral("Close"), true}});
         after();
-    }(std::move(task), std::move(failureTitle), std::move(refresh)));
+    }(std::move(step), std::move(refresh)));
 }
 
 QWidget *presetBar(const SettingsActions &actions, AppContainer &container)
@@ -72,12 +62,10 @@ QWidget *presetBar(const SettingsActions &actions, AppContainer &container)
     AppContainer *ref = &container;
     const std::function<void()> refresh = actions.refresh;
     QObject::connect(menu->addAction(QIcon::fromTheme(QStringLiteral("folder-open")), QStringLiteral("Open file")),
-                     &QAction::triggered, menu, [ref, refresh] { presetStep(loadSettingsFromFile(*ref), QStringLiteral("Preset not opened"), refresh); });
+                     &QAction::triggered, menu, [ref, refresh] { presetStep(ImportSettingsFlow(*ref).openPreset(), refresh); });
     QObject::connect(menu->addAction(QIcon::fromTheme(QStringLiteral("list-add")), QStringLiteral("Save preset as")),
                      &QAction::triggered, menu,
-                     [ref, refresh] {
-                         presetStep(saveSettingsToFile(*ref, std::nullopt), QStringLiteral("Preset not saved"), refresh);
-                     });
+                     [ref, refresh] { presetStep(ImportSettingsFlow(*ref).savePreset(true), refresh); });
     QObject::connect(preset, &QToolButton::clicked, menu, [preset, menu] {
         menu->popup(preset->mapToGlobal(QPoint(0, preset->height())));
     });
@@ -85,10 +73,7 @@ QWidget *presetBar(const SettingsActions &actions, AppContainer &container)
     layout->addStretch();
 
     auto *save = new CadroTextButton(
-        [ref, refresh] {
-            const QString name = ref->read(instrumentNotifierProvider).presetName.value_or(QString());
-            presetStep(saveSettingsToFile(*ref, name), QStringLiteral("Preset not saved"), refresh);
-        },
+        [ref, refresh] { presetStep(ImportSettingsFlow(*ref).savePreset(false), refresh); },
         CadroTextButtonVariant::secondary, Sizes::sm, QStringLiteral("Save preset"));
     save->setObjectName(QStringLiteral("Save preset"));
     layout->addWidget(save);

@@ -31,15 +31,6 @@ const QString menuStyle = QStringLiteral(
     "QMenu { background: #2B2F36; color: white; border: 1px solid rgba(255,255,255,30); border-radius: 6px; }"
     "QMenu::item { padding: 6px 18px; } QMenu::item:selected { background: rgba(255,255,255,25); }");
 
-void removeSelected(InstrumentNotifier &notifier, const RouteRef &route)
-{
-    for (const auto &track : *notifier.tracks) {
-        if (track->isSelected)
-            track->outputRoute = route;
-        track->isSelected = false;
-    }
-}
-
 /** A submenu whose search list is built when it opens, so it shows the list as it is then. */
 QMenu *searchSubmenu(QMenu *parent, const QString &title, AppContainer &ref, RouteChoice choice, const QString &hint,
                      std::function<void(RouteRef)> onPick)
@@ -120,67 +111,18 @@ QCoro::Task<> readImportRoutes(QPointer<QWidget> context, AppContainer *ref)
     const auto &routes = ref->read(routeOutputProvider);
     if (routes.routing || !routes.routeOutputs->empty() || !context)
         co_return;
-    co_await outputChooserServices().getOutputs(*ref, screenContext(context.data(), *ref));
+    co_await ref->read(outputChooserServicesProvider).getOutputs(*ref, screenContext(context.data(), *ref));
 }
 
 } // namespace
 
-OutputChooserServices &outputChooserServices()
+std::unique_ptr<OutputChooserServices> buildOutputChooserServices(AppContainer &)
 {
-    static OutputChooserServices services{
+    return std::make_unique<OutputChooserServices>(OutputChooserServices{
         [](AppContainer &ref, ScreenContext context) { return getOutputs(ref, context); },
         [](AppContainer &ref) { return getOutputsExport(ref); },
         [](AppContainer &ref) { return getOutputsExportSettings(ref); },
-    };
-    return services;
-}
-
-RouteList chooserRoutes(AppContainer &ref, RouteChoice choice, const QString &search)
-{
-    const auto &notifier = ref.read(routeOutputProvider);
-    RouteList all;
-    switch (choice) {
-    case RouteChoice::every:
-        all = *notifier.routeOutputs;
-        break;
-    case RouteChoice::outputs:
-        all = notifier.getRouteOutputNames();
-        break;
-    case RouteChoice::buses:
-        all = notifier.getRouteBusNames();
-        break;
-    case RouteChoice::exportEvery:
-        all = notifier.getRouteExportNames();
-        break;
-    }
-    const QString needle = search.toLower();
-    RouteList kept;
-    for (const auto &route : all) {
-        if (route && route->getDisplayName().toLower().contains(needle))
-            kept.push_back(route);
-    }
-    return kept;
-}
-
-void chooseTrackRoute(AppContainer &ref, int index, const RouteRef &route)
-{
-    auto &notifier = ref.read(instrumentNotifierProvider);
-    if (index < 0 || index >= int(notifier.tracks->size()))
-        return;
-    const auto &track = notifier.tracks->at(size_t(index));
-    track->outputRoute = route;
-    track->routeSet = true;
-    removeSelected(notifier, route);
-}
-
-void removeTrackRoute(AppContainer &ref, int index)
-{
-    auto &notifier = ref.read(instrumentNotifierProvider);
-    const auto &routes = *ref.read(routeOutputProvider).routeOutputs;
-    if (routes.empty() || index < 0 || index >= int(notifier.tracks->size()))
-        return;
-    notifier.tracks->at(size_t(index))->outputRoute = routes.front();
-    removeSelected(notifier, routes.front());
+    });
 }
 
 RouteSearchList::RouteSearchList(AppContainer &ref, RouteChoice choice, const QString &hint,
@@ -286,15 +228,16 @@ QToolButton *selectRoutingButtonIcon(QWidget *context, AppContainer &ref, int in
     return button;
 }
 
-QToolButton *selectOutputCategory(std::shared_ptr<ExportCategory> category, std::function<void()> onChanged)
+QToolButton *selectOutputCategory(AppContainer &ref, std::shared_ptr<ExportCategory> category, std::function<void()> onChanged)
 {
     auto *button = chooserButton(QStringLiteral("selectOutputCategory"));
     button->setFixedWidth(135);
     button->setText((category && category->routeOutput ? shortenString(category->routeOutput->getDisplayName(), 19)
                                                         : QStringLiteral("Select Output"))
                     + QStringLiteral("  \u203A"));
-    QObject::connect(button, &QToolButton::clicked, button, [button, category, onChanged] {
-        AppContainer *r = &appContainer();
+    AppContainer *container = &ref;
+    QObject::connect(button, &QToolButton::clicked, button, [button, container, category, onChanged] {
+        AppContainer *r = container;
         openMenu(button, exportMenu(button, *r, [category, onChanged](RouteRef chosen) {
                      if (category)
                          category->routeOutput = std::move(chosen);
@@ -306,7 +249,7 @@ QToolButton *selectOutputCategory(std::shared_ptr<ExportCategory> category, std:
         detach([](AppContainer *r, std::function<void()> onChanged, QPointer<QToolButton> alive) -> QCoro::Task<> {
             // A failed read, a non-zero exit among them, leaves the list as it is: the menu shows what is there.
             try {
-                co_await outputChooserServices().getOutputsExportSettings(*r);
+                co_await r->read(outputChooserServicesProvider).getOutputsExportSettings(*r);
             } catch (const std::exception &error) {
                 qCWarning(lcApp).noquote() << QStringLiteral("Failed to read the export outputs: ")
                                                   + QString::fromUtf8(error.what());
@@ -343,7 +286,7 @@ QToolButton *selectMixSourcePrint(AppContainer &ref, std::function<void()> onCha
                  }));
         const auto &routes = r->read(routeOutputProvider);
         if (!routes.routing && routes.exportOutputs->empty())
-            detach(outputChooserServices().getOutputsExport(*r));
+            detach(r->read(outputChooserServicesProvider).getOutputsExport(*r));
     });
     return button;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/app_container.h"
 #include "core/route_output.h"
+#include "state/route_choices.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
@@ -14,29 +16,19 @@ class QToolButton;
 
 namespace cadro {
 
-class AppContainer;
 class ExportCategory;
 class ScreenContext;
 
-/** Which live list a chooser list is taken from. */
-enum class RouteChoice { every, outputs, buses, exportEvery };
-
-/** The entries of `choice`, taken anew from the live lists, whose display name holds `search` in any case. */
-RouteList chooserRoutes(AppContainer &ref, RouteChoice choice, const QString &search = {});
-
-/** A track's choice: the track (set by hand) and every selected track take it, then none stays selected. */
-void chooseTrackRoute(AppContainer &ref, int index, const RouteRef &route);
-/** "Remove route" of a track: the first entry of the import route list; nothing while it is empty. */
-void removeTrackRoute(AppContainer &ref, int index);
-
-/** The DAW readers the choosers call; tests put stand-ins here. */
+/** The DAW readers the choosers call; a test writes its own into its container before the chooser is made. */
 struct OutputChooserServices
 {
     std::function<QCoro::Task<>(AppContainer &, ScreenContext)> getOutputs;
     std::function<QCoro::Task<>(AppContainer &)> getOutputsExport;
     std::function<QCoro::Task<>(AppContainer &)> getOutputsExportSettings;
 };
-OutputChooserServices &outputChooserServices();
+/** The readers of the running DAW's outputs. */
+std::unique_ptr<OutputChooserServices> buildOutputChooserServices(AppContainer &);
+inline const Provider<OutputChooserServices> outputChooserServicesProvider{"outputChooserServicesProvider", buildOutputChooserServices};
 
 /** A search field above a list of routes; picking one calls `onPick`. */
 class RouteSearchList : public QWidget
@@ -66,7 +58,7 @@ QToolButton *selectRoutingButton(QWidget *context, AppContainer &ref, int index,
 /** The route of the track at `index` on the routing page. */
 QToolButton *selectRoutingButtonIcon(QWidget *context, AppContainer &ref, int index, std::function<void()> onChanged);
 /** The route of an export category. */
-QToolButton *selectOutputCategory(std::shared_ptr<ExportCategory> category, std::function<void()> onChanged);
+QToolButton *selectOutputCategory(AppContainer &ref, std::shared_ptr<ExportCategory> category, std::function<void()> onChanged);
 /** The mix source of the prints. */
 QToolButton *selectMixSourcePrint(AppContainer &ref, std::function<void()> onChanged);
 

@@ -125,25 +125,11 @@ void SettingsDialog::refresh()
 
 void SettingsDialog::confirm()
 {
-    if (_confirming)
-        return;
-    _confirming = true;
-    detach(runConfirm());
-}
-
-QCoro::Task<> SettingsDialog::runConfirm()
-{
-    QPointer<SettingsDialog> self(this);
-    try {
-        co_await _flow.confirm();
-    } catch (...) {
-        // Left open, so the user can try again once the store takes writes.
-        if (self)
-            self->_confirming = false;
-        throw;
-    }
-    if (self)
-        self->accept();
+    // A failed store leaves the dialog open, and the error goes to the uncaught-error report.
+    detach(_flow.tryConfirm(), this, [this](bool stored) {
+        if (stored)
+            accept();
+    });
 }
 
 QCoro::Task<> SettingsDialog::showRestoreAlert()

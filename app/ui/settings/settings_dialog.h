@@ -58,12 +58,9 @@ public:
     QCoro::Task<> showRestoreAlert();
 
 private:
-    QCoro::Task<> runConfirm();
-
     AppContainer &_ref;
     ImportSettingsFlow _flow;
     QPointer<SettingsTab> _content;
-    bool _confirming = false;
 };
 
 } // namespace cadro

@@ -55,7 +55,7 @@ class ExportWorkspaceTest : public ScreenFixture
 protected:
     void SetUp() override
     {
-        outputChooserServices().getOutputsExport = [this](AppContainer &c) -> QCoro::Task<> {
+        container.read(outputChooserServicesProvider).getOutputsExport = [this](AppContainer &c) -> QCoro::Task<> {
             ++outputReads;
             c.read(routeOutputProvider).exportOutputs->push_back(std::make_shared<RouteOutput>(QStringLiteral("Out 1-2"), QStringLiteral("out")));
             co_return;

@@ -67,7 +67,7 @@ protected:
     void SetUp() override
     {
         platform().setFileDialogs(fileDialogs);
-        outputChooserServices().getOutputsExport = [](AppContainer &) -> QCoro::Task<> { co_return; };
+        container.read(outputChooserServicesProvider).getOutputsExport = [](AppContainer &) -> QCoro::Task<> { co_return; };
         window.resize(1100, 900);
         window.setAutoFillBackground(true);
         QPalette background = window.palette();

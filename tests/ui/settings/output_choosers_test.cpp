@@ -5,6 +5,7 @@
 #include "core/export/export_data_model.h"
 #include "state/overlay_panels.h"
 #include "state/providers.h"
+#include "support/route_lists.h"
 #include "support/screen_fixture.h"
 #include "support/test_support.h"
 
@@ -29,10 +30,7 @@ RouteRef route(const char *name, const char *type)
 
 QStringList namesOf(const RouteList &routes)
 {
-    QStringList out;
-    for (const auto &r : routes)
-        out << r->getDisplayName();
-    return out;
+    return displayNamesOf(routes);
 }
 
 class OutputChoosersTest : public ScreenFixture
@@ -40,15 +38,16 @@ class OutputChoosersTest : public ScreenFixture
 protected:
     void SetUp() override
     {
-        outputChooserServices().getOutputs = [this](AppContainer &, ScreenContext) -> QCoro::Task<> {
+        OutputChooserServices &services = container.read(outputChooserServicesProvider);
+        services.getOutputs = [this](AppContainer &, ScreenContext) -> QCoro::Task<> {
             ++importReads;
             co_return;
         };
-        outputChooserServices().getOutputsExport = [this](AppContainer &) -> QCoro::Task<> {
+        services.getOutputsExport = [this](AppContainer &) -> QCoro::Task<> {
             ++exportReads;
             co_return;
         };
-        outputChooserServices().getOutputsExportSettings = [this](AppContainer &c) -> QCoro::Task<> {
+        services.getOutputsExportSettings = [this](AppContainer &c) -> QCoro::Task<> {
             ++exportReads;
             if (failRead)
                 throw std::runtime_error("osascript exited with 1");
@@ -64,8 +63,7 @@ protected:
 
     void givenImportRoutes()
     {
-        for (auto r : {route("Active. Out 1-2", "out"), route(" Out 3-4", "out"), route("Inactive. Drum BUS", "bus"),
-                       route("Active. Vox bus", "bus")})
+        for (const RouteRef &r : sampleImportRoutes())
             routes->routeOutputs->push_back(r);
     }
     void givenTracks(int n)
@@ -101,27 +99,9 @@ protected:
 
 } // namespace
 
-TEST_F(OutputChoosersTest, Search_IgnoresCaseMatchesAnywhereAndTakesTheLiveList)
+TEST_F(OutputChoosersTest, SearchList_TakesTheLiveListAsTheSearchChanges)
 {
     givenImportRoutes();
-    struct Case
-    {
-        RouteChoice choice;
-        const char *search;
-        QStringList expected;
-    };
-    const Case cases[] = {
-        {RouteChoice::every, "", {"Out 1-2", "Out 3-4", "Drum BUS", "Vox bus"}},
-        {RouteChoice::every, "BUS", {"Drum BUS", "Vox bus"}},
-        {RouteChoice::every, "t 3", {"Out 3-4"}},
-        {RouteChoice::outputs, "", {"Out 1-2", "Out 3-4"}},
-        {RouteChoice::outputs, "bus", {}},
-        {RouteChoice::buses, "vox", {"Vox bus"}},
-        {RouteChoice::every, "active", {}},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(namesOf(chooserRoutes(container, c.choice, c.search)), c.expected) << c.search;
-
     // The list in an open menu follows the live list as the search changes; clearing shows all.
     RouteSearchList list(container, RouteChoice::every, "Search Output...", [](RouteRef) {});
     list.search()->setText("out");
@@ -228,12 +208,9 @@ TEST_F(OutputChoosersTest, ImportChoosers_ReadOnlyWithRoutingOffAndAnEmptyList)
 
 TEST_F(OutputChoosersTest, ExportCategoryChooser_FirstOpeningOnAnEmptyListShowsTheSearchFieldAlone)
 {
-    // This chooser reads the app's own container.
-    RouteOutputNotifier *routes = &appContainer().read(routeOutputProvider);
-    routes->exportOutputs->clear();
     auto category = std::make_shared<ExportCategory>("Drums", "Drums");
     int changed = 0;
-    std::unique_ptr<QToolButton> button(selectOutputCategory(category, [&] { ++changed; }));
+    std::unique_ptr<QToolButton> button(selectOutputCategory(container, category, [&] { ++changed; }));
     EXPECT_EQ(button->text(), QString("Select Output  \u203A"));
     EXPECT_EQ(button->width(), 135);
     button->click();
@@ -254,7 +231,6 @@ TEST_F(OutputChoosersTest, ExportCategoryChooser_FirstOpeningOnAnEmptyListShowsT
     button->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return changed == 3; }, 10000));
     EXPECT_TRUE(chooserMenu(button.get())->findChild<RouteSearchList *>()->shown().empty());
-    routes->exportOutputs->clear();
 }
 
 TEST_F(OutputChoosersTest, MixSourceChooser_FollowsTheModelAndReadsOnlyWithRoutingOff)

@@ -1,15 +1,13 @@
-#include "ui/settings/custom_instruments_state.h"
+#include "state/custom_instruments_state.h"
 
 #include "core/app_container.h"
 #include "core/logging.h"
 #include "state/providers.h"
 
 #include <QPointer>
-#include <QRegularExpression>
 #include <QUuid>
 
 #include <algorithm>
-#include <set>
 
 namespace cadro {
 
@@ -51,7 +49,7 @@ CustomInstrumentsState::CustomInstrumentsState(AppContainer &ref, int index)
         for (const auto &type : *edited->types)
             (type->isCustom ? _selectedCustomInstruments : _selectedDefaultInstruments).push_back(type);
     }
-    fillPendingNames();
+    _pendingNames.reset(_types.types);
     for (const auto &type : _selectedDefaultInstruments)
         _initialDefaultInstruments.push_back(type->copy());
     for (const auto &type : _selectedCustomInstruments)
@@ -64,36 +62,9 @@ InstrumentClassRef CustomInstrumentsState::editedClass() const
     return classIndex >= 0 && classIndex < int(classes.size()) ? classes[size_t(classIndex)] : nullptr;
 }
 
-std::optional<QString> CustomInstrumentsState::pendingOf(const QString &id) const
-{
-    for (const auto &[key, name] : _pendingNames) {
-        if (key == id)
-            return name;
-    }
-    return std::nullopt;
-}
-
-void CustomInstrumentsState::setPending(const QString &id, const QString &name)
-{
-    for (auto &[key, value] : _pendingNames) {
-        if (key == id) {
-            value = name;
-            return;
-        }
-    }
-    _pendingNames.emplace_back(id, name);
-}
-
-void CustomInstrumentsState::fillPendingNames()
-{
-    _pendingNames.clear();
-    for (const auto &type : _types.types)
-        setPending(type->id, type->name);
-}
-
 QString CustomInstrumentsState::pendingName(const InstrumentType &type) const
 {
-    return pendingOf(type.id).value_or(type.name);
+    return _pendingNames.nameOf(type);
 }
 
 InstrumentTypeList &CustomInstrumentsState::selection(InstrumentsTab tab)
@@ -141,7 +112,7 @@ InstrumentTypeList CustomInstrumentsState::rows(InstrumentsTab tab) const
         // Added here and then unticked: still offered until Save.
         for (const QString &id : _newCustomInstrumentIds) {
             if (!holdsId(listed, id)) {
-                const QString name = pendingOf(id).value_or(QStringLiteral("Custom ") + QString::number(_getNextCustomNumber()));
+                const QString name = _pendingNames.of(id).value_or(QStringLiteral("Custom ") + QString::number(_getNextCustomNumber()));
                 listed.push_back(InstrumentType::custom(id, name));
             }
         }
@@ -214,51 +185,19 @@ void CustomInstrumentsState::_addNewCustomInstrument()
     const QString name = QStringLiteral("Custom ") + QString::number(_getNextCustomNumber());
     _selectedCustomInstruments.push_back(InstrumentType::custom(id, name));
     _newCustomInstrumentIds << id;
-    setPending(id, name);
+    _pendingNames.set(id, name);
     _focusInstrumentId = id;
     notifyListeners();
 }
 
 int CustomInstrumentsState::_getNextCustomNumber() const
 {
-    QStringList names;
-    // Deleted ones still count until Save: the global list holds them until then.
-    for (const auto &type : _types.types) {
-        if (type->isCustom)
-            names << pendingName(*type);
-    }
-    for (const QString &id : _newCustomInstrumentIds)
-        names << pendingOf(id).value_or(QStringLiteral("Custom"));
-
-    static const QRegularExpression numbered(QStringLiteral("^Custom ([0-9]+)$"), QRegularExpression::CaseInsensitiveOption);
-    std::set<int> taken;
-    for (const QString &name : names) {
-        const QRegularExpressionMatch match = numbered.match(name.trimmed());
-        bool ok = false;
-        const int number = match.hasMatch() ? match.captured(1).toInt(&ok) : 0;
-        if (ok)
-            taken.insert(number);
-    }
-    int next = 1;
-    while (taken.count(next))
-        ++next;
-    return next;
+    return _pendingNames.nextCustomNumber(_types.types, _newCustomInstrumentIds);
 }
 
 bool CustomInstrumentsState::_isNameDuplicate(const QString &name, const QString &id) const
 {
-    const QString wanted = name.trimmed().toLower();
-    for (const auto &type : _types.types) {
-        if (type->id != id && pendingName(*type).trimmed().toLower() == wanted)
-            return true;
-    }
-    for (const QString &newId : _newCustomInstrumentIds) {
-        if (newId == id || globalType(newId))
-            continue;
-        if (pendingOf(newId).value_or(QString()).trimmed().toLower() == wanted)
-            return true;
-    }
-    return false;
+    return _pendingNames.isDuplicate(name, id, _types.types, _newCustomInstrumentIds);
 }
 
 QCoro::Task<bool> CustomInstrumentsState::_onInstrumentNameChanged(InstrumentTypeRef type, QString name)
@@ -273,7 +212,7 @@ QCoro::Task<bool> CustomInstrumentsState::_onInstrumentNameChanged(InstrumentTyp
             self->notifyListeners();
         co_return false;
     }
-    setPending(type->id, name);
+    _pendingNames.set(type->id, name);
     if (_focusInstrumentId == type->id)
         _focusInstrumentId.reset();
     notifyListeners();
@@ -286,7 +225,7 @@ void CustomInstrumentsState::_deleteCustomInstrument(const InstrumentTypeRef &ty
     std::erase_if(_selectedCustomInstruments, [&](const InstrumentTypeRef &t) { return t->id == id; });
     _newCustomInstrumentIds.removeAll(id);
     _deletedCustomInstrumentIds << id;
-    std::erase_if(_pendingNames, [&](const auto &entry) { return entry.first == id; });
+    _pendingNames.erase(id);
     if (_focusInstrumentId == id)
         _focusInstrumentId.reset();
     notifyListeners();
@@ -300,10 +239,40 @@ void CustomInstrumentsState::cancel()
         _selectedDefaultInstruments.push_back(type->copy());
     for (const auto &type : _initialCustomInstruments)
         _selectedCustomInstruments.push_back(type->copy());
-    fillPendingNames();
+    _pendingNames.reset(_types.types);
     _newCustomInstrumentIds.clear();
     _deletedCustomInstrumentIds.clear();
     notifyListeners();
+}
+
+QCoro::Task<> CustomInstrumentsState::confirmDelete(InstrumentTypeRef type)
+{
+    QPointer<CustomInstrumentsState> self(this);
+    const bool yes = askToDelete ? co_await askToDelete(pendingName(*type)) : false;
+    if (self && yes)
+        self->_deleteCustomInstrument(type);
+}
+
+QCoro::Task<bool> CustomInstrumentsState::submitAndSave(InstrumentTypeRef editing, QString name)
+{
+    if (_saving)
+        co_return false;
+    _saving = true;
+    QPointer<CustomInstrumentsState> self(this);
+    if (editing) {
+        const bool accepted = co_await _onInstrumentNameChanged(std::move(editing), std::move(name));
+        if (!self)
+            co_return false;
+        if (!accepted) {
+            _saving = false;
+            co_return false;
+        }
+    }
+    const bool saved = co_await save();
+    if (!self)
+        co_return false;
+    _saving = false;
+    co_return saved;
 }
 
 QCoro::Task<bool> CustomInstrumentsState::save()
@@ -313,65 +282,27 @@ QCoro::Task<bool> CustomInstrumentsState::save()
     selected.insert(selected.end(), _selectedCustomInstruments.begin(), _selectedCustomInstruments.end());
     editorLog(QStringLiteral("Selected instruments: ") + typesText(selected));
 
-    // Type id to the other categories holding it, ids in the order first met.
-    std::vector<std::pair<QString, QStringList>> conflicts;
-    const InstrumentClassList classes = *_classes.instruments;
-    for (int i = 0; i < int(classes.size()); ++i) {
-        const InstrumentClassRef &other = classes[size_t(i)];
-        if (i == classIndex || !other->types)
-            continue;
-        for (const auto &type : selected) {
-            if (!holdsId(*other->types, type->id))
-                continue;
-            auto entry = std::find_if(conflicts.begin(), conflicts.end(), [&](const auto &e) { return e.first == type->id; });
-            if (entry == conflicts.end())
-                entry = conflicts.insert(conflicts.end(), {type->id, {}});
-            if (!entry->second.contains(other->getName()))
-                entry->second << other->getName();
-        }
-    }
+    const TypeConflicts conflicts = findTypeConflicts(*_classes.instruments, classIndex, selected);
     if (conflicts.empty()) {
         editorLog(QStringLiteral("No instruments are selected in other categories"));
     } else {
-        QStringList items;
-        for (const auto &[id, names] : conflicts)
-            items << id + QStringLiteral(": [") + names.join(QStringLiteral(", ")) + QStringLiteral("]");
-        editorLog(QStringLiteral("Instruments that are already selected in other categories: {") + items.join(QStringLiteral(", "))
-            + QStringLiteral("}"));
-
+        editorLog(QStringLiteral("Instruments that are already selected in other categories: ") + conflictsText(conflicts));
         const InstrumentClassRef edited = editedClass();
-        const QString target = edited ? edited->getName() : QString();
-        MoveQuestion question;
-        for (const auto &[id, names] : conflicts) {
-            const auto type = std::find_if(selected.begin(), selected.end(), [&](const InstrumentTypeRef &t) { return t->id == id; });
-            question.text += QStringLiteral("\u201C") + (*type)->name + QStringLiteral("\u201D in ") + names.join(QStringLiteral(", "))
-                             + QStringLiteral("\n");
-        }
-        const bool one = conflicts.size() == 1;
-        question.title = one ? QStringLiteral("Instrument already assigned") : QStringLiteral("Instruments already assigned");
-        question.question = (one ? QStringLiteral("Move it to ") : QStringLiteral("Move them to ")) + target + QStringLiteral(" category?");
+        const MoveQuestion question = moveQuestion(conflicts, selected, edited ? edited->getName() : QString());
         const bool yes = askToMove ? co_await askToMove(question) : false;
         if (!self || !yes)
             co_return false;
-        const InstrumentClassList now = *_classes.instruments;
-        for (const auto &[id, names] : conflicts) {
-            for (int i = 0; i < int(now.size()); ++i) {
-                const InstrumentClassRef &other = now[size_t(i)];
-                if (i == classIndex || !other->types)
-                    continue;
-                // A fresh list: the templates may share the old one.
-                auto kept = std::make_shared<InstrumentTypeList>();
-                for (const auto &type : *other->types) {
-                    if (type->id != id)
-                        kept->push_back(type);
-                }
-                other->types = kept;
-            }
-        }
+        takeOutOfOtherCategories(*_classes.instruments, classIndex, conflicts);
         _classes.notifyListeners();
     }
+    applyToCatalogue();
+    _classes.setTypes(classIndex, classTypes());
+    co_return true;
+}
 
-    const auto pendingNames = _pendingNames;
+void CustomInstrumentsState::applyToCatalogue()
+{
+    const PendingTypeNames::Entries pendingNames = _pendingNames.entries();
     for (const auto &[id, name] : pendingNames) {
         if (const InstrumentTypeRef type = globalType(id); type && type->name != name)
             _types.updateInstrumentTypeName(type, name);
@@ -381,7 +312,7 @@ QCoro::Task<bool> CustomInstrumentsState::save()
             _types.removeInstrumentType(type);
     }
     for (const QString &id : _newCustomInstrumentIds) {
-        const QString name = pendingOf(id).value_or(QStringLiteral("Custom"));
+        const QString name = _pendingNames.of(id).value_or(QStringLiteral("Custom"));
         editorLog(QStringLiteral("Processing newly added custom instrument: ") + id + QStringLiteral(" with name: ") + name);
         if (const InstrumentTypeRef type = globalType(id)) {
             if (type->name != name) {
@@ -401,7 +332,10 @@ QCoro::Task<bool> CustomInstrumentsState::save()
     }
     editorLog(QStringLiteral("Custom global types: ") + typesText(customGlobals));
     editorLog(QStringLiteral("Local selected custom instruments: ") + typesText(_selectedCustomInstruments));
+}
 
+std::shared_ptr<InstrumentTypeList> CustomInstrumentsState::classTypes() const
+{
     auto types = std::make_shared<InstrumentTypeList>();
     for (const auto &type : _selectedDefaultInstruments) {
         if (const InstrumentTypeRef global = globalType(type->id))
@@ -422,8 +356,7 @@ QCoro::Task<bool> CustomInstrumentsState::save()
         combined << typeText(*type) + QStringLiteral(" (custom: ") + (type->isCustom ? QStringLiteral("true") : QStringLiteral("false"))
                         + QStringLiteral(")");
     editorLog(QStringLiteral("Final combined instruments: [") + combined.join(QStringLiteral(", ")) + QStringLiteral("]"));
-    _classes.setTypes(classIndex, types);
-    co_return true;
+    return types;
 }
 
 } // namespace cadro

@@ -3,6 +3,8 @@
 #include "core/change_notifier.h"
 #include "core/import/instrument_class.h"
 #include "core/import/instrument_type.h"
+#include "state/category_type_conflicts.h"
+#include "state/pending_type_names.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -19,15 +21,6 @@ class InstrumentClassNotifier;
 class InstrumentTypeNotifier;
 
 enum class InstrumentsTab { defaults, custom };
-
-/** The question Save asks when selected types are held by other categories. */
-struct MoveQuestion
-{
-    QString title;
-    /** One line per type: its name and the categories holding it. */
-    QString text;
-    QString question;
-};
 
 /**
  * The custom instruments editor of one category: which types the category holds, in which
@@ -63,15 +56,26 @@ public:
     /** A row submitted a name; false when it is refused as a duplicate (after the alert). */
     QCoro::Task<bool> _onInstrumentNameChanged(InstrumentTypeRef type, QString name);
     void _deleteCustomInstrument(const InstrumentTypeRef &type);
+    /** A custom row's delete: asks first, deletes only on yes. */
+    QCoro::Task<> confirmDelete(InstrumentTypeRef type);
     /** Puts every edit back; the dialog then closes. */
     void cancel();
     /** Settles conflicts, applies the type changes and gives the class its types; false when the user said no. */
     QCoro::Task<bool> save();
+    /**
+     * Save pressed: the name still being edited (`editing` with its field's text; none when no
+     * field has the focus) goes in first, with its duplicate check, then save(). True once saved,
+     * when the editor closes; false when the name was refused, the user said no, or a save runs.
+     */
+    QCoro::Task<bool> submitAndSave(InstrumentTypeRef editing, QString name);
+    bool saving() const { return _saving; }
 
     /** Asks whether to move types held by other categories; true only for "Yes". */
     std::function<QCoro::Task<bool>(MoveQuestion)> askToMove;
     /** Shows "Duplicate detected" for the name and waits until it is closed. */
     std::function<QCoro::Task<>(QString)> showDuplicate;
+    /** Asks whether to delete the custom type shown under this name; true only for "Confirm". */
+    std::function<QCoro::Task<bool>(QString)> askToDelete;
 
     int classIndex;
     QString _defaultSearchQuery;
@@ -82,20 +86,19 @@ public:
     InstrumentTypeList _initialCustomInstruments;
     QStringList _newCustomInstrumentIds;
     QStringList _deletedCustomInstrumentIds;
-    /** Type id to the name as edited, in the order the ids came. */
-    std::vector<std::pair<QString, QString>> _pendingNames;
+    PendingTypeNames _pendingNames;
     std::optional<QString> _focusInstrumentId;
 
 private:
-    std::optional<QString> pendingOf(const QString &id) const;
-    void setPending(const QString &id, const QString &name);
-    void fillPendingNames();
     InstrumentTypeList &selection(InstrumentsTab tab);
     const InstrumentTypeList &selection(InstrumentsTab tab) const;
     InstrumentTypeRef globalType(const QString &id) const;
+    void applyToCatalogue();
+    std::shared_ptr<InstrumentTypeList> classTypes() const;
 
     InstrumentClassNotifier &_classes;
     InstrumentTypeNotifier &_types;
+    bool _saving = false;
 };
 
 /** "id: name". */
