@@ -93,7 +93,7 @@ TrackListQueueFlow::Answer TrackListQueueFlow::next() const
 QCoro::Task<TrackListQueueFlow::Answer> TrackListQueueFlow::addToQueue()
 {
     AppContainer *ref = _ref;
-    sendBrevoEventOfSignedInUser(QStringLiteral("import_add_to_queue_clicked"));
+    sendBrevoEventOfSignedInUser(*ref, QStringLiteral("import_add_to_queue_clicked"));
     try {
         if (!co_await packAndQueueImportSession(*ref, queueDaw(*ref))) {
             qCWarning(lcApp).noquote() << trackListQueueFailure + QString::fromLatin1(noSessionToQueue);
