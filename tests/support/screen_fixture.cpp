@@ -23,9 +23,7 @@ SavedServiceTables::SavedServiceTables()
     , importQueue(importQueueServices())
     , sessionPacking(sessionPackingServices())
     , outputChoosers(outputChooserServices())
-    , exportMain(exportMainServices())
     , exportQueue(exportQueueServices())
-    , hotKeyPrints(hotKeyPrintServices())
     , deepLinks(deepLinkHooks())
 {
 }
@@ -38,9 +36,7 @@ SavedServiceTables::~SavedServiceTables()
     importQueueServices() = importQueue;
     sessionPackingServices() = sessionPacking;
     outputChooserServices() = outputChoosers;
-    exportMainServices() = exportMain;
     exportQueueServices() = exportQueue;
-    hotKeyPrintServices() = hotKeyPrints;
     deepLinkHooks() = deepLinks;
 }
 

@@ -1,9 +1,7 @@
 #pragma once
 
 #include "daw/session_packing.h"
-#include "ui/export/export_main_state.h"
 #include "ui/export/export_queue_flow.h"
-#include "ui/export/hot_key_prints.h"
 #include "ui/import/home_state.h"
 #include "ui/import/import_queue_services.h"
 #include "ui/import/next_session_dialog.h"
@@ -36,9 +34,7 @@ public:
     ImportQueueServices importQueue;
     SessionPackingServices sessionPacking;
     OutputChooserServices outputChoosers;
-    ExportMainServices exportMain;
     ExportQueueServices exportQueue;
-    HotKeyPrintServices hotKeyPrints;
     DeepLinkHooks deepLinks;
 };
 

@@ -9,7 +9,7 @@
 #include "ui/controls/cadro_checkbox.h"
 #include "ui/controls/cadro_popup_button.h"
 #include "ui/export/add_or_edit_print_dialog.h"
-#include "ui/export/prints_table_state.h"
+#include "daw/prints_table_state.h"
 #include "ui/shell/navigator.h"
 
 #include "support/log_capture.h"
