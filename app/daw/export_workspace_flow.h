@@ -1,10 +1,23 @@
 #pragma once
 
+#include "core/daw.h"
+
 #include <QCoro/QCoroTask>
+
+#include <QString>
+
+#include <optional>
 
 namespace cadro {
 
 class AppContainer;
+
+/** The shortcut help for Pro Tools or both DAWs. */
+QString shortcutHelpG();
+/** The shortcut help of the empty state with Logic Pro. */
+QString shortcutHelpL1();
+/** The shortcut help under the prints with Logic Pro. */
+QString shortcutHelpL2();
 
 /**
  * What the export workspace's buttons do to the shared state. The view opens what an answer
@@ -14,6 +27,17 @@ class ExportWorkspaceFlow
 {
 public:
     explicit ExportWorkspaceFlow(AppContainer &container);
+
+    /** The empty state's button, whether it can act yet, and the help behind its information icon (none: no shortcut line). */
+    struct EmptyState
+    {
+        QString label;
+        bool enabled;
+        std::optional<QString> help;
+    };
+    static EmptyState emptyStateOf(std::optional<RunningDaws> runningDaw, bool isInitializing);
+    /** The help under the prints. */
+    static QString customPrintHelpOf(std::optional<RunningDaws> runningDaw);
 
     /** What the view opens after a button. */
     enum class Next { nothing, chooseSession, freshWorkspace, printDialog };

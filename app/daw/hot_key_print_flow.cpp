@@ -48,9 +48,9 @@ const QString individualTitle = QStringLiteral("Individual tracks print created"
 
 } // namespace
 
-HotKeyPrintServices &hotKeyPrintServices()
+std::unique_ptr<HotKeyPrintServices> buildHotKeyPrintServices(AppContainer &)
 {
-    static HotKeyPrintServices services{
+    return std::make_unique<HotKeyPrintServices>(HotKeyPrintServices{
         [](Daw daw) -> QCoro::Task<TrackList> {
             // The automation lives until its read has ended.
             std::unique_ptr<Automations> automations = AutomationsFactory::getAutomations(daw);
@@ -64,8 +64,7 @@ HotKeyPrintServices &hotKeyPrintServices()
             PTSLRepository repository(std::make_shared<PtslClient>());
             co_return co_await repository.getSelectionTimeline();
         },
-    };
-    return services;
+    });
 }
 
 QString printNamePromptScript()
@@ -99,8 +98,9 @@ QCoro::Task<QString> setTrackNameExport()
     co_return answer;
 }
 
-HotKeyPrintFlow::HotKeyPrintFlow(AppContainer &container, std::function<void()> askForSession)
+HotKeyPrintFlow::HotKeyPrintFlow(AppContainer &container, HotKeyPrintServices &services, std::function<void()> askForSession)
     : _ref(container)
+    , _services(services)
     , _askForSession(std::move(askForSession))
 {
 }
@@ -151,12 +151,12 @@ QCoro::Task<> HotKeyPrintFlow::grouped(bool isSetSoloExport)
     if (stopsBeforeReading())
         co_return;
     // Asked for, not used: a DAW that cannot answer ends the press here.
-    co_await hotKeyPrintServices().selectedTracks(runningAutomation(_ref));
-    TrackList tracks = co_await hotKeyPrintServices().folderSelection();
+    co_await _services.selectedTracks(runningAutomation(_ref));
+    TrackList tracks = co_await _services.folderSelection();
     const std::optional<QString> name = co_await printNameFor(tracks);
     if (!name)
         co_return;
-    Json timeline = co_await hotKeyPrintServices().selectionTimeline();
+    Json timeline = co_await _services.selectionTimeline();
     console(QStringLiteral("Selection Timeline: ") + QString::fromStdString(timeline.dump()));
     const std::size_t count = tracks.size();
     appendPrint(*name, false, std::move(tracks), isSetSoloExport, std::move(timeline));
@@ -167,7 +167,7 @@ QCoro::Task<> HotKeyPrintFlow::groupedFromChosenDaw(bool isSetSoloExport)
 {
     if (stopsBeforeReading())
         co_return;
-    TrackList tracks = co_await hotKeyPrintServices().selectedTracks(chosenAutomation(_ref));
+    TrackList tracks = co_await _services.selectedTracks(chosenAutomation(_ref));
     const std::optional<QString> name = co_await printNameFor(tracks);
     if (!name)
         co_return;
@@ -181,15 +181,15 @@ QCoro::Task<> HotKeyPrintFlow::individual()
     if (stopsBeforeReading())
         co_return;
     const Daw automation = runningAutomation(_ref);
-    co_await hotKeyPrintServices().selectedTracks(automation);
-    TrackList tracks = co_await hotKeyPrintServices().folderSelection();
+    co_await _services.selectedTracks(automation);
+    TrackList tracks = co_await _services.folderSelection();
     std::optional<QString> name;
     if (tracks.size() == 1) {
         const TrackRef only = tracks.front();
         name = only->name;
         if (only->type == TrackType::routingFolder) {
             // A lone routing folder stands for the tracks inside it, one file each.
-            TrackList inside = co_await hotKeyPrintServices().selectedTracks(automation);
+            TrackList inside = co_await _services.selectedTracks(automation);
             if (inside.size() > 1)
                 std::erase_if(inside, [&](const TrackRef &track) { return track->name == only->name; });
             tracks = std::move(inside);
@@ -199,7 +199,7 @@ QCoro::Task<> HotKeyPrintFlow::individual()
         if (!name)
             co_return;
     }
-    Json timeline = co_await hotKeyPrintServices().selectionTimeline();
+    Json timeline = co_await _services.selectionTimeline();
     const std::size_t count = tracks.size();
     appendPrint(*name, true, std::move(tracks), true, std::move(timeline));
     co_await notifyPrint(individualTitle, *name, count);
@@ -209,7 +209,7 @@ QCoro::Task<> HotKeyPrintFlow::individualFromChosenDaw()
 {
     if (stopsBeforeReading())
         co_return;
-    TrackList tracks = co_await hotKeyPrintServices().selectedTracks(chosenAutomation(_ref));
+    TrackList tracks = co_await _services.selectedTracks(chosenAutomation(_ref));
     const std::optional<QString> name = co_await printNameFor(tracks);
     if (!name)
         co_return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/app_container.h"
 #include "core/export/track_model.h"
 #include "core/json.h"
 #include "daw/automations.h"
@@ -9,13 +10,12 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace cadro {
 
-class AppContainer;
-
-/** The DAW reads of the hot-key prints; the defaults are the real ones, tests put in their own. */
+/** The DAW reads of the hot-key prints; a container entry, which tests fill with their own. */
 struct HotKeyPrintServices
 {
     /** The DAW automation's selected tracks. */
@@ -25,7 +25,9 @@ struct HotKeyPrintServices
     /** Pro Tools' timeline selection. */
     std::function<QCoro::Task<Json>()> selectionTimeline;
 };
-HotKeyPrintServices &hotKeyPrintServices();
+/** The real reads: the DAW automations and Pro Tools' scripting service. */
+std::unique_ptr<HotKeyPrintServices> buildHotKeyPrintServices(AppContainer &container);
+inline const Provider<HotKeyPrintServices> hotKeyPrintServicesProvider{"hotKeyPrintServicesProvider", buildHotKeyPrintServices};
 
 /** What the name prompt answers when the user cancels it. */
 inline constexpr auto printNameCancelled = "CADROERROR";
@@ -47,7 +49,7 @@ QCoro::Task<QString> setTrackNameExport();
 class HotKeyPrintFlow
 {
 public:
-    HotKeyPrintFlow(AppContainer &container, std::function<void()> askForSession);
+    HotKeyPrintFlow(AppContainer &container, HotKeyPrintServices &services, std::function<void()> askForSession);
 
     /** One file of the selected tracks, on the Pro Tools path (selection and timeline from Pro Tools). */
     QCoro::Task<> grouped(bool isSetSoloExport);
@@ -65,6 +67,7 @@ private:
                      std::optional<Json> timeline);
 
     AppContainer &_ref;
+    HotKeyPrintServices &_services;
     std::function<void()> _askForSession;
 };
 

@@ -30,6 +30,39 @@ protected:
     ExportWorkspaceFlow flow{container};
 };
 
+TEST_F(ExportWorkspaceFlowTest, HelpTexts_AsWrittenByteForByte)
+{
+    const QString g = QStringLiteral(
+        "In your DAW, select the stems (or even entire folders if you\u2019re on Pro Tools) you want to export then use one of these methods:\n"
+        "\n"
+        "    \u2022 Cmd + Opt + C on selected stems or folders to create a single grouped print and export all these tracks as a single file.\n"
+        "    \u2022 Cmd + Opt + V on selected stems to create a print that will export these tracks as individual files.\n"
+        "    \u2022 Ctrl + Opt + C on selected stems or folders to create a single grouped print that included everything BUT the selected items.\n"
+        "\n"
+        "On routing folders, Cmd + Opt + V has two behaviours:\n"
+        "    \u2022 On a single folder, it prints all tracks inside as single files.\n"
+        "    \u2022 On multiple routing folders, it prints each one as a group. \n");
+    const QString l1 = QStringLiteral(
+        "In Logic Pro, select the stems you want to export then use one of these methods:\n"
+        "\n"
+        "    \u2022 Cmd + Opt + C on selected stems or stacks to create a single grouped print and export all these tracks as a single file.\n"
+        "    \u2022 Cmd + Opt + V on selected stems to create a print that will export these tracks as individual files.\n"
+        "\n"
+        "    Note: Only tracks that are visible in the Track View will be included in the print created with these shortcuts.\n");
+    const QString l2 = QStringLiteral(
+        "In Logic Pro, select the stems you want to export then use one of these methods:\n"
+        "\n"
+        "    \u2022 Cmd + Opt + C on selected stems or stacks to create a single grouped print and export all these tracks as a single file.\n"
+        "    \u2022 Cmd + Opt + V on selected stems to create a print that will export these tracks as individual files.\n"
+        "    \u2022 Ctrl + Opt + C on selected stems or folders to create a single grouped print that included everything BUT the selected items.\n"
+        "\n"
+        "\n"
+        "    Note: Only tracks that are visible in the Track View will be included in the print created with these shortcuts.\n");
+    EXPECT_EQ(shortcutHelpG(), g);
+    EXPECT_EQ(shortcutHelpL1(), l1);
+    EXPECT_EQ(shortcutHelpL2(), l2);
+}
+
 } // namespace
 
 TEST_F(ExportWorkspaceFlowTest, CreateCustomPrint_AnswersByStartUpDawAndSessionTracks)

@@ -1,4 +1,5 @@
-// The prints the hot keys make, driven on their flow: the DAW reads, the name prompt and the notification.
+// The prints the hot keys make, driven on their flow: a busy or DAW-less press, the DAW reads, the name
+// prompt and the notification.
 #include "daw/hot_key_print_flow.h"
 
 #include "core/app_container.h"
@@ -10,6 +11,7 @@
 
 #include "support/fake_window.h"
 #include "support/fake_process_runner.h"
+#include "support/hot_key_print_reads.h"
 #include "support/log_capture.h"
 #include "support/ptsl_sim_process.h"
 #include "support/test_support.h"
@@ -21,19 +23,6 @@ using namespace cadro::test;
 
 namespace {
 
-TrackRef selectedTrack(const QString &name, TrackType type = TrackType::audio)
-{
-    return std::make_shared<TrackModel>(std::nullopt, name, type, QString(), QString(), QString(), Argb(0xFF102E52), true);
-}
-
-TrackList tracksNamed(const QStringList &names)
-{
-    TrackList tracks;
-    for (const QString &name : names)
-        tracks.push_back(selectedTrack(name));
-    return tracks;
-}
-
 QStringList namesOf(const TrackList &tracks)
 {
     QStringList names;
@@ -42,30 +31,15 @@ QStringList namesOf(const TrackList &tracks)
     return names;
 }
 
-const Json timeline{{"in_time", "00:00:01:00"}, {"out_time", "00:00:09:00"}};
-
 enum class Maker { grouped, groupedLogic, individual, individualLogic };
 
-class HotKeyPrintFlowTest : public ::testing::Test
+class HotKeyPrintFlowTest : public ::testing::Test, protected HotKeyPrintReads
 {
 protected:
     void SetUp() override
     {
         setTimeScale(0.001);
-        hotKeyPrintServices() = HotKeyPrintServices{
-            [this](Daw daw) -> QCoro::Task<TrackList> {
-                reads << (daw == Daw::ProTools ? QStringLiteral("automation proTools") : QStringLiteral("automation logic"));
-                co_return TrackList(automationSelection);
-            },
-            [this]() -> QCoro::Task<TrackList> {
-                reads << QStringLiteral("folders");
-                co_return TrackList(folderSelection);
-            },
-            [this]() -> QCoro::Task<Json> {
-                reads << QStringLiteral("timeline");
-                co_return timeline;
-            },
-        };
+        services = fakeServices();
         processes->setDefaultResult({0, {}, {}});
         platform().setProcessRunner(processes);
         platform().setDesktopNotifier(notifier);
@@ -73,11 +47,7 @@ protected:
         flags().currentDaw = Daw::ProTools;
     }
 
-    void TearDown() override
-    {
-        hotKeyPrintServices() = real;
-        setTimeScale(previousScale);
-    }
+    void TearDown() override { setTimeScale(previousScale); }
 
     UtilityStates &flags() { return container.read(utilityStatesProvider); }
     ExportDataModel &model() { return container.read(exportProvider); }
@@ -93,39 +63,60 @@ protected:
                                                           std::make_shared<FormatModel>(Channel::stereo, false), TrackList{}, true));
     }
 
-    void press(Maker maker, bool solo = true)
+    void press(Maker maker, bool solo = true) { pressOn(flow, maker, solo); }
+    static void pressOn(HotKeyPrintFlow &on, Maker maker, bool solo = true)
     {
         switch (maker) {
         case Maker::grouped:
-            run(flow.grouped(solo));
+            run(on.grouped(solo));
             break;
         case Maker::groupedLogic:
-            run(flow.groupedFromChosenDaw(solo));
+            run(on.groupedFromChosenDaw(solo));
             break;
         case Maker::individual:
-            run(flow.individual());
+            run(on.individual());
             break;
         case Maker::individualLogic:
-            run(flow.individualFromChosenDaw());
+            run(on.individualFromChosenDaw());
             break;
         }
     }
 
     int prompts() const { return int(processes->scripts().filter(QStringLiteral("Name your print")).size()); }
 
-    const HotKeyPrintServices real = hotKeyPrintServices();
     const double previousScale = timeScale();
     LogCapture log;
     AppContainer container;
-    // No DAW only in the screen-side test: this flow is never asked for a session.
-    HotKeyPrintFlow flow{container, [] { ADD_FAILURE() << "asked for a session"; }};
+    const HotKeyPrintServices real = *buildHotKeyPrintServices(container);
+    HotKeyPrintServices services;
+    // Only the busy or DAW-less test asks for a session, on a flow of its own.
+    HotKeyPrintFlow flow{container, services, [] { ADD_FAILURE() << "asked for a session"; }};
     std::shared_ptr<FakeProcessRunner> processes = std::make_shared<FakeProcessRunner>();
     CallLog calls = std::make_shared<QStringList>();
     std::shared_ptr<FakeDesktopNotifier> notifier = std::make_shared<FakeDesktopNotifier>(calls);
-    TrackList automationSelection;
-    TrackList folderSelection;
-    QStringList reads;
 };
+
+TEST_F(HotKeyPrintFlowTest, BusyOrNoDaw_MakesNoPrint)
+{
+    int askedForSession = 0;
+    HotKeyPrintFlow asking(container, services, [&] { ++askedForSession; });
+    folderSelection = tracksNamed({"Kick"});
+    automationSelection = tracksNamed({"Kick"});
+    for (Maker maker : {Maker::grouped, Maker::groupedLogic, Maker::individual, Maker::individualLogic}) {
+        flags().isBusy = true;
+        flags().runningDaw = RunningDaws::None;
+        pressOn(asking, maker);
+        EXPECT_EQ(askedForSession, 0) << "busy: nothing at all";
+
+        flags().isBusy = false;
+        pressOn(asking, maker);
+        EXPECT_EQ(askedForSession, 1) << "no DAW: a session is asked for";
+        askedForSession = 0;
+    }
+    EXPECT_TRUE(reads.isEmpty());
+    EXPECT_TRUE(model().prints.empty());
+    EXPECT_TRUE(notifier->byId.isEmpty());
+}
 
 TEST_F(HotKeyPrintFlowTest, Makers_BuildThePrintFromTheSelectionAndNotifyForTwoSeconds)
 {
@@ -285,7 +276,7 @@ TEST_F(HotKeyPrintFlowTest, IndividualOnALoneRoutingFolder_TakesTheTracksInsideI
 
 TEST_F(HotKeyPrintFlowTest, FailingSelectionRead_ReachesTheCallerWithoutAPrint)
 {
-    hotKeyPrintServices().selectedTracks = [](Daw) -> QCoro::Task<TrackList> {
+    services.selectedTracks = [](Daw) -> QCoro::Task<TrackList> {
         throw std::runtime_error("companion not reachable");
         co_return TrackList{};
     };
@@ -304,8 +295,8 @@ TEST_F(HotKeyPrintFlowTest, ProToolsPath_ReadsTheFolderAwareSelectionAndTheTimel
                                 Json{{"name", "Vox"}, {"selected", true}}, Json{{"name", "Bass"}}})},
         {"timeline_selection", Json{{"in_time", "00:00:02:00"}, {"out_time", "00:00:06:00"}}}});
     ScopedEnvironmentVariable address("CADRO_PTSL_ADDRESS", sim.address().toUtf8());
-    hotKeyPrintServices().folderSelection = real.folderSelection;
-    hotKeyPrintServices().selectionTimeline = real.selectionTimeline;
+    services.folderSelection = real.folderSelection;
+    services.selectionTimeline = real.selectionTimeline;
     givenPrompt(QStringLiteral("Band\n"));
 
     press(Maker::grouped, false);

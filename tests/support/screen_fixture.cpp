@@ -19,9 +19,7 @@ namespace cadro::test {
 SavedServiceTables::SavedServiceTables()
     : importQueue(importQueueServices())
     , sessionPacking(sessionPackingServices())
-    , exportMain(exportMainServices())
     , exportQueue(exportQueueServices())
-    , hotKeyPrints(hotKeyPrintServices())
     , deepLinks(deepLinkHooks())
 {
 }
@@ -30,9 +28,7 @@ SavedServiceTables::~SavedServiceTables()
 {
     importQueueServices() = importQueue;
     sessionPackingServices() = sessionPacking;
-    exportMainServices() = exportMain;
     exportQueueServices() = exportQueue;
-    hotKeyPrintServices() = hotKeyPrints;
     deepLinkHooks() = deepLinks;
 }
 

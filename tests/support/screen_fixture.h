@@ -2,9 +2,7 @@
 
 #include "daw/home_state.h"
 #include "daw/session_packing.h"
-#include "ui/export/export_main_state.h"
 #include "ui/export/export_queue_flow.h"
-#include "ui/export/hot_key_prints.h"
 #include "ui/import/import_queue_services.h"
 #include "ui/import/next_session_dialog.h"
 #include "ui/sessions/session_dialogs.h"
@@ -31,9 +29,7 @@ public:
 
     ImportQueueServices importQueue;
     SessionPackingServices sessionPacking;
-    ExportMainServices exportMain;
     ExportQueueServices exportQueue;
-    HotKeyPrintServices hotKeyPrints;
     DeepLinkHooks deepLinks;
 };
 

@@ -3,9 +3,11 @@
 #include "ui/export/batch_sessions.h"
 
 #include "core/app_container.h"
-#include "ui/export/export_main_state.h"
+#include "daw/export_main_state.h"
+#include "ui/export/add_or_edit_print_dialog.h"
 #include "ui/export/export_main_view.h"
 #include "ui/export/prints_table.h"
+#include "ui/sessions/session_dialogs.h"
 #include "ui/shell/cadro_app_bar.h"
 #include "ui/shell/side_bar.h"
 
@@ -15,16 +17,11 @@
 namespace cadro {
 
 ExportMain::ExportMain(bool openAddPrintDialog, ExportDataRef recalledExportData,
-                       std::shared_ptr<RouteList> recalledRouteOutputs, QWidget *parent)
-    : ExportMain(openAddPrintDialog, std::move(recalledExportData), std::move(recalledRouteOutputs), appContainer(), parent)
-{
-}
-
-ExportMain::ExportMain(bool openAddPrintDialog, ExportDataRef recalledExportData,
                        std::shared_ptr<RouteList> recalledRouteOutputs, AppContainer &container, QWidget *parent)
     : QWidget(parent)
     , _ref(container)
-    , _state(new ExportMainState(this, openAddPrintDialog, recalledExportData, std::move(recalledRouteOutputs), container))
+    , _state(new ExportMainState(this, openAddPrintDialog, recalledExportData, std::move(recalledRouteOutputs),
+                                 container.read(exportMainServicesProvider), container))
 {
     setObjectName(QStringLiteral("ExportMain"));
     setProperty("openAddPrintDialog", openAddPrintDialog);
@@ -52,6 +49,8 @@ ExportMain::ExportMain(bool openAddPrintDialog, ExportDataRef recalledExportData
     row->addWidget(panel, 1);
 
     connect(_state, &ChangeNotifier::changed, this, &ExportMain::rebuild);
+    connect(_state, &ExportMainState::addPrintDialogWanted, this, [this] { showAddOrEditPrintDialog(this, _ref, std::nullopt); });
+    connect(_state, &ExportMainState::sessionChoiceWanted, this, [this] { sessionDialogNone(this, _ref); });
     _state->initState();
 }
 

@@ -20,15 +20,13 @@ class PrintsTable;
 
 /**
  * The export workspace: the rail, the top bar, the export queue, the prints of the open
- * session and the footer. Its
- * start-up and hot keys live in ExportMainState; the screen rebuilds from it.
+ * session and the footer. Its start-up and hot keys live in ExportMainState; the screen rebuilds
+ * from it and opens the dialogs it asks for.
  */
 class ExportMain : public QWidget
 {
     Q_OBJECT
 public:
-    ExportMain(bool openAddPrintDialog = false, ExportDataRef recalledExportData = nullptr,
-               std::shared_ptr<RouteList> recalledRouteOutputs = nullptr, QWidget *parent = nullptr);
     ExportMain(bool openAddPrintDialog, ExportDataRef recalledExportData, std::shared_ptr<RouteList> recalledRouteOutputs,
                AppContainer &container, QWidget *parent = nullptr);
 

@@ -2,15 +2,21 @@
 
 #include "core/async.h"
 #include "core/logging.h"
+#include "daw/export_workspace_flow.h"
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
 #include "ui/controls/cadro_checkbox.h"
 #include "ui/controls/cadro_text_button.h"
 #include "ui/controls/info_mark.h"
 #include "ui/controls/text_label.h"
-#include "ui/export/export_main_view_flows.h"
+#include "ui/export/add_or_edit_print_dialog.h"
+#include "ui/export/print_settings_dialog.h"
 #include "ui/export/prints_table.h"
+#include "ui/sessions/session_dialogs.h"
+#include "ui/settings/output_choosers.h"
+#include "ui/shell/navigator.h"
 #include "ui/shell/overlay_dialog.h"
+#include "ui/shell/routes.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -48,7 +54,68 @@ void retire(QPointer<QWidget> &part)
     part = nullptr;
 }
 
+/** Opens what the flow answered. */
+void openExportWorkspaceNext(ExportWorkspaceFlow::Next next, QWidget *context, AppContainer &container)
+{
+    switch (next) {
+    case ExportWorkspaceFlow::Next::nothing:
+        break;
+    case ExportWorkspaceFlow::Next::chooseSession:
+        sessionDialogNone(context, container);
+        break;
+    case ExportWorkspaceFlow::Next::freshWorkspace:
+        // The new workspace reads the DAW and then opens the dialog itself.
+        openFreshExportWorkspace(container, true);
+        break;
+    case ExportWorkspaceFlow::Next::printDialog:
+        showAddOrEditPrintDialog(context, container, std::nullopt);
+        break;
+    }
+}
+
+bool hasSelectedPrint(AppContainer &container)
+{
+    return ExportWorkspaceFlow(container).hasSelectedPrint();
+}
+
+QCoro::Task<> deleteSelectedPrints(AppContainer &container, bool deleteFavoritesToo)
+{
+    ExportWorkspaceFlow flow(container);
+    co_await flow.deleteSelectedPrints(deleteFavoritesToo);
+}
+
 } // namespace
+
+void openFreshExportWorkspace(AppContainer &container, bool openAddPrintDialog)
+{
+    navigatorKey().pushNamed(QString::fromLatin1(exportMainScreen), container, ExportMainArguments{openAddPrintDialog, nullptr, nullptr});
+}
+
+void createCustomPrint(QWidget *context, AppContainer &container)
+{
+    openExportWorkspaceNext(ExportWorkspaceFlow(container).createCustomPrint(), context, container);
+}
+
+void addPrint(QWidget *context, AppContainer &container)
+{
+    openExportWorkspaceNext(ExportWorkspaceFlow(container).addPrint(), context, container);
+}
+
+void refreshSession(AppContainer &container)
+{
+    ExportWorkspaceFlow(container).refreshSession();
+    openFreshExportWorkspace(container, false);
+}
+
+QCoro::Task<> setParameters(QWidget *context, AppContainer &container)
+{
+    QPointer<QWidget> alive(context);
+    if (ExportWorkspaceFlow(container).needsExportOutputs())
+        co_await container.read(outputChooserServicesProvider).getOutputsExport(container);
+    if (!alive)
+        co_return;
+    co_await showPrintPreparationDialog(context, container);
+}
 
 ExportMainView::ExportMainView(bool isRecalled, AppContainer &container, QWidget *parent)
     : QWidget(parent)
@@ -103,7 +170,7 @@ void ExportMainView::rebuild()
 QWidget *ExportMainView::buildEmptyState()
 {
     const UtilityStates &flags = _ref.read(utilityStatesProvider);
-    const EmptyStateLook look = emptyStateOf(flags.runningDaw, flags.isInitializing);
+    const ExportWorkspaceFlow::EmptyState look = ExportWorkspaceFlow::emptyStateOf(flags.runningDaw, flags.isInitializing);
     auto *box = new QWidget(this);
     box->setObjectName(QStringLiteral("emptyState"));
     auto *layout = new QVBoxLayout(box);
@@ -115,7 +182,7 @@ QWidget *ExportMainView::buildEmptyState()
             if (self)
                 createCustomPrint(self, *ref);
         },
-        look.variant, Sizes::lg, look.label, box);
+        look.enabled ? CadroTextButtonVariant::primary : CadroTextButtonVariant::disabled, Sizes::lg, look.label, box);
     button->setObjectName(QStringLiteral("emptyStateButton"));
     layout->addWidget(button, 0, Qt::AlignHCenter);
     if (look.help) {
@@ -185,7 +252,7 @@ QWidget *ExportMainView::buildCustomPrintRow()
     button->setLeadingIcon(glyph(QStringLiteral("+"), Qt::white));
     button->setFixedWidth(195);
     layout->addWidget(button);
-    auto *mark = infoMark(customPrintHelpOf(_ref.read(utilityStatesProvider).runningDaw), 400, row);
+    auto *mark = infoMark(ExportWorkspaceFlow::customPrintHelpOf(_ref.read(utilityStatesProvider).runningDaw), 400, row);
     mark->setObjectName(QStringLiteral("customPrintInfo"));
     layout->addWidget(mark);
     layout->addStretch();

@@ -66,4 +66,17 @@ private:
     bool _deleteFavoritesToo = false;
 };
 
+// What the workspace's buttons start: the export workspace flow, then what it answers is opened.
+
+/** Puts a fresh workspace on top; the earlier ones stay below. */
+void openFreshExportWorkspace(AppContainer &container, bool openAddPrintDialog);
+/** The empty state's button; nothing while the tracks are being read. */
+void createCustomPrint(QWidget *context, AppContainer &container);
+/** " Create custom print" under the prints. */
+void addPrint(QWidget *context, AppContainer &container);
+/** The session-changed card's "Refresh session". */
+void refreshSession(AppContainer &container);
+/** "Set parameters": the Pro Tools outputs when none are known yet, then the print settings. */
+QCoro::Task<> setParameters(QWidget *context, AppContainer &container);
+
 } // namespace cadro

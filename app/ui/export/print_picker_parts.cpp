@@ -1,7 +1,7 @@
 #include "ui/export/print_picker_parts.h"
 
 #include "ui/controls/text_label.h"
-#include "ui/export/print_track_picker_state.h"
+#include "state/print_track_picker_state.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>

@@ -1,12 +1,13 @@
 #include "ui/export/print_track_picker.h"
 
 #include "core/async.h"
+#include "daw/export_workspace_flow.h"
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
 #include "ui/controls/cadro_checkbox.h"
 #include "ui/controls/cadro_text_button.h"
 #include "ui/controls/elegant_toggle.h"
-#include "ui/export/export_main_view_flows.h"
+#include "ui/export/export_main_view.h"
 #include "ui/export/print_picker_parts.h"
 #include "ui/shell/navigator.h"
 
@@ -192,7 +193,7 @@ QWidget *StickyHeadersListScreen::buildCategoriesHeader()
     connect(refresh, &QToolButton::clicked, refresh, [ref] {
         // The dialog this picker sits in goes; the fresh workspace opens a new one once it has read the DAW.
         const QList<QDialog *> dialogs = navigatorKey().openDialogs();
-        emptyExportWorkspace(*ref);
+        ExportWorkspaceFlow(*ref).emptyWorkspace();
         openFreshExportWorkspace(*ref, true);
         for (QDialog *dialog : dialogs)
             if (dialog->objectName() == QLatin1String("addOrEditPrintDialog"))

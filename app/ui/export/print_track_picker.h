@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/export/category_decision_dialog.h"
-#include "ui/export/print_track_picker_state.h"
+#include "state/print_track_picker_state.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,13 +1,14 @@
 #include "ui/export/prints_table.h"
 
 #include "core/async.h"
+#include "daw/prints_table_state.h"
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
 #include "ui/controls/cadro_checkbox.h"
 #include "ui/controls/cadro_popup_button.h"
 #include "ui/controls/text_label.h"
 #include "ui/controls/tinted_icon.h"
-#include "ui/export/prints_table_state.h"
+#include "ui/export/add_or_edit_print_dialog.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -104,8 +105,9 @@ QWidget *tableLine(QWidget *parent, QWidget *select, QWidget *name, QWidget *con
 PrintsTable::PrintsTable(AppContainer &container, QWidget *parent)
     : QWidget(parent)
     , _ref(container)
-    , _state(new PrintsTableState(this, container))
+    , _state(new PrintsTableState(container, this))
 {
+    connect(_state, &PrintsTableState::editWanted, this, [this](int index) { showAddOrEditPrintDialog(this, _ref, index); });
     setObjectName(QStringLiteral("PrintsTable"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -5,7 +5,9 @@
 #include "core/app_container.h"
 #include "core/async.h"
 #include "core/json.h"
+#include "daw/export_main_state.h"
 #include "daw/export_settings_storage.h"
+#include "daw/hot_key_print_flow.h"
 #include "daw/manager_repository.h"
 #include "platform/hot_key_manager.h"
 #include "platform/platform.h"
@@ -14,16 +16,16 @@
 #include "ui/controls/app_colors.h"
 #include "ui/export/add_or_edit_print_dialog.h"
 #include "ui/export/batch_sessions.h"
-#include "ui/export/export_main_state.h"
-#include "ui/export/hot_key_prints.h"
 #include "ui/shell/navigator.h"
 
 #include "support/companion_test_server.h"
 #include "support/fake_process_runner.h"
 #include "support/fake_window.h"
+#include "support/hot_key_print_reads.h"
 #include "support/log_capture.h"
 #include "support/ptsl_sim_process.h"
 #include "support/qt_printers.h"
+#include "support/quiet_session_dialogs.h"
 #include "support/screen_fixture.h"
 #include "support/standins.h"
 #include "support/test_support.h"
@@ -116,7 +118,7 @@ protected:
 
     void SetUp() override
     {
-        exportMainServices() = ExportMainServices{
+        container.read(exportMainServicesProvider) = ExportMainServices{
             [](ScreenContext, AppContainer &) -> QCoro::Task<> {
                 qInfo("perpetualCheckProtools started");
                 co_return;
@@ -557,37 +559,45 @@ TEST_F(ExportMainTest, HotKeys_ChooseTheirPathAndModeByTheRunningAndChosenDaw)
         {RunningDaws::Both, Daw::ProTools, Qt::Key_V, cmdOpt, {"automation logic", "folders", "timeline"}, true, true},
         {RunningDaws::Logic, Daw::Logic, Qt::Key_V, cmdOpt, {"automation logic"}, true, true},
     };
-    QStringList reads;
-    hotKeyPrintServices() = HotKeyPrintServices{
-        [&](Daw daw) -> QCoro::Task<TrackList> {
-            reads << (daw == Daw::ProTools ? QStringLiteral("automation proTools") : QStringLiteral("automation logic"));
-            co_return TrackList{std::make_shared<TrackModel>(std::nullopt, QStringLiteral("Kick"), TrackType::audio, QString(),
-                                                             QString(), QString(), Argb(0xFF102E52), true)};
-        },
-        [&]() -> QCoro::Task<TrackList> {
-            reads << QStringLiteral("folders");
-            co_return TrackList{std::make_shared<TrackModel>(std::nullopt, QStringLiteral("Kick"), TrackType::audio, QString(),
-                                                             QString(), QString(), Argb(0xFF102E52), true)};
-        },
-        [&]() -> QCoro::Task<Json> {
-            reads << QStringLiteral("timeline");
-            co_return Json::object();
-        },
-    };
+    HotKeyPrintReads daw;
+    daw.automationSelection = HotKeyPrintReads::tracksNamed({"Kick"});
+    daw.folderSelection = HotKeyPrintReads::tracksNamed({"Kick"});
+    daw.timeline = Json::object();
+    container.read(hotKeyPrintServicesProvider) = daw.fakeServices();
     platform().setDesktopNotifier(std::make_shared<FakeDesktopNotifier>(std::make_shared<QStringList>()));
     givenDaws(RunningDaws::None, Daw::ProTools);
     open();
     for (const Case &c : cases) {
         SCOPED_TRACE(runningDawsKey(c.running).toStdString() + ", " + dawName(c.chosen).toStdString() + ", " + QKeySequence(c.modifiers | c.key).toString().toStdString());
         givenDaws(c.running, c.chosen);
-        reads.clear();
+        daw.reads.clear();
         const auto before = model().prints.size();
         hotKeys->press(c.key, c.modifiers);
         ASSERT_EQ(model().prints.size(), before + 1);
-        EXPECT_EQ(reads, c.reads);
+        EXPECT_EQ(daw.reads, c.reads);
         EXPECT_EQ(model().prints.back()->isSetSoloExport, c.solo);
         EXPECT_EQ(model().prints.back()->format->individualTracks, c.individual);
     }
+}
+
+TEST_F(ExportMainTest, HotKeysWithNoDaw_OpenTheSessionDialogAndMakeNoPrint)
+{
+    QuietSessionDialogs quiet;
+    HotKeyPrintReads daw;
+    container.read(hotKeyPrintServicesProvider) = daw.fakeServices();
+    givenDaws(RunningDaws::None, Daw::ProTools);
+    open();
+    const Qt::KeyboardModifiers cmdOpt = Qt::ControlModifier | Qt::AltModifier;
+    for (const auto &[key, modifiers] : {std::pair{Qt::Key_C, cmdOpt}, std::pair{Qt::Key_C, Qt::MetaModifier | Qt::AltModifier},
+                                         std::pair{Qt::Key_V, cmdOpt}}) {
+        SCOPED_TRACE(QKeySequence(modifiers | key).toString().toStdString());
+        hotKeys->press(key, modifiers);
+        EXPECT_EQ(openedDialogName(10000), QStringLiteral("sessionDialogNone"));
+        closeOpenDialogs();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(daw.reads.isEmpty());
+    EXPECT_TRUE(model().prints.empty());
 }
 
 } // namespace

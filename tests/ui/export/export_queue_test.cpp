@@ -5,6 +5,7 @@
 #include "core/app_container.h"
 #include "core/async.h"
 #include "core/export/audio_format_list.h"
+#include "daw/export_main_state.h"
 #include "daw/export_queue_packing.h"
 #include "daw/manager_repository.h"
 #include "daw/session_packing.h"
@@ -18,7 +19,6 @@
 #include "support/test_support.h"
 #include "ui/controls/cadro_popup_button.h"
 #include "ui/export/export_main.h"
-#include "ui/export/export_main_state.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/routes.h"
 
@@ -58,7 +58,7 @@ protected:
                 throw std::runtime_error("close failed");
             co_return;
         };
-        exportMainServices() = ExportMainServices{
+        container.read(exportMainServicesProvider) = ExportMainServices{
             [](ScreenContext, AppContainer &) -> QCoro::Task<> { co_return; },
             [](AppContainer &c) -> QCoro::Task<std::optional<RunningDaws>> {
                 c.read(utilityStatesProvider).runningDaw = RunningDaws::None;

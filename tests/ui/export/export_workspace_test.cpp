@@ -1,9 +1,11 @@
-// The export workspace's centre and footer: the empty state by DAW and start-up, the shortcut
-// help texts as written, the session-changed card, deleting selected prints and "Set parameters".
+// The export workspace's centre and footer: the empty state by DAW and start-up, the
+// session-changed card, deleting selected prints and "Set parameters".
 #include "ui/export/export_main_view.h"
 
 #include "core/app_container.h"
 #include "core/async.h"
+#include "daw/export_main_state.h"
+#include "daw/export_workspace_flow.h"
 #include "daw/manager_repository.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
@@ -13,8 +15,6 @@
 #include "ui/controls/cadro_checkbox.h"
 #include "ui/controls/cadro_text_button.h"
 #include "ui/export/export_main.h"
-#include "ui/export/export_main_state.h"
-#include "ui/export/export_main_view_flows.h"
 #include "ui/settings/output_choosers.h"
 #include "ui/shell/navigator.h"
 
@@ -77,39 +77,6 @@ protected:
     QStackedWidget *stack = nullptr;
     int outputReads = 0;
 };
-
-TEST_F(ExportWorkspaceTest, HelpTexts_AsWrittenByteForByte)
-{
-    const QString g = QStringLiteral(
-        "In your DAW, select the stems (or even entire folders if you\u2019re on Pro Tools) you want to export then use one of these methods:\n"
-        "\n"
-        "    \u2022 Cmd + Opt + C on selected stems or folders to create a single grouped print and export all these tracks as a single file.\n"
-        "    \u2022 Cmd + Opt + V on selected stems to create a print that will export these tracks as individual files.\n"
-        "    \u2022 Ctrl + Opt + C on selected stems or folders to create a single grouped print that included everything BUT the selected items.\n"
-        "\n"
-        "On routing folders, Cmd + Opt + V has two behaviours:\n"
-        "    \u2022 On a single folder, it prints all tracks inside as single files.\n"
-        "    \u2022 On multiple routing folders, it prints each one as a group. \n");
-    const QString l1 = QStringLiteral(
-        "In Logic Pro, select the stems you want to export then use one of these methods:\n"
-        "\n"
-        "    \u2022 Cmd + Opt + C on selected stems or stacks to create a single grouped print and export all these tracks as a single file.\n"
-        "    \u2022 Cmd + Opt + V on selected stems to create a print that will export these tracks as individual files.\n"
-        "\n"
-        "    Note: Only tracks that are visible in the Track View will be included in the print created with these shortcuts.\n");
-    const QString l2 = QStringLiteral(
-        "In Logic Pro, select the stems you want to export then use one of these methods:\n"
-        "\n"
-        "    \u2022 Cmd + Opt + C on selected stems or stacks to create a single grouped print and export all these tracks as a single file.\n"
-        "    \u2022 Cmd + Opt + V on selected stems to create a print that will export these tracks as individual files.\n"
-        "    \u2022 Ctrl + Opt + C on selected stems or folders to create a single grouped print that included everything BUT the selected items.\n"
-        "\n"
-        "\n"
-        "    Note: Only tracks that are visible in the Track View will be included in the print created with these shortcuts.\n");
-    EXPECT_EQ(shortcutHelpG(), g);
-    EXPECT_EQ(shortcutHelpL1(), l1);
-    EXPECT_EQ(shortcutHelpL2(), l2);
-}
 
 TEST_F(ExportWorkspaceTest, EmptyState_ByRunningDawAndStartUp)
 {
@@ -265,7 +232,7 @@ TEST_F(ExportWorkspaceTest, CreateCustomPrint_ByDawAndSessionTracks)
 {
     QuietSessionDialogs quietDialogs(container);
     // A fresh workspace is only looked at here: its start-up asks nothing real.
-    exportMainServices().presenceMonitor = [](ScreenContext, AppContainer &) -> QCoro::Task<> { co_return; };
+    container.read(exportMainServicesProvider).presenceMonitor = [](ScreenContext, AppContainer &) -> QCoro::Task<> { co_return; };
     platform().preferences().setInt(QString::fromLatin1(managerPortKey), freePort());
     struct Case
     {

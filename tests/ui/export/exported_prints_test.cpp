@@ -5,6 +5,7 @@
 
 #include "core/app_container.h"
 #include "core/async.h"
+#include "daw/export_main_state.h"
 #include "daw/pro_tools/ptsl_repository.h"
 #include "link/ptsl_client.h"
 #include "platform/platform.h"
@@ -24,7 +25,6 @@
 #include "support/test_support.h"
 #include "ui/controls/app_colors.h"
 #include "ui/export/export_main.h"
-#include "ui/export/export_main_state.h"
 #include "ui/export/export_queue_flow.h"
 #include "ui/export/exported_prints_state.h"
 #include "ui/shell/navigator.h"
@@ -548,11 +548,11 @@ TEST_F(ExportedPrintsTest, Picture_PausedWithSixFormatsAndAnUnsetRoute)
 
 TEST_F(ExportedPrintsTest, StartNew_EmptiesTheQueueAndTheWorkspaceAndOpensAFreshExportWorkspaceOverThePage)
 {
-    exportMainServices() = ExportMainServices{[](ScreenContext, AppContainer &) -> QCoro::Task<> { co_return; },
-                                              [](AppContainer &c) -> QCoro::Task<std::optional<RunningDaws>> {
-                                                  c.read(utilityStatesProvider).runningDaw = RunningDaws::None;
-                                                  co_return RunningDaws::None;
-                                              }};
+    container.read(exportMainServicesProvider) = ExportMainServices{[](ScreenContext, AppContainer &) -> QCoro::Task<> { co_return; },
+                                                                    [](AppContainer &c) -> QCoro::Task<std::optional<RunningDaws>> {
+                                                                        c.read(utilityStatesProvider).runningDaw = RunningDaws::None;
+                                                                        co_return RunningDaws::None;
+                                                                    }};
     startSim("Song A", "a");
     queued("Song A", "a", {{"Verse", true}});
     ExportDataModel &live = container.read(exportProvider);

@@ -5,10 +5,7 @@
 
 #include <QCoro/QCoroTask>
 
-#include <QPointer>
 #include <QString>
-
-class QWidget;
 
 namespace cadro {
 
@@ -18,14 +15,13 @@ class AppContainer;
  * The prints table's flows over the export model's live prints: the two groups and their
  * fold flags, selection (with Shift ranges inside one group), mode and type, rename, favourite
  * and delete, and the stored favourite prints each of those rewrites. A notification of this
- * object means "redraw the table".
+ * object means "redraw the table"; editing a print is the table's to open.
  */
 class PrintsTableState : public ChangeNotifier
 {
     Q_OBJECT
 public:
-    /** `screen` hosts the add/edit print dialog. */
-    PrintsTableState(QWidget *screen, AppContainer &container);
+    explicit PrintsTableState(AppContainer &container, QObject *parent = nullptr);
 
     const PrintList &prints() const;
     PrintList favorites() const;
@@ -44,7 +40,7 @@ public:
     void rename(const PrintRef &print, const QString &name);
     QCoro::Task<> toggleFavorite(PrintRef print);
     QCoro::Task<> deletePrint(PrintRef print);
-    /** Opens the add/edit print dialog on the print. */
+    /** Asks for the add/edit print dialog on the print, while it is in the list. */
     void edit(const PrintRef &print);
     void toggleGroup(bool favoritesGroup);
 
@@ -58,8 +54,11 @@ public:
     /** The menu offers the favourite entry only when a category of the print is selected. */
     static bool offersFavorite(const PrintModel &print);
 
+signals:
+    /** The add/edit print dialog is wanted for the print at `index` of the model's list. */
+    void editWanted(int index);
+
 private:
-    QPointer<QWidget> _screen;
     AppContainer &_ref;
 };
 

@@ -1,4 +1,4 @@
-#include "ui/export/print_track_picker_state.h"
+#include "state/print_track_picker_state.h"
 
 #include "core/export/route_tracing.h"
 #include "core/logging.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/app_container.h"
 #include "core/change_notifier.h"
 #include "core/daw.h"
 #include "core/export/export_data_model.h"
@@ -9,17 +10,15 @@
 
 #include <QCoro/QCoroTask>
 
+#include <QPointer>
+
 #include <functional>
 #include <memory>
 #include <optional>
 
-class QWidget;
-
 namespace cadro {
 
-class AppContainer;
-
-/** What the export workspace asks of the DAW flows; tests of the screen may put in their own. */
+/** What the export workspace asks of the DAW flows; tests of the screen put in their own. */
 struct ExportMainServices
 {
     /** The DAW presence monitor, running while its screen lives. */
@@ -27,7 +26,9 @@ struct ExportMainServices
     /** Which DAWs run; sets the running DAW. Asked when no screen has asked yet in this run. */
     std::function<QCoro::Task<std::optional<RunningDaws>>(AppContainer &)> runningDaw;
 };
-ExportMainServices &exportMainServices();
+/** The real services: the presence monitor and the running-DAW probe. */
+std::unique_ptr<ExportMainServices> buildExportMainServices(AppContainer &container);
+inline const Provider<ExportMainServices> exportMainServicesProvider{"exportMainServicesProvider", buildExportMainServices};
 
 /**
  * The export workspace's start-up and its print hot keys. Created with its screen, it tells the
@@ -37,13 +38,18 @@ ExportMainServices &exportMainServices();
  *
  * Several workspaces may live on the navigation stack at once, each with the same three key
  * combinations registered; a press acts only in the newest of them.
+ *
+ * What only the screen can open, it asks for by a signal: the print dialog at the end of a
+ * start-up that was asked to open it, the session dialog when a key is pressed with no DAW.
  */
 class ExportMainState : public ChangeNotifier
 {
     Q_OBJECT
 public:
-    ExportMainState(QWidget *screen, bool openAddPrintDialog, ExportDataRef recalledExportData,
-                    std::shared_ptr<RouteList> recalledRouteOutputs, AppContainer &container);
+    /** `screen` owns this state; the panels shown while reading the DAW belong to it. */
+    ExportMainState(QObject *screen, bool openAddPrintDialog, ExportDataRef recalledExportData,
+                    std::shared_ptr<RouteList> recalledRouteOutputs, ExportMainServices &services,
+                    AppContainer &container);
     /** Unregisters the hot keys, without waiting. */
     ~ExportMainState() override;
 
@@ -74,17 +80,23 @@ public:
 signals:
     /** A hot key reached this workspace; which of the three. */
     void hotKeyPressed(const QString &identifier);
+    /** The start-up has ended and was asked to open the add-print dialog. */
+    void addPrintDialogWanted();
+    /** A hot key was pressed while no DAW runs: a session is to be chosen. */
+    void sessionChoiceWanted();
 
 private:
+    ScreenContext screenContext() const;
     QCoro::Task<> endStartUp();
     QCoro::Task<> readDaw();
     void setReadingDawSettings(bool reading);
     QCoro::Task<> onHotKey(QString identifier);
 
-    QWidget *_screen;
+    QPointer<QObject> _screen;
     bool _openAddPrintDialog;
     ExportDataRef _recalledExportData;
     std::shared_ptr<RouteList> _recalledRouteOutputs;
+    ExportMainServices &_services;
     AppContainer &_ref;
     bool _isLoaded = false;
     bool _isReadingDawSettings = false;

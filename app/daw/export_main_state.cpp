@@ -1,4 +1,4 @@
-#include "ui/export/export_main_state.h"
+#include "daw/export_main_state.h"
 
 #include "core/async.h"
 #include "core/export/route_tracing.h"
@@ -6,6 +6,7 @@
 #include "core/logging.h"
 #include "daw/daw_presence_monitor.h"
 #include "daw/export_settings_storage.h"
+#include "daw/hot_key_print_flow.h"
 #include "daw/logic/logic_outputs.h"
 #include "daw/logic/logic_session.h"
 #include "daw/manager_repository.h"
@@ -17,14 +18,10 @@
 #include "state/import_preferences.h"
 #include "state/providers.h"
 #include "state/usage_reports.h"
-#include "ui/export/add_or_edit_print_dialog.h"
-#include "ui/export/hot_key_prints.h"
-#include "ui/shell/panel_overlay.h"
 
 #include <QPointer>
 #include <QTimer>
 #include <QUuid>
-#include <QWidget>
 
 #include <algorithm>
 #include <utility>
@@ -48,22 +45,23 @@ HotKey printHotKey(Qt::Key key, Qt::KeyboardModifiers modifiers)
 
 } // namespace
 
-ExportMainServices &exportMainServices()
+std::unique_ptr<ExportMainServices> buildExportMainServices(AppContainer &)
 {
-    static ExportMainServices services{
+    return std::make_unique<ExportMainServices>(ExportMainServices{
         [](ScreenContext context, AppContainer &container) { return perpetualCheckProtools(std::move(context), container); },
         [](AppContainer &container) { return getRunningDaw(container); },
-    };
-    return services;
+    });
 }
 
-ExportMainState::ExportMainState(QWidget *screen, bool openAddPrintDialog, ExportDataRef recalledExportData,
-                                 std::shared_ptr<RouteList> recalledRouteOutputs, AppContainer &container)
+ExportMainState::ExportMainState(QObject *screen, bool openAddPrintDialog, ExportDataRef recalledExportData,
+                                 std::shared_ptr<RouteList> recalledRouteOutputs, ExportMainServices &services,
+                                 AppContainer &container)
     : ChangeNotifier(screen)
     , _screen(screen)
     , _openAddPrintDialog(openAddPrintDialog)
     , _recalledExportData(std::move(recalledExportData))
     , _recalledRouteOutputs(std::move(recalledRouteOutputs))
+    , _services(services)
     , _ref(container)
     , _hotKeyCmdOptC(printHotKey(Qt::Key_C, Qt::ControlModifier | Qt::AltModifier))
     , _hotKeyCtrlOptC(printHotKey(Qt::Key_C, Qt::MetaModifier | Qt::AltModifier))
@@ -79,12 +77,17 @@ ExportMainState::~ExportMainState()
         detach(unregisterHotkeys({_hotKeyCmdOptC.identifier, _hotKeyCtrlOptC.identifier, _hotKeyCmdOptV.identifier}));
 }
 
+ScreenContext ExportMainState::screenContext() const
+{
+    return ScreenContext(_screen, _ref.read(overlayPanelsProvider));
+}
+
 void ExportMainState::initState()
 {
     // After the first frame: the screen shows at once and fills in as the reads come back.
     QTimer::singleShot(0, this, [this] { detach(setExportDataModel()); });
     detach(initManagerModule());
-    detach(exportMainServices().presenceMonitor(screenContext(_screen, _ref), _ref));
+    detach(_services.presenceMonitor(screenContext(), _ref));
 }
 
 QCoro::Task<> ExportMainState::initManagerModule()
@@ -159,14 +162,14 @@ QCoro::Task<> ExportMainState::readDaw()
 {
     AppContainer &ref = _ref;
     QPointer<ExportMainState> self(this);
-    const ScreenContext context = screenContext(_screen, ref);
+    const ScreenContext context = screenContext();
     std::optional<OverlayPanel::Id> progress;
     try {
         RouteOutputNotifier &routes = ref.read(routeOutputProvider);
         UtilityStates &flags = ref.read(utilityStatesProvider);
         // Straight from onboarding nothing has probed the DAWs yet; unknown is not Logic Pro.
         if (!flags.runningDaw && routes.exportOutputs->empty())
-            co_await exportMainServices().runningDaw(ref);
+            co_await _services.runningDaw(ref);
         if (!routes.exportOutputs->empty() || flags.runningDaw == RunningDaws::None)
             co_return;
 
@@ -329,14 +332,18 @@ QCoro::Task<> ExportMainState::onHotKey(QString identifier)
     if (!actsOnHotKeys())
         co_return;
     emit hotKeyPressed(identifier);
-    const QPointer<QWidget> screen(_screen);
+    QPointer<ExportMainState> self(this);
     AppContainer &ref = _ref;
+    HotKeyPrintFlow flow(ref, ref.read(hotKeyPrintServicesProvider), [self] {
+        if (self)
+            emit self->sessionChoiceWanted();
+    });
     const UtilityStates &flags = ref.read(utilityStatesProvider);
     if (identifier == _hotKeyCmdOptV.identifier) {
         if (flags.currentDaw == Daw::ProTools)
-            co_await createCustomPrintFromShortcutMultipleFiles(screen, ref);
+            co_await flow.individual();
         else
-            co_await createCustomPrintFromShortcutMultipleFilesLogic(screen, ref);
+            co_await flow.individualFromChosenDaw();
         co_return;
     }
     const bool solo = identifier == _hotKeyCmdOptC.identifier;
@@ -345,16 +352,16 @@ QCoro::Task<> ExportMainState::onHotKey(QString identifier)
     console(proTools ? QStringLiteral("true") : QStringLiteral("false"));
     if (proTools) {
         console(QStringLiteral("CREATING PRINT FROM HOTKEY"));
-        co_await createCustomPrintFromShortcut(screen, ref, solo);
+        co_await flow.grouped(solo);
     } else {
-        co_await createCustomPrintFromShortcutLogic(screen, ref, solo);
+        co_await flow.groupedFromChosenDaw(solo);
     }
 }
 
 void ExportMainState::initializeCustoms()
 {
     if (_openAddPrintDialog)
-        showAddOrEditPrintDialog(_screen, _ref, std::nullopt);
+        emit addPrintDialogWanted();
 }
 
 QCoro::Task<> unregisterHotkeys(QStringList identifiers)

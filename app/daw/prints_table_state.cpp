@@ -1,12 +1,10 @@
-#include "ui/export/prints_table_state.h"
+#include "daw/prints_table_state.h"
 
 #include "core/async.h"
 #include "daw/export_settings_storage.h"
 #include "state/providers.h"
-#include "ui/export/add_or_edit_print_dialog.h"
 
 #include <QPointer>
-#include <QWidget>
 
 #include <algorithm>
 
@@ -26,9 +24,8 @@ PrintList groupOf(const PrintList &prints, bool favorites)
 
 } // namespace
 
-PrintsTableState::PrintsTableState(QWidget *screen, AppContainer &container)
-    : ChangeNotifier(screen)
-    , _screen(screen)
+PrintsTableState::PrintsTableState(AppContainer &container, QObject *parent)
+    : ChangeNotifier(parent)
     , _ref(container)
 {
 }
@@ -143,7 +140,7 @@ void PrintsTableState::edit(const PrintRef &print)
     const auto it = std::find(all.begin(), all.end(), print);
     if (it == all.end())
         return;
-    showAddOrEditPrintDialog(_screen, _ref, int(it - all.begin()));
+    emit editWanted(int(it - all.begin()));
 }
 
 void PrintsTableState::toggleGroup(bool favoritesGroup)
