@@ -26,7 +26,6 @@ SavedServiceTables::SavedServiceTables()
     , exportMain(exportMainServices())
     , exportQueue(exportQueueServices())
     , hotKeyPrints(hotKeyPrintServices())
-    , deepLinks(deepLinkHooks())
 {
 }
 
@@ -41,7 +40,6 @@ SavedServiceTables::~SavedServiceTables()
     exportMainServices() = exportMain;
     exportQueueServices() = exportQueue;
     hotKeyPrintServices() = hotKeyPrints;
-    deepLinkHooks() = deepLinks;
 }
 
 ScreenFixture::ScreenFixture(double scale)

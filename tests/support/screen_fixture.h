@@ -9,7 +9,6 @@
 #include "ui/import/next_session_dialog.h"
 #include "ui/sessions/session_dialogs.h"
 #include "ui/settings/output_choosers.h"
-#include "ui/shell/deep_links.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +38,6 @@ public:
     ExportMainServices exportMain;
     ExportQueueServices exportQueue;
     HotKeyPrintServices hotKeyPrints;
-    DeepLinkHooks deepLinks;
 };
 
 /**
