@@ -7,6 +7,7 @@
 #include "ui/shell/start_up.h"
 #include "ui/shell/start_up_steps.h"
 #include "build_options.h"
+#include "core/app_container.h"
 #include "core/async.h"
 #include "core/work_in_flight.h"
 #if CADRO_TEST_HOOK
@@ -47,7 +48,9 @@ int main(int argc, char **argv)
 
     const QString fonts = qEnvironmentVariable("CADRO_FONT_DIR", QApplication::applicationDirPath() + QStringLiteral("/fonts"));
     applyTheme(fonts);
-    runApp(accountStartUpSteps());
+    // The program's one container: everything below is handed it.
+    AppContainer &container = appContainer();
+    runApp(accountStartUpSteps(container), container);
     const int exitCode = QApplication::exec();
     // Requests, calls, children and waits still running end here, while the window and Qt's
     // objects are still there to take their ends.

@@ -20,7 +20,6 @@ SavedServiceTables::SavedServiceTables()
     : importQueue(importQueueServices())
     , sessionPacking(sessionPackingServices())
     , exportQueue(exportQueueServices())
-    , deepLinks(deepLinkHooks())
 {
 }
 
@@ -29,7 +28,6 @@ SavedServiceTables::~SavedServiceTables()
     importQueueServices() = importQueue;
     sessionPackingServices() = sessionPacking;
     exportQueueServices() = exportQueue;
-    deepLinkHooks() = deepLinks;
 }
 
 ScreenFixture::ScreenFixture(double scale)

@@ -6,7 +6,6 @@
 #include "ui/import/import_queue_services.h"
 #include "ui/import/next_session_dialog.h"
 #include "ui/sessions/session_dialogs.h"
-#include "ui/shell/deep_links.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +29,6 @@ public:
     ImportQueueServices importQueue;
     SessionPackingServices sessionPacking;
     ExportQueueServices exportQueue;
-    DeepLinkHooks deepLinks;
 };
 
 /**

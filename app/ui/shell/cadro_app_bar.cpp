@@ -141,11 +141,6 @@ void AppBarActions::refreshSession()
 
 // ---- the bar ----
 
-CadroAppBar::CadroAppBar(bool isReady, bool hideRouting, bool showRefreshSession, QWidget *parent)
-    : CadroAppBar(isReady, hideRouting, showRefreshSession, appContainer(), parent)
-{
-}
-
 CadroAppBar::CadroAppBar(bool isReady, bool hideRouting, bool showRefreshSession, AppContainer &container,
                          QWidget *parent)
     : QWidget(parent)

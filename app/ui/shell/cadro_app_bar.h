@@ -50,7 +50,6 @@ class CadroAppBar : public QWidget
 public:
     CadroAppBar(bool isReady, bool hideRouting, bool showRefreshSession, AppContainer &container,
                 QWidget *parent = nullptr);
-    CadroAppBar(bool isReady, bool hideRouting, bool showRefreshSession, QWidget *parent = nullptr);
 
     QSize sizeHint() const override;
     bool isReady() const { return _isReady; }

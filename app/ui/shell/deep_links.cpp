@@ -2,18 +2,7 @@
 
 #include "core/app_container.h"
 #include "core/async.h"
-#include "core/logging.h"
-#include "core/state_controller.h"
-#include "daw/logic/logic_batch_import.h"
-#include "daw/pro_tools/pro_tools_strip_silence.h"
-#include "platform/backend_client.h"
 #include "platform/deep_link_source.h"
-#include "platform/platform.h"
-#include "platform/samply_token.h"
-#include "platform/window_manager.h"
-#include "state/providers.h"
-#include "state/samply_projects.h"
-#include "state/utility_states.h"
 #include "ui/controls/app_colors.h"
 #include "ui/controls/cadro_text_button.h"
 #include "ui/settings/settings_dialog.h"
@@ -31,94 +20,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <stdexcept>
 
 namespace cadro {
 
 namespace {
-
-QCoro::Task<bool> askFromLink(QString title, QString message, QString confirm);
-
-QCoro::Task<> storeLinkedSamplyToken(QString token)
-{
-    co_await writeSamplyToken(token);
-    qCInfo(lcApp).noquote() << "Samply token received; the Samply projects list will be refreshed.";
-    deepLinkHooks().refreshSamplyProjects();
-    qCInfo(lcApp).noquote() << "Samply projects list refreshed.";
-}
-
-// Any page can open a link: a token is taken at once only when the sign-in this run opened
-// waits for it, else the user says whether that account replaces the connected one.
-QCoro::Task<> takeLinkedSamplyToken(QString token, AppContainer &container)
-{
-    StateController<bool> &awaited = container.read(samplySignInAwaitedProvider);
-    if (awaited.state && !token.isEmpty()) {
-        awaited.setState(false);
-        co_await storeLinkedSamplyToken(token);
-        co_return;
-    }
-    if (token != co_await readSamplyToken()) {
-        const QString message = token.isEmpty()
-            ? QStringLiteral("A link asks to disconnect the Samply account Cadro! uploads to now.")
-            : QStringLiteral("A link asks to connect a Samply account. From now on, Cadro! uploads to that account.");
-        if (!co_await askFromLink(QStringLiteral("Connect this Samply account?"), message, QStringLiteral("Connect"))) {
-            qCInfo(lcApp).noquote() << "Samply link declined; the Samply account stays as it was.";
-            co_return;
-        }
-    }
-    co_await storeLinkedSamplyToken(token);
-}
-
-// Signing in with a link's session while someone is signed in switches accounts: asked first.
-QCoro::Task<> signInFromLink(QString token, AppContainer &container)
-{
-    if (const std::optional<BackendSession> &session = platform().backend().currentSession()) {
-        const QString message = QStringLiteral("You are signed in as %1. A link asks to sign in to another account.")
-                                    .arg(session->user.email);
-        if (!co_await askFromLink(QStringLiteral("Switch accounts?"), message, QStringLiteral("Switch account"))) {
-            qCInfo(lcApp).noquote() << "Sign-in link declined; the account stays signed in.";
-            co_return;
-        }
-    }
-    navigatorKey().pushNamed(QString::fromLatin1(loginScreen), container, LoginArguments{token});
-}
-
-QCoro::Task<> routeLink(QString name, AppContainer &container)
-{
-    if (!platform().backend().currentSession())
-        co_return;
-    UtilityStates &states = container.read(utilityStatesProvider);
-    if (name == QStringLiteral("import")) {
-        states.setCurrentModule(QStringLiteral("Import"));
-        co_await platform().windowManager().show();
-        navigatorKey().pushNamed(QString::fromLatin1(homeScreen), container);
-    } else if (name == QStringLiteral("export")) {
-        states.setCurrentModule(QStringLiteral("Export"));
-        co_await platform().windowManager().show();
-        navigatorKey().pushNamed(QString::fromLatin1(exportMainScreen), container);
-    }
-}
-
-QCoro::Task<> runLinkFunction(QString name, AppContainer &container)
-{
-    if (name == QStringLiteral("stripSilence")) {
-        if (container.read(utilityStatesProvider).currentDaw == Daw::ProTools)
-            co_await exteralStripSilence();
-        else
-            co_await stripSilenceSelectedTracksLogicPro(container);
-    } else if (name == QStringLiteral("settings")) {
-        detach(showSettings(container));
-    } else if (name == QStringLiteral("onboarding")) {
-        navigatorKey().pushNamed(QString::fromLatin1(onboardingScreen), container);
-    } else if (name == QStringLiteral("quit")) {
-        deepLinkHooks().exitProcess(0);
-    } else if (name == QStringLiteral("logout")) {
-        co_await platform().backend().signOut();
-        navigatorKey().pushNamedAndClear(QString::fromLatin1(loginScreen), container);
-    }
-}
 
 // A label that wraps at word boundaries and, for a word longer than a line (an address, a
 // token), inside the word too: the plain label would let such a word run past the alert's edge.
@@ -248,37 +153,46 @@ QCoro::Task<bool> askFromLink(QString title, QString message, QString confirm)
     co_return co_await question.dialog->showAndWait() == QDialog::Accepted;
 }
 
-void exitProcessAtOnce(int code)
-{
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::_Exit(code);
-}
-
 } // namespace
 
-DeepLinkHooks &deepLinkHooks()
+DeepLinkPresenter deepLinkPresenter(AppContainer &container)
 {
-    static DeepLinkHooks hooks{[] { invalidateSamplyProjects(appContainer()); }, &exitProcessAtOnce};
-    return hooks;
+    // The container lives for the whole run, so the presenter may outlast its caller.
+    AppContainer *shared = &container;
+    DeepLinkPresenter presenter;
+    presenter.ask = [](QString title, QString message, QString confirm) {
+        return askFromLink(std::move(title), std::move(message), std::move(confirm));
+    };
+    presenter.alert = [](QString title, QString message) { showLinkAlert(title, message); };
+    presenter.open = [shared](DeepLinkTarget target, QString token) {
+        switch (target) {
+        case DeepLinkTarget::signIn:
+            navigatorKey().pushNamed(QString::fromLatin1(loginScreen), *shared, LoginArguments{token});
+            break;
+        case DeepLinkTarget::signInAlone:
+            navigatorKey().pushNamedAndClear(QString::fromLatin1(loginScreen), *shared);
+            break;
+        case DeepLinkTarget::importWorkspace:
+            navigatorKey().pushNamed(QString::fromLatin1(homeScreen), *shared);
+            break;
+        case DeepLinkTarget::exportWorkspace:
+            navigatorKey().pushNamed(QString::fromLatin1(exportMainScreen), *shared);
+            break;
+        case DeepLinkTarget::onboarding:
+            navigatorKey().pushNamed(QString::fromLatin1(onboardingScreen), *shared);
+            break;
+        case DeepLinkTarget::settings:
+            detach(showSettings(*shared));
+            break;
+        }
+    };
+    return presenter;
 }
 
 QCoro::Task<> handleDeepLink(QString link, AppContainer &container)
 {
-    const DeepLinkRequest request = readDeepLink(link);
-    if (container.read(utilityStatesProvider).isBusy)
-        co_return;
-
-    if (request.samply)
-        co_await takeLinkedSamplyToken(request.token, container);
-    if (request.signin && !request.token.isEmpty())
-        co_await signInFromLink(request.token, container);
-    if (request.route)
-        co_await routeLink(request.name, container);
-    if (request.functions)
-        co_await runLinkFunction(request.name, container);
-    if (request.dialog)
-        showLinkAlert(request.title, request.message);
+    DeepLinkFlow flow(container, container.read(deepLinkHooksProvider), deepLinkPresenter(container));
+    co_await flow.handle(std::move(link));
 }
 
 DeepLinkSubscription::DeepLinkSubscription(DeepLinkSource &source, AppContainer &container)

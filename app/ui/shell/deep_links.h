@@ -1,5 +1,6 @@
 #pragma once
 
+#include "daw/deep_link_flow.h"
 #include "platform/deep_link_source.h"
 
 #include <QMetaObject>
@@ -7,30 +8,17 @@
 
 #include <QCoro/QCoroTask>
 
-#include <functional>
-
 namespace cadro {
 
 class AppContainer;
 class DeepLinkSource;
 
-/** What the link handling reaches outside the app's own objects; tests replace them. */
-struct DeepLinkHooks
-{
-    /** Makes the Samply project list fetch again on its next read. */
-    std::function<void()> refreshSamplyProjects = [] {};
-    /** Ends the process at once with the code, nothing cleaned up. */
-    std::function<void(int)> exitProcess;
-};
-
-DeepLinkHooks &deepLinkHooks();
+/** The link flow's questions and alerts as the app's dialogs, and what it opens through the navigator. */
+DeepLinkPresenter deepLinkPresenter(AppContainer &container);
 
 /**
- * Handles one incoming link: dropped while the app is busy; else each word found in the link's
- * host or path ("samply", "signin", "route", "functions", "dialog"; never its query) runs its
- * action, in that order. A Samply token that no sign-in of this run waits for, and a sign-in
- * while someone is signed in, are asked about first. A failing action ends the link's remaining
- * ones and fails the task.
+ * Handles one incoming link with the container's hooks and the app's dialogs and screens (see
+ * DeepLinkFlow). A failing action ends the link's remaining ones and fails the task.
  */
 QCoro::Task<> handleDeepLink(QString link, AppContainer &container);
 

@@ -32,21 +32,11 @@ public:
     /** How often the root has been rebuilt; the window events and set-up steps rebuild it. */
     int rebuilds() const { return _rebuilds; }
 
-    static const QString quitHotKeyId;
-    static const QString killSwitchHotKeyId;
-
 private:
     void initState();
-    // The window and key steps touch only the platform; what follows them touches the root.
-    static QCoro::Task<> _initWindow();
-    QCoro::Task<> _addHotkey();
-    static QCoro::Task<> _quit();
     // Key handlers take the root by value: the handler object may go while its task waits.
     static QCoro::Task<> _onQuitKey(QPointer<MyApp> self);
     static QCoro::Task<> _onKillSwitchKey(QPointer<MyApp> self);
-    QCoro::Task<> _killSwith();
-    static QCoro::Task<> _simulateShow();
-    static QCoro::Task<> _simulateHide();
     void onWindowClose();
     void onWindowFocus();
     void onWindowRestore();

@@ -2,11 +2,6 @@
 
 #include "core/async.h"
 #include "core/logging.h"
-#include "daw/manager_repository.h"
-#include "platform/backend_client.h"
-#include "platform/launch_url.h"
-#include "platform/platform.h"
-#include "platform/settings.h"
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
 #include "ui/shell/navigator.h"
@@ -55,79 +50,21 @@ QString moduleButtonStyle(bool active)
              whiteAt(0.06).name(QColor::HexArgb));
 }
 
+// The sign-out outlives the rail, whose screen may go meanwhile.
+QCoro::Task<> signOutThenSignIn(AppContainer *container)
+{
+    SideBarFlow flow(*container);
+    co_await flow.signOut();
+    navigatorKey().pushNamed(QString::fromLatin1(loginScreen), *container);
+}
+
 } // namespace
 
-// ---- actions ----
-
-SideBarActions::SideBarActions(AppContainer &container)
-    : _ref(container)
-{
-}
-
-void SideBarActions::openImport()
-{
-    _ref.read(utilityStatesProvider).setCurrentModule(QStringLiteral("Import"));
-    navigatorKey().pushNamed(QString::fromLatin1(homeScreen), _ref);
-}
-
-void SideBarActions::openExport()
-{
-    _ref.read(utilityStatesProvider).setCurrentModule(QStringLiteral("Export"));
-    const QWidget *current = navigatorKey().current();
-    console(current ? QString::fromLatin1(current->metaObject()->className()) + QStringLiteral(" ")
-                          + current->objectName()
-                    : QStringLiteral("no screen"));
-    navigatorKey().pushNamed(QString::fromLatin1(exportMainScreen), _ref);
-}
-
-QCoro::Task<> SideBarActions::openAccount()
-{
-    co_await launchUrl(_ref.read(webSettingsProvider).webDomain + QStringLiteral("/account"));
-}
-
-QCoro::Task<> SideBarActions::openManual()
-{
-    co_await launchUrl(webPageUrl(platform().preferences(), manualUrlKey, defaultManualUrl));
-}
-
-QCoro::Task<> SideBarActions::openFeatureRequest()
-{
-    co_await launchUrl(webPageUrl(platform().preferences(), featureRequestUrlKey, defaultFeatureRequestUrl));
-}
-
-QCoro::Task<> SideBarActions::openReportIssue()
-{
-    co_await launchUrl(webPageUrl(platform().preferences(), reportIssueUrlKey, defaultReportIssueUrl));
-}
-
-void SideBarActions::openOnboarding()
-{
-    navigatorKey().pushNamed(QString::fromLatin1(onboardingScreen), _ref);
-}
-
-QCoro::Task<> SideBarActions::signOut(AppContainer &container)
-{
-    co_await platform().backend().signOut();
-    // Gone before anything redraws: whoever reads the lists next finds them empty.
-    InstrumentNotifier &instruments = container.read(instrumentNotifierProvider);
-    instruments.tracks = std::make_shared<InstrumentList>();
-    instruments.history = Json::array();
-    container.read(fileProvider).files = std::make_shared<FileList>();
-    container.read(utilityStatesProvider).setCurrentModule(QStringLiteral("Import"));
-    try {
-        co_await requestManager(QStringLiteral("/logout"));
-    } catch (const std::exception &error) {
-        console(QStringLiteral("Error logging out: ") + what(error));
-    }
-    navigatorKey().pushNamed(QString::fromLatin1(loginScreen), container);
-}
-
-// ---- the rail ----
 
 SideBar::SideBar(AppContainer &container, QWidget *parent)
     : QWidget(parent)
     , _ref(container)
-    , _actions(container)
+    , _flow(container)
 {
     setObjectName(QStringLiteral("builSidebar"));
     setFixedWidth(railWidth);
@@ -138,10 +75,10 @@ SideBar::SideBar(AppContainer &container, QWidget *parent)
     column->setContentsMargins(8, 16, 8, 16);
     column->setSpacing(10);
     _import = moduleButton(QStringLiteral("I"), QStringLiteral("Import"), this);
-    connect(_import, &QPushButton::clicked, this, [this] { _actions.openImport(); });
+    connect(_import, &QPushButton::clicked, this, [this] { openImport(); });
     column->addWidget(_import, 0, Qt::AlignHCenter);
     _export = moduleButton(QStringLiteral("E"), QStringLiteral("Export"), this);
-    connect(_export, &QPushButton::clicked, this, [this] { _actions.openExport(); });
+    connect(_export, &QPushButton::clicked, this, [this] { openExport(); });
     column->addWidget(_export, 0, Qt::AlignHCenter);
     column->addStretch(1);
     _menu = new QPushButton(QStringLiteral("\u22EE"), this);
@@ -164,6 +101,22 @@ void SideBar::rebuild()
     _export->setStyleSheet(moduleButtonStyle(module == QLatin1String("Export")));
 }
 
+void SideBar::openImport()
+{
+    _flow.markModule(SideBarFlow::Module::importing);
+    navigatorKey().pushNamed(QString::fromLatin1(homeScreen), _ref);
+}
+
+void SideBar::openExport()
+{
+    _flow.markModule(SideBarFlow::Module::exporting);
+    const QWidget *current = navigatorKey().current();
+    console(current ? QString::fromLatin1(current->metaObject()->className()) + QStringLiteral(" ")
+                          + current->objectName()
+                    : QStringLiteral("no screen"));
+    navigatorKey().pushNamed(QString::fromLatin1(exportMainScreen), _ref);
+}
+
 void SideBar::showAccountMenu()
 {
     // A popup, not exec(): the menu must not run an event loop of its own.
@@ -174,18 +127,18 @@ void SideBar::showAccountMenu()
         return QIcon::fromTheme(QString::fromLatin1(name), style()->standardIcon(fallback));
     };
     menu->addAction(icon("avatar-default", QStyle::SP_DirHomeIcon), QStringLiteral("Account"), this,
-                    [this] { detach(_actions.openAccount()); });
+                    [this] { detach(_flow.openAccount()); });
     menu->addAction(icon("help-contents", QStyle::SP_DialogHelpButton), QStringLiteral("Manual"), this,
-                    [this] { detach(_actions.openManual()); });
+                    [this] { detach(_flow.openManual()); });
     menu->addAction(icon("dialog-information", QStyle::SP_MessageBoxInformation), QStringLiteral("Feature request"),
-                    this, [this] { detach(_actions.openFeatureRequest()); });
+                    this, [this] { detach(_flow.openFeatureRequest()); });
     menu->addAction(icon("tools-report-bug", QStyle::SP_MessageBoxWarning), QStringLiteral("Report issue"), this,
-                    [this] { detach(_actions.openReportIssue()); });
+                    [this] { detach(_flow.openReportIssue()); });
     menu->addAction(icon("help-about", QStyle::SP_MessageBoxQuestion), QStringLiteral("Onboarding"), this,
-                    [this] { _actions.openOnboarding(); });
+                    [this] { navigatorKey().pushNamed(QString::fromLatin1(onboardingScreen), _ref); });
     AppContainer *container = &_ref;
     menu->addAction(icon("system-log-out", QStyle::SP_DialogCloseButton), QStringLiteral("Log out"), this,
-                    [container] { detach(SideBarActions::signOut(*container)); });
+                    [container] { detach(signOutThenSignIn(container)); });
     menu->popup(_menu->mapToGlobal(QPoint(_menu->width(), 0)));
 }
 

@@ -49,7 +49,7 @@ QCoro::Task<> prepareWindow(WindowManager &window)
 
 } // namespace
 
-QCoro::Task<> startUp(StartUpSteps steps)
+QCoro::Task<> startUp(StartUpSteps steps, AppContainer &container)
 {
     Platform &facilities = platform();
     WindowManager &window = facilities.windowManager();
@@ -94,16 +94,18 @@ QCoro::Task<> startUp(StartUpSteps steps)
         }
     }
 
-    window.setContent(new MyApp(std::move(steps), appContainer()));
+    window.setContent(new MyApp(std::move(steps), container));
     // The settings window's first build (fonts, styles) held the loop for up to 160 ms, and it
     // opens by itself at the first drop: it is built once ahead, unseen, once the window is up.
-    QTimer::singleShot(settingsWarmUpDelayMs, qApp, [] { warmSettingsWindow(appContainer()); });
+    // The container lives for the whole run.
+    AppContainer *shared = &container;
+    QTimer::singleShot(settingsWarmUpDelayMs, qApp, [shared] { warmSettingsWindow(*shared); });
 }
 
-void runApp(StartUpSteps steps)
+void runApp(StartUpSteps steps, AppContainer &container)
 {
     installConsoleHandler();
-    detach(startUp(std::move(steps)));
+    detach(startUp(std::move(steps), container));
 }
 
 namespace {

@@ -54,8 +54,10 @@ StartUpSteps::StartUpSteps()
 {
 }
 
-StartUpSteps accountStartUpSteps()
+StartUpSteps accountStartUpSteps(AppContainer &container)
 {
+    // The container lives for the whole run, so the steps may keep it.
+    AppContainer *shared = &container;
     StartUpSteps steps;
     steps.requestAutomationPermissions = &cadro::requestAutomationPermissions;
     steps.requestAssistiveAccess = &cadro::requestAssistiveAccess;
@@ -65,11 +67,11 @@ StartUpSteps accountStartUpSteps()
     steps.managerKeepAlive = &cadro::managerCadroManager;
     steps.runUpdater = &cadro::runCadroUpdater;
     auto subscription = std::make_shared<std::unique_ptr<DeepLinkSubscription>>();
-    steps.initDeepLinks = [subscription](DeepLinkSource &source) {
-        *subscription = std::make_unique<DeepLinkSubscription>(source, appContainer());
+    steps.initDeepLinks = [subscription, shared](DeepLinkSource &source) {
+        *subscription = std::make_unique<DeepLinkSubscription>(source, *shared);
     };
     steps.cancelDeepLinks = [subscription] { subscription->reset(); };
-    steps.createHome = [] { return navigatorKey().makeNamed(QString::fromLatin1(loginScreen), appContainer()); };
+    steps.createHome = [shared] { return navigatorKey().makeNamed(QString::fromLatin1(loginScreen), *shared); };
     return steps;
 }
 

@@ -8,6 +8,7 @@ class QWidget;
 
 namespace cadro {
 
+class AppContainer;
 class DeepLinkSource;
 
 /**
@@ -49,6 +50,6 @@ struct StartUpSteps
 };
 
 /** With the account screens: the permission probes at start-up and the sign-in screen first. */
-StartUpSteps accountStartUpSteps();
+StartUpSteps accountStartUpSteps(AppContainer &container);
 
 } // namespace cadro

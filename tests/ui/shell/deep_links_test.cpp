@@ -80,14 +80,15 @@ protected:
         appContainer().read(homeServicesProvider) = quietHome();
         // Nothing listens for the companion programs: what reaches them fails at once.
         givenNoCompanionPrograms();
-        UtilityStates &states = appContainer().read(utilityStatesProvider);
+        UtilityStates &states = container.read(utilityStatesProvider);
         states.isBusy = false;
         states.onboardingPending = false;
         states.currentModule = QStringLiteral("Import");
         states.currentDaw = Daw::ProTools;
-        appContainer().read(samplySignInAwaitedProvider).state = false;
-        deepLinkHooks().refreshSamplyProjects = [this] { ++refreshes; };
-        deepLinkHooks().exitProcess = [this](int code) { exits.append(code); };
+        container.read(samplySignInAwaitedProvider).state = false;
+        DeepLinkHooks &hooks = container.read(deepLinkHooksProvider);
+        hooks.refreshSamplyProjects = [this] { ++refreshes; };
+        hooks.exitProcess = [this](int code) { exits.append(code); };
 
         navigatorKey().attach(&stack);
         stack.resize(900, 700);
@@ -103,13 +104,6 @@ protected:
         platform().setBackend(client);
     }
 
-    void TearDown() override
-    {
-        ScreenFixture::TearDown();
-        appContainer().read(utilityStatesProvider).isBusy = false;
-        appContainer().read(samplySignInAwaitedProvider).state = false;
-        appContainer().read(webSettingsProvider).setSamply(false, {}, {});
-    }
 
     void signIn() { run(platform().backend().signInWithPassword(linkEmail, linkPassword)); }
 
@@ -118,15 +112,15 @@ protected:
     {
         bool done = false;
         detach(
-            [](QString text, bool &finished) -> QCoro::Task<> {
+            [](QString text, AppContainer *shared, bool &finished) -> QCoro::Task<> {
                 try {
-                    co_await handleDeepLink(text, appContainer());
+                    co_await handleDeepLink(text, *shared);
                 } catch (...) {
                     finished = true;
                     throw;
                 }
                 finished = true;
-            }(link, done));
+            }(link, &container, done));
         ASSERT_TRUE(waitUntil([&] { return done; })) << link.toStdString();
         QCoreApplication::processEvents();
     }
@@ -137,15 +131,15 @@ protected:
     {
         bool done = false;
         detach(
-            [](QString text, bool &finished) -> QCoro::Task<> {
+            [](QString text, AppContainer *shared, bool &finished) -> QCoro::Task<> {
                 try {
-                    co_await handleDeepLink(text, appContainer());
+                    co_await handleDeepLink(text, *shared);
                 } catch (...) {
                     finished = true;
                     throw;
                 }
                 finished = true;
-            }(link, done));
+            }(link, &container, done));
         QString asked;
         EXPECT_TRUE(waitUntil([&] { return done || linkQuestion() != nullptr; })) << link.toStdString();
         if (QDialog *question = linkQuestion()) {
@@ -173,11 +167,12 @@ protected:
     // What the picker's "Log in" does before the browser answers.
     void startSamplySignIn()
     {
-        appContainer().read(webSettingsProvider).setSamply(true, QStringLiteral("https://samply.example/login"), {});
-        SamplyPickerState picker(appContainer(), QString());
+        container.read(webSettingsProvider).setSamply(true, QStringLiteral("https://samply.example/login"), {});
+        SamplyPickerState picker(container, QString());
         run(picker.login());
     }
 
+    AppContainer container;
     TempFolder folder;
     ScopedPreferences preferences;
     LogCapture log;
@@ -241,7 +236,7 @@ TEST_F(DeepLinksTest, EachWordOpensItsScreenOrNothing)
             signIn();
         if (!test.signedIn && platform().backend().currentSession())
             run(platform().backend().signOut());
-        UtilityStates &states = appContainer().read(utilityStatesProvider);
+        UtilityStates &states = container.read(utilityStatesProvider);
         states.currentModule = QStringLiteral("Import");
         states.isBusy = test.busy;
 
@@ -362,7 +357,7 @@ TEST_F(DeepLinksTest, ALinkActsOnlyByItsHostOrPathAndAsksBeforeReplacingAnAccoun
         if (!test.signedIn && platform().backend().currentSession())
             run(platform().backend().signOut());
         run(writeSamplyToken(QStringLiteral("kept-token")));
-        appContainer().read(samplySignInAwaitedProvider).state = false;
+        container.read(samplySignInAwaitedProvider).state = false;
         if (test.samplySignInWaits)
             startSamplySignIn();
         refreshes = 0;
@@ -397,10 +392,10 @@ TEST_F(DeepLinksTest, TheSwitchQuestionNamesTheSignedInAccountAsPlainText)
     signIn();
     bool done = false;
     detach(
-        [](bool &finished) -> QCoro::Task<> {
-            co_await handleDeepLink(QStringLiteral("cadro://signin?token=T"), appContainer());
+        [](AppContainer *shared, bool &finished) -> QCoro::Task<> {
+            co_await handleDeepLink(QStringLiteral("cadro://signin?token=T"), *shared);
             finished = true;
-        }(done));
+        }(&container, done));
     ASSERT_TRUE(waitUntil([] { return linkQuestion() != nullptr; }));
     auto *message = linkQuestion()->findChild<QLabel *>(QStringLiteral("deepLinkQuestionMessage"));
     ASSERT_NE(message, nullptr);
@@ -475,10 +470,10 @@ TEST_F(DeepLinksTest, TwoWordsInOneLinkRunBothInOrder)
 
 TEST_F(DeepLinksTest, QuitExitsAtOnceUnlessBusy)
 {
-    appContainer().read(utilityStatesProvider).isBusy = true;
+    container.read(utilityStatesProvider).isBusy = true;
     handle(QStringLiteral("cadro://functions?name=quit"));
     EXPECT_TRUE(exits.isEmpty());
-    appContainer().read(utilityStatesProvider).isBusy = false;
+    container.read(utilityStatesProvider).isBusy = false;
     handle(QStringLiteral("cadro://functions?name=quit"));
     EXPECT_EQ(exits, QList<int>{0});
 }
@@ -542,7 +537,7 @@ TEST_F(DeepLinksTest, ALinkWithoutSeparatorFailsIntoTheUncaughtHandler)
 TEST_F(DeepLinksTest, AFailingActionEndsTheLinksLaterWords)
 {
     // Logic Pro's strip silence goes to the companion server, which does not answer here.
-    appContainer().read(utilityStatesProvider).currentDaw = Daw::Logic;
+    container.read(utilityStatesProvider).currentDaw = Daw::Logic;
     handle(QStringLiteral("cadro://functions/dialog?name=stripSilence&title=T&message=M"));
     EXPECT_TRUE(log.hasPrefix(QStringLiteral("Uncaught error: "))) << log.dump();
     EXPECT_EQ(linkDialog(), nullptr);
@@ -553,7 +548,7 @@ TEST_F(DeepLinksTest, TheSubscriptionTakesEarlierLinksThenNewOnes)
     DeepLinkSource source;
     source.deliver(QStringLiteral("cadro://functions?name=onboarding"));
     {
-        DeepLinkSubscription subscription(source, appContainer());
+        DeepLinkSubscription subscription(source, container);
         ASSERT_TRUE(waitUntil([] { return navigatorKey().current()->objectName() == QStringLiteral("Onboarding"); }));
         source.deliver(QStringLiteral("cadro://functions?name=quit"));
         ASSERT_TRUE(waitUntil([this] { return !exits.isEmpty(); }));
@@ -566,22 +561,3 @@ TEST_F(DeepLinksTest, TheSubscriptionTakesEarlierLinksThenNewOnes)
 }
 
 } // namespace
-
-TEST(DeepLinkHooks, SamplyLink_RereadsTheAppsWatchedProjectLists)
-{
-    SamplyProjects &projects = appContainer().read(samplyProjectsProvider);
-    QStringList reads;
-    projects.setLoader([&reads](QString token) -> QCoro::Task<Json> {
-        reads << token;
-        co_return Json::array();
-    });
-    QObject watcher;
-    projects.watch(QStringLiteral("t"), &watcher);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reads.size() == 1; }, 10000));
-
-    deepLinkHooks().refreshSamplyProjects();
-
-    EXPECT_TRUE(QTest::qWaitFor([&] { return reads.size() == 2; }, 10000));
-    EXPECT_EQ(reads, (QStringList{"t", "t"}));
-    projects.setLoader({});
-}

@@ -2,6 +2,7 @@
 
 #include "core/app_container.h"
 #include "core/async.h"
+#include "daw/app_window_flow.h"
 #include "platform/backend_client.h"
 #include "platform/gui/qt_window_manager.h"
 #include "platform/platform.h"
@@ -134,6 +135,7 @@ protected:
         steps = recordingSteps(log);
     }
 
+    AppContainer container;
     TempFolder folder;
     QString prefsFile;
     CallLog log = std::make_shared<QStringList>();
@@ -145,7 +147,7 @@ protected:
 
 TEST_F(StartUpTest, FirstRun_StepsInOrderWithTheAccessibilityCheck)
 {
-    run(startUp(steps));
+    run(startUp(steps, container));
 
     const QStringList expected{
         "window.ensureInitialized",
@@ -164,8 +166,8 @@ TEST_F(StartUpTest, FirstRun_StepsInOrderWithTheAccessibilityCheck)
         "steps.createHome",
         "steps.initLocalServer",
         "steps.managerKeepAlive",
-        "hotkeys.register(" + MyApp::quitHotKeyId + ")",
-        "hotkeys.register(" + MyApp::killSwitchHotKeyId + ")",
+        "hotkeys.register(" + AppWindowFlow::quitHotKeyId + ")",
+        "hotkeys.register(" + AppWindowFlow::killSwitchHotKeyId + ")",
         "window.setPreventClose(true)",
         "window.focus",
         "window.center",
@@ -185,10 +187,10 @@ TEST_F(StartUpTest, FirstRun_StepsInOrderWithTheAccessibilityCheck)
 
 TEST_F(StartUpTest, SecondRun_SkipsTheAccessibilityCheck)
 {
-    run(startUp(steps));
+    run(startUp(steps, container));
     install();
 
-    run(startUp(steps));
+    run(startUp(steps, container));
 
     EXPECT_FALSE(log->contains("steps.checkAccessibilityPermissions"));
     EXPECT_TRUE(log->contains("steps.requestAssistiveAccess"));
@@ -199,7 +201,7 @@ TEST_F(StartUpTest, StoreThatCannotBeWritten_StillShowsTheRootScreen)
 {
     prefsFile = unwritableStorePath(folder);
     install();
-    run(startUp(steps));
+    run(startUp(steps, container));
     EXPECT_TRUE(log->contains("steps.checkAccessibilityPermissions"));
     EXPECT_TRUE(log->contains("window.setContent"));
 }
@@ -209,7 +211,7 @@ TEST_F(StartUpTest, FailingAwaitedStep_StopsTheStartUpThere)
     steps.requestAutomationPermissions = [log = log] {
         return refuse(log, QStringLiteral("steps.requestAutomationPermissions"));
     };
-    EXPECT_EQ(failureOf(startUp(steps)), QStringLiteral("System Events refused"));
+    EXPECT_EQ(failureOf(startUp(steps, container)), QStringLiteral("System Events refused"));
     EXPECT_FALSE(log->contains("steps.requestAssistiveAccess"));
     EXPECT_FALSE(log->contains("window.setContent"));
     EXPECT_FALSE(platform().preferences().contains(QStringLiteral("accessibility")));
@@ -219,14 +221,14 @@ TEST_F(StartUpTest, PeerSettings_ComeFromThePreferenceStore)
 {
     platform().preferences().setString(QStringLiteral("settings/analyticsHost"), QStringLiteral("http://127.0.0.1:9"));
     platform().preferences().setString(QStringLiteral("settings/analyticsKey"), QStringLiteral("phc_1"));
-    run(startUp(steps));
+    run(startUp(steps, container));
     EXPECT_EQ(analytics->options.host, QStringLiteral("http://127.0.0.1:9"));
     EXPECT_EQ(analytics->options.projectKey, QStringLiteral("phc_1"));
 }
 
 TEST_F(StartUpTest, Root_ReportsTheInitialRouteAsRoot)
 {
-    run(startUp(steps));
+    run(startUp(steps, container));
     ASSERT_FALSE(analytics->calls.empty());
     const auto &last = analytics->calls.back();
     EXPECT_EQ(last.kind, "screen");
@@ -236,7 +238,7 @@ TEST_F(StartUpTest, Root_ReportsTheInitialRouteAsRoot)
 
 TEST_F(StartUpTest, CloseRequest_HidesAndRebuildsAndRestoreShowsAgain)
 {
-    run(startUp(steps));
+    run(startUp(steps, container));
     auto *root = qobject_cast<MyApp *>(window->content.data());
     ASSERT_NE(root, nullptr);
     ASSERT_TRUE(window->visible);
@@ -253,13 +255,13 @@ TEST_F(StartUpTest, CloseRequest_HidesAndRebuildsAndRestoreShowsAgain)
 
 TEST_F(StartUpTest, Root_FloatsTheOverlayPanelsOverItsScreens)
 {
-    run(startUp(steps));
+    run(startUp(steps, container));
     auto *root = qobject_cast<MyApp *>(window->content.data());
     ASSERT_NE(root, nullptr);
     auto *overlay = root->findChild<PanelOverlay *>();
     ASSERT_NE(overlay, nullptr);
 
-    OverlayPanels &panels = appContainer().read(overlayPanelsProvider);
+    OverlayPanels &panels = container.read(overlayPanelsProvider);
     const OverlayPanel::Id id = panels.insert(OverlayPanel{});
     EXPECT_NE(overlay->panelWidget(id), nullptr);
     panels.remove(id);
@@ -267,10 +269,10 @@ TEST_F(StartUpTest, Root_FloatsTheOverlayPanelsOverItsScreens)
 
 TEST_F(StartUpTest, QuitHotKey_EndsDespiteClosePrevention)
 {
-    run(startUp(steps));
+    run(startUp(steps, container));
     log->clear();
 
-    run(hotKeys->press(MyApp::quitHotKeyId));
+    run(hotKeys->press(AppWindowFlow::quitHotKeyId));
 
     EXPECT_EQ(*log, (QStringList{"window.setPreventClose(false)", "window.close", "window.destroy"}));
     EXPECT_TRUE(window->destroyed);
@@ -278,22 +280,22 @@ TEST_F(StartUpTest, QuitHotKey_EndsDespiteClosePrevention)
 
 TEST_F(StartUpTest, HotKeys_CmdQAndCmdCtrlF)
 {
-    run(startUp(steps));
-    const HotKey quit = hotKeys->keys.at(MyApp::quitHotKeyId).first;
+    run(startUp(steps, container));
+    const HotKey quit = hotKeys->keys.at(AppWindowFlow::quitHotKeyId).first;
     EXPECT_EQ(quit.key, Qt::Key_Q);
     EXPECT_EQ(quit.modifiers, Qt::ControlModifier);
     EXPECT_EQ(quit.scope, HotKeyScope::inapp);
-    const HotKey kill = hotKeys->keys.at(MyApp::killSwitchHotKeyId).first;
+    const HotKey kill = hotKeys->keys.at(AppWindowFlow::killSwitchHotKeyId).first;
     EXPECT_EQ(kill.key, Qt::Key_F);
     EXPECT_EQ(kill.modifiers, Qt::ControlModifier | Qt::MetaModifier);
 
-    run(hotKeys->press(MyApp::killSwitchHotKeyId));
+    run(hotKeys->press(AppWindowFlow::killSwitchHotKeyId));
     EXPECT_TRUE(log->contains("steps.restartLocalServer"));
 }
 
 TEST_F(StartUpTest, RootDisposed_ReleasesHotKeysAndDeepLinks)
 {
-    run(startUp(steps));
+    run(startUp(steps, container));
     window->setContent(nullptr);
     EXPECT_TRUE(hotKeys->keys.empty());
     EXPECT_TRUE(log->contains("steps.cancelDeepLinks"));
@@ -301,8 +303,8 @@ TEST_F(StartUpTest, RootDisposed_ReleasesHotKeysAndDeepLinks)
 
 TEST_F(StartUpTest, Root_KeepsItsStepsAfterWhoeverGaveThemIsGone)
 {
-    run(startUp(recordingSteps(log)));
-    run(hotKeys->press(MyApp::killSwitchHotKeyId));
+    run(startUp(recordingSteps(log), container));
+    run(hotKeys->press(AppWindowFlow::killSwitchHotKeyId));
     EXPECT_TRUE(log->contains("steps.restartLocalServer"));
     window->setContent(nullptr);
     EXPECT_TRUE(log->contains("steps.cancelDeepLinks"));

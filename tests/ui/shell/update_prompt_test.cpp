@@ -129,8 +129,9 @@ TEST(UpdatePrompt, WithoutAWindowItThrows)
 // A "dialog" link's alert, readable; the picture stays in the build folder (deep_link_dialog.png).
 TEST_F(UpdatePromptTest, RendersADialogLink)
 {
+    AppContainer container;
     run(handleDeepLink(QStringLiteral("cadro://dialog?title=Session+exported&message=Your+prints+are+in+%3Cb%3EBounced+Files%3C%2Fb%3E."),
-                       appContainer()));
+                       container));
     ASSERT_TRUE(QTest::qWaitFor([] { return !navigatorKey().openDialogs().isEmpty(); }, 10000));
     QDialog *dialog = navigatorKey().openDialogs().constLast();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
