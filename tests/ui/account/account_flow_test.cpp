@@ -376,7 +376,7 @@ namespace {
 TEST_F(AccountScreenTest, AccountShell_RunsTheProbesAtStartUpAndStartsWithTheSignInScreen)
 {
     processes->onScriptContaining(QStringLiteral("UI elements enabled"), {0, QStringLiteral("false\n"), {}});
-    StartUpSteps steps = accountStartUpSteps(appContainer());
+    StartUpSteps steps = accountStartUpSteps(container);
     run(steps.requestAutomationPermissions());
     run(steps.requestAssistiveAccess());
     run(steps.checkAccessibilityPermissions());

@@ -77,7 +77,7 @@ protected:
         platform().setHotKeyManager(std::make_shared<FakeHotKeyManager>(calls));
         platform().setUrlLauncher(std::make_shared<RecordingUrlLauncher>());
         platform().setAnalytics(std::make_shared<RecordingAnalytics>());
-        appContainer().read(homeServicesProvider) = quietHome();
+        container.read(homeServicesProvider) = quietHome();
         // Nothing listens for the companion programs: what reaches them fails at once.
         givenNoCompanionPrograms();
         UtilityStates &states = container.read(utilityStatesProvider);
