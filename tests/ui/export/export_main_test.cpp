@@ -582,7 +582,7 @@ TEST_F(ExportMainTest, HotKeys_ChooseTheirPathAndModeByTheRunningAndChosenDaw)
 
 TEST_F(ExportMainTest, HotKeysWithNoDaw_OpenTheSessionDialogAndMakeNoPrint)
 {
-    QuietSessionDialogs quiet;
+    QuietSessionDialogs quiet(container);
     HotKeyPrintReads daw;
     container.read(hotKeyPrintServicesProvider) = daw.fakeServices();
     givenDaws(RunningDaws::None, Daw::ProTools);
