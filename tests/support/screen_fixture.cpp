@@ -20,8 +20,6 @@ SavedServiceTables::SavedServiceTables()
     : home(homeServices())
     , nextSession(nextSessionServices())
     , sessionDialogs(sessionDialogServices())
-    , importQueue(importQueueServices())
-    , sessionPacking(sessionPackingServices())
     , outputChoosers(outputChooserServices())
     , exportMain(exportMainServices())
     , exportQueue(exportQueueServices())
@@ -35,8 +33,6 @@ SavedServiceTables::~SavedServiceTables()
     homeServices() = home;
     nextSessionServices() = nextSession;
     sessionDialogServices() = sessionDialogs;
-    importQueueServices() = importQueue;
-    sessionPackingServices() = sessionPacking;
     outputChooserServices() = outputChoosers;
     exportMainServices() = exportMain;
     exportQueueServices() = exportQueue;

@@ -1,11 +1,9 @@
 #pragma once
 
-#include "daw/session_packing.h"
 #include "ui/export/export_main_state.h"
 #include "ui/export/export_queue_flow.h"
 #include "ui/export/hot_key_prints.h"
 #include "ui/import/home_state.h"
-#include "ui/import/import_queue_services.h"
 #include "ui/import/next_session_dialog.h"
 #include "ui/sessions/session_dialogs.h"
 #include "ui/settings/output_choosers.h"
@@ -33,8 +31,6 @@ public:
     HomeServices home;
     NextSessionServices nextSession;
     SessionDialogServices sessionDialogs;
-    ImportQueueServices importQueue;
-    SessionPackingServices sessionPacking;
     OutputChooserServices outputChoosers;
     ExportMainServices exportMain;
     ExportQueueServices exportQueue;
