@@ -6,10 +6,10 @@
 
 namespace cadro {
 
-SessionPackingServices &sessionPackingServices()
+std::unique_ptr<SessionPackingServices> buildSessionPackingServices(AppContainer &)
 {
-    static SessionPackingServices services{[](AppContainer &ref) { return getLogicProjectPath(ref); }};
-    return services;
+    return std::make_unique<SessionPackingServices>(
+        SessionPackingServices{[](AppContainer &ref) { return getLogicProjectPath(ref); }});
 }
 
 Daw queueDaw(AppContainer &ref)
@@ -26,7 +26,7 @@ QCoro::Task<std::optional<SessionToQueue>> readSessionToQueue(AppContainer &ref,
 {
     bool pathRead = true;
     if (daw == Daw::Logic)
-        pathRead = co_await sessionPackingServices().getLogicProjectPath(ref);
+        pathRead = co_await ref.read(sessionPackingServicesProvider).getLogicProjectPath(ref);
     const auto &info = ref.read(sessionInfoProvider);
     SessionToQueue session{info.sessionName, info.sessionPath};
     if (session.name.isEmpty() || session.name == QLatin1String("@@@PROTOOLSCLOSED@@@")

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/app_container.h"
 #include "core/daw.h"
 
 #include <QString>
@@ -7,19 +8,23 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace cadro {
 
-class AppContainer;
-
-/** The DAW reads that queuing a session needs; tests put stand-ins here. */
+/** The DAW reads that queuing a session needs; tests put stand-ins into their container's entry. */
 struct SessionPackingServices
 {
     /** True when Logic Pro's project path was read this time. */
     std::function<QCoro::Task<bool>(AppContainer &)> getLogicProjectPath;
 };
-SessionPackingServices &sessionPackingServices();
+
+/** The real reads. */
+std::unique_ptr<SessionPackingServices> buildSessionPackingServices(AppContainer &container);
+
+inline const Provider<SessionPackingServices> sessionPackingServicesProvider{"sessionPackingServicesProvider",
+                                                                             buildSessionPackingServices};
 
 /**
  * The DAW a session is queued for: Pro Tools while it runs alone, the chosen one (`currentDaw`)
@@ -35,7 +40,8 @@ struct SessionToQueue
 };
 
 /**
- * Reads Logic Pro's project path first for a Logic Pro session, then the session's name and path.
+ * Reads Logic Pro's project path first for a Logic Pro session (through the container's session
+ * packing services), then the session's name and path.
  * Answers nothing (and logs "No open session to queue") when there is no session to queue: no
  * name, a closed-DAW sentinel, no path, or a Logic Pro path not read now. An entry made from
  * those would replace a queued one with an empty or stale path.

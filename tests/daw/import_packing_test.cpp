@@ -7,6 +7,7 @@
 #include "core/route_output.h"
 #include "state/providers.h"
 
+#include "support/import_workspace.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -16,54 +17,11 @@ using namespace cadro::test;
 
 namespace {
 
-InstrumentClassRef routedClass(const char *id, const char *route, std::initializer_list<const char *> typeIds)
-{
-    auto types = std::make_shared<InstrumentTypeList>();
-    for (const char *typeId : typeIds)
-        types->push_back(std::make_shared<InstrumentType>(typeId, typeId));
-    return std::make_shared<InstrumentClass>(id, 0xFF000000, types, std::nullopt, QString::fromLatin1(route));
-}
-
 class ImportPackingTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        sessionPackingServices().getLogicProjectPath = [this](AppContainer &c) -> QCoro::Task<bool> {
-            ++logicReads;
-            if (logicPath)
-                c.read(sessionInfoProvider).sessionPath = *logicPath;
-            co_return logicPath.has_value();
-        };
-    }
-    void TearDown() override { sessionPackingServices() = real; }
-
-    InstrumentRef track(const char *name, std::optional<QString> type)
-    {
-        auto t = std::make_shared<Instrument>(QString(name) + ".wav", name, 0xFF102E52, Json::object(), "drums",
-                                              makeFile(QString("/stems/") + name + ".wav"));
-        t->instrumentType = std::move(type);
-        t->processed = true;
-        container.read(instrumentNotifierProvider).tracks->push_back(t);
-        return t;
-    }
-    void givenRoutes(std::initializer_list<const char *> names)
-    {
-        for (const char *name : names)
-            container.read(routeOutputProvider).addRouteOutput(std::make_shared<RouteOutput>(name, "out"));
-    }
-    void givenSession(RunningDaws daw, const char *name, const char *path)
-    {
-        container.read(utilityStatesProvider).runningDaw = daw;
-        container.read(sessionInfoProvider).sessionName = name;
-        container.read(sessionInfoProvider).sessionPath = path;
-    }
-    const auto &queue() { return *container.read(importSessionStateProvider).sessions; }
-
-    const SessionPackingServices real = sessionPackingServices();
     AppContainer container;
-    std::optional<QString> logicPath;
-    int logicReads = 0;
+    ImportWorkspace workspace{container};
 };
 
 } // namespace
@@ -109,18 +67,18 @@ TEST_F(ImportPackingTest, Assignment_FollowsTheClassesInOrderAndKeepsHandRoutes)
 
 TEST_F(ImportPackingTest, Packing_BothDawsWithProToolsChosenQueuesProToolsUnderItsOwnPath)
 {
-    track("Kick", "kick");
-    givenRoutes({"Out 1-2"});
-    givenSession(RunningDaws::Both, "Song", "/Sessions/Song.ptx");
+    workspace.track("Kick", "kick");
+    workspace.givenRoutes({"Out 1-2"});
+    workspace.givenSession(RunningDaws::Both, "Song", "/Sessions/Song.ptx");
     container.read(utilityStatesProvider).currentDaw = Daw::ProTools;
-    logicPath = "/Projects/Other.logicx";
+    workspace.logicPath = "/Projects/Other.logicx";
     EXPECT_EQ(queueDaw(container), Daw::ProTools);
     const CadroSessionImportRef session = run(packAndQueueImportSession(container, queueDaw(container)));
     ASSERT_NE(session, nullptr);
     EXPECT_EQ(session->daw, Daw::ProTools);
     EXPECT_EQ(session->path, "/Sessions/Song.ptx");
-    EXPECT_EQ(logicReads, 0);
-    ASSERT_EQ(queue().size(), 1u);
+    EXPECT_EQ(workspace.logicReads, 0);
+    ASSERT_EQ(workspace.queue().size(), 1u);
     EXPECT_EQ(session->importData.tracks.size(), 1u);
     EXPECT_NE(session->importData.tracks[0], container.read(instrumentNotifierProvider).tracks->at(0)) << "a copy";
     EXPECT_NE(session->routeOutputs[0], container.read(routeOutputProvider).routeOutputs->at(0)) << "a copy";
@@ -131,7 +89,7 @@ TEST_F(ImportPackingTest, Packing_BothDawsWithProToolsChosenQueuesProToolsUnderI
     ASSERT_NE(logic, nullptr);
     EXPECT_EQ(logic->path, "/Projects/Other.logicx");
     EXPECT_EQ(logic->importData.path, "/Sessions/Song.ptx") << "the import data keeps the path read before";
-    EXPECT_EQ(queue().size(), 2u) << "the Pro Tools entry stays";
+    EXPECT_EQ(workspace.queue().size(), 2u) << "the Pro Tools entry stays";
 }
 
 TEST_F(ImportPackingTest, Packing_RefusesWithoutAnOpenSessionAndQueuesNothing)
@@ -151,9 +109,9 @@ TEST_F(ImportPackingTest, Packing_RefusesWithoutAnOpenSessionAndQueuesNothing)
         {"A", "/Projects/Old.logicx", Daw::Logic, false},
     };
     for (const Case &c : cases) {
-        givenSession(RunningDaws::ProTools, c.name, c.path);
-        logicPath = c.logicRead ? std::optional<QString>(QString::fromLatin1(c.path)) : std::nullopt;
+        workspace.givenSession(RunningDaws::ProTools, c.name, c.path);
+        workspace.logicPath = c.logicRead ? std::optional<QString>(QString::fromLatin1(c.path)) : std::nullopt;
         EXPECT_EQ(run(packAndQueueImportSession(container, c.daw)), nullptr) << c.name << " " << c.path;
-        EXPECT_TRUE(queue().empty()) << c.name << " " << c.path;
+        EXPECT_TRUE(workspace.queue().empty()) << c.name << " " << c.path;
     }
 }

@@ -9,6 +9,7 @@
 #include "daw/session_packing.h"
 #include "state/providers.h"
 
+#include "support/import_workspace.h"
 #include "support/log_capture.h"
 #include "support/test_support.h"
 
@@ -26,26 +27,18 @@ class RoutingFlowTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        auto types = std::make_shared<InstrumentTypeList>();
-        types->push_back(std::make_shared<InstrumentType>("kick", "kick"));
-        container.read(instrumentProvider).instruments->push_back(
-            std::make_shared<InstrumentClass>("Drums", 0xFF000000, types, std::nullopt, QStringLiteral("Out 3-4")));
-        kick = std::make_shared<Instrument>("Kick.wav", "Kick", 0xFF102E52, Json::object(), "drums", makeFile("/stems/Kick.wav"));
-        kick->instrumentType = QStringLiteral("kick");
-        kick->processed = true;
-        container.read(instrumentNotifierProvider).tracks->push_back(kick);
+        container.read(instrumentProvider).instruments->push_back(routedClass("Drums", "Out 3-4", {"kick"}));
+        kick = workspace.track("Kick", "kick");
     }
 
     void givenSession(std::optional<RunningDaws> daw, const char *name)
     {
-        container.read(utilityStatesProvider).runningDaw = daw;
-        container.read(sessionInfoProvider).sessionName = name;
-        container.read(sessionInfoProvider).sessionPath = QStringLiteral("/Sessions/Song.ptx");
+        workspace.givenSession(daw, name, "/Sessions/Song.ptx");
     }
-    const auto &queue() { return *container.read(importSessionStateProvider).sessions; }
     RouteRef route(const char *name) { return std::make_shared<RouteOutput>(name, "out"); }
 
     AppContainer container;
+    ImportWorkspace workspace{container};
     InstrumentRef kick;
 };
 
@@ -136,9 +129,9 @@ TEST_F(RoutingFlowTest, Import_ChoosesTheSessionFirstOrQueuesForTheRunningDaw)
         LogCapture log;
         RoutingFlow flow(container);
         EXPECT_EQ(run(flow.import()), c.next);
-        ASSERT_EQ(queue().size(), c.queued);
+        ASSERT_EQ(workspace.queue().size(), c.queued);
         if (c.queued)
-            EXPECT_EQ(queue()[0]->daw, Daw::ProTools);
+            EXPECT_EQ(workspace.queue()[0]->daw, Daw::ProTools);
         EXPECT_EQ(log.hasPrefix(QStringLiteral("ERROR: Failed to add session to import queue: ")),
                   c.next == RoutingFlow::ImportNext::batchImport && c.queued == 0);
     }
@@ -149,10 +142,10 @@ TEST_F(RoutingFlowTest, AddToQueue_QueuesForTheChosenDawOrThrowsWithoutASession)
     RoutingFlow flow(container);
     givenSession(RunningDaws::ProTools, "Song");
     run(flow.addToQueue());
-    ASSERT_EQ(queue().size(), 1u);
-    EXPECT_EQ(queue()[0]->name, "Song");
+    ASSERT_EQ(workspace.queue().size(), 1u);
+    EXPECT_EQ(workspace.queue()[0]->name, "Song");
 
     givenSession(RunningDaws::ProTools, "");
     EXPECT_EQ(failureOf(flow.addToQueue()), QString::fromLatin1(noSessionToQueue));
-    EXPECT_EQ(queue().size(), 1u);
+    EXPECT_EQ(workspace.queue().size(), 1u);
 }

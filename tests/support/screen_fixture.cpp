@@ -18,15 +18,12 @@ namespace cadro::test {
 
 SavedServiceTables::SavedServiceTables()
     : importQueue(importQueueServices())
-    , sessionPacking(sessionPackingServices())
     , exportQueue(exportQueueServices())
 {
 }
 
 SavedServiceTables::~SavedServiceTables()
 {
-    importQueueServices() = importQueue;
-    sessionPackingServices() = sessionPacking;
     exportQueueServices() = exportQueue;
 }
 

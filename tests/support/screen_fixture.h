@@ -1,9 +1,7 @@
 #pragma once
 
 #include "daw/home_state.h"
-#include "daw/session_packing.h"
 #include "ui/export/export_queue_flow.h"
-#include "ui/import/import_queue_services.h"
 #include "ui/import/next_session_dialog.h"
 #include "ui/sessions/session_dialogs.h"
 
@@ -26,8 +24,6 @@ public:
     SavedServiceTables(const SavedServiceTables &) = delete;
     SavedServiceTables &operator=(const SavedServiceTables &) = delete;
 
-    ImportQueueServices importQueue;
-    SessionPackingServices sessionPacking;
     ExportQueueServices exportQueue;
 };
 

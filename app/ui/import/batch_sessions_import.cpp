@@ -1,8 +1,12 @@
 #include "ui/import/batch_sessions_import.h"
 
 #include "core/app_container.h"
+#include "daw/import_queue_services.h"
 #include "state/providers.h"
+#include "ui/controls/app_colors.h"
 #include "ui/controls/text_label.h"
+#include "ui/shell/navigator.h"
+#include "ui/shell/routes.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -13,6 +17,8 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using namespace std::chrono_literals;
 
 namespace cadro {
 
@@ -86,11 +92,29 @@ QMenu *bannerMenu(QWidget *parent)
     return menu;
 }
 
+/** The banner's notes and the screens its actions open. */
+BatchSessionsImportPresenter bannerPresenter(AppContainer &container)
+{
+    AppContainer *ref = &container;
+    return BatchSessionsImportPresenter{
+        [](const QString &text) { navigatorKey().showSnackBar(text, accentColor, 2s); },
+        [](const QString &text) { navigatorKey().showSnackBar(text, QColor(Qt::red), 3s); },
+        [ref] { navigatorKey().pushNamed(QString::fromLatin1(multiImportScreen), *ref); },
+        [ref](RecallSource source) {
+            if (source == RecallSource::menu)
+                navigatorKey().pushNamed(QString::fromLatin1(homeScreen), *ref);
+            else
+                navigatorKey().pushNamedAndClear(QString::fromLatin1(homeScreen), *ref);
+        },
+    };
+}
+
 } // namespace
 
 BatchSessionsImport::BatchSessionsImport(AppContainer &container, QWidget *parent)
     : QWidget(parent)
-    , _state(new BatchSessionsImportState(container, this))
+    , _state(new BatchSessionsImportState(container, container.read(importQueueServicesProvider),
+                                          bannerPresenter(container), this))
 {
     setObjectName(QStringLiteral("BatchSessionsImport"));
     auto *outer = new QVBoxLayout(this);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/import/batch_sessions_import_state.h"
+#include "daw/batch_sessions_import_state.h"
 
 #include <QWidget>
 

@@ -2,12 +2,16 @@
 
 #include "core/app_container.h"
 #include "core/async.h"
+#include "daw/import_queue_services.h"
+#include "daw/multi_import_state.h"
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
 #include "ui/controls/cadro_text_button.h"
 #include "ui/controls/spinner.h"
 #include "ui/controls/walk_card.h"
-#include "ui/import/multi_import_state.h"
+#include "ui/import/next_session_dialog.h"
+#include "ui/shell/navigator.h"
+#include "ui/shell/routes.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,12 +34,22 @@ WalkCardTone sessionCardTone(SessionCardState state)
     return WalkCardTone::waiting;
 }
 
+/** "Start new": the queue emptied, then a fresh workspace whose start screen asks for the next session. */
+QCoro::Task<> startNewBatch(QPointer<MultiImportState> state, AppContainer *ref)
+{
+    if (!state)
+        co_return;
+    state->startNew();
+    co_await clearSession(*ref);
+    navigatorKey().pushNamed(QString::fromLatin1(homeScreen), *ref, HomeArguments{true});
+}
+
 } // namespace
 
 MultiImport::MultiImport(AppContainer &container, QWidget *parent)
     : QWidget(parent)
     , _ref(container)
-    , _state(new MultiImportState(container, this))
+    , _state(new MultiImportState(container, container.read(importQueueServicesProvider), this))
 {
     setObjectName(QStringLiteral("MultiImport"));
     _frame = WalkScreenFrame::build(this, _ref, QStringLiteral("batchBottomBar"), QStringLiteral("batchSpinner"));
@@ -56,14 +70,12 @@ void MultiImport::rebuild()
 {
     _frame.clear(_state->isWorking());
     QPointer<MultiImportState> state = _state;
+    AppContainer *ref = &_ref;
     _primary = nullptr;
     switch (_state->primaryButton()) {
     case BatchPrimaryButton::startNew:
         _primary = new CadroTextButton(
-            [state] {
-                if (state)
-                    detach(state->startNew());
-            },
+            [state, ref] { detach(startNewBatch(state, ref)); },
             CadroTextButtonVariant::primary, Sizes::md, QStringLiteral("Start new"));
         break;
     case BatchPrimaryButton::resumeImport:

@@ -12,7 +12,8 @@ class MultiImportState;
 /**
  * The batch import screen: the left rail, the top bar, one card per queued import session and
  * a bottom bar with "Back" and "Stop import", "Resume import" or "Start new". The walk starts
- * as soon as the screen is made; it lives in MultiImportState, the screen only draws it.
+ * as soon as the screen is made; it lives in MultiImportState, the screen draws it and opens
+ * the next screen.
  */
 class MultiImport : public QWidget
 {

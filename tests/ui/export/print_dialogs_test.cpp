@@ -548,7 +548,7 @@ TEST_F(PrintDialogsTest, PrintSettings_ASecondPressWhilePackingStartsNoSecondWal
     // Shared: a read still waiting when the test ends must not reach into its frame.
     auto pathRead = std::make_shared<bool>(false);
     auto reads = std::make_shared<int>(0);
-    sessionPackingServices().getLogicProjectPath = [pathRead, reads](AppContainer &c) {
+    container.read(sessionPackingServicesProvider).getLogicProjectPath = [pathRead, reads](AppContainer &c) {
         return heldLogicPathRead(c, pathRead, reads);
     };
     flags().runningDaw = RunningDaws::Logic;

@@ -45,7 +45,7 @@ protected:
 
     void SetUp() override
     {
-        sessionPackingServices().getLogicProjectPath = [this](AppContainer &c) -> QCoro::Task<bool> {
+        container.read(sessionPackingServicesProvider).getLogicProjectPath = [this](AppContainer &c) -> QCoro::Task<bool> {
             ++logicReads;
             if (logicPath)
                 c.read(sessionInfoProvider).sessionPath = *logicPath;

@@ -7,7 +7,6 @@
 #include "core/async.h"
 #include "daw/pro_tools/ptsl_repository.h"
 #include "link/ptsl_client.h"
-#include "platform/http_client.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "platform/process_runner.h"
@@ -22,8 +21,8 @@
 #include "support/standins.h"
 #include "support/test_support.h"
 #include "daw/import_packing.h"
-#include "ui/import/import_queue_services.h"
-#include "ui/import/multi_import_state.h"
+#include "daw/import_queue_services.h"
+#include "daw/multi_import_state.h"
 #include "ui/import/next_session_dialog.h"
 #include "ui/import/routing_page.h"
 #include "ui/shell/navigator.h"
@@ -110,7 +109,7 @@ protected:
         open.sessionPath = pathA;
         container.read(utilityStatesProvider).runningDaw = RunningDaws::ProTools;
 
-        importQueueServices().openSession = [this](QString path, Daw daw) -> QCoro::Task<> {
+        container.read(importQueueServicesProvider).openSession = [this](QString path, Daw daw) -> QCoro::Task<> {
             switches << path + "|" + enumName(daw);
             while (holdSwitch)
                 co_await delay(std::chrono::seconds(10));
@@ -209,30 +208,6 @@ protected:
     bool holdSwitch = false;
     QString switchFailure;
 };
-
-TEST(MultiImportSwitch, SwitchesForAnotherNameOrTheSameNameInAnotherKnownFolder)
-{
-    struct Case
-    {
-        const char *openName;
-        const char *openPath;
-        const char *name;
-        const char *path;
-        bool switches;
-    };
-    const Case cases[] = {
-        {"Song", "/a/Song.ptx", "Song", "/a/Song.ptx", false},
-        {"Song", "/a/Song.ptx", "Song", "/b/Song.ptx", true},
-        {"Song", "", "Song", "/b/Song.ptx", false},
-        {"Song", "/a/Song.ptx", "Other", "/a/Song.ptx", true},
-        {"@@@PROTOOLSCLOSED@@@", "", "Song", "/a/Song.ptx", true},
-    };
-    for (const Case &c : cases) {
-        const CadroSessionImport queued(c.name, c.path, Daw::ProTools, MultiTrackImportData());
-        EXPECT_EQ(needsSessionSwitch(c.openName, c.openPath, queued), c.switches)
-            << c.openName << " " << c.openPath << " -> " << c.name << " " << c.path;
-    }
-}
 
 TEST_F(MultiImportTest, TwoSessions_StopDuringTheFirstThenResume_EachImportedOnceInOrder)
 {
@@ -352,41 +327,6 @@ TEST_F(MultiImportTest, Failure_ShowsTheCardAsFailedTakesTheSpinnerDownAndRunsNo
         container.read(sessionInfoProvider).sessionName = "Song A";
         container.read(sessionInfoProvider).sessionPath = pathA;
         switches.clear();
-    }
-}
-
-TEST(ImportFailureSentence, SaysWhatHappenedAndTheWayOnWithoutThePeersWords)
-{
-    struct Case
-    {
-        const char *what;
-        std::function<void()> raise;
-        ImportStep step;
-        Daw daw;
-        QString sentence;
-    };
-    const Case cases[] = {
-        {"companion refused", [] { throw HttpError(HttpError::Kind::Network, 0, {}, QStringLiteral("Connection refused")); },
-         ImportStep::importing, Daw::ProTools,
-         "The companion server is not answering, so the import stopped. Cadro starts it again by itself; import again once it is back."},
-        {"companion not connecting in time", [] { throw HttpError(HttpError::Kind::ConnectTimeout); }, ImportStep::importing, Daw::Logic,
-         "The companion server is not answering, so the import stopped. Cadro starts it again by itself; import again once it is back."},
-        {"Pro Tools not listening", [] { throw PtslTransportError(14, QStringLiteral("UNAVAILABLE"), QStringLiteral("failed to connect to all addresses")); },
-         ImportStep::importing, Daw::ProTools,
-         "Cadro could not reach Pro Tools, so the import stopped. Check that Pro Tools is open, then import again."},
-        {"companion answered 500", [] { throw HttpError(HttpError::Kind::BadResponse, 500, R"({"error":"Logic Pro is busy"})"); },
-         ImportStep::importing, Daw::Logic, "Logic Pro did not finish the import. Check the session in Logic Pro, then import again."},
-        {"session switch refused", [] { throw std::runtime_error(R"({"ErrorType":"PT_UnknownError"})"); }, ImportStep::openingSession,
-         Daw::ProTools, "Cadro could not open this session in Pro Tools. Open it in Pro Tools yourself, then import again."},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        try {
-            c.raise();
-            FAIL() << "nothing thrown";
-        } catch (const std::exception &error) {
-            EXPECT_EQ(importFailureSentence(error, c.step, c.daw), c.sentence);
-        }
     }
 }
 

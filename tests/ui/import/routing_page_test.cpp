@@ -11,6 +11,7 @@
 #include "state/providers.h"
 #include "support/render_checks.h"
 #include "support/fake_process_runner.h"
+#include "support/import_workspace.h"
 #include "support/screen_fixture.h"
 #include "support/test_support.h"
 #include "ui/import/home.h"
@@ -32,14 +33,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-InstrumentClassRef routedClass(const char *id, const char *route, std::initializer_list<const char *> typeIds)
-{
-    auto types = std::make_shared<InstrumentTypeList>();
-    for (const char *typeId : typeIds)
-        types->push_back(std::make_shared<InstrumentType>(typeId, typeId));
-    return std::make_shared<InstrumentClass>(id, 0xFF000000, types, std::nullopt, QString::fromLatin1(route));
-}
-
 class RoutingPageTest : public ScreenFixture
 {
 protected:
@@ -50,12 +43,6 @@ protected:
 
     void SetUp() override
     {
-        sessionPackingServices().getLogicProjectPath = [this](AppContainer &c) -> QCoro::Task<bool> {
-            ++logicReads;
-            if (logicPath)
-                c.read(sessionInfoProvider).sessionPath = *logicPath;
-            co_return logicPath.has_value();
-        };
         container.read(homeServicesProvider) = quietHome();
         processes->setDefaultResult({0, {}, {}});
         platform().setProcessRunner(processes);
@@ -64,35 +51,11 @@ protected:
         stack.resize(1000, 760);
     }
 
-    InstrumentRef track(const char *name, std::optional<QString> type)
-    {
-        auto t = std::make_shared<Instrument>(QString(name) + ".wav", name, 0xFF102E52, Json::object(), "drums",
-                                              makeFile(QString("/stems/") + name + ".wav"));
-        t->instrumentType = std::move(type);
-        t->processed = true;
-        container.read(instrumentNotifierProvider).tracks->push_back(t);
-        return t;
-    }
-    void givenRoutes(std::initializer_list<const char *> names)
-    {
-        // As the DAW's route reads do: each route added with a notification.
-        for (const char *name : names)
-            container.read(routeOutputProvider).addRouteOutput(std::make_shared<RouteOutput>(name, "out"));
-    }
-    void givenSession(RunningDaws daw, const char *name, const char *path)
-    {
-        container.read(utilityStatesProvider).runningDaw = daw;
-        container.read(sessionInfoProvider).sessionName = name;
-        container.read(sessionInfoProvider).sessionPath = path;
-    }
-    const auto &queue() { return *container.read(importSessionStateProvider).sessions; }
-
     ScopedPreferences preferences;
     std::shared_ptr<FakeProcessRunner> processes = std::make_shared<FakeProcessRunner>();
     AppContainer container;
+    ImportWorkspace workspace{container};
     QStackedWidget stack;
-    std::optional<QString> logicPath;
-    int logicReads = 0;
 };
 
 } // namespace
@@ -100,26 +63,26 @@ protected:
 TEST_F(RoutingPageTest, Page_WaitsForRoutesAndAGonePageStopsWaitingAndTouchesNothing)
 {
     container.read(instrumentProvider).instruments->push_back(routedClass("Drums", "Out 3-4", {"kick"}));
-    const InstrumentRef kick = track("Kick", "kick");
+    const InstrumentRef kick = workspace.track("Kick", "kick");
     auto *page = new RoutingPage(container);
     navigatorKey().push(page);
     // No routes yet: the page waits for them.
     letAppTimePass(4s);
     EXPECT_EQ(kick->outputRoute, nullptr);
-    givenRoutes({"Out 1-2", "Out 3-4"});
+    workspace.givenRoutes({"Out 1-2", "Out 3-4"});
     ASSERT_TRUE(waitUntil([&] { return kick->outputRoute != nullptr; }));
     EXPECT_EQ(kick->outputRoute->getDisplayName(), "Out 3-4");
 
     // A page that goes while it waits never assigns.
     container.read(routeOutputProvider).routeOutputs->clear();
-    const InstrumentRef snare = track("Snare", "kick");
+    const InstrumentRef snare = workspace.track("Snare", "kick");
     {
         auto *gone = new RoutingPage(container);
         delete gone;
     }
     navigatorKey().pop();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    givenRoutes({"Out 1-2"});
+    workspace.givenRoutes({"Out 1-2"});
     // The routes have arrived: a page that went on waiting would have assigned by now.
     letAppTimePass(2s);
     EXPECT_EQ(snare->outputRoute, nullptr);
@@ -129,9 +92,9 @@ TEST_F(RoutingPageTest, Page_AssignsAgainWhenItsLookChangesAndKeepsHandRoutes)
 {
     auto drums = routedClass("Drums", "Out 3-4", {"kick"});
     container.read(instrumentProvider).instruments->push_back(drums);
-    givenRoutes({"Out 1-2", "Out 3-4", "Out 5-6"});
-    const InstrumentRef kick = track("Kick", "kick");
-    const InstrumentRef hand = track("Hand", "kick");
+    workspace.givenRoutes({"Out 1-2", "Out 3-4", "Out 5-6"});
+    const InstrumentRef kick = workspace.track("Kick", "kick");
+    const InstrumentRef hand = workspace.track("Hand", "kick");
     hand->routeSet = true;
     hand->outputRoute = container.read(routeOutputProvider).routeOutputs->at(0);
     auto *page = new RoutingPage(container);
@@ -163,9 +126,9 @@ TEST_F(RoutingPageTest, Buttons_ImportPushesTheBatchImportAndAddToQueueOpensAFre
         stub->setObjectName("MultiImport");
         return stub;
     });
-    track("Kick", "kick")->processed = false;
-    givenRoutes({"Out 1-2"});
-    givenSession(RunningDaws::ProTools, "Song", "/Sessions/Song.ptx");
+    workspace.track("Kick", "kick")->processed = false;
+    workspace.givenRoutes({"Out 1-2"});
+    workspace.givenSession(RunningDaws::ProTools, "Song", "/Sessions/Song.ptx");
     auto *page = new RoutingPage(container);
     navigatorKey().push(page);
     EXPECT_FALSE(page->findChild<QWidget *>("Add to queue")->isEnabled()) << "no track processed";
@@ -173,21 +136,21 @@ TEST_F(RoutingPageTest, Buttons_ImportPushesTheBatchImportAndAddToQueueOpensAFre
 
     page->import();
     ASSERT_TRUE(waitUntil([&] { return multiImport; }));
-    ASSERT_EQ(queue().size(), 1u);
-    EXPECT_EQ(queue()[0]->daw, Daw::ProTools);
+    ASSERT_EQ(workspace.queue().size(), 1u);
+    EXPECT_EQ(workspace.queue()[0]->daw, Daw::ProTools);
 
     // A refused packing still opens the batch import, with nothing more queued.
     multiImport = false;
-    givenSession(RunningDaws::ProTools, "@@@PROTOOLSCLOSED@@@", "/Sessions/Song.ptx");
+    workspace.givenSession(RunningDaws::ProTools, "@@@PROTOOLSCLOSED@@@", "/Sessions/Song.ptx");
     page->import();
     ASSERT_TRUE(waitUntil([&] { return multiImport; }));
-    EXPECT_EQ(queue().size(), 1u);
+    EXPECT_EQ(workspace.queue().size(), 1u);
 
     // "Add to queue": queued, the workspace emptied and a Home asking for the next session on top.
-    givenSession(RunningDaws::ProTools, "Next", "/Sessions/Next.ptx");
+    workspace.givenSession(RunningDaws::ProTools, "Next", "/Sessions/Next.ptx");
     page->addToQueue();
     ASSERT_TRUE(waitUntil([&] { return qobject_cast<Home *>(navigatorKey().current()) != nullptr
-                                           && queue().size() == 2u; }));
+                                           && workspace.queue().size() == 2u; }));
     EXPECT_TRUE(navigatorKey().current()->findChild<HomeState *>()->openSessionDialog());
     EXPECT_TRUE(container.read(instrumentNotifierProvider).tracks->empty());
 }
@@ -195,7 +158,7 @@ TEST_F(RoutingPageTest, Buttons_ImportPushesTheBatchImportAndAddToQueueOpensAFre
 TEST_F(RoutingPageTest, Selection_ShiftSpansCommandTogglesAndAPlainTapSelectsOnlyOne)
 {
     for (const char *name : {"A", "B", "C", "D"})
-        track(name, "kick");
+        workspace.track(name, "kick");
     auto selected = [&] {
         QString out;
         for (const auto &t : *container.read(instrumentNotifierProvider).tracks)
@@ -218,9 +181,9 @@ TEST_F(RoutingPageTest, RendersTheTracksBesideTheirOutputs)
 {
     container.read(instrumentProvider).instruments->push_back(routedClass("Drums", "Out 3-4", {"kick"}));
     for (const char *name : {"Kick In", "Kick Out", "Snare"})
-        track(name, "kick");
-    track("Vocal", "vocal");
-    givenRoutes({"Out 1-2", "Out 3-4"});
+        workspace.track(name, "kick");
+    workspace.track("Vocal", "vocal");
+    workspace.givenRoutes({"Out 1-2", "Out 3-4"});
     container.read(instrumentNotifierProvider).tracks->at(1)->isSelected = true;
     auto *page = new RoutingPage(container);
     navigatorKey().push(page);
@@ -241,8 +204,8 @@ TEST_F(RoutingPageTest, RendersTheTracksBesideTheirOutputs)
 
 TEST_F(RoutingPageTest, TrackList_WithRoutingOnOpensThePageAndReadsNothingWhileOutputsAreKnown)
 {
-    track("Kick", "kick");
-    givenRoutes({"Out 1-2"});
+    workspace.track("Kick", "kick");
+    workspace.givenRoutes({"Out 1-2"});
     container.read(importStateFlowProvider).isStereoToMonoInImport = false;
     ASSERT_TRUE(container.read(routeOutputProvider).hasOuts());
     trackListImportOrRouting(nullptr, container);

@@ -1,15 +1,12 @@
-#include "ui/import/batch_sessions_import_state.h"
+#include "daw/batch_sessions_import_state.h"
 
 #include "core/app_container.h"
 #include "core/async.h"
 #include "core/logging.h"
+#include "daw/import_queue_services.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "state/providers.h"
-#include "ui/controls/app_colors.h"
-#include "ui/import/import_queue_services.h"
-#include "ui/shell/navigator.h"
-#include "ui/shell/routes.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -21,21 +18,19 @@ namespace cadro {
 namespace {
 
 /** A menu entry's action runs once the menu is gone. */
-void afterMenuClosed(QObject *context, std::function<void()> action)
+void afterQueueMenuClosed(QObject *context, std::function<void()> action)
 {
     QTimer::singleShot(0, context, std::move(action));
 }
 
-void showQueueSnackBar(const QString &text)
-{
-    navigatorKey().showSnackBar(text, accentColor, 2s);
-}
-
 } // namespace
 
-BatchSessionsImportState::BatchSessionsImportState(AppContainer &container, QObject *parent)
+BatchSessionsImportState::BatchSessionsImportState(AppContainer &container, ImportQueueServices &services,
+                                                   BatchSessionsImportPresenter presenter, QObject *parent)
     : ChangeNotifier(parent)
     , _ref(container)
+    , _services(services)
+    , _presenter(std::move(presenter))
 {
     sessions = *container.read(importSessionStateProvider).sessions;
 }
@@ -69,15 +64,14 @@ void BatchSessionsImportState::toggle()
 
 void BatchSessionsImportState::importAll()
 {
-    navigatorKey().pushNamed(QString::fromLatin1(multiImportScreen), _ref);
+    _presenter.openBatchImport();
 }
 
 void BatchSessionsImportState::deleteAll()
 {
-    AppContainer *ref = &_ref;
-    afterMenuClosed(this, [ref] {
-        ref->read(importSessionStateProvider).clearSessions();
-        showQueueSnackBar(QStringLiteral("All import sessions cleared"));
+    afterQueueMenuClosed(this, [this] {
+        _ref.read(importSessionStateProvider).clearSessions();
+        _presenter.notice(QStringLiteral("All import sessions cleared"));
     });
 }
 
@@ -86,10 +80,9 @@ void BatchSessionsImportState::deleteSession(int position)
     if (position < 0 || position >= int(sessions.size()))
         return;
     const QString name = sessions[size_t(position)]->name;
-    AppContainer *ref = &_ref;
-    afterMenuClosed(this, [ref, position, name] {
-        ref->read(importSessionStateProvider).removeAt(position);
-        showQueueSnackBar(QStringLiteral("Deleted session: ") + name);
+    afterQueueMenuClosed(this, [this, position, name] {
+        _ref.read(importSessionStateProvider).removeAt(position);
+        _presenter.notice(QStringLiteral("Deleted session: ") + name);
     });
 }
 
@@ -98,10 +91,9 @@ void BatchSessionsImportState::recall(int position, RecallSource source)
     if (position < 0 || position >= int(sessions.size()))
         return;
     CadroSessionImportRef session = sessions[size_t(position)];
-    AppContainer *ref = &_ref;
-    auto run = [ref, session, source] { detach(recallImportSession(*ref, session, source)); };
+    auto run = [this, session, source] { detach(recallImportSession(_ref, _services, _presenter, session, source)); };
     if (source == RecallSource::menu)
-        afterMenuClosed(this, run);
+        afterQueueMenuClosed(this, run);
     else
         run();
 }
@@ -113,7 +105,8 @@ int BatchSessionsImportState::panelHeight() const
     return isExpanded ? 40 * int(sessions.size()) + 90 : 20;
 }
 
-QCoro::Task<> recallImportSession(AppContainer &container, CadroSessionImportRef session, RecallSource source)
+QCoro::Task<> recallImportSession(AppContainer &container, ImportQueueServices services,
+                                  BatchSessionsImportPresenter presenter, CadroSessionImportRef session, RecallSource source)
 {
     const bool menu = source == RecallSource::menu;
     const QString prefix = menu ? QStringLiteral("DEBUG IMPORT RECALL: ") : QStringLiteral("DEBUG IMPORT RECALL (Double-tap): ");
@@ -125,7 +118,7 @@ QCoro::Task<> recallImportSession(AppContainer &container, CadroSessionImportRef
     say(QStringLiteral("Session has %1 tracks").arg(session->importData.tracks.size()));
     info.setIsBatchRecalling(true);
     try {
-        co_await importQueueServices().openSession(session->path, session->daw);
+        co_await services.openSession(session->path, session->daw);
         container.read(fileProvider).clearFiles();
         say(QStringLiteral("Session opened successfully"));
 
@@ -179,18 +172,17 @@ QCoro::Task<> recallImportSession(AppContainer &container, CadroSessionImportRef
         if (menu) {
             say(QStringLiteral("Updated session info - Name: ") + session->name + QStringLiteral(", Path: ") + session->path);
             say(QStringLiteral("About to navigate to Home with %1 tracks").arg(data.tracks.size()));
-            navigatorKey().pushNamed(QString::fromLatin1(homeScreen), container);
         } else {
             say(QStringLiteral("Updated session info"));
-            navigatorKey().pushNamedAndClear(QString::fromLatin1(homeScreen), container);
         }
+        presenter.openRecalledWorkspace(source);
         say(QStringLiteral("Navigation completed successfully"));
     } catch (const std::exception &error) {
         const QString text = QString::fromUtf8(error.what());
         qCWarning(lcApp).noquote() << (menu ? QStringLiteral("DEBUG IMPORT RECALL ERROR: Failed to recall session: ")
                                             : QStringLiteral("DEBUG IMPORT RECALL ERROR (Double-tap): Failed to recall session: "))
                                               + text;
-        navigatorKey().showSnackBar(QStringLiteral("Failed to recall session: ") + text, QColor(Qt::red), 3s);
+        presenter.failure(QStringLiteral("Failed to recall session: ") + text);
     }
     co_await delay(500ms);
     if (flag)

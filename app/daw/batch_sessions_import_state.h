@@ -5,16 +5,29 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <vector>
-
-class QWidget;
 
 namespace cadro {
 
 class AppContainer;
+struct ImportQueueServices;
 
 /** Where a recall came from: the row menu or a double click, which replaces every screen. */
 enum class RecallSource { menu, doubleClick };
+
+/** What the banner's actions show; the screen fills it in. */
+struct BatchSessionsImportPresenter
+{
+    /** A short note that a deletion is done. */
+    std::function<void(const QString &text)> notice;
+    /** A recall that failed, in red. */
+    std::function<void(const QString &text)> failure;
+    /** "Import all sessions": the batch import screen on top. */
+    std::function<void()> openBatchImport;
+    /** A recalled workspace on a fresh start screen: on top from the menu, alone after a double click. */
+    std::function<void(RecallSource source)> openRecalledWorkspace;
+};
 
 /**
  * The import queue banner's state: the queue as last read, whether the table is open, and the
@@ -25,7 +38,9 @@ class BatchSessionsImportState : public ChangeNotifier
 {
     Q_OBJECT
 public:
-    explicit BatchSessionsImportState(AppContainer &container, QObject *parent = nullptr);
+    /** `services` switches the DAW to a queued session; it outlives this object (a container entry). */
+    BatchSessionsImportState(AppContainer &container, ImportQueueServices &services, BatchSessionsImportPresenter presenter,
+                             QObject *parent = nullptr);
 
     /** Reads the queue again. */
     void refresh();
@@ -53,12 +68,15 @@ public:
 
 private:
     AppContainer &_ref;
+    ImportQueueServices &_services;
+    BatchSessionsImportPresenter _presenter;
 };
 
 /**
- * Recalls one queued session into the import workspace. Never fails: a failure shows the red
- * snack bar; the batch-recall flag is lowered 500 ms after the end in every case.
+ * Recalls one queued session into the import workspace. Never fails: a failure goes to the
+ * presenter's `failure`; the batch-recall flag is lowered 500 ms after the end in every case.
  */
-QCoro::Task<> recallImportSession(AppContainer &container, CadroSessionImportRef session, RecallSource source);
+QCoro::Task<> recallImportSession(AppContainer &container, ImportQueueServices services,
+                                  BatchSessionsImportPresenter presenter, CadroSessionImportRef session, RecallSource source);
 
 } // namespace cadro

@@ -1,9 +1,10 @@
-#include "ui/import/multi_import_state.h"
+#include "daw/multi_import_state.h"
 
 #include "core/app_container.h"
 #include "core/async.h"
 #include "core/logging.h"
 #include "daw/focus_cadro.h"
+#include "daw/import_queue_services.h"
 #include "daw/local_server_repository.h"
 #include "daw/logic/logic_import_run.h"
 #include "daw/mac_serial.h"
@@ -14,10 +15,6 @@
 #include "platform/platform.h"
 #include "state/providers.h"
 #include "state/usage_reports.h"
-#include "ui/import/import_queue_services.h"
-#include "ui/import/next_session_dialog.h"
-#include "ui/shell/navigator.h"
-#include "ui/shell/routes.h"
 
 #include <QPointer>
 
@@ -61,9 +58,10 @@ bool needsSessionSwitch(const QString &openName, const QString &openPath, const 
     return !openPath.isEmpty() && !queued.path.isEmpty() && openPath != queued.path;
 }
 
-MultiImportState::MultiImportState(AppContainer &container, QObject *parent)
+MultiImportState::MultiImportState(AppContainer &container, ImportQueueServices &services, QObject *parent)
     : ChangeNotifier(parent)
     , _ref(container)
+    , _services(services)
 {
 }
 
@@ -87,6 +85,7 @@ QCoro::Task<> MultiImportState::batchImporter()
     _walking = true;
     QPointer<MultiImportState> self(this);
     AppContainer &ref = _ref;
+    ImportQueueServices &services = _services;
     // The walk keeps the list it started with; a queue emptied meanwhile has a new one.
     const std::shared_ptr<ImportSessionStateNotifier::List> sessions = ref.read(importSessionStateProvider).sessions;
     for (int i = 0; i < int(sessions->size()); ++i) {
@@ -101,7 +100,7 @@ QCoro::Task<> MultiImportState::batchImporter()
         try {
             const SessionInfoNotifier &open = ref.read(sessionInfoProvider);
             if (needsSessionSwitch(open.sessionName, open.sessionPath, *session))
-                co_await importQueueServices().openSession(session->path, session->daw);
+                co_await services.openSession(session->path, session->daw);
             if (!self)
                 co_return;
             co_await focusCadro();
@@ -235,13 +234,10 @@ void MultiImportState::toggleCard(int position)
     notifyListeners();
 }
 
-QCoro::Task<> MultiImportState::startNew()
+void MultiImportState::startNew()
 {
-    AppContainer &ref = _ref;
-    ref.read(sessionInfoProvider).setChangedSession(false);
-    ref.read(importSessionStateProvider).clearSessions();
-    co_await clearSession(ref);
-    navigatorKey().pushNamed(QString::fromLatin1(homeScreen), ref, HomeArguments{true});
+    _ref.read(sessionInfoProvider).setChangedSession(false);
+    _ref.read(importSessionStateProvider).clearSessions();
 }
 
 const std::vector<CadroSessionImportRef> &MultiImportState::queue() const

@@ -16,6 +16,7 @@
 namespace cadro {
 
 class AppContainer;
+struct ImportQueueServices;
 
 /** Whether the DAW must switch to the queued session: another name, or the same name in another known folder. */
 bool needsSessionSwitch(const QString &openName, const QString &openPath, const CadroSessionImport &queued);
@@ -55,7 +56,8 @@ class MultiImportState : public ChangeNotifier
 {
     Q_OBJECT
 public:
-    explicit MultiImportState(AppContainer &container, QObject *parent = nullptr);
+    /** `services` switches the DAW to a queued session; it outlives this object (a container entry). */
+    MultiImportState(AppContainer &container, ImportQueueServices &services, QObject *parent = nullptr);
 
     /** Fills the steps and starts the walk without waiting for it. */
     void start();
@@ -69,8 +71,11 @@ public:
     void resumeImport();
     /** Opens or closes the card at `position`. */
     void toggleCard(int position);
-    /** Empties the queue and the workspace and asks for the next session on a fresh start screen. */
-    QCoro::Task<> startNew();
+    /**
+     * "Start new": empties the queue and marks the session unchanged. Emptying the workspace and
+     * the fresh start screen asking for the next session are the screen's.
+     */
+    void startNew();
 
     /** The current queue, which the cards follow. */
     const std::vector<CadroSessionImportRef> &queue() const;
@@ -94,6 +99,7 @@ private:
     void fail(int position, const std::exception &error, ImportStep step, Daw daw);
 
     AppContainer &_ref;
+    ImportQueueServices &_services;
     bool _walking = false;
 };
 
