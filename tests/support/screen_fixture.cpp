@@ -24,7 +24,6 @@ SavedServiceTables::SavedServiceTables()
     , sessionPacking(sessionPackingServices())
     , outputChoosers(outputChooserServices())
     , exportMain(exportMainServices())
-    , exportQueue(exportQueueServices())
     , hotKeyPrints(hotKeyPrintServices())
     , deepLinks(deepLinkHooks())
 {
@@ -39,7 +38,6 @@ SavedServiceTables::~SavedServiceTables()
     sessionPackingServices() = sessionPacking;
     outputChooserServices() = outputChoosers;
     exportMainServices() = exportMain;
-    exportQueueServices() = exportQueue;
     hotKeyPrintServices() = hotKeyPrints;
     deepLinkHooks() = deepLinks;
 }

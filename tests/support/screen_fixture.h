@@ -2,7 +2,6 @@
 
 #include "daw/session_packing.h"
 #include "ui/export/export_main_state.h"
-#include "ui/export/export_queue_flow.h"
 #include "ui/export/hot_key_prints.h"
 #include "ui/import/home_state.h"
 #include "ui/import/import_queue_services.h"
@@ -37,7 +36,6 @@ public:
     SessionPackingServices sessionPacking;
     OutputChooserServices outputChoosers;
     ExportMainServices exportMain;
-    ExportQueueServices exportQueue;
     HotKeyPrintServices hotKeyPrints;
     DeepLinkHooks deepLinks;
 };
