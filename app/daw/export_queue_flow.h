@@ -44,8 +44,8 @@ public:
     ExportQueueFlow(AppContainer &container, ExportQueueServices services, ExportQueuePresenter presenter);
 
     /**
-     * Queues the open session and opens the bounce page over the whole queue, busy until it
-     * closes. Without an open session nothing is queued or opened: the presenter says so.
+     * Queues the open session and opens the bounce page over the whole queue; completes once the
+     * page has gone. Without an open session nothing is queued or opened: the presenter says so.
      */
     QCoro::Task<> printQueue();
     /** The print settings' "Print": as printQueue, with the print settings' own console lines. */
