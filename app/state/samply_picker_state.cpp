@@ -150,4 +150,14 @@ QCoro::Task<bool> SamplyPickerState::create(QString name)
     co_return created;
 }
 
+QCoro::Task<bool> SamplyPickerState::addProject(std::function<QCoro::Task<std::optional<QString>>(QString initial)> askName)
+{
+    QPointer<SamplyPickerState> self(this);
+    const QString initial = _container.read(exportProvider).baseFileName.left(samplyProjectNameLimit);
+    const std::optional<QString> name = co_await askName(initial);
+    if (!self || !name || name->isEmpty())
+        co_return true;
+    co_return co_await self->create(*name);
+}
+
 } // namespace cadro

@@ -7,11 +7,15 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <optional>
 
 namespace cadro {
 
 class AppContainer;
+
+/** At most this many characters go into a new project's name. */
+inline constexpr int samplyProjectNameLimit = 50;
 
 /** A project's "id", "" when absent. */
 QString samplyProjectId(const Json &project);
@@ -52,6 +56,12 @@ public:
     void refresh();
     /** Creates the project; answers false when that failed. An empty name does nothing. */
     QCoro::Task<bool> create(QString name);
+    /**
+     * "+ Add new": asks for the new project's name (`askName`, starting from the export's base
+     * file name cut to the limit) and creates the project. Answers false only when creating
+     * failed: a cancelled or empty name, or a picker gone meanwhile, creates nothing.
+     */
+    QCoro::Task<bool> addProject(std::function<QCoro::Task<std::optional<QString>>(QString initial)> askName);
 
     std::optional<QString> pendingProjectId;
     std::optional<QString> pendingProjectName;

@@ -16,17 +16,6 @@
 
 namespace cadro::test {
 
-SavedServiceTables::SavedServiceTables()
-    : importQueue(importQueueServices())
-    , exportQueue(exportQueueServices())
-{
-}
-
-SavedServiceTables::~SavedServiceTables()
-{
-    exportQueueServices() = exportQueue;
-}
-
 ScreenFixture::ScreenFixture(double scale)
     : _previousScale(timeScale())
 {

@@ -1,9 +1,6 @@
 #pragma once
 
 #include "daw/home_state.h"
-#include "ui/export/export_queue_flow.h"
-#include "ui/import/next_session_dialog.h"
-#include "ui/sessions/session_dialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -13,24 +10,9 @@ class QWidget;
 namespace cadro::test {
 
 /**
- * Every global table of services the screens call through, taken when made and put back when
- * it goes, so a test may change any of them without putting anything back itself.
- */
-class SavedServiceTables
-{
-public:
-    SavedServiceTables();
-    ~SavedServiceTables();
-    SavedServiceTables(const SavedServiceTables &) = delete;
-    SavedServiceTables &operator=(const SavedServiceTables &) = delete;
-
-    ExportQueueServices exportQueue;
-};
-
-/**
  * What a screen test stands on. Whatever the test does, its end closes every screen and dialog
- * the navigator holds, puts the app's named screens, the time scale and every service table back
- * as they were: nothing of one test reaches the next.
+ * the navigator holds and puts the app's named screens and the time scale back as they were;
+ * services a test replaces live in its own container: nothing of one test reaches the next.
  */
 class ScreenFixture : public ::testing::Test
 {
@@ -56,12 +38,8 @@ protected:
     /** Import start screens that ask no DAW and start nothing. */
     static HomeServices quietHome();
 
-    /** The service tables as they were before the test: the real services. */
-    const SavedServiceTables &realServices() const { return _saved; }
-
 private:
     double _previousScale;
-    SavedServiceTables _saved;
 };
 
 } // namespace cadro::test

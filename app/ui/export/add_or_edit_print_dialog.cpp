@@ -1,7 +1,6 @@
 #include "ui/export/add_or_edit_print_dialog.h"
 
 #include "core/async.h"
-#include "daw/export_settings_storage.h"
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
 #include "ui/controls/cadro_checkbox.h"
@@ -57,70 +56,6 @@ QPushButton *modeSquare(const QString &letter, bool on, const QString &onFill, c
 
 } // namespace
 
-PrintRef newPrintFor(AppContainer &container)
-{
-    const ExportDataModel &model = container.read(exportProvider);
-    const int count = int(model.prints.size());
-    TrackList tracks;
-    for (const TrackRef &track : *model.sessionTracks)
-        tracks.push_back(track->copyWith());
-    auto categories = std::make_shared<CategoryList>();
-    for (const CategoryRef &category : *container.read(exportCategoriesProvider).categories)
-        categories->push_back(category->copyWith());
-    return std::make_shared<PrintModel>(count, QStringLiteral("Print %1").arg(count + 1), std::make_shared<FormatModel>(Channel::stereo, false),
-                                        std::move(tracks), true, PrintOptions{.categories = categories});
-}
-
-void removeStaleCategories(PrintModel &print, const CategoryList &committed)
-{
-    CategoryList &own = *print.categories;
-    own.erase(std::remove_if(own.begin(), own.end(),
-                             [&](const CategoryRef &category) {
-                                 return std::none_of(committed.begin(), committed.end(), [&](const CategoryRef &c) {
-                                     return c->categoryName == category->categoryName;
-                                 });
-                             }),
-              own.end());
-}
-
-PrintRef printSnapshot(const PrintModel &print)
-{
-    PrintRef snapshot = print.copyWith();
-    snapshot->fromShortcut = print.fromShortcut;
-    snapshot->selectionTimeline = print.selectionTimeline;
-    return snapshot;
-}
-
-QString selectedTracksText(const PrintModel &print)
-{
-    const qsizetype count = qsizetype(print.getSelectedTracks().size());
-    return count == 1 ? QStringLiteral("Selected: 1 track") : QStringLiteral("Selected: %1 tracks").arg(count);
-}
-
-QString printTypeLabel(const FormatModel &format)
-{
-    return (format.individualTracks ? QStringLiteral("Individual files") : QStringLiteral("1 file")) + QStringLiteral(" (")
-           + (format.channel == Channel::stereo ? QStringLiteral("Interleaved") : QStringLiteral("Mono")) + QStringLiteral(")");
-}
-
-QCoro::Task<> savePrint(AppContainer &container, std::optional<int> index, PrintRef print)
-{
-    ExportDataModel &model = container.read(exportProvider);
-    if (index)
-        model.updatePrint(*index, print);
-    else
-        model.addPrint(print);
-    if (print->favorite)
-        model.addFavoritePrint(print);
-    co_await saveFavoritePrints(container);
-}
-
-void cancelPrint(AppContainer &container, std::optional<int> index, PrintRef snapshot)
-{
-    if (index)
-        container.read(exportProvider).updatePrint(*index, std::move(snapshot));
-}
-
 void showAddOrEditPrintDialog(QWidget *context, AppContainer &container, std::optional<int> index)
 {
     // One at a time: a click that lands while a fresh workspace opens its own dialog, or the
@@ -131,18 +66,9 @@ void showAddOrEditPrintDialog(QWidget *context, AppContainer &container, std::op
             return;
         }
     }
-    PrintRef print;
-    const CategoryList &committed = *container.read(exportCategoriesProvider).categories;
-    if (index) {
-        const PrintList &prints = container.read(exportProvider).prints;
-        if (*index < 0 || *index >= int(prints.size()))
-            return;
-        print = prints[size_t(*index)];
-    } else {
-        print = newPrintFor(container);
-    }
-    // Gone for good, also when the dialog is cancelled: these categories were renamed or deleted.
-    removeStaleCategories(*print, committed);
+    PrintRef print = PrintEditFlow::preparePrint(container, index);
+    if (!print)
+        return;
     detach(addOrEditPrintDialog(context, container, index, print));
 }
 
@@ -155,9 +81,8 @@ QCoro::Task<> addOrEditPrintDialog(QWidget *, AppContainer &container, std::opti
 AddOrEditPrintDialog::AddOrEditPrintDialog(AppContainer &container, std::optional<int> index, PrintRef print)
     : OverlayDialog(Placement::centred, {800, 650}, blackAt(0.4))
     , _ref(container)
-    , _index(index)
-    , _print(std::move(print))
-    , _snapshot(printSnapshot(*_print))
+    , _flow(container, index, std::move(print))
+    , _print(_flow.print())
 {
     setObjectName(QStringLiteral("addOrEditPrintDialog"));
     panel()->setObjectName(QStringLiteral("printDialogPanel"));
@@ -165,7 +90,7 @@ AddOrEditPrintDialog::AddOrEditPrintDialog(AppContainer &container, std::optiona
     auto *layout = new QVBoxLayout(panel());
     layout->setContentsMargins(24, 20, 24, 20);
     layout->setSpacing(10);
-    layout->addWidget(whiteLabel(_index ? QStringLiteral("Edit print") : QStringLiteral("Create custom print"), panel(), 18, 1, true));
+    layout->addWidget(whiteLabel(!_flow.isNew() ? QStringLiteral("Edit print") : QStringLiteral("Create custom print"), panel(), 18, 1, true));
     layout->addWidget(whiteLabel(proTools(_ref) ? QStringLiteral("Select tracks from the list below or select them directly in your Pro Tools session")
                                                 : QStringLiteral("Select tracks from the list below or select them directly in your Logic Pro project"),
                                  panel(), 12, 0.6));
@@ -174,7 +99,7 @@ AddOrEditPrintDialog::AddOrEditPrintDialog(AppContainer &container, std::optiona
     _picker = new StickyHeadersListScreen(_print, [self](PrintModel &) {
         if (self)
             self->refresh();
-    }, !_index.has_value(), _ref, panel());
+    }, _flow.isNew(), _ref, panel());
     layout->addWidget(_picker);
     refresh();
 }
@@ -311,8 +236,7 @@ void AddOrEditPrintDialog::refresh()
         _dynamic->hide();
         _dynamic->deleteLater();
     }
-    const bool categorySelected = std::any_of(_print->categories->begin(), _print->categories->end(),
-                                              [](const CategoryRef &c) { return c->selected; });
+    const bool categorySelected = _flow.hasSelectedCategory();
     _picker->setFixedHeight(isProTools ? (categorySelected ? 382 : 410) : (categorySelected ? 402 : 430));
     _dynamic = new QWidget(panel());
     auto *column = new QVBoxLayout(_dynamic);
@@ -322,9 +246,7 @@ void AddOrEditPrintDialog::refresh()
         auto *box = new CadroCheckbox(_print->favorite, [self](bool value) {
             if (!self)
                 return;
-            const auto &categories = *self->_print->categories;
-            if (std::any_of(categories.begin(), categories.end(), [](const CategoryRef &c) { return c->selected; }))
-                self->_print->favorite = value;
+            self->_flow.setFavorite(value);
             self->refresh();
         }, _dynamic);
         box->setObjectName(QStringLiteral("favoritePrint"));
@@ -343,21 +265,19 @@ void AddOrEditPrintDialog::refresh()
     bottom->addStretch();
     auto *cancel = new CadroTextButton(
         [self] {
-            if (!self || self->_saving)
-                return;
-            cancelPrint(self->_ref, self->_index, self->_snapshot);
-            self->done(QDialog::Rejected);
+            if (self && self->_flow.cancel())
+                self->done(QDialog::Rejected);
         },
         CadroTextButtonVariant::secondary, Sizes::md, QStringLiteral("Cancel"), _dynamic);
     cancel->setObjectName(QStringLiteral("Cancel"));
-    const bool canSave = !_print->getSelectedTracks().empty();
+    const bool canSave = _flow.canSave();
     auto *save = new CadroTextButton(
         [self, canSave] {
-            if (self && canSave && !self->_saving)
+            if (self && canSave && !self->_flow.saving())
                 detach(self->save());
         },
         canSave ? CadroTextButtonVariant::primary : CadroTextButtonVariant::disabled, Sizes::md,
-        _index ? QStringLiteral("Save") : QStringLiteral("Create print"), _dynamic);
+        !_flow.isNew() ? QStringLiteral("Save") : QStringLiteral("Create print"), _dynamic);
     save->setObjectName(QStringLiteral("savePrint"));
     bottom->addWidget(cancel);
     bottom->addWidget(save);
@@ -367,10 +287,8 @@ void AddOrEditPrintDialog::refresh()
 
 QCoro::Task<> AddOrEditPrintDialog::save()
 {
-    _saving = true;
     QPointer<AddOrEditPrintDialog> self(this);
-    co_await savePrint(_ref, _index, _print);
-    if (self)
+    if (co_await _flow.save() && self)
         self->done(QDialog::Accepted);
 }
 

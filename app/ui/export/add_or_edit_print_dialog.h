@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/export/print_model.h"
+#include "daw/print_edit_flow.h"
 #include "ui/shell/overlay_dialog.h"
 
 #include <QCoro/QCoroTask>
@@ -11,22 +12,6 @@ namespace cadro {
 
 class AppContainer;
 class StickyHeadersListScreen;
-
-/** A new print as the dialog starts it: every session track and export category copied, named after the count. */
-PrintRef newPrintFor(AppContainer &container);
-/** Drops the print's categories whose name no committed category has any more. */
-void removeStaleCategories(PrintModel &print, const CategoryList &committed);
-/** What "Cancel" puts back: a copy with the from-shortcut mark and the timeline selection too. */
-PrintRef printSnapshot(const PrintModel &print);
-/** "Selected: 1 track", "Selected: 3 tracks". */
-QString selectedTracksText(const PrintModel &print);
-/** The type field's label, e.g. "Individual files (Mono)". */
-QString printTypeLabel(const FormatModel &format);
-
-/** "Create print" / "Save": into the model, then the stored favourites; completes once written. */
-QCoro::Task<> savePrint(AppContainer &container, std::optional<int> index, PrintRef print);
-/** "Cancel": an edited print gets its snapshot back; a new one is dropped. */
-void cancelPrint(AppContainer &container, std::optional<int> index, PrintRef snapshot);
 
 /**
  * Prepares the print (new without `index`) and opens the dialog; does not wait for it. While
@@ -43,7 +28,7 @@ class AddOrEditPrintDialog : public OverlayDialog
 public:
     AddOrEditPrintDialog(AppContainer &container, std::optional<int> index, PrintRef print);
 
-    const PrintRef &print() const { return _print; }
+    const PrintRef &print() const { return _flow.print(); }
     StickyHeadersListScreen *picker() const { return _picker; }
     /** Escape and a click beside the panel do nothing; the buttons close it with done(). */
     void reject() override {}
@@ -58,12 +43,11 @@ private:
     QCoro::Task<> save();
 
     AppContainer &_ref;
-    std::optional<int> _index;
+    PrintEditFlow _flow;
+    // The print the flow edits, as the widgets change it.
     PrintRef _print;
-    PrintRef _snapshot;
     StickyHeadersListScreen *_picker = nullptr;
     QPointer<QWidget> _dynamic;
-    bool _saving = false;
 };
 
 } // namespace cadro

@@ -8,7 +8,10 @@
 #include "ui/controls/text_label.h"
 #include "ui/controls/tinted_icon.h"
 #include "ui/controls/ui_resources.h"
-#include "ui/export/export_queue_flow.h"
+#include "ui/sessions/open_bounce_page.h"
+#include "ui/sessions/session_dialogs.h"
+#include "ui/shell/navigator.h"
+#include "ui/shell/routes.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -91,7 +94,39 @@ QIcon trashIcon()
     return QIcon(QStringLiteral(":/cadro/icons/trash.svg"));
 }
 
+/** The destination cell: "N/A", "Session Folder" or the custom folder's last part. */
+QString queueDestinationText(const ExportDataModel &data)
+{
+    if (!data.location)
+        return QStringLiteral("N/A");
+    if (data.location->isSessionFolder)
+        return QStringLiteral("Session Folder");
+    const QString &directory = data.location->customDirectory;
+    return directory.mid(directory.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
 } // namespace
+
+ExportQueueFlow screenExportQueueFlow(AppContainer &ref, QPointer<QWidget> settings)
+{
+    AppContainer *container = &ref;
+    ExportQueuePresenter presenter{
+        [container, settings] { return openBouncePage(*container, settings); },
+        [] { showNoSessionToQueue(); },
+        [container](Daw daw) {
+            // The dialog asks in the navigator's current screen: the print settings are closed by then.
+            if (daw == Daw::ProTools)
+                sessionDialogProToolsBatch(navigatorKey().current(), *container);
+            else
+                sessionDialogLogicPro(navigatorKey().current(), *container);
+        },
+        [container](ExportDataRef data, std::shared_ptr<RouteList> routes) {
+            navigatorKey().pushNamed(QString::fromLatin1(exportMainScreen), *container,
+                                     ExportMainArguments{false, std::move(data), std::move(routes)});
+        },
+    };
+    return ExportQueueFlow(ref, ref.read(exportQueueServicesProvider), std::move(presenter));
+}
 
 BatchSessions::BatchSessions(AppContainer &ref, QWidget *parent)
     : QWidget(parent)
@@ -178,9 +213,9 @@ void BatchSessions::rebuild()
     headerRow->addStretch();
     AppContainer *ref = &_ref;
     std::vector<CadroPopupItem> panelItems;
-    panelItems.push_back({QStringLiteral("Print queue"), [ref] { detach(ExportQueueFlow(*ref).printQueue()); },
+    panelItems.push_back({QStringLiteral("Print queue"), [ref] { detach(screenExportQueueFlow(*ref).printQueue()); },
                           QIcon::fromTheme(QStringLiteral("document-print"), glyphIcon(QStringLiteral("\u2399")))});
-    panelItems.push_back({QStringLiteral("Delete all"), afterMenu(this, [ref] { ExportQueueFlow(*ref).deleteAll(); }),
+    panelItems.push_back({QStringLiteral("Delete all"), afterMenu(this, [ref] { screenExportQueueFlow(*ref).deleteAll(); }),
                           trashIcon()});
     auto *panelMenu = new CadroPopupButton(glyphIcon(QStringLiteral("\u22EF")), std::nullopt, std::move(panelItems), header);
     panelMenu->setObjectName(QStringLiteral("queueMenu"));
@@ -211,7 +246,7 @@ QWidget *BatchSessions::buildRow(int index, const CadroSessionExportRef &entry)
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     AppContainer *ref = &_ref;
-    auto recall = [ref, entry] { detach(ExportQueueFlow(*ref).recall(entry)); };
+    auto recall = [ref, entry] { detach(screenExportQueueFlow(*ref).recall(entry)); };
     const ExportDataModel &data = *entry->exportData;
     const QString texts[] = {
         QString::number(index + 1),
@@ -225,7 +260,7 @@ QWidget *BatchSessions::buildRow(int index, const CadroSessionExportRef &entry)
     std::vector<CadroPopupItem> items;
     items.push_back({QStringLiteral("Recall session"), afterMenu(this, recall),
                      QIcon::fromTheme(QStringLiteral("view-refresh"), glyphIcon(QStringLiteral("\u21BB")))});
-    items.push_back({QStringLiteral("Delete session"), afterMenu(this, [ref, index] { ExportQueueFlow(*ref).deleteAt(index); }),
+    items.push_back({QStringLiteral("Delete session"), afterMenu(this, [ref, index] { screenExportQueueFlow(*ref).deleteAt(index); }),
                      trashIcon()});
     auto *menu = new CadroPopupButton(glyphIcon(QStringLiteral("\u22EF")), std::nullopt, std::move(items), row);
     menu->setObjectName(QStringLiteral("queueRowMenu"));

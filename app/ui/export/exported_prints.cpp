@@ -2,13 +2,15 @@
 
 #include "core/app_container.h"
 #include "core/async.h"
+#include "daw/exported_prints_state.h"
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
 #include "ui/controls/cadro_text_button.h"
 #include "ui/controls/spinner.h"
 #include "ui/controls/ui_resources.h"
 #include "ui/controls/walk_card.h"
-#include "ui/export/exported_prints_state.h"
+#include "ui/shell/navigator.h"
+#include "ui/shell/routes.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -67,7 +69,7 @@ QString rowChipText(PrintRowState state)
 ExportedPrints::ExportedPrints(AppContainer &container, QWidget *parent)
     : QWidget(parent)
     , _ref(container)
-    , _state(new ExportedPrintsState(container, this))
+    , _state(new ExportedPrintsState(container, container.read(exportQueueServicesProvider), this))
 {
     setObjectName(QStringLiteral("ExportedPrints"));
     _status = cardText(QString(), 14, Qt::white, nullptr, true);
@@ -96,9 +98,12 @@ void ExportedPrints::rebuild()
     switch (_state->primaryButton()) {
     case BouncePrimaryButton::startNew:
         label = QStringLiteral("Start new");
-        action = [state] {
-            if (state)
-                state->startNew();
+        // A fresh export workspace over this page, on the emptied state.
+        action = [state, ref = &_ref] {
+            if (!state)
+                return;
+            state->startNew();
+            navigatorKey().pushNamed(QString::fromLatin1(exportMainScreen), *ref);
         };
         break;
     case BouncePrimaryButton::resumePrinting:

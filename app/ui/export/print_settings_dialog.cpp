@@ -5,7 +5,7 @@
 #include "ui/controls/app_colors.h"
 #include "ui/controls/cadro_text_button.h"
 #include "ui/controls/text_label.h"
-#include "ui/export/export_queue_flow.h"
+#include "ui/export/batch_sessions.h"
 #include "ui/export/print_audio_format_section.h"
 #include "ui/export/print_file_section.h"
 #include "ui/export/print_location_section.h"
@@ -118,7 +118,7 @@ QWidget *PrintSettingsDialog::buttons()
         [self, ref, flow] {
             if (self)
                 detach(flow->runQueueAction([self, ref] {
-                    return ExportQueueFlow(*ref).addToQueue([self] {
+                    return screenExportQueueFlow(*ref).addToQueue([self] {
                         if (self)
                             self->reject();
                     });
@@ -129,7 +129,7 @@ QWidget *PrintSettingsDialog::buttons()
     auto *print = new CadroTextButton(
         [self, ref, flow] {
             if (self)
-                detach(flow->runQueueAction([self, ref] { return ExportQueueFlow(*ref).print(self.data()); }));
+                detach(flow->runQueueAction([self, ref] { return screenExportQueueFlow(*ref, self.data()).print(); }));
         },
         CadroTextButtonVariant::primary, Sizes::md, QStringLiteral("Print"), row);
     print->setObjectName(QStringLiteral("Print"));

@@ -1,5 +1,6 @@
 #include "ui/export/samply_dialogs.h"
 
+#include "state/samply_picker_state.h"
 #include "ui/controls/app_colors.h"
 #include "ui/controls/cadro_text_button.h"
 #include "ui/controls/text_label.h"

@@ -8,9 +8,6 @@
 
 namespace cadro {
 
-/** At most this many characters go into a new project's name. */
-inline constexpr int samplyProjectNameLimit = 50;
-
 /**
  * Asks for a new project's name, starting with `initial` (cut to the limit). Gives the text as
  * typed, not trimmed, or none when cancelled.

@@ -335,11 +335,8 @@ private:
     QCoro::Task<> addProject()
     {
         QPointer<SamplyFilesystemDialog> self(this);
-        const QString initial = _state.container().read(exportProvider).baseFileName.left(samplyProjectNameLimit);
-        const std::optional<QString> name = co_await showProjectNameDialog(initial);
-        if (!self || !name || name->isEmpty())
-            co_return;
-        const bool created = co_await self->_state.create(*name);
+        const bool created = co_await _state.addProject(showProjectNameDialog);
+        // Only over the library it was asked from.
         if (!created && self && self->isVisible() && self->showsLibrary())
             co_await showErrorDialog();
     }

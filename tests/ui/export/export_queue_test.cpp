@@ -1,11 +1,11 @@
 // The export queue: packing the open session, the queue panel, its recall and the runs it starts.
 #include "ui/export/batch_sessions.h"
-#include "ui/export/export_queue_flow.h"
 
 #include "core/app_container.h"
 #include "core/async.h"
 #include "core/export/audio_format_list.h"
 #include "daw/export_main_state.h"
+#include "daw/export_queue_flow.h"
 #include "daw/export_queue_packing.h"
 #include "daw/manager_repository.h"
 #include "daw/session_packing.h"
@@ -51,7 +51,7 @@ protected:
                 c.read(sessionInfoProvider).sessionPath = *logicPath;
             co_return logicPath.has_value();
         };
-        exportQueueServices().openSession = [this](QString path, Daw daw) -> QCoro::Task<> {
+        container.read(exportQueueServicesProvider).openSession = [this](QString path, Daw daw) -> QCoro::Task<> {
             switches.push_back({path, daw});
             recallingDuringSwitch = container.read(sessionInfoProvider).isBatchRecalling;
             if (switchFails)
@@ -288,7 +288,7 @@ TEST_F(ExportQueueTest, Recall_SwitchesToTheEntryAndOpensAWorkspaceOnACopy)
         container.read(routeOutputProvider).exportOutputs->push_back(std::make_shared<RouteOutput>("Stale"));
         QPointer<QWidget> before = navigatorKey().current();
 
-        run(ExportQueueFlow(container).recall(e));
+        run(screenExportQueueFlow(container).recall(e));
         ASSERT_EQ(switches.size(), 1u) << c.what;
         EXPECT_EQ(switches[0].first, "/Projects/Song.logicx");
         EXPECT_EQ(switches[0].second, Daw::Logic) << "a Logic Pro entry switches Logic Pro";
@@ -309,7 +309,7 @@ TEST_F(ExportQueueTest, Recall_SwitchesToTheEntryAndOpensAWorkspaceOnACopy)
     // A failed switch opens nothing and still lowers the flag.
     switchFails = true;
     QWidget *top = navigatorKey().current();
-    EXPECT_THROW(run(ExportQueueFlow(container).recall(entry("Song", "/Sessions/Song.ptx"))), std::runtime_error);
+    EXPECT_THROW(run(screenExportQueueFlow(container).recall(entry("Song", "/Sessions/Song.ptx"))), std::runtime_error);
     EXPECT_EQ(navigatorKey().current(), top);
     EXPECT_TRUE(container.read(sessionInfoProvider).isBatchRecalling);
     EXPECT_TRUE(waitUntil([&] { return !container.read(sessionInfoProvider).isBatchRecalling; }));
@@ -322,7 +322,7 @@ TEST_F(ExportQueueTest, Print_BouncesTheWholeQueueWithThisSessionLastAndBusyUnti
     notifier.addSession(entry("One", "/one.ptx"));
     notifier.addSession(entry("Two", "/two.ptx"));
     givenSession(RunningDaws::ProTools, "Song", "/Sessions/Song.ptx");
-    auto print = ExportQueueFlow(container).print();
+    auto print = screenExportQueueFlow(container).print();
     // When the flow ends, whether the page had gone by then: it must wait for the page.
     bool done = false;
     bool pageGone = false;
@@ -345,13 +345,13 @@ TEST_F(ExportQueueTest, Print_BouncesTheWholeQueueWithThisSessionLastAndBusyUnti
 
     // Without a registered page, busy comes down at once; without a session nothing is opened.
     navigatorKey().registerScreen(QString::fromLatin1(exportedPrintsScreen), {});
-    run(ExportQueueFlow(container).printQueue());
+    run(screenExportQueueFlow(container).printQueue());
     EXPECT_FALSE(container.read(utilityStatesProvider).isBusy);
     EXPECT_TRUE(log.has(QStringLiteral("ExportedPrints is not available yet")));
     givenBouncePage();
     givenSession(RunningDaws::ProTools, "@@@PROTOOLSCLOSED@@@", "/Sessions/Song.ptx");
     const auto before = queue();
-    run(ExportQueueFlow(container).printQueue());
+    run(screenExportQueueFlow(container).printQueue());
     EXPECT_EQ(bouncePages, 1) << "nothing opened";
     EXPECT_EQ(queue(), before);
     EXPECT_NE(navigatorKey().snackBar(), nullptr);
@@ -374,7 +374,7 @@ TEST_F(ExportQueueTest, AddToQueue_QueuesAsksInTheQueuedDawsDialogAndClosesOnlyW
         logicPath = QStringLiteral("/Sessions/Song.ptx");
         givenSession(c.running, "Song", "/Sessions/Song.ptx", c.chosen);
         int closes = 0;
-        run(ExportQueueFlow(container).addToQueue([&] { ++closes; }));
+        run(screenExportQueueFlow(container).addToQueue([&] { ++closes; }));
         EXPECT_EQ(closes, 1) << runningDawsKey(c.running).toStdString() << " " << dawName(c.chosen).toStdString();
         EXPECT_EQ(openedDialogName(10000), QString::fromLatin1(c.dialog)) << runningDawsKey(c.running).toStdString() << " " << dawName(c.chosen).toStdString();
         closeOpenDialogs();
@@ -384,7 +384,7 @@ TEST_F(ExportQueueTest, AddToQueue_QueuesAsksInTheQueuedDawsDialogAndClosesOnlyW
 
     int closes = 0;
     givenSession(RunningDaws::ProTools, "", "");
-    run(ExportQueueFlow(container).addToQueue([&] { ++closes; }));
+    run(screenExportQueueFlow(container).addToQueue([&] { ++closes; }));
     EXPECT_EQ(closes, 0) << "the print settings stay as they are";
     EXPECT_EQ(queue().size(), 1u);
 }

@@ -6,6 +6,7 @@
 #include "core/app_container.h"
 #include "core/async.h"
 #include "daw/export_main_state.h"
+#include "daw/exported_prints_state.h"
 #include "daw/pro_tools/ptsl_repository.h"
 #include "link/ptsl_client.h"
 #include "platform/platform.h"
@@ -15,7 +16,6 @@
 #include "platform/samply_token.h"
 #include "state/providers.h"
 #include "support/fake_platform.h"
-#include "support/fake_process_runner.h"
 #include "support/fake_window.h"
 #include "support/log_capture.h"
 #include "support/ptsl_sim_process.h"
@@ -25,8 +25,6 @@
 #include "support/test_support.h"
 #include "ui/controls/app_colors.h"
 #include "ui/export/export_main.h"
-#include "ui/export/export_queue_flow.h"
-#include "ui/export/exported_prints_state.h"
 #include "ui/shell/navigator.h"
 
 #include <QAbstractButton>
@@ -90,7 +88,7 @@ protected:
         platform().setDesktopNotifier(std::make_shared<FakeDesktopNotifier>(std::make_shared<QStringList>()));
         container.read(utilityStatesProvider).runningDaw = RunningDaws::ProTools;
         container.read(utilityStatesProvider).setBusy(true);
-        exportQueueServices().openSession = [this](QString path, Daw daw) -> QCoro::Task<> {
+        container.read(exportQueueServicesProvider).openSession = [this](QString path, Daw daw) -> QCoro::Task<> {
             switches << path + "|" + enumName(daw);
             if (path.contains("/gone/"))
                 throw std::runtime_error("Session file not found");
@@ -251,30 +249,6 @@ protected:
 } // namespace exported_prints_test
 
 using namespace exported_prints_test;
-
-TEST(ExportedPrintsSwitch, SwitchesForAnotherNameOrTheSameNameInAnotherKnownFolder)
-{
-    struct Case
-    {
-        const char *openName;
-        const char *openPath;
-        const char *name;
-        const char *path;
-        bool switches;
-    };
-    const Case cases[] = {
-        {"Song", "/a/Song.ptx", "Song", "/a/Song.ptx", false},
-        {"Song", "/a/Song.ptx", "Song", "/b/Song.ptx", true},
-        {"Song", "", "Song", "/b/Song.ptx", false},
-        {"Song", "/a/Song.ptx", "Song", "", false},
-        {"Song", "/a/Song.ptx", "Other", "/a/Song.ptx", true},
-    };
-    for (const Case &c : cases) {
-        const CadroSessionExport queued(c.name, c.path, Daw::ProTools, std::make_shared<ExportDataModel>());
-        EXPECT_EQ(needsSessionSwitch(c.openName, c.openPath, queued), c.switches)
-            << c.openName << " " << c.openPath << " -> " << c.name << " " << c.path;
-    }
-}
 
 TEST_F(ExportedPrintsTest, TwoSessions_StopDuringAPrintThenResume_EachPrintBouncedOnceInOrder)
 {
@@ -457,48 +431,6 @@ TEST_F(ExportedPrintsTest, Back_LetsThePrintUnderWayFinishAndRunsNothingLater)
     ASSERT_TRUE(waitUntil([&] { return again->state().finished(); }, 45s));
     // (Verse's file is there already, so the new walk's copy takes the next free name.)
     EXPECT_EQ(daw(), (QStringList{"Export Verse", "Export Verse_1", "Export Chorus"})) << "the old walk ran nothing later";
-}
-
-TEST_F(ExportedPrintsTest, FolderButton_OpensTheDestinationOrLogsWhyNot)
-{
-    struct Case
-    {
-        const char *what;
-        std::optional<QString> customDirectory;
-        bool openFails;
-        QString opened;
-        QString logged;
-    };
-    const Case cases[] = {
-        {"custom directory", QStringLiteral("/Mixes/Out"), false, "/Mixes/Out", {}},
-        {"session folder", QString(), false, "/Sessions/Song/Bounced Files", {}},
-        {"no location", std::nullopt, false, {}, "error opening folder: the export data has no location"},
-        {"open fails", QStringLiteral("/Mixes/Out"), true, "/Mixes/Out", "error opening folder: The file does not exist."},
-    };
-    for (const Case &c : cases) {
-        auto processes = std::make_shared<FakeProcessRunner>();
-        if (c.openFails)
-            processes->onProgram("open", ProcessResult{1, {}, "The file does not exist.\n"});
-        platform().setProcessRunner(processes);
-        container.read(exportSessionStateProvider).clearSessions();
-        auto data = std::make_shared<ExportDataModel>();
-        if (c.customDirectory)
-            data->location = std::make_shared<LocationModel>(c.customDirectory->isEmpty(), *c.customDirectory);
-        container.read(exportSessionStateProvider)
-            .addSession(std::make_shared<CadroSessionExport>("Song", "/Sessions/Song/Song.ptx", Daw::ProTools, data));
-        ExportedPrintsState state(container);
-        log.clear();
-        run(state.openSessionFolder(0));
-        QStringList opened;
-        for (const ProcessRequest &request : processes->requests())
-            if (request.program == "open")
-                opened << request.arguments;
-        EXPECT_EQ(opened, c.opened.isEmpty() ? QStringList() : QStringList{c.opened}) << c.what;
-        if (!c.logged.isEmpty())
-            EXPECT_TRUE(log.has(c.logged)) << c.what;
-        else
-            EXPECT_FALSE(log.hasPrefix("error opening folder")) << c.what;
-    }
 }
 
 TEST_F(ExportedPrintsTest, Picture_PausedWithSixFormatsAndAnUnsetRoute)

@@ -1,7 +1,6 @@
 // The print track picker, the add/edit print dialog and the print settings dialog: their rules
 // as tables, and what each dialog shows (screenshots in the build folder).
 #include "ui/export/add_or_edit_print_dialog.h"
-#include "ui/export/export_queue_flow.h"
 #include "ui/export/print_settings_dialog.h"
 #include "ui/export/print_track_picker.h"
 
@@ -22,6 +21,7 @@
 #include "support/fake_platform.h"
 #include "support/fake_process_runner.h"
 #include "support/log_capture.h"
+#include "support/print_session.h"
 #include "support/quiet_session_dialogs.h"
 #include "support/render_checks.h"
 #include "support/screen_fixture.h"
@@ -55,12 +55,6 @@ T *openNamed(const char *name)
     return nullptr;
 }
 
-TrackRef sessionTrack(const QString &name, const QString &output, Argb color = 0xFF3366CC, bool exportable = true)
-{
-    return std::make_shared<TrackModel>(std::nullopt, name, TrackType::audio, QString(), QString(), output, color, false, QString(),
-                                        exportable);
-}
-
 class PrintDialogsTest : public ScreenFixture
 {
 protected:
@@ -82,34 +76,8 @@ protected:
     UtilityStates &flags() { return container.read(utilityStatesProvider); }
     ExportLocalData &committed() { return container.read(exportCategoriesProvider); }
 
-    /** Nine session tracks T1..T9, T3 and T4 on "Drums Bus", T7 and T8 reaching "Vox Bus" through "Vox Sub". */
-    void givenSession()
-    {
-        TrackList &tracks = *model().sessionTracks;
-        for (int i = 1; i <= 9; ++i) {
-            QString output = QStringLiteral("Out 1-2");
-            if (i == 3 || i == 4)
-                output = QStringLiteral("Drums Bus");
-            if (i == 7 || i == 8)
-                output = QStringLiteral("Vox Sub");
-            tracks.push_back(sessionTrack(QStringLiteral("T%1").arg(i), output, i == 3 || i == 4 ? 0xFFAA0000 : 0xFF3366CC, i != 9));
-        }
-        auto sub = std::make_shared<TrackModel>(std::nullopt, QStringLiteral("Vox Sub"), TrackType::aux, QString(), QStringLiteral("Vox Sub"),
-                                                QStringLiteral("Vox Bus"), 0xFF00AA00, false);
-        tracks.push_back(sub);
-        auto &routes = *container.read(routeOutputProvider).exportOutputs;
-        routes.push_back(std::make_shared<RouteOutput>(QStringLiteral("Drums Bus"), QStringLiteral("bus")));
-        routes.push_back(std::make_shared<RouteOutput>(QStringLiteral("Vox Bus"), QStringLiteral("bus")));
-    }
-    void givenCategories(int count)
-    {
-        auto list = std::make_shared<CategoryList>();
-        const QStringList routes = {QStringLiteral("Drums Bus"), QStringLiteral("Vox Bus")};
-        for (int i = 0; i < count; ++i)
-            list->push_back(std::make_shared<ExportCategory>(QStringLiteral("c%1").arg(i), i < 2 ? QStringList{"Drums", "Vox"}[i] : QStringLiteral("Cat %1").arg(i),
-                                                             i < 2 ? std::make_shared<RouteOutput>(routes[i], QStringLiteral("bus")) : nullptr));
-        committed().setAllCategories(list);
-    }
+    void givenSession() { givenPrintSession(container); }
+    void givenCategories(int count) { givenExportCategories(container, count); }
     static QStringList selectedNames(const PrintModel &print)
     {
         QStringList names;
@@ -336,33 +304,6 @@ TEST_F(PrintDialogsTest, Picker_ASelectionTicksTheRowsItKeeps_ASearchBuildsThemA
 }
 
 // ---- add/edit print ----
-
-TEST_F(PrintDialogsTest, NewPrint_NamedAfterTheCount_AndStaleCategoriesDropped)
-{
-    givenSession();
-    givenCategories(2);
-    for (int i = 0; i < 3; ++i)
-        model().addPrint(newPrintFor(container));
-    const PrintRef print = newPrintFor(container);
-    EXPECT_EQ(print->name, QStringLiteral("Print 4"));
-    EXPECT_EQ(print->index, 3);
-    EXPECT_EQ(print->tracks.size(), model().sessionTracks->size());
-    EXPECT_NE(print->tracks.front(), model().sessionTracks->front());
-    ASSERT_EQ(print->categories->size(), 2u);
-    EXPECT_NE(print->categories->front(), committed().categories->front());
-
-    committed().categories->front()->categoryName = QStringLiteral("Drums renamed");
-    removeStaleCategories(*print, *committed().categories);
-    ASSERT_EQ(print->categories->size(), 1u);
-    EXPECT_EQ(print->categories->front()->categoryName, QStringLiteral("Vox"));
-
-    const QList<std::pair<int, QString>> counts = {{0, "Selected: 0 tracks"}, {1, "Selected: 1 track"}, {2, "Selected: 2 tracks"}};
-    for (const auto &[n, text] : counts) {
-        for (int i = 0; i < int(print->tracks.size()); ++i)
-            print->tracks[size_t(i)]->selected = i < n;
-        EXPECT_EQ(selectedTracksText(*print), text);
-    }
-}
 
 TEST_F(PrintDialogsTest, EditDialog_CancelGivesBackAHotKeyPrint_SaveStoresTheFavourites)
 {

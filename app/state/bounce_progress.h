@@ -5,8 +5,6 @@
 
 #include <QString>
 
-#include <QCoro/QCoroTask>
-
 #include <map>
 #include <optional>
 #include <set>
@@ -15,9 +13,6 @@
 namespace cadro {
 
 class AppContainer;
-
-/** Whether the DAW must switch to the queued session: another name, or the same name in another known folder. */
-bool needsSessionSwitch(const QString &openName, const QString &openPath, const CadroSessionExport &queued);
 
 /** The progress of one print of the run. */
 struct PrintStates
@@ -38,33 +33,20 @@ enum class PrintRowState { completed, queued, uploading, bouncing, done, failed 
 enum class BouncePrimaryButton { startNew, resumePrinting, stopPrinting };
 
 /**
- * The bounce page's state and its walk over the export queue: each queued session is opened in
- * its own DAW when it is not the open one, each selected print is bounced through that DAW and
- * its files go to the chosen Samply project before the next print. A failing step is logged and
- * marked on its print (or session), and the walk goes on. Only "Resume printing" clears a stop
- * request and it never starts a second walk, so no print is bounced twice on one page. Once this
- * object is gone the walk ends after the step under way.
+ * Where a walk over the export queue stands, and what the bounce page shows of it: a card per
+ * queued session, a row per selected print, the status line and the bar's button. The walk
+ * itself (ExportedPrintsState) writes the fields; everything here only reads them, apart from
+ * the marks of a failed session and the cards a user opened.
  */
-class ExportedPrintsState : public ChangeNotifier
+class BounceProgress : public ChangeNotifier
 {
     Q_OBJECT
 public:
-    explicit ExportedPrintsState(AppContainer &container, QObject *parent = nullptr);
+    explicit BounceProgress(AppContainer &container, QObject *parent = nullptr);
 
-    /** Starts the walk without waiting for it. */
-    void start();
-
-    QCoro::Task<> batchBouncer();
+    /** Lists the session's selected prints, in order, as not started. */
     void initPrintsBatch(int session, const ExportDataModel &exportData);
-    QCoro::Task<> bounce(int session, CadroSessionExportRef queued);
-
-    void stopPrinting();
-    void resumePrinting();
     void toggleCard(int position);
-    /** Opens the finished session's destination folder with `open`. */
-    QCoro::Task<> openSessionFolder(int position);
-    /** Empties the queue and the workspace and opens a fresh export workspace over this page. */
-    void startNew();
 
     const std::vector<CadroSessionExportRef> &queue() const;
     PrintCardState cardState(int position) const;
@@ -88,21 +70,24 @@ public:
     /** Sessions whose switch or preparation failed, with the error's text. */
     std::map<int, QString> failedSessions;
 
-private:
-    const PrintStates *record(int position, int row) const;
+protected:
+    AppContainer &container() const { return _ref; }
     bool sessionHasOpenRecords(int session) const;
     /** The selected prints of the session at `session`, and how many of them failed. */
     int sessionPrints(int session) const;
     int failedPrints(int session) const;
     /** Marks the session failed and its prints not bounced yet as failed with it. */
     void failSession(int session, const QString &error);
+    /** A session that has been walked: completed, or failed with how many of its prints failed. */
+    void endSession(int session);
+    /** The walk has ended. */
+    void finish();
+
+private:
+    const PrintStates *record(int position, int row) const;
 
     AppContainer &_ref;
-    bool _walking = false;
     bool _finished = false;
 };
-
-/** The folder a finished session's prints went to: the custom one, else the session's "Bounced Files". */
-QString bouncedFilesFolder(const CadroSessionExport &session);
 
 } // namespace cadro

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "core/app_container.h"
+#include "core/cadro_session.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace cadro {
+
+/** The DAW switch a recall and the bounce walk run; tests put stand-ins here. */
+struct ExportQueueServices
+{
+    std::function<QCoro::Task<>(QString path, Daw daw)> openSession;
+};
+/** The real switch: the session opened in its own DAW without the user. */
+std::unique_ptr<ExportQueueServices> buildExportQueueServices(AppContainer &container);
+inline const Provider<ExportQueueServices> exportQueueServicesProvider{"exportQueueServicesProvider", buildExportQueueServices};
+
+/** What the export queue's flow has the screens show; each screen that starts it fills these in. */
+struct ExportQueuePresenter
+{
+    /** Opens the bounce page over the whole queue; completes once the page has gone. */
+    std::function<QCoro::Task<>()> openBouncePage;
+    /** Tells that there was no open session to queue. */
+    std::function<void()> showNoSessionToQueue;
+    /** Asks for the next session in this DAW's session dialog. */
+    std::function<void(Daw daw)> askNextSession;
+    /** Opens a fresh export workspace on a recalled copy of an entry, with its routes. */
+    std::function<void(ExportDataRef data, std::shared_ptr<RouteList> routes)> openWorkspace;
+};
+
+/**
+ * What the export queue panel and the print settings do with the queue. Its tasks keep what they
+ * need, so the flow object may go once a task has started.
+ */
+class ExportQueueFlow
+{
+public:
+    ExportQueueFlow(AppContainer &container, ExportQueueServices services, ExportQueuePresenter presenter);
+
+    /**
+     * Queues the open session and opens the bounce page over the whole queue; completes once the
+     * page has gone. Without an open session nothing is queued or opened: the presenter says so.
+     */
+    QCoro::Task<> printQueue();
+    /** The print settings' "Print": as printQueue, with the print settings' own console lines. */
+    QCoro::Task<> print();
+    /**
+     * The print settings' "Add to queue": queues the open session, asks for the next session in
+     * the queued DAW's dialog and then closes the print settings (`closeDialog`). Without an open
+     * session the presenter says so and the print settings stay as they are.
+     */
+    QCoro::Task<> addToQueue(std::function<void()> closeDialog);
+    /**
+     * Switches the DAW to the entry's session and opens a fresh export workspace on a copy of it.
+     * The batch-recall flag stands from before the switch until 500 ms after; a failed switch
+     * opens nothing and goes on to the caller.
+     */
+    QCoro::Task<> recall(CadroSessionExportRef entry);
+    void deleteAt(int index);
+    void deleteAll();
+
+private:
+    AppContainer &_ref;
+    ExportQueueServices _services;
+    ExportQueuePresenter _presenter;
+};
+
+} // namespace cadro
