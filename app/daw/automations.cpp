@@ -5,11 +5,11 @@
 
 namespace cadro {
 
-std::unique_ptr<Automations> AutomationsFactory::getAutomations(Daw daw)
+std::unique_ptr<Automations> AutomationsFactory::getAutomations(Daw daw, AppContainer &container)
 {
     switch (daw) {
     case Daw::ProTools:
-        return std::make_unique<ProToolsAutomations>();
+        return std::make_unique<ProToolsAutomations>(container);
     case Daw::Logic:
         return std::make_unique<LogicAutomations>();
     }

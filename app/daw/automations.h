@@ -12,6 +12,8 @@
 
 namespace cadro {
 
+class AppContainer;
+
 /** What the rest of the app asks of a DAW: its selection, and the bounce of a print. */
 class Automations
 {
@@ -38,9 +40,10 @@ public:
 
     /**
      * A fresh object for one job: each has its own clients and connections, so a selection
-     * read and a bounce can run at once. An unknown DAW throws UnimplementedError.
+     * read and a bounce can run at once. `container` holds the live export model the Pro Tools
+     * bounce follows. An unknown DAW throws UnimplementedError.
      */
-    static std::unique_ptr<Automations> getAutomations(Daw daw);
+    static std::unique_ptr<Automations> getAutomations(Daw daw, AppContainer &container);
 };
 
 } // namespace cadro

@@ -173,7 +173,7 @@ QCoro::Task<> ExportedPrintsState::bounce(int session, CadroSessionExportRef que
                                             {"prints", std::move(prints)},
                                             {"current_daw", toStd(dawName(ref.read(utilityStatesProvider).currentDaw))}});
         // The session is bounced in the DAW it was queued for, whatever is chosen now.
-        automations = AutomationsFactory::getAutomations(queued->daw);
+        automations = AutomationsFactory::getAutomations(queued->daw, ref);
         if (queued->daw == Daw::ProTools) {
             RouteOutputNotifier &routes = ref.read(routeOutputProvider);
             if (routes.exportOutputs->empty())

@@ -48,12 +48,13 @@ const QString individualTitle = QStringLiteral("Individual tracks print created"
 
 } // namespace
 
-std::unique_ptr<HotKeyPrintServices> buildHotKeyPrintServices(AppContainer &)
+std::unique_ptr<HotKeyPrintServices> buildHotKeyPrintServices(AppContainer &container)
 {
     return std::make_unique<HotKeyPrintServices>(HotKeyPrintServices{
-        [](Daw daw) -> QCoro::Task<TrackList> {
+        // The container owns these services, so it outlives every read they start.
+        [&container](Daw daw) -> QCoro::Task<TrackList> {
             // The automation lives until its read has ended.
-            std::unique_ptr<Automations> automations = AutomationsFactory::getAutomations(daw);
+            std::unique_ptr<Automations> automations = AutomationsFactory::getAutomations(daw, container);
             co_return co_await automations->getSelectedTracks();
         },
         []() -> QCoro::Task<TrackList> {

@@ -1,3 +1,4 @@
+#include "core/app_container.h"
 #include "core/async.h"
 #include "daw/automations.h"
 #include "daw/logic/logic_automations.h"
@@ -23,16 +24,17 @@ PrintRef aPrint()
 
 TEST(AutomationsFactory, GetAutomations_GivesAFreshObjectOfTheDawsKind)
 {
-    const auto proTools = AutomationsFactory::getAutomations(Daw::ProTools);
-    const auto again = AutomationsFactory::getAutomations(Daw::ProTools);
-    const auto logic = AutomationsFactory::getAutomations(Daw::Logic);
+    AppContainer container;
+    const auto proTools = AutomationsFactory::getAutomations(Daw::ProTools, container);
+    const auto again = AutomationsFactory::getAutomations(Daw::ProTools, container);
+    const auto logic = AutomationsFactory::getAutomations(Daw::Logic, container);
     EXPECT_NE(dynamic_cast<ProToolsAutomations *>(proTools.get()), nullptr);
     EXPECT_NE(dynamic_cast<ProToolsAutomations *>(again.get()), nullptr);
     EXPECT_NE(proTools.get(), again.get());
     EXPECT_NE(dynamic_cast<LogicAutomations *>(logic.get()), nullptr);
 
     try {
-        AutomationsFactory::getAutomations(static_cast<Daw>(7));
+        AutomationsFactory::getAutomations(static_cast<Daw>(7), container);
         FAIL() << "no error";
     } catch (const UnimplementedError &error) {
         EXPECT_STREQ(error.what(), "Automations not implemented for this DAW type");
@@ -96,9 +98,10 @@ TEST(ProToolsAutomations, TracksFromReply_RejectsRepliesWithoutATrackList)
 
 TEST(ProToolsAutomations, GetSelectedTracks_ReadsTheCompanionServer)
 {
+    AppContainer container;
     test::CompanionTestServer server;
     server.answer("/get_selected_tracks", {200, R"({"tracks":[{"name":"Kick","type":2},{"name":"Bass","type":1}]})"});
-    const auto automations = AutomationsFactory::getAutomations(Daw::ProTools);
+    const auto automations = AutomationsFactory::getAutomations(Daw::ProTools, container);
     const TrackList tracks = test::run(automations->getSelectedTracks());
     ASSERT_EQ(tracks.size(), 2u);
     EXPECT_EQ(tracks[0]->name, "Kick");
@@ -109,15 +112,16 @@ TEST(ProToolsAutomations, GetSelectedTracks_ReadsTheCompanionServer)
 
 TEST(ProToolsAutomations, GetSelectedTracks_CompanionFailuresReachTheCaller)
 {
+    AppContainer container;
     {
         test::CompanionTestServer server;
         server.answer("/get_selected_tracks", {500, "{}"});
-        EXPECT_EQ(test::failureOf(ProToolsAutomations().getSelectedTracks()), "Bad response: 500");
+        EXPECT_EQ(test::failureOf(ProToolsAutomations(container).getSelectedTracks()), "Bad response: 500");
     }
     {
         test::CompanionTestServer server;
         server.answer("/get_selected_tracks", {200, R"({"selected":[]})"});
-        EXPECT_THROW(test::run(ProToolsAutomations().getSelectedTracks()), JsonTypeError);
+        EXPECT_THROW(test::run(ProToolsAutomations(container).getSelectedTracks()), JsonTypeError);
     }
 }
 
@@ -150,6 +154,7 @@ protected:
     std::unique_ptr<test::ScopedEnvironmentVariable> address;
     ExportDataRef exportData = std::make_shared<ExportDataModel>();
     PrintRef print = aPrint();
+    AppContainer container;
 };
 
 } // namespace
@@ -157,7 +162,7 @@ protected:
 TEST_F(ProToolsBounceTest, BounceMix_HandsBothToTheRepository)
 {
     start();
-    EXPECT_EQ(test::failureOf(ProToolsAutomations().bounceMix(exportData, print)), "<no exception>");
+    EXPECT_EQ(test::failureOf(ProToolsAutomations(container).bounceMix(exportData, print)), "<no exception>");
     // The export data's folder and route, and the print handed in, took the one file.
     const Json exports = sim->state()["exports"];
     ASSERT_EQ(exports.size(), 1u);
@@ -168,7 +173,7 @@ TEST_F(ProToolsBounceTest, BounceMix_HandsBothToTheRepository)
 TEST_F(ProToolsBounceTest, BounceMix_LetsTheRepositorysFailureOut)
 {
     start({"--fail", R"(GetTimelineSelection={"command_error_type":"PT_UnknownError"})"});
-    EXPECT_EQ(test::failureOf(ProToolsAutomations().bounceMix(exportData, print)),
+    EXPECT_EQ(test::failureOf(ProToolsAutomations(container).bounceMix(exportData, print)),
               R"({"command_error_type":"PT_UnknownError"})");
     EXPECT_TRUE(sim->state()["exports"].empty());
 }

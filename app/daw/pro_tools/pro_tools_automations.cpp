@@ -30,8 +30,8 @@ TrackRef trackFromReply(const Json &item)
 
 } // namespace
 
-ProToolsAutomations::ProToolsAutomations()
-    : _repository(std::make_shared<PtslClient>())
+ProToolsAutomations::ProToolsAutomations(AppContainer &container)
+    : _repository(std::make_shared<PtslClient>(), container)
 {
 }
 

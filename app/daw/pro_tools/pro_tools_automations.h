@@ -10,8 +10,11 @@ namespace cadro {
 class ProToolsAutomations : public Automations
 {
 public:
-    /** Its own companion client and its own scripting connection, shared with no other instance. */
-    ProToolsAutomations();
+    /**
+     * Its own companion client and its own scripting connection, shared with no other instance;
+     * the bounce follows the live export model of `container`.
+     */
+    explicit ProToolsAutomations(AppContainer &container);
 
     /** Failures of the companion and replies without a "tracks" list reach the caller. */
     QCoro::Task<TrackList> getSelectedTracks() override;

@@ -5,6 +5,7 @@
 #include "link/ptsl_client.h"
 
 #include <exception>
+#include <stdexcept>
 
 namespace cadro {
 
@@ -37,13 +38,14 @@ QCoro::Task<> loggingCommandFailure(PtslSessionAdapter session, QString prefix, 
 } // namespace
 
 PTSLRepository::PTSLRepository(std::shared_ptr<PtslClient> client)
-    : PTSLRepository(std::move(client), appContainer())
+    : _session(std::move(client))
+    , _importer(_session)
 {
 }
 
 PTSLRepository::PTSLRepository(std::shared_ptr<PtslClient> client, AppContainer &container)
     : _session(std::move(client))
-    , _bouncer(_session, container)
+    , _bouncer(std::in_place, _session, container)
     , _importer(_session)
 {
 }
@@ -171,7 +173,9 @@ QCoro::Task<bool> PTSLRepository::renameTargetTrack(QString currentName, QString
 
 QCoro::Task<> PTSLRepository::exportMix(ExportDataRef exportData, PrintRef print)
 {
-    co_await _bouncer.exportMix(std::move(exportData), std::move(print));
+    if (!_bouncer)
+        throw std::logic_error("A print bounce needs the live export model; this repository was made without it");
+    co_await _bouncer->exportMix(std::move(exportData), std::move(print));
 }
 
 QCoro::Task<ImportAudioResponse> PTSLRepository::importAudioAdvanced(ImportAudioRequest request)

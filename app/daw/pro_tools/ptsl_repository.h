@@ -16,6 +16,7 @@
 #include <QCoro/QCoroTask>
 
 #include <memory>
+#include <optional>
 
 namespace cadro {
 
@@ -34,6 +35,7 @@ class PtslClient;
 class PTSLRepository
 {
 public:
+    /** Every operation but the bounce, which needs the export model: see the other constructor. */
     explicit PTSLRepository(std::shared_ptr<PtslClient> client);
     /** `container` holds the live export model whose timeline recall the bounce follows. */
     PTSLRepository(std::shared_ptr<PtslClient> client, AppContainer &container);
@@ -71,7 +73,10 @@ public:
     /** False when the session says the rename did not happen. */
     QCoro::Task<bool> renameTargetTrack(QString currentName, QString newName);
 
-    /** The print bounce; PrintBouncer states what fails it. */
+    /**
+     * The print bounce; PrintBouncer states what fails it. A repository made without the
+     * container throws std::logic_error before anything reaches Pro Tools.
+     */
     QCoro::Task<> exportMix(ExportDataRef exportData, PrintRef print);
 
     /** The audio import; PtslAudioImporter states which failures are thrown and which answered. */
@@ -90,7 +95,7 @@ public:
 private:
     PtslSessionAdapter _session;
     ColorPaletteAutomation _palette;
-    PrintBouncer _bouncer;
+    std::optional<PrintBouncer> _bouncer;
     PtslAudioImporter _importer;
 };
 
