@@ -9,9 +9,11 @@
 namespace cadro {
 
 /**
- * A small neural network that tells instrument types apart by their sound features: the
- * features are standardised, pass through fully connected layers (ReLU between them) and end
- * in a softmax over the types. The parameters are data, written by the training script.
+ * Small neural networks that tell instrument types apart by their sound features: the
+ * features are standardised, pass through each network's fully connected layers (ReLU between
+ * them) and end in a softmax over the types; the networks' likelihoods are averaged. A separate
+ * drum gate tells a drum kit from a melodic instrument, with its own bars, so that neither is
+ * answered as the other. The parameters are data, written by the training script.
  */
 class SoundClassifier
 {
@@ -27,6 +29,14 @@ public:
 
     /** How likely each type is for these features (named as `SoundFeatureExtractor::names()`). */
     std::vector<double> probabilities(const std::vector<double> &features) const;
+
+    /** How likely the drum gate finds these features to be a drum kit rather than a melodic instrument. */
+    double drumKitLikelihood(const std::vector<double> &features) const;
+    /**
+     * Whether the drum gate lets the class be answered for a sound of that drum kit likelihood:
+     * a melodic class only when the gate is sure it is no kit, "Drums" only when it is sure it is.
+     */
+    bool drumGateLets(const QString &templateClass, double drumKitLikelihood) const;
 
     /**
      * The least share the class must take to be answered at all, set per class where the
@@ -46,9 +56,19 @@ private:
         std::vector<double> bias;
     };
 
+    using Network = std::vector<Layer>;
+
+    static Network readNetwork(const Json &network, std::size_t inputs, std::size_t outputs);
+    std::vector<double> standardised(const std::vector<double> &features) const;
+    static std::vector<double> run(const Network &network, std::vector<double> values);
+
     std::vector<double> _mean;
     std::vector<double> _scale;
-    std::vector<Layer> _layers;
+    std::vector<Network> _networks;
+    Network _drumGate;
+    std::vector<QString> _melodicClasses;
+    double _melodicBelow = 0.0;
+    double _drumsFrom = 1.0;
     std::vector<QString> _types;
     std::vector<std::pair<QString, QString>> _classTypes;
     std::vector<std::pair<QString, double>> _classThresholds;
