@@ -1,6 +1,7 @@
 #include "pro_tools_routes.h"
 
 #include "link/ptsl_client.h"
+#include "link/session_format_codec.h"
 #include "companion_server.h"
 #include "core/enumerations.h"
 
@@ -49,26 +50,14 @@ HttpFailure unexpected(const QString &what, const Json &value)
                                 .arg(what, QString::fromStdString(value.dump())));
 }
 
-/** "SR_48000" -> 48000. */
-int sampleRateOf(const Json &value)
+/** The number a sample-rate or bit-depth code stands for; a code that stands for none is Pro Tools' fault. */
+int formatValueOf(const Json &value, const QString &what, std::optional<int> (*fromCode)(const QString &))
 {
-    bool ok = false;
-    const QString text = value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
-    const int rate = text.section(QLatin1Char('_'), 1, 1).toInt(&ok);
-    if (!ok || rate <= 0)
-        throw unexpected(QStringLiteral("sample rate"), value);
-    return rate;
-}
-
-/** "Bit24" -> 24, "Bit32Float" -> 32. */
-int bitDepthOf(const Json &value)
-{
-    bool ok = false;
-    QString text = value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
-    const int depth = text.remove(QStringLiteral("Bit")).remove(QStringLiteral("Float")).toInt(&ok);
-    if (!ok || depth <= 0)
-        throw unexpected(QStringLiteral("bit depth"), value);
-    return depth;
+    const std::optional<int> number = value.is_string() ? fromCode(QString::fromStdString(value.get<std::string>()))
+                                                        : std::nullopt;
+    if (!number)
+        throw unexpected(what, value);
+    return *number;
 }
 
 QCoro::Task<Json> sessionName(PtslClient &client)
@@ -76,8 +65,8 @@ QCoro::Task<Json> sessionName(PtslClient &client)
     const Json info = co_await client.getSessionInfo();
     co_return Json{{"message", info.at("session_name")},
                    {"session_path", info.at("session_path")},
-                   {"sample_rate", sampleRateOf(info.at("sample_rate"))},
-                   {"bit_depth", bitDepthOf(info.at("bit_depth"))}};
+                   {"sample_rate", formatValueOf(info.at("sample_rate"), QStringLiteral("sample rate"), sampleRateFromCode)},
+                   {"bit_depth", formatValueOf(info.at("bit_depth"), QStringLiteral("bit depth"), bitDepthFromCode)}};
 }
 
 /** The app's number for a Pro Tools track type; types it has no number for (MIDI, VCA, ...) count as audio. */

@@ -3,7 +3,7 @@
 #include "fuzz_support.h"
 
 #include "platform/samply_client.h"
-#include "ui/export/samply_picker_state.h"
+#include "state/samply_picker_state.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {

@@ -5,7 +5,8 @@
 
 #include <exception>
 
-// One category per area of the app.
+// One category per area of the app. Every line goes through Qt's logging in one of these
+// categories; the log sink (LogInterceptor) is the message handler, so it sees each of them.
 Q_DECLARE_LOGGING_CATEGORY(lcApp)
 Q_DECLARE_LOGGING_CATEGORY(lcState)
 Q_DECLARE_LOGGING_CATEGORY(lcEntities)

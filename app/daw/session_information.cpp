@@ -6,11 +6,13 @@
 #include "daw/focus_cadro.h"
 #include "daw/pro_tools/pro_tools_outputs.h"
 #include "link/ptsl_client.h"
+#include "link/session_format_codec.h"
 #include "platform/platform.h"
 #include "platform/process_runner.h"
 #include "state/providers.h"
 
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 
 namespace cadro {
@@ -22,13 +24,13 @@ using namespace std::chrono_literals;
 const QString proToolsProcess = QStringLiteral("Pro Tools");
 const QString logicProcess = QStringLiteral("Logic Pro");
 
-int strictInteger(const QString &digits, const QString &setting)
+int formatValue(const Json &info, const char *key, std::optional<int> (*fromCode)(const QString &))
 {
-    bool ok = false;
-    const int value = digits.toInt(&ok, 10);
-    if (!ok)
-        throw std::runtime_error(("Cannot read a number from \"" + setting + "\"").toStdString());
-    return value;
+    const QString code = fromStd(info.at(key).get<std::string>());
+    const std::optional<int> value = fromCode(code);
+    if (!value)
+        throw std::runtime_error(("Cannot read a number from \"" + code + "\"").toStdString());
+    return *value;
 }
 
 int sessionInfoInteger(const Json &info, const char *key)
@@ -54,21 +56,6 @@ SessionValues sessionValuesOf(const Json &info)
 }
 
 } // namespace
-
-int sampleRateOfSetting(const QString &setting)
-{
-    const qsizetype underscore = setting.indexOf(QLatin1Char('_'));
-    if (underscore < 0)
-        throw std::runtime_error(("No \"_\" in the sample rate \"" + setting + "\"").toStdString());
-    return strictInteger(setting.mid(underscore + 1), setting);
-}
-
-int bitDepthOfSetting(const QString &setting)
-{
-    QString digits = setting;
-    digits.remove(QLatin1String("Bit")).remove(QLatin1String("Float"));
-    return strictInteger(digits, setting);
-}
 
 QString sessionInfoText(const Json &info, const char *key)
 {
@@ -97,8 +84,8 @@ QCoro::Task<Json> getProToolsSessionInfo()
         Json read;
         read["session_name"] = info.at("session_name");
         read["session_path"] = info.at("session_path");
-        read["sample_rate"] = sampleRateOfSetting(fromStd(info.at("sample_rate").get<std::string>()));
-        read["bit_depth"] = bitDepthOfSetting(fromStd(info.at("bit_depth").get<std::string>()));
+        read["sample_rate"] = formatValue(info, "sample_rate", sampleRateFromCode);
+        read["bit_depth"] = formatValue(info, "bit_depth", bitDepthFromCode);
         answer = std::move(read);
     } catch (const std::exception &error) {
         qCWarning(lcDaw).noquote() << "Error getting Pro Tools session info:" << what(error);

@@ -15,11 +15,6 @@ namespace cadro {
 class AppContainer;
 class SessionInfoNotifier;
 
-/** The integer of a scripting sample-rate setting: the part after its first "_" ("SR_48000" → 48000). Throws otherwise. */
-int sampleRateOfSetting(const QString &setting);
-/** The integer of a scripting bit-depth setting without "Bit" and "Float" ("Bit32Float" → 32). Throws otherwise. */
-int bitDepthOfSetting(const QString &setting);
-
 /**
  * The open Pro Tools session over a scripting connection of its own: {"session_name",
  * "session_path", "sample_rate" (Hz), "bit_depth" (bits)}. Any failure is logged and answers

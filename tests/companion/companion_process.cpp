@@ -39,7 +39,9 @@ CompanionProcess::CompanionProcess(const QProcessEnvironment &environment)
     if (!_process.waitForStarted(10000))
         throw std::runtime_error("the companion server did not start");
     static const QRegularExpression listening(QStringLiteral("Listening on 127\\.0\\.0\\.1:(\\d+)"));
-    QDeadlineTimer deadline(15000);
+    // Only a bound for a server that never comes up: at -j16 on a loaded machine its start has
+    // taken more than 15 s.
+    QDeadlineTimer deadline(40000);
     for (;;) {
         if (const QRegularExpressionMatch match = listening.match(QString::fromUtf8(_output)); match.hasMatch()) {
             _port = match.captured(1).toUShort();

@@ -47,6 +47,27 @@ TEST(ProToolsRoutes, SessionName_AnswersTheOpenSession)
     EXPECT_EQ(session["bit_depth"], 32);
 }
 
+TEST(ProToolsRoutes, SessionName_CodeThatStandsForNoNumber_Answers502NamingIt)
+{
+    struct Case
+    {
+        const char *key;
+        const char *code;
+        const char *error;
+    };
+    for (const Case &c : {Case{"sample_rate", "SR_None", R"(Pro Tools answered an unexpected sample rate: "SR_None")"},
+                          Case{"bit_depth", "Bit24x", R"(Pro Tools answered an unexpected bit depth: "Bit24x")"}}) {
+        SCOPED_TRACE(c.code);
+        Json session = albumSession();
+        session[c.key] = c.code;
+        PtslSimProcess sim(session);
+        CompanionProcess server(ptslAt(sim.address()));
+        const CompanionReply reply = server.get("/session_name");
+        EXPECT_EQ(reply.status, 502);
+        EXPECT_EQ(reply.json().value("error", ""), c.error) << reply.body.toStdString();
+    }
+}
+
 TEST(ProToolsRoutes, SelectedTracks_AnswerWhatTheAppReads)
 {
     PtslSimProcess sim(albumSession());

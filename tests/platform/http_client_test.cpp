@@ -305,13 +305,14 @@ TEST(HttpClient, Get_NobodyListening_IsANetworkError)
 TEST(HttpClient, Get_SilentPeer_EndsWithReceiveTimeout)
 {
     // With a connect limit shorter than the receive limit, the answer tells whether the
-    // connect limit really stopped once the request went out.
+    // connect limit really stopped once the request went out. The connect limit is long enough
+    // for a loaded machine to see a loopback connection made (150 ms was not, under ASan at -j8).
     struct Case
     {
         std::chrono::milliseconds connect;
         std::chrono::milliseconds receive;
     };
-    for (const Case &c : {Case{0ms, 200ms}, Case{150ms, 400ms}}) {
+    for (const Case &c : {Case{0ms, 200ms}, Case{1000ms, 2000ms}}) {
         SlowPeer peer;
         HttpClient client(
             {.baseUrl = peer.address, .connectTimeout = c.connect, .receiveTimeout = c.receive});
@@ -320,7 +321,8 @@ TEST(HttpClient, Get_SilentPeer_EndsWithReceiveTimeout)
         const HttpError failure = failureOf(client.get("/info"));
         EXPECT_EQ(failure.kind(), HttpError::Kind::ReceiveTimeout);
         EXPECT_EQ(std::string(failure.what()), "Receive timeout");
-        EXPECT_GE(clock.elapsed(), c.receive.count() - 20);
+        // A coarse timer may fire up to 5% early.
+        EXPECT_GE(clock.elapsed(), c.receive.count() * 95 / 100);
         EXPECT_LT(clock.elapsed(), 5000);
     }
 }

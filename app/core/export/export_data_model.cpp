@@ -11,14 +11,8 @@ namespace cadro {
 ExportDataModel::ExportDataModel(ExportDataOptions options)
     : baseFileName(std::move(options.baseFileName))
     , fileSuffixes(std::move(options.fileSuffixes))
-    , audioFormat(options.audioFormat)
     , method(options.method)
-    , includeMp3(options.includeMp3)
-    , normalize(options.normalize)
-    , fileFormat(options.fileFormat)
-    , mp3Quality(options.mp3Quality)
-    , bitDepth(options.bitDepth)
-    , sampleRate(options.sampleRate)
+    , formatOptions(options.formatOptions)
     , routeOutput(std::move(options.routeOutput))
 {
 }
@@ -33,14 +27,19 @@ void ExportDataModel::setLocation(LocationRef value)
     assignAndNotify(location, std::move(value));
 }
 
+void ExportDataModel::setRouteOutput(RouteRef value)
+{
+    assignAndNotify(routeOutput, std::move(value));
+}
+
 void ExportDataModel::setSampleRate(int value)
 {
-    assignAndNotify(sampleRate, value);
+    assignAndNotify(formatOptions.sampleRate, value);
 }
 
 void ExportDataModel::setBitDepth(int value)
 {
-    assignAndNotify(bitDepth, value);
+    assignAndNotify(formatOptions.bitDepth, value);
 }
 
 void ExportDataModel::setTimelineRecall(bool value)
@@ -52,6 +51,16 @@ void ExportDataModel::setBaseFileName(QString value)
 {
     baseFileName = std::move(value);
     notifyListeners();
+}
+
+void ExportDataModel::setUsePrefixSampleRate(bool value)
+{
+    assignAndNotify(usePrefixSampleRate, value);
+}
+
+void ExportDataModel::setMultipleAudioFormats(AudioFormatSets sets)
+{
+    assignAndNotify(multipleAudioFormats, std::move(sets));
 }
 
 void ExportDataModel::toggleIncludeMaster()
@@ -167,20 +176,21 @@ Json ExportDataModel::toJson() const
     Json map = Json::object();
     map["baseFileName"] = toStd(baseFileName);
     map["fileSuffixes"] = toStd(fileSuffixes);
-    map["audioFormat"] = toStd(enumName(audioFormat));
+    const AudioFormatOptions &f = formatOptions;
+    map["audioFormat"] = toStd(enumName(f.audioFormat));
     map["method"] = toStd(enumName(method));
-    map["includeMp3"] = includeMp3;
+    map["includeMp3"] = f.includeMp3;
     map["includeMaster"] = includeMaster;
-    map["bounceSecondCyclePass"] = bounceSecondCyclePass;
-    map["includeAudioTail"] = includeAudioTail;
-    map["addToProject"] = addToProject;
-    map["includeAutomations"] = includeAutomations;
-    map["bypassEffects"] = bypassEffects;
-    map["normalize"] = toStd(enumName(normalize));
-    map["fileFormat"] = toStd(enumName(fileFormat));
-    map["mp3Quality"] = toStd(enumName(mp3Quality));
-    map["bitDepth"] = bitDepth;
-    map["sampleRate"] = sampleRate;
+    map["bounceSecondCyclePass"] = f.bounceSecondCyclePass;
+    map["includeAudioTail"] = f.includeAudioTail;
+    map["addToProject"] = f.addToProject;
+    map["includeAutomations"] = f.includeAutomations;
+    map["bypassEffects"] = f.bypassEffects;
+    map["normalize"] = toStd(enumName(f.normalize));
+    map["fileFormat"] = toStd(enumName(f.fileFormat));
+    map["mp3Quality"] = toStd(enumName(f.mp3Quality));
+    map["bitDepth"] = f.bitDepth;
+    map["sampleRate"] = f.sampleRate;
     map["location"] = location ? location->toJson() : Json(nullptr);
     map["prints"] = jsonList(prints);
     map["sessionTracks"] = jsonList(*sessionTracks);
@@ -198,24 +208,13 @@ ExportDataRef ExportDataModel::fromJson(const Json &map)
     ExportDataOptions options;
     options.baseFileName = readString(map, "baseFileName");
     options.fileSuffixes = readString(map, "fileSuffixes");
-    options.audioFormat = readEnum<AudioFormat>(map, "audioFormat");
+    options.formatOptions = readAudioFormatOptions(map);
     options.method = readEnum<Method>(map, "method");
-    options.mp3Quality = readEnum<MP3Quality>(map, "mp3Quality");
-    options.normalize = readEnum<Normalize>(map, "normalize");
-    options.fileFormat = readEnum<FileFormat>(map, "fileFormat");
-    options.includeMp3 = readBool(map, "includeMp3");
-    options.bitDepth = static_cast<int>(readInt(map, "bitDepth", options.bitDepth));
-    options.sampleRate = static_cast<int>(readInt(map, "sampleRate", options.sampleRate));
     options.routeOutput = readRoute(map, "routeOutput");
     auto model = std::make_shared<ExportDataModel>(std::move(options));
 
     model->multipleAudioFormats = readList(map, "multipleAudioFormats", MultipleAudioFormatModel::fromJson);
     model->includeMaster = readBool(map, "includeMaster", true);
-    model->bounceSecondCyclePass = readBool(map, "bounceSecondCyclePass");
-    model->includeAudioTail = readBool(map, "includeAudioTail", true);
-    model->addToProject = readBool(map, "addToProject");
-    model->includeAutomations = readBool(map, "includeAutomations");
-    model->bypassEffects = readBool(map, "bypassEffects");
     model->usePrefixSampleRate = readBool(map, "usePrefixSampleRate");
     model->completedPrints = static_cast<int>(readInt(map, "completedPrints"));
     if (const auto it = map.find("location"); it != map.end() && !it->is_null())
@@ -247,20 +246,20 @@ QString ExportDataModel::toString() const
     const QList<QPair<QString, QString>> items{
         {QStringLiteral("Base File Name"), baseFileName},
         {QStringLiteral("File Suffixes"), fileSuffixes},
-        {QStringLiteral("Audio Format"), enumText(audioFormat)},
+        {QStringLiteral("Audio Format"), enumText(formatOptions.audioFormat)},
         {QStringLiteral("Method"), enumText(method)},
-        {QStringLiteral("Include MP3"), boolText(includeMp3)},
-        {QStringLiteral("MP3 Quality"), enumText(mp3Quality)},
+        {QStringLiteral("Include MP3"), boolText(formatOptions.includeMp3)},
+        {QStringLiteral("MP3 Quality"), enumText(formatOptions.mp3Quality)},
         {QStringLiteral("Include Master"), boolText(includeMaster)},
-        {QStringLiteral("Bounce Second Cycle Pass"), boolText(bounceSecondCyclePass)},
-        {QStringLiteral("Include Audio Tail"), boolText(includeAudioTail)},
-        {QStringLiteral("Add To Project"), boolText(addToProject)},
-        {QStringLiteral("Include Automations"), boolText(includeAutomations)},
-        {QStringLiteral("Bypass Effects"), boolText(bypassEffects)},
-        {QStringLiteral("Normalize"), enumText(normalize)},
-        {QStringLiteral("File Format"), enumText(fileFormat)},
-        {QStringLiteral("Bit Depth"), QString::number(bitDepth)},
-        {QStringLiteral("Sample Rate"), QString::number(sampleRate)},
+        {QStringLiteral("Bounce Second Cycle Pass"), boolText(formatOptions.bounceSecondCyclePass)},
+        {QStringLiteral("Include Audio Tail"), boolText(formatOptions.includeAudioTail)},
+        {QStringLiteral("Add To Project"), boolText(formatOptions.addToProject)},
+        {QStringLiteral("Include Automations"), boolText(formatOptions.includeAutomations)},
+        {QStringLiteral("Bypass Effects"), boolText(formatOptions.bypassEffects)},
+        {QStringLiteral("Normalize"), enumText(formatOptions.normalize)},
+        {QStringLiteral("File Format"), enumText(formatOptions.fileFormat)},
+        {QStringLiteral("Bit Depth"), QString::number(formatOptions.bitDepth)},
+        {QStringLiteral("Sample Rate"), QString::number(formatOptions.sampleRate)},
         {QStringLiteral("Location"), location ? location->toString() : QStringLiteral("Not set")},
         {QStringLiteral("Prints"), namesOf(prints)},
         {QStringLiteral("Session Tracks"), namesOf(*sessionTracks)},

@@ -25,14 +25,8 @@ struct ExportDataOptions
 {
     QString baseFileName;
     QString fileSuffixes;
-    AudioFormat audioFormat = AudioFormat::wav;
     Method method = Method::autoMethod;
-    bool includeMp3 = false;
-    MP3Quality mp3Quality = MP3Quality::high;
-    Normalize normalize = Normalize::off;
-    FileFormat fileFormat = FileFormat::interleaved;
-    int bitDepth = 24;
-    int sampleRate = 44100;
+    AudioFormatOptions formatOptions;
     RouteRef routeOutput;
 };
 
@@ -49,10 +43,15 @@ public:
 
     void setMethod(Method value);
     void setLocation(LocationRef value);
+    /** The mix source. */
+    void setRouteOutput(RouteRef value);
     void setSampleRate(int value);
     void setBitDepth(int value);
     void setTimelineRecall(bool value);
     void setBaseFileName(QString value);
+    void setUsePrefixSampleRate(bool value);
+    /** Holds these very sets. */
+    void setMultipleAudioFormats(AudioFormatSets sets);
     void toggleIncludeMaster();
     /** Turns the master on; there is no way back through here. */
     void setMasterLogic();
@@ -85,25 +84,13 @@ public:
 
     QString baseFileName;
     QString fileSuffixes;
-    AudioFormat audioFormat;
     Method method;
-    bool includeMp3;
     bool includeMaster = true;
-    bool bounceSecondCyclePass = false;
-    bool includeAudioTail = true;
-    bool addToProject = false;
-    bool includeAutomations = false;
-    bool bypassEffects = false;
-    Normalize normalize;
-    FileFormat fileFormat;
+    /** Its own format, used when it holds no option sets. */
+    AudioFormatOptions formatOptions;
     /** True gives every file of a multi-format print a format suffix, the first one too. */
     bool usePrefixSampleRate = false;
     AudioFormatSets multipleAudioFormats;
-    MP3Quality mp3Quality;
-    /** Bits. */
-    int bitDepth;
-    /** Hz. */
-    int sampleRate;
     LocationRef location;
     std::optional<QString> samplyProjectId;
     std::optional<QString> samplyProjectName;

@@ -2,15 +2,27 @@
 
 namespace cadro {
 
-MultipleAudioFormatModel::MultipleAudioFormatModel(AudioFormatOptions options)
-    : audioFormat(options.audioFormat)
-    , includeMp3(options.includeMp3)
-    , normalize(options.normalize)
-    , fileFormat(options.fileFormat)
-    , mp3Quality(options.mp3Quality)
-    , bitDepth(options.bitDepth)
-    , sampleRate(options.sampleRate)
-    , routeOutput(std::move(options.routeOutput))
+AudioFormatOptions readAudioFormatOptions(const Json &map)
+{
+    AudioFormatOptions options;
+    options.audioFormat = readEnum<AudioFormat>(map, "audioFormat");
+    options.mp3Quality = readEnum<MP3Quality>(map, "mp3Quality");
+    options.normalize = readEnum<Normalize>(map, "normalize");
+    options.fileFormat = readEnum<FileFormat>(map, "fileFormat");
+    options.includeMp3 = readBool(map, "includeMp3");
+    options.bitDepth = static_cast<int>(readInt(map, "bitDepth", options.bitDepth));
+    options.sampleRate = static_cast<int>(readInt(map, "sampleRate", options.sampleRate));
+    options.includeAudioTail = readBool(map, "includeAudioTail", true);
+    options.addToProject = readBool(map, "addToProject");
+    options.includeAutomations = readBool(map, "includeAutomations");
+    options.bypassEffects = readBool(map, "bypassEffects");
+    options.bounceSecondCyclePass = readBool(map, "bounceSecondCyclePass");
+    return options;
+}
+
+MultipleAudioFormatModel::MultipleAudioFormatModel(AudioFormatOptions options, RouteRef routeOutput)
+    : AudioFormatOptions(options)
+    , routeOutput(std::move(routeOutput))
 {
 }
 
@@ -61,6 +73,7 @@ void MultipleAudioFormatModel::toggleBounceSecondCycleLogic()
 
 Json MultipleAudioFormatModel::toJson() const
 {
+    // The stored order of an option set, which differs from the export model's.
     Json map = Json::object();
     map["audioFormat"] = toStd(enumName(audioFormat));
     map["includeMp3"] = includeMp3;
@@ -81,22 +94,7 @@ Json MultipleAudioFormatModel::toJson() const
 AudioFormatRef MultipleAudioFormatModel::fromJson(const Json &map)
 {
     requireObject(map, "audio format");
-    AudioFormatOptions options;
-    options.audioFormat = readEnum<AudioFormat>(map, "audioFormat");
-    options.mp3Quality = readEnum<MP3Quality>(map, "mp3Quality");
-    options.normalize = readEnum<Normalize>(map, "normalize");
-    options.fileFormat = readEnum<FileFormat>(map, "fileFormat");
-    options.includeMp3 = readBool(map, "includeMp3");
-    options.bitDepth = static_cast<int>(readInt(map, "bitDepth", options.bitDepth));
-    options.sampleRate = static_cast<int>(readInt(map, "sampleRate", options.sampleRate));
-    options.routeOutput = readRoute(map, "routeOutput");
-    auto set = std::make_shared<MultipleAudioFormatModel>(std::move(options));
-    set->includeAudioTail = readBool(map, "includeAudioTail", true);
-    set->addToProject = readBool(map, "addToProject");
-    set->includeAutomations = readBool(map, "includeAutomations");
-    set->bypassEffects = readBool(map, "bypassEffects");
-    set->bounceSecondCyclePass = readBool(map, "bounceSecondCyclePass");
-    return set;
+    return std::make_shared<MultipleAudioFormatModel>(readAudioFormatOptions(map), readRoute(map, "routeOutput"));
 }
 
 } // namespace cadro

@@ -14,7 +14,10 @@ class MultipleAudioFormatModel;
 using AudioFormatRef = std::shared_ptr<MultipleAudioFormatModel>;
 using AudioFormatSets = std::vector<AudioFormatRef>;
 
-/** What an option set may be given at construction; the rest starts at its defaults. */
+/**
+ * The options of one audio format: file type, bit depth, rate and the Logic Pro bounce options.
+ * The export model holds one of these for itself and each of its option sets is one.
+ */
 struct AudioFormatOptions
 {
     AudioFormat audioFormat = AudioFormat::wav;
@@ -22,17 +25,33 @@ struct AudioFormatOptions
     MP3Quality mp3Quality = MP3Quality::high;
     Normalize normalize = Normalize::off;
     FileFormat fileFormat = FileFormat::interleaved;
+    /** Bits. */
     int bitDepth = 24;
+    /** Hz. */
     int sampleRate = 44100;
-    RouteRef routeOutput;
+    bool includeAudioTail = true;
+    bool addToProject = false;
+    bool includeAutomations = false;
+    bool bypassEffects = false;
+    bool bounceSecondCyclePass = false;
+
+    bool operator==(const AudioFormatOptions &) const = default;
 };
 
-/** One audio format of a multi-format print: file type, bit depth, rate and the Logic Pro bounce options. */
-class MultipleAudioFormatModel : public ChangeNotifier
+/**
+ * The options' keys of a stored map, which the export model and an option set share: absent,
+ * null or unknown names take the defaults; a value of the wrong type throws JsonTypeError.
+ */
+AudioFormatOptions readAudioFormatOptions(const Json &map);
+
+/** One audio format of a multi-format print: its options, told to listeners when changed, and its mix source. */
+class MultipleAudioFormatModel : public ChangeNotifier, public AudioFormatOptions
 {
     Q_OBJECT
 public:
-    explicit MultipleAudioFormatModel(AudioFormatOptions options = {});
+    explicit MultipleAudioFormatModel(AudioFormatOptions options = {}, RouteRef routeOutput = {});
+
+    const AudioFormatOptions &options() const { return *this; }
 
     void setAudioFormat(AudioFormat value);
     void setBitDepth(int value);
@@ -48,20 +67,6 @@ public:
     /** Absent, null or unknown names take the defaults; a value of the wrong type throws JsonTypeError. */
     static AudioFormatRef fromJson(const Json &map);
 
-    AudioFormat audioFormat;
-    bool includeMp3;
-    bool includeAudioTail = true;
-    bool addToProject = false;
-    bool includeAutomations = false;
-    bool bypassEffects = false;
-    bool bounceSecondCyclePass = false;
-    Normalize normalize;
-    FileFormat fileFormat;
-    MP3Quality mp3Quality;
-    /** Bits. */
-    int bitDepth;
-    /** Hz. */
-    int sampleRate;
     RouteRef routeOutput;
 };
 

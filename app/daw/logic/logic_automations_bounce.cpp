@@ -111,7 +111,7 @@ QCoro::Task<> LogicAutomations::bounceWithFormat(ExportDataRef exportData, Print
         co_await checkIfBounceIsDone();
         co_await delay(800ms);
         path = run->location->customDirectory + QLatin1Char('/') + fileName
-               + (run->audioFormat == AudioFormat::aiff ? QStringLiteral(".aif") : QStringLiteral(".wav"));
+               + (run->formatOptions.audioFormat == AudioFormat::aiff ? QStringLiteral(".aif") : QStringLiteral(".wav"));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -154,7 +154,7 @@ QCoro::Task<> LogicAutomations::openBouncePcm(ExportDataRef run)
 QCoro::Task<> LogicAutomations::setPcmParams(ExportDataRef run, PrintRef print)
 {
     co_await _run(setPcmParamsScript(*run, *print));
-    if (run->includeMp3)
+    if (run->formatOptions.includeMp3)
         co_await setMp3Parameters(run);
 }
 

@@ -12,19 +12,10 @@ namespace cadro {
 std::vector<LogicFormatEntry> logicFormatEntries(const ExportDataModel &exportData)
 {
     if (exportData.multipleAudioFormats.empty()) {
-        auto own = std::make_shared<MultipleAudioFormatModel>(AudioFormatOptions{
-            .audioFormat = exportData.audioFormat,
-            .includeMp3 = exportData.includeMp3,
-            .mp3Quality = exportData.mp3Quality,
-            .normalize = exportData.normalize,
-            .bitDepth = exportData.bitDepth,
-            .sampleRate = exportData.sampleRate,
-        });
-        own->includeAudioTail = exportData.includeAudioTail;
-        own->addToProject = exportData.addToProject;
-        own->includeAutomations = exportData.includeAutomations;
-        own->bypassEffects = exportData.bypassEffects;
-        return {{own, QString()}};
+        AudioFormatOptions own = exportData.formatOptions;
+        // The model's own 2nd-cycle flag has no switch anywhere: a bounce of its own format leaves it off.
+        own.bounceSecondCyclePass = false;
+        return {{std::make_shared<MultipleAudioFormatModel>(own), QString()}};
     }
 
     std::vector<LogicFormatEntry> entries;
@@ -44,17 +35,9 @@ ExportDataRef logicRunSettings(const ExportDataModel &exportData, const Multiple
 {
     auto run = std::make_shared<ExportDataModel>(ExportDataOptions{
         .baseFileName = exportData.baseFileName,
-        .audioFormat = optionSet.audioFormat,
         .method = exportData.method,
-        .includeMp3 = optionSet.includeMp3,
-        .mp3Quality = optionSet.mp3Quality,
-        .normalize = optionSet.normalize,
-        .bitDepth = optionSet.bitDepth,
-        .sampleRate = optionSet.sampleRate,
+        .formatOptions = optionSet.options(),
     });
-    run->includeAudioTail = optionSet.includeAudioTail;
-    run->addToProject = optionSet.addToProject;
-    run->bounceSecondCyclePass = optionSet.bounceSecondCyclePass;
     run->location = exportData.location;
     return run;
 }

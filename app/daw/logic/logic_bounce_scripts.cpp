@@ -115,8 +115,8 @@ QString openBouncePcmScript(const ExportDataModel &run)
 )")
                              .arg(QLatin1String(logicTracksWindow), bounceDialogRef)
                              .arg(modeMenuItem(run.method))
-                             .arg(flagNumber(run.bounceSecondCyclePass), flagNumber(run.includeAudioTail))
-                             .arg(normalizeMenuItem(run.normalize));
+                             .arg(flagNumber(run.formatOptions.bounceSecondCyclePass), flagNumber(run.formatOptions.includeAudioTail))
+                             .arg(normalizeMenuItem(run.formatOptions.normalize));
     return activateLogic() + inLogicProcess(body);
 }
 
@@ -147,16 +147,16 @@ QString setPcmParamsScript(const ExportDataModel &run, const PrintModel &print)
 			delay 0.4
 		end if
 )")
-                             .arg(bounceDialogRef, appleScriptString(fileTypeName(run.audioFormat)),
-                                  appleScriptString(leadingDigits(run.bitDepth)), appleScriptString(leadingDigits(run.sampleRate)),
+                             .arg(bounceDialogRef, appleScriptString(fileTypeName(run.formatOptions.audioFormat)),
+                                  appleScriptString(leadingDigits(run.formatOptions.bitDepth)), appleScriptString(leadingDigits(run.formatOptions.sampleRate)),
                                   appleScriptString(mono ? QStringLiteral("Split") : QStringLiteral("Interleaved")),
-                                  flagNumber(run.addToProject));
+                                  flagNumber(run.formatOptions.addToProject));
     return inLogicProcess(body);
 }
 
 QString setMp3ParametersScript(const ExportDataModel &run)
 {
-    const Mp3Rates rates = mp3Rates(run.mp3Quality);
+    const Mp3Rates rates = mp3Rates(run.formatOptions.mp3Quality);
     const QString body = QStringLiteral(R"(		set bounceDialog to %1
 		set destinations to first table of first scroll area of bounceDialog
 		set mp3Box to first checkbox of UI element 1 of UI element 2 of destinations
@@ -305,11 +305,11 @@ QString exportWithoutMasterScript(const ExportDataModel &exportData, const Print
 			delay 0.4
 		end try
 )")
-                       .arg(appleScriptString(fileTypeName(exportData.audioFormat)),
-                            appleScriptString(leadingDigits(exportData.bitDepth)));
-    body += exportFlagStep(QStringLiteral("bypassBox"), QStringLiteral("Bypass Effect"), exportData.bypassEffects);
-    body += exportFlagStep(QStringLiteral("tailBox"), QStringLiteral("Audio Tail"), exportData.includeAudioTail);
-    body += exportFlagStep(QStringLiteral("automationBox"), QStringLiteral("Automation"), exportData.includeAutomations);
+                       .arg(appleScriptString(fileTypeName(exportData.formatOptions.audioFormat)),
+                            appleScriptString(leadingDigits(exportData.formatOptions.bitDepth)));
+    body += exportFlagStep(QStringLiteral("bypassBox"), QStringLiteral("Bypass Effect"), exportData.formatOptions.bypassEffects);
+    body += exportFlagStep(QStringLiteral("tailBox"), QStringLiteral("Audio Tail"), exportData.formatOptions.includeAudioTail);
+    body += exportFlagStep(QStringLiteral("automationBox"), QStringLiteral("Automation"), exportData.formatOptions.includeAutomations);
     body += QStringLiteral(R"(		try
 			tell exportDialog to set tempoBox to first checkbox whose title contains "Information"
 			if value of tempoBox is 0 then
@@ -383,8 +383,8 @@ QString exportWithoutMasterScript(const ExportDataModel &exportData, const Print
 			end try
 		end repeat
 )")
-                .arg(normalizeMenuItem(exportData.normalize))
-                .arg(flagNumber(exportData.addToProject), appleScriptString(exportData.baseFileName + print.name),
+                .arg(normalizeMenuItem(exportData.formatOptions.normalize))
+                .arg(flagNumber(exportData.formatOptions.addToProject), appleScriptString(exportData.baseFileName + print.name),
                      appleScriptString(folder));
     return activateLogic() + inLogicProcess(body);
 }

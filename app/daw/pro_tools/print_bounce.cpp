@@ -1,12 +1,16 @@
 #include "daw/pro_tools/print_bounce.h"
 
 #include "core/format_suffix.h"
+#include "link/session_format_codec.h"
+
+#include <optional>
 
 namespace cadro {
 
 std::vector<BounceFormat> bounceFormats(const ExportDataModel &exportData)
 {
-    const BounceFormat own{exportData.audioFormat, QString::number(exportData.bitDepth), exportData.sampleRate, {}};
+    const AudioFormatOptions &f = exportData.formatOptions;
+    const BounceFormat own{f.audioFormat, QString::number(f.bitDepth), f.sampleRate, {}};
     if (exportData.multipleAudioFormats.empty())
         return {own};
 
@@ -39,29 +43,16 @@ Json bounceExportSettings(const ExportDataModel &exportData, const BounceFormat 
         directory.remove(QStringLiteral("/Volumes/Macintosh HD"));
         settings["location_directory"] = toStd(directory + QLatin1Char('/'));
     }
-    settings["import_after_bounce"] = exportData.includeMp3 ? "TB_True" : "TB_False";
+    settings["import_after_bounce"] = exportData.formatOptions.includeMp3 ? "TB_True" : "TB_False";
 
-    if (format.bitDepth == QLatin1String("16"))
-        settings["bit_depth"] = "Bit16";
-    else if (format.bitDepth == QLatin1String("24"))
-        settings["bit_depth"] = "Bit24";
-    else if (format.bitDepth == QLatin1String("32"))
-        settings["bit_depth"] = "Bit32Float";
+    // A text that is no number reads as 0, which has no code either.
+    if (const std::optional<QString> code = bitDepthCode(format.bitDepth.toInt()))
+        settings["bit_depth"] = toStd(*code);
 
     settings["audio_format"] = format.audioFormat == AudioFormat::aiff ? "EM_AIFF" : "EM_WAV";
 
-    switch (format.sampleRate) {
-    case 44100:
-    case 48000:
-    case 88200:
-    case 96000:
-    case 176400:
-    case 192000:
-        settings["sample_rate"] = "SR_" + std::to_string(format.sampleRate);
-        break;
-    default:
-        break;
-    }
+    if (const std::optional<QString> code = sampleRateCode(format.sampleRate))
+        settings["sample_rate"] = toStd(*code);
     return settings;
 }
 

@@ -4,49 +4,37 @@
 #include "core/logging.h"
 #include "link/ptsl_client.h"
 
+#include <exception>
+
 namespace cadro {
 
 namespace {
 
-QString requireText(const Json &track, const char *key)
+/** The "logged" rule: registers and runs `command`; any failure is logged as it is. */
+template<typename Command>
+QCoro::Task<> loggingEveryFailure(PtslSessionAdapter session, Command command)
 {
-    const auto it = track.find(key);
-    if (it == track.end() || !it->is_string())
-        throw JsonTypeError(std::string("PTSL track: \"") + key + "\" must be text");
-    return fromStd(it->get<std::string>());
-}
-
-TrackType trackType(const Json &track)
-{
-    const auto it = track.find("type");
-    if (it != track.end() && it->is_string()) {
-        if (*it == "TT_RoutingFolder")
-            return TrackType::routingFolder;
-        if (*it == "TT_Aux")
-            return TrackType::aux;
+    try {
+        co_await session.connect();
+        co_await command(session);
+    } catch (const std::exception &error) {
+        qCWarning(lcRepositories).noquote() << error.what();
     }
-    return TrackType::audio;
 }
 
-TrackRef trackFromPtsl(const Json &track, bool selected, bool withParent)
+/** The "command logged" rule: a failed registration is thrown; a failed command is logged after `prefix`. */
+template<typename Command>
+QCoro::Task<> loggingCommandFailure(PtslSessionAdapter session, QString prefix, Command command)
 {
-    requireObject(track, "PTSL track");
-    const QString name = requireText(track, "name");
-    const Argb color = proToolsTrackColor(track);
-    const QString parent = withParent ? readString(track, "parent_folder_name") : QString();
-    return std::make_shared<TrackModel>(readOptionalString(track, "id"), name, trackType(track), QString(), QString(),
-                                        QString(), color, selected, parent, true);
+    co_await session.connect();
+    try {
+        co_await command(session);
+    } catch (const std::exception &error) {
+        qCWarning(lcRepositories).noquote() << prefix + QString::fromUtf8(error.what());
+    }
 }
 
 } // namespace
-
-Argb proToolsTrackColor(const Json &track)
-{
-    // Black at opacity 0.1, as Pro Tools shows a track without a colour.
-    constexpr Argb noColor = 0x1A000000;
-    const auto hex = readOptionalString(track, "color");
-    return hex ? colorFromHex(hex->mid(1)) : noColor;
-}
 
 PTSLRepository::PTSLRepository(std::shared_ptr<PtslClient> client)
     : PTSLRepository(std::move(client), appContainer())
@@ -54,171 +42,161 @@ PTSLRepository::PTSLRepository(std::shared_ptr<PtslClient> client)
 }
 
 PTSLRepository::PTSLRepository(std::shared_ptr<PtslClient> client, AppContainer &container)
-    : _client(std::move(client))
-    , _container(container)
+    : _session(std::move(client))
+    , _bouncer(_session, container)
+    , _importer(_session)
 {
 }
 
 TrackList PTSLRepository::tracksFromReply(const Json &reply, bool selected, bool withParent)
 {
-    requireObject(reply, "PTSL track list reply");
-    TrackList tracks;
-    for (const Json &track : requireArray(reply, "track_list"))
-        tracks.push_back(trackFromPtsl(track, selected, withParent));
-    return tracks;
+    return PtslSessionAdapter::tracksFromReply(reply, selected, withParent);
 }
 
 QCoro::Task<> PTSLRepository::_connect()
 {
-    co_await _client->connect();
+    co_await _session.connect();
 }
 
 QCoro::Task<> PTSLRepository::selectTracksList(QStringList trackNames)
 {
-    try {
-        co_await _connect();
-        co_await _client->selectTracks(trackNames);
-    } catch (const std::exception &error) {
-        qCWarning(lcRepositories).noquote() << error.what();
-    }
+    co_await loggingEveryFailure(_session, [trackNames](PtslSessionAdapter &session) {
+        return session.selectTracks(trackNames);
+    });
 }
 
 QCoro::Task<> PTSLRepository::selectTracksString(QString trackName)
 {
-    try {
-        co_await _connect();
-        co_await _client->selectTracks(QStringList{trackName});
-    } catch (const std::exception &error) {
-        qCWarning(lcRepositories).noquote() << error.what();
-    }
+    co_await loggingEveryFailure(_session, [trackName](PtslSessionAdapter &session) {
+        return session.selectTracks(QStringList{trackName});
+    });
 }
 
 QCoro::Task<> PTSLRepository::openSession(QString sessionPath)
 {
-    try {
-        co_await _connect();
-        co_await _client->openSession(sessionPath);
-    } catch (const std::exception &error) {
-        qCWarning(lcRepositories).noquote() << error.what();
-    }
+    co_await loggingEveryFailure(_session, [sessionPath](PtslSessionAdapter &session) {
+        return session.openSession(sessionPath);
+    });
 }
 
 QCoro::Task<> PTSLRepository::selectAllClipsOnTrack(QString trackName)
 {
-    co_await _connect();
-    try {
-        co_await _client->selectAllClipsOnTrack(trackName);
-    } catch (const std::exception &error) {
-        qCWarning(lcRepositories).noquote() << "Error selecting all clips on track: " + QString::fromUtf8(error.what());
-    }
+    co_await loggingCommandFailure(_session, QStringLiteral("Error selecting all clips on track: "),
+                                   [trackName](PtslSessionAdapter &session) { return session.selectAllClipsOnTrack(trackName); });
 }
 
 QCoro::Task<> PTSLRepository::setOpenStateRoutingFolders(bool open)
 {
-    co_await _connect();
-    try {
-        co_await _client->setOpenStateRoutingFolders(open);
-    } catch (const std::exception &error) {
-        qCWarning(lcRepositories).noquote()
-            << "Error setting routing folder open state: " + QString::fromUtf8(error.what());
-    }
+    co_await loggingCommandFailure(_session, QStringLiteral("Error setting routing folder open state: "),
+                                   [open](PtslSessionAdapter &session) { return session.setOpenStateRoutingFolders(open); });
 }
 
 QCoro::Task<> PTSLRepository::remaneTargetClips(QString clipName, QString newName, bool renameFile)
 {
-    co_await _connect();
-    try {
-        co_await _client->renameTargetClip(clipName, newName, renameFile);
-    } catch (const std::exception &error) {
-        qCWarning(lcRepositories).noquote() << "Error renaming target clips: " + QString::fromUtf8(error.what());
-    }
+    co_await loggingCommandFailure(_session, QStringLiteral("Error renaming target clips: "),
+                                   [clipName, newName, renameFile](PtslSessionAdapter &session) {
+                                       return session.renameTargetClip(clipName, newName, renameFile);
+                                   });
 }
 
 QCoro::Task<TrackList> PTSLRepository::getSelectedTracks()
 {
-    co_await _connect();
-    try {
-        const Json reply = co_await _client->getSelectedTracks();
-        co_return tracksFromReply(reply, true, true);
-    } catch (const std::exception &error) {
-        qCWarning(lcRepositories).noquote() << "Error getting selected tracks: " + QString::fromUtf8(error.what());
-    }
-    co_return TrackList{};
+    TrackList tracks;
+    co_await loggingCommandFailure(_session, QStringLiteral("Error getting selected tracks: "),
+                                   [&tracks](PtslSessionAdapter &session) -> QCoro::Task<> {
+                                       tracks = co_await session.selectedTracks();
+                                   });
+    co_return tracks;
 }
 
 QCoro::Task<TrackList> PTSLRepository::getIndivisualFoldersSelecet()
 {
-    co_await _connect();
-    const Json reply = co_await _client->getSelectedTracksExcludingTheOnesInRoutingFolders();
-    co_return tracksFromReply(reply, true, false);
+    co_await _session.connect();
+    co_return co_await _session.individualFoldersSelected();
 }
 
 QCoro::Task<TrackList> PTSLRepository::getAllTracks()
 {
-    co_await _connect();
-    const Json reply = co_await _client->getAllTracks();
-    co_return tracksFromReply(reply, false, true);
+    co_await _session.connect();
+    co_return co_await _session.allTracks();
 }
 
 QCoro::Task<QStringList> PTSLRepository::getOnlineTracks()
 {
-    co_await _connect();
-    const Json reply = co_await _client->getTracks();
-    requireObject(reply, "PTSL track list reply");
-    QStringList online;
-    for (const Json &track : requireArray(reply, "track_list")) {
-        requireObject(track, "PTSL track");
-        const auto attributes = track.find("track_attributes");
-        if (attributes == track.end() || !attributes->is_object())
-            throw JsonTypeError("PTSL track: \"track_attributes\" must be an object");
-        const auto isOnline = attributes->find("is_online");
-        if (isOnline != attributes->end() && isOnline->is_boolean() && isOnline->get<bool>())
-            online.append(requireText(track, "name"));
-    }
-    co_return online;
+    co_await _session.connect();
+    co_return co_await _session.onlineTracks();
 }
 
 QCoro::Task<Json> PTSLRepository::getSelectionTimeline()
 {
-    co_await _connect();
-    co_return co_await _client->getSelectionTimeline();
+    co_await _session.connect();
+    co_return co_await _session.selectionTimeline();
 }
 
 QCoro::Task<> PTSLRepository::setTimelineToSelection(Json selection)
 {
-    co_await _connect();
-    qCInfo(lcRepositories).noquote() << "Setting timeline selection:" << jsonText(selection);
-    co_await _client->setTimelinetoSelection(std::move(selection));
+    co_await _session.connect();
+    co_await _session.setTimelineToSelection(std::move(selection));
 }
 
 QCoro::Task<> PTSLRepository::closeSession()
 {
-    co_await _connect();
-    co_await _client->closeSession();
+    co_await _session.connect();
+    co_await _session.closeSession();
 }
 
 QCoro::Task<> PTSLRepository::createMemoryLocation()
 {
-    co_await _connect();
-    co_await _client->createMemoryLocation();
+    co_await _session.connect();
+    co_await _session.createMemoryLocation();
 }
 
 QCoro::Task<> PTSLRepository::selectMemoryLocation()
 {
-    co_await _connect();
-    co_await _client->selectMemoryLocation();
+    co_await _session.connect();
+    co_await _session.selectMemoryLocation();
 }
 
 QCoro::Task<> PTSLRepository::clearMemoryLocation()
 {
-    co_await _connect();
-    co_await _client->clearMemoryLocation();
+    co_await _session.connect();
+    co_await _session.clearMemoryLocation();
 }
 
 QCoro::Task<bool> PTSLRepository::renameTargetTrack(QString currentName, QString newName)
 {
-    co_await _connect();
-    co_return co_await _client->renameTargetTrack(currentName, newName);
+    co_await _session.connect();
+    co_return co_await _session.renameTargetTrack(std::move(currentName), std::move(newName));
+}
+
+QCoro::Task<> PTSLRepository::exportMix(ExportDataRef exportData, PrintRef print)
+{
+    co_await _bouncer.exportMix(std::move(exportData), std::move(print));
+}
+
+QCoro::Task<ImportAudioResponse> PTSLRepository::importAudioAdvanced(ImportAudioRequest request)
+{
+    co_return co_await _importer.importAudioAdvanced(std::move(request));
+}
+
+TrackRef PTSLRepository::_findAndRemoveMatchingTrack(TrackList &available, QString cleanName, AudioOperation operation)
+{
+    return PtslAudioImporter::findAndRemoveMatchingTrack(available, std::move(cleanName), operation);
+}
+
+QCoro::Task<> PTSLRepository::_applyColorToSelectedTracks(QString color)
+{
+    co_await _palette.applyColor(std::move(color));
+}
+
+QCoro::Task<> PTSLRepository::_colorTracks(QString row, QString column)
+{
+    co_await _palette.colorTracks(std::move(row), std::move(column));
+}
+
+QCoro::Task<> PTSLRepository::_setColorToNone()
+{
+    co_await _palette.setColorToNone();
 }
 
 } // namespace cadro

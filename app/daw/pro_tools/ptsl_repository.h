@@ -5,6 +5,10 @@
 #include "core/export/track_model.h"
 #include "core/import/import_audio_request.h"
 #include "core/json_fwd.h"
+#include "daw/pro_tools/color_palette_automation.h"
+#include "daw/pro_tools/print_bouncer.h"
+#include "daw/pro_tools/ptsl_audio_importer.h"
+#include "daw/pro_tools/ptsl_session_adapter.h"
 
 #include <QString>
 #include <QStringList>
@@ -19,9 +23,13 @@ class AppContainer;
 class PtslClient;
 
 /**
- * Pro Tools through one scripting client. Every operation registers a fresh connection
- * first and then runs its commands with that session id. Each operation decides on its
- * own which failures it only logs and which reach the caller.
+ * Pro Tools through one scripting client: the operations the rest of the app calls, each
+ * registering a fresh connection first. The session and track commands go to the session
+ * adapter, the bounce to the print bouncer, the import to the importer and the colouring to
+ * the palette automation, each of which states its own failure rule.
+ *
+ * Failures of the session and track operations follow one of three rules, named with each
+ * group below: callers that go on regardless get an operation that cannot fail them.
  */
 class PTSLRepository
 {
@@ -33,19 +41,19 @@ public:
     /** Registers a new connection; its session id replaces the client's. */
     QCoro::Task<> _connect();
 
-    // These log every failure, the registration's too, and complete.
+    // Logged: every failure, the registration's too, is logged and the operation completes.
     QCoro::Task<> selectTracksList(QStringList trackNames);
     QCoro::Task<> selectTracksString(QString trackName);
     QCoro::Task<> openSession(QString sessionPath);
 
-    // A failed registration reaches the caller; a failed command is logged.
+    // Command logged: a failed registration reaches the caller; a failed command is logged.
     QCoro::Task<> selectAllClipsOnTrack(QString trackName);
     QCoro::Task<> setOpenStateRoutingFolders(bool open);
     QCoro::Task<> remaneTargetClips(QString clipName, QString newName, bool renameFile);
-    /** A failed read or conversion is logged and gives an empty list. */
+    /** A failed read or conversion gives an empty list. */
     QCoro::Task<TrackList> getSelectedTracks();
 
-    // Every failure reaches the caller.
+    // Thrown: every failure reaches the caller.
     /** The selected tracks without those inside a selected routing folder, none with a parent. */
     QCoro::Task<TrackList> getIndivisualFoldersSelecet();
     /** Every track, none of them selected. */
@@ -60,66 +68,30 @@ public:
     QCoro::Task<> createMemoryLocation();
     QCoro::Task<> selectMemoryLocation();
     QCoro::Task<> clearMemoryLocation();
-    /** Pro Tools' report of an unsuccessful rename is dropped. */
     /** False when the session says the rename did not happen. */
     QCoro::Task<bool> renameTargetTrack(QString currentName, QString newName);
 
-    /**
-     * Bounces the print in every audio format the export data asks for and appends each
-     * file Pro Tools accepted to the print's paths. A rejected file is logged and the rest
-     * go on; soloed or muted tracks are released also when a step fails. Failures of the
-     * timeline, track, connection, session or notification steps reach the caller. While a
-     * file is bounced, the platform's desktop notifications show one notification, under one
-     * id for the whole print.
-     */
+    /** The print bounce; PrintBouncer states what fails it. */
     QCoro::Task<> exportMix(ExportDataRef exportData, PrintRef print);
 
-    /**
-     * Imports the files as new tracks at the session start (into the selected target, or with
-     * nothing selected), colours the new tracks and gives each the name asked for, made unique.
-     * A failed registration reaches the caller; any later failure is answered unsuccessful,
-     * with the renames made before it. Colouring never fails the import.
-     */
+    /** The audio import; PtslAudioImporter states which failures are thrown and which answered. */
     QCoro::Task<ImportAudioResponse> importAudioAdvanced(ImportAudioRequest request);
 
-    /**
-     * The first of `available` that the file's name (without extension) stands for, taken out
-     * of the list; none when no track fits. Conversion turns '"', '?' and '/' into '_'.
-     */
+    /** PtslAudioImporter::findAndRemoveMatchingTrack. */
     static TrackRef _findAndRemoveMatchingTrack(TrackList &available, QString cleanName, AudioOperation operation);
-    /** "None", or a palette cell "row_column"; any other text colours nothing. */
+    /** "None", or a palette cell "row_column"; any other text colours nothing. Never fails. */
     QCoro::Task<> _applyColorToSelectedTracks(QString color);
     QCoro::Task<> _colorTracks(QString row, QString column);
     QCoro::Task<> _setColorToNone();
-    QCoro::Task<> _openColorPalette();
-    QCoro::Task<> _closeColorPalette();
-    /** Clicks the cell; when the palette's table cannot be addressed, the companion clicks its place. */
-    QCoro::Task<> _clickColorPalettePosition(QString row, QString column);
-    /** The companion clicks the palette's "None" button. */
-    QCoro::Task<> _clickNoneButton();
 
     /** PTSL track objects as export tracks; `withParent` false leaves every parent empty. */
     static TrackList tracksFromReply(const Json &reply, bool selected, bool withParent);
 
 private:
-    /** What every file of one format of a bounce shares. */
-    struct BounceContext;
-    using BounceContextRef = std::shared_ptr<const BounceContext>;
-
-    QCoro::Task<> _bounceGroup(PrintRef print, BounceContextRef context);
-    QCoro::Task<> _bounceTracks(PrintRef print, BounceContextRef context);
-    /** Solo or mute on, one file, release, also when the file fails. */
-    QCoro::Task<> _bounceFile(PrintRef print, BounceContextRef context, QStringList trackNames, QString fileName,
-                              QString offlineBounce, QString notificationBody);
-    /** Solo (or mute) on or off; a failure is only logged. */
-    QCoro::Task<> _setSoloOrMute(bool solo, bool state, QStringList trackNames);
-    bool _timelineRecall() const;
-
-    std::shared_ptr<PtslClient> _client;
-    AppContainer &_container;
+    PtslSessionAdapter _session;
+    ColorPaletteAutomation _palette;
+    PrintBouncer _bouncer;
+    PtslAudioImporter _importer;
 };
-
-/** A Pro Tools track's "color" ("#AARRGGBB"); without one, the faint black Pro Tools shows. */
-Argb proToolsTrackColor(const Json &track);
 
 } // namespace cadro

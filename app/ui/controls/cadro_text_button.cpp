@@ -3,6 +3,7 @@
 #include "ui/controls/app_colors.h"
 #include "ui/controls/tinted_icon.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -106,9 +107,20 @@ void CadroTextButton::setPadding(const QMargins &padding)
     update();
 }
 
+void CadroTextButton::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        _textWidth.reset();
+    QAbstractButton::changeEvent(event);
+}
+
 int CadroTextButton::contentWidth() const
 {
-    int width = fontMetrics().horizontalAdvance(text());
+    if (!_textWidth || _measuredText != text()) {
+        _measuredText = text();
+        _textWidth = fontMetrics().horizontalAdvance(_measuredText);
+    }
+    int width = *_textWidth;
     if (!_leadingIcon.isNull())
         width += buttonIconPixels + 4;
     if (!_trailingIcon.isNull())

@@ -55,6 +55,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     int contentWidth() const;
@@ -65,6 +66,9 @@ private:
     QIcon _leadingIcon;
     QIcon _trailingIcon;
     QMargins _padding;
+    /** The label's width for `_measuredText`: layouts ask for the hint far more often than it changes. */
+    mutable std::optional<int> _textWidth;
+    mutable QString _measuredText;
 };
 
 } // namespace cadro

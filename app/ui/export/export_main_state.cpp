@@ -112,20 +112,9 @@ QCoro::Task<> ExportMainState::setExportDataModel()
     m.location = r.location;
     m.baseFileName = r.baseFileName;
     m.fileSuffixes = r.fileSuffixes;
-    m.audioFormat = r.audioFormat;
     m.method = r.method;
-    m.includeMp3 = r.includeMp3;
     m.includeMaster = r.includeMaster;
-    m.bounceSecondCyclePass = r.bounceSecondCyclePass;
-    m.includeAudioTail = r.includeAudioTail;
-    m.addToProject = r.addToProject;
-    m.includeAutomations = r.includeAutomations;
-    m.bypassEffects = r.bypassEffects;
-    m.normalize = r.normalize;
-    m.fileFormat = r.fileFormat;
-    m.mp3Quality = r.mp3Quality;
-    m.bitDepth = r.bitDepth;
-    m.sampleRate = r.sampleRate;
+    m.formatOptions = r.formatOptions;
     m.favoritePrints = r.favoritePrints;
     m.completedPrints = r.completedPrints;
     m.multipleAudioFormats = r.multipleAudioFormats;
@@ -136,9 +125,9 @@ QCoro::Task<> ExportMainState::setExportDataModel()
         formats.audioFormats = r.multipleAudioFormats;
     } else {
         AudioFormatOptions options;
-        options.audioFormat = r.audioFormat;
-        options.bitDepth = r.bitDepth;
-        options.sampleRate = r.sampleRate;
+        options.audioFormat = r.formatOptions.audioFormat;
+        options.bitDepth = r.formatOptions.bitDepth;
+        options.sampleRate = r.formatOptions.sampleRate;
         formats.audioFormats.push_back(std::make_shared<MultipleAudioFormatModel>(options));
     }
     co_await initRemainingSetup();

@@ -1,7 +1,6 @@
 #include "ui/export/export_main_view_flows.h"
 
-#include "daw/export_settings_storage.h"
-#include "state/providers.h"
+#include "daw/export_workspace_flow.h"
 #include "ui/export/add_or_edit_print_dialog.h"
 #include "ui/export/print_settings_dialog.h"
 #include "ui/sessions/session_dialogs.h"
@@ -27,9 +26,23 @@ const QString cmdOptV = QStringLiteral("    \u2022 Cmd + Opt + V on selected ste
 const QString ctrlOptC = QStringLiteral("    \u2022 Ctrl + Opt + C on selected stems or folders to create a single grouped print that included everything BUT the selected items.");
 const QString logicNote = QStringLiteral("    Note: Only tracks that are visible in the Track View will be included in the print created with these shortcuts.");
 
-bool noDaw(AppContainer &container)
+/** Opens what the flow answered. */
+void openNext(ExportWorkspaceFlow::Next next, QWidget *context, AppContainer &container)
 {
-    return container.read(utilityStatesProvider).runningDaw == RunningDaws::None;
+    switch (next) {
+    case ExportWorkspaceFlow::Next::nothing:
+        break;
+    case ExportWorkspaceFlow::Next::chooseSession:
+        sessionDialogNone(context, container);
+        break;
+    case ExportWorkspaceFlow::Next::freshWorkspace:
+        // The new workspace reads the DAW and then opens the dialog itself.
+        openFreshExportWorkspace(container, true);
+        break;
+    case ExportWorkspaceFlow::Next::printDialog:
+        showAddOrEditPrintDialog(context, container, std::nullopt);
+        break;
+    }
 }
 
 } // namespace
@@ -79,11 +92,7 @@ QString customPrintHelpOf(std::optional<RunningDaws> runningDaw)
 
 void emptyExportWorkspace(AppContainer &container)
 {
-    container.read(routeOutputProvider).exportOutputs->clear();
-    ExportDataModel &model = container.read(exportProvider);
-    model.sessionTracks->clear();
-    model.takeOverPrints({});
-    model.notifyListeners();
+    ExportWorkspaceFlow(container).emptyWorkspace();
 }
 
 void openFreshExportWorkspace(AppContainer &container, bool openAddPrintDialog)
@@ -93,57 +102,35 @@ void openFreshExportWorkspace(AppContainer &container, bool openAddPrintDialog)
 
 void createCustomPrint(QWidget *context, AppContainer &container)
 {
-    if (container.read(utilityStatesProvider).isInitializing)
-        return;
-    if (noDaw(container)) {
-        sessionDialogNone(context, container);
-        return;
-    }
-    if (container.read(exportProvider).sessionTracks->empty()) {
-        // The new workspace reads the DAW and then opens the dialog itself.
-        emptyExportWorkspace(container);
-        openFreshExportWorkspace(container, true);
-        return;
-    }
-    showAddOrEditPrintDialog(context, container, std::nullopt);
+    openNext(ExportWorkspaceFlow(container).createCustomPrint(), context, container);
 }
 
 void addPrint(QWidget *context, AppContainer &container)
 {
-    if (noDaw(container))
-        sessionDialogNone(context, container);
-    else
-        showAddOrEditPrintDialog(context, container, std::nullopt);
+    openNext(ExportWorkspaceFlow(container).addPrint(), context, container);
 }
 
 void refreshSession(AppContainer &container)
 {
-    container.read(sessionInfoProvider).setChangedSession(false);
-    emptyExportWorkspace(container);
+    ExportWorkspaceFlow(container).refreshSession();
     openFreshExportWorkspace(container, false);
 }
 
 bool hasSelectedPrint(AppContainer &container)
 {
-    for (const PrintRef &print : container.read(exportProvider).prints) {
-        if (print->selected)
-            return true;
-    }
-    return false;
+    return ExportWorkspaceFlow(container).hasSelectedPrint();
 }
 
 QCoro::Task<> deleteSelectedPrints(AppContainer &container, bool deleteFavoritesToo)
 {
-    container.read(exportProvider).removeSelectedPrints(deleteFavoritesToo);
-    if (deleteFavoritesToo)
-        co_await saveFavoritePrints(container);
+    ExportWorkspaceFlow flow(container);
+    co_await flow.deleteSelectedPrints(deleteFavoritesToo);
 }
 
 QCoro::Task<> setParameters(QWidget *context, AppContainer &container)
 {
     QPointer<QWidget> alive(context);
-    if (container.read(utilityStatesProvider).currentDaw == Daw::ProTools
-        && container.read(routeOutputProvider).exportOutputs->empty())
+    if (ExportWorkspaceFlow(container).needsExportOutputs())
         co_await outputChooserServices().getOutputsExport(container);
     if (!alive)
         co_return;

@@ -15,7 +15,8 @@ namespace cadro {
 
 class AppContainer;
 
-// What the export workspace's centre and footer do; the widgets only call these.
+// The export workspace's centre and footer: their looks, and the buttons, which start the
+// export workspace flow and open what it answers.
 
 /** The shortcut help for Pro Tools or both DAWs. */
 QString shortcutHelpG();

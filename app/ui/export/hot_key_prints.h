@@ -1,15 +1,8 @@
 #pragma once
 
-#include "core/export/track_model.h"
-#include "core/json.h"
-#include "daw/automations.h"
+#include "daw/hot_key_print_flow.h"
 
 #include <QPointer>
-#include <QString>
-
-#include <QCoro/QCoroTask>
-
-#include <functional>
 
 class QWidget;
 
@@ -17,41 +10,12 @@ namespace cadro {
 
 class AppContainer;
 
-/** The DAW reads of the hot-key prints; the defaults are the real ones, tests put in their own. */
-struct HotKeyPrintServices
-{
-    /** The DAW automation's selected tracks. */
-    std::function<QCoro::Task<TrackList>(Daw daw)> selectedTracks;
-    /** Pro Tools' selected tracks without those inside a selected routing folder. */
-    std::function<QCoro::Task<TrackList>()> folderSelection;
-    /** Pro Tools' timeline selection. */
-    std::function<QCoro::Task<Json>()> selectionTimeline;
-};
-HotKeyPrintServices &hotKeyPrintServices();
+// The print hot keys as the export workspace presses them: each starts the hot-key print flow,
+// which asks for a session over `screen` while no DAW runs.
 
-/** What the name prompt answers when the user cancels it. */
-inline constexpr auto printNameCancelled = "CADROERROR";
-
-/** The name prompt's script: logs the entered text, or the cancel marker. */
-QString printNamePromptScript();
-
-/**
- * Asks for the print's name through osascript: the entered name, the cancel marker, or "" when
- * the prompt gave nothing or failed.
- */
-QCoro::Task<QString> setTrackNameExport();
-
-// The makers behind the print hot keys. Each does nothing while a print run is busy, opens the
-// no-DAW session dialog over `screen` while no DAW runs, and otherwise appends a print made from
-// the DAW's selection and shows a notification for 2 s. A failing DAW read reaches the caller.
-
-/** One file of the selected tracks, on the Pro Tools path (selection and timeline from Pro Tools). */
 QCoro::Task<> createCustomPrintFromShortcut(QPointer<QWidget> screen, AppContainer &ref, bool isSetSoloExport = true);
-/** One file of the selected tracks of the chosen DAW. */
 QCoro::Task<> createCustomPrintFromShortcutLogic(QPointer<QWidget> screen, AppContainer &ref, bool isSetSoloExport = true);
-/** One file per selected track on the Pro Tools path; a lone routing folder stands for its tracks. */
 QCoro::Task<> createCustomPrintFromShortcutMultipleFiles(QPointer<QWidget> screen, AppContainer &ref);
-/** One file per selected track of the chosen DAW. */
 QCoro::Task<> createCustomPrintFromShortcutMultipleFilesLogic(QPointer<QWidget> screen, AppContainer &ref);
 
 } // namespace cadro

@@ -6,17 +6,14 @@
 #include "ui/controls/cadro_checkbox.h"
 #include "ui/controls/cadro_text_button.h"
 #include "ui/controls/elegant_toggle.h"
-#include "ui/controls/text_label.h"
 #include "ui/export/export_main_view_flows.h"
-#include "ui/settings/export_settings_dialog.h"
+#include "ui/export/print_picker_parts.h"
 #include "ui/shell/navigator.h"
-#include "ui/shell/overlay_dialog.h"
 
-#include <QGuiApplication>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -28,69 +25,6 @@ namespace {
 
 const char *const routeWarning = "Categories don't match the session's routing structure, export cannot proceed. Just to make sure "
                                  "we are right, click on the refresh button";
-
-/** A name on a chip of its colour; a press runs the action. */
-class NameChip : public QLabel
-{
-public:
-    NameChip(const QString &name, Argb color, std::function<void()> onPress, QWidget *parent)
-        : QLabel(name, parent)
-        , _onPress(std::move(onPress))
-    {
-        setTextFormat(Qt::PlainText);
-        setObjectName(QStringLiteral("nameChip"));
-        setCursor(Qt::PointingHandCursor);
-        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-        const QColor fill = QColor::fromRgba(color);
-        setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 6px; padding: 3px 10px; font-size: 12px; }")
-                          .arg(fill.lightnessF() > 0.6 ? QStringLiteral("black") : QStringLiteral("white"), fill.name(QColor::HexArgb)));
-    }
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        event->accept();
-        if (_onPress)
-            _onPress();
-    }
-
-private:
-    std::function<void()> _onPress;
-};
-
-bool shiftHeld()
-{
-    return QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier);
-}
-
-QLabel *pickerText(const QString &text, QWidget *parent, int size = 13, bool bold = false)
-{
-    auto *label = plainLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("color: white; font-size: %1px; background: transparent;%2")
-                             .arg(size)
-                             .arg(bold ? QStringLiteral(" font-weight: 600;") : QString()));
-    return label;
-}
-
-QToolButton *arrow(bool open, QWidget *parent, std::function<void()> onTap)
-{
-    auto *button = new QToolButton(parent);
-    button->setObjectName(QStringLiteral("foldArrow"));
-    button->setText(open ? QStringLiteral("\u25BE") : QStringLiteral("\u25B8"));
-    button->setStyleSheet(QStringLiteral("QToolButton { color: white; background: transparent; border: none; font-size: 14px; }"));
-    QObject::connect(button, &QToolButton::clicked, button, [onTap] { onTap(); });
-    return button;
-}
-
-QWidget *headerBox(QWidget *parent, const char *name)
-{
-    auto *box = new QWidget(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setFixedHeight(StickyHeadersListScreenState::headerHeight);
-    box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#%1 { background: #2a2e34; border-radius: 6px; }").arg(QString::fromLatin1(name)));
-    return box;
-}
 
 } // namespace
 
@@ -135,7 +69,7 @@ QString StickyHeadersListScreen::pinnedHeader() const
 void StickyHeadersListScreen::_onScroll(int offset)
 {
     if (_state.onScroll(offset))
-        rebuild();
+        placeHeaders();
 }
 
 void StickyHeadersListScreen::rebuild()
@@ -147,6 +81,8 @@ void StickyHeadersListScreen::rebuild()
             *part = nullptr;
         }
     }
+    _categoryTicks.clear();
+    _trackTicks.clear();
     _categoriesHeader = buildCategoriesHeader();
 
     _categoryRows = new QWidget;
@@ -170,9 +106,19 @@ void StickyHeadersListScreen::rebuild()
             tracks->addWidget(trackRow(i, count));
     }
     _tracksCheckbox->setValue(_state.allVisibleTracksSelected());
-    if (auto *fold = _tracksHeader->findChild<QToolButton *>(QStringLiteral("foldArrow")))
-        fold->setText(_state.showTracks ? QStringLiteral("\u25BE") : QStringLiteral("\u25B8"));
+    showFolded(_tracksFold, _state.showTracks);
     placeHeaders();
+}
+
+void StickyHeadersListScreen::showSelection()
+{
+    for (const auto &[category, box] : _categoryTicks)
+        box->setValue(category->selected);
+    for (const auto &[track, box] : _trackTicks)
+        box->setValue(track->selected);
+    _tracksCheckbox->setValue(_state.allVisibleTracksSelected());
+    if (_categoriesCheckbox)
+        _categoriesCheckbox->setValue(_state.allCategoriesSelected());
 }
 
 void StickyHeadersListScreen::placeHeaders()
@@ -219,11 +165,12 @@ QWidget *StickyHeadersListScreen::buildCategoriesHeader()
         if (!self)
             return;
         self->_state.toggleAllCategories();
-        self->rebuild();
+        self->showSelection();
     }, box);
     all->setObjectName(QStringLiteral("allCategories"));
+    _categoriesCheckbox = all;
     row->addWidget(all);
-    row->addWidget(arrow(_state.showCategories, box, [self] {
+    row->addWidget(foldArrow(_state.showCategories, box, [self] {
         if (!self)
             return;
         self->_state.showCategories = !self->_state.showCategories;
@@ -265,16 +212,17 @@ QWidget *StickyHeadersListScreen::buildTracksHeader()
         if (!self)
             return;
         self->_state.toggleAllTracks();
-        self->rebuild();
+        self->showSelection();
     }, box);
     _tracksCheckbox->setObjectName(QStringLiteral("allTracks"));
     row->addWidget(_tracksCheckbox);
-    row->addWidget(arrow(true, box, [self] {
+    _tracksFold = foldArrow(true, box, [self] {
         if (!self)
             return;
         self->_state.showTracks = !self->_state.showTracks;
         self->rebuild();
-    }));
+    });
+    row->addWidget(_tracksFold);
     row->addWidget(pickerText(QStringLiteral("Tracks"), box, 13, true));
     row->addStretch();
     _search = new QLineEdit(box);
@@ -316,9 +264,10 @@ QWidget *StickyHeadersListScreen::categoryRow(int index)
             if (!self)
                 return;
             self->_state.selectCategory(category, shiftHeld(), value);
-            self->rebuild();
+            self->showSelection();
         }, row);
         box->setObjectName(QStringLiteral("categoryCheckbox"));
+        _categoryTicks.emplace_back(category, box);
         layout->addWidget(box);
     } else {
         auto *warning = pickerText(QStringLiteral("\u26A0"), row, 15);
@@ -332,7 +281,7 @@ QWidget *StickyHeadersListScreen::categoryRow(int index)
         if (!self)
             return;
         self->_state.selectCategory(category, shiftHeld());
-        self->rebuild();
+        self->showSelection();
     }, row));
     layout->addStretch();
     return row;
@@ -357,56 +306,19 @@ QWidget *StickyHeadersListScreen::trackRow(int index, int count)
         if (!self)
             return;
         self->_state.selectTrack(track, shiftHeld(), value);
-        self->rebuild();
+        self->showSelection();
     }, row);
     box->setObjectName(QStringLiteral("trackCheckbox"));
+    _trackTicks.emplace_back(track, box);
     layout->addWidget(box);
     layout->addWidget(new NameChip(track->name, track->color, [self, track] {
         if (!self)
             return;
         self->_state.selectTrack(track, shiftHeld());
-        self->rebuild();
+        self->showSelection();
     }, row));
     layout->addStretch();
     return row;
-}
-
-QCoro::Task<> showDecisionDialog(AppContainer &container)
-{
-    auto *dialog = new OverlayDialog(OverlayDialog::Placement::centred, {460, 200}, blackAt(0.4));
-    dialog->setObjectName(QStringLiteral("decisionDialog"));
-    dialog->panel()->setStyleSheet(QStringLiteral("QFrame { background: #2c3036; border-radius: 12px; }"));
-    auto *layout = new QVBoxLayout(dialog->panel());
-    layout->setContentsMargins(22, 18, 22, 18);
-    layout->addWidget(pickerText(QStringLiteral("Add a New Category?"), dialog->panel(), 16, true));
-    auto *text = pickerText(QStringLiteral("To add a new category, you will be redirected to the export settings, where you can create "
-                                           "categories and link sourcing routes."),
-                            dialog->panel());
-    text->setWordWrap(true);
-    layout->addWidget(text);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    QPointer<OverlayDialog> guard(dialog);
-    AppContainer *ref = &container;
-    auto *cancel = new CadroTextButton([guard] { if (guard) guard->reject(); }, CadroTextButtonVariant::secondary, Sizes::sm,
-                                       QStringLiteral("Cancel"), dialog->panel());
-    cancel->setObjectName(QStringLiteral("Cancel"));
-    auto *add = new CadroTextButton([ref] { goToExportSettings(*ref); }, CadroTextButtonVariant::primary, Sizes::sm,
-                                    QStringLiteral("Add category"), dialog->panel());
-    add->setObjectName(QStringLiteral("Add category"));
-    buttons->addWidget(cancel);
-    buttons->addWidget(add);
-    layout->addLayout(buttons);
-    co_await dialog->showAndWait();
-}
-
-void goToExportSettings(AppContainer &container)
-{
-    // The two topmost are the decision dialog and the print dialog under it.
-    QList<QDialog *> open = navigatorKey().openDialogs();
-    for (int closed = 0; closed < 2 && !open.isEmpty(); ++closed)
-        open.takeLast()->done(QDialog::Rejected);
-    detach(showExportSettings(container));
 }
 
 } // namespace cadro

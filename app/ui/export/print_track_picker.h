@@ -1,13 +1,17 @@
 #pragma once
 
+#include "ui/export/category_decision_dialog.h"
 #include "ui/export/print_track_picker_state.h"
 
-#include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QWidget>
 
+#include <utility>
+#include <vector>
+
 class QLineEdit;
 class QScrollArea;
+class QToolButton;
 class QVBoxLayout;
 
 namespace cadro {
@@ -31,10 +35,13 @@ public:
     QLineEdit *searchField() const { return _search; }
     /** The header shown above the list: "Categories" or "Tracks". */
     QString pinnedHeader() const;
+    /** Builds the rows again, for a change of which rows show (search, folding, the Logic Pro view). */
     void rebuild();
 
 private:
     void _onScroll(int offset);
+    /** A change of the selection: each row shows its own tick, no row is built again. */
+    void showSelection();
     void placeHeaders();
     QWidget *buildCategoriesHeader();
     QWidget *buildTracksHeader();
@@ -50,13 +57,12 @@ private:
     QPointer<QWidget> _categoryRows;
     QWidget *_tracksHeader = nullptr;
     CadroCheckbox *_tracksCheckbox = nullptr;
+    QToolButton *_tracksFold = nullptr;
+    QPointer<CadroCheckbox> _categoriesCheckbox;
     QLineEdit *_search = nullptr;
     QPointer<QWidget> _trackRows;
+    std::vector<std::pair<CategoryRef, CadroCheckbox *>> _categoryTicks;
+    std::vector<std::pair<TrackRef, CadroCheckbox *>> _trackTicks;
 };
-
-/** "Add a New Category?" over the print dialog; completes when it closes. */
-QCoro::Task<> showDecisionDialog(AppContainer &container);
-/** Closes the decision dialog and the print dialog, then opens the export categories settings. */
-void goToExportSettings(AppContainer &container);
 
 } // namespace cadro

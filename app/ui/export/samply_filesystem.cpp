@@ -1,17 +1,17 @@
 #include "ui/export/samply_filesystem.h"
 
 #include "core/async.h"
-#include "platform/http_client.h"
 #include "platform/samply_token.h"
 #include "state/providers.h"
+#include "state/samply_artwork.h"
+#include "state/samply_picker_state.h"
 #include "state/samply_projects.h"
 #include "ui/controls/app_colors.h"
 #include "ui/controls/cadro_text_button.h"
 #include "ui/controls/spinner.h"
-#include "ui/controls/text_label.h"
 #include "ui/controls/ui_resources.h"
 #include "ui/export/samply_dialogs.h"
-#include "ui/export/samply_picker_state.h"
+#include "ui/export/samply_project_row.h"
 #include "ui/shell/overlay_dialog.h"
 
 #include <QAction>
@@ -20,19 +20,15 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSet>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <functional>
+#include <optional>
+#include <vector>
 
 namespace cadro {
 
@@ -40,17 +36,6 @@ namespace {
 
 constexpr QSize signInSize{400, 150};
 constexpr QSize librarySize{500, 600};
-constexpr int pictureSide = 40;
-
-QLabel *pickerText(const QString &value, int size, int weight = 400, double opacity = 1.0)
-{
-    auto *label = plainLabel(value);
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3;")
-                             .arg(whiteAt(opacity).name(QColor::HexArgb))
-                             .arg(size)
-                             .arg(weight));
-    return label;
-}
 
 QLabel *samplyLogo(int side)
 {
@@ -60,74 +45,14 @@ QLabel *samplyLogo(int side)
     return label;
 }
 
-QPixmap roundedPicture(const QPixmap &source)
+/** What the list shows; the rows are laid out again only when it changes. */
+struct ListShape
 {
-    const qreal ratio = source.devicePixelRatio();
-    QPixmap out(QSize(pictureSide, pictureSide) * ratio);
-    out.setDevicePixelRatio(ratio);
-    out.fill(Qt::transparent);
-    QPainter painter(&out);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(0, 0, pictureSide, pictureSide), 6, 6);
-    painter.setClipPath(clip);
-    painter.drawPixmap(QRect(0, 0, pictureSide, pictureSide), source);
-    return out;
-}
+    bool creating = false;
+    SamplyProjectList::Status status = SamplyProjectList::Status::loading;
+    Json projects;
 
-QPixmap defaultProjectPicture()
-{
-    return roundedPicture(QIcon(QStringLiteral(":/cadro/images/samply-default.svg")).pixmap(pictureSide, pictureSide));
-}
-
-// One project of the list; a press anywhere on it is a tap.
-class ProjectRow : public QFrame
-{
-public:
-    ProjectRow(const Json &project, bool pending, std::function<void()> onTap)
-        : _onTap(std::move(onTap))
-    {
-        setObjectName(QStringLiteral("samplyProjectRow"));
-        setProperty("projectId", samplyProjectId(project));
-        setProperty("pending", pending);
-        setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_StyledBackground);
-        const QColor fill = pending ? QColor(accentColor.red(), accentColor.green(), accentColor.blue(), 50) : whiteAt(0.04);
-        const QColor border = pending ? accentColor : whiteAt(0.08);
-        setStyleSheet(QStringLiteral("#samplyProjectRow { background: %1; border: 1px solid %2; border-radius: 8px; }")
-                          .arg(fill.name(QColor::HexArgb), border.name(QColor::HexArgb)));
-        auto *layout = new QHBoxLayout(this);
-        layout->setContentsMargins(10, 8, 10, 8);
-        layout->setSpacing(12);
-        picture = new QLabel;
-        picture->setObjectName(QStringLiteral("samplyProjectPicture"));
-        picture->setFixedSize(pictureSide, pictureSide);
-        layout->addWidget(picture);
-        auto *lines = new QVBoxLayout;
-        lines->setSpacing(2);
-        const QString name = samplyProjectName(project);
-        const auto named = project.find("name");
-        const bool hasName = named != project.end() && named->is_string();
-        auto *title = pickerText(hasName ? name : QStringLiteral("Unnamed Project"), 13, 600);
-        title->setObjectName(QStringLiteral("samplyProjectName"));
-        auto *creator = pickerText(samplyCreatorName(project), 11, 400, 0.6);
-        creator->setObjectName(QStringLiteral("samplyProjectCreator"));
-        lines->addWidget(title);
-        lines->addWidget(creator);
-        layout->addLayout(lines, 1);
-    }
-
-    QLabel *picture;
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton)
-            _onTap();
-    }
-
-private:
-    std::function<void()> _onTap;
+    bool operator==(const ListShape &) const = default;
 };
 
 class SamplyFilesystemDialog : public OverlayDialog
@@ -143,6 +68,7 @@ public:
         _body->setContentsMargins(0, 0, 0, 0);
         connect(&_state, &ChangeNotifier::changed, this, &SamplyFilesystemDialog::rebuild);
         connect(&container.read(samplyProjectsProvider), &ChangeNotifier::changed, this, &SamplyFilesystemDialog::rebuild);
+        connect(&_artwork, &ChangeNotifier::changed, this, &SamplyFilesystemDialog::showPictures);
         rebuild();
     }
 
@@ -159,6 +85,8 @@ private:
                 _panel->deleteLater();
             }
             _panelIsLibrary = showsLibrary();
+            _shown.reset();
+            _rows.clear();
             _panel = _panelIsLibrary ? buildLibrary() : buildSignIn();
             _body->addWidget(_panel);
             setPanelSize(_panelIsLibrary ? librarySize : signInSize);
@@ -175,7 +103,7 @@ private:
         layout->setContentsMargins(20, 16, 16, 16);
         auto *top = new QHBoxLayout;
         top->addWidget(samplyLogo(28));
-        top->addWidget(pickerText(QStringLiteral("Login to Samply"), 16, 600));
+        top->addWidget(samplyPickerText(QStringLiteral("Login to Samply"), 16, 600));
         top->addStretch();
         auto *close = new QToolButton;
         close->setObjectName(QStringLiteral("samplyClose"));
@@ -186,7 +114,7 @@ private:
         top->addWidget(close);
         layout->addLayout(top);
         layout->addStretch();
-        auto *text = pickerText(QStringLiteral("Sign in to upload your prints to Samply projects."), 13, 400, 0.7);
+        auto *text = samplyPickerText(QStringLiteral("Sign in to upload your prints to Samply projects."), 13, 400, 0.7);
         text->setObjectName(QStringLiteral("samplySignInText"));
         text->setAlignment(Qt::AlignCenter);
         text->setWordWrap(true);
@@ -213,7 +141,7 @@ private:
 
         auto *header = new QHBoxLayout;
         header->addWidget(samplyLogo(28));
-        header->addWidget(pickerText(QStringLiteral("Samply library"), 16, 600));
+        header->addWidget(samplyPickerText(QStringLiteral("Samply library"), 16, 600));
         header->addStretch();
         auto *refresh = new QToolButton;
         refresh->setObjectName(QStringLiteral("samplyRefresh"));
@@ -303,6 +231,18 @@ private:
     void refreshLibrary()
     {
         _clear->setVisible(!_search->text().trimmed().isEmpty());
+        const SamplyProjectList &projects = _state.container().read(samplyProjectsProvider).watch(_state.token, this);
+        ListShape shape{_state.isCreatingProject, projects.status, projects.projects};
+        if (!_shown || shape != *_shown) {
+            _shown = std::move(shape);
+            layOutList();
+        }
+        updateRows();
+    }
+
+    // The list as a whole: the spinner, the empty line, or a row per project.
+    void layOutList()
+    {
         const int scrolled = _scroll->verticalScrollBar()->value();
         auto *list = new QWidget;
         list->setObjectName(QStringLiteral("samplyProjectList"));
@@ -310,29 +250,28 @@ private:
         auto *rows = new QVBoxLayout(list);
         rows->setContentsMargins(0, 0, 4, 0);
         rows->setSpacing(6);
-        const SamplyProjectList &projects = _state.container().read(samplyProjectsProvider).watch(_state.token, this);
-        if (_state.isCreatingProject) {
+        _rows.clear();
+        if (_shown->creating) {
             rows->addStretch();
             rows->addWidget(new Spinner(40), 0, Qt::AlignHCenter);
-            auto *creating = pickerText(QStringLiteral("Creating project..."), 13, 400, 0.8);
+            auto *creating = samplyPickerText(QStringLiteral("Creating project..."), 13, 400, 0.8);
             creating->setObjectName(QStringLiteral("samplyCreating"));
             rows->addWidget(creating, 0, Qt::AlignHCenter);
-        } else if (projects.status == SamplyProjectList::Status::loading) {
+        } else if (_shown->status == SamplyProjectList::Status::loading) {
             rows->addStretch();
             auto *spinner = new Spinner(40);
             spinner->setObjectName(QStringLiteral("samplyLoading"));
             rows->addWidget(spinner, 0, Qt::AlignHCenter);
-        } else if (projects.status == SamplyProjectList::Status::error || projects.projects.empty()) {
+        } else if (_shown->status == SamplyProjectList::Status::error || _shown->projects.empty()) {
             rows->addStretch();
-            auto *none = pickerText(QStringLiteral("No projects found."), 13, 400, 0.7);
+            auto *none = samplyPickerText(QStringLiteral("No projects found."), 13, 400, 0.7);
             none->setObjectName(QStringLiteral("samplyNoProjects"));
             rows->addWidget(none, 0, Qt::AlignHCenter);
         } else {
-            for (const Json &project : filterSamplyProjects(projects.projects, _state.searchText)) {
-                const bool pending = _state.pendingProjectId && *_state.pendingProjectId == samplyProjectId(project);
-                auto *row = new ProjectRow(project, pending, [this, project] { _state.tapProject(project); });
-                showPicture(row->picture, project);
+            for (const Json &project : _shown->projects) {
+                auto *row = new SamplyProjectRow(project, [this, project] { _state.tapProject(project); });
                 rows->addWidget(row);
+                _rows.push_back(row);
             }
         }
         rows->addStretch();
@@ -343,43 +282,54 @@ private:
         }
         _scroll->setWidget(list);
         _scroll->verticalScrollBar()->setValue(scrolled);
+        showPictures();
     }
 
-    // The project's artwork when it loads, the default picture until then and when it does not.
-    void showPicture(QLabel *target, const Json &project)
+    // Each row as the search and the choice stand: shown while it matches, marked while pending.
+    void updateRows()
     {
-        const auto it = project.find("artwork");
-        const QString address = it != project.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
-        // Tells tests and screenshots which picture a row shows.
-        if (const auto cached = _pictures.constFind(address); cached != _pictures.constEnd()) {
-            target->setPixmap(*cached);
-            target->setProperty("artwork", _loaded.contains(address));
+        if (_rows.empty())
             return;
+        // The matches keep the list's order, so they pair with the rows in one pass.
+        const Json matches = filterSamplyProjects(_shown->projects, _state.searchText);
+        std::size_t next = 0;
+        for (SamplyProjectRow *row : _rows) {
+            const bool matching = next < matches.size() && matches[next] == row->project();
+            next += matching ? 1 : 0;
+            row->setVisible(matching);
+            row->setPending(_state.pendingProjectId && *_state.pendingProjectId == samplyProjectId(row->project()));
         }
-        target->setPixmap(defaultProjectPicture());
-        target->setProperty("artwork", false);
-        const QUrl url(address);
-        // The address comes from the project's owner: only a web picture is fetched, never a
-        // local file or another scheme.
-        if (address.isEmpty() || !url.isValid() || !isHttpsOrLoopback(url)) {
-            _pictures.insert(address, defaultProjectPicture());
-            return;
+    }
+
+    // The project's artwork once it has arrived, the default picture until then and when it does not.
+    void showPictures()
+    {
+        for (SamplyProjectRow *row : _rows) {
+            const auto it = row->project().find("artwork");
+            const QString address
+                = it != row->project().end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+            if (const auto cached = _pictures.constFind(address); cached != _pictures.constEnd()) {
+                row->setPicture(cached->first, cached->second);
+                continue;
+            }
+            switch (_artwork.request(address)) {
+            case SamplyArtwork::Status::loading:
+                row->setPicture(samplyDefaultPicture(), false);
+                break;
+            case SamplyArtwork::Status::unavailable:
+                _pictures.insert(address, {samplyDefaultPicture(), false});
+                row->setPicture(samplyDefaultPicture(), false);
+                break;
+            case SamplyArtwork::Status::arrived: {
+                QPixmap picture;
+                const bool loaded = picture.loadFromData(_artwork.data(address));
+                const auto shown = std::make_pair(loaded ? samplyRoundedPicture(picture) : samplyDefaultPicture(), loaded);
+                _pictures.insert(address, shown);
+                row->setPicture(shown.first, shown.second);
+                break;
+            }
+            }
         }
-        if (_loading.contains(address))
-            return;
-        _loading.insert(address);
-        QNetworkReply *reply = _network.get(QNetworkRequest(url));
-        connect(reply, &QNetworkReply::finished, this, [this, reply, address] {
-            reply->deleteLater();
-            _loading.remove(address);
-            QPixmap picture;
-            const bool loaded = reply->error() == QNetworkReply::NoError && picture.loadFromData(reply->readAll());
-            _pictures.insert(address, loaded ? roundedPicture(picture) : defaultProjectPicture());
-            if (loaded)
-                _loaded.insert(address);
-            if (_panelIsLibrary)
-                refreshLibrary();
-        });
     }
 
     QCoro::Task<> addProject()
@@ -401,10 +351,13 @@ private:
     QLineEdit *_search = nullptr;
     QAction *_clear = nullptr;
     QScrollArea *_scroll = nullptr;
-    QNetworkAccessManager _network;
-    QHash<QString, QPixmap> _pictures;
-    QSet<QString> _loading;
-    QSet<QString> _loaded;
+    SamplyArtwork _artwork;
+    // What the list shows; none while the library has not laid it out.
+    std::optional<ListShape> _shown;
+    // The rows of the list shown, in the list's order; none while it shows no projects.
+    std::vector<SamplyProjectRow *> _rows;
+    // Each address's picture as the rows show it, and whether it is the project's own.
+    QHash<QString, std::pair<QPixmap, bool>> _pictures;
 };
 
 } // namespace

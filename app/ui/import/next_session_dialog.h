@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/json.h"
+#include "daw/next_session_flow.h"
 #include "state/overlay_panels.h"
 
-#include <QDialog>
 #include <QObject>
 #include <QPointer>
 
@@ -18,6 +18,7 @@ namespace cadro {
 
 class AppContainer;
 class CadroTile;
+class SessionDialogFrame;
 
 /**
  * The Pro Tools reads of the next-session dialog. The defaults are the real ones; tests put in
@@ -33,55 +34,37 @@ struct NextSessionServices
 NextSessionServices &nextSessionServices();
 
 /**
- * The next-session dialog's flows: the session read before it opens, its three tiles and the
- * waits they start. It lives while the dialog is open; a wait that outlives it ends at its
- * next step.
+ * The next-session dialog on screen: it starts its flow, shows the tiles for the running DAW
+ * and the installed ones, and closes when the flow ends. It lives while the dialog is open.
  */
-class NextSessionFlow : public QObject
+class NextSessionDialog : public QObject
 {
     Q_OBJECT
 public:
     /** `screen` is the screen that opens the dialog; its navigator shows it. */
-    NextSessionFlow(QWidget *screen, AppContainer &container);
-    ~NextSessionFlow() override;
+    NextSessionDialog(QWidget *screen, AppContainer &container);
 
     /** Reads the session, shows the dialog and completes once it is closed. */
     QCoro::Task<> run();
 
-    QCoro::Task<> createSession();
-    QCoro::Task<> openExistingSession();
-    QCoro::Task<> openImportQueue();
-    /** The close icon: the dialog closes and every running wait ends. */
-    void closeByIcon();
-
-    QDialog *dialog() const { return _dialog; }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    NextSessionFlow &flow() { return _flow; }
 
 private:
-    QCoro::Task<> createProToolsSession();
-    QCoro::Task<> createLogicProject();
-    /** Sets the session values from a Pro Tools read; false when the read lacks one. */
-    bool takeProToolsSession(const Json &info);
-    void buildDialog();
+    void build();
     /** The texts and tiles for the running DAW and the installed ones, as they are now. */
     void redraw();
-    /** Closes the dialog once; later calls do nothing. */
-    void finish();
-    /** The dialog is gone or closed: a wait stops here. */
-    bool ended() const { return _ended || !_dialog; }
+    /** Runs a tile's option through the flow: one at a time, a failure shown in the dialog. */
+    void start(std::function<QCoro::Task<>(NextSessionFlow &)> option);
+    /** Closes the dialog once the flow has ended; shows the last option's failure. */
+    void showFlowState();
+    /** Pushes the import queue over the hidden dialog; the dialog shows again once the queue is gone. */
+    QCoro::Task<> openImportQueue();
 
-    QPointer<QWidget> _screen;
     AppContainer &_ref;
-    QPointer<QDialog> _dialog;
-    QLabel *_title = nullptr;
+    NextSessionFlow _flow;
+    SessionDialogFrame *_frame = nullptr;
     CadroTile *_createTile = nullptr;
     QWidget *_importQueueTile = nullptr;
-    // The liveness token of the waits handed to setSession; gone once the close icon is used.
-    QPointer<QObject> _waits;
-    bool _ended = false;
-    bool _logicWaiting = false;
 };
 
 /**

@@ -2,14 +2,10 @@
 
 #include "core/async.h"
 #include "core/logging.h"
-#include "platform/backend_client.h"
-#include "platform/platform.h"
 #include "state/providers.h"
-#include "state/usage_reports.h"
 #include "ui/controls/app_colors.h"
 #include "ui/controls/cadro_text_button.h"
 #include "ui/controls/text_label.h"
-#include "ui/import/import_packing.h"
 #include "ui/import/next_session_dialog.h"
 #include "ui/sessions/session_dialogs.h"
 #include "ui/settings/output_choosers.h"
@@ -27,13 +23,10 @@
 #include <QVBoxLayout>
 
 #include <chrono>
-#include <stdexcept>
 
 namespace cadro {
 
 namespace {
-
-using namespace std::chrono_literals;
 
 /** A row that reports taps with their modifiers. */
 class RoutingRow : public QWidget
@@ -81,6 +74,7 @@ void tapTrackSelection(AppContainer &ref, int index, Qt::KeyboardModifiers modif
 RoutingPage::RoutingPage(AppContainer &container, QWidget *parent)
     : QWidget(parent)
     , _ref(container)
+    , _flow(container)
     , _rows(nullptr)
 {
     setObjectName(QStringLiteral("RoutingPage"));
@@ -150,8 +144,9 @@ RoutingPage::RoutingPage(AppContainer &container, QWidget *parent)
         if (self)
             self->rebuild();
     });
+    connect(&_flow, &ChangeNotifier::changed, this, &RoutingPage::rebuild);
     rebuild();
-    checkAndSetOutToInstrument();
+    _flow.assignOutputs();
 }
 
 RoutingPage::~RoutingPage()
@@ -212,68 +207,36 @@ void RoutingPage::tapRow(int index, Qt::KeyboardModifiers modifiers)
 void RoutingPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    checkAndSetOutToInstrument();
+    _flow.assignOutputs();
 }
 
 void RoutingPage::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
-        checkAndSetOutToInstrument();
-}
-
-void RoutingPage::checkAndSetOutToInstrument()
-{
-    // One wait for the routes is enough: the assignment it ends with reads everything afresh.
-    if (_waitingForRoutes)
-        return;
-    // The wait ends with the page: a page that is gone touches no track.
-    QPointer<RoutingPage> self(this);
-    detach([](QPointer<RoutingPage> self, AppContainer *ref) -> QCoro::Task<> {
-        while (self && ref->read(routeOutputProvider).routeOutputs->empty()) {
-            self->_waitingForRoutes = true;
-            co_await delay(2s);
-        }
-        if (!self)
-            co_return;
-        self->_waitingForRoutes = false;
-        if (assignClassOutputs(*ref) && self)
-            self->rebuild();
-    }(self, &_ref));
+        _flow.assignOutputs();
 }
 
 void RoutingPage::import()
 {
-    const std::optional<RunningDaws> running = _ref.read(utilityStatesProvider).runningDaw;
-    if (running == RunningDaws::None || running == RunningDaws::Both) {
-        sessionDialogAll(this, _ref);
-        return;
-    }
-    const std::optional<Daw> daw = soleRunningDaw(running);
-    if (!daw)
-        return;
     QPointer<RoutingPage> self(this);
-    detach([](AppContainer *ref, Daw daw, QPointer<RoutingPage> self) -> QCoro::Task<> {
-        try {
-            if (!co_await packAndQueueImportSession(*ref, daw))
-                throw std::runtime_error(noSessionToQueue);
-        } catch (const std::exception &error) {
-            qCWarning(lcApp).noquote() << QStringLiteral("ERROR: Failed to add session to import queue: ")
-                                              + QString::fromUtf8(error.what());
-        }
-        if (self)
+    detach([](QPointer<RoutingPage> self, RoutingFlow *flow, AppContainer *ref) -> QCoro::Task<> {
+        const RoutingFlow::ImportNext next = co_await flow->import();
+        if (!self)
+            co_return;
+        if (next == RoutingFlow::ImportNext::chooseSession)
+            sessionDialogAll(self, *ref);
+        else if (next == RoutingFlow::ImportNext::batchImport)
             navigatorKey().pushNamed(QString::fromLatin1(multiImportScreen), *ref);
-    }(&_ref, *daw, self));
+    }(self, &_flow, &_ref));
 }
 
 void RoutingPage::addToQueue()
 {
     QPointer<RoutingPage> self(this);
-    detach([](AppContainer *ref, QPointer<RoutingPage> self) -> QCoro::Task<> {
-        sendBrevoEventOfSignedInUser(QStringLiteral("import_add_to_queue_clicked"));
+    detach([](QPointer<RoutingPage> self, RoutingFlow *flow, AppContainer *ref) -> QCoro::Task<> {
         try {
-            if (!co_await packAndQueueImportSession(*ref, queueDaw(*ref)))
-                throw std::runtime_error(noSessionToQueue);
+            co_await flow->addToQueue();
             co_await clearSession(*ref);
             if (self)
                 navigatorKey().pushNamed(QString::fromLatin1(homeScreen), *ref, HomeArguments{true});
@@ -283,7 +246,7 @@ void RoutingPage::addToQueue()
             navigatorKey().showSnackBar(QStringLiteral("Failed to add session to queue: ") + text, QColor(Qt::red),
                                         std::chrono::seconds(3));
         }
-    }(&_ref, self));
+    }(self, &_flow, &_ref));
 }
 
 } // namespace cadro

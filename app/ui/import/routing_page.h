@@ -1,5 +1,7 @@
 #pragma once
 
+#include "daw/routing_flow.h"
+
 #include <QWidget>
 
 class QVBoxLayout;
@@ -8,7 +10,7 @@ namespace cadro {
 
 class AppContainer;
 
-/** Every track beside the output it will be routed to, before the session is queued. */
+/** Every track beside the output it will be routed to, before the session is queued; the work is the routing flow's. */
 class RoutingPage : public QWidget
 {
     Q_OBJECT
@@ -18,8 +20,11 @@ public:
 
     /** Taps the row of the track at `index` with these modifiers, as a click does. */
     void tapRow(int index, Qt::KeyboardModifiers modifiers);
+    /** "Import": starts the flow's import and opens what it answers. */
     void import();
+    /** "Add to queue": starts the flow's queueing, then opens a fresh Home; a failure shows in a snack bar. */
     void addToQueue();
+    RoutingFlow &flow() { return _flow; }
 
 protected:
     // The outputs are assigned again whenever the page's look changes: a resize, a new font or style.
@@ -28,14 +33,13 @@ protected:
 
 private:
     void rebuild();
-    void checkAndSetOutToInstrument();
 
     AppContainer &_ref;
+    RoutingFlow _flow;
     QVBoxLayout *_rows;
     QWidget *_addToQueue = nullptr;
     std::uint64_t _tracksListener = 0;
     std::uint64_t _routesListener = 0;
-    bool _waitingForRoutes = false;
 };
 
 /** The selection after a tap: Shift spans from the first selected track, Command toggles, else only the tapped one. */

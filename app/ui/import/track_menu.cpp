@@ -1,9 +1,9 @@
-// The track menu of the list's rows: keeping file names, renaming, moving to a category, deleting.
+// The track menu of the list's rows, opened over the list from its model.
 
 #include "ui/import/wave_forms_state.h"
 
 #include "core/async.h"
-#include "state/providers.h"
+#include "state/track_menu_model.h"
 #include "ui/controls/ui_resources.h"
 #include "ui/import/batch_rename.h"
 #include "ui/shell/navigator.h"
@@ -12,8 +12,6 @@
 #include <QMenu>
 #include <QPointer>
 #include <QWidget>
-
-#include <algorithm>
 
 namespace cadro {
 
@@ -61,94 +59,17 @@ QCoro::Task<> WaveFormsState::_moveTo(InstrumentRef track)
 
 std::vector<TrackMenuEntry> WaveFormsState::trackMenuEntries(const InstrumentRef &track)
 {
-    const InstrumentList &list = *instruments().tracks;
-    const auto m = std::count_if(list.begin(), list.end(), [](const InstrumentRef &t) { return t->isSelected; });
-    QPointer<WaveFormsState> self(this);
-    std::vector<TrackMenuEntry> entries;
-    entries.push_back({m < 2 ? QStringLiteral("Keep original name") : QStringLiteral("Keep original names"),
-                       QStringLiteral(":/cadro/icons/undo.svg"),
-                       [self, track] {
-                           if (self)
-                               detach(self->keepFileNames(track));
-                       },
-                       {}});
-    if (m <= 1) {
-        entries.push_back({QStringLiteral("Rename"), QStringLiteral(":/cadro/icons/pencil.svg"),
-                           [self, track] {
-                               if (self)
-                                   self->renameFromMenu(track);
-                           },
-                           {}});
-    } else {
-        entries.push_back({QStringLiteral("Batch rename"), QStringLiteral(":/cadro/icons/pencil.svg"),
-                           [self] {
-                               if (self)
-                                   detach(self->batchRenameTracks());
-                           },
-                           {}});
-    }
-    TrackMenuEntry change{QStringLiteral("Change category"), QStringLiteral(":/cadro/icons/arrow-up.svg"), {}, {}};
-    for (const auto &target : *instrumentClasses().instruments) {
-        change.submenu.push_back({target->getName(), {},
-                                  [self, track, target] {
-                                      if (self)
-                                          self->moveTracksTo(track, target);
-                                  },
-                                  {}});
-    }
-    entries.push_back(std::move(change));
-    entries.push_back({m < 2 ? QStringLiteral("Delete track") : QStringLiteral("Delete tracks"),
-                       QStringLiteral(":/cadro/icons/trash.svg"),
-                       [self, track] {
-                           if (self)
-                               self->deleteTracks(track);
-                       },
-                       {}});
-    return entries;
+    return _menu->entries(track);
 }
 
 void WaveFormsState::moveTracksTo(const InstrumentRef &track, const InstrumentClassRef &target)
 {
-    InstrumentNotifier &notifier = instruments();
-    track->isSelected = true;
-    // The class as the user sees it, also in the recognised type, so the row's label finds it.
-    const QString name = target->getName();
-    const InstrumentList before = *notifier.tracks;
-    for (const auto &moved : before) {
-        if (!moved->isSelected)
-            continue;
-        notifier.history.push_back(InstrumentNotifier::moveHistoryEntry(*moved, moved->type, moved->color));
-        moved->type = name;
-        moved->instrumentType = name;
-        moved->color = target->color;
-        notifier.updateInstrument(moved);
-    }
-    QStringList names;
-    for (const auto &c : *instrumentClasses().instruments)
-        names << c->getName();
-    notifier.sortInstrumentsByListOfStrings(names);
-    for (const auto &t : before)
-        t->isSelected = false;
-    for (const auto &t : *notifier.tracks)
-        t->isSelected = false;
-    redraw();
+    _menu->moveTracksTo(track, target);
 }
 
 void WaveFormsState::deleteTracks(const InstrumentRef &track)
 {
-    InstrumentNotifier &notifier = instruments();
-    const InstrumentList before = *notifier.tracks;
-    if (std::none_of(before.begin(), before.end(), [](const InstrumentRef &t) { return t->isSelected; }))
-        track->isSelected = true;
-    QStringList paths;
-    for (const auto &t : before) {
-        if (t->isSelected && t->file)
-            paths << t->file->path;
-    }
-    // Both notify; the list may drop this state meanwhile, which goes only later.
-    notifier.removeSelectedInstruments();
-    fileNotifier().removeFilesByPath(paths);
-    redraw();
+    _menu->deleteTracks(track);
 }
 
 QCoro::Task<> WaveFormsState::batchRenameTracks()

@@ -153,8 +153,7 @@ void WaveForms::refresh()
         return;
     }
     _context = _state->infoContext();
-    const bool reset = _model->rowCount() != int(_ref.read(instrumentNotifierProvider).tracks->size()) + 1;
-    _model->setTracks(_ref.read(instrumentNotifierProvider).tracks);
+    const bool reset = _model->setTracks(_ref.read(instrumentNotifierProvider).tracks);
     // Rows change height as they open and close.
     _view->doItemsLayout();
     // A model reset takes the footer away with the other row widgets.
@@ -210,14 +209,27 @@ void WaveForms::rebuildBar()
     if (!_state)
         return;
     const BottomBar bar = _state->bottomBar();
-    _progressText->setText(bar.progress.text);
+    // A refresh comes up to once a frame during a drop: what did not change is left alone, as
+    // every new text or style sheet lays the bar out (and a new style sheet polishes) again.
+    const auto setText = [](QLabel *label, const QString &text) {
+        if (label->text() != text)
+            label->setText(text);
+    };
+    setText(_progressText, bar.progress.text);
     // Names of files, shown whole as a tool tip when the line is too narrow for them.
-    _unreadableLine->setText(fontMetrics().elidedText(bar.unreadable, Qt::ElideRight, qMax(200, _bar->width() / 2)));
-    _unreadableLine->setToolTip(bar.unreadable);
-    _unreadableLine->setVisible(!bar.unreadable.isEmpty());
-    _progressIcon->setText(bar.progress.spinner ? QStringLiteral("\u25CC") : QStringLiteral("\u2714"));
-    _progressIcon->setStyleSheet(QStringLiteral("color: %1; font-size: 14px;")
-                                     .arg(bar.progress.spinner ? whiteAt(0.7).name(QColor::HexArgb) : QStringLiteral("#4CAF50")));
+    setText(_unreadableLine,
+            bar.unreadable.isEmpty()
+                ? QString()
+                : fontMetrics().elidedText(bar.unreadable, Qt::ElideRight, qMax(200, _bar->width() / 2)));
+    if (_unreadableLine->toolTip() != bar.unreadable)
+        _unreadableLine->setToolTip(bar.unreadable);
+    if (_unreadableLine->isVisibleTo(_bar) == bar.unreadable.isEmpty())
+        _unreadableLine->setVisible(!bar.unreadable.isEmpty());
+    setText(_progressIcon, bar.progress.spinner ? QStringLiteral("\u25CC") : QStringLiteral("\u2714"));
+    const QString iconStyle = QStringLiteral("color: %1; font-size: 14px;")
+                                  .arg(bar.progress.spinner ? whiteAt(0.7).name(QColor::HexArgb) : QStringLiteral("#4CAF50"));
+    if (_progressIcon->styleSheet() != iconStyle)
+        _progressIcon->setStyleSheet(iconStyle);
     const QString signature = QStringLiteral("%1|%2|%3|%4|%5|%6")
                                   .arg(bar.addToQueueShown)
                                   .arg(bar.addToQueueEnabled)

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "ui/import/track_list_model.h"
+#include "ui/import/track_list_view.h"
+#include "ui/import/track_row_delegate.h"
+#include "ui/import/track_row_layout.h"
 #include "ui/import/wave_forms_state.h"
 
-#include <QAbstractListModel>
 #include <QElapsedTimer>
-#include <QListView>
 #include <QPointer>
-#include <QStyledItemDelegate>
 #include <QWidget>
 
 class QLabel;
@@ -17,92 +18,6 @@ namespace cadro {
 
 class AppContainer;
 class WaveForms;
-
-/** The tracks of the list, one row each, and a last row for the footer. */
-class TrackListModel : public QAbstractListModel
-{
-    Q_OBJECT
-public:
-    using QAbstractListModel::QAbstractListModel;
-
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-
-    /** Takes the list; a new list object or another length resets the rows. */
-    void setTracks(std::shared_ptr<InstrumentList> tracks);
-    InstrumentRef track(int row) const;
-    bool isFooter(int row) const { return row == int(_tracks->size()); }
-
-private:
-    std::shared_ptr<InstrumentList> _tracks = std::make_shared<InstrumentList>();
-};
-
-/** Where the parts of a row lie. */
-/** The gap between a row's two cards, where its arrow sits; the heading keeps it too. */
-inline constexpr int trackArrowGap = 32;
-
-struct TrackRowLayout
-{
-    QRect left, arrow, right;
-    QRect play, fileName, expand;
-    QRect warning, name, more;
-    QRect leftWave, rightWave;
-    QRect leftInfo, rightInfo;
-};
-
-TrackRowLayout layoutTrackRow(const QRect &row, const Instrument &track);
-int trackRowHeight(const Instrument &track);
-
-/** Paints a row from its track; the name field is its editor, open while the track is in rename mode. */
-class TrackRowDelegate : public QStyledItemDelegate
-{
-    Q_OBJECT
-public:
-    explicit TrackRowDelegate(WaveForms &list);
-
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
-    void setModelData(QWidget *, QAbstractItemModel *, const QModelIndex &) const override {}
-    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-    /** The tool tip of the "others" warning. */
-    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
-                   const QModelIndex &index) override;
-
-private:
-    WaveForms &_list;
-};
-
-/** The rows' gestures: clicks, long presses, the controls and the pointer's place. */
-/** `font` followed by the faces that cover Japanese, Chinese, Korean and emoji in file names. */
-QFont withNameFallbacks(QFont font);
-
-class TrackListView : public QListView
-{
-    Q_OBJECT
-public:
-    explicit TrackListView(WaveForms &list, QWidget *parent = nullptr);
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-
-private:
-    InstrumentRef trackAt(const QPoint &position, int *row, TrackRowLayout *layout) const;
-    void seekAt(const QPoint &position);
-
-    WaveForms &_list;
-    QTimer *_longPress;
-    /** A click on the name area counts once no double click (rename) followed it. */
-    QTimer *_nameClick;
-    Qt::KeyboardModifiers _nameClickModifiers;
-    int _nameClickRow = -1;
-    int _pressedRow = -1;
-    int _seekingRow = -1;
-};
 
 /**
  * The track list of the import workspace: a heading, one row per track built as it scrolls

@@ -1,4 +1,4 @@
-// The track list's own work: selection, hot keys, picking files and the bottom bar.
+// The track list's own work: its keys, picking files and the bottom bar.
 
 #include "ui/import/wave_forms_state.h"
 
@@ -8,6 +8,7 @@
 #include "platform/file_dialogs.h"
 #include "platform/platform.h"
 #include "state/providers.h"
+#include "state/track_selection.h"
 #include "ui/import/next_session_dialog.h"
 #include "ui/settings/settings_dialog.h"
 #include "ui/shell/navigator.h"
@@ -29,92 +30,31 @@ QString freshIdentifier()
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-InstrumentRef trackById(const InstrumentList &tracks, const std::string &id)
-{
-    const QUuid wanted = QUuid::fromString(fromStd(id));
-    for (const auto &track : tracks) {
-        if (track->id == wanted)
-            return track;
-    }
-    return nullptr;
-}
-
-std::string textAt(const Json &entry, const char *key)
-{
-    const auto it = entry.find(key);
-    return it != entry.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 } // namespace
 
 void WaveFormsState::clickRow(int index, Qt::KeyboardModifiers modifiers)
 {
-    tapTrackSelection(*instruments().tracks, index, modifiers);
-    redraw();
+    _selection->click(index, modifiers);
 }
 
 void WaveFormsState::longPressRow(int index)
 {
-    InstrumentList &list = *instruments().tracks;
-    if (index < 0 || index >= int(list.size()))
-        return;
-    list[size_t(index)]->isSelected = !list[size_t(index)]->isSelected;
-    redraw();
+    _selection->longPress(index);
 }
 
 void WaveFormsState::clickOutside()
 {
-    for (const auto &track : *instruments().tracks) {
-        track->selected = false;
-        track->isSelected = false;
-    }
-    redraw();
+    _selection->clear();
 }
 
 void WaveFormsState::handleCmdA()
 {
-    const InstrumentList &list = *instruments().tracks;
-    if (std::any_of(list.begin(), list.end(), [](const InstrumentRef &t) { return t->selected; }))
-        return;
-    for (const auto &track : list)
-        track->isSelected = true;
-    redraw();
+    _selection->markAll();
 }
 
 void WaveFormsState::handleCmdZ()
 {
-    Json &history = instruments().history;
-    // Entries of tracks deleted since are dropped, so the older ones stay reachable.
-    while (!history.empty()) {
-        const Json entry = history.back();
-        const std::string type = textAt(entry, "type");
-        if (type != "rename" && type != "move")
-            return;
-        const InstrumentRef track = trackById(*instruments().tracks, textAt(entry, "id"));
-        history.erase(history.end() - 1);
-        if (!track)
-            continue;
-        if (type == "rename") {
-            const QString oldName = fromStd(textAt(entry, "old_name"));
-            track->name = oldName;
-            track->nameController->setText(oldName);
-        } else {
-            if (const auto color = entry.find("color"); color != entry.end() && color->is_number())
-                track->color = color->get<Argb>();
-            track->type = fromStd(textAt(entry, "old_type"));
-            QStringList names;
-            InstrumentTypeList types;
-            for (const auto &instrumentClass : *instrumentClasses().instruments) {
-                names << instrumentClass->getName();
-                if (instrumentClass->types)
-                    types.insert(types.end(), instrumentClass->types->begin(), instrumentClass->types->end());
-            }
-            instruments().sortInstrumentsByListOfStrings(names);
-            instruments().sortInstrumentByInstrumentTypes(types);
-        }
-        redraw();
-        return;
-    }
+    _selection->undo();
 }
 
 QCoro::Task<> WaveFormsState::handleCmdShifS()
@@ -134,7 +74,7 @@ QCoro::Task<> WaveFormsState::handleFilePicker()
     FileList added;
     for (const QString &path : paths)
         added.push_back(makeFile(path));
-    fileNotifier().addFiles(added);
+    _ref.read(fileProvider).addFiles(added);
     redraw();
 }
 
@@ -216,8 +156,8 @@ BottomBar WaveFormsState::bottomBar() const
         bar.progress = {false, QStringLiteral("All %1 files have been processed").arg(list.size())};
     }
 
-    if (!unreadableFiles.isEmpty())
-        bar.unreadable = QStringLiteral("Could not read: ") + unreadableFiles.join(QStringLiteral(", "));
+    if (const QStringList &unreadable = _run->unreadableFiles(); !unreadable.isEmpty())
+        bar.unreadable = QStringLiteral("Could not read: ") + unreadable.join(QStringLiteral(", "));
 
     const bool routing = _ref.read(routeOutputProvider).routing;
     const SessionInfoNotifier &session = _ref.read(sessionInfoProvider);

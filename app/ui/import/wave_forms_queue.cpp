@@ -9,7 +9,7 @@
 #include "platform/platform.h"
 #include "state/providers.h"
 #include "state/usage_reports.h"
-#include "ui/import/import_packing.h"
+#include "daw/import_packing.h"
 #include "ui/import/next_session_dialog.h"
 #include "ui/sessions/session_dialogs.h"
 #include "ui/shell/navigator.h"

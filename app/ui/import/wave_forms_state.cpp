@@ -1,19 +1,23 @@
-// The track list's state: its copies of the shared state, the load step and the audio-information poll.
+// The track list's state: its copies of the shared state, its parts and the load step.
 
 #include "ui/import/wave_forms_state.h"
 
 #include "core/async.h"
-#include "core/logging.h"
-#include "daw/local_server_repository.h"
-#include "platform/audio_player.h"
+#include "daw/recognition_run.h"
+#include "daw/track_preview.h"
 #include "platform/platform.h"
 #include "state/providers.h"
+#include "state/track_menu_model.h"
+#include "state/track_rename.h"
+#include "state/track_selection.h"
+#include "ui/controls/text_label.h"
+#include "ui/shell/navigator.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QTimer>
 
 #include <chrono>
-#include <exception>
 
 using namespace std::chrono_literals;
 
@@ -22,40 +26,42 @@ namespace cadro {
 WaveFormsState::WaveFormsState(AppContainer &container, QObject *parent)
     : QObject(parent)
     , _ref(container)
+    , _run(new RecognitionRun(container, this))
+    , _selection(new TrackSelection(container, this))
+    , _rename(new TrackRename(container, this))
+    , _preview(new TrackPreview(container, this))
+    , _menu(new TrackMenuModel(container, this))
 {
     // What the list draws: it is drawn anew whenever one of these notifies.
     for (ChangeNotifier *watched : std::initializer_list<ChangeNotifier *>{
-             &fileNotifier(), &importFlow(), &container.read(routeOutputProvider),
-             &container.read(sessionInfoProvider), &container.read(utilityStatesProvider)})
+             &container.read(fileProvider), &importFlow(), &container.read(routeOutputProvider),
+             &container.read(sessionInfoProvider), &container.read(utilityStatesProvider), _run, _selection,
+             _rename, _preview, _menu})
         connect(watched, &ChangeNotifier::changed, this, &WaveFormsState::redraw);
+
+    _run->showUnreadableAfterClose = [](const QString &unreadable) {
+        auto *line = plainLabel(unreadable);
+        line->setObjectName(QStringLiteral("unreadableLine"));
+        line->setWordWrap(true);
+        line->setStyleSheet(QStringLiteral("color: white;"));
+        navigatorKey().showSnackBar(line, QColor(0xFFB3261E), 8s);
+    };
+    // The menu's model is a child: its actions never outlive this object.
+    _menu->keepFileNames = [this](const InstrumentRef &track) { detach(keepFileNames(track)); };
+    _menu->rename = [this](const InstrumentRef &track) { renameFromMenu(track); };
+    _menu->batchRename = [this] { detach(batchRenameTracks()); };
 }
 
 WaveFormsState::~WaveFormsState()
 {
-    if (_timer)
-        _timer->stop();
-    if (_audioPlayer)
-        _audioPlayer->stop();
+    // The parts go with this object, after it: nothing they do on the way redraws it.
+    for (QObject *part : std::initializer_list<QObject *>{_run, _selection, _rename, _preview, _menu})
+        part->disconnect(this);
     // The Shift key stays: it is not kept.
     for (const auto &hotKey : {_hotKeyCmdZ, _hotKeyCmdA, _hotCMDShiftS}) {
         if (hotKey)
             detach(platform().hotKeyManager().unregister(hotKey->identifier));
     }
-}
-
-InstrumentNotifier &WaveFormsState::instruments() const
-{
-    return _ref.read(instrumentNotifierProvider);
-}
-
-InstrumentClassNotifier &WaveFormsState::instrumentClasses() const
-{
-    return _ref.read(instrumentProvider);
-}
-
-FileNotifier &WaveFormsState::fileNotifier() const
-{
-    return _ref.read(fileProvider);
 }
 
 ImportStateFlowNotifier &WaveFormsState::importFlow() const
@@ -67,10 +73,11 @@ void WaveFormsState::redraw()
 {
     isProcessing = importFlow().processing;
     isStereoToMonoRunning = importFlow().isStereoToMonoInImport;
-    renamingStyle = instruments().renamingStyle;
-    classes = instrumentClasses().instruments;
-    tracks = instruments().tracks;
-    files = fileNotifier().files;
+    renamingStyle = _ref.read(instrumentNotifierProvider).renamingStyle;
+    classes = _ref.read(instrumentProvider).instruments;
+    tracks = _ref.read(instrumentNotifierProvider).tracks;
+    files = _ref.read(fileProvider).files;
+    playPosition = _preview->position();
     emit redrawn();
 }
 
@@ -79,27 +86,18 @@ void WaveFormsState::listClosed()
     if (_closed)
         return;
     _closed = true;
-    if (_timer)
-        _timer->stop();
-    if (_batchOpen) {
-        _batchOpen = false;
-        importFlow().setProcessing(false);
-    }
-    if (_monoOpen) {
-        _monoOpen = false;
-        importFlow().setIsStereoToMonoInImport(false);
-    }
+    _run->close();
 }
 
 void WaveFormsState::loadEndUser()
 {
-    classes = instrumentClasses().instruments;
-    tracks = instruments().tracks;
+    classes = _ref.read(instrumentProvider).instruments;
+    tracks = _ref.read(instrumentNotifierProvider).tracks;
     if (_watching)
         return;
     _watching = true;
-    connect(&instruments(), &ChangeNotifier::changed, this, &WaveFormsState::redraw);
-    connect(&instrumentClasses(), &ChangeNotifier::changed, this, &WaveFormsState::redraw);
+    connect(&_ref.read(instrumentNotifierProvider), &ChangeNotifier::changed, this, &WaveFormsState::redraw);
+    connect(&_ref.read(instrumentProvider), &ChangeNotifier::changed, this, &WaveFormsState::redraw);
 }
 
 QCoro::Task<> WaveFormsState::_loadAll()
@@ -119,83 +117,23 @@ QCoro::Task<> WaveFormsState::_loadAll()
 
 void WaveFormsState::_continuousAudioInfo()
 {
-    if (!_timer) {
-        _timer = new QTimer(this);
-        // One cycle at a time: a slow answer holds the next cycle back instead of piling requests
-        // for the same files onto the companion.
-        connect(_timer, &QTimer::timeout, this, [this] {
-            if (!_polling)
-                detach(pollCycle());
-        });
-    }
-    _timer->start(scaled(5s));
+    _run->startPolling();
+    _timer = _run->pollTimer();
 }
 
-bool isSilentInfo(const Json &info)
+void WaveFormsState::_classifyInstrumentsNew()
 {
-    if (!info.is_object())
-        return false;
-    const auto it = info.find("is_silence");
-    return it != info.end() && it->is_string() && it->get<std::string>() == "True";
+    _run->classifyNew();
 }
 
-bool isSilentTrack(const Instrument &track)
+QCoro::Task<> WaveFormsState::_cadro2Mono(InstrumentList tracks)
 {
-    return track.info && isSilentInfo(*track.info);
+    return _run->toMono(std::move(tracks));
 }
 
-static bool hasNoInfo(const Instrument &track)
+Json WaveFormsState::_getCustomType(const Json &map) const
 {
-    return !track.info || track.info->is_null() || track.info->empty();
-}
-
-QCoro::Task<> WaveFormsState::pollCycle()
-{
-    QPointer<WaveFormsState> self(this);
-    _polling = true;
-    try {
-        co_await pollTracks();
-    } catch (...) {
-        if (self)
-            _polling = false;
-        throw;
-    }
-    if (self)
-        _polling = false;
-}
-
-QCoro::Task<> WaveFormsState::pollTracks()
-{
-    QPointer<WaveFormsState> self(this);
-    // The list of this moment: a sort swaps in a new one, a change of length ends the cycle.
-    const std::shared_ptr<InstrumentList> list = instruments().tracks;
-    const size_t length = list->size();
-    const std::chrono::milliseconds limit = audioInfoWaitLimit();
-    for (size_t i = 0; i < list->size(); ++i) {
-        const InstrumentRef track = (*list)[i];
-        if (!hasNoInfo(*track) || !track->file)
-            continue;
-        Json answer;
-        try {
-            answer = co_await getAudioInfoNew(track->file->path, limit);
-        } catch (const std::exception &error) {
-            // Dropped, also when it took too long: a later cycle asks again.
-            qCWarning(lcApp).noquote() << "Audio information of" << track->file->path << "failed:" << error.what();
-        }
-        if (gone(self))
-            co_return;
-        if (answer.is_object()) {
-            track->info = std::make_shared<Json>(answer);
-            if (isSilentInfo(answer)) {
-                track->name = track->oldName;
-                track->type = QStringLiteral("others");
-                track->color = polledSilentTrackColor;
-            }
-            instruments().updateInstrument(track);
-        }
-        if (instruments().tracks->size() != length)
-            co_return;
-    }
+    return _run->customType(map);
 }
 
 } // namespace cadro

@@ -5,7 +5,10 @@
 #include "core/import/instrument.h"
 #include "core/import/instrument_class.h"
 #include "core/json.h"
+#include "daw/recognition_run.h"
 #include "platform/hot_key_manager.h"
+#include "state/track_audio_info.h"
+#include "state/track_menu_model.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -29,16 +32,6 @@ class FileNotifier;
 class ImportStateFlowNotifier;
 class InstrumentClassNotifier;
 class InstrumentNotifier;
-
-/** Colours the recognition gives a track. */
-inline constexpr Argb pendingTrackColor = 0xFF9E9E9E;
-inline constexpr Argb othersTrackColor = 0xFF102E52;
-inline constexpr Argb polledSilentTrackColor = 0xFF122052;
-
-/** Audio information that says the file is silent ("is_silence" is the text "True"). */
-bool isSilentInfo(const Json &info);
-/** A track whose audio information says its file is silent. */
-bool isSilentTrack(const Instrument &track);
 
 /** The left part of the bottom bar. */
 struct ProgressLine
@@ -94,31 +87,20 @@ QString kiloText(double value);
 bool showsInfoLines(const Instrument &track);
 TrackInfoLine leftInfoLine(const Instrument &track, const TrackInfoContext &context);
 TrackInfoLine rightInfoLine(const Instrument &track, const TrackInfoContext &context);
-/** The track's "duration" in seconds; 0 when it is missing or not a number. */
-double durationOf(const Instrument &track);
-
-/** One entry of the track menu; an entry with a submenu has no action of its own. */
-struct TrackMenuEntry
-{
-    QString label;
-    /** Resource path of its icon. */
-    QString icon;
-    std::function<void()> onTap;
-    std::vector<TrackMenuEntry> submenu;
-};
-
-/** The audio information says the file has one channel. */
-bool isMono(const Json &info);
-
-class InFlightLimit;
-/** Converter runs of every stereo-to-mono step wait for a turn here: at most one per core. */
-InFlightLimit &stereoToMonoLimit();
+class RecognitionRun;
+class TrackMenuModel;
+class TrackPreview;
+class TrackRename;
+class TrackSelection;
 
 /**
- * The track list's state: the copies of the shared lists it last drew, the recognition of the
- * files that joined the file list, the audio-information poll and the stereo-to-mono step at the
- * end of each batch. The shared state objects are read again at every use, since the sorts swap
- * in new list objects. Every flow that waits ends without touching this object once it is gone.
+ * The track list's state: the copies of the shared lists it last drew, the list's keys, the
+ * bottom bar and its actions. The work itself is done by its parts: the recognition run
+ * (recognition, the audio-information poll, the end of each batch with its stereo-to-mono
+ * step), the selection with its undo, the rename, the preview and the track menu's model.
+ * Each part says when the list should be drawn anew. The shared state objects are read again
+ * at every use, since the sorts swap in new list objects. Every flow that waits ends without
+ * touching this object once it is gone.
  */
 class WaveFormsState : public QObject
 {
@@ -135,16 +117,9 @@ public:
     void _classifyInstrumentsNew();
     /** Starts the audio-information poll: every 5 s, the first after 5 s. */
     void _continuousAudioInfo();
-    /**
-     * Replaces stereo files of the given tracks whose content is mono by the converter's copy.
-     * Files known to have one channel are left alone; the others are converted a few at a time
-     * (see stereoToMonoLimit()), each result applied as it comes.
-     */
+    /** See RecognitionRun::toMono. */
     QCoro::Task<> _cadro2Mono(InstrumentList tracks);
-    /**
-     * {"name", "type"}: the recognised name with the type's id replaced by its name, and the lower-cased
-     * display name of the class holding the type of "instrument" (else of "instrument_type"), or "others".
-     */
+    /** See RecognitionRun::customType. */
     Json _getCustomType(const Json &map) const;
 
     /** Takes the copies of the shared state and tells the view. */
@@ -212,8 +187,6 @@ public:
 
     bool isProcessing = false;
     bool isStereoToMonoRunning = true;
-    /** Names of the files of the last batch the companion could not read; they left the list. */
-    QStringList unreadableFiles;
     double menuX = 0;
     double menuY = 0;
     std::shared_ptr<InstrumentList> tracks = std::make_shared<InstrumentList>();
@@ -221,7 +194,9 @@ public:
     std::shared_ptr<FileList> files = std::make_shared<FileList>();
     /** The naming style as the list last drew it; new names are cased with it. */
     QString renamingStyle = QStringLiteral("3");
+    /** Where the followed preview plays, 0 to 100, as the list last drew it. */
     double playPosition = 0;
+    /** The audio-information poll's timer; none before the poll started. */
     QTimer *_timer = nullptr;
     std::optional<HotKey> _hotKeyCmdZ;
     std::optional<HotKey> _hotKeyCmdA;
@@ -236,24 +211,7 @@ private:
     bool isImportBusy() const;
     /** "Import" with routing off: queue the open session, then the batch import or the session dialog. */
     QCoro::Task<> importWithoutRouting();
-    QCoro::Task<> recognise(FileRef file, QString repetition);
-    QCoro::Task<> endOfBatch();
-    /** One poll cycle; the timer starts none while one runs. */
-    QCoro::Task<> pollCycle();
-    /** Asks, one at a time, for the audio information each track still lacks. */
-    QCoro::Task<> pollTracks();
-    /** Plays or pauses `track` after the other tracks stopped. */
-    void playOrPause(const InstrumentRef &track);
-    void followPosition(const InstrumentRef &track);
-    QCoro::Task<> insertNaming(QString oldName, QString newName);
-    /** What the companion makes of the file; retried every second while it fails. */
-    QCoro::Task<Json> recognition(FileRef file, QString repetition);
-    /** One converter run for `track` and what its output says; a failure is logged here. */
-    QCoro::Task<> convertToMono(InstrumentRef track);
 
-    InstrumentNotifier &instruments() const;
-    InstrumentClassNotifier &instrumentClasses() const;
-    FileNotifier &fileNotifier() const;
     ImportStateFlowNotifier &importFlow() const;
 
     /** The object is gone or its list closed: a step that waited stops here. */
@@ -261,16 +219,13 @@ private:
 
     AppContainer &_ref;
     bool _closed = false;
-    /** This list raised the processing flag and its batch has not ended. */
-    bool _batchOpen = false;
-    /** This list raised the stereo-to-mono flag and the step has not ended. */
-    bool _monoOpen = false;
-    bool _polling = false;
     bool _watching = false;
     bool _shiftAdded = false;
-    std::unique_ptr<AudioPlayer> _audioPlayer;
-    /** The track whose preview drives playPosition. */
-    std::weak_ptr<Instrument> _followed;
+    RecognitionRun *_run;
+    TrackSelection *_selection;
+    TrackRename *_rename;
+    TrackPreview *_preview;
+    TrackMenuModel *_menu;
 };
 
 } // namespace cadro

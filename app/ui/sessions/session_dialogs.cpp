@@ -2,7 +2,7 @@
 
 #include "core/async.h"
 #include "daw/session_information.h"
-#include "ui/sessions/session_dialog_flow.h"
+#include "ui/sessions/session_dialog.h"
 
 #include <QPointer>
 
@@ -21,10 +21,10 @@ SessionDialogServices &sessionDialogServices()
 
 QCoro::Task<> showSessionDialog(SessionDialogKind kind, QWidget *context, AppContainer &container)
 {
-    QPointer<SessionDialogFlow> flow = new SessionDialogFlow(kind, context, container);
-    co_await flow->run();
-    if (flow)
-        flow->deleteLater();
+    QPointer<SessionDialog> dialog = new SessionDialog(kind, context, container);
+    co_await dialog->run();
+    if (dialog)
+        dialog->deleteLater();
 }
 
 void sessionDialogAll(QWidget *context, AppContainer &container)

@@ -47,12 +47,23 @@ QGridLayout *section(QVBoxLayout *page, QWidget *owner, const QString &heading)
 
 } // namespace
 
-QWidget *globalsContainer(const SettingsActions &actions, QWidget *parent, AppContainer &container)
+QWidget *globalsContainer(QWidget *parent)
 {
     auto *page = new QWidget(parent);
     page->setObjectName(QStringLiteral("globalsContainer"));
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 16, 0, 0);
+    return page;
+}
+
+bool globalsContainerBuilt(const QWidget *page)
+{
+    return page->layout()->count() > 0;
+}
+
+void buildGlobalsContainer(QWidget *page, const SettingsActions &actions, AppContainer &container)
+{
+    auto *layout = static_cast<QVBoxLayout *>(page->layout());
     auto flow = std::make_shared<ImportSettingsFlow>(container);
     const std::function<void()> refresh = actions.refresh;
 
@@ -75,7 +86,11 @@ QWidget *globalsContainer(const SettingsActions &actions, QWidget *parent, AppCo
     footer->addStretch();
     footer->addWidget(CancelSave(actions));
     layout->addLayout(footer);
-    return page;
+    // Built into a page already shown: its parts show now rather than at the next turn.
+    for (QWidget *child : page->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (page->isVisible() && !child->isWindow() && !child->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            child->show();
+    }
 }
 
 } // namespace cadro

@@ -183,11 +183,11 @@ QWidget *importContainer(const SettingsActions &actions, QWidget *parent, AppCon
 
     auto flow = std::make_shared<ImportSettingsFlow>(container);
     const std::function<void()> refresh = actions.refresh;
-    auto *table = new CategoryTable(container, [flow, refresh](int from, int to) {
-        flow->reorderCategories(from, to);
-        refresh();
-    }, refresh);
-    auto *scroll = new QScrollArea;
+    // In the page, and holding its (empty) inner widget, before any style sheet or row: each
+    // move of built widgets into a styled parent styles them all again.
+    auto *scroll = new QScrollArea(page);
+    auto *inner = new QWidget;
+    scroll->setWidget(inner);
     scroll->setObjectName(QStringLiteral("categoryScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -197,9 +197,15 @@ QWidget *importContainer(const SettingsActions &actions, QWidget *parent, AppCon
         "QScrollBar::handle:vertical { background: rgba(255,255,255,60); border-radius: 4px; min-height: 30px; }"
         "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
         "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
-    auto *inner = new QWidget;
     auto *innerLayout = new QVBoxLayout(inner);
     innerLayout->setContentsMargins(0, 0, 0, 0);
+    auto *table = new CategoryTable(
+        container,
+        [flow, refresh](int from, int to) {
+            flow->reorderCategories(from, to);
+            refresh();
+        },
+        refresh, inner);
     innerLayout->addWidget(table);
     auto *add = new CadroTextButton(
         [flow, refresh] {
@@ -211,7 +217,6 @@ QWidget *importContainer(const SettingsActions &actions, QWidget *parent, AppCon
     add->setFixedWidth(160);
     innerLayout->addWidget(add, 0, Qt::AlignLeft);
     innerLayout->addStretch();
-    scroll->setWidget(inner);
     layout->addWidget(scroll, 1);
 
     // The table opens where it was left, also across refreshes.

@@ -338,7 +338,7 @@ QToolButton *selectMixSourcePrint(AppContainer &ref, std::function<void()> onCha
     AppContainer *r = &ref;
     QObject::connect(button, &QToolButton::clicked, button, [button, r, onChanged] {
         openMenu(button, exportMenu(button, *r, [r, onChanged](RouteRef chosen) {
-                     r->read(exportProvider).routeOutput = std::move(chosen);
+                     r->read(exportProvider).setRouteOutput(std::move(chosen));
                      onChanged();
                  }));
         const auto &routes = r->read(routeOutputProvider);

@@ -6,6 +6,8 @@
 #include "ui/settings/globals_container.h"
 #include "ui/settings/import_container.h"
 
+#include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QTabBar>
 #include <QTabWidget>
@@ -17,6 +19,28 @@ QCoro::Task<> showSettings(AppContainer &container)
 {
     auto *dialog = new SettingsDialog(container);
     co_await dialog->showAndWait();
+}
+
+void warmSettingsWindow(AppContainer &container)
+{
+    // The panel as it stands in the app window (771 by 823), in the dialog's own style.
+    QFrame holder;
+    holder.setAttribute(Qt::WA_DontShowOnScreen);
+    holder.setObjectName(QStringLiteral("overlayPanel"));
+    holder.setStyleSheet(QStringLiteral("#overlayPanel { background: %1; border: 1px solid %2; border-radius: 10px; }")
+                             .arg(appColor.lighter(115).name(), whiteAt(0.12).name(QColor::HexArgb)));
+    holder.resize(771 - 100, 823 - 30);
+    auto *layout = new QVBoxLayout(&holder);
+    layout->setContentsMargins(20, 16, 20, 16);
+    const auto nothing = [] {};
+    auto *content = new SettingsTab(container, SettingsActions{nothing, nothing, nothing, nothing}, 0, &holder);
+    layout->addWidget(content);
+    QImage image(holder.size(), QImage::Format_ARGB32_Premultiplied);
+    for (int tab = 0; tab < content->tabs()->count(); ++tab) {
+        content->tabs()->setCurrentIndex(tab);
+        image.fill(Qt::transparent);
+        holder.render(&image);
+    }
 }
 
 SettingsTab::SettingsTab(AppContainer &container, const SettingsActions &actions, int currentTab, QWidget *parent)
@@ -32,8 +56,27 @@ SettingsTab::SettingsTab(AppContainer &container, const SettingsActions &actions
                                         "QTabBar::tab { color: %1; background: transparent; padding: 8px 18px; }"
                                         "QTabBar::tab:selected { color: white; background: %2; border-radius: 6px; }")
                              .arg(whiteAt(0.6).name(QColor::HexArgb), overlayColor.name(QColor::HexArgb)));
-    _tabs->addTab(importContainer(actions, this, container), _createTab(QStringLiteral("Import track")));
-    _tabs->addTab(globalsContainer(actions, this, container), _createTab(QStringLiteral("Module")));
+    // The page is in its place (and style) before its content is made: a page built aside and
+    // then added would have its whole content styled a second time.
+    auto *importPage = new QWidget;
+    auto *importLayout = new QVBoxLayout(importPage);
+    importLayout->setContentsMargins(0, 0, 0, 0);
+    _tabs->addTab(importPage, _createTab(QStringLiteral("Import track")));
+    importLayout->addWidget(importContainer(actions, importPage, container));
+    // The "Module" page is built when first shown: the window opens by itself at a drop, on the
+    // first page, and the second page's drop-downs would only add to its first frame.
+    QWidget *module = globalsContainer(this);
+    _tabs->addTab(module, _createTab(QStringLiteral("Module")));
+    const auto buildModule = [module, actions, &container] {
+        if (!globalsContainerBuilt(module))
+            buildGlobalsContainer(module, actions, container);
+    };
+    if (currentTab == _tabs->indexOf(module))
+        buildModule();
+    connect(_tabs, &QTabWidget::currentChanged, module, [this, module, buildModule](int index) {
+        if (_tabs->widget(index) == module)
+            buildModule();
+    });
     _tabs->setCurrentIndex(currentTab);
 }
 

@@ -19,6 +19,13 @@ class AppContainer;
  */
 QCoro::Task<> showSettings(AppContainer &container);
 
+/**
+ * Builds the settings window's content once, unseen, draws it into an image and drops it: the
+ * first opening then finds the fonts loaded, the styles set up and the glyphs cached. Nothing
+ * of the state is read beyond what the window shows, and nothing is written.
+ */
+void warmSettingsWindow(AppContainer &container);
+
 /** The two-tab body: "Import track" over importContainer, "Module" over globalsContainer. */
 class SettingsTab : public QWidget
 {

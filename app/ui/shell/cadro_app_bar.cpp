@@ -1,11 +1,6 @@
 #include "ui/shell/cadro_app_bar.h"
 
 #include "core/async.h"
-#include "core/logging.h"
-#include "core/string_functions.h"
-#include "daw/pro_tools/pro_tools_outputs.h"
-#include "platform/platform.h"
-#include "platform/preferences.h"
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
 #include "ui/controls/cadro_checkbox.h"
@@ -34,14 +29,7 @@ namespace cadro {
 
 namespace {
 
-constexpr auto multiSession = "@@@MULTI@@@";
 constexpr int barHeight = 92;
-
-bool meansNoSession(const QString &name)
-{
-    return name.isEmpty() || name == QLatin1String(SessionInfoNotifier::proToolsClosed)
-           || name == QLatin1String(SessionInfoNotifier::logicClosed);
-}
 
 /** A row that reports a click anywhere on it. */
 class ClickableRow : public QWidget
@@ -92,49 +80,18 @@ QToolButton *iconButton(const QIcon &icon, const QString &tooltip, const char *n
 
 } // namespace
 
-QString kilohertzText(double khz)
-{
-    QString text = QString::number(khz, 'g', QLocale::FloatingPointShortest);
-    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
-        text += QStringLiteral(".0");
-    return text;
-}
-
-SessionLine sessionLineOf(const UtilityStates &flags, const SessionInfoNotifier &session, bool isReady)
-{
-    const QString &name = session.sessionName;
-    if (meansNoSession(name)) {
-        if (session.isLoading)
-            return {SessionLine::Case::opening, QStringLiteral("Opening your session"), {}};
-        if (!isReady)
-            return {};
-        return {SessionLine::Case::noSession, QStringLiteral("No session currently open"), {}};
-    }
-    if (name == QLatin1String(multiSession)) {
-        if (!isReady)
-            return {};
-        return {SessionLine::Case::multiple, QStringLiteral("Multiple sessions detected"), {}};
-    }
-    const QString label = flags.currentDaw == Daw::ProTools ? QStringLiteral("Current Pro Tools session: ")
-                                                            : QStringLiteral("Current Logic Pro project: ");
-    const QString text = flags.runningDaw == RunningDaws::ProTools
-                             ? shortenString(name, 14) + QStringLiteral(" (") + kilohertzText(session.sampleRateKhz)
-                                   + QStringLiteral("kHz - ") + session.bitDepth + QStringLiteral("bit)")
-                             : shortenString(name, 20);
-    return {SessionLine::Case::open, text, label};
-}
-
 // ---- actions ----
 
 AppBarActions::AppBarActions(QWidget *bar, AppContainer &container)
     : _bar(bar)
     , _ref(container)
+    , _flow(container)
 {
 }
 
 QCoro::Task<> AppBarActions::openModuleSettings()
 {
-    if (_ref.read(utilityStatesProvider).currentModule == QLatin1String("Export"))
+    if (_flow.opensExportSettings())
         co_await showExportSettings(_ref);
     else
         co_await showSettings(_ref);
@@ -142,52 +99,43 @@ QCoro::Task<> AppBarActions::openModuleSettings()
 
 void AppBarActions::tapSession(SessionLine::Case kind)
 {
-    const std::optional<RunningDaws> runningDaw = _ref.read(utilityStatesProvider).runningDaw;
-    console(QStringLiteral("current daw is ") + runningDawsKey(runningDaw));
-    if (kind == SessionLine::Case::multiple) {
-        sessionDialogAll(_bar, _ref);
-        return;
-    }
-    if (runningDaw == RunningDaws::ProTools)
+    switch (_flow.sessionDialogFor(kind)) {
+    case AppBarFlow::SessionDialog::none:
+        break;
+    case AppBarFlow::SessionDialog::proTools:
         sessionDialogProTools(_bar, _ref);
-    else if (runningDaw == RunningDaws::Logic)
+        break;
+    case AppBarFlow::SessionDialog::logicPro:
         sessionDialogLogicPro(_bar, _ref);
-    else if (runningDaw == RunningDaws::None && kind == SessionLine::Case::noSession)
+        break;
+    case AppBarFlow::SessionDialog::noDaw:
         sessionDialogNone(_bar, _ref);
-    else if (runningDaw == RunningDaws::None || runningDaw == RunningDaws::Both)
+        break;
+    case AppBarFlow::SessionDialog::all:
         sessionDialogAll(_bar, _ref);
+        break;
+    }
 }
 
 QCoro::Task<> AppBarActions::setRouting(bool value)
 {
-    RouteOutputNotifier &routes = _ref.read(routeOutputProvider);
-    routes.setRoutingActive(value);
-    platform().preferences().setBool(QStringLiteral("isRoutingActive"), routes.routing);
-    if (routes.routing)
-        detach(getOutputs(_ref, screenContext(_bar, _ref)));
-    co_return;
+    co_await _flow.setRouting(value, screenContext(_bar, _ref));
 }
 
 QCoro::Task<> AppBarActions::refreshIo()
 {
-    _ref.read(routeOutputProvider).routeOutputs->clear();
-    co_await getOutputs(_ref, screenContext(_bar, _ref));
+    co_await _flow.refreshIo(screenContext(_bar, _ref));
 }
 
 QCoro::Task<> AppBarActions::setMoveTracks(bool value)
 {
-    RouteOutputNotifier &routes = _ref.read(routeOutputProvider);
-    routes.setMoveTracksToFolder(value);
-    platform().preferences().setBool(QStringLiteral("moveTracks"), routes.moveTracks);
+    _flow.setMoveTracks(value);
     co_return;
 }
 
 void AppBarActions::refreshSession()
 {
-    _ref.read(routeOutputProvider).exportOutputs->clear();
-    ExportDataModel &exportData = _ref.read(exportProvider);
-    exportData.sessionTracks->clear();
-    exportData.prints.clear();
+    _flow.refreshSession();
     navigatorKey().pushNamed(QString::fromLatin1(exportMainScreen), _ref);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "daw/app_bar_flow.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -10,35 +12,10 @@ class QVBoxLayout;
 namespace cadro {
 
 class AppContainer;
-class RouteOutputNotifier;
-class SessionInfoNotifier;
-class UtilityStates;
-
-/** What the session line of the top bar shows: the first case that holds. */
-struct SessionLine
-{
-    enum class Case {
-        opening,   // no session, one is loading
-        noSession, // clickable only with isReady
-        multiple,  // "@@@MULTI@@@", clickable only with isReady
-        open,      // label, session text and the workspace control
-        nothing,   // no session or several, and the workspace is not ready
-    };
-    Case kind = Case::nothing;
-    /** The text of the line; for an open session the session text alone. */
-    QString text;
-    /** "Current Pro Tools session: " or "Current Logic Pro project: " for an open session. */
-    QString label;
-};
-
-/** The session line for the state as it is now. */
-SessionLine sessionLineOf(const UtilityStates &flags, const SessionInfoNotifier &session, bool isReady);
-/** A sample rate in kHz with at least one digit after the point: 48.0, 44.1, 88.2. */
-QString kilohertzText(double khz);
 
 /**
- * The top bar's actions. It keeps nothing of its own: each action reads the shared state
- * again, and the bar redraws from the notifications.
+ * The top bar's actions: each starts the app bar flow and opens the dialog or the workspace it
+ * answers. The bar redraws from the notifications.
  */
 class AppBarActions
 {
@@ -60,6 +37,7 @@ public:
 private:
     QWidget *_bar;
     AppContainer &_ref;
+    AppBarFlow _flow;
 };
 
 /**

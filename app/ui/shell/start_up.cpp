@@ -12,6 +12,7 @@
 #include "platform/preferences.h"
 #include "platform/settings.h"
 #include "ui/controls/app_colors.h"
+#include "ui/settings/settings_dialog.h"
 #include "ui/shell/my_app.h"
 
 #include <QApplication>
@@ -35,6 +36,9 @@ WindowOptions mainWindowOptions()
 }
 
 namespace {
+
+// After the first frames of the window's content.
+constexpr int settingsWarmUpDelayMs = 300;
 
 QCoro::Task<> prepareWindow(WindowManager &window)
 {
@@ -91,6 +95,9 @@ QCoro::Task<> startUp(StartUpSteps steps)
     }
 
     window.setContent(new MyApp(std::move(steps), appContainer()));
+    // The settings window's first build (fonts, styles) held the loop for up to 160 ms, and it
+    // opens by itself at the first drop: it is built once ahead, unseen, once the window is up.
+    QTimer::singleShot(settingsWarmUpDelayMs, qApp, [] { warmSettingsWindow(appContainer()); });
 }
 
 void runApp(StartUpSteps steps)

@@ -80,11 +80,11 @@ TEST(ExportDataModel, FromJson_ReadsEveryField)
 {
     const auto m = ExportDataModel::fromJson(Json::parse(storedModel));
     EXPECT_EQ(m->baseFileName, "Song_");
-    EXPECT_EQ(m->audioFormat, AudioFormat::aiff);
+    EXPECT_EQ(m->formatOptions.audioFormat, AudioFormat::aiff);
     EXPECT_EQ(m->method, Method::offline);
     EXPECT_FALSE(m->includeMaster);
-    EXPECT_EQ(m->bitDepth, 16);
-    EXPECT_EQ(m->sampleRate, 48000);
+    EXPECT_EQ(m->formatOptions.bitDepth, 16);
+    EXPECT_EQ(m->formatOptions.sampleRate, 48000);
     ASSERT_NE(m->location, nullptr);
     EXPECT_FALSE(m->location->isSessionFolder);
     EXPECT_EQ(m->location->customDirectory, "/Users/me/Out");
@@ -128,11 +128,11 @@ TEST(ExportDataModel, FromJson_EnumerationsMatchNamesExactly)
 {
     const auto m = ExportDataModel::fromJson(
         Json::parse(R"({"audioFormat":"AIFF","method":"offline","mp3Quality":"low","normalize":"ON","fileFormat":1})"));
-    EXPECT_EQ(m->audioFormat, AudioFormat::wav);
+    EXPECT_EQ(m->formatOptions.audioFormat, AudioFormat::wav);
     EXPECT_EQ(m->method, Method::offline);
-    EXPECT_EQ(m->mp3Quality, MP3Quality::low);
-    EXPECT_EQ(m->normalize, Normalize::off);
-    EXPECT_EQ(m->fileFormat, FileFormat::interleaved);
+    EXPECT_EQ(m->formatOptions.mp3Quality, MP3Quality::low);
+    EXPECT_EQ(m->formatOptions.normalize, Normalize::off);
+    EXPECT_EQ(m->formatOptions.fileFormat, FileFormat::interleaved);
     EXPECT_EQ(ExportDataModel::fromJson(Json::parse(R"({"method":"Auto"})"))->method, Method::autoMethod);
 }
 

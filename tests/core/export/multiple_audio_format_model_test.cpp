@@ -1,4 +1,5 @@
 #include "core/export/audio_format_list.h"
+#include "core/export/export_data_model.h"
 #include "core/export/multiple_audio_format_model.h"
 
 #include "support/test_support.h"
@@ -31,6 +32,16 @@ TEST(MultipleAudioFormatModel, RoundTrip_KeepsAllThirteenValuesByteExact)
     ASSERT_NE(set->routeOutput, nullptr);
     EXPECT_EQ(set->routeOutput->name, "Bus 3-4");
     EXPECT_EQ(set->toJson().dump(), storedSet);
+}
+
+TEST(MultipleAudioFormatModel, TheExportModelsOwnOptions_ReadFromTheSameKeysAsASet)
+{
+    // The export model stores its own options under the same keys, in its own order among its other keys.
+    const Json stored = Json::parse(storedSet);
+    const auto set = MultipleAudioFormatModel::fromJson(stored);
+    const auto model = ExportDataModel::fromJson(stored);
+    EXPECT_EQ(model->formatOptions, set->options());
+    EXPECT_EQ(ExportDataModel::fromJson(model->toJson())->formatOptions, set->options());
 }
 
 TEST(MultipleAudioFormatModel, FromJson_EmptyOrNullKeysGiveTheSetAddAudioFormatAppends)

@@ -265,15 +265,15 @@ TEST(LogicBouncePlan, FreeBounceName_SkipsEveryNameABounceWouldHaveUsed)
 
 TEST_F(LogicBounceTest, NoOptionSets_OneRunWithTheModelsOwnValues)
 {
-    exportData->audioFormat = AudioFormat::aiff;
-    exportData->bitDepth = 16;
-    exportData->sampleRate = 88200;
+    exportData->formatOptions.audioFormat = AudioFormat::aiff;
+    exportData->formatOptions.bitDepth = 16;
+    exportData->formatOptions.sampleRate = 88200;
     exportData->method = Method::offline;
-    exportData->normalize = Normalize::overload;
-    exportData->includeAudioTail = false;
-    exportData->addToProject = true;
-    exportData->includeMp3 = true;
-    exportData->mp3Quality = MP3Quality::medium;
+    exportData->formatOptions.normalize = Normalize::overload;
+    exportData->formatOptions.includeAudioTail = false;
+    exportData->formatOptions.addToProject = true;
+    exportData->formatOptions.includeMp3 = true;
+    exportData->formatOptions.mp3Quality = MP3Quality::medium;
     const PrintRef print = givenPrint(false, {bounceTrack("Kick"), bounceTrack("Bass")});
 
     test::run(LogicAutomations().bounceMix(exportData, print));

@@ -115,14 +115,14 @@ TEST_F(LogicExportTest, OpensTheDialogByMenuOrByCommandE)
 
 TEST_F(LogicExportTest, FillsTheDialogFromTheExportModelAlone)
 {
-    exportData->audioFormat = AudioFormat::aiff;
-    exportData->bitDepth = 32;
-    exportData->sampleRate = 96000;
-    exportData->normalize = Normalize::on;
-    exportData->bypassEffects = true;
-    exportData->includeAudioTail = false;
-    exportData->includeAutomations = true;
-    exportData->addToProject = true;
+    exportData->formatOptions.audioFormat = AudioFormat::aiff;
+    exportData->formatOptions.bitDepth = 32;
+    exportData->formatOptions.sampleRate = 96000;
+    exportData->formatOptions.normalize = Normalize::on;
+    exportData->formatOptions.bypassEffects = true;
+    exportData->formatOptions.includeAudioTail = false;
+    exportData->formatOptions.includeAutomations = true;
+    exportData->formatOptions.addToProject = true;
     // The option sets play no part here.
     exportData->multipleAudioFormats = {std::make_shared<MultipleAudioFormatModel>(
         AudioFormatOptions{.audioFormat = AudioFormat::wav, .bitDepth = 16, .sampleRate = 48000})};

@@ -202,7 +202,7 @@ TEST_F(LogicOutputsTest, GetOutputsLogicExport_TracksRateAndSortedRoutesOfTheirI
     const ExportDataModel &exportData = container.read(exportProvider);
     ASSERT_EQ(exportData.sessionTracks->size(), 5u);
     EXPECT_EQ(exportData.sessionTracks->at(3)->name, "Pad");
-    EXPECT_EQ(exportData.sampleRate, 96000);
+    EXPECT_EQ(exportData.formatOptions.sampleRate, 96000);
     EXPECT_EQ(logicStepsOf(fake->scripts()).last(), "focus cadro");
 }
 
@@ -211,7 +211,7 @@ TEST_F(LogicOutputsTest, GetOutputsLogicExport_LogicNotRunning_EmptiesTheTracksA
     fake->onProgram(QStringLiteral("pgrep"), ProcessResult{1, {}, {}});
     routes().exportOutputs->push_back(std::make_shared<RouteOutput>("From an earlier read", "bus"));
     ExportDataModel &exportData = container.read(exportProvider);
-    exportData.sampleRate = 48000;
+    exportData.formatOptions.sampleRate = 48000;
     exportData.sessionTracks->push_back(std::make_shared<TrackModel>(std::nullopt, "Old", TrackType::audio, QString(),
                                                                      "Input 1", "Stereo Out", 0xFF000000, false));
 
@@ -219,5 +219,5 @@ TEST_F(LogicOutputsTest, GetOutputsLogicExport_LogicNotRunning_EmptiesTheTracksA
 
     EXPECT_TRUE(routes().exportOutputs->empty());
     EXPECT_TRUE(container.read(exportProvider).sessionTracks->empty());
-    EXPECT_EQ(container.read(exportProvider).sampleRate, 44100);
+    EXPECT_EQ(container.read(exportProvider).formatOptions.sampleRate, 44100);
 }

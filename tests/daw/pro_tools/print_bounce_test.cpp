@@ -25,7 +25,7 @@ TEST(FormatSuffix, RatesInKilohertz_DecimalsWithADash)
 
 TEST(BounceFormats, FirstSetStandsForTheOwnFormatUnlessPrefixed)
 {
-    ExportDataModel data(ExportDataOptions{.audioFormat = AudioFormat::aiff, .bitDepth = 32, .sampleRate = 96000});
+    ExportDataModel data(ExportDataOptions{.formatOptions = {.audioFormat = AudioFormat::aiff, .bitDepth = 32, .sampleRate = 96000}});
     auto set = [](AudioFormat format, int depth, int rate) {
         auto s = std::make_shared<MultipleAudioFormatModel>();
         s->audioFormat = format;
@@ -85,7 +85,7 @@ TEST(BounceExportSettings, NamesOnlyWhatProToolsKnows)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ExportDataModel data(ExportDataOptions{.includeMp3 = c.includeMp3});
+        ExportDataModel data(ExportDataOptions{.formatOptions = {.includeMp3 = c.includeMp3}});
         data.location = c.location;
         EXPECT_EQ(bounceExportSettings(data, c.format).dump(), c.settings);
     }

@@ -149,7 +149,7 @@ TEST_F(PrintBounceTest, GroupPrint_MutedIntoTheUsersFolder)
     start();
     TempFolder out;
     exportData->location = std::make_shared<LocationModel>(false, "/Volumes/Macintosh HD" + out.path());
-    exportData->audioFormat = AudioFormat::aiff;
+    exportData->formatOptions.audioFormat = AudioFormat::aiff;
     exportData->method = Method::offline;
     exportData->baseFileName = "Song_";
     print->format = std::make_shared<FormatModel>(Channel::mono, false);

@@ -444,9 +444,9 @@ TEST_F(ExportMainTest, AddPrintDialog_AlreadyOpenedByAClickWhileStarting_NotOpen
 TEST_F(ExportMainTest, Recall_TakesTheRecalledDataAndExactlyTheRecalledRoutes)
 {
     ExportDataOptions options;
-    options.audioFormat = AudioFormat::aiff;
-    options.bitDepth = 32;
-    options.sampleRate = 96000;
+    options.formatOptions.audioFormat = AudioFormat::aiff;
+    options.formatOptions.bitDepth = 32;
+    options.formatOptions.sampleRate = 96000;
     auto recalled = std::make_shared<ExportDataModel>(options);
     auto print = std::make_shared<PrintModel>(0, QStringLiteral("Recalled"), std::make_shared<FormatModel>(Channel::stereo, false),
                                               TrackList{}, true);
@@ -471,7 +471,7 @@ TEST_F(ExportMainTest, Recall_TakesTheRecalledDataAndExactlyTheRecalledRoutes)
     ASSERT_EQ(model().prints.size(), 1u);
     EXPECT_EQ(model().prints.front(), print);
     EXPECT_EQ(model().sessionTracks, recalled->sessionTracks);
-    EXPECT_EQ(model().audioFormat, AudioFormat::aiff);
+    EXPECT_EQ(model().formatOptions.audioFormat, AudioFormat::aiff);
     EXPECT_EQ(model().samplyProjectName, QStringLiteral("Live")) << "kept from the live model";
     const AudioFormatSets &sets = container.read(exportAudioFormatsProvider).audioFormats;
     ASSERT_EQ(sets.size(), 1u);

@@ -574,68 +574,83 @@ TEST_F(ExportedPrintsTest, StartNew_EmptiesTheQueueAndTheWorkspaceAndOpensAFresh
     EXPECT_NE(stack.indexOf(page), -1) << "the page stays under the workspace";
 }
 
-TEST_F(ExportedPrintsTest, AFaultInOnePrintsBounceOrUpload_FailsThatRowWithItsReason_AndTheRestStillGoes)
+namespace exported_prints_test {
+
+struct PrintFault
 {
-    const QString refused = QStringLiteral(R"(ExportMix={"command_error_type":"PT_UnknownError"})");
-    struct Case
-    {
-        const char *what;
-        QStringList simOptions;
-        QStringList samplyOptions;
-        /** Done once the queue is in place, before the page opens. */
-        std::function<void(CadroSessionExportRef)> setUp;
-        QString picture;
-        /** A part of the first row's error. */
-        QString reason;
-        /** The file names Samply was asked to take. */
-        QStringList uploads;
-        int puts;
-    };
-    // Each of the three source types is tried once: only the first print is refused.
-    const QStringList refuseOnce{"--fail-once", refused, "--fail-once", refused, "--fail-once", refused};
-    const std::vector<Case> cases{
-        {"Pro Tools refuses the first bounce", refuseOnce, {}, {},
-         "c0=failed r0.0=failed r0.1=completed status=Bounce_finished:_1_of_2_prints_failed bar=Start_new veil=0",
-         "Pro Tools did not bounce Verse: ", {"Chorus.wav"}, 1},
-        {"no mix source", {}, {},
-         [](CadroSessionExportRef queued) {
-             queued->exportData->routeOutput = std::make_shared<RouteOutput>("Out 1-2", "physical");
-         },
-         "c0=failed r0.0=failed r0.1=failed status=Bounce_finished:_2_of_2_prints_failed bar=Start_new veil=0",
-         "has no mix source", {}, 0},
-        {"the upload request answers 500", {}, {"--status", "upload=500"}, {},
-         "c0=failed r0.0=failed r0.1=failed status=Bounce_finished:_2_of_2_prints_failed bar=Start_new veil=0",
-         "Samply refused the upload of Verse.wav: HTTP 500", {"Verse.wav", "Chorus.wav"}, 0},
-        {"the PUT answers 403", {}, {"--status", "put=403"}, {},
-         "c0=failed r0.0=failed r0.1=failed status=Bounce_finished:_2_of_2_prints_failed bar=Start_new veil=0",
-         "The upload of Verse.wav failed: HTTP 403", {"Verse.wav", "Chorus.wav"}, 2},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        startSim("Song A", "a", c.simOptions);
-        startSamply(c.samplyOptions);
-        uploadsOn();
-        container.read(exportSessionStateProvider).clearSessions();
-        QDir(files.file("a/out")).removeRecursively();
-        const CadroSessionExportRef session = queued("Song A", "a", {{"Verse", true}, {"Chorus", true}});
-        if (c.setUp)
-            c.setUp(session);
-        ExportedPrints *page = open();
-        ASSERT_TRUE(waitUntil([&] { return page->state().finished(); }, 45s)) << picture(page).toStdString();
-        EXPECT_EQ(picture(page), c.picture);
-        const QString error = page->state().rowError(0, 0);
-        EXPECT_TRUE(error.contains(c.reason)) << error.toStdString();
-        auto *shown = page->findChild<QWidget *>("printRow0_0")->findChild<QLabel *>("rowError");
-        ASSERT_NE(shown, nullptr);
-        EXPECT_EQ(shown->text(), error);
-        EXPECT_EQ(samplyUploads(), c.uploads);
-        EXPECT_EQ(samplyRoutes().count("put"), c.puts);
-        EXPECT_FALSE(busy());
-        navigatorKey().pop();
-        samply.reset();
-        QFile::remove(files.file("samply.log"));
-    }
+    /** The case's name in the test's own. */
+    const char *name;
+    QStringList simOptions;
+    QStringList samplyOptions;
+    /** Done once the queue is in place, before the page opens. */
+    std::function<void(CadroSessionExportRef)> setUp;
+    QString picture;
+    /** A part of the first row's error. */
+    QString reason;
+    /** The file names Samply was asked to take. */
+    QStringList uploads;
+    int puts;
+};
+
+void PrintTo(const PrintFault &fault, std::ostream *out)
+{
+    *out << fault.name;
 }
+
+const QString refusedMix = QStringLiteral(R"(ExportMix={"command_error_type":"PT_UnknownError"})");
+
+// Each case walks the queue with stand-ins of its own: one test each, so that none runs the
+// others' processes within its time.
+const std::vector<PrintFault> printFaults{
+    // Each of the three source types is tried once: only the first print is refused.
+    {"ProToolsRefusesTheFirstBounce",
+     {"--fail-once", refusedMix, "--fail-once", refusedMix, "--fail-once", refusedMix}, {}, {},
+     "c0=failed r0.0=failed r0.1=completed status=Bounce_finished:_1_of_2_prints_failed bar=Start_new veil=0",
+     "Pro Tools did not bounce Verse: ", {"Chorus.wav"}, 1},
+    {"NoMixSource", {}, {},
+     [](CadroSessionExportRef queued) {
+         queued->exportData->routeOutput = std::make_shared<RouteOutput>("Out 1-2", "physical");
+     },
+     "c0=failed r0.0=failed r0.1=failed status=Bounce_finished:_2_of_2_prints_failed bar=Start_new veil=0",
+     "has no mix source", {}, 0},
+    {"TheUploadRequestAnswers500", {}, {"--status", "upload=500"}, {},
+     "c0=failed r0.0=failed r0.1=failed status=Bounce_finished:_2_of_2_prints_failed bar=Start_new veil=0",
+     "Samply refused the upload of Verse.wav: HTTP 500", {"Verse.wav", "Chorus.wav"}, 0},
+    {"ThePutAnswers403", {}, {"--status", "put=403"}, {},
+     "c0=failed r0.0=failed r0.1=failed status=Bounce_finished:_2_of_2_prints_failed bar=Start_new veil=0",
+     "The upload of Verse.wav failed: HTTP 403", {"Verse.wav", "Chorus.wav"}, 2},
+};
+
+class ExportedPrintsFaultTest : public ExportedPrintsTest, public ::testing::WithParamInterface<PrintFault>
+{
+};
+
+} // namespace exported_prints_test
+
+TEST_P(ExportedPrintsFaultTest, AFaultInOnePrintsBounceOrUpload_FailsThatRowWithItsReason_AndTheRestStillGoes)
+{
+    const PrintFault &c = GetParam();
+    startSim("Song A", "a", c.simOptions);
+    startSamply(c.samplyOptions);
+    uploadsOn();
+    const CadroSessionExportRef session = queued("Song A", "a", {{"Verse", true}, {"Chorus", true}});
+    if (c.setUp)
+        c.setUp(session);
+    ExportedPrints *page = open();
+    ASSERT_TRUE(waitUntil([&] { return page->state().finished(); }, 45s)) << picture(page).toStdString();
+    EXPECT_EQ(picture(page), c.picture);
+    const QString error = page->state().rowError(0, 0);
+    EXPECT_TRUE(error.contains(c.reason)) << error.toStdString();
+    auto *shown = page->findChild<QWidget *>("printRow0_0")->findChild<QLabel *>("rowError");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->text(), error);
+    EXPECT_EQ(samplyUploads(), c.uploads);
+    EXPECT_EQ(samplyRoutes().count("put"), c.puts);
+    EXPECT_FALSE(busy());
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, ExportedPrintsFaultTest, ::testing::ValuesIn(printFaults),
+                         [](const ::testing::TestParamInfo<PrintFault> &info) { return std::string(info.param.name); });
 
 TEST_F(ExportedPrintsTest, ABouncedFileMissingAtUpload_FailsItsPrint_ItsOtherFileAndTheNextPrintStillGoUp)
 {

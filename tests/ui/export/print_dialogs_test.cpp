@@ -30,6 +30,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -304,6 +305,36 @@ TEST_F(PrintDialogsTest, NewPrint_CategoryTickFollowsTheSelectionOfItsTracks)
     EXPECT_EQ(selectedNames(*dialog->picker()->state().print()), (QStringList{"T3", "T4"}));
 }
 
+TEST_F(PrintDialogsTest, Picker_ASelectionTicksTheRowsItKeeps_ASearchBuildsThemAgain)
+{
+    givenSession();
+    givenCategories(2);
+    showAddOrEditPrintDialog(&window, container, std::nullopt);
+    AddOrEditPrintDialog *dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = openNamed<AddOrEditPrintDialog>("addOrEditPrintDialog")) != nullptr; }));
+    auto trackBoxes = [&] { return dialog->findChildren<CadroCheckbox *>(QStringLiteral("trackCheckbox")); };
+    const QList<CadroCheckbox *> before = trackBoxes();
+    ASSERT_EQ(before.size(), 10);
+    QList<QPointer<CadroCheckbox>> kept(before.begin(), before.end());
+
+    dialog->findChildren<CadroCheckbox *>(QStringLiteral("categoryCheckbox")).front()->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(std::all_of(kept.begin(), kept.end(), [](const QPointer<CadroCheckbox> &box) { return !box.isNull(); }));
+    EXPECT_EQ(trackBoxes(), before);
+    const TrackList &rows = dialog->picker()->state().visibleTracks();
+    QStringList ticked;
+    for (int i = 0; i < int(before.size()); ++i)
+        if (before[i]->value())
+            ticked.append(rows[size_t(i)]->name);
+    EXPECT_EQ(ticked, (QStringList{"T3", "T4"}));
+
+    dialog->picker()->searchField()->setText(QStringLiteral("T1"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(trackBoxes().size(), 1);
+    dialog->findChild<CadroTextButton *>(QStringLiteral("Cancel"))->click();
+    ASSERT_TRUE(waitUntil([&] { return openNamed("addOrEditPrintDialog") == nullptr; }));
+}
+
 // ---- add/edit print ----
 
 TEST_F(PrintDialogsTest, NewPrint_NamedAfterTheCount_AndStaleCategoriesDropped)
@@ -385,46 +416,7 @@ TEST_F(PrintDialogsTest, EditDialog_CancelGivesBackAHotKeyPrint_SaveStoresTheFav
     EXPECT_TRUE(stored.contains(QStringLiteral("\"Print 2\""))) << stored.toStdString();
 }
 
-// ---- print settings ----
-
-TEST_F(PrintDialogsTest, PrintSettings_FirstOpeningByDaws)
-{
-    struct Case
-    {
-        RunningDaws running;
-        Daw chosen;
-        const char *bitDepth; // session's, "" for none read yet
-        int bits;
-        int rate;
-    };
-    const QList<Case> cases = {
-        {RunningDaws::ProTools, Daw::ProTools, "32", 32, 48000},
-        {RunningDaws::ProTools, Daw::ProTools, "", 24, 48000}, // no session read: 24 bits, the dialog opens
-        {RunningDaws::Logic, Daw::Logic, "32", 24, 44100},
-        {RunningDaws::Both, Daw::ProTools, "32", 24, 44100},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(runningDawsKey(c.running).toStdString() + " bits " + c.bitDepth);
-        AppContainer fresh;
-        fresh.read(utilityStatesProvider).runningDaw = c.running;
-        fresh.read(utilityStatesProvider).currentDaw = c.chosen;
-        fresh.read(sessionInfoProvider).bitDepth = QString::fromLatin1(c.bitDepth);
-        fresh.read(sessionInfoProvider).sampleRate = 48000;
-        const PrintSettingsOpening opening = run(preparePrintSettings(fresh));
-        const AudioFormatSets &sets = fresh.read(exportAudioFormatsProvider).audioFormats;
-        ASSERT_EQ(sets.size(), 1u);
-        EXPECT_EQ(sets[0]->audioFormat, AudioFormat::wav);
-        EXPECT_EQ(sets[0]->bitDepth, c.bits);
-        EXPECT_EQ(sets[0]->sampleRate, c.rate);
-        EXPECT_FALSE(opening.masterLock);
-        ASSERT_TRUE(fresh.read(exportProvider).location);
-        EXPECT_TRUE(fresh.read(exportProvider).location->isSessionFolder);
-        if (c.running == RunningDaws::ProTools) {
-            EXPECT_EQ(fresh.read(exportProvider).bitDepth, c.bits);
-            EXPECT_EQ(fresh.read(exportProvider).sampleRate, 48000);
-        }
-    }
-}
+// ---- print settings (the flow's own rules: tests/daw/print_settings_flow_test.cpp) ----
 
 TEST_F(PrintDialogsTest, PrintSettings_MasterLockAndItsText)
 {
@@ -475,40 +467,6 @@ TEST_F(PrintDialogsTest, PrintSettings_MasterLockAndItsText)
     flags().currentDaw = Daw::ProTools;
 }
 
-TEST_F(PrintDialogsTest, PrintSettings_DeletingATabKeepsTheSameSetSelected)
-{
-    struct Case
-    {
-        int tabs;
-        int selected;
-        int deleted;
-        int selectedAfter;
-    };
-    // Tabs are 1-based here, as the user sees them.
-    const QList<Case> cases = {{5, 5, 3, 4}, {5, 3, 3, 2}, {5, 2, 4, 2}, {2, 2, 2, 1}, {1, 1, 1, 1}};
-    for (const Case &c : cases) {
-        SCOPED_TRACE(QStringLiteral("%1 tabs, selected %2, delete %3").arg(c.tabs).arg(c.selected).arg(c.deleted).toStdString());
-        AppContainer fresh;
-        AudioFormatList &formats = fresh.read(exportAudioFormatsProvider);
-        for (int i = 0; i < c.tabs; ++i)
-            formats.addAudioFormat();
-        fresh.read(selectedAudioFormatIndexProvider).state = c.selected - 1;
-        const AudioFormatRef selectedSet = formats.audioFormats[size_t(c.selected - 1)];
-        deleteAudioFormat(fresh, c.deleted - 1);
-        EXPECT_EQ(selectedAudioFormat(fresh), c.selectedAfter - 1);
-        if (c.deleted != c.selected)
-            EXPECT_EQ(formats.audioFormats[size_t(selectedAudioFormat(fresh))], selectedSet);
-        EXPECT_EQ(int(formats.audioFormats.size()), std::max(1, c.tabs - 1));
-    }
-    // An index past the sets (a recall replaced them) selects and stores the last one.
-    AppContainer fresh;
-    fresh.read(exportAudioFormatsProvider).addAudioFormat();
-    fresh.read(exportAudioFormatsProvider).addAudioFormat();
-    fresh.read(selectedAudioFormatIndexProvider).state = 4;
-    EXPECT_EQ(selectedAudioFormat(fresh), 1);
-    EXPECT_EQ(fresh.read(selectedAudioFormatIndexProvider).state, 1);
-}
-
 TEST_F(PrintDialogsTest, PrintSettings_SampleRateShownByWholeKilohertz)
 {
     const QList<std::pair<int, QString>> cases = {{44100, "44.1 kHz"}, {44000, "44.1 kHz"}, {48000, "48 kHz"}, {88200, "88.2 kHz"},
@@ -531,37 +489,6 @@ TEST_F(PrintDialogsTest, PrintSettings_SampleRateShownByWholeKilohertz)
         dialog->reject();
         ASSERT_TRUE(waitUntil([&] { return openNamed("printSettingsDialog") == nullptr; }));
     }
-}
-
-TEST_F(PrintDialogsTest, PrintSettings_DestinationAndShownPath)
-{
-    const QString session = QStringLiteral("/Volumes/Macintosh HD/Music/Song/Song.ptx");
-    EXPECT_EQ(sessionFolderOf(session), QStringLiteral("/Volumes/Macintosh HD/Music/Song"));
-    struct Case
-    {
-        bool proTools;
-        QString picked;
-        bool sessionFolder;
-    };
-    const QList<Case> cases = {
-        {true, "/Volumes/Macintosh HD/Music/Song/Bounced Files", true},
-        {true, "/Volumes/Macintosh HD/Music/Song/Other", false},
-        {false, "/Volumes/Macintosh HD/Music/Song/Bounced Files", false},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.picked.toStdString());
-        const LocationRef location = pickedLocation(c.proTools, session, c.picked);
-        EXPECT_EQ(location->isSessionFolder, c.sessionFolder);
-        EXPECT_EQ(location->customDirectory, c.picked);
-    }
-    const QList<std::pair<QString, QString>> shown = {
-        {"/Volumes/Macintosh HD/Music/Mixes", "/Music/Mixes"},
-        {"/Users/me/Music/Mixes/2026/December/Final", "...ers/me/Music/Mixes/2026/December/Final"},
-        {QString(38, QLatin1Char('a')), QString(38, QLatin1Char('a'))},
-        {QString(39, QLatin1Char('a')), QStringLiteral("...") + QString(38, QLatin1Char('a'))},
-    };
-    for (const auto &[path, text] : shown)
-        EXPECT_EQ(cleanedPath(path), text) << path.toStdString();
 }
 
 TEST_F(PrintDialogsTest, PrintSettings_PrintBouncesUnderTheDialogAndAddToQueueClosesIt)
@@ -676,6 +603,40 @@ TEST_F(PrintDialogsTest, PrintSettings_SamplyReachesItsPickerAndMasterOffShowsTh
     EXPECT_FALSE(model().includeMaster);
     EXPECT_EQ(content->findChild<QComboBox *>(QStringLiteral("Method")), nullptr);
     EXPECT_NE(content->findChild<CadroCheckbox *>(QStringLiteral("Bypass Effects")), nullptr);
+    dialog->reject();
+    ASSERT_TRUE(waitUntil([&] { return openNamed("printSettingsDialog") == nullptr; }));
+}
+
+TEST_F(PrintDialogsTest, PrintSettings_ChangesOfTheSharedStateShowInPlace)
+{
+    flags().runningDaw = RunningDaws::Logic;
+    flags().currentDaw = Daw::Logic;
+    detach(showPrintPreparationDialog(&window, container));
+    QDialog *dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = openNamed("printSettingsDialog")) != nullptr; }));
+    QPointer<QComboBox> bitDepth = dialog->findChild<QComboBox *>(QStringLiteral("Bit Depth"));
+    QPointer<QLineEdit> name = dialog->findChild<QLineEdit *>(QStringLiteral("Base file name"));
+    ASSERT_TRUE(bitDepth && name);
+
+    // Told by the models, without a refresh of the dialog.
+    container.read(exportAudioFormatsProvider).audioFormats.front()->setBitDepth(16);
+    EXPECT_EQ(bitDepth->currentText(), QStringLiteral("16 Bit"));
+    model().setBaseFileName(QStringLiteral("Mix_"));
+    EXPECT_EQ(name->text(), QStringLiteral("Mix_"));
+
+    // A click changes its rows only: the master off brings the switches of a bounce without it.
+    EXPECT_EQ(dialog->findChild<CadroCheckbox *>(QStringLiteral("Include Automations")), nullptr);
+    dialog->findChild<CadroCheckbox *>(QStringLiteral("Bounce in Master"))->click();
+    EXPECT_NE(dialog->findChild<CadroCheckbox *>(QStringLiteral("Include Automations")), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(dialog->findChild<QComboBox *>(QStringLiteral("Bit Depth")), bitDepth.data());
+    EXPECT_EQ(dialog->findChild<QLineEdit *>(QStringLiteral("Base file name")), name.data());
+
+    // The second tab shows its own set in the same rows.
+    dialog->findChild<QAbstractButton *>(QStringLiteral("addAudioFormat"))->click();
+    container.read(selectedAudioFormatIndexProvider).setState(1);
+    EXPECT_EQ(bitDepth->currentText(), QStringLiteral("24 Bit"));
+    EXPECT_EQ(dialog->findChild<QComboBox *>(QStringLiteral("Add suffix format")), nullptr) << "tab 1 alone offers the suffix";
     dialog->reject();
     ASSERT_TRUE(waitUntil([&] { return openNamed("printSettingsDialog") == nullptr; }));
 }

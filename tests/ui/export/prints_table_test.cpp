@@ -110,8 +110,9 @@ TEST_F(PrintsTableTest, ShiftClick_SelectsFromTheFirstSelectedPrintOfTheClickedG
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        model().takeOverPrints({});
-        givenPrints({printOf("c1"), printOf("f1", "S", true), printOf("c2"), printOf("c3", "s"), printOf("f2", "S", true), printOf("c4")});
+        // The whole list at once: the table is drawn again by the click alone, not once per print.
+        model().takeOverPrints({printOf("c1"), printOf("f1", "S", true), printOf("c2"), printOf("c3", "s"),
+                                printOf("f2", "S", true), printOf("c4")});
         for (const PrintRef &p : model().prints)
             p->selected = c.selectedBefore.contains(p->name);
         const auto clicked = std::find_if(model().prints.begin(), model().prints.end(), [&](const PrintRef &p) { return p->name == c.clicked; });

@@ -12,7 +12,7 @@
 #include "support/standin_process.h"
 #include "support/standins.h"
 #include "support/test_support.h"
-#include "ui/export/samply_picker_state.h"
+#include "state/samply_picker_state.h"
 #include "ui/shell/navigator.h"
 
 #include <QAbstractButton>
@@ -71,10 +71,15 @@ public:
     {
         closed = false;
         container = std::make_unique<AppContainer>();
-        sim.reset();
+        // The stand-in answers alike for every case with the same options: it starts again only
+        // when they change (a start is the slowest part of a case).
+        if (!sim || simOptions != startedWith) {
+            sim.reset();
+            sim = std::make_unique<StandinProcess>(QStringLiteral("samply_sim"),
+                                                   QStringList{QStringLiteral("--log"), logPath()} + simOptions);
+            startedWith = simOptions;
+        }
         QFile::remove(logPath());
-        sim = std::make_unique<StandinProcess>(QStringLiteral("samply_sim"),
-                                               QStringList{QStringLiteral("--log"), logPath()} + simOptions);
         const QString login = sim->address() + QStringLiteral("/auth/partner/samply");
         appContainer().read(webSettingsProvider).setSamply(true, login, sim->address());
         container->read(webSettingsProvider).setSamply(true, login, sim->address());
@@ -160,6 +165,7 @@ public:
     QStackedWidget *stack = nullptr;
     std::unique_ptr<AppContainer> container;
     std::unique_ptr<StandinProcess> sim;
+    QStringList startedWith;
     bool closed = false;
 };
 
@@ -255,6 +261,18 @@ TEST_F(SamplyPickerTest, EdgeCases)
              click(dialog, "samplyCancel");
          },
          std::nullopt, true},
+        {"Logout clears the choice at once, without Confirm", {}, true, "p-101",
+         [](SamplyPickerTest &self, QDialog *dialog) {
+             ASSERT_TRUE(waitForRows(dialog));
+             LogCapture log;
+             click(dialog, "samplyLogout");
+             EXPECT_FALSE(self.model().samplyProjectId.has_value());
+             EXPECT_TRUE(waitUntil([&] { return shows(dialog, "samplySignIn"); }));
+             EXPECT_EQ(run(readSamplyToken()), "");
+             EXPECT_TRUE(log.has("Logged out from Samply."));
+             click(dialog, "samplyClose");
+         },
+         std::nullopt, true},
         {"without name, creator or artwork", {"--projects", R"([{"id":"x"},{"id":"y","name":"Named","creator":{"displayName":"Ada"},"artwork":"/artwork/y.png"}])"},
          true, std::nullopt,
          [](SamplyPickerTest &, QDialog *dialog) {
@@ -288,18 +306,6 @@ TEST_F(SamplyPickerTest, EdgeCases)
              click(dialog, "samplyCancel");
          },
          std::nullopt, true},
-        {"Logout clears the choice at once, without Confirm", {}, true, "p-101",
-         [](SamplyPickerTest &self, QDialog *dialog) {
-             ASSERT_TRUE(waitForRows(dialog));
-             LogCapture log;
-             click(dialog, "samplyLogout");
-             EXPECT_FALSE(self.model().samplyProjectId.has_value());
-             EXPECT_TRUE(waitUntil([&] { return shows(dialog, "samplySignIn"); }));
-             EXPECT_EQ(run(readSamplyToken()), "");
-             EXPECT_TRUE(log.has("Logged out from Samply."));
-             click(dialog, "samplyClose");
-         },
-         std::nullopt, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -310,6 +316,33 @@ TEST_F(SamplyPickerTest, EdgeCases)
         EXPECT_EQ(waitUntil([this] { return closed; }), c.closesDialog);
         EXPECT_EQ(model().samplyProjectId, c.chosenAfter);
     }
+}
+
+TEST_F(SamplyPickerTest, TapsSearchesAndArrivingPictures_UpdateTheRowsInPlace)
+{
+    given({}, true, std::nullopt);
+    QDialog *dialog = open();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(waitForRows(dialog));
+    const QList<QFrame *> laidOut = rows(dialog);
+    ASSERT_EQ(laidOut.size(), 3);
+    // The pictures arrive one by one; each lands in the row laid out before it came.
+    const auto showsArtwork = [](QFrame *row) {
+        return row->findChild<QLabel *>(QStringLiteral("samplyProjectPicture"))->property("artwork").toBool();
+    };
+    ASSERT_TRUE(waitUntil([&] { return showsArtwork(laidOut[0]) && showsArtwork(laidOut[1]); }));
+    EXPECT_FALSE(showsArtwork(laidOut[2]));
+
+    tapRow(dialog, "Final mix");
+    EXPECT_EQ(pendingRows(dialog), QStringList{"p-101"});
+    search(dialog, "stems");
+    EXPECT_EQ(rowNames(dialog), QStringList{"Album stems"});
+    EXPECT_EQ(rows(dialog), QList<QFrame *>{laidOut[1]});
+    search(dialog, "");
+    EXPECT_EQ(rows(dialog), laidOut) << "the same rows, none laid out again";
+    EXPECT_EQ(dialog->findChildren<QFrame *>(QStringLiteral("samplyProjectRow")).size(), 3);
+    click(dialog, "samplyCancel");
+    EXPECT_TRUE(waitUntil([this] { return closed; }));
 }
 
 TEST_F(SamplyPickerTest, Artwork_IsFetchedOnlyFromTheWeb)

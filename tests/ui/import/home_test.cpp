@@ -265,14 +265,24 @@ TEST_F(HomeTest, StackedHomes_ProbeTheDawsNoMoreOftenThanOne)
         return std::count_if(requests.begin(), requests.end(), [](const ProcessRequest &r) { return r.program == "pgrep"; });
     };
 
+    const auto logged = [&](const QString &line) { return log.lines().count(line); };
+
     for (const int stacked : {1, 10}) {
         SCOPED_TRACE(stacked);
-        const auto before = probes();
-        QElapsedTimer clock;
-        clock.start();
+        const auto askedBefore = logged(QStringLiteral("getRunningDaw asked"));
+        const auto announcedBefore = logged(QStringLiteral("Error: Network error occurred"));
         std::vector<std::unique_ptr<Home>> homes;
         for (int i = 0; i < stacked; ++i)
             homes.push_back(std::make_unique<Home>(false, container));
+        // Every home's start-up (stored settings, DAW check, module announcement) is over first, so
+        // the passes below are timed alone; the bound only gives up on a hung start.
+        ASSERT_TRUE(waitUntil([&] {
+            return logged(QStringLiteral("getRunningDaw asked")) - askedBefore == stacked
+                   && logged(QStringLiteral("Error: Network error occurred")) - announcedBefore == stacked;
+        }, std::chrono::seconds(30))) << log.dump();
+        const auto before = probes();
+        QElapsedTimer clock;
+        clock.start();
 
         // Two probes a pass (Pro Tools, Logic Pro): four passes take three pauses at least.
         ASSERT_TRUE(waitUntil([&] { return probes() - before >= 8; }));
@@ -575,6 +585,9 @@ TEST_F(HomeTest, UnreadableFiles_AreNamedInOneLineAlsoWhenNoFileIsLeft)
     container.read(instrumentNotifierProvider).tracks = std::make_shared<InstrumentList>();
     container.read(fileProvider).resetFiles();
     ASSERT_TRUE(waitUntil([&] { return !list->state(); }));
+    // The snack bar stays for its real seconds: in compressed time it could come and go within
+    // one turn of the wait below, which would then look for it in vain.
+    setTimeScale(1);
     drop(broken);
     ASSERT_TRUE(waitUntil([&] {
         QWidget *bar = navigatorKey().snackBar();

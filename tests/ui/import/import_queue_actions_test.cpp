@@ -18,7 +18,7 @@
 #include "ui/import/batch_sessions_import.h"
 #include "ui/import/home.h"
 #include "ui/import/home_state.h"
-#include "ui/import/import_packing.h"
+#include "daw/import_packing.h"
 #include "ui/import/next_session_dialog.h"
 #include "ui/import/wave_forms_state.h"
 #include "ui/shell/navigator.h"

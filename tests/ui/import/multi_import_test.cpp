@@ -21,7 +21,7 @@
 #include "support/screen_fixture.h"
 #include "support/standins.h"
 #include "support/test_support.h"
-#include "ui/import/import_packing.h"
+#include "daw/import_packing.h"
 #include "ui/import/import_queue_services.h"
 #include "ui/import/multi_import_state.h"
 #include "ui/import/next_session_dialog.h"

@@ -13,6 +13,7 @@
 #include "support/fake_platform.h"
 #include "support/fake_process_runner.h"
 #include "support/log_capture.h"
+#include "support/render_checks.h"
 #include "support/screen_fixture.h"
 #include "support/test_support.h"
 #include "ui/controls/cadro_tile.h"
@@ -239,6 +240,39 @@ TEST_F(NextSessionDialogTest, CreateTile_ClosesAnOpenSessionOrStartsProToolsThen
     }
 }
 
+TEST_F(NextSessionDialogTest, AFailedOption_ShowsWhyInTheDialogOnlyOneRunsAndTheTilesWorkAgain)
+{
+    // osascript cannot start the first time only.
+    processes->onProgram(QStringLiteral("osascript"), FakeProcessRunner::throwing(QStringLiteral("Cannot run osascript: gone")))
+        .once();
+    proToolsReads = {proToolsSession("Old Song"), proToolsSession("New Song")};
+    QDialog *dialog = givenDialog();
+    ASSERT_TRUE(dialog);
+    auto *failure = dialog->findChild<QLabel *>(QStringLiteral("flowFailure"));
+    ASSERT_TRUE(failure);
+    EXPECT_FALSE(failure->isVisibleTo(dialog));
+
+    tap(dialog, QStringLiteral("Create new Pro Tools session"));
+    ASSERT_TRUE(waitUntil([&] { return failure->isVisibleTo(dialog); })) << log.dump();
+    EXPECT_EQ(failure->text(), QStringLiteral("Cannot run osascript: gone"));
+    EXPECT_EQ(failure->textFormat(), Qt::PlainText);
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(unreadableParts(*dialog), QStringList{});
+    // The picture stays in the build folder (next_session_dialog_failure.png).
+    dialog->grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/next_session_dialog_failure.png"));
+
+    // Tried again, the option runs; a second tap while it runs starts nothing more.
+    tap(dialog, QStringLiteral("Create new Pro Tools session"));
+    tap(dialog, QStringLiteral("Create new Pro Tools session"));
+    EXPECT_FALSE(failure->isVisibleTo(dialog)) << "a new run clears the last failure";
+    ASSERT_TRUE(waitUntil([&] { return finished; })) << log.dump();
+    // The failed close and the one of the retry: a second run would have closed again.
+    EXPECT_EQ(processes->scripts().filter(QStringLiteral("Close Session")).size(), 2);
+    EXPECT_EQ(session().sessionName, QStringLiteral("New Song"));
+    EXPECT_EQ(setSessions, 1);
+    EXPECT_EQ(closes, 1);
+}
+
 TEST_F(NextSessionDialogTest, OpenExisting_CompanionAnsweringOnTheThirdTry_SetsTheSessionAndClosesOnce)
 {
     CompanionTestServer companion;
@@ -374,6 +408,26 @@ TEST_F(NextSessionDialogTest, ImportQueue_PushesTheRegisteredScreenAboveTheHidde
     ASSERT_TRUE(waitUntil([&] { return dialog->isVisible(); })) << "back once the queue screen is closed";
     EXPECT_FALSE(finished);
     EXPECT_EQ(closes, 0);
+}
+
+// Each variant readable; the pictures stay in the build folder (next_session_dialog_*.png).
+TEST_F(NextSessionDialogTest, Gallery_RendersEachVariant)
+{
+    proToolsReads = {proToolsSession("Summer Song Final Mix")};
+    for (const RunningDaws daw : {RunningDaws::ProTools, RunningDaws::Logic}) {
+        flags().runningDaw = daw;
+        QDialog *dialog = givenDialog();
+        ASSERT_TRUE(dialog);
+        QCoreApplication::processEvents();
+        dialog->adjustSize();
+        EXPECT_EQ(unreadableParts(*dialog), QStringList{}) << runningDawsKey(daw).toStdString();
+        const QImage image = dialog->grab().toImage();
+        EXPECT_FALSE(image.isNull());
+        image.save(QStringLiteral(CADRO_BUILD_DIR "/next_session_dialog_") + runningDawsKey(daw) + QStringLiteral(".png"));
+        dialog->findChild<QToolButton *>(QStringLiteral("closeIcon"))->click();
+        ASSERT_TRUE(waitUntil([&] { return finished; }));
+        finished = false;
+    }
 }
 
 TEST_F(NextSessionDialogTest, ClearSession_EmptiesTheWorkspaceAndKeepsRoutesSwitchesAndQueue)

@@ -15,7 +15,6 @@
 #include "support/test_support.h"
 #include "ui/import/home.h"
 #include "ui/import/home_state.h"
-#include "ui/import/import_packing.h"
 #include "ui/import/next_session_dialog.h"
 #include "ui/import/wave_forms_state.h"
 #include "ui/shell/navigator.h"
@@ -76,8 +75,9 @@ protected:
     }
     void givenRoutes(std::initializer_list<const char *> names)
     {
+        // As the DAW's route reads do: each route added with a notification.
         for (const char *name : names)
-            container.read(routeOutputProvider).routeOutputs->push_back(std::make_shared<RouteOutput>(name, "out"));
+            container.read(routeOutputProvider).addRouteOutput(std::make_shared<RouteOutput>(name, "out"));
     }
     void givenSession(RunningDaws daw, const char *name, const char *path)
     {
@@ -97,52 +97,13 @@ protected:
 
 } // namespace
 
-TEST_F(RoutingPageTest, Assignment_FollowsTheClassesInOrderAndKeepsHandRoutes)
-{
-    struct Case
-    {
-        const char *what;
-        std::vector<InstrumentClassRef> classes;
-        bool routeSetByHand;
-        std::optional<QString> type;
-        QString expected; // "" for no route at all
-    };
-    const std::vector<Case> cases = {
-        {"two classes share a type: the later wins",
-         {routedClass("Drums", "Out 3-4", {"kick"}), routedClass("Perc", "Out 5-6", {"kick"})}, false, "kick", "Out 5-6"},
-        {"a bus the DAW no longer has: the first route", {routedClass("Drums", "Gone bus", {"kick"})}, false, "kick",
-         "Out 1-2"},
-        {"a hand route stays", {routedClass("Drums", "Out 3-4", {"kick"})}, true, "kick", "Out 5-6"},
-        {"types compare in lower case", {routedClass("Drums", "Out 3-4", {"Kick"})}, false, "KICK", "Out 3-4"},
-        {"no recognised type: only the fallback", {routedClass("Drums", "Out 3-4", {"kick"})}, false, std::nullopt,
-         "Out 1-2"},
-        {"no classes: nothing, not even the fallback", {}, false, "kick", ""},
-    };
-    for (const Case &c : cases) {
-        AppContainer fresh;
-        for (const char *name : {"Out 1-2", "Out 3-4", "Out 5-6"})
-            fresh.read(routeOutputProvider).routeOutputs->push_back(std::make_shared<RouteOutput>(name, "out"));
-        for (const auto &cls : c.classes)
-            fresh.read(instrumentProvider).instruments->push_back(cls);
-        auto t = std::make_shared<Instrument>("Kick.wav", "Kick", 0xFF102E52, Json::object(), "drums", makeFile("/k.wav"));
-        t->instrumentType = c.type;
-        if (c.routeSetByHand) {
-            t->routeSet = true;
-            t->outputRoute = fresh.read(routeOutputProvider).routeOutputs->at(2);
-        }
-        fresh.read(instrumentNotifierProvider).tracks->push_back(t);
-        assignClassOutputs(fresh);
-        EXPECT_EQ(t->outputRoute ? t->outputRoute->getDisplayName() : QString(), c.expected) << c.what;
-    }
-}
-
 TEST_F(RoutingPageTest, Page_WaitsForRoutesAndAGonePageStopsWaitingAndTouchesNothing)
 {
     container.read(instrumentProvider).instruments->push_back(routedClass("Drums", "Out 3-4", {"kick"}));
     const InstrumentRef kick = track("Kick", "kick");
     auto *page = new RoutingPage(container);
     navigatorKey().push(page);
-    // Two of the page's looks for routes (2 s apart) find none.
+    // No routes yet: the page waits for them.
     letAppTimePass(4s);
     EXPECT_EQ(kick->outputRoute, nullptr);
     givenRoutes({"Out 1-2", "Out 3-4"});
@@ -159,7 +120,7 @@ TEST_F(RoutingPageTest, Page_WaitsForRoutesAndAGonePageStopsWaitingAndTouchesNot
     navigatorKey().pop();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     givenRoutes({"Out 1-2"});
-    // The gone page's wait has ended by now: a page that went on would have assigned.
+    // The routes have arrived: a page that went on waiting would have assigned by now.
     letAppTimePass(2s);
     EXPECT_EQ(snare->outputRoute, nullptr);
 }
@@ -191,57 +152,6 @@ TEST_F(RoutingPageTest, Page_AssignsAgainWhenItsLookChangesAndKeepsHandRoutes)
         const auto texts = page->findChildren<QLabel *>(QStringLiteral("routingText"));
         return std::any_of(texts.begin(), texts.end(), [](QLabel *l) { return l->text() == "Output: Out 5-6"; });
     })) << "the rows show the new route";
-}
-
-TEST_F(RoutingPageTest, Packing_BothDawsWithProToolsChosenQueuesProToolsUnderItsOwnPath)
-{
-    track("Kick", "kick");
-    givenRoutes({"Out 1-2"});
-    givenSession(RunningDaws::Both, "Song", "/Sessions/Song.ptx");
-    container.read(utilityStatesProvider).currentDaw = Daw::ProTools;
-    logicPath = "/Projects/Other.logicx";
-    EXPECT_EQ(queueDaw(container), Daw::ProTools);
-    const CadroSessionImportRef session = run(packAndQueueImportSession(container, queueDaw(container)));
-    ASSERT_NE(session, nullptr);
-    EXPECT_EQ(session->daw, Daw::ProTools);
-    EXPECT_EQ(session->path, "/Sessions/Song.ptx");
-    EXPECT_EQ(logicReads, 0);
-    ASSERT_EQ(queue().size(), 1u);
-    EXPECT_EQ(session->importData.tracks.size(), 1u);
-    EXPECT_NE(session->importData.tracks[0], container.read(instrumentNotifierProvider).tracks->at(0)) << "a copy";
-    EXPECT_NE(session->routeOutputs[0], container.read(routeOutputProvider).routeOutputs->at(0)) << "a copy";
-
-    container.read(utilityStatesProvider).currentDaw = Daw::Logic;
-    EXPECT_EQ(queueDaw(container), Daw::Logic);
-    const CadroSessionImportRef logic = run(packAndQueueImportSession(container, Daw::Logic));
-    ASSERT_NE(logic, nullptr);
-    EXPECT_EQ(logic->path, "/Projects/Other.logicx");
-    EXPECT_EQ(logic->importData.path, "/Sessions/Song.ptx") << "the import data keeps the path read before";
-    EXPECT_EQ(queue().size(), 2u) << "the Pro Tools entry stays";
-}
-
-TEST_F(RoutingPageTest, Packing_RefusesWithoutAnOpenSessionAndQueuesNothing)
-{
-    struct Case
-    {
-        const char *name;
-        const char *path;
-        Daw daw;
-        bool logicRead;
-    };
-    const Case cases[] = {
-        {"", "/Sessions/A.ptx", Daw::ProTools, true},
-        {"@@@PROTOOLSCLOSED@@@", "/Sessions/A.ptx", Daw::ProTools, true},
-        {"@@@LOGICCLOSED@@@", "/Projects/A.logicx", Daw::Logic, true},
-        {"A", "", Daw::ProTools, true},
-        {"A", "/Projects/Old.logicx", Daw::Logic, false},
-    };
-    for (const Case &c : cases) {
-        givenSession(RunningDaws::ProTools, c.name, c.path);
-        logicPath = c.logicRead ? std::optional<QString>(QString::fromLatin1(c.path)) : std::nullopt;
-        EXPECT_EQ(run(packAndQueueImportSession(container, c.daw)), nullptr) << c.name << " " << c.path;
-        EXPECT_TRUE(queue().empty()) << c.name << " " << c.path;
-    }
 }
 
 TEST_F(RoutingPageTest, Buttons_ImportPushesTheBatchImportAndAddToQueueOpensAFreshHome)

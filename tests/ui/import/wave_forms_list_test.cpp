@@ -82,51 +82,6 @@ protected:
     std::unique_ptr<WaveFormsState> state;
 };
 
-TEST_F(TrackListTest, Click_SelectionRules)
-{
-    const struct
-    {
-        const char *name;
-        std::set<int> before;
-        int clicked;
-        Qt::KeyboardModifiers modifiers;
-        std::set<int> after;
-    } cases[] = {
-        {"plain on an unmarked row leaves only it", {1, 3}, 5, Qt::NoModifier, {5}},
-        {"plain on the only marked row unmarks it", {2}, 2, Qt::NoModifier, {}},
-        {"plain with none marked", {}, 4, Qt::NoModifier, {4}},
-        {"shift with none marked marks nothing", {}, 3, Qt::ShiftModifier, {}},
-        {"shift above the first mark", {5, 7}, 2, Qt::ShiftModifier, {2, 3, 4, 5, 7}},
-        {"shift below the first mark", {2}, 5, Qt::ShiftModifier, {2, 3, 4, 5}},
-        {"shift on the first mark", {4}, 4, Qt::ShiftModifier, {4}},
-        {"cmd adds", {1}, 3, Qt::ControlModifier, {1, 3}},
-        {"cmd removes", {1, 3}, 3, Qt::ControlModifier, {1}},
-        {"cmd+shift follows shift", {4}, 1, Qt::ControlModifier | Qt::ShiftModifier, {1, 2, 3, 4}},
-    };
-    for (const auto &c : cases) {
-        instruments().tracks->clear();
-        addTracks(8);
-        mark(c.before);
-        state->clickRow(c.clicked, c.modifiers);
-        EXPECT_EQ(marked(), c.after) << c.name;
-    }
-}
-
-TEST_F(TrackListTest, LongPressTogglesAndAClickOutsideClearsMarksAndRenameMode)
-{
-    addTracks(4);
-    mark({0, 2});
-    state->longPressRow(1);
-    EXPECT_EQ(marked(), (std::set<int>{0, 1, 2}));
-    state->longPressRow(2);
-    EXPECT_EQ(marked(), (std::set<int>{0, 1}));
-
-    (*instruments().tracks)[3]->selected = true;
-    state->clickOutside();
-    EXPECT_TRUE(marked().empty());
-    EXPECT_FALSE((*instruments().tracks)[3]->selected);
-}
-
 TEST_F(TrackListTest, CmdA_MarksEveryTrackButNothingWhileANameIsEdited)
 {
     addTracks(3);
@@ -193,25 +148,6 @@ TEST_F(TrackListTest, CmdZ_UndoesATwoTrackMoveOneTrackPerPressAndSortsAgain)
     for (const auto &t : *instruments().tracks)
         order << t->name;
     EXPECT_EQ(order, (QStringList{"Kick", "Snare", "Lead"})) << "an undone move sorts the list again";
-}
-
-TEST_F(TrackListTest, CmdZ_DropsEntriesOfDeletedTracksAndReachesOlderOnes)
-{
-    const InstrumentRef kick = addTrack(QStringLiteral("Kick"));
-    const Instrument gone(QStringLiteral("Gone.wav"), QStringLiteral("Gone"), 0, Json::object(), QStringLiteral("others"), nullptr);
-    instruments().history.push_back(InstrumentNotifier::renameHistoryEntry(*kick, QStringLiteral("Kick"), QStringLiteral("Kik")));
-    instruments().history.push_back(InstrumentNotifier::renameHistoryEntry(gone, QStringLiteral("Gone"), QStringLiteral("Gon")));
-    kick->name = QStringLiteral("Kik");
-    state->handleCmdZ();
-    EXPECT_EQ(kick->name, "Kick");
-    EXPECT_TRUE(instruments().history.empty());
-
-    // An entry of a kind the list does not know stays, and nothing changes.
-    Json other = Json::object();
-    other["type"] = "colour";
-    instruments().history.push_back(other);
-    state->handleCmdZ();
-    EXPECT_EQ(instruments().history.size(), 1u);
 }
 
 TEST_F(TrackListTest, HotKeys_RegisteredOnceDroppedOnDisposalShiftKept)

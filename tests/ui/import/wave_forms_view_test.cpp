@@ -301,6 +301,114 @@ TEST_F(TrackListViewTest, Footer_StaysBelowTheLastTrackAsRowsGrowOpenAndTheListS
     check("smaller list");
 }
 
+// A drop places each answered track among the others, often in a new list: the rows follow the
+// list while the row widgets stay (no reset per frame), and any larger reorder still lands right.
+TEST_F(TrackListViewTest, Rows_FollowPlacementsInsertionsAndRemovalsAndKeepTheRowWidgets)
+{
+    InstrumentNotifier &notifier = container.read(instrumentNotifierProvider);
+    int serial = 0;
+    const auto fresh = [&] {
+        const QString name = QStringLiteral("Track %1").arg(++serial);
+        return std::make_shared<Instrument>(name + ".wav", name, 0xFF3366AA, Json::object(), QStringLiteral("drums"),
+                                            makeFile(QStringLiteral("/stems/") + name + ".wav"));
+    };
+    for (int i = 0; i < 6; ++i)
+        notifier.tracks->push_back(fresh());
+    track(4)->selected = true; // its name field is open
+    list->refresh();
+    int resets = 0;
+    QObject::connect(list->model(), &QAbstractItemModel::modelReset, list, [&] { ++resets; });
+
+    struct Step
+    {
+        const char *what;
+        std::function<InstrumentList(const InstrumentList &)> change;
+        bool reset;
+    };
+    const auto moved = [](const InstrumentList &l, size_t from, size_t to) {
+        InstrumentList out = l;
+        const InstrumentRef t = out[from];
+        out.erase(out.begin() + std::ptrdiff_t(from));
+        out.insert(out.begin() + std::ptrdiff_t(to), t);
+        return out;
+    };
+    const std::vector<Step> steps{
+        {"one added at the end", [&](const InstrumentList &l) { auto out = l; out.push_back(fresh()); return out; }, false},
+        {"one placed at the top", [&](const InstrumentList &l) { auto out = l; out.insert(out.begin(), fresh()); return out; }, false},
+        {"two placed apart", [&](const InstrumentList &l) {
+             auto out = l;
+             out.insert(out.begin() + 3, fresh());
+             out.insert(out.begin() + 1, fresh());
+             return out;
+         }, false},
+        {"an answered track moves down", [&](const InstrumentList &l) { return moved(l, 1, 7); }, false},
+        {"one moves up and one is added", [&](const InstrumentList &l) {
+             auto out = moved(l, 8, 0);
+             out.insert(out.begin() + 5, fresh());
+             return out;
+         }, false},
+        {"the selected one moves", [&](const InstrumentList &l) {
+             const auto at = size_t(std::find_if(l.begin(), l.end(), [](const InstrumentRef &t) { return t->selected; }) - l.begin());
+             return moved(l, at, 0);
+         }, false},
+        {"two leave", [&](const InstrumentList &l) {
+             auto out = l;
+             out.erase(out.begin() + 6);
+             out.erase(out.begin() + 2);
+             return out;
+         }, false},
+        {"the same rows", [&](const InstrumentList &l) { return l; }, false},
+        {"reversed", [&](const InstrumentList &l) { return InstrumentList(l.rbegin(), l.rend()); }, false},
+        {"all new", [&](const InstrumentList &l) {
+             InstrumentList out;
+             for (size_t i = 0; i < l.size(); ++i)
+                 out.push_back(fresh());
+             return out;
+         }, false},
+        {"emptied", [&](const InstrumentList &) { return InstrumentList(); }, false},
+        {"forty from none", [&](const InstrumentList &) {
+             InstrumentList out;
+             for (int i = 0; i < 40; ++i)
+                 out.push_back(fresh());
+             return out;
+         }, true},
+        {"the forty reversed", [&](const InstrumentList &l) { return InstrumentList(l.rbegin(), l.rend()); }, true},
+        {"two instead of forty", [&](const InstrumentList &) { return InstrumentList{fresh(), fresh()}; }, true},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        const int rows = list->model()->rowCount();
+        QWidget *footer = list->view()->indexWidget(list->model()->index(rows - 1));
+        ASSERT_NE(footer, nullptr);
+        const InstrumentList next = step.change(*notifier.tracks);
+        // Half of the steps in a new list, as the placement makes them; the others in place.
+        if (serial % 2)
+            notifier.tracks = std::make_shared<InstrumentList>(next);
+        else
+            *notifier.tracks = next;
+        const int resetsBefore = resets;
+        list->refresh();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(list->model()->rowCount(), int(next.size()) + 1);
+        for (int row = 0; row < int(next.size()); ++row) {
+            EXPECT_EQ(list->model()->track(row), next[size_t(row)]) << "row " << row;
+            EXPECT_EQ(list->view()->isPersistentEditorOpen(list->model()->index(row)), next[size_t(row)]->selected)
+                << "row " << row;
+        }
+        EXPECT_TRUE(list->model()->isFooter(int(next.size())));
+        QWidget *footerNow = list->view()->indexWidget(list->model()->index(int(next.size())));
+        ASSERT_NE(footerNow, nullptr);
+        EXPECT_EQ(footerNow->objectName(), QStringLiteral("trackFooter"));
+        EXPECT_EQ(resets > resetsBefore, step.reset);
+        if (!step.reset)
+            EXPECT_EQ(footerNow, footer) << "the footer was made again";
+        if (!next.empty()) {
+            const QRect last = list->view()->visualRect(list->model()->index(int(next.size()) - 1));
+            EXPECT_GT(footerNow->geometry().top(), last.bottom());
+        }
+    }
+}
+
 // A file name in Japanese or with emoji shows its letters, not empty boxes: with the app's face
 // a Latin-only one, some face of the list's font still has each of them.
 TEST_F(TrackListViewTest, Names_EveryCharacterOfAJapaneseOrEmojiNameHasAFaceInTheList)

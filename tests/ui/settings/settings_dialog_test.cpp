@@ -22,6 +22,7 @@
 #include "ui/settings/import_container.h"
 #include "ui/shell/navigator.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QGuiApplication>
@@ -121,6 +122,41 @@ TEST_F(SettingsDialogTest, Open_AgainstTheRightEdgeAndAClickBesideItClosesLikeCa
     EXPECT_EQ(classes->instruments->size(), 1u);
     EXPECT_FALSE(preferences.store().contains("isPreferencesSetTest"));
     EXPECT_FALSE(preferences.store().contains("classesConfigTest1"));
+}
+
+// The window is built once ahead, unseen: it opens nothing, stores nothing, and the window the
+// user opens later shows the settings as they are then, also those changed after the warm-up.
+TEST_F(SettingsDialogTest, WarmUp_OpensAndStoresNothingAndTheOpenedWindowShowsTheSettingsOfThen)
+{
+    ImportSettingsFlow flow(container);
+    flow.pickNamingStyle(QStringLiteral("2"));
+    const auto topLevels = QApplication::topLevelWidgets().size();
+
+    warmSettingsWindow(container);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(navigatorKey().openDialogs().isEmpty());
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), topLevels) << "the warm-up's widgets are gone";
+    EXPECT_FALSE(preferences.store().contains(QStringLiteral("isPreferencesSetTest")));
+    EXPECT_EQ(notifier->renamingStyle, QStringLiteral("2"));
+
+    // Changed between the warm-up and the opening.
+    flow.addCategory();
+    flow.pickNamingStyle(QStringLiteral("4"));
+    flow.setStereoMono(!notifier->isStereoMonoActive);
+    const bool stereoMono = notifier->isStereoMonoActive;
+
+    SettingsDialog *dialog = open();
+    ASSERT_NE(dialog, nullptr);
+    QStringList names;
+    for (QLineEdit *field : content(dialog)->findChildren<QLineEdit *>(QStringLiteral("categoryName")))
+        names << field->text();
+    EXPECT_TRUE(names.contains(QStringLiteral("Custom"))) << names.join(", ").toStdString();
+    auto *naming = content(dialog)->findChild<QComboBox *>(QStringLiteral("Naming style"));
+    ASSERT_NE(naming, nullptr);
+    EXPECT_EQ(naming->currentText(), QStringLiteral("lowercase"));
+    EXPECT_EQ(content(dialog)->findChild<SettingsCheckbox *>(QStringLiteral("Stereo-to-mono"))->checkbox()->value(), stereoMono);
+    clickButton(content(dialog), QStringLiteral("Cancel"));
+    ASSERT_TRUE(waitUntil([&] { return closed; }));
 }
 
 TEST_F(SettingsDialogTest, Confirm_StoresAndCloses)
@@ -443,10 +479,9 @@ TEST_F(SettingsDialogTest, CategoryRow_OnePickerOpenOfTheChosenDawAndAPickRecolo
     notifier->colorCodeSettings = "None";
     SettingsDialog *dialog = open();
     auto rows = [&] { return content(dialog)->findChildren<QWidget *>(QStringLiteral("categoryRow")); };
-    auto clickColor = [&](int row) {
-        rows()[row]->findChild<QToolButton *>(QStringLiteral("colorCell"))->click();
-        QCoreApplication::processEvents();
-    };
+    // The rows are drawn again within the click: read at once, each row stands where its resize
+    // starts, while a turn of the event loop on a loaded machine could carry it most of the way.
+    auto clickColor = [&](int row) { rows()[row]->findChild<QToolButton *>(QStringLiteral("colorCell"))->click(); };
     EXPECT_EQ(rows()[0]->findChild<QToolButton *>(QStringLiteral("instrumentsCell"))->text().section("  ", 0, 0),
               "0 instruments");
     EXPECT_EQ(rows()[1]->findChild<QToolButton *>(QStringLiteral("instrumentsCell"))->text().section("  ", 0, 0),

@@ -19,7 +19,7 @@
 #include "support/screen_fixture.h"
 #include "support/standin_process.h"
 #include "support/test_support.h"
-#include "ui/export/samply_picker_state.h"
+#include "state/samply_picker_state.h"
 #include "ui/import/home_state.h"
 #include "ui/shell/navigator.h"
 

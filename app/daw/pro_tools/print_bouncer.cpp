@@ -1,6 +1,6 @@
-// The print bounce of PTSLRepository.
-#include "daw/pro_tools/ptsl_repository.h"
+#include "daw/pro_tools/print_bouncer.h"
 
+#include "core/app_container.h"
 #include "core/async.h"
 #include "core/logging.h"
 #include "daw/bounce_names.h"
@@ -22,7 +22,7 @@ namespace cadro {
 
 namespace {
 
-const QString notificationTitle = QStringLiteral("Cadro! is bouncing");
+const QString bouncingTitle = QStringLiteral("Cadro! is bouncing");
 
 QString withSuffix(const QString &name, const QString &suffix, const QString &separator)
 {
@@ -31,7 +31,7 @@ QString withSuffix(const QString &name, const QString &suffix, const QString &se
 
 } // namespace
 
-struct PTSLRepository::BounceContext
+struct PrintBouncer::BounceContext
 {
     /** With its "export_format". */
     Json exportSettings;
@@ -45,24 +45,33 @@ struct PTSLRepository::BounceContext
     bool solo;
 };
 
-bool PTSLRepository::_timelineRecall() const
+PrintBouncer::PrintBouncer(PtslSessionAdapter session, AppContainer &container)
+    : _session(std::move(session))
+    , _container(container)
+{
+}
+
+bool PrintBouncer::_timelineRecall() const
 {
     return _container.read(exportProvider).timelineRecall;
 }
 
-QCoro::Task<> PTSLRepository::exportMix(ExportDataRef exportData, PrintRef print)
+QCoro::Task<> PrintBouncer::exportMix(ExportDataRef exportData, PrintRef print)
 {
     // The export workspace always sets a destination; without one there is nowhere to bounce to.
     if (!exportData->location)
         throw std::runtime_error(("No bounce destination is set for print " + print->name).toStdString());
 
-    const Json currentTimeline = co_await getSelectionTimeline();
+    // Each read, and the bounce after them, registers afresh.
+    co_await _session.connect();
+    const Json currentTimeline = co_await _session.selectionTimeline();
     qCInfo(lcRepositories).noquote() << "Current Timeline: " + jsonText(currentTimeline);
-    const QStringList onlineTracks = co_await getOnlineTracks();
+    co_await _session.connect();
+    const QStringList onlineTracks = co_await _session.onlineTracks();
     if (!_timelineRecall())
         print->selectionTimeline = std::nullopt;
 
-    co_await _connect();
+    co_await _session.connect();
     qCInfo(lcRepositories).noquote() << "Print:" << print->name << "timeline selection:"
                                      << (print->selectionTimeline ? jsonText(*print->selectionTimeline) : "null");
 
@@ -109,13 +118,15 @@ QCoro::Task<> PTSLRepository::exportMix(ExportDataRef exportData, PrintRef print
         failure = std::current_exception();
     }
 
-    if (_timelineRecall())
-        co_await setTimelineToSelection(currentTimeline);
+    if (_timelineRecall()) {
+        co_await _session.connect();
+        co_await _session.setTimelineToSelection(currentTimeline);
+    }
     if (failure)
         std::rethrow_exception(failure);
 }
 
-QCoro::Task<> PTSLRepository::_bounceGroup(PrintRef print, BounceContextRef context)
+QCoro::Task<> PrintBouncer::_bounceGroup(PrintRef print, BounceContextRef context)
 {
     QStringList trackNames;
     for (const TrackRef &track : print->tracks) {
@@ -133,7 +144,7 @@ QCoro::Task<> PTSLRepository::_bounceGroup(PrintRef print, BounceContextRef cont
     co_await _bounceFile(print, context, trackNames, fileName, online ? "TB_False" : "TB_True", body);
 }
 
-QCoro::Task<> PTSLRepository::_bounceTracks(PrintRef print, BounceContextRef context)
+QCoro::Task<> PrintBouncer::_bounceTracks(PrintRef print, BounceContextRef context)
 {
     // A copy: the print's list may be replaced while the bounce waits.
     const TrackList tracks = print->tracks;
@@ -149,8 +160,8 @@ QCoro::Task<> PTSLRepository::_bounceTracks(PrintRef print, BounceContextRef con
     }
 }
 
-QCoro::Task<> PTSLRepository::_bounceFile(PrintRef print, BounceContextRef context, QStringList trackNames,
-                                          QString fileName, QString offlineBounce, QString notificationBody)
+QCoro::Task<> PrintBouncer::_bounceFile(PrintRef print, BounceContextRef context, QStringList trackNames,
+                                        QString fileName, QString offlineBounce, QString notificationBody)
 {
     co_await _setSoloOrMute(context->solo, true, trackNames);
 
@@ -158,14 +169,14 @@ QCoro::Task<> PTSLRepository::_bounceFile(PrintRef print, BounceContextRef conte
     std::exception_ptr failure;
     bool shown = false;
     try {
-        co_await platform().desktopNotifier().show(context->notificationId, notificationTitle, notificationBody);
+        co_await platform().desktopNotifier().show(context->notificationId, bouncingTitle, notificationBody);
         shown = true;
         co_await delay(1s);
 
         const Json &settings = context->exportSettings;
         QString folder;
         if (settings.value("file_destination", std::string()) == "EM_FD_SessionFolder") {
-            const Json info = co_await _client->getSessionInfo();
+            const Json info = co_await _session.client().getSessionInfo();
             folder = QFileInfo(readString(info, "session_path")).path() + "/Bounced Files/";
         } else {
             folder = readString(settings, "location_directory");
@@ -177,8 +188,8 @@ QCoro::Task<> PTSLRepository::_bounceFile(PrintRef print, BounceContextRef conte
             folder + fileName + (format == "EM_WAV" ? ".wav" : format == "EM_AIFF" ? ".aiff" : "");
 
         auto lastError = std::make_shared<QString>();
-        const bool accepted = co_await _client->exportMix(fileName, context->mixSources, settings, offlineBounce,
-                                                          print->selectionTimeline, lastError);
+        const bool accepted = co_await _session.client().exportMix(fileName, context->mixSources, settings, offlineBounce,
+                                                                   print->selectionTimeline, lastError);
         // Only a file Pro Tools took on may be handed on, to an upload for one.
         if (!accepted)
             throw std::runtime_error(("Pro Tools did not bounce " + fileName + ": " + *lastError).toStdString());
@@ -202,13 +213,13 @@ QCoro::Task<> PTSLRepository::_bounceFile(PrintRef print, BounceContextRef conte
         std::rethrow_exception(failure);
 }
 
-QCoro::Task<> PTSLRepository::_setSoloOrMute(bool solo, bool state, QStringList trackNames)
+QCoro::Task<> PrintBouncer::_setSoloOrMute(bool solo, bool state, QStringList trackNames)
 {
     try {
         if (solo)
-            co_await _client->setTrackSoloState(state, trackNames);
+            co_await _session.client().setTrackSoloState(state, trackNames);
         else
-            co_await _client->setTrackMuteState(state, trackNames);
+            co_await _session.client().setTrackMuteState(state, trackNames);
     } catch (const std::exception &error) {
         qCWarning(lcRepositories).noquote() << "Error: " + QString::fromUtf8(error.what());
     }

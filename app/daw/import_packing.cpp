@@ -1,4 +1,4 @@
-#include "ui/import/import_packing.h"
+#include "daw/import_packing.h"
 
 #include "core/logging.h"
 #include "state/providers.h"

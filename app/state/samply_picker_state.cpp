@@ -1,4 +1,4 @@
-#include "ui/export/samply_picker_state.h"
+#include "state/samply_picker_state.h"
 
 #include "core/logging.h"
 #include "platform/launch_url.h"

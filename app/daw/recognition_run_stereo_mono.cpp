@@ -1,14 +1,16 @@
 // The stereo-to-mono step at the end of a batch: the converter's mono copy takes the place of a
 // stereo file whose content is mono or hard-panned, where the user's row for that case converts.
 
-#include "ui/import/wave_forms_state.h"
+#include "daw/recognition_run.h"
 
+#include "core/app_container.h"
 #include "core/in_flight_limit.h"
 #include "core/logging.h"
 #include "platform/app_paths.h"
 #include "platform/platform.h"
 #include "platform/process_runner.h"
 #include "state/providers.h"
+#include "state/track_audio_info.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -77,18 +79,18 @@ InFlightLimit &stereoToMonoLimit()
     return limit;
 }
 
-QCoro::Task<> WaveFormsState::_cadro2Mono(InstrumentList handed)
+QCoro::Task<> RecognitionRun::toMono(InstrumentList handed)
 {
-    QPointer<WaveFormsState> self(this);
+    QPointer<RecognitionRun> self(this);
     const QString summary = instruments().getStereoMonoSettings();
     if (!instruments().isStereoMonoActive || summary == QLatin1String("none")) {
         importFlow().setIsStereoToMonoInImport(false);
-        redraw();
+        notifyListeners();
         co_return;
     }
     _monoOpen = true;
     importFlow().setIsStereoToMonoInImport(true);
-    redraw();
+    notifyListeners();
 
     // All runs start here and queue for their turn; each applies its own result when it comes.
     std::vector<QCoro::Task<>> runs;
@@ -112,12 +114,12 @@ QCoro::Task<> WaveFormsState::_cadro2Mono(InstrumentList handed)
 
     _monoOpen = false;
     importFlow().setIsStereoToMonoInImport(false);
-    redraw();
+    notifyListeners();
 }
 
-QCoro::Task<> WaveFormsState::convertToMono(InstrumentRef track)
+QCoro::Task<> RecognitionRun::convertToMono(InstrumentRef track)
 {
-    QPointer<WaveFormsState> self(this);
+    QPointer<RecognitionRun> self(this);
     const auto turn = co_await stereoToMonoLimit().acquire();
     // Another step may have converted it meanwhile.
     if (gone(self) || (track->f2m && !track->f2m->empty()) || !track->file)
@@ -160,7 +162,7 @@ QCoro::Task<> WaveFormsState::convertToMono(InstrumentRef track)
         // The track keeps showing the name of the file it had.
         track->file = std::make_shared<const ExtendedFile>(path.section(QLatin1Char('/'), -1), monoPath);
         fileNotifier().addFiles({track->file});
-        redraw();
+        notifyListeners();
     } catch (const std::exception &error) {
         console(QStringLiteral("Error in process: ") + QString::fromUtf8(error.what()));
     }

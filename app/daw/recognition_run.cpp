@@ -1,31 +1,29 @@
 // The recognition of newly added files: one step per file, and the end of the batch in the step
 // that finishes last.
 
-#include "ui/import/wave_forms_state.h"
+#include "daw/recognition_run.h"
 
+#include "core/app_container.h"
 #include "core/async.h"
 #include "core/import/naming_repetition.h"
 #include "core/logging.h"
-#include "core/string_functions.h"
 #include "daw/local_server_repository.h"
 #include "daw/mac_serial.h"
+#include "daw/recognition_answer.h"
 #include "platform/analytics_client.h"
 #include "platform/platform.h"
 #include "state/providers.h"
+#include "state/track_audio_info.h"
 #include "state/usage_reports.h"
-#include "ui/controls/text_label.h"
-#include "ui/shell/navigator.h"
 
-#include <QLabel>
-#include <QPointer>
 #include <QSet>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
 #include <chrono>
 #include <exception>
 #include <optional>
-#include <stdexcept>
 
 using namespace std::chrono_literals;
 
@@ -36,63 +34,23 @@ namespace {
 // A custom keyword refresh that keeps failing gives way to the companion's own recognition.
 constexpr int customRefreshAttempts = 5;
 
-struct Recognised
-{
-    bool corrupted = false;
-    Json info = Json::object();
-    QString instrument;
-    QString category;
-    QString name;
-};
-
 QString encodedUriComponent(const QString &text)
 {
     return QString::fromLatin1(QUrl::toPercentEncoding(text, "!*'()"));
 }
 
-QString firstTextOfList(const Json &answer, const char *key)
+QString firstLoweredOf(const Json &map, const char *key)
 {
-    const Json &list = requireArray(answer, key);
-    if (list.empty())
-        throw std::runtime_error(std::string("\"") + key + "\" is empty");
-    if (!list[0].is_string())
-        throw std::runtime_error(std::string("\"") + key + "\" does not start with a text");
-    return fromStd(list[0].get<std::string>());
+    const auto it = map.find(key);
+    if (it == map.end() || !it->is_array() || it->empty() || !(*it)[0].is_string())
+        return {};
+    return fromStd((*it)[0].get<std::string>()).toLower();
 }
 
-// One reading of a "/instrument" answer; anything it cannot read throws.
-Recognised readRecognition(const Json &answer, const FileRef &file)
-{
-    Recognised out;
-    if (readBool(answer, "corrupted")) {
-        out.corrupted = true;
-        return out;
-    }
-    const auto info = answer.find("info");
-    if (info == answer.end() || !info->is_object())
-        throw std::runtime_error("\"info\" is not an object");
-    out.info = *info;
-    const Json &instruments = requireArray(answer, "instrument");
-    if (instruments.empty())
-        throw std::runtime_error("\"instrument\" is empty");
-    if (instruments[0].is_null()) {
-        out.name = file->name;
-        out.instrument = out.category = QStringLiteral("others");
-        return out;
-    }
-    out.instrument = firstTextOfList(answer, "instrument").toLower();
-    out.category = firstTextOfList(answer, "category").toLower();
-    const auto name = answer.find("name");
-    if (name == answer.end() || !name->is_string())
-        throw std::runtime_error("\"name\" is not a text");
-    out.name = fromStd(name->get<std::string>());
-    return out;
-}
-
-// Asks until an answer can be read; nothing when the list went away meanwhile. `flow` hears
+// Asks until an answer can be read; nothing when the run went away meanwhile. `flow` hears
 // whether the companion answers at all, so the window can say so while it does not.
-QCoro::Task<std::optional<Recognised>> recogniseFile(FileRef file, QString repetition, QPointer<QObject> owner,
-                                                     QPointer<ImportStateFlowNotifier> flow)
+QCoro::Task<std::optional<RecognisedFile>> recogniseFile(FileRef file, QString repetition, QPointer<QObject> owner,
+                                                         QPointer<ImportStateFlowNotifier> flow)
 {
     for (;;) {
         try {
@@ -114,39 +72,63 @@ QCoro::Task<std::optional<Recognised>> recogniseFile(FileRef file, QString repet
     }
 }
 
-// Every word of the type's name lies inside some word of the file.
-bool customTypeFits(const InstrumentType &type, const QStringList &fileWords)
+bool allProcessed(const InstrumentList &tracks)
 {
-    const QStringList words = splitWords(type.name.toLower());
-    return std::all_of(words.begin(), words.end(), [&](const QString &word) {
-        return std::any_of(fileWords.begin(), fileWords.end(), [&](const QString &f) { return f.contains(word); });
-    });
-}
-
-QString casedByNamingStyle(const QString &name, const QString &style)
-{
-    if (style == QLatin1String("1"))
-        return titleCase(name);
-    if (style == QLatin1String("2"))
-        return name.toUpper();
-    if (style == QLatin1String("3"))
-        return name.isEmpty() ? name : name.left(1).toUpper() + name.mid(1);
-    if (style == QLatin1String("4"))
-        return name.toLower();
-    return name;
-}
-
-QString firstLoweredOf(const Json &map, const char *key)
-{
-    const auto it = map.find(key);
-    if (it == map.end() || !it->is_array() || it->empty() || !(*it)[0].is_string())
-        return {};
-    return fromStd((*it)[0].get<std::string>()).toLower();
+    return std::all_of(tracks.begin(), tracks.end(), [](const InstrumentRef &t) { return t->processed; });
 }
 
 } // namespace
 
-void WaveFormsState::_classifyInstrumentsNew()
+RecognitionRun::RecognitionRun(AppContainer &container, QObject *parent)
+    : ChangeNotifier(parent)
+    , _ref(container)
+{
+}
+
+RecognitionRun::~RecognitionRun()
+{
+    if (_timer)
+        _timer->stop();
+}
+
+InstrumentNotifier &RecognitionRun::instruments() const
+{
+    return _ref.read(instrumentNotifierProvider);
+}
+
+InstrumentClassNotifier &RecognitionRun::instrumentClasses() const
+{
+    return _ref.read(instrumentProvider);
+}
+
+FileNotifier &RecognitionRun::fileNotifier() const
+{
+    return _ref.read(fileProvider);
+}
+
+ImportStateFlowNotifier &RecognitionRun::importFlow() const
+{
+    return _ref.read(importStateFlowProvider);
+}
+
+void RecognitionRun::close()
+{
+    if (_closed)
+        return;
+    _closed = true;
+    if (_timer)
+        _timer->stop();
+    if (_batchOpen) {
+        _batchOpen = false;
+        importFlow().setProcessing(false);
+    }
+    if (_monoOpen) {
+        _monoOpen = false;
+        importFlow().setIsStereoToMonoInImport(false);
+    }
+}
+
+void RecognitionRun::classifyNew()
 {
     QSet<QString> known;
     for (const auto &track : *instruments().tracks) {
@@ -170,7 +152,7 @@ void WaveFormsState::_classifyInstrumentsNew()
         detach(recognise(file, repetition));
 }
 
-Json WaveFormsState::_getCustomType(const Json &map) const
+Json RecognitionRun::customType(const Json &map) const
 {
     Json answer = Json::object();
     const auto name = map.find("name");
@@ -199,12 +181,12 @@ Json WaveFormsState::_getCustomType(const Json &map) const
     return answer;
 }
 
-QCoro::Task<> WaveFormsState::recognise(FileRef file, QString repetition)
+QCoro::Task<> RecognitionRun::recognise(FileRef file, QString repetition)
 {
-    QPointer<WaveFormsState> self(this);
+    QPointer<RecognitionRun> self(this);
     // A new batch: the unreadable files named are those of this one.
     if (!_batchOpen)
-        unreadableFiles.clear();
+        _unreadableFiles.clear();
     _batchOpen = true;
     importFlow().setProcessing(true);
     auto track = std::make_shared<Instrument>(file->name, file->name, pendingTrackColor, Json::object(),
@@ -262,37 +244,35 @@ QCoro::Task<> WaveFormsState::recognise(FileRef file, QString repetition)
     }
 
     if (!found) {
-        const std::optional<Recognised> answer = co_await recogniseFile(file, repetition, self.data(), &importFlow());
+        const std::optional<RecognisedFile> answer = co_await recogniseFile(file, repetition, self.data(), &importFlow());
         if (gone(self) || !answer)
             co_return;
         if (answer->corrupted) {
-            unreadableFiles << file->name;
-            const QString unreadable = QStringLiteral("Could not read: ") + unreadableFiles.join(QStringLiteral(", "));
+            _unreadableFiles << file->name;
+            const QString unreadable = QStringLiteral("Could not read: ") + _unreadableFiles.join(QStringLiteral(", "));
+            // Taken now: the removal may close the run and its owner may drop it.
+            const auto showAfterClose = showUnreadableAfterClose;
             instruments().removeInstrument(file->path);
             fileNotifier().removeFile(file);
             if (gone(self)) {
                 // That was the list's last file and the list closed: the names go where the user still looks.
-                auto *line = plainLabel(unreadable);
-                line->setObjectName(QStringLiteral("unreadableLine"));
-                line->setWordWrap(true);
-                line->setStyleSheet(QStringLiteral("color: white;"));
-                navigatorKey().showSnackBar(line, QColor(0xFFB3261E), 8s);
+                if (showAfterClose)
+                    showAfterClose(unreadable);
                 co_return;
             }
             // When this file was the last one answered, the batch ends here.
-            if (importFlow().processing && std::all_of(instruments().tracks->begin(), instruments().tracks->end(),
-                                                       [](const InstrumentRef &t) { return t->processed; }))
+            if (importFlow().processing && allProcessed(*instruments().tracks))
                 co_await endOfBatch();
             co_return;
         }
         track->info = std::make_shared<Json>(answer->info);
         instrument = answer->instrument;
         track->instrumentType = instrument;
-        const Json custom = _getCustomType(Json{{"instrument_type", Json::array({toStd(instrument)})},
-                                                {"instrument_group", toStd(answer->category)},
-                                                {"instrument", Json::array({toStd(instrument)})},
-                                                {"name", toStd(answer->name)},
-                                                {"is_multi", false}});
+        const Json custom = this->customType(Json{{"instrument_type", Json::array({toStd(instrument)})},
+                                                  {"instrument_group", toStd(answer->category)},
+                                                  {"instrument", Json::array({toStd(instrument)})},
+                                                  {"name", toStd(answer->name)},
+                                                  {"is_multi", false}});
         console(QStringLiteral("instrumentType from _getCustomType ") + jsonText(custom));
         className = fromStd(custom["type"].get<std::string>());
         name = className == QLatin1String("others") ? file->name : fromStd(custom["name"].get<std::string>()).trimmed();
@@ -321,9 +301,9 @@ QCoro::Task<> WaveFormsState::recognise(FileRef file, QString repetition)
             color = 0xFF000000;
     }
 
-    // Takes the naming style of this moment too.
-    redraw();
-    name = casedByNamingStyle(name, renamingStyle);
+    // The list is drawn anew here, and the name takes the naming style of this moment.
+    notifyListeners();
+    name = casedByNamingStyle(name, notifier.renamingStyle);
     track->name = name;
     track->type = className.toLower();
     track->color = color;
@@ -348,14 +328,13 @@ QCoro::Task<> WaveFormsState::recognise(FileRef file, QString repetition)
         placed.color = othersTrackColor;
     });
 
-    if (importFlow().processing && std::all_of(notifier.tracks->begin(), notifier.tracks->end(),
-                                               [](const InstrumentRef &t) { return t->processed; }))
+    if (importFlow().processing && allProcessed(*notifier.tracks))
         co_await endOfBatch();
 }
 
-QCoro::Task<> WaveFormsState::endOfBatch()
+QCoro::Task<> RecognitionRun::endOfBatch()
 {
-    QPointer<WaveFormsState> self(this);
+    QPointer<RecognitionRun> self(this);
     InstrumentNotifier &notifier = instruments();
     _batchOpen = false;
     importFlow().setProcessing(false);
@@ -372,8 +351,8 @@ QCoro::Task<> WaveFormsState::endOfBatch()
             audible.push_back(track);
     }
 
-    redraw();
-    co_await _cadro2Mono(audible);
+    notifyListeners();
+    co_await toMono(audible);
     if (gone(self))
         co_return;
     console(QStringLiteral("*** All instruments have been processed ***"));
@@ -404,7 +383,7 @@ QCoro::Task<> WaveFormsState::endOfBatch()
     console(QStringLiteral("Event import_drag sent"));
 
     detach(sendInstrumentsToSupa(audible));
-    redraw();
+    notifyListeners();
 }
 
 } // namespace cadro

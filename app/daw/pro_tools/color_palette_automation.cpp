@@ -1,0 +1,121 @@
+#include "daw/pro_tools/color_palette_automation.h"
+
+#include "core/async.h"
+#include "core/in_flight_limit.h"
+#include "core/logging.h"
+#include "daw/local_server_repository.h"
+#include "daw/pro_tools/pro_tools_ui_script.h"
+#include "daw/pro_tools/pro_tools_windows.h"
+#include "platform/apple_script.h"
+
+#include <chrono>
+
+namespace cadro {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+int cellNumber(const QString &text)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    return ok ? value : 1;
+}
+
+// The companion clicks at (xExpression, yExpression), both AppleScript expressions.
+QString companionClick(const QString &xExpression, const QString &yExpression)
+{
+    const QString address = companionServerAddress(QStringLiteral("127.0.0.1")) + QStringLiteral("/click_at?x=");
+    return QStringLiteral("do shell script \"curl -s \" & quoted form of (%1 & (%2) & \"&y=\" & (%3))")
+        .arg(appleScriptString(address), xExpression, yExpression);
+}
+
+QString cellScript(int row, int column)
+{
+    // The palette's cells are 23 by 17 points, the first one 20 by 65 points from its corner.
+    const int xOffset = 20 + 23 * (column - 1);
+    const int yOffset = 65 + 17 * (row - 1);
+    const QString body = QStringLiteral("\t\tif not (exists window \"Color Palette\") then\n\t\t\tclick ")
+                         + proToolsMenuItem(QStringLiteral("Window"), QStringLiteral("Color Palette"))
+                         + QStringLiteral("\n\t\tend if\n"
+                                          "\t\tdelay 0.1\n"
+                                          "\t\ttry\n"
+                                          "\t\t\tclick UI element %1 of row %2 of table \"Color Palette View\" of window \"Color Palette\"\n"
+                                          "\t\ton error\n"
+                                          "\t\t\tset {paletteX, paletteY} to position of window \"Color Palette\"\n"
+                                          "\t\t\t%3\n"
+                                          "\t\tend try\n")
+                               .arg(column)
+                               .arg(row)
+                               .arg(companionClick(QStringLiteral("paletteX + %1").arg(xOffset),
+                                                   QStringLiteral("paletteY + %1").arg(yOffset)));
+    return proToolsUiScript(body, true);
+}
+
+QString noneButtonScript()
+{
+    const QString body = QStringLiteral("\t\trepeat with paletteWindow in (every window whose title contains \"Color Palette\")\n"
+                                        "\t\t\tset {windowX, windowY} to position of paletteWindow\n"
+                                        "\t\t\tset {windowWidth, windowHeight} to size of paletteWindow\n"
+                                        "\t\t\t%1\n"
+                                        "\t\tend repeat\n")
+                             .arg(companionClick(QStringLiteral("windowX + windowWidth - 40"), QStringLiteral("windowY + 40")));
+    return proToolsUiScript(body);
+}
+
+// Both palette scripts may click through the companion.
+QCoro::Task<> runColorScript(QString script)
+{
+    const auto turn = co_await companionRequestLimit().acquire();
+    const ScriptResult result = co_await AppleScriptRunner().run(std::move(script));
+    if (!result.succeeded())
+        qCWarning(lcRepositories).noquote() << "AppleScript error: " + result.log;
+}
+
+} // namespace
+
+QCoro::Task<> ColorPaletteAutomation::applyColor(QString color)
+{
+    if (color == QLatin1String("None")) {
+        co_await setColorToNone();
+        co_return;
+    }
+    const QStringList parts = color.split(QLatin1Char('_'));
+    if (parts.size() == 2)
+        co_await colorTracks(parts[0], parts[1]);
+}
+
+QCoro::Task<> ColorPaletteAutomation::colorTracks(QString row, QString column)
+{
+    co_await _clickInPalette([row, column] { return cellScript(cellNumber(row), cellNumber(column)); },
+                             QStringLiteral("Error applying color: "));
+}
+
+QCoro::Task<> ColorPaletteAutomation::setColorToNone()
+{
+    co_await _clickInPalette(noneButtonScript, QStringLiteral("Error setting color to none: "));
+}
+
+QCoro::Task<> ColorPaletteAutomation::_clickInPalette(std::function<QString()> script, QString errorPrefix)
+{
+    bool failed = false;
+    try {
+        co_await openColorPalette();
+        co_await delay(100ms);
+        co_await runColorScript(script());
+        co_await closeProToolsColorPalette();
+    } catch (const std::exception &error) {
+        qCWarning(lcRepositories).noquote() << errorPrefix + what(error);
+        failed = true;
+    }
+    if (failed) {
+        try {
+            co_await closeProToolsColorPalette();
+        } catch (const std::exception &error) {
+            qCWarning(lcRepositories).noquote() << errorPrefix + what(error);
+        }
+    }
+}
+
+} // namespace cadro

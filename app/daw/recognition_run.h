@@ -1,0 +1,109 @@
+#pragma once
+
+#include "core/change_notifier.h"
+#include "core/import/extended_file.h"
+#include "core/import/instrument.h"
+#include "core/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QTimer;
+
+namespace cadro {
+
+class AppContainer;
+class FileNotifier;
+class ImportStateFlowNotifier;
+class InFlightLimit;
+class InstrumentClassNotifier;
+class InstrumentNotifier;
+
+/** Colours the recognition gives a track. */
+inline constexpr Argb pendingTrackColor = 0xFF9E9E9E;
+inline constexpr Argb othersTrackColor = 0xFF102E52;
+inline constexpr Argb polledSilentTrackColor = 0xFF122052;
+
+/** Converter runs of every stereo-to-mono step wait for a turn here: at most one per core. */
+InFlightLimit &stereoToMonoLimit();
+
+/**
+ * The recognition of the files that joined the file list: one step per file, the end of the
+ * batch in the step that finishes last (the sort, the stereo-to-mono step, the report), and the
+ * audio-information poll for tracks that still lack it. It raises the processing and
+ * stereo-to-mono flags of the import and lowers them again, also when it is closed midway;
+ * every step that waits ends without writing anything once the run is closed or gone.
+ * Notifies when the list should be drawn anew.
+ */
+class RecognitionRun : public ChangeNotifier
+{
+    Q_OBJECT
+public:
+    explicit RecognitionRun(AppContainer &container, QObject *parent = nullptr);
+    ~RecognitionRun() override;
+
+    /** Starts one step for each file without a track; returns before any waits. */
+    void classifyNew();
+    /**
+     * {"name", "type"}: the recognised name with the type's id replaced by its name, and the lower-cased
+     * display name of the class holding the type of "instrument" (else of "instrument_type"), or "others".
+     */
+    Json customType(const Json &map) const;
+    /**
+     * Replaces stereo files of the given tracks whose content is mono by the converter's copy.
+     * Files known to have one channel are left alone; the others are converted a few at a time
+     * (see stereoToMonoLimit()), each result applied as it comes.
+     */
+    QCoro::Task<> toMono(InstrumentList tracks);
+
+    /** Starts the audio-information poll: every 5 s, the first after 5 s. */
+    void startPolling();
+    /** The poll's timer; none before the poll started. */
+    QTimer *pollTimer() const { return _timer; }
+
+    /** Names of the files of the last batch the companion could not read; they left the list. */
+    const QStringList &unreadableFiles() const { return _unreadableFiles; }
+    /**
+     * Shows the unreadable files' line when their removal closed the run (it was the list's last
+     * file), so the names still reach the user. Called with the whole line.
+     */
+    std::function<void(const QString &)> showUnreadableAfterClose;
+
+    /** The batch ends here (the flags this run raised go down) and no step writes anything more. */
+    void close();
+    bool isClosed() const { return _closed; }
+
+private:
+    QCoro::Task<> recognise(FileRef file, QString repetition);
+    QCoro::Task<> endOfBatch();
+    /** One poll cycle; the timer starts none while one runs. */
+    QCoro::Task<> pollCycle();
+    /** Asks, one at a time, for the audio information each track still lacks. */
+    QCoro::Task<> pollTracks();
+    /** One converter run for `track` and what its output says; a failure is logged here. */
+    QCoro::Task<> convertToMono(InstrumentRef track);
+
+    InstrumentNotifier &instruments() const;
+    InstrumentClassNotifier &instrumentClasses() const;
+    FileNotifier &fileNotifier() const;
+    ImportStateFlowNotifier &importFlow() const;
+
+    /** The run is gone or closed: a step that waited stops here. */
+    static bool gone(const QPointer<RecognitionRun> &run) { return !run || run->_closed; }
+
+    AppContainer &_ref;
+    bool _closed = false;
+    /** This run raised the processing flag and its batch has not ended. */
+    bool _batchOpen = false;
+    /** This run raised the stereo-to-mono flag and the step has not ended. */
+    bool _monoOpen = false;
+    bool _polling = false;
+    QStringList _unreadableFiles;
+    QTimer *_timer = nullptr;
+};
+
+} // namespace cadro

@@ -1,0 +1,115 @@
+#include "ui/export/print_settings_rows.h"
+
+#include "ui/controls/app_colors.h"
+#include "ui/controls/cadro_checkbox.h"
+#include "ui/controls/text_label.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace cadro {
+
+QLabel *rowLabel(const QString &text, QWidget *parent)
+{
+    auto *label = whiteLabel(text, parent, printSettingsTextSize, printSettingsTextOpacity);
+    label->setFixedWidth(120);
+    return label;
+}
+
+ChoiceRow::ChoiceRow(const QString &label, const std::vector<std::pair<QString, int>> &entries, std::function<void(int)> onChosen,
+                     QWidget *parent)
+    : QWidget(parent)
+    , _combo(new QComboBox(this))
+{
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(rowLabel(label, this));
+    _combo->setObjectName(label);
+    _combo->setFixedWidth(170);
+    _combo->setStyleSheet(QStringLiteral("QComboBox { color: white; background: %1; border-radius: 6px; padding: 4px 8px; }")
+                              .arg(overlayColor.name(QColor::HexArgb)));
+    for (const auto &[text, value] : entries)
+        _combo->addItem(text, value);
+    _combo->setCurrentIndex(-1);
+    // Only the user's choice is reported; showing a value is not a choice.
+    connect(_combo, &QComboBox::activated, this, [this, onChosen](int index) { onChosen(_combo->itemData(index).toInt()); });
+    layout->addWidget(_combo);
+    layout->addStretch();
+}
+
+void ChoiceRow::showValue(std::optional<int> value)
+{
+    const int index = value ? _combo->findData(*value) : -1;
+    if (_combo->currentIndex() != index)
+        _combo->setCurrentIndex(index);
+}
+
+CheckRow::CheckRow(const QString &label, std::function<void(bool)> onChanged, QWidget *parent)
+    : QWidget(parent)
+    , _box(new CadroCheckbox(false, std::move(onChanged), this))
+{
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    _box->setObjectName(label);
+    layout->addWidget(_box);
+    layout->addWidget(whiteLabel(label, this, printSettingsTextSize, printSettingsTextOpacity));
+    layout->addStretch();
+}
+
+void CheckRow::showValue(bool value)
+{
+    if (_box->value() != value)
+        _box->setValue(value);
+}
+
+QPushButton *pathBox(const QString &name, QWidget *parent)
+{
+    auto *box = new QPushButton(parent);
+    box->setObjectName(name);
+    box->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border-radius: 6px; padding: 6px 10px; }")
+                           .arg(overlayColor.name(QColor::HexArgb)));
+    return box;
+}
+
+void showInPathBox(QPushButton *box, const QString &text, bool wide)
+{
+    if (box->text() != text)
+        box->setText(text);
+    box->setFixedWidth(wide ? 360 : 150);
+}
+
+ConditionalRow::ConditionalRow(std::function<QWidget *(QWidget *parent)> build, QWidget *parent)
+    : QWidget(parent)
+    , _build(std::move(build))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    setVisible(false);
+}
+
+void ConditionalRow::setPresent(bool present)
+{
+    if (present == (_row != nullptr))
+        return;
+    if (present) {
+        _row = _build(this);
+        layout()->addWidget(_row);
+        _row->show();
+        setVisible(true);
+        return;
+    }
+    // The row may be the sender of the change that takes it away: it goes once its event is done.
+    QWidget *gone = _row;
+    _row = nullptr;
+    layout()->removeWidget(gone);
+    gone->hide();
+    gone->setParent(nullptr);
+    gone->deleteLater();
+    setVisible(false);
+}
+
+} // namespace cadro

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+namespace cadro {
+
+class CadroCheckbox;
+
+/** The print settings' row text: size and opacity. */
+inline constexpr int printSettingsTextSize = 12;
+inline constexpr double printSettingsTextOpacity = 0.8;
+
+/** A label of the rows' fixed width, so the values line up. */
+QLabel *rowLabel(const QString &text, QWidget *parent);
+
+/** A labelled choice; the combo box carries the label as its object name. */
+class ChoiceRow : public QWidget
+{
+    Q_OBJECT
+public:
+    ChoiceRow(const QString &label, const std::vector<std::pair<QString, int>> &entries, std::function<void(int)> onChosen,
+              QWidget *parent = nullptr);
+
+    /** Shows the entry holding `value`; none, or a value without an entry, shows no entry. */
+    void showValue(std::optional<int> value);
+    QComboBox *combo() const { return _combo; }
+
+private:
+    QComboBox *_combo;
+};
+
+/** A labelled checkbox; no `onChanged` shows it locked. */
+class CheckRow : public QWidget
+{
+    Q_OBJECT
+public:
+    CheckRow(const QString &label, std::function<void(bool)> onChanged, QWidget *parent = nullptr);
+
+    void showValue(bool value);
+
+private:
+    CadroCheckbox *_box;
+};
+
+/** A clickable box showing a path or a label, narrow for a label and wide for a path. */
+QPushButton *pathBox(const QString &name, QWidget *parent);
+void showInPathBox(QPushButton *box, const QString &text, bool wide);
+
+/**
+ * The place of a row that exists only while its condition holds: the row is built when the
+ * condition turns true and taken away when it turns false, so that what is not shown is not there.
+ */
+class ConditionalRow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ConditionalRow(std::function<QWidget *(QWidget *parent)> build, QWidget *parent = nullptr);
+
+    void setPresent(bool present);
+    QWidget *row() const { return _row; }
+
+private:
+    std::function<QWidget *(QWidget *)> _build;
+    QWidget *_row = nullptr;
+};
+
+} // namespace cadro

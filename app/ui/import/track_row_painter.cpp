@@ -1,0 +1,230 @@
+// How a track row looks: the file's card, the track's card, their controls, the waveforms and
+// the information lines.
+
+#include "ui/import/track_row_painter.h"
+
+#include "core/string_functions.h"
+#include "ui/controls/app_colors.h"
+#include "ui/import/track_row_layout.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace cadro {
+
+namespace {
+
+const QColor thumbColor = QColor::fromRgba(0xFFF32121);
+
+QColor normalText(const Instrument &track)
+{
+    return track.isSelected ? blackAt(0.87) : whiteAt(0.7);
+}
+
+// A small open circle; its look is ours to choose.
+void paintSpinner(QPainter &p, const QPoint &centre, const QColor &colour)
+{
+    p.setPen(QPen(colour, 2, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRect(centre.x() - 7, centre.y() - 7, 14, 14), 90 * 16, -270 * 16);
+}
+
+// Peak per pixel column, scaled to the loudest point; `playedTo` columns in the second tone.
+void paintWave(QPainter &p, const QRect &area, const std::vector<double> &samples, const QColor &tone,
+               const QColor &played, int playedTo)
+{
+    if (samples.empty() || area.width() <= 0)
+        return;
+    double loudest = 0;
+    for (double v : samples)
+        loudest = std::max(loudest, std::abs(v));
+    if (loudest <= 0)
+        loudest = 1;
+    const double perColumn = double(samples.size()) / area.width();
+    const double middle = area.center().y() + 0.5;
+    for (int x = 0; x < area.width(); ++x) {
+        const size_t from = size_t(x * perColumn);
+        const size_t to = std::min(samples.size(), std::max(from + 1, size_t((x + 1) * perColumn)));
+        double peak = 0;
+        for (size_t i = from; i < to; ++i)
+            peak = std::max(peak, std::abs(samples[i]));
+        const double half = std::max(0.5, peak / loudest * area.height() / 2.0);
+        p.setPen(QPen(x < playedTo ? played : tone, 1));
+        p.drawLine(QPointF(area.x() + x + 0.5, middle - half), QPointF(area.x() + x + 0.5, middle + half));
+    }
+}
+
+void paintForwardArrow(QPainter &p, const QRect &area, const QColor &colour)
+{
+    const QPoint c = area.center();
+    p.setPen(QPen(colour, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawLine(c.x() - 8, c.y(), c.x() + 8, c.y());
+    p.drawLine(c.x() + 3, c.y() - 5, c.x() + 8, c.y());
+    p.drawLine(c.x() + 3, c.y() + 5, c.x() + 8, c.y());
+}
+
+void paintPlayPause(QPainter &p, const QRect &area, bool playing, const QColor &colour)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    const QPoint c = area.center();
+    if (playing) {
+        p.drawRect(QRectF(c.x() - 5, c.y() - 6, 3.5, 12));
+        p.drawRect(QRectF(c.x() + 1.5, c.y() - 6, 3.5, 12));
+    } else {
+        QPainterPath triangle;
+        triangle.moveTo(c.x() - 4, c.y() - 7);
+        triangle.lineTo(c.x() + 7, c.y());
+        triangle.lineTo(c.x() - 4, c.y() + 7);
+        triangle.closeSubpath();
+        p.drawPath(triangle);
+    }
+}
+
+void paintChevron(QPainter &p, const QRect &area, bool up, const QColor &colour)
+{
+    const QPoint c = area.center();
+    p.setPen(QPen(colour, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const int dy = up ? -3 : 3;
+    p.drawLine(c.x() - 5, c.y() - dy, c.x(), c.y() + dy);
+    p.drawLine(c.x(), c.y() + dy, c.x() + 5, c.y() - dy);
+}
+
+void paintDots(QPainter &p, const QRect &area, const QColor &colour)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    const QPoint c = area.center();
+    for (int dx : {-6, 0, 6})
+        p.drawEllipse(QPointF(c.x() + dx, c.y()), 1.8, 1.8);
+}
+
+void paintWarning(QPainter &p, const QRect &area)
+{
+    const QPoint c = area.center();
+    QPainterPath triangle;
+    triangle.moveTo(c.x(), c.y() - 7);
+    triangle.lineTo(c.x() + 8, c.y() + 6);
+    triangle.lineTo(c.x() - 8, c.y() + 6);
+    triangle.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xFF, 0xC1, 0x07));
+    p.drawPath(triangle);
+    p.setPen(QPen(Qt::black, 1.6));
+    p.drawLine(c.x(), c.y() - 2, c.x(), c.y() + 2);
+    p.drawPoint(c.x(), c.y() + 4);
+}
+
+QFont sized(QFont font, int pixels, bool bold = false)
+{
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+// The items of one information line, left to right, as coloured runs.
+void paintInfoLine(QPainter &p, const QRect &area, const TrackInfoLine &line, const QColor &normal, bool withCategory)
+{
+    p.setFont(sized(p.font(), 11));
+    int x = area.x();
+    auto run = [&](const QString &text, const QColor &colour) {
+        if (text.isEmpty())
+            return;
+        p.setPen(colour);
+        const int width = p.fontMetrics().horizontalAdvance(text);
+        p.drawText(QRect(x, area.y(), width + 1, area.height()), Qt::AlignVCenter | Qt::AlignLeft, text);
+        x += width;
+    };
+    run(line.channels, normal);
+    run(line.channels.isEmpty() ? QString() : QStringLiteral("  "), normal);
+    run(line.sampleRate, line.sampleRateRed ? QColor(Qt::red) : normal);
+    if (!line.separator.isEmpty())
+        run(line.separator, normal);
+    else if (!line.bitDepth.isEmpty())
+        run(QStringLiteral("  "), normal);
+    run(line.bitDepth, normal);
+    if (withCategory) {
+        p.setPen(normal);
+        p.drawText(QRect(area.right() - 65, area.y(), 65, area.height()), Qt::AlignVCenter | Qt::AlignRight, line.category);
+    }
+}
+
+} // namespace
+
+void paintTrackRow(QPainter &p, const QRect &rect, const Instrument &t, const TrackRowPaintContext &context)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const TrackRowLayout l = layoutTrackRow(rect, t);
+    const bool silent = isSilentTrack(t);
+    const bool pending = isPendingTrack(t);
+    const QColor normal = normalText(t);
+    const int windowWidth = context.windowWidth;
+
+    // Left card: the file as it was imported.
+    if (silent) {
+        p.setPen(QPen(whiteAt(0.3), 1));
+        p.setBrush(QColor::fromRgbF(0.62f, 0.62f, 0.62f, 0.2f));
+    } else {
+        p.setPen(Qt::NoPen);
+        p.setBrush(t.isSelected ? whiteAt(0.7) : blackAt(0.2));
+    }
+    p.drawRoundedRect(QRectF(l.left).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    paintPlayPause(p, l.play, t.isplaying, normal);
+    paintChevron(p, l.expand, t.isopened, normal);
+    p.setPen(normal);
+    p.setFont(sized(p.font(), 12));
+    const int fileNameWidth = std::max(0, std::min(l.fileName.width(), windowWidth / 2 - 188));
+    p.drawText(QRect(l.fileName.x(), l.fileName.y(), fileNameWidth, l.fileName.height()), Qt::AlignVCenter | Qt::AlignLeft,
+               p.fontMetrics().elidedText(t.oldName, Qt::ElideRight, fileNameWidth));
+
+    // Right card: the track as it will be made.
+    if (!silent) {
+        paintForwardArrow(p, l.arrow, whiteAt(0.5));
+        p.setPen(isOthersTrack(t) ? QPen(QColor::fromRgbF(1, 0, 0, 0.3f), 1.5) : QPen(Qt::NoPen));
+        p.setBrush(t.isSelected ? whiteAt(0.7) : QColor::fromRgba(t.color));
+        p.drawRoundedRect(QRectF(l.right).adjusted(0.75, 0.75, -0.75, -0.75), 8, 8);
+        if (isOthersTrack(t))
+            paintWarning(p, l.warning);
+        paintDots(p, l.more, normal);
+        if (!t.selected) {
+            p.setPen(normal);
+            p.setFont(sized(p.font(), 12, true));
+            const int n = std::max(1, (windowWidth / 2 - 105) / 7);
+            p.drawText(l.name, Qt::AlignVCenter | Qt::AlignLeft,
+                       p.fontMetrics().elidedText(shortenString(t.name, n), Qt::ElideRight, l.name.width()));
+        }
+    }
+
+    if (pending) {
+        paintSpinner(p, QPoint(l.left.center().x(), l.leftInfo.center().y()), normal);
+        paintSpinner(p, QPoint(l.right.center().x(), l.rightInfo.center().y()), normal);
+    } else if (t.isopened) {
+        const double duration = std::floor(durationOf(t));
+        const double position = context.playPosition;
+        const double played = std::floor(position * durationOf(t) / 100.0);
+        const int playedTo = duration > 0 ? int(l.leftWave.width() * std::min(1.0, played / duration)) : 0;
+        paintWave(p, l.leftWave, *t.samples, normal, QColor(0xFF, 0x8A, 0x65), playedTo);
+        // The seek bar's thumb line and the play-head.
+        const double headX = l.leftWave.x() + position * l.leftWave.width() / 100.0;
+        p.setPen(QPen(thumbColor, 2));
+        p.drawLine(QPointF(headX, l.leftWave.center().y() - 10), QPointF(headX, l.leftWave.center().y() + 10));
+        p.setPen(QPen(Qt::red, 1.5));
+        p.drawLine(QPointF(headX, l.leftWave.top()), QPointF(headX, l.leftWave.top() + trackWaveHeight));
+        if (!silent)
+            paintWave(p, l.rightWave, *t.samples, normal, normal, 0);
+    }
+
+    if (showsInfoLines(t)) {
+        const TrackInfoContext &info = *context.info;
+        paintInfoLine(p, l.leftInfo, leftInfoLine(t, info), normal, false);
+        if (!silent)
+            paintInfoLine(p, l.rightInfo, rightInfoLine(t, info), normal, true);
+    }
+    p.restore();
+}
+
+} // namespace cadro
