@@ -222,6 +222,9 @@ InstrumentTypeRef InstrumentRecognizer::fromFeatures(const AudioFeatures &featur
     // A kit taken for a bass, or a bass for a kit, is worse than no answer.
     if (!_classifier.drumGateLets(best->first, _classifier.drumKitLikelihood(features.sound)))
         return nullptr;
+    // A sound unlike all the class was learnt from gets sure likelihoods that are often wrong.
+    if (!_classifier.isNearClass(best->first, features.sound))
+        return nullptr;
 
     std::size_t likeliest = likelihoods.size();
     for (std::size_t i = 0; i < likelihoods.size(); ++i) {

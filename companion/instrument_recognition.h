@@ -52,7 +52,8 @@ public:
      * by template class; the likeliest class answers when it is sure enough for that class, with
      * its likeliest type when that type holds most of the class's share and with the class's own type
      * ("Keyboard", "Woodwind") when it does not. Drums and the melodic classes are answered only
-     * when the classifier's drum gate agrees. Silence, noise, clicks, test tones and anything the
+     * when the classifier's drum gate agrees, and a class only for a sound near what it was learnt
+     * from. Silence, noise, clicks, test tones and anything the
      * classifier is unsure of are not recognised (null).
      */
     InstrumentTypeRef fromFeatures(const AudioFeatures &features) const;

@@ -42,6 +42,22 @@ SoundClassifier::SoundClassifier(const Json &parameters)
     _melodicBelow = readDouble(gate, "melodicBelow", 0.0);
     _drumsFrom = readDouble(gate, "drumsFrom", 1.0);
 
+    const Json gaussians = readObject(parameters, "classGaussians");
+    // Without them, a sound unlike all learnt from would be answered as surely as any.
+    if (gaussians.empty())
+        throw malformed("there is no class Gaussian");
+    for (const auto &[templateClass, gaussian] : gaussians.items()) {
+        ClassGaussian read{QString::fromStdString(templateClass), readDoubleList(gaussian, "mean"), {},
+                           readDouble(gaussian, "bar", 0.0)};
+        read.whitening = readList(gaussian, "whitening", [](const Json &row) { return row.get<std::vector<double>>(); });
+        bool fits = read.mean.size() == names.size() && read.whitening.size() == names.size();
+        for (std::size_t i = 0; fits && i < read.whitening.size(); ++i)
+            fits = read.whitening[i].size() == i + 1;
+        if (!fits)
+            throw malformed("the Gaussian of \"" + templateClass + "\" does not fit the features");
+        _classGaussians.push_back(std::move(read));
+    }
+
     const Json classTypes = readObject(parameters, "classTypes");
     for (const auto &[templateClass, type] : classTypes.items())
         _classTypes.emplace_back(QString::fromStdString(templateClass), QString::fromStdString(type.get<std::string>()));
@@ -131,6 +147,37 @@ bool SoundClassifier::drumGateLets(const QString &templateClass, double drumKitL
     if (std::find(_melodicClasses.begin(), _melodicClasses.end(), templateClass) != _melodicClasses.end())
         return drumKitLikelihood <= _melodicBelow;
     return true;
+}
+
+const SoundClassifier::ClassGaussian *SoundClassifier::gaussianOf(const QString &templateClass) const
+{
+    for (const ClassGaussian &gaussian : _classGaussians) {
+        if (gaussian.templateClass == templateClass)
+            return &gaussian;
+    }
+    return nullptr;
+}
+
+double SoundClassifier::distanceToClass(const QString &templateClass, const std::vector<double> &features) const
+{
+    const ClassGaussian *gaussian = gaussianOf(templateClass);
+    if (!gaussian)
+        return 0.0;
+    const std::vector<double> values = standardised(features);
+    double distance = 0.0;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        double whitened = 0.0;
+        for (std::size_t j = 0; j <= i; ++j)
+            whitened += gaussian->whitening[i][j] * (values[j] - gaussian->mean[j]);
+        distance += whitened * whitened;
+    }
+    return distance;
+}
+
+bool SoundClassifier::isNearClass(const QString &templateClass, const std::vector<double> &features) const
+{
+    const ClassGaussian *gaussian = gaussianOf(templateClass);
+    return !gaussian || distanceToClass(templateClass, features) <= gaussian->bar;
 }
 
 std::vector<double> SoundClassifier::run(const Network &network, std::vector<double> values)

@@ -51,6 +51,9 @@ TEST(SoundClassifierTest, Parameters_ThatDoNotFitTheFeatures_AreRefused)
              layers.back()["weights"].erase(0);
              layers.back()["bias"].erase(0);
          }},
+        {"no class Gaussian", [](Json &p) { p.erase("classGaussians"); }},
+        {"a Gaussian's mean a value short", [](Json &p) { p["classGaussians"]["Bass"]["mean"].erase(0); }},
+        {"a Gaussian's row too long", [](Json &p) { p["classGaussians"]["Bass"]["whitening"][0].push_back(0.0); }},
     };
     ASSERT_NO_THROW(SoundClassifier{shippedParameters()});
     for (const auto &c : cases) {
@@ -101,6 +104,52 @@ TEST(SoundClassifierTest, DrumGate_LetsDrumsOnlyWhenSureOfAKit_AndMelodicClasses
     for (const auto &c : cases)
         EXPECT_EQ(classifier.drumGateLets(QString::fromUtf8(c.templateClass), c.kitLikelihood), c.lets)
             << c.templateClass << " at " << c.kitLikelihood;
+}
+
+TEST(SoundClassifierTest, ClassGaussian_LetsAClassOnlyForSoundsNearWhatItWasLearntFrom)
+{
+    Json parameters = shippedParameters();
+    const std::size_t n = SoundFeatureExtractor::names().size();
+    // Bass: centred on the standardised origin, each value its own unit but the second, which
+    // also counts the first (a correlated pair); within a squared distance of 4.
+    Json whitening = Json::array();
+    for (std::size_t i = 0; i < n; ++i) {
+        Json row = Json::array();
+        for (std::size_t j = 0; j <= i; ++j)
+            row.push_back(i == j || (i == 1 && j == 0) ? 1.0 : 0.0);
+        whitening.push_back(row);
+    }
+    parameters["classGaussians"] = {{"Bass", {{"mean", std::vector<double>(n, 0.0)}, {"whitening", whitening}, {"bar", 4.0}}}};
+    const SoundClassifier classifier(parameters);
+    const std::vector<double> mean = parameters["mean"].get<std::vector<double>>();
+    const std::vector<double> scale = parameters["scale"].get<std::vector<double>>();
+    const struct
+    {
+        const char *templateClass;
+        double first, second, last; ///< standardised values; the others are 0
+        double distance;
+        bool near;
+    } cases[] = {
+        {"Bass", 0, 0, 0, 0, true},
+        {"Bass", 0, 0, 2, 4, true}, // on the bar
+        {"Bass", 0, 0, -2.5, 6.25, false},
+        {"Bass", 1, 0, 0, 2, true}, // 1 + (1 + 0)^2
+        {"Bass", 1, 1, 0, 5, false}, // 1 + (1 + 1)^2
+        {"Bass", 1, -1, 0, 1, true}, // 1 + (1 - 1)^2
+        // A class without a Gaussian is not checked.
+        {"Keyboards", 50, 50, 50, 0, true},
+    };
+    for (const auto &c : cases) {
+        std::vector<double> features(mean);
+        features[0] += c.first * scale[0];
+        features[1] += c.second * scale[1];
+        features[n - 1] += c.last * scale[n - 1];
+        const QString templateClass = QString::fromUtf8(c.templateClass);
+        EXPECT_NEAR(classifier.distanceToClass(templateClass, features), c.distance, 1e-9)
+            << c.templateClass << " " << c.first << " " << c.second << " " << c.last;
+        EXPECT_EQ(classifier.isNearClass(templateClass, features), c.near)
+            << c.templateClass << " " << c.first << " " << c.second << " " << c.last;
+    }
 }
 
 } // namespace

@@ -35,9 +35,11 @@ stems and the same parameters. The figures it prints go into the README's recogn
 """
 
 import argparse
+import hashlib
 import json
 import multiprocessing
 import os
+import pickle
 import struct
 import subprocess
 import sys
@@ -51,6 +53,7 @@ os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
 
 import numpy as np  # noqa: E402
 from scipy.signal import fftconvolve, lfilter, resample_poly  # noqa: E402
+from sklearn.covariance import LedoitWolf  # noqa: E402
 from sklearn.linear_model import LogisticRegression  # noqa: E402
 from sklearn.neural_network import MLPClassifier  # noqa: E402
 from sklearn.preprocessing import StandardScaler  # noqa: E402
@@ -90,6 +93,10 @@ STEP = 4  # stems a class's bar passes at a time while the bars are lowered
 # The drum gate's bars keep this share of room beyond the surest mistake seen on the fonts not fitted on.
 GATE_ROOM = 0.5
 KIT_PARTS = ["kick", "snare", "hihat", "toms", "kit"]
+# A class is answered only for a stem within the distance of its class's stems learnt from (a
+# Gaussian per class over the scaled features) that this share of the class's stems of the fonts
+# not fitted on kept: a sound unlike all it learnt from gets sure but wrong likelihoods.
+NEAR_SHARE = float(os.environ.get("NEAR_SHARE", "0.99"))
 
 # The template class of every type the classifier answers; "" is "not an instrument".
 CLASS_OF = {
@@ -683,6 +690,76 @@ def gate_bars(kit_likelihood, truth):
     return float(low * (1 - GATE_ROOM)), float(high + (1 - high) * GATE_ROOM)
 
 
+def class_gaussians(Z, truth):
+    """Per answered class, the mean of its stems' scaled features and the inverse of the lower
+    Cholesky factor of their (shrunk) covariance: the squared distance of z is |W (z - mean)|^2."""
+    truth_classes = np.array([CLASS_OF[t] for t in truth])
+    gaussians = {}
+    for c in CLASSES[1:]:
+        estimate = LedoitWolf().fit(Z[truth_classes == c])
+        whitening = np.linalg.inv(np.linalg.cholesky(estimate.covariance_))
+        gaussians[c] = (estimate.location_, np.tril(whitening))
+    return gaussians
+
+
+def class_distances(gaussians, Z):
+    """Each stem's squared distance to each class's Gaussian: a matrix over CLASSES (0 for "")."""
+    distances = np.zeros((len(Z), len(CLASSES)))
+    for k, c in enumerate(CLASSES):
+        if c in gaussians:
+            mean, whitening = gaussians[c]
+            distances[:, k] = np.sum(((Z - mean) @ whitening.T) ** 2, axis=1)
+    return distances
+
+
+def near_bars(distances, truth):
+    """The distance within which NEAR_SHARE of each class's stems lie, on fonts not fitted on."""
+    truth_index = np.array([CLASSES.index(CLASS_OF[t]) for t in truth])
+    own = distances[np.arange(len(truth)), truth_index]
+    return {c: float(np.quantile(own[truth_index == k], NEAR_SHARE)) for k, c in enumerate(CLASSES) if c}
+
+
+def near_lets(shares, distances, bars):
+    """Whether each stem is near enough its likeliest class to be answered. Mirrors the C++ code."""
+    best = np.argmax(shares, axis=1)
+    bar = np.array([np.inf] + [bars[c] for c in CLASSES[1:]])[best]
+    return distances[np.arange(len(best)), best] <= bar
+
+
+def gaussians_parameters(gaussians, bars):
+    """The classes' Gaussians and bars as the companion reads them: the whitening's lower triangle, row by row."""
+    return {c: {"mean": short(mean.tolist()),
+                "whitening": [short(row[:i + 1].tolist()) for i, row in enumerate(whitening)],
+                "bar": short(bars[c])}
+            for c, (mean, whitening) in sorted(gaussians.items())}
+
+
+def add_gaussians(path, out, X, y, source):
+    """Adds the classes' Gaussians and their bars to parameters fitted before there were any, over
+    what that network learnt from (the fonts, not their varied copies nor the drum kits, and the
+    stems that are no instrument) in its own scaling; the bars from each family held out in turn."""
+    with open(path) as f:
+        params = json.load(f)
+    both = [s for s in SOURCES if SOURCES[s][3] == "both"]
+    rows = np.isin(source, both + ["synthetic"])
+    family = np.array([family_of(s) for s in source])
+    Z = (X - np.array(params["mean"])) / np.array(params["scale"])
+    distances, truth = [], []
+    for held in sorted({SOURCES[s][2] for s in both}):
+        train = rows & (family != held)
+        test = np.isin(source, both) & (family == held)
+        scaler = StandardScaler().fit(X[train])
+        held_out = class_gaussians(scaler.transform(X[train]), y[train])
+        distances.append(class_distances(held_out, scaler.transform(X[test])))
+        truth.append(y[test])
+    bars = near_bars(np.concatenate(distances), np.concatenate(truth))
+    params["classGaussians"] = gaussians_parameters(class_gaussians(Z[rows], y[rows]), bars)
+    print("distance bars: " + ", ".join("%s %.0f" % kv for kv in sorted(bars.items())))
+    with open(out, "w") as f:
+        json.dump(params, f, separators=(",", ":"))
+        f.write("\n")
+
+
 def gate_lets(classes, kit_likelihood, bars):
     """Whether the drum gate lets each stem's class be answered. Mirrors the C++ code."""
     melodic_below, drums_from = bars
@@ -702,11 +779,12 @@ def class_shares(probabilities, types):
     return shares
 
 
-def decide(probabilities, types, thresholds, type_share, kit_likelihood, bars):
-    """The answer the companion gives: a type, or "" when unsure. Mirrors the C++ code."""
+def decide(probabilities, types, thresholds, type_share, kit_likelihood, bars, near):
+    """The answer the companion gives: a type, or "" when unsure. `near`: whether each stem is
+    near enough its likeliest class. Mirrors the C++ code."""
     answers = []
     shares = class_shares(probabilities, types)
-    lets = gate_lets(likeliest_classes(shares), kit_likelihood, bars)
+    lets = gate_lets(likeliest_classes(shares), kit_likelihood, bars) & near
     for p, by_class, let in zip(probabilities, shares, lets):
         best_class = CLASSES[int(np.argmax(by_class))]
         if best_class == "" or by_class.max() < thresholds[best_class] or not let:
@@ -824,7 +902,12 @@ def fit_without(job):
     train = ~np.isin(family, list(excluded)) & learnt
     model = fit(X[train], y[train], seed)
     probabilities, kit = predict(model, X[test])
-    return excluded, test, probabilities, [str(t) for t in model[1][0].classes_], kit, None if excluded else model
+    return excluded, test, probabilities, [str(t) for t in model[1][0].classes_], kit, model
+
+
+def short(values):
+    # Seven digits say more than the fit knows and keep the file small.
+    return [short(v) for v in values] if isinstance(values, list) else float("%.7g" % values)
 
 
 def main():
@@ -835,6 +918,9 @@ def main():
     parser.add_argument("--stems", default="build/recognition-stems",
                         help="where the rendered stems are kept; they are rendered only when missing")
     parser.add_argument("--fonts", default=",".join(SOURCES), help="the fonts to learn from and hold out, by name")
+    parser.add_argument("--add-gaussians", metavar="PARAMETERS",
+                        help="only add the classes' Gaussians and their bars to these parameters of a network "
+                             "fitted on the fonts alone, writing them to --out")
     args = parser.parse_args()
 
     fonts = args.fonts.split(",")
@@ -845,34 +931,57 @@ def main():
         render_synthetic(args.seed, args.stems)
         pool.map(render_varied, [(s, args.seed + list(SOURCES).index(s), args.stems) for s in both])
         names, X, y, source, what = collect(tool, args.stems, fonts + [s + VARIED for s in both] + ["synthetic"], pool)
+        if args.add_gaussians:
+            add_gaussians(args.add_gaussians, args.out, X, y, source)
+            return
 
         # Nothing held out (the shipped model), each family held out alone (for its fonts' figures
         # and the shipped bars), and each pair (so the bars used on a held-out font are set without it).
         families = sorted({SOURCES[s][2] for s in both})
         exclusions = [frozenset()] + [frozenset([f]) for f in families] + [
             frozenset([a, b]) for i, a in enumerate(families) for b in families[i + 1:]]
-        fits = pool.map(fit_without, [(e, X, y, source, args.seed) for e in exclusions])
+        # The fits take most of the time; they are kept beside the stems for the same stems and seed.
+        key = hashlib.sha1(X.tobytes() + "|".join(y).encode() + "|".join(source).encode()
+                           + repr((args.seed, NETWORKS, exclusions)).encode()).hexdigest()[:16]
+        cache = os.path.join(args.stems, "fits-%s.pkl" % key)
+        if os.path.exists(cache):
+            with open(cache, "rb") as f:
+                fits = pickle.load(f)
+        else:
+            fits = pool.map(fit_without, [(e, X, y, source, args.seed) for e in exclusions])
+            with open(cache, "wb") as f:
+                pickle.dump(fits, f)
 
-    by_fit = {}  # (excluded families, font) -> (likelihoods, types, drum kit likelihood) of the font's stems
-    model = None
+    # (excluded families, font) -> (likelihoods, types, drum kit likelihood, distances to the
+    # classes' Gaussians) of the font's stems
+    by_fit = {}
+    model, shipped_gaussians = None, None
+    family = np.array([family_of(s) for s in source])
+    learnt = np.array([learnt_from(s) for s in source])
     for excluded, test, probabilities, types, kit, fitted in fits:
-        model = fitted or model
+        train = ~np.isin(family, list(excluded)) & learnt
+        gaussians = class_gaussians(fitted[0].transform(X[train]), y[train])
+        distances = class_distances(gaussians, fitted[0].transform(X[test]))
+        if not excluded:
+            model, shipped_gaussians = fitted, gaussians
         for s in fonts:
             rows = source[test] == s
             if rows.any():
-                by_fit[(excluded, s)] = (probabilities[rows], types, kit[rows])
+                by_fit[(excluded, s)] = (probabilities[rows], types, kit[rows], distances[rows])
 
     def bars_without(held_family):
-        """The drum gate's bars and the classes' bars, set on the fonts learnt from but `held_family`,
-        each font's stems from the fit without its family and `held_family`."""
+        """The drum gate's bars, the classes' distance bars and the classes' bars, set on the fonts
+        learnt from but `held_family`, each font's stems from the fit without its family and `held_family`."""
         over = [s for s in both if SOURCES[s][2] != held_family]
         parts = [by_fit[(frozenset({SOURCES[s][2]} | ({held_family} if held_family else set())), s)] for s in over]
-        shares = np.concatenate([class_shares(p, types) for p, types, _ in parts])
-        kit = np.concatenate([k for _, _, k in parts])
+        shares = np.concatenate([class_shares(p, types) for p, types, _, _ in parts])
+        kit = np.concatenate([k for _, _, k, _ in parts])
+        distances = np.concatenate([d for _, _, _, d in parts])
         truth = np.concatenate([y[source == s] for s in over])
         gate = gate_bars(kit, truth)
-        lets = gate_lets(likeliest_classes(shares), kit, gate)
-        return calibrate(shares, truth, np.concatenate([source[source == s] for s in over]), lets), gate
+        near = near_bars(distances, truth)
+        lets = gate_lets(likeliest_classes(shares), kit, gate) & near_lets(shares, distances, near)
+        return calibrate(shares, truth, np.concatenate([source[source == s] for s in over]), lets), gate, near
 
     type_share = 0.6
     shipped = bars_without(None)
@@ -880,31 +989,30 @@ def main():
     for held in [s for s in fonts if SOURCES[s][3] != "learnt"]:
         family = SOURCES[held][2]
         if held in both:
-            thresholds, gate = bars_without(family)
-            probabilities, types, kit = by_fit[(frozenset([family]), held)]
+            thresholds, gate, near = bars_without(family)
+            probabilities, types, kit, distances = by_fit[(frozenset([family]), held)]
             how = "thresholds set on " + ", ".join(s for s in both if SOURCES[s][2] != family)
         else:
-            thresholds, gate = shipped
-            probabilities, types, kit = by_fit[(frozenset(), held)]
+            thresholds, gate, near = shipped
+            probabilities, types, kit, distances = by_fit[(frozenset(), held)]
             how = "never learnt from, the shipped model and thresholds"
-        answers = decide(probabilities, types, thresholds, type_share, kit, gate)
+        answers = decide(probabilities, types, thresholds, type_share, kit, gate,
+                         near_lets(class_shares(probabilities, types), distances, near))
         totals.append((held, report("held out: %s (%s)" % (held, how), list(y[source == held]), answers,
                                     list(what[source == held]))))
         print("  thresholds: " + ", ".join("%s %.2f" % kv for kv in sorted(thresholds.items()))
-              + "; melodic below %.3f, drums from %.3f" % gate)
+              + "; melodic below %.3f, drums from %.3f" % gate
+              + "; distances " + ", ".join("%s %.0f" % kv for kv in sorted(near.items())))
     print("\n| held-out font | stems | answers right | stems answered right | drums swaps |")
     for held, (stems, answered, right, swaps) in totals:
         print("| %s | %d | %.1f%% | %.1f%% | %d |" % (held, stems, 100.0 * right / max(answered, 1),
                                                      100.0 * right / stems, swaps))
 
-    thresholds, gate = shipped
+    thresholds, gate, near = shipped
     print("shipped thresholds: " + ", ".join("%s %.3f" % kv for kv in sorted(thresholds.items()))
           + "; melodic below %.4f, drums from %.4f" % gate)
+    print("shipped distance bars: " + ", ".join("%s %.0f" % kv for kv in sorted(near.items())))
     scaler, networks, gate_model = model
-
-    def short(values):
-        # Seven digits say more than the fit knows and keep the file small.
-        return [short(v) for v in values] if isinstance(values, list) else float("%.7g" % values)
 
     params = {
         "features": names,
@@ -925,6 +1033,8 @@ def main():
             "melodicBelow": short(gate[0]),
             "drumsFrom": short(gate[1]),
         },
+        # A stem farther from its likeliest class's Gaussian than "bar" is not answered.
+        "classGaussians": gaussians_parameters(shipped_gaussians, near),
     }
     os.makedirs(os.path.dirname(args.out) or ".", exist_ok=True)
     with open(args.out, "w") as out:
