@@ -8,17 +8,22 @@ only), varies phrases, registers, velocities, tempi, reverb, chorus, level, tone
 from each font a second time with its stems moved in pitch, tone, room, dynamics and noise, adds
 stems that are no instrument at all (noise, click tracks, test tones), takes every stem's features
 with the companion's own code (build/tools/sound_features), and fits with scikit-learn a few small
-neural networks, whose likelihoods are averaged, and a linear drum gate that tells a drum kit from
-a melodic instrument.
+neural networks, whose likelihoods are averaged, a linear drum gate that tells a drum kit from
+a melodic instrument, and a Gaussian per class over the scaled features that tells whether a
+sound is near what the class was learnt from.
 
 The classes answer only from shares set so that, on each font the classifier was not fitted on,
 at least 95% of all answers were right; the gate answers a melodic class only below the least
-drum kit likelihood, and Drums only above the most a melodic stem got there, with room to spare.
+drum kit likelihood, and Drums only above the most a melodic stem got there, with room to spare;
+a class answers only within the distance of its Gaussian that 99% of its stems of the fonts not
+fitted on kept (a sound unlike all it learnt from gets sure but often wrong likelihoods), and the
+shares are set on the answers that check leaves.
 Each font is held out once, with the fonts sharing its samples (MuseScore General was made from
 FluidR3's): the classifier fitted on the other families is measured on it, with the bars set on
 those families alone (each held out in turn), so nothing about the held-out font is tuned on it.
 The shipped parameters are fitted on all the fonts learnt from, with the bars set on each of them
-held out in turn.
+held out in turn. With --add-gaussians it only adds the Gaussians and their bars to parameters
+fitted on the fonts alone before there were any, as the shipped network was.
 
     apt-get install fluidsynth timidity fluid-soundfont-gm timgm6mb-soundfont \
         musescore-general-soundfont csound-soundfont opl3-soundfont freepats \
@@ -28,7 +33,8 @@ held out in turn.
 
 It runs on Debian's own python3 (where those packages go), at most two processes at once, in
 about an hour on a busy machine. The rendered stems and their features are kept in
-build/recognition-stems (about 3.5 GB) and reused: a change to the features only needs the tool
+build/recognition-stems (about 3.5 GB) and reused, and so are the networks fitted for the same
+stems and seed: a change to the features only needs the tool
 rebuilt (features older than the tool are taken again); delete the folder after a change to the
 phrases, the programs or the variations. Everything is seeded: the same packages give the same
 stems and the same parameters. The figures it prints go into the README's recognition section.
