@@ -948,7 +948,7 @@ def main():
             frozenset([a, b]) for i, a in enumerate(families) for b in families[i + 1:]]
         # The fits take most of the time; they are kept beside the stems for the same stems and seed.
         key = hashlib.sha1(X.tobytes() + "|".join(y).encode() + "|".join(source).encode()
-                           + repr((args.seed, NETWORKS, exclusions)).encode()).hexdigest()[:16]
+                           + repr((args.seed, NETWORKS, [sorted(e) for e in exclusions])).encode()).hexdigest()[:16]
         cache = os.path.join(args.stems, "fits-%s.pkl" % key)
         if os.path.exists(cache):
             with open(cache, "rb") as f:
