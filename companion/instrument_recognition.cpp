@@ -219,6 +219,12 @@ InstrumentTypeRef InstrumentRecognizer::fromFeatures(const AudioFeatures &featur
                                        [](const auto &a, const auto &b) { return a.second < b.second; });
     if (best->first.isEmpty() || best->second < _classifier.classThreshold(best->first))
         return nullptr;
+    // A kit taken for a bass, or a bass for a kit, is worse than no answer.
+    if (!_classifier.drumGateLets(best->first, _classifier.drumKitLikelihood(features.sound)))
+        return nullptr;
+    // A sound unlike all the class was learnt from gets sure likelihoods that are often wrong.
+    if (!_classifier.isNearClass(best->first, features.sound))
+        return nullptr;
 
     std::size_t likeliest = likelihoods.size();
     for (std::size_t i = 0; i < likelihoods.size(); ++i) {

@@ -51,8 +51,10 @@ public:
      * From the sound, for a name that says nothing. The classifier's likelihoods are added up
      * by template class; the likeliest class answers when it is sure enough for that class, with
      * its likeliest type when that type holds most of the class's share and with the class's own type
-     * ("Keyboard", "Woodwind") when it does not. Silence, noise, clicks, test tones and
-     * anything the classifier is unsure of are not recognised (null).
+     * ("Keyboard", "Woodwind") when it does not. Drums and the melodic classes are answered only
+     * when the classifier's drum gate agrees, and a class only for a sound near what it was learnt
+     * from. Silence, noise, clicks, test tones and anything the
+     * classifier is unsure of are not recognised (null).
      */
     InstrumentTypeRef fromFeatures(const AudioFeatures &features) const;
 

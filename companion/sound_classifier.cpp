@@ -28,21 +28,36 @@ SoundClassifier::SoundClassifier(const Json &parameters)
     if (_mean.size() != names.size() || _scale.size() != names.size())
         throw malformed("\"mean\" and \"scale\" need one value per feature");
 
-    std::size_t inputs = names.size();
-    for (const Json &layer : requireArray(parameters, "layers")) {
-        Layer read;
-        read.bias = readDoubleList(layer, "bias");
-        read.weights = readList(layer, "weights", [](const Json &row) { return row.get<std::vector<double>>(); });
-        if (read.weights.size() != read.bias.size()
-            || std::any_of(read.weights.begin(), read.weights.end(), [&](const auto &row) { return row.size() != inputs; }))
-            throw malformed("a layer's weights do not fit its inputs and outputs");
-        inputs = read.bias.size();
-        _layers.push_back(std::move(read));
-    }
     for (const std::string &type : readList(parameters, "types", [](const Json &t) { return t.get<std::string>(); }))
         _types.push_back(QString::fromStdString(type));
-    if (_layers.empty() || _types.size() != inputs)
-        throw malformed("the last layer needs one output per type");
+    for (const Json &network : requireArray(parameters, "networks"))
+        _networks.push_back(readNetwork(network, names.size(), _types.size()));
+    if (_networks.empty())
+        throw malformed("there is no network");
+
+    const Json gate = readObject(parameters, "drumGate");
+    _drumGate = readNetwork(gate, names.size(), 2);
+    for (const std::string &c : readList(gate, "melodicClasses", [](const Json &t) { return t.get<std::string>(); }))
+        _melodicClasses.push_back(QString::fromStdString(c));
+    _melodicBelow = readDouble(gate, "melodicBelow", 0.0);
+    _drumsFrom = readDouble(gate, "drumsFrom", 1.0);
+
+    const Json gaussians = readObject(parameters, "classGaussians");
+    // Without them, a sound unlike all learnt from would be answered as surely as any.
+    if (gaussians.empty())
+        throw malformed("there is no class Gaussian");
+    for (const auto &[templateClass, gaussian] : gaussians.items()) {
+        ClassGaussian read{QString::fromStdString(templateClass), readDoubleList(gaussian, "mean"), {},
+                           readDouble(gaussian, "bar", 0.0)};
+        read.whitening = readList(gaussian, "whitening", [](const Json &row) { return row.get<std::vector<double>>(); });
+        bool fits = read.mean.size() == names.size() && read.whitening.size() == names.size();
+        for (std::size_t i = 0; fits && i < read.whitening.size(); ++i)
+            fits = read.whitening[i].size() == i + 1;
+        if (!fits)
+            throw malformed("the Gaussian of \"" + templateClass + "\" does not fit the features");
+        _classGaussians.push_back(std::move(read));
+    }
+
     const Json classTypes = readObject(parameters, "classTypes");
     for (const auto &[templateClass, type] : classTypes.items())
         _classTypes.emplace_back(QString::fromStdString(templateClass), QString::fromStdString(type.get<std::string>()));
@@ -79,7 +94,25 @@ double SoundClassifier::classThreshold(const QString &templateClass) const
     return _classThreshold;
 }
 
-std::vector<double> SoundClassifier::probabilities(const std::vector<double> &features) const
+SoundClassifier::Network SoundClassifier::readNetwork(const Json &network, std::size_t inputs, std::size_t outputs)
+{
+    Network read;
+    for (const Json &layer : requireArray(network, "layers")) {
+        Layer next;
+        next.bias = readDoubleList(layer, "bias");
+        next.weights = readList(layer, "weights", [](const Json &row) { return row.get<std::vector<double>>(); });
+        if (next.weights.size() != next.bias.size()
+            || std::any_of(next.weights.begin(), next.weights.end(), [&](const auto &row) { return row.size() != inputs; }))
+            throw malformed("a layer's weights do not fit its inputs and outputs");
+        inputs = next.bias.size();
+        read.push_back(std::move(next));
+    }
+    if (read.empty() || inputs != outputs)
+        throw malformed("a network's last layer has not one output per answer");
+    return read;
+}
+
+std::vector<double> SoundClassifier::standardised(const std::vector<double> &features) const
 {
     if (features.size() != _mean.size())
         throw std::invalid_argument("Sound classifier: expected " + std::to_string(_mean.size()) + " features, got "
@@ -87,14 +120,76 @@ std::vector<double> SoundClassifier::probabilities(const std::vector<double> &fe
     std::vector<double> values(features.size());
     for (std::size_t i = 0; i < values.size(); ++i)
         values[i] = (features[i] - _mean[i]) / (_scale[i] > 0.0 ? _scale[i] : 1.0);
-    for (std::size_t l = 0; l < _layers.size(); ++l) {
-        const Layer &layer = _layers[l];
+    return values;
+}
+
+std::vector<double> SoundClassifier::probabilities(const std::vector<double> &features) const
+{
+    const std::vector<double> values = standardised(features);
+    std::vector<double> sum(_types.size(), 0.0);
+    for (const Network &network : _networks) {
+        const std::vector<double> likelihoods = run(network, values);
+        for (std::size_t i = 0; i < sum.size(); ++i)
+            sum[i] += likelihoods[i] / static_cast<double>(_networks.size());
+    }
+    return sum;
+}
+
+double SoundClassifier::drumKitLikelihood(const std::vector<double> &features) const
+{
+    return run(_drumGate, standardised(features))[1];
+}
+
+bool SoundClassifier::drumGateLets(const QString &templateClass, double drumKitLikelihood) const
+{
+    if (templateClass == QLatin1String("Drums"))
+        return drumKitLikelihood >= _drumsFrom;
+    if (std::find(_melodicClasses.begin(), _melodicClasses.end(), templateClass) != _melodicClasses.end())
+        return drumKitLikelihood <= _melodicBelow;
+    return true;
+}
+
+const SoundClassifier::ClassGaussian *SoundClassifier::gaussianOf(const QString &templateClass) const
+{
+    for (const ClassGaussian &gaussian : _classGaussians) {
+        if (gaussian.templateClass == templateClass)
+            return &gaussian;
+    }
+    return nullptr;
+}
+
+double SoundClassifier::distanceToClass(const QString &templateClass, const std::vector<double> &features) const
+{
+    const ClassGaussian *gaussian = gaussianOf(templateClass);
+    if (!gaussian)
+        return 0.0;
+    const std::vector<double> values = standardised(features);
+    double distance = 0.0;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        double whitened = 0.0;
+        for (std::size_t j = 0; j <= i; ++j)
+            whitened += gaussian->whitening[i][j] * (values[j] - gaussian->mean[j]);
+        distance += whitened * whitened;
+    }
+    return distance;
+}
+
+bool SoundClassifier::isNearClass(const QString &templateClass, const std::vector<double> &features) const
+{
+    const ClassGaussian *gaussian = gaussianOf(templateClass);
+    return !gaussian || distanceToClass(templateClass, features) <= gaussian->bar;
+}
+
+std::vector<double> SoundClassifier::run(const Network &network, std::vector<double> values)
+{
+    for (std::size_t l = 0; l < network.size(); ++l) {
+        const Layer &layer = network[l];
         std::vector<double> next(layer.bias);
         for (std::size_t o = 0; o < next.size(); ++o) {
             const std::vector<double> &row = layer.weights[o];
             for (std::size_t i = 0; i < values.size(); ++i)
                 next[o] += row[i] * values[i];
-            if (l + 1 < _layers.size())
+            if (l + 1 < network.size())
                 next[o] = std::max(next[o], 0.0);
         }
         values = std::move(next);

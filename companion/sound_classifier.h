@@ -9,9 +9,14 @@
 namespace cadro {
 
 /**
- * A small neural network that tells instrument types apart by their sound features: the
- * features are standardised, pass through fully connected layers (ReLU between them) and end
- * in a softmax over the types. The parameters are data, written by the training script.
+ * Small neural networks that tell instrument types apart by their sound features: the
+ * features are standardised, pass through each network's fully connected layers (ReLU between
+ * them) and end in a softmax over the types; the networks' likelihoods are averaged. A separate
+ * drum gate tells a drum kit from a melodic instrument, with its own bars, so that neither is
+ * answered as the other. A Gaussian per class over the standardised features tells whether a
+ * sound is near what the class was learnt from: the networks give sure likelihoods to sounds unlike
+ * anything they were fitted on, and those are often wrong. The parameters are data, written by the
+ * training script.
  */
 class SoundClassifier
 {
@@ -27,6 +32,22 @@ public:
 
     /** How likely each type is for these features (named as `SoundFeatureExtractor::names()`). */
     std::vector<double> probabilities(const std::vector<double> &features) const;
+
+    /** How likely the drum gate finds these features to be a drum kit rather than a melodic instrument. */
+    double drumKitLikelihood(const std::vector<double> &features) const;
+    /**
+     * Whether the drum gate lets the class be answered for a sound of that drum kit likelihood:
+     * a melodic class only when the gate is sure it is no kit, "Drums" only when it is sure it is.
+     */
+    bool drumGateLets(const QString &templateClass, double drumKitLikelihood) const;
+
+    /**
+     * The squared distance of these features to the class's Gaussian (the Mahalanobis distance of
+     * the standardised features); 0 for a class without one.
+     */
+    double distanceToClass(const QString &templateClass, const std::vector<double> &features) const;
+    /** Whether the sound is near enough what the class was learnt from to be answered as that class. */
+    bool isNearClass(const QString &templateClass, const std::vector<double> &features) const;
 
     /**
      * The least share the class must take to be answered at all, set per class where the
@@ -46,9 +67,31 @@ private:
         std::vector<double> bias;
     };
 
+    using Network = std::vector<Layer>;
+
+    struct ClassGaussian
+    {
+        QString templateClass;
+        std::vector<double> mean;
+        /// Lower triangular, row i holds i + 1 values: the squared distance is |whitening (z - mean)|^2.
+        std::vector<std::vector<double>> whitening;
+        double bar = 0.0;
+    };
+
+    const ClassGaussian *gaussianOf(const QString &templateClass) const;
+
+    static Network readNetwork(const Json &network, std::size_t inputs, std::size_t outputs);
+    std::vector<double> standardised(const std::vector<double> &features) const;
+    static std::vector<double> run(const Network &network, std::vector<double> values);
+
     std::vector<double> _mean;
     std::vector<double> _scale;
-    std::vector<Layer> _layers;
+    std::vector<Network> _networks;
+    Network _drumGate;
+    std::vector<QString> _melodicClasses;
+    std::vector<ClassGaussian> _classGaussians;
+    double _melodicBelow = 0.0;
+    double _drumsFrom = 1.0;
     std::vector<QString> _types;
     std::vector<std::pair<QString, QString>> _classTypes;
     std::vector<std::pair<QString, double>> _classThresholds;

@@ -3,37 +3,49 @@
 
 Renders labelled stems from the General MIDI fonts and patch sets that Debian packages (FluidR3,
 MuseScore General, TimGM6mb and the Csound GM bank with fluidsynth, FreePats with timidity; the
-OPL3 FM bank is rendered and measured but not learnt from), varies phrases, registers,
-velocities, tempi, reverb, chorus, level, tone and gaps, adds stems that are no instrument at all (noise, click tracks, test tones), takes every
-stem's features with the companion's own code (build/tools/sound_features), and fits a small
-neural network with scikit-learn.
+OPL3 FM bank is rendered and measured but not learnt from) and from two drum kits (learnt from
+only), varies phrases, registers, velocities, tempi, reverb, chorus, level, tone and gaps, learns
+from each font a second time with its stems moved in pitch, tone, room, dynamics and noise, adds
+stems that are no instrument at all (noise, click tracks, test tones), takes every stem's features
+with the companion's own code (build/tools/sound_features), and fits with scikit-learn a few small
+neural networks, whose likelihoods are averaged, a linear drum gate that tells a drum kit from
+a melodic instrument, and a Gaussian per class over the scaled features that tells whether a
+sound is near what the class was learnt from.
 
-A class answers only from the share at which, on each font the classifier was not fitted on, at
-least 93% of its answers were right and no melodic stem was called Drums (or the reverse); below
-it the stem is not recognised. Each font is held out once, with the fonts sharing its samples
-(MuseScore General was made from FluidR3's): the classifier fitted on the other families is
-measured on it, with thresholds set on those families alone (each held out in turn), so nothing
-about the held-out font is tuned on it. The shipped parameters are fitted on all the fonts learnt
-from, with the thresholds set on each of them held out in turn.
+The classes answer only from shares set so that, on each font the classifier was not fitted on,
+at least 95% of all answers were right; the gate answers a melodic class only below the least
+drum kit likelihood, and Drums only above the most a melodic stem got there, with room to spare;
+a class answers only within the distance of its Gaussian that 99% of its stems of the fonts not
+fitted on kept (a sound unlike all it learnt from gets sure but often wrong likelihoods), and the
+shares are set on the answers that check leaves.
+Each font is held out once, with the fonts sharing its samples (MuseScore General was made from
+FluidR3's): the classifier fitted on the other families is measured on it, with the bars set on
+those families alone (each held out in turn), so nothing about the held-out font is tuned on it.
+The shipped parameters are fitted on all the fonts learnt from, with the bars set on each of them
+held out in turn. With --add-gaussians it only adds the Gaussians and their bars to parameters
+fitted on the fonts alone before there were any, as the shipped network was.
 
     apt-get install fluidsynth timidity fluid-soundfont-gm timgm6mb-soundfont \
         musescore-general-soundfont csound-soundfont opl3-soundfont freepats \
-        python3-numpy python3-scipy python3-sklearn
+        avldrums.lv2-soundfont python3-numpy python3-scipy python3-sklearn
     cmake --build build --target sound_features
     /usr/bin/python3 tools/recognition/train.py --build build --out companion/recognition/sound_classifier.json
 
-It runs on Debian's own python3 (where those packages go), at most three processes at once, in
-about half an hour on a busy machine. The rendered stems and their features are kept in
-build/recognition-stems (about 2 GB) and reused: a change to the features only needs the tool
+It runs on Debian's own python3 (where those packages go), at most two processes at once, in
+about an hour on a busy machine. The rendered stems and their features are kept in
+build/recognition-stems (about 3.5 GB) and reused, and so are the networks fitted for the same
+stems and seed: a change to the features only needs the tool
 rebuilt (features older than the tool are taken again); delete the folder after a change to the
-phrases or the programs. Everything is seeded: the same packages give the same stems and the same
-parameters. The figures it prints go into the README's recognition section.
+phrases, the programs or the variations. Everything is seeded: the same packages give the same
+stems and the same parameters. The figures it prints go into the README's recognition section.
 """
 
 import argparse
+import hashlib
 import json
 import multiprocessing
 import os
+import pickle
 import struct
 import subprocess
 import sys
@@ -41,12 +53,14 @@ import tempfile
 import time
 import wave
 
-# One thread each: the script runs at most PROCESSES fits at once.
+# One thread each: the script runs at most PROCESSES processes at once.
 os.environ.setdefault("OMP_NUM_THREADS", "1")
 os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
 
 import numpy as np  # noqa: E402
-from scipy.signal import lfilter  # noqa: E402
+from scipy.signal import fftconvolve, lfilter, resample_poly  # noqa: E402
+from sklearn.covariance import LedoitWolf  # noqa: E402
+from sklearn.linear_model import LogisticRegression  # noqa: E402
 from sklearn.neural_network import MLPClassifier  # noqa: E402
 from sklearn.preprocessing import StandardScaler  # noqa: E402
 
@@ -54,25 +68,41 @@ RATE = 22050
 STEM_SECONDS = 6.0
 GAP_SECONDS = 2.0
 
-# The General MIDI fonts it is measured on: (renderer, font or configuration, family, learnt from).
-# Fonts of one family share samples; a font is measured only by a classifier fitted without its
-# family. The OPL3 bank imitates each instrument with two-operator FM: its guitars and strings are
-# FM tones, and learning from them made the sampled fonts' answers worse, so it is only measured.
+# The fonts it renders: (renderer, font or configuration, family, role). Fonts of one family share
+# samples; a font is measured only by a classifier fitted without its family. Roles: "both" learnt
+# from and measured; "measured" only (the OPL3 bank imitates each instrument with two-operator FM:
+# its guitars and strings are FM tones, and learning from them made the sampled fonts' answers
+# worse); "learnt" only (the two drum kits hold no melodic program to measure them on; they hold
+# their kit as an ordinary preset, so they are played on a melodic channel: "kit").
 SOURCES = {
-    "FluidR3": ("fluidsynth", "/usr/share/sounds/sf2/FluidR3_GM.sf2", "FluidR3", True),
-    "TimGM6mb": ("fluidsynth", "/usr/share/sounds/sf2/TimGM6mb.sf2", "TimGM6mb", True),
-    "MuseScore": ("fluidsynth", "/usr/share/sounds/sf3/MuseScore_General.sf3", "FluidR3", True),
-    "Csound": ("fluidsynth", "/usr/share/sounds/sf2/sf_GMbank.sf2", "Csound", True),
-    "OPL3": ("fluidsynth", "/usr/share/sounds/sf2/OPL-3_FM_128M.sf2", "OPL3", False),
-    "FreePats": ("timidity", "/etc/timidity/freepats.cfg", "FreePats", True),
+    "FluidR3": ("fluidsynth", "/usr/share/sounds/sf2/FluidR3_GM.sf2", "FluidR3", "both"),
+    "TimGM6mb": ("fluidsynth", "/usr/share/sounds/sf2/TimGM6mb.sf2", "TimGM6mb", "both"),
+    "MuseScore": ("fluidsynth", "/usr/share/sounds/sf3/MuseScore_General.sf3", "FluidR3", "both"),
+    "Csound": ("fluidsynth", "/usr/share/sounds/sf2/sf_GMbank.sf2", "Csound", "both"),
+    "OPL3": ("fluidsynth", "/usr/share/sounds/sf2/OPL-3_FM_128M.sf2", "OPL3", "measured"),
+    "FreePats": ("timidity", "/etc/timidity/freepats.cfg", "FreePats", "both"),
+    "BlackPearl": ("kit", "/usr/share/sounds/sf2/Black_Pearl_4_LV2.sf2", "AVL drums", "learnt"),
+    "RedZeppelin": ("kit", "/usr/share/sounds/sf2/Red_Zeppelin_4_LV2.sf2", "AVL drums", "learnt"),
 }
-PROCESSES = 3
+PROCESSES = 2
+# Each font learnt from is learnt from a second time, its stems varied in pitch, tone, room,
+# dynamics and noise (`vary`), so that the classifier learns the instrument rather than the font.
+VARIED = "+varied"
+# The networks averaged; each starts from its own seed.
+NETWORKS = 2
 
-# Each class answers only where, on each font the classifier was not fitted on, at least this share
-# of its answers were right (kept above the 90% aimed at, since a new font differs from the others).
-TARGET = 0.93
-MIN_ANSWERS = 8  # on one font
+# The classes answer only where, on each font the classifier was not fitted on, at least this share
+# of all its answers were right (kept above the 90% aimed at, since a new font differs from the others).
+TARGET = 0.95
 FLOOR = 0.34
+STEP = 4  # stems a class's bar passes at a time while the bars are lowered
+# The drum gate's bars keep this share of room beyond the surest mistake seen on the fonts not fitted on.
+GATE_ROOM = 0.5
+KIT_PARTS = ["kick", "snare", "hihat", "toms", "kit"]
+# A class is answered only for a stem within the distance of its class's stems learnt from (a
+# Gaussian per class over the scaled features) that this share of the class's stems of the fonts
+# not fitted on kept: a sound unlike all it learnt from gets sure but wrong likelihoods.
+NEAR_SHARE = float(os.environ.get("NEAR_SHARE", "0.99"))
 
 # The template class of every type the classifier answers; "" is "not an instrument".
 CLASS_OF = {
@@ -243,9 +273,8 @@ def chord_part(midi, rng, start, channel, low, high, beat):
         t += bar
 
 
-def drum_part(midi, rng, start, part, beat):
+def drum_part(midi, rng, start, part, beat, ch=9):
     """A groove of one drum, a whole kit or hand percussion, with accents and a few fills."""
-    ch = 9
     velocity = int(rng.integers(70, 120))
     sixteenth = beat / 4
     steps = int(STEM_SECONDS / sixteenth)
@@ -370,6 +399,59 @@ def augment(rng, x):
     return x
 
 
+def peaking(centre, gain_db, q):
+    """A peaking filter's coefficients: a band raised or cut by gain_db."""
+    a_ = 10 ** (gain_db / 40)
+    w = 2 * np.pi * centre / RATE
+    alpha = np.sin(w) / (2 * q)
+    b = np.array([1 + alpha * a_, -2 * np.cos(w), 1 - alpha * a_])
+    a = np.array([1 + alpha / a_, -2 * np.cos(w), 1 - alpha / a_])
+    return b / a[0], a / a[0]
+
+
+# Resampling ratios (up, down) that move a stem by a few semitones.
+SEMITONES = {-3: (89, 75), -2: (449, 400), -1: (107, 101), 1: (101, 107), 2: (400, 449), 3: (75, 89)}
+
+
+def vary(rng, x):
+    """The same performance as another sampler, room and mix could give it: moved a few semitones
+    (its formants with it), tilted and with bands raised or cut, in a room, compressed or driven,
+    at another level and over a noise floor."""
+    n = len(x)
+    if rng.random() < 0.5:
+        up, down = SEMITONES[int(rng.choice(list(SEMITONES)))]
+        x = resample_poly(x, up, down)
+        x = x[:n] if len(x) >= n else np.concatenate([x, np.zeros(n - len(x))])
+    a = np.exp(-2 * np.pi * 800 / RATE)
+    low = lfilter([1 - a], [1, -a], x)
+    tilt = 10 ** (rng.uniform(-9, 9) / 40)
+    x = low / tilt + (x - low) * tilt
+    for _ in range(int(rng.integers(1, 4))):
+        b, a = peaking(float(np.exp(rng.uniform(np.log(80), np.log(9000)))), rng.uniform(-10, 10), rng.uniform(0.5, 2.5))
+        x = lfilter(b, a, x)
+    if rng.random() < 0.5:
+        # A room: decaying noise, duller as it dies.
+        length = int(rng.uniform(0.3, 2.5) * RATE)
+        response = rng.standard_normal(length) * np.exp(-6.9 * np.arange(length) / length)
+        a = np.exp(-2 * np.pi * rng.uniform(2000, 8000) / RATE)
+        response = lfilter([1 - a], [1, -a], response)
+        wet = fftconvolve(x, response)[:n]
+        wet *= np.std(x) / (np.std(wet) + 1e-12)
+        mix = rng.uniform(0.15, 0.6)
+        x = (1 - mix) * x + mix * wet
+    dynamics = rng.random()
+    if dynamics < 0.3:
+        envelope = lfilter([0.002], [1, -0.998], np.abs(x))
+        knee = np.percentile(envelope, 60) + 1e-9
+        x = x * (np.maximum(envelope, knee) / knee) ** (-rng.uniform(0.3, 0.75))
+    elif dynamics < 0.45:
+        x = np.tanh(rng.uniform(1.5, 6) * x / (np.max(np.abs(x)) + 1e-9))
+    x = x / (np.max(np.abs(x)) + 1e-9) * 10 ** (rng.uniform(-24, -1) / 20)
+    if rng.random() < 0.4:
+        x = x + rng.standard_normal(n) * 10 ** (rng.uniform(-80, -50) / 20)
+    return x
+
+
 def write_wav(path, x):
     data = np.clip(np.round(x * 32767), -32768, 32767).astype("<i2")
     with wave.open(path, "wb") as out:
@@ -385,7 +467,7 @@ def read_wav(path):
         return frames.reshape(-1, f.getnchannels()).mean(axis=1)
 
 
-def plan_stems(programs):
+def plan_stems(programs, kit_only=False):
     """Every stem of one font: (type, MIDI program or drum part), for the programs the font has."""
     plan = []
     for program, type_id, low, high, style in MELODIC:
@@ -393,6 +475,8 @@ def plan_stems(programs):
             for _ in range(VARIANTS):
                 plan.append((type_id, ("melodic", program, low, high, style)))
     for type_id, part in DRUMS:
+        if kit_only and part not in KIT_PARTS:
+            continue
         for _ in range(VARIANTS + 4):
             plan.append((type_id, ("drums", part)))
     return plan
@@ -402,6 +486,8 @@ def programs_of(source):
     """The melodic programs a font plays as themselves. A patch set's missing programs would be
     played with another instrument's sound, which would teach the wrong label."""
     renderer, path = SOURCES[source][:2]
+    if renderer == "kit":
+        return set()
     if renderer != "timidity":
         return set(range(128))
     programs, in_bank = set(), False
@@ -417,7 +503,7 @@ def programs_of(source):
 
 def synthesise(source, mid, out):
     renderer, path = SOURCES[source][:2]
-    if renderer == "fluidsynth":
+    if renderer in ("fluidsynth", "kit"):
         command = ["fluidsynth", "-ni", "-q", "-R", "1", "-C", "1", "-g", "0.6", "-r", str(RATE), "-F", out, path, mid]
     else:
         command = ["timidity", "-c", path, "-Ow", "--output-mono", "-s", str(RATE), "-o", out, mid]
@@ -427,7 +513,8 @@ def synthesise(source, mid, out):
 def render_font(source, seed, work, chunk=120):
     """Renders the planned stems of one font in chunks; yields (type, what was played, mono samples)."""
     rng = np.random.default_rng(seed)
-    plan = plan_stems(programs_of(source))
+    kit = SOURCES[source][0] == "kit"
+    plan = plan_stems(programs_of(source), kit_only=kit)
     rng.shuffle(plan)
     for first in range(0, len(plan), chunk):
         midi = Midi()
@@ -435,13 +522,13 @@ def render_font(source, seed, work, chunk=120):
         for i, (_, what) in enumerate(stems):
             start = 1.0 + i * (STEM_SECONDS + GAP_SECONDS)
             beat = 60.0 / rng.uniform(70, 160)
-            channel = 9 if what[0] == "drums" else int(i % 8)
+            channel = (0 if kit else 9) if what[0] == "drums" else int(i % 8)
             midi.add(start - 0.5, [0xB0 | channel, 121, 0], order=0)
             midi.add(start - 0.5, [0xB0 | channel, 91, int(rng.choice([0, 0, 20, 50, 90]))])
             midi.add(start - 0.5, [0xB0 | channel, 93, int(rng.choice([0, 0, 0, 30, 70]))])
             midi.add(start - 0.5, [0xB0 | channel, 7, int(rng.integers(90, 128))])
             if what[0] == "drums":
-                drum_part(midi, rng, start, what[1], beat)
+                drum_part(midi, rng, start, what[1], beat, channel)
             else:
                 _, program, low, high, style = what
                 midi.add(start - 0.5, [0xC0 | channel, program])
@@ -483,6 +570,22 @@ def render_source(job):
     with open(os.path.join(folder, "labels.tsv"), "w") as out:
         out.writelines("\t".join(row) + "\n" for row in labels)
     print("%s: %d stems rendered in %.0f s" % (source, len(labels), time.time() - started), file=sys.stderr)
+
+
+def render_varied(job):
+    """A varied copy of every stem of one font, into `stems`/<font>+varied/."""
+    source, seed, stems = job
+    folder = os.path.join(stems, source + VARIED)
+    if os.path.exists(os.path.join(folder, "labels.tsv")):
+        return
+    rng = np.random.default_rng(seed + 2000)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(stems, source, "labels.tsv")) as f:
+        labels = [line.rstrip("\n").split("\t") for line in f if line.strip()]
+    for name, _, _ in labels:
+        write_wav(os.path.join(folder, name), vary(rng, read_wav(os.path.join(stems, source, name))))
+    with open(os.path.join(folder, "labels.tsv"), "w") as out:
+        out.writelines("\t".join(row) + "\n" for row in labels)
 
 
 def render_synthetic(seed, stems):
@@ -550,12 +653,128 @@ def collect(tool, stems, sources, pool):
     return names, X, y, source, what
 
 
+def family_of(source):
+    """The family of a source of stems: a varied copy is of its font's, "synthetic" of none."""
+    font = source[:-len(VARIED)] if source.endswith(VARIED) else source
+    return SOURCES[font][2] if font in SOURCES else source
+
+
+def learnt_from(source):
+    return source not in SOURCES or SOURCES[source][3] != "measured"
+
+
 def fit(X, y, seed):
+    """The standardisation, NETWORKS networks and the drum gate, fitted on these stems."""
     scaler = StandardScaler().fit(X)
+    Z = scaler.transform(X)
     # Strong weight decay: softer likelihoods that rank a new font's stems better.
-    model = MLPClassifier(hidden_layer_sizes=(128,), alpha=0.3, max_iter=800, random_state=seed)
-    model.fit(scaler.transform(X), y)
-    return scaler, model
+    networks = [MLPClassifier(hidden_layer_sizes=(128,), alpha=0.3, max_iter=800, random_state=seed + k).fit(Z, y)
+                for k in range(NETWORKS)]
+    truth_classes = np.array([CLASS_OF[t] for t in y])
+    kit = truth_classes == "Drums"
+    either = kit | np.isin(truth_classes, list(MELODIC_CLASSES))
+    # A plane between drum kits and melodic instruments holds on a new font where the networks do
+    # not (they took FreePats' kicks and toms for basses).
+    gate = LogisticRegression(C=0.1, max_iter=3000).fit(Z[either], kit[either])
+    return scaler, networks, gate
+
+
+def predict(model, X):
+    """The networks' averaged likelihoods (in the order of the types) and the gate's drum kit likelihood."""
+    scaler, networks, gate = model
+    Z = scaler.transform(X)
+    return np.mean([n.predict_proba(Z) for n in networks], axis=0), gate.predict_proba(Z)[:, 1]
+
+
+def gate_bars(kit_likelihood, truth):
+    """The drum gate's bars, set on stems of fonts it was not fitted on: a melodic class answers
+    only below the least drum kit likelihood a kit got there, Drums only above the most a melodic
+    stem got, each with room to spare."""
+    truth_classes = np.array([CLASS_OF[t] for t in truth])
+    low = kit_likelihood[truth_classes == "Drums"].min()
+    high = kit_likelihood[np.isin(truth_classes, list(MELODIC_CLASSES))].max()
+    return float(low * (1 - GATE_ROOM)), float(high + (1 - high) * GATE_ROOM)
+
+
+def class_gaussians(Z, truth):
+    """Per answered class, the mean of its stems' scaled features and the inverse of the lower
+    Cholesky factor of their (shrunk) covariance: the squared distance of z is |W (z - mean)|^2."""
+    truth_classes = np.array([CLASS_OF[t] for t in truth])
+    gaussians = {}
+    for c in CLASSES[1:]:
+        estimate = LedoitWolf().fit(Z[truth_classes == c])
+        whitening = np.linalg.inv(np.linalg.cholesky(estimate.covariance_))
+        gaussians[c] = (estimate.location_, np.tril(whitening))
+    return gaussians
+
+
+def class_distances(gaussians, Z):
+    """Each stem's squared distance to each class's Gaussian: a matrix over CLASSES (0 for "")."""
+    distances = np.zeros((len(Z), len(CLASSES)))
+    for k, c in enumerate(CLASSES):
+        if c in gaussians:
+            mean, whitening = gaussians[c]
+            distances[:, k] = np.sum(((Z - mean) @ whitening.T) ** 2, axis=1)
+    return distances
+
+
+def near_bars(distances, truth):
+    """The distance within which NEAR_SHARE of each class's stems lie, on fonts not fitted on."""
+    truth_index = np.array([CLASSES.index(CLASS_OF[t]) for t in truth])
+    own = distances[np.arange(len(truth)), truth_index]
+    return {c: float(np.quantile(own[truth_index == k], NEAR_SHARE)) for k, c in enumerate(CLASSES) if c}
+
+
+def near_lets(shares, distances, bars):
+    """Whether each stem is near enough its likeliest class to be answered. Mirrors the C++ code."""
+    best = np.argmax(shares, axis=1)
+    bar = np.array([np.inf] + [bars[c] for c in CLASSES[1:]])[best]
+    return distances[np.arange(len(best)), best] <= bar
+
+
+def gaussians_parameters(gaussians, bars):
+    """The classes' Gaussians and bars as the companion reads them: the whitening's lower triangle, row by row."""
+    return {c: {"mean": short(mean.tolist()),
+                "whitening": [short(row[:i + 1].tolist()) for i, row in enumerate(whitening)],
+                "bar": short(bars[c])}
+            for c, (mean, whitening) in sorted(gaussians.items())}
+
+
+def add_gaussians(path, out, X, y, source):
+    """Adds the classes' Gaussians and their bars to parameters fitted before there were any, over
+    what that network learnt from (the fonts, not their varied copies nor the drum kits, and the
+    stems that are no instrument) in its own scaling; the bars from each family held out in turn."""
+    with open(path) as f:
+        params = json.load(f)
+    both = [s for s in SOURCES if SOURCES[s][3] == "both"]
+    rows = np.isin(source, both + ["synthetic"])
+    family = np.array([family_of(s) for s in source])
+    Z = (X - np.array(params["mean"])) / np.array(params["scale"])
+    distances, truth = [], []
+    for held in sorted({SOURCES[s][2] for s in both}):
+        train = rows & (family != held)
+        test = np.isin(source, both) & (family == held)
+        scaler = StandardScaler().fit(X[train])
+        held_out = class_gaussians(scaler.transform(X[train]), y[train])
+        distances.append(class_distances(held_out, scaler.transform(X[test])))
+        truth.append(y[test])
+    bars = near_bars(np.concatenate(distances), np.concatenate(truth))
+    params["classGaussians"] = gaussians_parameters(class_gaussians(Z[rows], y[rows]), bars)
+    print("distance bars: " + ", ".join("%s %.0f" % kv for kv in sorted(bars.items())))
+    with open(out, "w") as f:
+        json.dump(params, f, separators=(",", ":"))
+        f.write("\n")
+
+
+def gate_lets(classes, kit_likelihood, bars):
+    """Whether the drum gate lets each stem's class be answered. Mirrors the C++ code."""
+    melodic_below, drums_from = bars
+    return np.where(classes == "Drums", kit_likelihood >= drums_from,
+                    np.where(np.isin(classes, list(MELODIC_CLASSES)), kit_likelihood <= melodic_below, True))
+
+
+def likeliest_classes(shares):
+    return np.array(CLASSES)[np.argmax(shares, axis=1)]
 
 
 def class_shares(probabilities, types):
@@ -566,13 +785,15 @@ def class_shares(probabilities, types):
     return shares
 
 
-def decide(probabilities, types, thresholds, type_share):
-    """The answer the companion gives: a type, or "" when unsure. Mirrors the C++ code."""
+def decide(probabilities, types, thresholds, type_share, kit_likelihood, bars, near):
+    """The answer the companion gives: a type, or "" when unsure. `near`: whether each stem is
+    near enough its likeliest class. Mirrors the C++ code."""
     answers = []
     shares = class_shares(probabilities, types)
-    for p, by_class in zip(probabilities, shares):
+    lets = gate_lets(likeliest_classes(shares), kit_likelihood, bars) & near
+    for p, by_class, let in zip(probabilities, shares, lets):
         best_class = CLASSES[int(np.argmax(by_class))]
-        if best_class == "" or by_class.max() < thresholds[best_class]:
+        if best_class == "" or by_class.max() < thresholds[best_class] or not let:
             answers.append("")
             continue
         members = [(q, t) for t, q in zip(types, p) if CLASS_OF[t] == best_class]
@@ -587,44 +808,47 @@ def drums_swap(truth_class, answer_class):
             or (truth_class == "Drums" and answer_class in MELODIC_CLASSES))
 
 
-def calibrate_on(shares, truth):
-    """The least share at which each class answers on these stems: the lowest at which at least
-    TARGET of the class's answers are right and none of them is a drums swap; 1.01 (never) when
-    no share gets there."""
+def calibrate(shares, truth, fonts, lets):
+    """The least share at which each class answers. The bars start above 1 (never: shares add up
+    to 1) and come down together, STEP stems at a time: each step lowers the bar of the class whose
+    next answers are the likeliest right, as long as on every font at least TARGET of all answers
+    stay right. A stem the drum gate refuses is never answered."""
     best = np.argmax(shares, axis=1)
-    confidence = shares.max(axis=1)
-    truth_classes = np.array([CLASS_OF[t] for t in truth])
-    thresholds = {}
-    for c in CLASSES:
-        if c == "":
-            continue
-        idx = np.where(best == CLASSES.index(c))[0]
-        idx = idx[np.argsort(-confidence[idx], kind="stable")]
-        right = truth_classes[idx] == c
-        swaps = np.array([drums_swap(t, c) for t in truth_classes[idx]], dtype=bool)
-        if swaps.any():
-            # Above the most confident swap only, with a little room for a font that is surer still.
-            first = int(np.argmax(swaps))
-            limit = confidence[idx[first]]
-            keep = confidence[idx] > limit + (1.0 - limit) * 0.25
-            idx, right = idx[keep], right[keep]
-        threshold = 1.01  # never: shares add up to 1
-        if len(idx) >= MIN_ANSWERS:
-            precision = np.cumsum(right) / np.arange(1, len(idx) + 1)
-            good = np.where(precision >= TARGET)[0]
-            good = good[good + 1 >= MIN_ANSWERS]
-            if len(good):
-                threshold = float(confidence[idx[good[-1]]])
-        thresholds[c] = max(threshold, FLOOR)
-    return thresholds
+    confidence = np.where(lets & (best != 0), shares.max(axis=1), 0.0)
+    right = best == np.array([CLASSES.index(CLASS_OF[t]) for t in truth])
+    font_index = np.unique(fonts, return_inverse=True)[1]
+    classes = CLASSES[1:]
+    steps = {}
+    for k, c in enumerate(classes, start=1):
+        mine = np.sort(confidence[(best == k) & (confidence >= FLOOR)])[::-1]
+        steps[c] = list(mine[STEP - 1::STEP]) + ([mine[-1]] if len(mine) % STEP else [])
+    thresholds = {c: 1.01 for c in classes}
+    taken = {c: 0 for c in classes}
 
+    def answered(bars):
+        bar = np.array([9.0] + [bars[c] for c in classes])[best]
+        answers = confidence >= bar
+        return (np.bincount(font_index[answers], minlength=font_index.max() + 1),
+                np.bincount(font_index[answers & right], minlength=font_index.max() + 1))
 
-def calibrate(shares, truth, fonts):
-    """The least share at which each class answers: the highest of what each font not fitted on
-    asks for alone, so that the answers hold on every one of them and not only on their sum (a
-    font whose kick sounds like a bass would otherwise hide among the others)."""
-    per_font = [calibrate_on(shares[fonts == f], truth[fonts == f]) for f in sorted(set(fonts))]
-    return {c: max(t[c] for t in per_font) for c in per_font[0]}
+    count, good = answered(thresholds)
+    while True:
+        chosen = None
+        for c in classes:
+            # A few steps ahead, so that one wrong answer does not stop a class that is right after it.
+            for k in range(taken[c], min(taken[c] + 6, len(steps[c]))):
+                n, r = answered(dict(thresholds, **{c: steps[c][k]}))
+                added, added_right = n.sum() - count.sum(), r.sum() - good.sum()
+                if added <= 0 or np.any(r < TARGET * n):
+                    continue
+                score = (added_right / added, added_right)
+                if chosen is None or score > chosen[0]:
+                    chosen = (score, c, k, n, r)
+        if chosen is None:
+            return thresholds
+        _, c, k, count, good = chosen
+        thresholds[c] = float(steps[c][k])
+        taken[c] = k + 1
 
 
 def figures(truth, answers):
@@ -674,14 +898,22 @@ USER_STEMS = ["kick", "snare", "hihat", "kit", "33", "38", "0", "4", "16", "24",
 
 
 def fit_without(job):
-    """Fits on every stem but those of the excluded families; the class shares of the excluded fonts' stems."""
+    """Fits on every stem learnt from but those of the excluded families; the networks' likelihoods
+    and the gate's drum kit likelihood of the excluded fonts' own stems and of the fonts only
+    measured, and with nothing excluded the model itself."""
     excluded, X, y, source, seed = job
-    family = np.array([SOURCES[s][2] if s in SOURCES else s for s in source])
-    learnt = np.array([SOURCES[s][3] if s in SOURCES else True for s in source])
-    test = np.isin(family, list(excluded))
-    train = ~test & learnt
-    scaler, model = fit(X[train], y[train], seed)
-    return excluded, test, model.predict_proba(scaler.transform(X[test])), list(model.classes_)
+    family = np.array([family_of(s) for s in source])
+    learnt = np.array([learnt_from(s) for s in source])
+    test = (np.isin(family, list(excluded)) | ~learnt) & np.isin(source, list(SOURCES))
+    train = ~np.isin(family, list(excluded)) & learnt
+    model = fit(X[train], y[train], seed)
+    probabilities, kit = predict(model, X[test])
+    return excluded, test, probabilities, [str(t) for t in model[1][0].classes_], kit, model
+
+
+def short(values):
+    # Seven digits say more than the fit knows and keep the file small.
+    return [short(v) for v in values] if isinstance(values, list) else float("%.7g" % values)
 
 
 def main():
@@ -692,72 +924,123 @@ def main():
     parser.add_argument("--stems", default="build/recognition-stems",
                         help="where the rendered stems are kept; they are rendered only when missing")
     parser.add_argument("--fonts", default=",".join(SOURCES), help="the fonts to learn from and hold out, by name")
+    parser.add_argument("--add-gaussians", metavar="PARAMETERS",
+                        help="only add the classes' Gaussians and their bars to these parameters of a network "
+                             "fitted on the fonts alone, writing them to --out")
     args = parser.parse_args()
 
     fonts = args.fonts.split(",")
+    both = [s for s in fonts if SOURCES[s][3] == "both"]
     tool = os.path.join(args.build, "tools", "sound_features")
     with multiprocessing.Pool(PROCESSES) as pool:
         pool.map(render_source, [(s, args.seed + list(SOURCES).index(s), args.stems) for s in fonts])
         render_synthetic(args.seed, args.stems)
-        names, X, y, source, what = collect(tool, args.stems, fonts + ["synthetic"], pool)
+        pool.map(render_varied, [(s, args.seed + list(SOURCES).index(s), args.stems) for s in both])
+        names, X, y, source, what = collect(tool, args.stems, fonts + [s + VARIED for s in both] + ["synthetic"], pool)
+        if args.add_gaussians:
+            add_gaussians(args.add_gaussians, args.out, X, y, source)
+            return
 
-        # Each family held out alone (for its fonts' figures and the shipped thresholds), and each
-        # pair (so the thresholds used on a held-out font are set without it).
-        families = sorted({SOURCES[s][2] for s in fonts})
-        exclusions = [frozenset([f]) for f in families] + [frozenset([a, b]) for i, a in enumerate(families)
-                                                           for b in families[i + 1:]]
-        fits = pool.map(fit_without, [(e, X, y, source, args.seed) for e in exclusions])
+        # Nothing held out (the shipped model), each family held out alone (for its fonts' figures
+        # and the shipped bars), and each pair (so the bars used on a held-out font are set without it).
+        families = sorted({SOURCES[s][2] for s in both})
+        exclusions = [frozenset()] + [frozenset([f]) for f in families] + [
+            frozenset([a, b]) for i, a in enumerate(families) for b in families[i + 1:]]
+        # The fits take most of the time; they are kept beside the stems for the same stems and seed.
+        key = hashlib.sha1(X.tobytes() + "|".join(y).encode() + "|".join(source).encode()
+                           + repr((args.seed, NETWORKS, [sorted(e) for e in exclusions])).encode()).hexdigest()[:16]
+        cache = os.path.join(args.stems, "fits-%s.pkl" % key)
+        if os.path.exists(cache):
+            with open(cache, "rb") as f:
+                fits = pickle.load(f)
+        else:
+            fits = pool.map(fit_without, [(e, X, y, source, args.seed) for e in exclusions])
+            with open(cache, "wb") as f:
+                pickle.dump(fits, f)
 
-    shares_by = {}  # (excluded families, font) -> (class shares, probabilities, types) of the font's stems
-    for excluded, test, probabilities, types in fits:
+    # (excluded families, font) -> (likelihoods, types, drum kit likelihood, distances to the
+    # classes' Gaussians) of the font's stems
+    by_fit = {}
+    model, shipped_gaussians = None, None
+    family = np.array([family_of(s) for s in source])
+    learnt = np.array([learnt_from(s) for s in source])
+    for excluded, test, probabilities, types, kit, fitted in fits:
+        train = ~np.isin(family, list(excluded)) & learnt
+        gaussians = class_gaussians(fitted[0].transform(X[train]), y[train])
+        distances = class_distances(gaussians, fitted[0].transform(X[test]))
+        if not excluded:
+            model, shipped_gaussians = fitted, gaussians
         for s in fonts:
             rows = source[test] == s
             if rows.any():
-                shares_by[(excluded, s)] = (class_shares(probabilities[rows], types), probabilities[rows], types)
+                by_fit[(excluded, s)] = (probabilities[rows], types, kit[rows], distances[rows])
 
-    def out_of_font(held_family, over):
-        """Class shares and truth of `over`'s stems, each from the fit without its family and `held_family`."""
-        parts = [(shares_by[(frozenset({SOURCES[s][2]} | ({held_family} if held_family else set())), s)][0],
-                  y[source == s], source[source == s]) for s in over]
-        return tuple(np.concatenate([p[k] for p in parts]) for k in range(3))
+    def bars_without(held_family):
+        """The drum gate's bars, the classes' distance bars and the classes' bars, set on the fonts
+        learnt from but `held_family`, each font's stems from the fit without its family and `held_family`."""
+        over = [s for s in both if SOURCES[s][2] != held_family]
+        parts = [by_fit[(frozenset({SOURCES[s][2]} | ({held_family} if held_family else set())), s)] for s in over]
+        shares = np.concatenate([class_shares(p, types) for p, types, _, _ in parts])
+        kit = np.concatenate([k for _, _, k, _ in parts])
+        distances = np.concatenate([d for _, _, _, d in parts])
+        truth = np.concatenate([y[source == s] for s in over])
+        gate = gate_bars(kit, truth)
+        near = near_bars(distances, truth)
+        lets = gate_lets(likeliest_classes(shares), kit, gate) & near_lets(shares, distances, near)
+        return calibrate(shares, truth, np.concatenate([source[source == s] for s in over]), lets), gate, near
 
     type_share = 0.6
+    shipped = bars_without(None)
     totals = []
-    for held in fonts:
+    for held in [s for s in fonts if SOURCES[s][3] != "learnt"]:
         family = SOURCES[held][2]
-        others = [s for s in fonts if SOURCES[s][2] != family and SOURCES[s][3]]
-        thresholds = calibrate(*out_of_font(family, others))
-        _, probabilities, types = shares_by[(frozenset([family]), held)]
-        answers = decide(probabilities, types, thresholds, type_share)
-        totals.append((held, report("held out: %s (thresholds set on %s)" % (held, ", ".join(others)),
-                                    list(y[source == held]), answers, list(what[source == held]))))
-        print("  thresholds: " + ", ".join("%s %.2f" % kv for kv in sorted(thresholds.items())))
+        if held in both:
+            thresholds, gate, near = bars_without(family)
+            probabilities, types, kit, distances = by_fit[(frozenset([family]), held)]
+            how = "thresholds set on " + ", ".join(s for s in both if SOURCES[s][2] != family)
+        else:
+            thresholds, gate, near = shipped
+            probabilities, types, kit, distances = by_fit[(frozenset(), held)]
+            how = "never learnt from, the shipped model and thresholds"
+        answers = decide(probabilities, types, thresholds, type_share, kit, gate,
+                         near_lets(class_shares(probabilities, types), distances, near))
+        totals.append((held, report("held out: %s (%s)" % (held, how), list(y[source == held]), answers,
+                                    list(what[source == held]))))
+        print("  thresholds: " + ", ".join("%s %.2f" % kv for kv in sorted(thresholds.items()))
+              + "; melodic below %.3f, drums from %.3f" % gate
+              + "; distances " + ", ".join("%s %.0f" % kv for kv in sorted(near.items())))
     print("\n| held-out font | stems | answers right | stems answered right | drums swaps |")
     for held, (stems, answered, right, swaps) in totals:
         print("| %s | %d | %.1f%% | %.1f%% | %d |" % (held, stems, 100.0 * right / max(answered, 1),
                                                      100.0 * right / stems, swaps))
 
-    learnt = [s for s in fonts if SOURCES[s][3]]
-    thresholds = calibrate(*out_of_font(None, learnt))
-    print("shipped thresholds: " + ", ".join("%s %.3f" % kv for kv in sorted(thresholds.items())))
-    train = np.isin(source, learnt + ["synthetic"])
-    scaler, model = fit(X[train], y[train], args.seed)
-
-    def short(values):
-        # Seven digits say more than the fit knows and keep the file small.
-        return [short(v) for v in values] if isinstance(values, list) else float("%.7g" % values)
+    thresholds, gate, near = shipped
+    print("shipped thresholds: " + ", ".join("%s %.3f" % kv for kv in sorted(thresholds.items()))
+          + "; melodic below %.4f, drums from %.4f" % gate)
+    print("shipped distance bars: " + ", ".join("%s %.0f" % kv for kv in sorted(near.items())))
+    scaler, networks, gate_model = model
 
     params = {
         "features": names,
         "mean": short(scaler.mean_.tolist()),
         "scale": short(scaler.scale_.tolist()),
-        "layers": [{"weights": short(w.T.tolist()), "bias": short(b.tolist())}
-                   for w, b in zip(model.coefs_, model.intercepts_)],
-        "types": [str(t) for t in model.classes_],
+        "networks": [{"layers": [{"weights": short(w.T.tolist()), "bias": short(b.tolist())}
+                                 for w, b in zip(n.coefs_, n.intercepts_)]} for n in networks],
+        "types": [str(t) for t in networks[0].classes_],
         "classTypes": GENERIC_TYPE,
         "classThreshold": 1.01,
         "classThresholds": {c: short(t) for c, t in sorted(thresholds.items())},
         "typeShare": type_share,
+        # A softmax over (melodic, drum kit) of these two rows is the logistic gate's likelihood.
+        "drumGate": {
+            "layers": [{"weights": [[0.0] * len(names), short(gate_model.coef_[0].tolist())],
+                        "bias": [0.0, short(float(gate_model.intercept_[0]))]}],
+            "melodicClasses": sorted(MELODIC_CLASSES),
+            "melodicBelow": short(gate[0]),
+            "drumsFrom": short(gate[1]),
+        },
+        # A stem farther from its likeliest class's Gaussian than "bar" is not answered.
+        "classGaussians": gaussians_parameters(shipped_gaussians, near),
     }
     os.makedirs(os.path.dirname(args.out) or ".", exist_ok=True)
     with open(args.out, "w") as out:
