@@ -91,4 +91,18 @@ void detach(QCoro::Task<> task)
     }(std::move(task));
 }
 
+QCoro::Task<bool> confirmOnce(std::shared_ptr<bool> confirming, std::function<QCoro::Task<>()> confirm)
+{
+    if (*confirming)
+        co_return false;
+    *confirming = true;
+    try {
+        co_await confirm();
+    } catch (...) {
+        *confirming = false;
+        throw;
+    }
+    co_return true;
+}
+
 } // namespace cadro

@@ -6,6 +6,8 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <utility>
 
 namespace cadro {
@@ -21,6 +23,13 @@ double timeScale();
 
 /** The scaled length of a wait, for timers that cannot await delay(). */
 std::chrono::milliseconds scaled(std::chrono::milliseconds duration);
+
+/**
+ * A confirmation that may only happen once: runs `confirm` unless an earlier run through the same
+ * `confirming` flag is under way or succeeded, and then answers false at once. A run that fails
+ * lowers the flag, so the next press tries again, and lets the failure out.
+ */
+QCoro::Task<bool> confirmOnce(std::shared_ptr<bool> confirming, std::function<QCoro::Task<>()> confirm);
 
 /**
  * Runs a task nobody awaits. A failure ends the task and goes to reportUncaught

@@ -1,5 +1,6 @@
 #include "daw/export_settings_flow.h"
 
+#include "core/async.h"
 #include "core/logging.h"
 #include "daw/export_settings_storage.h"
 #include "state/providers.h"
@@ -96,18 +97,8 @@ QCoro::Task<> ExportSettingsFlow::confirm()
 
 QCoro::Task<bool> ExportSettingsFlow::tryConfirm()
 {
-    const std::shared_ptr<bool> running = _confirming;
-    if (*running)
-        co_return false;
-    *running = true;
-    try {
-        co_await confirm();
-    } catch (...) {
-        // Left open: the committed categories are in place, only the store failed.
-        *running = false;
-        throw;
-    }
-    co_return true;
+    // A failed store leaves the panel open: the committed categories are in place.
+    return confirmOnce(_confirming, [this] { return confirm(); });
 }
 
 } // namespace cadro

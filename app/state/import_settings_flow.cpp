@@ -336,18 +336,8 @@ QCoro::Task<> ImportSettingsFlow::confirm()
 
 QCoro::Task<bool> ImportSettingsFlow::tryConfirm()
 {
-    const std::shared_ptr<bool> running = _confirming;
-    if (*running)
-        co_return false;
-    *running = true;
-    try {
-        co_await confirm();
-    } catch (...) {
-        // Left open, so the user can try again once the store takes writes.
-        *running = false;
-        throw;
-    }
-    co_return true;
+    // A failed store leaves the dialog open, so the user can try again once the store takes writes.
+    return confirmOnce(_confirming, [this] { return confirm(); });
 }
 
 QCoro::Task<std::optional<PresetFailure>> ImportSettingsFlow::openPreset()

@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "state/providers.h"
+#include "support/busy_track_list.h"
 #include "support/fake_process_runner.h"
 #include "support/log_capture.h"
 #include "support/screen_fixture.h"
@@ -89,25 +90,13 @@ TEST_F(TrackListQueueFlowTest, Next_AnswersTheDialogOfTheKnownRunningDawWithoutP
 
 TEST_F(TrackListQueueFlowTest, ImportOrRouting_BusyAnswersNothingAndTouchesNothing)
 {
-    struct Case
-    {
-        const char *what;
-        bool processing;
-        bool stereoToMono;
-        bool loading;
-    };
-    const Case cases[] = {{"recognition", true, false, false},
-                          {"stereo to mono", false, true, false},
-                          {"session loading", false, false, true}};
     track("Kick");
     givenSession("Song", "/S/Song.ptx");
     container.read(utilityStatesProvider).runningDaw = RunningDaws::ProTools;
     for (const bool routing : {false, true}) {
         container.read(routeOutputProvider).routing = routing;
-        for (const Case &c : cases) {
-            container.read(importStateFlowProvider).processing = c.processing;
-            container.read(importStateFlowProvider).isStereoToMonoInImport = c.stereoToMono;
-            container.read(sessionInfoProvider).isLoading = c.loading;
+        for (const TrackListBusyState &c : trackListBusyStates) {
+            makeTrackListBusy(container, c);
             EXPECT_TRUE(flow.busy()) << c.what;
             EXPECT_EQ(run(flow.importOrRouting(nullptr)).next, Next::nothing) << c.what << " routing " << routing;
         }

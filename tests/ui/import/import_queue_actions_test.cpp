@@ -10,6 +10,7 @@
 #include "platform/preferences.h"
 #include "state/providers.h"
 #include "support/render_checks.h"
+#include "support/busy_track_list.h"
 #include "support/fake_process_runner.h"
 #include "support/log_capture.h"
 #include "support/quiet_session_dialogs.h"
@@ -199,23 +200,11 @@ TEST_F(ImportQueueActionsTest, Import_QueuesForTheRunningDawThenOpensTheBatchOrT
 
 TEST_F(ImportQueueActionsTest, Import_DoesNothingWhileTheListIsBusy)
 {
-    struct Case
-    {
-        const char *what;
-        bool processing;
-        bool stereoToMono;
-        bool loading;
-    };
-    const Case cases[] = {{"recognition", true, false, false},
-                          {"stereo to mono", false, true, false},
-                          {"session loading", false, false, true}};
     track("Kick");
     givenRunning("protools");
     givenSession("Song", "/S/Song.ptx");
-    for (const Case &c : cases) {
-        container.read(importStateFlowProvider).processing = c.processing;
-        container.read(importStateFlowProvider).isStereoToMonoInImport = c.stereoToMono;
-        container.read(sessionInfoProvider).isLoading = c.loading;
+    for (const TrackListBusyState &c : trackListBusyStates) {
+        makeTrackListBusy(container, c);
         trackListImportOrRouting(nullptr, container);
         EXPECT_EQ(pgrepRuns(), 0) << c.what;
         EXPECT_TRUE(queue().empty()) << c.what;
