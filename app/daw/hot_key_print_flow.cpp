@@ -166,6 +166,11 @@ QCoro::Task<> HotKeyPrintFlow::grouped(bool isSetSoloExport)
 
 QCoro::Task<> HotKeyPrintFlow::groupedFromChosenDaw(bool isSetSoloExport)
 {
+    return fromChosenDaw(false, isSetSoloExport);
+}
+
+QCoro::Task<> HotKeyPrintFlow::fromChosenDaw(bool individual, bool isSetSoloExport)
+{
     if (stopsBeforeReading())
         co_return;
     TrackList tracks = co_await _services.selectedTracks(chosenAutomation(_ref));
@@ -173,8 +178,8 @@ QCoro::Task<> HotKeyPrintFlow::groupedFromChosenDaw(bool isSetSoloExport)
     if (!name)
         co_return;
     const std::size_t count = tracks.size();
-    appendPrint(*name, false, std::move(tracks), isSetSoloExport, std::nullopt);
-    co_await notifyPrint(groupedTitle, *name, count);
+    appendPrint(*name, individual, std::move(tracks), isSetSoloExport, std::nullopt);
+    co_await notifyPrint(individual ? individualTitle : groupedTitle, *name, count);
 }
 
 QCoro::Task<> HotKeyPrintFlow::individual()
@@ -208,15 +213,7 @@ QCoro::Task<> HotKeyPrintFlow::individual()
 
 QCoro::Task<> HotKeyPrintFlow::individualFromChosenDaw()
 {
-    if (stopsBeforeReading())
-        co_return;
-    TrackList tracks = co_await _services.selectedTracks(chosenAutomation(_ref));
-    const std::optional<QString> name = co_await printNameFor(tracks);
-    if (!name)
-        co_return;
-    const std::size_t count = tracks.size();
-    appendPrint(*name, true, std::move(tracks), true, std::nullopt);
-    co_await notifyPrint(individualTitle, *name, count);
+    return fromChosenDaw(true, true);
 }
 
 } // namespace cadro

@@ -63,6 +63,8 @@ public:
 private:
     bool stopsBeforeReading();
     QCoro::Task<std::optional<QString>> printNameFor(const TrackList &tracks);
+    /** The chosen DAW's selection, named by the user, without a timeline. */
+    QCoro::Task<> fromChosenDaw(bool individual, bool isSetSoloExport);
     void appendPrint(const QString &name, bool individual, TrackList tracks, bool isSetSoloExport,
                      std::optional<Json> timeline);
 

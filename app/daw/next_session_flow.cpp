@@ -41,14 +41,7 @@ QCoro::Task<> NextSessionFlow::prepare()
     co_await proToolsRunning(ref());
     if (!self)
         co_return;
-    const Json info = co_await reads().proToolsSessionInfo();
-    if (!self)
-        co_return;
-    try {
-        storeProToolsSessionInfo(ref().read(sessionInfoProvider), info);
-    } catch (const std::exception &) {
-        console(QStringLiteral("No Pro Tools session to read before the session dialog"));
-    }
+    co_await readOpenProToolsSession();
 }
 
 QString NextSessionFlow::title() const

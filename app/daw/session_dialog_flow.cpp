@@ -89,17 +89,9 @@ QCoro::Task<> SessionDialogFlow::prepare()
         }
         break;
     case SessionDialogKind::proTools:
-    case SessionDialogKind::proToolsBatch: {
-        const Json info = co_await reads().proToolsSessionInfo();
-        if (!self)
-            co_return;
-        try {
-            storeProToolsSessionInfo(ref().read(sessionInfoProvider), info);
-        } catch (const std::exception &) {
-            console(QStringLiteral("No Pro Tools session to read before the session dialog"));
-        }
+    case SessionDialogKind::proToolsBatch:
+        co_await readOpenProToolsSession();
         break;
-    }
     case SessionDialogKind::none:
         break;
     }

@@ -259,4 +259,17 @@ void SessionOpeningFlow::clearLoadingDirectly()
     _raisedLoading = false;
 }
 
+QCoro::Task<> SessionOpeningFlow::readOpenProToolsSession()
+{
+    QPointer<SessionOpeningFlow> self(this);
+    const Json info = co_await _reads.proToolsSessionInfo();
+    if (!self)
+        co_return;
+    try {
+        storeProToolsSessionInfo(_ref.read(sessionInfoProvider), info);
+    } catch (const std::exception &) {
+        console(QStringLiteral("No Pro Tools session to read before the session dialog"));
+    }
+}
+
 } // namespace cadro

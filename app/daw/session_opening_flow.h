@@ -90,6 +90,12 @@ protected:
     AppContainer &ref() const { return _ref; }
     const SessionReads &reads() const { return _reads; }
 
+    /**
+     * Reads the open Pro Tools session into the session state before a dialog shows; without one
+     * it only says so. Stores nothing once this flow is gone.
+     */
+    QCoro::Task<> readOpenProToolsSession();
+
     /** The file dialog for sessions and projects with these extensions. */
     static QCoro::Task<QStringList> pickSession(QStringList extensions);
     /**
