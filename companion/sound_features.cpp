@@ -113,12 +113,30 @@ struct SoundFeatureExtractor::Transform
     fftwf_plan backward = nullptr;
 };
 
+namespace {
+
+int frameLength(int sampleRate)
+{
+    int size = 256;
+    while (size < sampleRate / 25)
+        size *= 2;
+    return size;
+}
+
+} // namespace
+
+int SoundFeatureExtractor::bandCount() { return kBands; }
+
+double SoundFeatureExtractor::frameSeconds(int sampleRate)
+{
+    const int rate = std::max(sampleRate, 1000);
+    return double(frameLength(rate)) / rate;
+}
+
 SoundFeatureExtractor::SoundFeatureExtractor(int sampleRate)
     : _sampleRate(std::max(sampleRate, 1000))
+    , _size(frameLength(_sampleRate))
 {
-    _size = 256;
-    while (_size < _sampleRate / 25)
-        _size *= 2;
     // Twice the frame, zero-padded: the autocorrelation then holds no wrapped-around products,
     // which would drown the long periods of low notes.
     _transform = std::make_unique<Transform>(2 * _size);
@@ -236,6 +254,7 @@ void SoundFeatureExtractor::analyseFrame()
         // Normalised by the frame length, so the floor is the same at every sample rate.
         bands[static_cast<std::size_t>(b)] = float(10.0 * std::log10(sum / (2.0 * _size) + 1e-10));
     }
+    _spectrogram.insert(_spectrogram.end(), bands.begin(), bands.end());
     frame.cepstrum.resize(kCepstra);
     for (int j = 1; j <= kCepstra; ++j) {
         double c = 0.0;

@@ -33,6 +33,16 @@ public:
     /** What each value of `finish` measures; the classifier's data names its inputs the same way. */
     static const std::vector<std::string> &names();
 
+    /** Mel bands of `spectrogram`'s frames. */
+    static int bandCount();
+    /** Seconds between the starts of two frames at this sample rate. */
+    static double frameSeconds(int sampleRate);
+    /**
+     * The level of each mel band, in dB, frame after frame (row-major: `bandCount()` values a
+     * frame), of every frame seen so far, silent ones included.
+     */
+    const std::vector<float> &spectrogram() const { return _spectrogram; }
+
 private:
     struct Transform;
     struct Frame
@@ -63,6 +73,7 @@ private:
     std::vector<float> _pending;
     std::vector<float> _previousBands;
     std::vector<Frame> _frames;
+    std::vector<float> _spectrogram;
 };
 
 } // namespace cadro
