@@ -611,8 +611,10 @@ def render_synthetic(seed, stems):
 
 
 def features_of(tool, paths):
-    """The companion's features of each file, in order; None for a silent one."""
-    proc = subprocess.run([tool], input="\n".join(paths) + "\n", capture_output=True, text=True, check=True)
+    """The companion's features of each file, in order; None for a silent one. The tool writes each
+    file's mel spectrogram beside it ("<path>.mel")."""
+    proc = subprocess.run([tool, "--spectrogram"], input="\n".join(paths) + "\n", capture_output=True, text=True,
+                          check=True)
     lines = proc.stdout.rstrip("\n").split("\n")
     names = lines[0].split("\t")[1:]
     rows = []
@@ -642,15 +644,38 @@ def source_features(job):
     return result
 
 
+def read_spectrogram(path):
+    """The mel spectrogram the feature tool wrote beside an audio file: frames x bands, in dB."""
+    raw = np.fromfile(path + ".mel", dtype=np.float32)
+    frames, bands = raw[:2].view(np.int32)
+    return raw[2:].reshape(frames, bands)
+
+
+def source_spectrograms(stems, source):
+    """The spectrograms of a source's stems that have features, in the order of their rows."""
+    folder = os.path.join(stems, source)
+    with open(os.path.join(folder, "labels.tsv")) as f:
+        files = [line.split("\t")[0] for line in f if line.strip()]
+    spectrograms = [read_spectrogram(os.path.join(folder, name)) for name in files]
+    return [s for s in spectrograms if len(s)]
+
+
 def collect(tool, stems, sources, pool):
-    """Feature rows, type labels, the source (a font or "synthetic") and what was played of every stem."""
+    """Feature rows, type labels, the source (a font or "synthetic") and what was played of every
+    stem, and its mel spectrogram."""
     parts = pool.map(source_features, [(tool, stems, s) for s in sources])
+    spectrograms = [source_spectrograms(stems, s) for s in sources]
+    for s, p, sp in zip(sources, parts, spectrograms):
+        if len(sp) != len(p["y"]):
+            sys.exit("%s: %d spectrograms for %d feature rows; delete its features.json" % (s, len(sp), len(p["y"])))
     names = parts[0]["names"]
     X = np.array([row for p in parts for row in p["X"]])
     y = np.array([t for p in parts for t in p["y"]])
     source = np.array([s for s, p in zip(sources, parts) for _ in p["y"]])
     what = np.array([w for p in parts for w in p["what"]])
-    return names, X, y, source, what
+    S = np.empty(len(y), dtype=object)
+    S[:] = [m for sp in spectrograms for m in sp]
+    return names, X, y, source, what, S
 
 
 def family_of(source):
@@ -663,8 +688,144 @@ def learnt_from(source):
     return source not in SOURCES or SOURCES[source][3] != "measured"
 
 
-def fit(X, y, seed):
-    """The standardisation, NETWORKS networks and the drum gate, fitted on these stems."""
+# The spectrogram network: windows of WINDOW frames (about 6 s), crops of CROP frames while it learns.
+WINDOW, CROP, MAX_WINDOWS, BANDS = 128, 96, 8, 32
+FLOOR_DB, SILENT_DB = -80.0, -60.0
+CHANNELS = (16, 32, 64, 64)
+EPOCHS = int(os.environ.get("RECOGNITION_EPOCHS", "30"))
+BATCH = 64
+# The feature networks' likelihoods are averaged with the spectrogram network's only when asked:
+# the spectrogram network alone ranks a new font's stems better.
+MIX = os.environ.get("RECOGNITION_MIX", "spectrogram")
+GATE = os.environ.get("RECOGNITION_GATE", "classes")
+
+
+def normalised(S):
+    """The spectrogram as the networks see it: the loudest band of the file at +2, FLOOR_DB below it at -2."""
+    return ((np.maximum(S - S.max(), FLOOR_DB) - FLOOR_DB / 2) / (-FLOOR_DB / 4)).astype(np.float32)
+
+
+def windows_of(S):
+    """The windows the companion classifies a file by, normalised. Mirrors the C++ code."""
+    T = len(S)
+    if T <= WINDOW:
+        starts, length = [0], T
+    else:
+        n = -(-T // WINDOW)
+        if n > MAX_WINDOWS:
+            starts = [int(round(i * (T - WINDOW) / (MAX_WINDOWS - 1))) for i in range(MAX_WINDOWS)]
+        else:
+            starts = [i * WINDOW for i in range(n - 1)] + [T - WINDOW]
+        length = WINDOW
+    top = S.max()
+    heard = [a for a in starts if (S[a:a + length] - top).max() >= SILENT_DB]
+    out = []
+    for a in heard or starts:
+        w = normalised_window(S[a:a + length], top)
+        out.append(w)
+    return out
+
+
+def normalised_window(W, top):
+    w = ((np.maximum(W - top, FLOOR_DB) - FLOOR_DB / 2) / (-FLOOR_DB / 4)).astype(np.float32)
+    if len(w) < 8:
+        w = np.vstack([w, np.full((8 - len(w), w.shape[1]), -2.0, np.float32)])
+    return w
+
+
+def spectrogram_network(types):
+    import torch
+    import torch.nn as nn
+    import torch.nn.functional as F
+
+    class Net(nn.Module):
+        def __init__(self):
+            super().__init__()
+            c = (1,) + CHANNELS
+            self.convs = nn.ModuleList([nn.Conv2d(c[i], c[i + 1], 3, padding=1) for i in range(len(CHANNELS))])
+            self.norms = nn.ModuleList([nn.BatchNorm2d(c[i + 1]) for i in range(len(CHANNELS))])
+            self.drop = nn.Dropout(0.3)
+            self.head = nn.Linear(CHANNELS[-1] * (BANDS >> (len(CHANNELS) - 1)) * 2, types)
+
+        def forward(self, x):  # x: batch x frames x bands
+            x = x.transpose(1, 2).unsqueeze(1)
+            for i, (conv, norm) in enumerate(zip(self.convs, self.norms)):
+                x = F.relu(norm(conv(x)))
+                if i < len(self.convs) - 1:
+                    x = F.max_pool2d(x, 2)
+            return self.head(self.drop(torch.cat([x.mean(3), x.amax(3)], 2).flatten(1)))
+
+    return Net()
+
+
+def fit_spectrogram(S, labels, types, seed):
+    """The spectrogram network, fitted on random crops of the stems, each tilted in tone as an
+    equaliser would (up to 6 dB from the lowest band to the highest)."""
+    import torch
+    import torch.nn.functional as F
+    torch.manual_seed(seed)
+    torch.set_num_threads(max(1, (os.cpu_count() or 2) // PROCESSES))
+    rng = np.random.default_rng(seed)
+    index = {t: k for k, t in enumerate(types)}
+    target = np.array([index[t] for t in labels])
+    stems = [normalised(x) for x in S]
+    net = spectrogram_network(len(types))
+    steps = EPOCHS * (-(-len(stems) // BATCH))
+    optimiser = torch.optim.AdamW(net.parameters(), 2e-3, weight_decay=1e-3)
+    schedule = torch.optim.lr_scheduler.OneCycleLR(optimiser, 3e-3, total_steps=steps)
+    bands = stems[0].shape[1]
+    tilt = np.linspace(-1, 1, bands)[None, None, :]
+    for _ in range(EPOCHS):
+        net.train()
+        order = rng.permutation(len(stems))
+        for b in range(0, len(order), BATCH):
+            batch = order[b:b + BATCH]
+            crops = np.full((len(batch), CROP, bands), -2.0, np.float32)
+            for row, k in enumerate(batch):
+                x = stems[k]
+                start = int(rng.integers(0, max(len(x) - CROP, 0) + 1))
+                piece = x[start:start + CROP]
+                crops[row, :len(piece)] = piece
+            crops += (rng.uniform(-0.3, 0.3, (len(batch), 1, 1)) * tilt).astype(np.float32)
+            loss = F.cross_entropy(net(torch.from_numpy(crops)), torch.from_numpy(target[batch]), label_smoothing=0.05)
+            optimiser.zero_grad()
+            loss.backward()
+            optimiser.step()
+            schedule.step()
+    net.eval()
+    return net
+
+
+def spectrogram_probabilities(net, S):
+    """The network's likelihoods of each stem: averaged over the stem's windows, as the companion does."""
+    import torch
+    import torch.nn.functional as F
+    out = []
+    with torch.no_grad():
+        for x in S:
+            ws = windows_of(x)
+            out.append(np.mean([F.softmax(net(torch.from_numpy(w[None])), 1)[0].numpy() for w in ws], axis=0))
+    return np.array(out)
+
+
+def spectrogram_parameters(net):
+    """The network as the companion reads it, batch norm folded into the convolutions."""
+    convolutions = []
+    for conv, norm in zip(net.convs, net.norms):
+        scale = (norm.weight / (norm.running_var + norm.eps).sqrt()).detach().numpy()
+        weights = conv.weight.detach().numpy() * scale[:, None, None, None]
+        bias = (conv.bias.detach().numpy() - norm.running_mean.numpy()) * scale + norm.bias.detach().numpy()
+        convolutions.append({"in": int(weights.shape[1]), "out": int(weights.shape[0]),
+                             "weights": short(weights.ravel().tolist()), "bias": short(bias.tolist())})
+    return {"bands": BANDS, "floorDb": FLOOR_DB, "window": WINDOW,
+            "maxWindows": MAX_WINDOWS, "silentDb": SILENT_DB, "convolutions": convolutions,
+            "layers": [{"weights": short(net.head.weight.detach().numpy().tolist()),
+                        "bias": short(net.head.bias.detach().numpy().tolist())}]}
+
+
+def fit(X, S, y, seed):
+    """The standardisation, NETWORKS feature networks, the drum gate and the spectrogram network,
+    fitted on these stems."""
     scaler = StandardScaler().fit(X)
     Z = scaler.transform(X)
     # Strong weight decay: softer likelihoods that rank a new font's stems better.
@@ -676,14 +837,17 @@ def fit(X, y, seed):
     # A plane between drum kits and melodic instruments holds on a new font where the networks do
     # not (they took FreePats' kicks and toms for basses).
     gate = LogisticRegression(C=0.1, max_iter=3000).fit(Z[either], kit[either])
-    return scaler, networks, gate
+    spectrogram = fit_spectrogram(S, y, [str(t) for t in networks[0].classes_], seed)
+    return scaler, networks, gate, spectrogram
 
 
-def predict(model, X):
-    """The networks' averaged likelihoods (in the order of the types) and the gate's drum kit likelihood."""
-    scaler, networks, gate = model
+def predict(model, X, S):
+    """The feature networks' averaged likelihoods (in the order of the types), the spectrogram
+    network's, and the gate's drum kit likelihood."""
+    scaler, networks, gate, spectrogram = model
     Z = scaler.transform(X)
-    return np.mean([n.predict_proba(Z) for n in networks], axis=0), gate.predict_proba(Z)[:, 1]
+    return (np.mean([n.predict_proba(Z) for n in networks], axis=0), spectrogram_probabilities(spectrogram, S),
+            gate.predict_proba(Z)[:, 1])
 
 
 def gate_bars(kit_likelihood, truth):
@@ -901,14 +1065,26 @@ def fit_without(job):
     """Fits on every stem learnt from but those of the excluded families; the networks' likelihoods
     and the gate's drum kit likelihood of the excluded fonts' own stems and of the fonts only
     measured, and with nothing excluded the model itself."""
-    excluded, X, y, source, seed = job
+    excluded, X, S, y, source, seed = job
     family = np.array([family_of(s) for s in source])
     learnt = np.array([learnt_from(s) for s in source])
     test = (np.isin(family, list(excluded)) | ~learnt) & np.isin(source, list(SOURCES))
     train = ~np.isin(family, list(excluded)) & learnt
-    model = fit(X[train], y[train], seed)
-    probabilities, kit = predict(model, X[test])
-    return excluded, test, probabilities, [str(t) for t in model[1][0].classes_], kit, model
+    model = fit(X[train], S[train], y[train], seed)
+    features, spectrogram, kit = predict(model, X[test], S[test])
+    return excluded, test, features, spectrogram, [str(t) for t in model[1][0].classes_], kit, model
+
+
+def mixed(features, spectrogram):
+    """The likelihoods the companion answers from."""
+    return spectrogram if MIX == "spectrogram" else (features + spectrogram) / 2 if MIX == "both" else features
+
+
+def drum_kit_likelihood(probabilities, types, gate_likelihood):
+    """The drum gate's likelihood: the logistic gate's, or the likelihoods' share of drum kits."""
+    if GATE == "features":
+        return gate_likelihood
+    return probabilities[:, [k for k, t in enumerate(types) if CLASS_OF[t] == "Drums"]].sum(axis=1)
 
 
 def short(values):
@@ -936,7 +1112,7 @@ def main():
         pool.map(render_source, [(s, args.seed + list(SOURCES).index(s), args.stems) for s in fonts])
         render_synthetic(args.seed, args.stems)
         pool.map(render_varied, [(s, args.seed + list(SOURCES).index(s), args.stems) for s in both])
-        names, X, y, source, what = collect(tool, args.stems, fonts + [s + VARIED for s in both] + ["synthetic"], pool)
+        names, X, y, source, what, S = collect(tool, args.stems, fonts + [s + VARIED for s in both] + ["synthetic"], pool)
         if args.add_gaussians:
             add_gaussians(args.add_gaussians, args.out, X, y, source)
             return
@@ -948,13 +1124,14 @@ def main():
             frozenset([a, b]) for i, a in enumerate(families) for b in families[i + 1:]]
         # The fits take most of the time; they are kept beside the stems for the same stems and seed.
         key = hashlib.sha1(X.tobytes() + "|".join(y).encode() + "|".join(source).encode()
-                           + repr((args.seed, NETWORKS, [sorted(e) for e in exclusions])).encode()).hexdigest()[:16]
+                           + repr((args.seed, NETWORKS, EPOCHS, CHANNELS, [sorted(e) for e in exclusions])).encode()
+                           ).hexdigest()[:16]
         cache = os.path.join(args.stems, "fits-%s.pkl" % key)
         if os.path.exists(cache):
             with open(cache, "rb") as f:
                 fits = pickle.load(f)
         else:
-            fits = pool.map(fit_without, [(e, X, y, source, args.seed) for e in exclusions])
+            fits = pool.map(fit_without, [(e, X, S, y, source, args.seed) for e in exclusions])
             with open(cache, "wb") as f:
                 pickle.dump(fits, f)
 
@@ -964,7 +1141,9 @@ def main():
     model, shipped_gaussians = None, None
     family = np.array([family_of(s) for s in source])
     learnt = np.array([learnt_from(s) for s in source])
-    for excluded, test, probabilities, types, kit, fitted in fits:
+    for excluded, test, features, spectrogram, types, gate_likelihood, fitted in fits:
+        probabilities = mixed(features, spectrogram)
+        kit = drum_kit_likelihood(probabilities, types, gate_likelihood)
         train = ~np.isin(family, list(excluded)) & learnt
         gaussians = class_gaussians(fitted[0].transform(X[train]), y[train])
         distances = class_distances(gaussians, fitted[0].transform(X[test]))
@@ -1018,27 +1197,29 @@ def main():
     print("shipped thresholds: " + ", ".join("%s %.3f" % kv for kv in sorted(thresholds.items()))
           + "; melodic below %.4f, drums from %.4f" % gate)
     print("shipped distance bars: " + ", ".join("%s %.0f" % kv for kv in sorted(near.items())))
-    scaler, networks, gate_model = model
+    scaler, networks, gate_model, spectrogram = model
 
     params = {
         "features": names,
         "mean": short(scaler.mean_.tolist()),
         "scale": short(scaler.scale_.tolist()),
         "networks": [{"layers": [{"weights": short(w.T.tolist()), "bias": short(b.tolist())}
-                                 for w, b in zip(n.coefs_, n.intercepts_)]} for n in networks],
+                                 for w, b in zip(n.coefs_, n.intercepts_)]} for n in networks] if MIX != "spectrogram" else [],
+        "spectrogramNetworks": [spectrogram_parameters(spectrogram)] if MIX != "features" else [],
         "types": [str(t) for t in networks[0].classes_],
         "classTypes": GENERIC_TYPE,
         "classThreshold": 1.01,
         "classThresholds": {c: short(t) for c, t in sorted(thresholds.items())},
         "typeShare": type_share,
         # A softmax over (melodic, drum kit) of these two rows is the logistic gate's likelihood.
-        "drumGate": {
+        "drumGate": dict({
             "layers": [{"weights": [[0.0] * len(names), short(gate_model.coef_[0].tolist())],
-                        "bias": [0.0, short(float(gate_model.intercept_[0]))]}],
+                        "bias": [0.0, short(float(gate_model.intercept_[0]))]}]} if GATE == "features" else {
+            "fromTypes": [str(t) for t in networks[0].classes_ if CLASS_OF[str(t)] == "Drums"]}, **{
             "melodicClasses": sorted(MELODIC_CLASSES),
             "melodicBelow": short(gate[0]),
             "drumsFrom": short(gate[1]),
-        },
+        }),
         # A stem farther from its likeliest class's Gaussian than "bar" is not answered.
         "classGaussians": gaussians_parameters(shipped_gaussians, near),
     }
