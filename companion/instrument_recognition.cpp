@@ -211,7 +211,10 @@ InstrumentTypeRef InstrumentRecognizer::fromFeatures(const AudioFeatures &featur
 {
     if (features.isSilence || features.sound.empty())
         return nullptr;
-    const std::vector<double> likelihoods = _classifier.probabilities(features.sound);
+    const std::vector<double> likelihoods = _classifier.probabilities(features.sound, features.spectrogram);
+    // No network had anything to listen to.
+    if (std::all_of(likelihoods.begin(), likelihoods.end(), [](double l) { return l <= 0.0; }))
+        return nullptr;
     std::map<QString, double> byClass;
     for (std::size_t i = 0; i < likelihoods.size(); ++i)
         byClass[_classifierClasses[i]] += likelihoods[i];
@@ -220,7 +223,7 @@ InstrumentTypeRef InstrumentRecognizer::fromFeatures(const AudioFeatures &featur
     if (best->first.isEmpty() || best->second < _classifier.classThreshold(best->first))
         return nullptr;
     // A kit taken for a bass, or a bass for a kit, is worse than no answer.
-    if (!_classifier.drumGateLets(best->first, _classifier.drumKitLikelihood(features.sound)))
+    if (!_classifier.drumGateLets(best->first, _classifier.drumKitLikelihood(features.sound, likelihoods)))
         return nullptr;
     // A sound unlike all the class was learnt from gets sure likelihoods that are often wrong.
     if (!_classifier.isNearClass(best->first, features.sound))

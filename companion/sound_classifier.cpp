@@ -30,22 +30,35 @@ SoundClassifier::SoundClassifier(const Json &parameters)
 
     for (const std::string &type : readList(parameters, "types", [](const Json &t) { return t.get<std::string>(); }))
         _types.push_back(QString::fromStdString(type));
-    for (const Json &network : requireArray(parameters, "networks"))
-        _networks.push_back(readNetwork(network, names.size(), _types.size()));
-    if (_networks.empty())
+    _networks = readList(parameters, "networks",
+                         [&](const Json &network) { return readNetwork(network, names.size(), _types.size()); });
+    for (const Json &network : readList(parameters, "spectrogramNetworks", [](const Json &n) { return n; })) {
+        SpectrogramConvolutions convolutions(network, SoundFeatureExtractor::bandCount());
+        Network layers = readNetwork(network, convolutions.embeddingSize(), _types.size());
+        _spectrogramNetworks.push_back({std::move(convolutions), std::move(layers)});
+    }
+    if (_networks.empty() && _spectrogramNetworks.empty())
         throw malformed("there is no network");
 
     const Json gate = readObject(parameters, "drumGate");
-    _drumGate = readNetwork(gate, names.size(), 2);
+    if (gate.contains("fromTypes")) {
+        for (const std::string &type : readList(gate, "fromTypes", [](const Json &t) { return t.get<std::string>(); })) {
+            const auto at = std::find(_types.begin(), _types.end(), QString::fromStdString(type));
+            if (type.empty() || at == _types.end())
+                throw malformed("the drum gate adds up \"" + type + "\", which is no type the networks answer");
+            _drumGateTypes.push_back(static_cast<std::size_t>(at - _types.begin()));
+        }
+        if (_drumGateTypes.empty())
+            throw malformed("the drum gate adds up no type");
+    } else {
+        _drumGate = readNetwork(gate, names.size(), 2);
+    }
     for (const std::string &c : readList(gate, "melodicClasses", [](const Json &t) { return t.get<std::string>(); }))
         _melodicClasses.push_back(QString::fromStdString(c));
     _melodicBelow = readDouble(gate, "melodicBelow", 0.0);
     _drumsFrom = readDouble(gate, "drumsFrom", 1.0);
 
     const Json gaussians = readObject(parameters, "classGaussians");
-    // Without them, a sound unlike all learnt from would be answered as surely as any.
-    if (gaussians.empty())
-        throw malformed("there is no class Gaussian");
     for (const auto &[templateClass, gaussian] : gaussians.items()) {
         ClassGaussian read{QString::fromStdString(templateClass), readDoubleList(gaussian, "mean"), {},
                            readDouble(gaussian, "bar", 0.0)};
@@ -123,21 +136,44 @@ std::vector<double> SoundClassifier::standardised(const std::vector<double> &fea
     return values;
 }
 
-std::vector<double> SoundClassifier::probabilities(const std::vector<double> &features) const
+std::vector<double> SoundClassifier::probabilities(const std::vector<double> &features,
+                                                   const std::vector<float> &spectrogram) const
 {
     const std::vector<double> values = standardised(features);
+    std::vector<std::vector<double>> answers;
+    for (const Network &network : _networks)
+        answers.push_back(run(network, values));
+    for (const SpectrogramNetwork &network : _spectrogramNetworks) {
+        const std::vector<std::vector<double>> windows = network.convolutions.embeddings(spectrogram);
+        if (windows.empty())
+            continue;
+        std::vector<double> average(_types.size(), 0.0);
+        for (const std::vector<double> &window : windows) {
+            const std::vector<double> likelihoods = run(network.layers, window);
+            for (std::size_t i = 0; i < average.size(); ++i)
+                average[i] += likelihoods[i] / static_cast<double>(windows.size());
+        }
+        answers.push_back(std::move(average));
+    }
     std::vector<double> sum(_types.size(), 0.0);
-    for (const Network &network : _networks) {
-        const std::vector<double> likelihoods = run(network, values);
+    for (const std::vector<double> &likelihoods : answers) {
         for (std::size_t i = 0; i < sum.size(); ++i)
-            sum[i] += likelihoods[i] / static_cast<double>(_networks.size());
+            sum[i] += likelihoods[i] / static_cast<double>(answers.size());
     }
     return sum;
 }
 
-double SoundClassifier::drumKitLikelihood(const std::vector<double> &features) const
+double SoundClassifier::drumKitLikelihood(const std::vector<double> &features, const std::vector<double> &probabilities) const
 {
-    return run(_drumGate, standardised(features))[1];
+    if (_drumGateTypes.empty())
+        return run(_drumGate, standardised(features))[1];
+    if (probabilities.size() != _types.size())
+        throw std::invalid_argument("Sound classifier: expected " + std::to_string(_types.size())
+                                    + " likelihoods, got " + std::to_string(probabilities.size()));
+    double sum = 0.0;
+    for (const std::size_t type : _drumGateTypes)
+        sum += probabilities[type];
+    return sum;
 }
 
 bool SoundClassifier::drumGateLets(const QString &templateClass, double drumKitLikelihood) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "spectrogram_convolutions.h"
 #include "core/json_fwd.h"
 
 #include <QString>
@@ -9,14 +10,15 @@
 namespace cadro {
 
 /**
- * Small neural networks that tell instrument types apart by their sound features: the
- * features are standardised, pass through each network's fully connected layers (ReLU between
- * them) and end in a softmax over the types; the networks' likelihoods are averaged. A separate
- * drum gate tells a drum kit from a melodic instrument, with its own bars, so that neither is
- * answered as the other. A Gaussian per class over the standardised features tells whether a
- * sound is near what the class was learnt from: the networks give sure likelihoods to sounds unlike
- * anything they were fitted on, and those are often wrong. The parameters are data, written by the
- * training script.
+ * Small neural networks that tell instrument types apart by how a file sounds: over the sound
+ * features, standardised, fully connected layers (ReLU between them); over the mel spectrogram,
+ * convolutions first (`SpectrogramConvolutions`), then such layers. Each ends in a softmax over
+ * the types; the networks' likelihoods are averaged. A drum gate tells a drum kit from a melodic
+ * instrument, with its own bars, so that neither is answered as the other: a network of its own,
+ * or the likelihood the networks give the drum types. An optional Gaussian per class over the
+ * standardised features tells whether a sound is near what the class was learnt from: the networks
+ * give sure likelihoods to sounds unlike anything they were fitted on, and those are often wrong.
+ * The parameters are data, written by the training script.
  */
 class SoundClassifier
 {
@@ -30,11 +32,18 @@ public:
     /** The type ids it tells apart, in the order of `probabilities`; "" is a sound that is no instrument. */
     const std::vector<QString> &types() const { return _types; }
 
-    /** How likely each type is for these features (named as `SoundFeatureExtractor::names()`). */
-    std::vector<double> probabilities(const std::vector<double> &features) const;
+    /**
+     * How likely each type is for these features (named as `SoundFeatureExtractor::names()`) and
+     * this mel spectrogram (`SoundFeatureExtractor::spectrogram()`). The spectrogram networks sit
+     * out an empty spectrogram; when no network is left, every likelihood is 0.
+     */
+    std::vector<double> probabilities(const std::vector<double> &features, const std::vector<float> &spectrogram = {}) const;
 
-    /** How likely the drum gate finds these features to be a drum kit rather than a melodic instrument. */
-    double drumKitLikelihood(const std::vector<double> &features) const;
+    /**
+     * How likely the drum gate finds the sound to be a drum kit rather than a melodic instrument,
+     * from its features and what `probabilities` gave for it.
+     */
+    double drumKitLikelihood(const std::vector<double> &features, const std::vector<double> &probabilities) const;
     /**
      * Whether the drum gate lets the class be answered for a sound of that drum kit likelihood:
      * a melodic class only when the gate is sure it is no kit, "Drums" only when it is sure it is.
@@ -46,7 +55,10 @@ public:
      * the standardised features); 0 for a class without one.
      */
     double distanceToClass(const QString &templateClass, const std::vector<double> &features) const;
-    /** Whether the sound is near enough what the class was learnt from to be answered as that class. */
+    /**
+     * Whether the sound is near enough what the class was learnt from to be answered as that class;
+     * always so for a class without a Gaussian.
+     */
     bool isNearClass(const QString &templateClass, const std::vector<double> &features) const;
 
     /**
@@ -69,6 +81,12 @@ private:
 
     using Network = std::vector<Layer>;
 
+    struct SpectrogramNetwork
+    {
+        SpectrogramConvolutions convolutions;
+        Network layers;
+    };
+
     struct ClassGaussian
     {
         QString templateClass;
@@ -87,7 +105,10 @@ private:
     std::vector<double> _mean;
     std::vector<double> _scale;
     std::vector<Network> _networks;
+    std::vector<SpectrogramNetwork> _spectrogramNetworks;
     Network _drumGate;
+    /** The types whose likelihoods add up to the gate's, when it has no network of its own. */
+    std::vector<std::size_t> _drumGateTypes;
     std::vector<QString> _melodicClasses;
     std::vector<ClassGaussian> _classGaussians;
     double _melodicBelow = 0.0;

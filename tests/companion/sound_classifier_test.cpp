@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 
@@ -14,12 +15,42 @@ using namespace cadro;
 
 namespace {
 
+Json readJson(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("missing: " + path.toStdString());
+    return parseJson(file.readAll());
+}
+
 Json shippedParameters()
 {
-    QFile file(QStringLiteral(":/recognition/sound_classifier.json"));
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("the shipped parameters are missing");
-    return parseJson(file.readAll());
+    return readJson(QStringLiteral(":/recognition/sound_classifier.json"));
+}
+
+/** A tiny spectrogram network, spectrograms and what torch answers for them (see make_fixture.py there). */
+const Json &torchFixture()
+{
+    static const Json fixture = readJson(QStringLiteral(CADRO_COMPANION_FIXTURES "/spectrogram_network/spectrogram_network.json"));
+    return fixture;
+}
+
+/** The shipped parameters with the fixture's spectrogram network and types instead of the feature networks. */
+Json spectrogramParameters()
+{
+    Json parameters = shippedParameters();
+    parameters.erase("networks");
+    parameters["types"] = torchFixture()["types"];
+    parameters["spectrogramNetworks"] = Json::array({torchFixture()["network"]});
+    return parameters;
+}
+
+std::vector<double> someFeatures()
+{
+    std::vector<double> features(SoundFeatureExtractor::names().size());
+    for (std::size_t i = 0; i < features.size(); ++i)
+        features[i] = std::sin(static_cast<double>(i)); // any sound, as long as it is the same one
+    return features;
 }
 
 TEST(SoundClassifierTest, ShippedParameters_GiveOneLikelihoodPerTypeAddingUpToOne)
@@ -51,7 +82,6 @@ TEST(SoundClassifierTest, Parameters_ThatDoNotFitTheFeatures_AreRefused)
              layers.back()["weights"].erase(0);
              layers.back()["bias"].erase(0);
          }},
-        {"no class Gaussian", [](Json &p) { p.erase("classGaussians"); }},
         {"a Gaussian's mean a value short", [](Json &p) { p["classGaussians"]["Bass"]["mean"].erase(0); }},
         {"a Gaussian's row too long", [](Json &p) { p["classGaussians"]["Bass"]["whitening"][0].push_back(0.0); }},
     };
@@ -72,9 +102,7 @@ TEST(SoundClassifierTest, SeveralNetworks_AverageTheirLikelihoods)
     second["networks"][0]["layers"].back()["bias"][0] = second["networks"][0]["layers"].back()["bias"][0].get<double>() + 2.0;
     Json both = first;
     both["networks"].push_back(second["networks"][0]);
-    std::vector<double> features(SoundFeatureExtractor::names().size());
-    for (std::size_t i = 0; i < features.size(); ++i)
-        features[i] = std::sin(static_cast<double>(i)); // any sound, as long as it is the same one
+    const std::vector<double> features = someFeatures();
     const auto a = SoundClassifier(first).probabilities(features);
     const auto b = SoundClassifier(second).probabilities(features);
     const auto average = SoundClassifier(both).probabilities(features);
@@ -149,6 +177,166 @@ TEST(SoundClassifierTest, ClassGaussian_LetsAClassOnlyForSoundsNearWhatItWasLear
             << c.templateClass << " " << c.first << " " << c.second << " " << c.last;
         EXPECT_EQ(classifier.isNearClass(templateClass, features), c.near)
             << c.templateClass << " " << c.first << " " << c.second << " " << c.last;
+    }
+}
+
+TEST(SoundClassifierTest, WithoutClassGaussians_EveryClassIsNear)
+{
+    Json parameters = shippedParameters();
+    parameters.erase("classGaussians");
+    const SoundClassifier classifier(parameters);
+    std::vector<double> far = someFeatures();
+    for (double &value : far)
+        value *= 1e6;
+    for (const char *templateClass : {"Bass", "Drums", "Keyboards"})
+        EXPECT_TRUE(classifier.isNearClass(QString::fromUtf8(templateClass), far)) << templateClass;
+}
+
+TEST(SoundClassifierTest, SpectrogramNetwork_AnswersAsTheTorchModelDoes)
+{
+    const SoundClassifier classifier(spectrogramParameters());
+    const std::vector<double> features = someFeatures();
+    ASSERT_FALSE(torchFixture()["cases"].empty());
+    for (const Json &c : torchFixture()["cases"]) {
+        const std::string what = c["what"].get<std::string>();
+        const std::vector<float> spectrogram = c["spectrogram"].get<std::vector<float>>();
+        const std::vector<double> expected = c["probabilities"].get<std::vector<double>>();
+        const std::vector<double> answered = classifier.probabilities(features, spectrogram);
+        ASSERT_EQ(answered.size(), expected.size()) << what;
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            EXPECT_NEAR(answered[i], expected[i], 1e-5) << what << ", type " << i;
+    }
+}
+
+TEST(SoundClassifierTest, SpectrogramNetwork_WithNothingToListenTo_AnswersNothing)
+{
+    const SoundClassifier classifier(spectrogramParameters());
+    EXPECT_EQ(classifier.probabilities(someFeatures(), {}), std::vector<double>(classifier.types().size(), 0.0));
+    // Frames are whole or the bands would be read in the wrong places.
+    EXPECT_THROW(classifier.probabilities(someFeatures(), std::vector<float>(SoundFeatureExtractor::bandCount() + 1, -20.0f)),
+                 std::invalid_argument);
+}
+
+TEST(SoundClassifierTest, FeatureAndSpectrogramNetworks_AverageTheirLikelihoods_UnlessThereIsNoSpectrogram)
+{
+    // The fixture's network, answering the shipped types.
+    Json network = torchFixture()["network"];
+    Json &last = network["layers"].back();
+    const std::size_t types = shippedParameters()["types"].size();
+    const std::size_t hidden = last["weights"][0].size();
+    last["weights"] = Json::array();
+    last["bias"] = Json::array();
+    for (std::size_t o = 0; o < types; ++o) {
+        Json row = Json::array();
+        for (std::size_t i = 0; i < hidden; ++i)
+            row.push_back(std::cos(static_cast<double>(o * hidden + i)));
+        last["weights"].push_back(row);
+        last["bias"].push_back(0.1 * static_cast<double>(o % 3));
+    }
+    const Json features = shippedParameters();
+    Json spectrogramOnly = features;
+    spectrogramOnly.erase("networks");
+    spectrogramOnly["spectrogramNetworks"] = Json::array({network});
+    Json both = features;
+    both["spectrogramNetworks"] = Json::array({network});
+
+    const std::vector<double> sound = someFeatures();
+    const std::vector<float> spectrogram = torchFixture()["cases"][2]["spectrogram"].get<std::vector<float>>();
+    const auto a = SoundClassifier(features).probabilities(sound);
+    const auto b = SoundClassifier(spectrogramOnly).probabilities(sound, spectrogram);
+    const SoundClassifier classifier(both);
+    const auto average = classifier.probabilities(sound, spectrogram);
+    const auto silent = classifier.probabilities(sound, {});
+    ASSERT_EQ(average.size(), types);
+    for (std::size_t i = 0; i < types; ++i) {
+        EXPECT_NEAR(average[i], (a[i] + b[i]) / 2, 1e-12) << i;
+        EXPECT_NEAR(silent[i], a[i], 1e-12) << i;
+    }
+}
+
+TEST(SoundClassifierTest, SpectrogramNetworks_ThatDoNotFit_AreRefused)
+{
+    const struct
+    {
+        const char *what;
+        void (*spoil)(Json &network);
+    } cases[] = {
+        {"made for other bands", [](Json &n) { n["bands"] = 40; }},
+        {"a convolution taking other channels than the one before gives",
+         [](Json &n) { n["convolutions"][1]["in"] = n["convolutions"][1]["in"].get<int>() + 1; }},
+        {"a first convolution of two input channels", [](Json &n) { n["convolutions"][0]["in"] = 2; }},
+        {"a convolution a weight short", [](Json &n) { n["convolutions"][2]["weights"].erase(0); }},
+        {"a convolution a bias too many", [](Json &n) { n["convolutions"][3]["bias"].push_back(0.0); }},
+        {"no convolution", [](Json &n) { n["convolutions"] = Json::array(); }},
+        // One pooling fewer: twice the bands reach the first layer.
+        {"a convolution fewer than the layers take", [](Json &n) { n["convolutions"].erase(3); }},
+        {"a first layer a column short", [](Json &n) {
+             for (Json &row : n["layers"][0]["weights"])
+                 row.erase(0);
+         }},
+        {"a last layer of another number of types", [](Json &n) {
+             n["layers"].back()["weights"].erase(0);
+             n["layers"].back()["bias"].erase(0);
+         }},
+        {"no window", [](Json &n) { n.erase("window"); }},
+        {"no windows allowed", [](Json &n) { n["maxWindows"] = 0; }},
+        {"no floor", [](Json &n) { n.erase("floorDb"); }},
+        {"a floor at the loudest value", [](Json &n) { n["floorDb"] = 0; }},
+    };
+    ASSERT_NO_THROW(SoundClassifier{spectrogramParameters()});
+    for (const auto &c : cases) {
+        Json parameters = spectrogramParameters();
+        c.spoil(parameters["spectrogramNetworks"][0]);
+        EXPECT_THROW(SoundClassifier{parameters}, std::runtime_error) << c.what;
+    }
+}
+
+TEST(SoundClassifierTest, DrumGateOfTypes_AddsUpTheirLikelihoods_AndKeepsItsBars)
+{
+    Json parameters = shippedParameters();
+    const Json kit = Json::array({"Drums", "HiHat", "Kick", "Snare", "Tom"});
+    parameters["drumGate"] = {{"fromTypes", kit},
+                              {"melodicClasses", parameters["drumGate"]["melodicClasses"]},
+                              {"melodicBelow", 0.1},
+                              {"drumsFrom", 0.9}};
+    const SoundClassifier classifier(parameters);
+    const std::vector<double> features = someFeatures();
+    const std::vector<double> likelihoods = classifier.probabilities(features);
+    double sum = 0.0;
+    for (std::size_t i = 0; i < likelihoods.size(); ++i) {
+        const Json type = classifier.types()[i].toStdString();
+        if (std::find(kit.begin(), kit.end(), type) != kit.end())
+            sum += likelihoods[i];
+    }
+    EXPECT_NEAR(classifier.drumKitLikelihood(features, likelihoods), sum, 1e-12);
+    // From given likelihoods, whatever the features: one kit type sure, then none.
+    std::vector<double> kick(likelihoods.size(), 0.0);
+    std::vector<double> piano(likelihoods.size(), 0.0);
+    for (std::size_t i = 0; i < likelihoods.size(); ++i) {
+        kick[i] = classifier.types()[i] == QLatin1String("Kick") ? 0.95 : 0.05 / double(likelihoods.size() - 1);
+        piano[i] = classifier.types()[i] == QLatin1String("Piano") ? 1.0 : 0.0;
+    }
+    const double kitLikelihood = classifier.drumKitLikelihood(features, kick);
+    EXPECT_NEAR(kitLikelihood, 0.95 + 4 * 0.05 / double(likelihoods.size() - 1), 1e-12);
+    EXPECT_TRUE(classifier.drumGateLets(QStringLiteral("Drums"), kitLikelihood));
+    EXPECT_FALSE(classifier.drumGateLets(QStringLiteral("Bass"), kitLikelihood));
+    EXPECT_EQ(classifier.drumKitLikelihood(features, piano), 0.0);
+    EXPECT_FALSE(classifier.drumGateLets(QStringLiteral("Drums"), 0.0));
+    EXPECT_TRUE(classifier.drumGateLets(QStringLiteral("Bass"), 0.0));
+
+    const struct
+    {
+        const char *what;
+        Json fromTypes;
+    } refused[] = {
+        {"a type the networks do not answer", Json::array({"Drums", "Cowbell"})},
+        {"not an instrument", Json::array({""})},
+        {"no type", Json::array()},
+    };
+    for (const auto &c : refused) {
+        Json spoilt = parameters;
+        spoilt["drumGate"]["fromTypes"] = c.fromTypes;
+        EXPECT_THROW(SoundClassifier{spoilt}, std::runtime_error) << c.what;
     }
 }
 
