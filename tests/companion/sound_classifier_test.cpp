@@ -23,9 +23,10 @@ Json readJson(const QString &path)
     return parseJson(file.readAll());
 }
 
-Json shippedParameters()
+/** Parameters with feature networks, a network drum gate and class Gaussians, as the classifier shipped before it listened to spectrograms. */
+Json featureParameters()
 {
-    return readJson(QStringLiteral(":/recognition/sound_classifier.json"));
+    return readJson(QStringLiteral(CADRO_COMPANION_FIXTURES "/sound_classifier/feature_networks.json"));
 }
 
 /** A tiny spectrogram network, spectrograms and what torch answers for them (see make_fixture.py there). */
@@ -35,10 +36,10 @@ const Json &torchFixture()
     return fixture;
 }
 
-/** The shipped parameters with the fixture's spectrogram network and types instead of the feature networks. */
+/** The feature parameters with the fixture's spectrogram network and types instead of the feature networks. */
 Json spectrogramParameters()
 {
-    Json parameters = shippedParameters();
+    Json parameters = featureParameters();
     parameters.erase("networks");
     parameters["types"] = torchFixture()["types"];
     parameters["spectrogramNetworks"] = Json::array({torchFixture()["network"]});
@@ -56,10 +57,17 @@ std::vector<double> someFeatures()
 TEST(SoundClassifierTest, ShippedParameters_GiveOneLikelihoodPerTypeAddingUpToOne)
 {
     const SoundClassifier classifier = SoundClassifier::shipped();
-    const std::vector<double> likelihoods = classifier.probabilities(std::vector<double>(SoundFeatureExtractor::names().size(), 0.0));
+    // Ten seconds of frames whose bands fall from low to high, a little different each frame.
+    std::vector<float> spectrogram;
+    for (int frame = 0; frame < 215; ++frame) {
+        for (int band = 0; band < SoundFeatureExtractor::bandCount(); ++band)
+            spectrogram.push_back(float(-20.0 - 1.5 * band + 6.0 * std::sin(0.3 * frame + band)));
+    }
+    const std::vector<double> likelihoods
+        = classifier.probabilities(std::vector<double>(SoundFeatureExtractor::names().size(), 0.0), spectrogram);
     ASSERT_EQ(likelihoods.size(), classifier.types().size());
     EXPECT_NEAR(std::accumulate(likelihoods.begin(), likelihoods.end(), 0.0), 1.0, 1e-9);
-    EXPECT_THROW(classifier.probabilities({1.0, 2.0}), std::invalid_argument);
+    EXPECT_THROW(classifier.probabilities({1.0, 2.0}, spectrogram), std::invalid_argument);
 }
 
 TEST(SoundClassifierTest, Parameters_ThatDoNotFitTheFeatures_AreRefused)
@@ -85,9 +93,9 @@ TEST(SoundClassifierTest, Parameters_ThatDoNotFitTheFeatures_AreRefused)
         {"a Gaussian's mean a value short", [](Json &p) { p["classGaussians"]["Bass"]["mean"].erase(0); }},
         {"a Gaussian's row too long", [](Json &p) { p["classGaussians"]["Bass"]["whitening"][0].push_back(0.0); }},
     };
-    ASSERT_NO_THROW(SoundClassifier{shippedParameters()});
+    ASSERT_NO_THROW(SoundClassifier{featureParameters()});
     for (const auto &c : cases) {
-        Json parameters = shippedParameters();
+        Json parameters = featureParameters();
         c.spoil(parameters);
         EXPECT_THROW(SoundClassifier{parameters}, std::runtime_error) << c.what;
     }
@@ -95,7 +103,7 @@ TEST(SoundClassifierTest, Parameters_ThatDoNotFitTheFeatures_AreRefused)
 
 TEST(SoundClassifierTest, SeveralNetworks_AverageTheirLikelihoods)
 {
-    Json first = shippedParameters();
+    Json first = featureParameters();
     first["networks"].erase(first["networks"].begin() + 1, first["networks"].end());
     // A second network that leans towards the first type.
     Json second = first;
@@ -113,7 +121,7 @@ TEST(SoundClassifierTest, SeveralNetworks_AverageTheirLikelihoods)
 
 TEST(SoundClassifierTest, DrumGate_LetsDrumsOnlyWhenSureOfAKit_AndMelodicClassesOnlyWhenSureOfNone)
 {
-    Json parameters = shippedParameters();
+    Json parameters = featureParameters();
     parameters["drumGate"]["melodicBelow"] = 0.1;
     parameters["drumGate"]["drumsFrom"] = 0.9;
     const SoundClassifier classifier(parameters);
@@ -136,7 +144,7 @@ TEST(SoundClassifierTest, DrumGate_LetsDrumsOnlyWhenSureOfAKit_AndMelodicClasses
 
 TEST(SoundClassifierTest, ClassGaussian_LetsAClassOnlyForSoundsNearWhatItWasLearntFrom)
 {
-    Json parameters = shippedParameters();
+    Json parameters = featureParameters();
     const std::size_t n = SoundFeatureExtractor::names().size();
     // Bass: centred on the standardised origin, each value its own unit but the second, which
     // also counts the first (a correlated pair); within a squared distance of 4.
@@ -182,7 +190,7 @@ TEST(SoundClassifierTest, ClassGaussian_LetsAClassOnlyForSoundsNearWhatItWasLear
 
 TEST(SoundClassifierTest, WithoutClassGaussians_EveryClassIsNear)
 {
-    Json parameters = shippedParameters();
+    Json parameters = featureParameters();
     parameters.erase("classGaussians");
     const SoundClassifier classifier(parameters);
     std::vector<double> far = someFeatures();
@@ -222,7 +230,7 @@ TEST(SoundClassifierTest, FeatureAndSpectrogramNetworks_AverageTheirLikelihoods_
     // The fixture's network, answering the shipped types.
     Json network = torchFixture()["network"];
     Json &last = network["layers"].back();
-    const std::size_t types = shippedParameters()["types"].size();
+    const std::size_t types = featureParameters()["types"].size();
     const std::size_t hidden = last["weights"][0].size();
     last["weights"] = Json::array();
     last["bias"] = Json::array();
@@ -233,7 +241,7 @@ TEST(SoundClassifierTest, FeatureAndSpectrogramNetworks_AverageTheirLikelihoods_
         last["weights"].push_back(row);
         last["bias"].push_back(0.1 * static_cast<double>(o % 3));
     }
-    const Json features = shippedParameters();
+    const Json features = featureParameters();
     Json spectrogramOnly = features;
     spectrogramOnly.erase("networks");
     spectrogramOnly["spectrogramNetworks"] = Json::array({network});
@@ -293,7 +301,7 @@ TEST(SoundClassifierTest, SpectrogramNetworks_ThatDoNotFit_AreRefused)
 
 TEST(SoundClassifierTest, DrumGateOfTypes_AddsUpTheirLikelihoods_AndKeepsItsBars)
 {
-    Json parameters = shippedParameters();
+    Json parameters = featureParameters();
     const Json kit = Json::array({"Drums", "HiHat", "Kick", "Snare", "Tom"});
     parameters["drumGate"] = {{"fromTypes", kit},
                               {"melodicClasses", parameters["drumGate"]["melodicClasses"]},
