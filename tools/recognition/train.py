@@ -7,37 +7,39 @@ OPL3 FM bank is rendered and measured but not learnt from) and from two drum kit
 only), varies phrases, registers, velocities, tempi, reverb, chorus, level, tone and gaps, learns
 from each font a second time with its stems moved in pitch, tone, room, dynamics and noise, adds
 stems that are no instrument at all (noise, click tracks, test tones), takes every stem's features
-with the companion's own code (build/tools/sound_features), and fits with scikit-learn a few small
-neural networks, whose likelihoods are averaged, a linear drum gate that tells a drum kit from
-a melodic instrument, and a Gaussian per class over the scaled features that tells whether a
-sound is near what the class was learnt from.
+and mel spectrogram with the companion's own code (build/tools/sound_features), and fits with
+torch a small convolutional network over the spectrogram (RECOGNITION_MIX=both averages it with
+scikit-learn networks over the 43 features, =features uses those alone), a drum gate that tells a
+drum kit from a melodic instrument (the likelihoods' share of drum types; RECOGNITION_GATE=features
+makes it a logistic regression over the features), and a Gaussian per class over the scaled
+features that tells whether a sound is near what the class was learnt from.
 
 The classes answer only from shares set so that, on each font the classifier was not fitted on,
 at least 95% of all answers were right; the gate answers a melodic class only below the least
 drum kit likelihood, and Drums only above the most a melodic stem got there, with room to spare;
 a class answers only within the distance of its Gaussian that 99% of its stems of the fonts not
-fitted on kept (a sound unlike all it learnt from gets sure but often wrong likelihoods), and the
-shares are set on the answers that check leaves.
+fitted on kept, and the shares are set on the answers that check leaves.
 Each font is held out once, with the fonts sharing its samples (MuseScore General was made from
 FluidR3's): the classifier fitted on the other families is measured on it, with the bars set on
 those families alone (each held out in turn), so nothing about the held-out font is tuned on it.
 The shipped parameters are fitted on all the fonts learnt from, with the bars set on each of them
 held out in turn. With --add-gaussians it only adds the Gaussians and their bars to parameters
-fitted on the fonts alone before there were any, as the shipped network was.
+fitted on the fonts alone before there were any.
 
     apt-get install fluidsynth timidity fluid-soundfont-gm timgm6mb-soundfont \
         musescore-general-soundfont csound-soundfont opl3-soundfont freepats \
-        avldrums.lv2-soundfont python3-numpy python3-scipy python3-sklearn
+        avldrums.lv2-soundfont python3-numpy python3-scipy python3-sklearn python3-torch
     cmake --build build --target sound_features
     /usr/bin/python3 tools/recognition/train.py --build build --out companion/recognition/sound_classifier.json
 
-It runs on Debian's own python3 (where those packages go), at most two processes at once, in
-about an hour on a busy machine. The rendered stems and their features are kept in
-build/recognition-stems (about 3.5 GB) and reused, and so are the networks fitted for the same
-stems and seed: a change to the features only needs the tool
-rebuilt (features older than the tool are taken again); delete the folder after a change to the
-phrases, the programs or the variations. Everything is seeded: the same packages give the same
-stems and the same parameters. The figures it prints go into the README's recognition section.
+It runs on Debian's own python3 (where those packages go), at most two fits at once, in about
+forty minutes on eight cores. The rendered stems, their features and spectrograms are kept in
+build/recognition-stems (about 3.5 GB) and reused, and so is each fit for the same stems and
+seed: a change to the features only needs the tool rebuilt (features older than the tool are
+taken again); delete the folder after a change to the phrases, the programs or the variations.
+Everything is seeded: the same packages give the same stems, and the same parameters up to the
+order in which torch adds up in threads. The figures it prints go into the README's recognition
+section.
 """
 
 import argparse
@@ -58,6 +60,7 @@ os.environ.setdefault("OMP_NUM_THREADS", "1")
 os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
 
 import numpy as np  # noqa: E402
+import torch  # noqa: E402
 from scipy.signal import fftconvolve, lfilter, resample_poly  # noqa: E402
 from sklearn.covariance import LedoitWolf  # noqa: E402
 from sklearn.linear_model import LogisticRegression  # noqa: E402
@@ -733,43 +736,38 @@ def normalised_window(W, top):
     return w
 
 
-def spectrogram_network(types):
-    import torch
-    import torch.nn as nn
-    import torch.nn.functional as F
+class SpectrogramNetwork(torch.nn.Module):
+    """Convolutions of 3 x 3 over bands and frames (each with batch norm and ReLU, 2 x 2 max pooling
+    between them), each channel's rows averaged and maxed over time, and one fully connected layer."""
 
-    class Net(nn.Module):
-        def __init__(self):
-            super().__init__()
-            c = (1,) + CHANNELS
-            self.convs = nn.ModuleList([nn.Conv2d(c[i], c[i + 1], 3, padding=1) for i in range(len(CHANNELS))])
-            self.norms = nn.ModuleList([nn.BatchNorm2d(c[i + 1]) for i in range(len(CHANNELS))])
-            self.drop = nn.Dropout(0.3)
-            self.head = nn.Linear(CHANNELS[-1] * (BANDS >> (len(CHANNELS) - 1)) * 2, types)
+    def __init__(self, types):
+        super().__init__()
+        c = (1,) + CHANNELS
+        self.convs = torch.nn.ModuleList([torch.nn.Conv2d(c[i], c[i + 1], 3, padding=1) for i in range(len(CHANNELS))])
+        self.norms = torch.nn.ModuleList([torch.nn.BatchNorm2d(c[i + 1]) for i in range(len(CHANNELS))])
+        self.drop = torch.nn.Dropout(0.3)
+        self.head = torch.nn.Linear(CHANNELS[-1] * (BANDS >> (len(CHANNELS) - 1)) * 2, types)
 
-        def forward(self, x):  # x: batch x frames x bands
-            x = x.transpose(1, 2).unsqueeze(1)
-            for i, (conv, norm) in enumerate(zip(self.convs, self.norms)):
-                x = F.relu(norm(conv(x)))
-                if i < len(self.convs) - 1:
-                    x = F.max_pool2d(x, 2)
-            return self.head(self.drop(torch.cat([x.mean(3), x.amax(3)], 2).flatten(1)))
-
-    return Net()
+    def forward(self, x):  # x: batch x frames x bands
+        x = x.transpose(1, 2).unsqueeze(1)
+        for i, (conv, norm) in enumerate(zip(self.convs, self.norms)):
+            x = torch.nn.functional.relu(norm(conv(x)))
+            if i < len(self.convs) - 1:
+                x = torch.nn.functional.max_pool2d(x, 2)
+        return self.head(self.drop(torch.cat([x.mean(3), x.amax(3)], 2).flatten(1)))
 
 
 def fit_spectrogram(S, labels, types, seed):
     """The spectrogram network, fitted on random crops of the stems, each tilted in tone as an
     equaliser would (up to 6 dB from the lowest band to the highest)."""
-    import torch
-    import torch.nn.functional as F
+    F = torch.nn.functional
     torch.manual_seed(seed)
     torch.set_num_threads(max(1, (os.cpu_count() or 2) // PROCESSES))
     rng = np.random.default_rng(seed)
     index = {t: k for k, t in enumerate(types)}
     target = np.array([index[t] for t in labels])
     stems = [normalised(x) for x in S]
-    net = spectrogram_network(len(types))
+    net = SpectrogramNetwork(len(types))
     steps = EPOCHS * (-(-len(stems) // BATCH))
     optimiser = torch.optim.AdamW(net.parameters(), 2e-3, weight_decay=1e-3)
     schedule = torch.optim.lr_scheduler.OneCycleLR(optimiser, 3e-3, total_steps=steps)
@@ -798,8 +796,7 @@ def fit_spectrogram(S, labels, types, seed):
 
 def spectrogram_probabilities(net, S):
     """The network's likelihoods of each stem: averaged over the stem's windows, as the companion does."""
-    import torch
-    import torch.nn.functional as F
+    F = torch.nn.functional
     out = []
     with torch.no_grad():
         for x in S:
@@ -830,24 +827,24 @@ def fit(X, S, y, seed):
     Z = scaler.transform(X)
     # Strong weight decay: softer likelihoods that rank a new font's stems better.
     networks = [MLPClassifier(hidden_layer_sizes=(128,), alpha=0.3, max_iter=800, random_state=seed + k).fit(Z, y)
-                for k in range(NETWORKS)]
+                for k in range(NETWORKS if MIX != "spectrogram" else 0)]
     truth_classes = np.array([CLASS_OF[t] for t in y])
     kit = truth_classes == "Drums"
     either = kit | np.isin(truth_classes, list(MELODIC_CLASSES))
     # A plane between drum kits and melodic instruments holds on a new font where the networks do
     # not (they took FreePats' kicks and toms for basses).
     gate = LogisticRegression(C=0.1, max_iter=3000).fit(Z[either], kit[either])
-    spectrogram = fit_spectrogram(S, y, [str(t) for t in networks[0].classes_], seed)
-    return scaler, networks, gate, spectrogram
+    types = [str(t) for t in np.unique(y)]
+    return scaler, networks, gate, fit_spectrogram(S, y, types, seed), types
 
 
 def predict(model, X, S):
     """The feature networks' averaged likelihoods (in the order of the types), the spectrogram
     network's, and the gate's drum kit likelihood."""
-    scaler, networks, gate, spectrogram = model
+    scaler, networks, gate, spectrogram, _ = model
     Z = scaler.transform(X)
-    return (np.mean([n.predict_proba(Z) for n in networks], axis=0), spectrogram_probabilities(spectrogram, S),
-            gate.predict_proba(Z)[:, 1])
+    features = np.mean([n.predict_proba(Z) for n in networks], axis=0) if networks else None
+    return features, spectrogram_probabilities(spectrogram, S), gate.predict_proba(Z)[:, 1]
 
 
 def gate_bars(kit_likelihood, truth):
@@ -1065,14 +1062,24 @@ def fit_without(job):
     """Fits on every stem learnt from but those of the excluded families; the networks' likelihoods
     and the gate's drum kit likelihood of the excluded fonts' own stems and of the fonts only
     measured, and with nothing excluded the model itself."""
-    excluded, X, S, y, source, seed = job
+    excluded, X, S, y, source, seed, cache = job
+    cache = "%s-%s.pkl" % (cache, "-".join(sorted(excluded)) or "all")
+    if os.path.exists(cache):
+        with open(cache, "rb") as f:
+            return pickle.load(f)
     family = np.array([family_of(s) for s in source])
     learnt = np.array([learnt_from(s) for s in source])
     test = (np.isin(family, list(excluded)) | ~learnt) & np.isin(source, list(SOURCES))
     train = ~np.isin(family, list(excluded)) & learnt
     model = fit(X[train], S[train], y[train], seed)
     features, spectrogram, kit = predict(model, X[test], S[test])
-    return excluded, test, features, spectrogram, [str(t) for t in model[1][0].classes_], kit, model
+    scaler, networks, gate, net, types = model
+    # The network as the companion reads it: a torch module does not outlive the process.
+    result = excluded, test, features, spectrogram, types, kit, (scaler, networks, gate, spectrogram_parameters(net), types)
+    # Each fit is kept as it ends: the fits take most of the time.
+    with open(cache, "wb") as f:
+        pickle.dump(result, f)
+    return result
 
 
 def mixed(features, spectrogram):
@@ -1124,17 +1131,16 @@ def main():
             frozenset([a, b]) for i, a in enumerate(families) for b in families[i + 1:]]
         # The fits take most of the time; they are kept beside the stems for the same stems and seed.
         key = hashlib.sha1(X.tobytes() + "|".join(y).encode() + "|".join(source).encode()
-                           + repr((args.seed, NETWORKS, EPOCHS, CHANNELS, [sorted(e) for e in exclusions])).encode()
+                           + repr((args.seed, NETWORKS, EPOCHS, CHANNELS, MIX, [sorted(e) for e in exclusions])).encode()
                            ).hexdigest()[:16]
-        cache = os.path.join(args.stems, "fits-%s.pkl" % key)
-        if os.path.exists(cache):
-            with open(cache, "rb") as f:
-                fits = pickle.load(f)
-        else:
-            fits = pool.map(fit_without, [(e, X, S, y, source, args.seed) for e in exclusions])
-            with open(cache, "wb") as f:
-                pickle.dump(fits, f)
+        cache = os.path.join(args.stems, "fits-%s" % key)
+        fits = pool.map(fit_without, [(e, X, S, y, source, args.seed, cache) for e in exclusions], chunksize=1)
+    write_parameters(args.out, fonts, names, X, y, source, what, fits)
 
+
+def write_parameters(out_path, fonts, names, X, y, source, what, fits):
+    """Prints each held-out font's figures and writes the shipped parameters."""
+    both = [s for s in fonts if SOURCES[s][3] == "both"]
     # (excluded families, font) -> (likelihoods, types, drum kit likelihood, distances to the
     # classes' Gaussians) of the font's stems
     by_fit = {}
@@ -1197,7 +1203,7 @@ def main():
     print("shipped thresholds: " + ", ".join("%s %.3f" % kv for kv in sorted(thresholds.items()))
           + "; melodic below %.4f, drums from %.4f" % gate)
     print("shipped distance bars: " + ", ".join("%s %.0f" % kv for kv in sorted(near.items())))
-    scaler, networks, gate_model, spectrogram = model
+    scaler, networks, gate_model, spectrogram, types = model
 
     params = {
         "features": names,
@@ -1205,8 +1211,8 @@ def main():
         "scale": short(scaler.scale_.tolist()),
         "networks": [{"layers": [{"weights": short(w.T.tolist()), "bias": short(b.tolist())}
                                  for w, b in zip(n.coefs_, n.intercepts_)]} for n in networks] if MIX != "spectrogram" else [],
-        "spectrogramNetworks": [spectrogram_parameters(spectrogram)] if MIX != "features" else [],
-        "types": [str(t) for t in networks[0].classes_],
+        "spectrogramNetworks": [spectrogram] if MIX != "features" else [],
+        "types": types,
         "classTypes": GENERIC_TYPE,
         "classThreshold": 1.01,
         "classThresholds": {c: short(t) for c, t in sorted(thresholds.items())},
@@ -1215,7 +1221,7 @@ def main():
         "drumGate": dict({
             "layers": [{"weights": [[0.0] * len(names), short(gate_model.coef_[0].tolist())],
                         "bias": [0.0, short(float(gate_model.intercept_[0]))]}]} if GATE == "features" else {
-            "fromTypes": [str(t) for t in networks[0].classes_ if CLASS_OF[str(t)] == "Drums"]}, **{
+            "fromTypes": [t for t in types if CLASS_OF[t] == "Drums"]}, **{
             "melodicClasses": sorted(MELODIC_CLASSES),
             "melodicBelow": short(gate[0]),
             "drumsFrom": short(gate[1]),
@@ -1223,11 +1229,11 @@ def main():
         # A stem farther from its likeliest class's Gaussian than "bar" is not answered.
         "classGaussians": gaussians_parameters(shipped_gaussians, near),
     }
-    os.makedirs(os.path.dirname(args.out) or ".", exist_ok=True)
-    with open(args.out, "w") as out:
+    os.makedirs(os.path.dirname(out_path) or ".", exist_ok=True)
+    with open(out_path, "w") as out:
         json.dump(params, out, separators=(",", ":"))
         out.write("\n")
-    print("wrote %s" % args.out, file=sys.stderr)
+    print("wrote %s" % out_path, file=sys.stderr)
 
 
 if __name__ == "__main__":
