@@ -148,7 +148,7 @@ AudioFeatures audioFeatures(const QString &path)
     for (const Window &w : windows)
         levels.push_back(w.rms);
     features.sound = spectra.finish(levels);
-    features.spectrogram = spectra.spectrogram();
+    features.spectrogram = spectra.takeSpectrogram();
     features.frameSeconds = SoundFeatureExtractor::frameSeconds(file.sampleRate());
     return features;
 }

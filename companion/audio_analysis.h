@@ -45,7 +45,7 @@ struct AudioFeatures
     double loudCrossingsPerSecond = 0.0;
     /** Spectral shape, pitch, onsets and envelope, named by `SoundFeatureExtractor::names()`; empty for silence. */
     std::vector<double> sound;
-    /** The mel bands of each frame in dB (`SoundFeatureExtractor::spectrogram`); empty for silence. */
+    /** The mel bands of each frame in dB (`SoundFeatureExtractor::takeSpectrogram`); empty for silence. */
     std::vector<float> spectrogram;
     double frameSeconds = 0.0;
 };

@@ -16,6 +16,17 @@ static std::runtime_error malformed(const std::string &why)
     return std::runtime_error("Sound classifier parameters: " + why);
 }
 
+/** The likelihoods averaged element by element; zeros of `size` when there are none. */
+static std::vector<double> averageOf(const std::vector<std::vector<double>> &likelihoods, std::size_t size)
+{
+    std::vector<double> average(size, 0.0);
+    for (const std::vector<double> &one : likelihoods) {
+        for (std::size_t i = 0; i < size; ++i)
+            average[i] += one[i] / static_cast<double>(likelihoods.size());
+    }
+    return average;
+}
+
 SoundClassifier::SoundClassifier(const Json &parameters)
 {
     requireObject(parameters, "sound classifier parameters");
@@ -144,23 +155,13 @@ std::vector<double> SoundClassifier::probabilities(const std::vector<double> &fe
     for (const Network &network : _networks)
         answers.push_back(run(network, values));
     for (const SpectrogramNetwork &network : _spectrogramNetworks) {
-        const std::vector<std::vector<double>> windows = network.convolutions.embeddings(spectrogram);
-        if (windows.empty())
-            continue;
-        std::vector<double> average(_types.size(), 0.0);
-        for (const std::vector<double> &window : windows) {
-            const std::vector<double> likelihoods = run(network.layers, window);
-            for (std::size_t i = 0; i < average.size(); ++i)
-                average[i] += likelihoods[i] / static_cast<double>(windows.size());
-        }
-        answers.push_back(std::move(average));
+        std::vector<std::vector<double>> windows;
+        for (const std::vector<double> &embedding : network.convolutions.embeddings(spectrogram))
+            windows.push_back(run(network.layers, embedding));
+        if (!windows.empty())
+            answers.push_back(averageOf(windows, _types.size()));
     }
-    std::vector<double> sum(_types.size(), 0.0);
-    for (const std::vector<double> &likelihoods : answers) {
-        for (std::size_t i = 0; i < sum.size(); ++i)
-            sum[i] += likelihoods[i] / static_cast<double>(answers.size());
-    }
-    return sum;
+    return averageOf(answers, _types.size());
 }
 
 double SoundClassifier::drumKitLikelihood(const std::vector<double> &features, const std::vector<double> &probabilities) const

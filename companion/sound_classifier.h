@@ -34,7 +34,7 @@ public:
 
     /**
      * How likely each type is for these features (named as `SoundFeatureExtractor::names()`) and
-     * this mel spectrogram (`SoundFeatureExtractor::spectrogram()`). The spectrogram networks sit
+     * this mel spectrogram (`SoundFeatureExtractor::takeSpectrogram()`). The spectrogram networks sit
      * out an empty spectrogram; when no network is left, every likelihood is 0.
      */
     std::vector<double> probabilities(const std::vector<double> &features, const std::vector<float> &spectrogram = {}) const;

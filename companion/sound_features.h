@@ -39,9 +39,9 @@ public:
     static double frameSeconds(int sampleRate);
     /**
      * The level of each mel band, in dB, frame after frame (row-major: `bandCount()` values a
-     * frame), of every frame seen so far, silent ones included.
+     * frame), of every frame seen so far, silent ones included; handed over, not copied.
      */
-    const std::vector<float> &spectrogram() const { return _spectrogram; }
+    std::vector<float> takeSpectrogram() { return std::move(_spectrogram); }
 
 private:
     struct Transform;

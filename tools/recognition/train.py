@@ -722,18 +722,14 @@ def windows_of(S):
         length = WINDOW
     top = S.max()
     heard = [a for a in starts if (S[a:a + length] - top).max() >= SILENT_DB]
+    scaled = normalised(S)
     out = []
     for a in heard or starts:
-        w = normalised_window(S[a:a + length], top)
+        w = scaled[a:a + length]
+        if len(w) < 8:  # the floor's value pads a window too short for the poolings
+            w = np.vstack([w, np.full((8 - len(w), w.shape[1]), -2.0, np.float32)])
         out.append(w)
     return out
-
-
-def normalised_window(W, top):
-    w = ((np.maximum(W - top, FLOOR_DB) - FLOOR_DB / 2) / (-FLOOR_DB / 4)).astype(np.float32)
-    if len(w) < 8:
-        w = np.vstack([w, np.full((8 - len(w), w.shape[1]), -2.0, np.float32)])
-    return w
 
 
 class SpectrogramNetwork(torch.nn.Module):
