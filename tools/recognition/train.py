@@ -375,6 +375,35 @@ def sub_bass(rng, seconds):
     return x
 
 
+def electronic_drums(rng, seconds):
+    """An electronic kit no General MIDI font holds: kicks that are a sine falling in pitch (an 808),
+    alone or under noise snares and hi-hats. Returns the type and the samples."""
+    n = int(seconds * RATE)
+    x = np.zeros(n)
+    step = 60.0 / rng.uniform(70, 160) / 4
+    kicks = set(pick(rng, [[0, 4, 8, 12], [0, 8], [0, 3, 8, 11], [0, 6, 10], [0, 7, 8, 14]]))
+    kit = rng.random() < 0.5
+    high, low, fall, decay = rng.uniform(90, 260), rng.uniform(38, 65), rng.uniform(0.015, 0.09), rng.uniform(0.08, 0.6)
+    click = rng.uniform(0, 0.5)
+    for s in range(int(seconds / step)):
+        at = int(s * step * RATE)
+        if s % 16 in kicks:
+            k = np.arange(min(int(4 * decay * RATE), n - at)) / RATE
+            phase = 2 * np.pi * (low * k + (high - low) * fall * (1 - np.exp(-k / fall)))
+            hit = np.sin(phase) * np.exp(-k / decay)
+            hit[:int(0.003 * RATE)] += click * rng.standard_normal(len(hit[:int(0.003 * RATE)]))
+            x[at:at + len(hit)] += hit * rng.uniform(0.8, 1.0)
+        if kit and s % 16 in (4, 12):
+            k = np.arange(min(int(0.25 * RATE), n - at)) / RATE
+            x[at:at + len(k)] += 0.5 * (rng.standard_normal(len(k)) * np.exp(-k / 0.06)
+                                        + np.sin(2 * np.pi * 185 * k) * np.exp(-k / 0.04))
+        if kit and s % 2 == 0:
+            k = np.arange(min(int(0.06 * RATE), n - at)) / RATE
+            hat = np.diff(rng.standard_normal(len(k) + 1)) * np.exp(-k / 0.015)
+            x[at:at + len(k)] += 0.25 * hat * (1.0 if s % 4 == 0 else 0.6)
+    return ("Drums" if kit else "Kick"), x
+
+
 # ---------------------------------------------------------------------------------------------
 
 def augment(rng, x):
@@ -592,15 +621,18 @@ def render_varied(job):
 
 
 def render_synthetic(seed, stems):
-    """Sine sub-basses and stems that are no instrument, in `stems`/synthetic/."""
+    """Sine sub-basses, stems that are no instrument and electronic drums, in `stems`/synthetic/."""
     folder = os.path.join(stems, "synthetic")
     if os.path.exists(os.path.join(folder, "labels.tsv")):
         return
     rng = np.random.default_rng(seed + 999)
     os.makedirs(folder, exist_ok=True)
     labels = []
-    for i in range(360):
-        if i % 4 == 0:
+    for i in range(480):
+        if i >= 360:
+            what = "electronic"
+            type_id, x = electronic_drums(rng, STEM_SECONDS)
+        elif i % 4 == 0:
             type_id, what, x = "Bass", "sub", sub_bass(rng, STEM_SECONDS)
         else:
             type_id = ""
