@@ -729,6 +729,8 @@ FLOOR_DB, SILENT_DB = -80.0, -60.0
 CHANNELS = (16, 32, 64, 64)
 EPOCHS = int(os.environ.get("RECOGNITION_EPOCHS", "30"))
 BATCH = 64
+# Spectrogram networks averaged, each fitted from its own seed.
+SPECTROGRAM_SEEDS = int(os.environ.get("RECOGNITION_SEEDS", "1"))
 # The feature networks' likelihoods are averaged with the spectrogram network's only when asked:
 # the spectrogram network alone ranks a new font's stems better.
 MIX = os.environ.get("RECOGNITION_MIX", "spectrogram")
@@ -1122,6 +1124,14 @@ def drum_kit_likelihood(probabilities, types, gate_likelihood):
     return probabilities[:, [k for k, t in enumerate(types) if CLASS_OF[t] == "Drums"]].sum(axis=1)
 
 
+def averaged_seeds(fits):
+    """One fit of the spectrogram networks of several seeds (fitted on the same stems): their
+    likelihoods averaged, as the companion averages its networks'."""
+    excluded, test, features, _, types, kit, (scaler, networks, gate, _, _) = fits[0]
+    spectrogram = np.mean([f[3] for f in fits], axis=0)
+    return excluded, test, features, spectrogram, types, kit, (scaler, networks, gate, [f[6][3] for f in fits], types)
+
+
 def short(values):
     # Seven digits say more than the fit knows and keep the file small.
     return [short(v) for v in values] if isinstance(values, list) else float("%.7g" % values)
@@ -1158,11 +1168,14 @@ def main():
         exclusions = [frozenset()] + [frozenset([f]) for f in families] + [
             frozenset([a, b]) for i, a in enumerate(families) for b in families[i + 1:]]
         # The fits take most of the time; they are kept beside the stems for the same stems and seed.
-        key = hashlib.sha1(X.tobytes() + "|".join(y).encode() + "|".join(source).encode()
-                           + repr((args.seed, NETWORKS, EPOCHS, CHANNELS, MIX, [sorted(e) for e in exclusions])).encode()
-                           ).hexdigest()[:16]
-        cache = os.path.join(args.stems, "fits-%s" % key)
-        fits = pool.map(fit_without, [(e, X, S, y, source, args.seed, cache) for e in exclusions], chunksize=1)
+        by_seed = []
+        for seed in range(args.seed, args.seed + SPECTROGRAM_SEEDS):
+            key = hashlib.sha1(X.tobytes() + "|".join(y).encode() + "|".join(source).encode()
+                               + repr((seed, NETWORKS, EPOCHS, CHANNELS, MIX, [sorted(e) for e in exclusions])).encode()
+                               ).hexdigest()[:16]
+            cache = os.path.join(args.stems, "fits-%s" % key)
+            by_seed.append(pool.map(fit_without, [(e, X, S, y, source, seed, cache) for e in exclusions], chunksize=1))
+    fits = [averaged_seeds(same) for same in zip(*by_seed)]
     write_parameters(args.out, fonts, names, X, y, source, what, fits)
 
 
@@ -1239,7 +1252,7 @@ def write_parameters(out_path, fonts, names, X, y, source, what, fits):
         "scale": short(scaler.scale_.tolist()),
         "networks": [{"layers": [{"weights": short(w.T.tolist()), "bias": short(b.tolist())}
                                  for w, b in zip(n.coefs_, n.intercepts_)]} for n in networks] if MIX != "spectrogram" else [],
-        "spectrogramNetworks": [spectrogram] if MIX != "features" else [],
+        "spectrogramNetworks": spectrogram if MIX != "features" else [],
         "types": types,
         "classTypes": GENERIC_TYPE,
         "classThreshold": 1.01,
