@@ -107,9 +107,9 @@ QString baseName(const QString &path)
     return file.fileName();
 }
 
-InstrumentRecognizer::InstrumentRecognizer()
+InstrumentRecognizer::InstrumentRecognizer(SoundClassifier classifier)
     : _types(builtInInstrumentTypes())
-    , _classifier(SoundClassifier::shipped())
+    , _classifier(std::move(classifier))
 {
     // The classifier's data is checked against the built-in types once, at start, not per file.
     for (const QString &typeId : _classifier.types()) {
@@ -207,6 +207,14 @@ NameRecognition InstrumentRecognizer::fromName(const QString &path, const QStrin
     return {};
 }
 
+std::pair<QString, double> InstrumentRecognizer::likeliestClass(const std::vector<double> &likelihoods) const
+{
+    std::map<QString, double> byClass;
+    for (std::size_t i = 0; i < likelihoods.size(); ++i)
+        byClass[_classifierClasses[i]] += likelihoods[i];
+    return *std::max_element(byClass.begin(), byClass.end(), [](const auto &a, const auto &b) { return a.second < b.second; });
+}
+
 InstrumentTypeRef InstrumentRecognizer::fromFeatures(const AudioFeatures &features) const
 {
     if (features.isSilence || features.sound.empty())
@@ -215,28 +223,27 @@ InstrumentTypeRef InstrumentRecognizer::fromFeatures(const AudioFeatures &featur
     // No network had anything to listen to.
     if (std::all_of(likelihoods.begin(), likelihoods.end(), [](double l) { return l <= 0.0; }))
         return nullptr;
-    std::map<QString, double> byClass;
-    for (std::size_t i = 0; i < likelihoods.size(); ++i)
-        byClass[_classifierClasses[i]] += likelihoods[i];
-    const auto best = std::max_element(byClass.begin(), byClass.end(),
-                                       [](const auto &a, const auto &b) { return a.second < b.second; });
-    if (best->first.isEmpty() || best->second < _classifier.classThreshold(best->first))
+    const auto [bestClass, bestShare] = likeliestClass(likelihoods);
+    // The feature networks' second opinion: a class they do not find likeliest needs a higher bar.
+    const std::vector<double> confirming = _classifier.confirmingProbabilities(features.sound);
+    const bool confirmed = confirming.empty() || likeliestClass(confirming).first == bestClass;
+    if (bestClass.isEmpty() || bestShare < _classifier.classThreshold(bestClass, confirmed))
         return nullptr;
     // A kit taken for a bass, or a bass for a kit, is worse than no answer.
-    if (!_classifier.drumGateLets(best->first, _classifier.drumKitLikelihood(features.sound, likelihoods)))
+    if (!_classifier.drumGateLets(bestClass, _classifier.drumKitLikelihood(features.sound, likelihoods)))
         return nullptr;
     // A sound unlike all the class was learnt from gets sure likelihoods that are often wrong.
-    if (!_classifier.isNearClass(best->first, features.sound))
+    if (!_classifier.isNearClass(bestClass, features.sound))
         return nullptr;
 
     std::size_t likeliest = likelihoods.size();
     for (std::size_t i = 0; i < likelihoods.size(); ++i) {
-        if (_classifierClasses[i] == best->first && (likeliest == likelihoods.size() || likelihoods[i] > likelihoods[likeliest]))
+        if (_classifierClasses[i] == bestClass && (likeliest == likelihoods.size() || likelihoods[i] > likelihoods[likeliest]))
             likeliest = i;
     }
-    if (likelihoods[likeliest] >= _classifier.typeShare() * best->second)
+    if (likelihoods[likeliest] >= _classifier.typeShare() * bestShare)
         return typeById(_classifier.types()[likeliest]);
-    return typeById(_classifier.classType(best->first));
+    return typeById(_classifier.classType(bestClass));
 }
 
 QString InstrumentRecognizer::categoryOf(const InstrumentType &type)

@@ -36,7 +36,8 @@ QString baseName(const QString &path);
 class InstrumentRecognizer
 {
 public:
-    InstrumentRecognizer();
+    /** Throws std::logic_error when the classifier answers types that are not built in. */
+    explicit InstrumentRecognizer(SoundClassifier classifier = SoundClassifier::shipped());
 
     /**
      * From the file's name and the batch's repetition text. The repetition words are taken
@@ -53,8 +54,9 @@ public:
      * its likeliest type when that type holds most of the class's share and with the class's own type
      * ("Keyboard", "Woodwind") when it does not. Drums and the melodic classes are answered only
      * when the classifier's drum gate agrees, and a class only for a sound near what it was learnt
-     * from. Silence, noise, clicks, test tones and anything the
-     * classifier is unsure of are not recognised (null).
+     * from. A class the classifier's confirming networks do not find likeliest too must clear its
+     * higher bar. Silence, noise, clicks, test tones and anything the classifier is unsure of are
+     * not recognised (null).
      */
     InstrumentTypeRef fromFeatures(const AudioFeatures &features) const;
 
@@ -82,6 +84,8 @@ private:
     void addKeyword(const QString &keyword, const QString &typeId, bool generic);
     /** The keyword that best names the words; its span in `words`. Null keyword when none. */
     Match bestMatch(const QStringList &lowerWords) const;
+    /** The template class these likelihoods (one per classifier type) add up to the most, with its share. */
+    std::pair<QString, double> likeliestClass(const std::vector<double> &likelihoods) const;
 
     InstrumentTypeList _types;
     SoundClassifier _classifier;

@@ -48,6 +48,8 @@ SoundClassifier::SoundClassifier(const Json &parameters)
         Network layers = readNetwork(network, convolutions.embeddingSize(), _types.size());
         _spectrogramNetworks.push_back({std::move(convolutions), std::move(layers)});
     }
+    _confirmingNetworks = readList(parameters, "confirmingNetworks",
+                                   [&](const Json &network) { return readNetwork(network, names.size(), _types.size()); });
     if (_networks.empty() && _spectrogramNetworks.empty())
         throw malformed("there is no network");
 
@@ -86,9 +88,12 @@ SoundClassifier::SoundClassifier(const Json &parameters)
     for (const auto &[templateClass, type] : classTypes.items())
         _classTypes.emplace_back(QString::fromStdString(templateClass), QString::fromStdString(type.get<std::string>()));
     _classThreshold = readDouble(parameters, "classThreshold", 1.0);
-    const Json classThresholds = readObject(parameters, "classThresholds");
-    for (const auto &[templateClass, threshold] : classThresholds.items())
-        _classThresholds.emplace_back(QString::fromStdString(templateClass), threshold.get<double>());
+    for (const auto &[key, read] : {std::pair{"classThresholds", &_classThresholds},
+                                    std::pair{"unconfirmedClassThresholds", &_unconfirmedClassThresholds}}) {
+        const Json thresholds = readObject(parameters, key);
+        for (const auto &[templateClass, threshold] : thresholds.items())
+            read->emplace_back(QString::fromStdString(templateClass), threshold.get<double>());
+    }
     _typeShare = readDouble(parameters, "typeShare", 1.0);
 }
 
@@ -109,9 +114,9 @@ QString SoundClassifier::classType(const QString &templateClass) const
     return {};
 }
 
-double SoundClassifier::classThreshold(const QString &templateClass) const
+double SoundClassifier::classThreshold(const QString &templateClass, bool confirmed) const
 {
-    for (const auto &[name, threshold] : _classThresholds) {
+    for (const auto &[name, threshold] : confirmed ? _classThresholds : _unconfirmedClassThresholds) {
         if (name == templateClass)
             return threshold;
     }
@@ -161,6 +166,17 @@ std::vector<double> SoundClassifier::probabilities(const std::vector<double> &fe
         if (!windows.empty())
             answers.push_back(averageOf(windows, _types.size()));
     }
+    return averageOf(answers, _types.size());
+}
+
+std::vector<double> SoundClassifier::confirmingProbabilities(const std::vector<double> &features) const
+{
+    if (_confirmingNetworks.empty())
+        return {};
+    const std::vector<double> values = standardised(features);
+    std::vector<std::vector<double>> answers;
+    for (const Network &network : _confirmingNetworks)
+        answers.push_back(run(network, values));
     return averageOf(answers, _types.size());
 }
 

@@ -18,6 +18,7 @@ namespace cadro {
  * or the likelihood the networks give the drum types. An optional Gaussian per class over the
  * standardised features tells whether a sound is near what the class was learnt from: the networks
  * give sure likelihoods to sounds unlike anything they were fitted on, and those are often wrong.
+ * Optional confirming networks over the features give a second opinion on the class.
  * The parameters are data, written by the training script.
  */
 class SoundClassifier
@@ -38,6 +39,13 @@ public:
      * out an empty spectrogram; when no network is left, every likelihood is 0.
      */
     std::vector<double> probabilities(const std::vector<double> &features, const std::vector<float> &spectrogram = {}) const;
+
+    /**
+     * The likelihoods of the confirming networks (over the features, like the feature networks)
+     * for these features; empty when there are none. They are not part of `probabilities`: an
+     * answer whose class they do not find likeliest too must clear that class's higher bar.
+     */
+    std::vector<double> confirmingProbabilities(const std::vector<double> &features) const;
 
     /**
      * How likely the drum gate finds the sound to be a drum kit rather than a melodic instrument,
@@ -64,9 +72,9 @@ public:
     /**
      * The least share the class must take to be answered at all, set per class where the
      * classifier's answers on sounds it was not fitted on were right often enough; above 1 the
-     * class is never answered.
+     * class is never answered. A class the confirming networks did not confirm has a bar of its own.
      */
-    double classThreshold(const QString &templateClass) const;
+    double classThreshold(const QString &templateClass, bool confirmed = true) const;
     /** The least part of its class's share a type must take to be answered instead of the class's own type. */
     double typeShare() const { return _typeShare; }
     /** The type that stands for a whole class ("Keyboard" for "Keyboards"); empty when the data names none. */
@@ -105,6 +113,7 @@ private:
     std::vector<double> _mean;
     std::vector<double> _scale;
     std::vector<Network> _networks;
+    std::vector<Network> _confirmingNetworks;
     std::vector<SpectrogramNetwork> _spectrogramNetworks;
     Network _drumGate;
     /** The types whose likelihoods add up to the gate's, when it has no network of its own. */
@@ -116,6 +125,7 @@ private:
     std::vector<QString> _types;
     std::vector<std::pair<QString, QString>> _classTypes;
     std::vector<std::pair<QString, double>> _classThresholds;
+    std::vector<std::pair<QString, double>> _unconfirmedClassThresholds;
     double _classThreshold = 1.0;
     double _typeShare = 1.0;
 };

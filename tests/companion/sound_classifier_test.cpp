@@ -1,5 +1,7 @@
 #include "sound_classifier.h"
 
+#include "audio_analysis.h"
+#include "instrument_recognition.h"
 #include "sound_features.h"
 #include "core/json.h"
 
@@ -92,6 +94,12 @@ TEST(SoundClassifierTest, Parameters_ThatDoNotFitTheFeatures_AreRefused)
          }},
         {"a Gaussian's mean a value short", [](Json &p) { p["classGaussians"]["Bass"]["mean"].erase(0); }},
         {"a Gaussian's row too long", [](Json &p) { p["classGaussians"]["Bass"]["whitening"][0].push_back(0.0); }},
+        {"a confirming network a type short", [](Json &p) {
+             Json network = p["networks"][0];
+             network["layers"].back()["weights"].erase(0);
+             network["layers"].back()["bias"].erase(0);
+             p["confirmingNetworks"] = Json::array({network});
+         }},
     };
     ASSERT_NO_THROW(SoundClassifier{featureParameters()});
     for (const auto &c : cases) {
@@ -349,3 +357,88 @@ TEST(SoundClassifierTest, DrumGateOfTypes_AddsUpTheirLikelihoods_AndKeepsItsBars
 }
 
 } // namespace
+
+namespace {
+
+/** A one-layer network that answers these likelihoods of the types whatever the sound; the rest share what is left. */
+Json networkAnswering(const std::vector<QString> &types, const std::map<QString, double> &likelihoods)
+{
+    double left = 1.0;
+    for (const auto &[type, likelihood] : likelihoods)
+        left -= likelihood;
+    Json bias = Json::array();
+    for (const QString &type : types) {
+        const auto named = likelihoods.find(type);
+        bias.push_back(std::log(named != likelihoods.end() ? named->second : left / double(types.size() - likelihoods.size())));
+    }
+    const Json zeros(std::vector<double>(SoundFeatureExtractor::names().size(), 0.0));
+    return {{"layers", Json::array({{{"weights", Json(std::vector<Json>(types.size(), zeros))}, {"bias", bias}}})}};
+}
+
+} // namespace
+
+TEST(SoundClassifierTest, ConfirmingNetworks_AreASecondOpinion_NotAveragedIn)
+{
+    Json parameters = featureParameters();
+    const SoundClassifier alone(parameters);
+    // A network of its own: the feature network leaning towards the first type.
+    Json confirming = parameters["networks"][0];
+    confirming["layers"].back()["bias"][0] = confirming["layers"].back()["bias"][0].get<double>() + 2.0;
+    parameters["confirmingNetworks"] = Json::array({confirming});
+    parameters["unconfirmedClassThresholds"] = {{"Brass", 0.85}};
+    const SoundClassifier confirmed(parameters);
+    Json second = featureParameters();
+    second["networks"] = Json::array({confirming});
+
+    const std::vector<double> features = someFeatures();
+    EXPECT_EQ(confirmed.probabilities(features), alone.probabilities(features));
+    EXPECT_EQ(confirmed.confirmingProbabilities(features), SoundClassifier(second).probabilities(features));
+    EXPECT_TRUE(alone.confirmingProbabilities(features).empty());
+    EXPECT_EQ(confirmed.classThreshold(QStringLiteral("Brass"), false), 0.85);
+    EXPECT_EQ(confirmed.classThreshold(QStringLiteral("Brass")), parameters["classThresholds"]["Brass"].get<double>());
+    // A class without a bar of its own when unconfirmed falls back to the general bar, above 1.
+    EXPECT_GT(confirmed.classThreshold(QStringLiteral("Strings"), false), 1.0);
+}
+
+TEST(InstrumentRecognizerTest, AClassTheConfirmingNetworksDoNotFindLikeliest_MustClearItsHigherBar)
+{
+    const struct
+    {
+        const char *what;
+        double trumpet; ///< the networks' likelihood of a trumpet
+        const char *confirmingType; ///< the type the confirming networks are sure of; null: there are none
+        const char *answer; ///< null: not recognised
+    } cases[] = {
+        {"confirmed", 0.8, "Trumpet", "Trumpet"},
+        {"confirmed through another type of the class", 0.8, "Tuba", "Trumpet"},
+        {"confirmed, under the class's bar", 0.4, "Trumpet", nullptr},
+        {"taken for strings, under the higher bar", 0.8, "Violin", nullptr},
+        {"taken for strings, over the higher bar", 0.9, "Violin", "Trumpet"},
+        {"no confirming networks", 0.8, nullptr, "Trumpet"},
+    };
+    for (const auto &c : cases) {
+        Json parameters = featureParameters();
+        std::vector<QString> types;
+        for (const Json &type : parameters["types"])
+            types.push_back(QString::fromStdString(type.get<std::string>()));
+        parameters["networks"] = Json::array({networkAnswering(types, {{QStringLiteral("Trumpet"), c.trumpet}})});
+        if (c.confirmingType)
+            parameters["confirmingNetworks"] = Json::array({networkAnswering(types, {{QString::fromUtf8(c.confirmingType), 0.9}})});
+        parameters["classThresholds"]["Brass"] = 0.5;
+        parameters["unconfirmedClassThresholds"] = {{"Brass", 0.85}};
+        parameters["drumGate"]["melodicBelow"] = 1.0;
+        parameters.erase("classGaussians");
+        const InstrumentRecognizer recognizer{SoundClassifier(parameters)};
+
+        AudioFeatures features;
+        features.isSilence = false;
+        features.sound = someFeatures();
+        const InstrumentTypeRef answer = recognizer.fromFeatures(features);
+        if (c.answer) {
+            ASSERT_TRUE(answer) << c.what;
+            EXPECT_EQ(answer->id, QString::fromUtf8(c.answer)) << c.what;
+        } else {
+            EXPECT_FALSE(answer) << c.what << ": " << (answer ? answer->id.toStdString() : "");
+        }
+    }
+}

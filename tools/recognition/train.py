@@ -735,6 +735,11 @@ SPECTROGRAM_SEEDS = int(os.environ.get("RECOGNITION_SEEDS", "1"))
 # the spectrogram network alone ranks a new font's stems better.
 MIX = os.environ.get("RECOGNITION_MIX", "spectrogram")
 GATE = os.environ.get("RECOGNITION_GATE", "classes")
+# "agree": a class is answered only when the feature networks and the spectrogram networks both
+# find it the likeliest.
+# "bars": a class has a second, higher bar for when they do not.
+AGREE = os.environ.get("RECOGNITION_AGREE", "")
+UNCONFIRMED = " unconfirmed"
 
 
 def normalised(S):
@@ -976,15 +981,15 @@ def class_shares(probabilities, types):
     return shares
 
 
-def decide(probabilities, types, thresholds, type_share, kit_likelihood, bars, near):
+def decide(probabilities, types, thresholds, type_share, kit_likelihood, bars, near, confirmed):
     """The answer the companion gives: a type, or "" when unsure. `near`: whether each stem is
     near enough its likeliest class. Mirrors the C++ code."""
     answers = []
     shares = class_shares(probabilities, types)
     lets = gate_lets(likeliest_classes(shares), kit_likelihood, bars) & near
-    for p, by_class, let in zip(probabilities, shares, lets):
+    for p, by_class, let, sure in zip(probabilities, shares, lets, confirmed):
         best_class = CLASSES[int(np.argmax(by_class))]
-        if best_class == "" or by_class.max() < thresholds[best_class] or not let:
+        if best_class == "" or by_class.max() < thresholds[best_class + ("" if sure else UNCONFIRMED)] or not let:
             answers.append("")
             continue
         members = [(q, t) for t, q in zip(types, p) if CLASS_OF[t] == best_class]
@@ -999,16 +1004,19 @@ def drums_swap(truth_class, answer_class):
             or (truth_class == "Drums" and answer_class in MELODIC_CLASSES))
 
 
-def calibrate(shares, truth, fonts, lets):
+def calibrate(shares, truth, fonts, lets, confirmed):
     """The least share at which each class answers. The bars start above 1 (never: shares add up
     to 1) and come down together, STEP stems at a time: each step lowers the bar of the class whose
     next answers are the likeliest right, as long as on every font at least TARGET of all answers
     stay right. A stem the drum gate refuses is never answered."""
-    best = np.argmax(shares, axis=1)
-    confidence = np.where(lets & (best != 0), shares.max(axis=1), 0.0)
-    right = best == np.array([CLASSES.index(CLASS_OF[t]) for t in truth])
+    likeliest = np.argmax(shares, axis=1)
+    confidence = np.where(lets & (likeliest != 0), shares.max(axis=1), 0.0)
+    right = likeliest == np.array([CLASSES.index(CLASS_OF[t]) for t in truth])
     font_index = np.unique(fonts, return_inverse=True)[1]
-    classes = CLASSES[1:]
+    # The bars are per class, and apart for classes the feature networks do not confirm.
+    best = likeliest + np.where(confirmed, 0, len(CLASSES))
+    classes = CLASSES[1:] + ([""] if AGREE == "bars" else []) + (
+        [c + UNCONFIRMED for c in CLASSES[1:]] if AGREE == "bars" else [])
     steps = {}
     for k, c in enumerate(classes, start=1):
         mine = np.sort(confidence[(best == k) & (confidence >= FLOOR)])[::-1]
@@ -1017,7 +1025,7 @@ def calibrate(shares, truth, fonts, lets):
     taken = {c: 0 for c in classes}
 
     def answered(bars):
-        bar = np.array([9.0] + [bars[c] for c in classes])[best]
+        bar = np.array([9.0] + [bars.get(c, 9.0) for c in classes])[best]
         answers = confidence >= bar
         return (np.bincount(font_index[answers], minlength=font_index.max() + 1),
                 np.bincount(font_index[answers & right], minlength=font_index.max() + 1))
@@ -1117,11 +1125,46 @@ def mixed(features, spectrogram):
     return spectrogram if MIX == "spectrogram" else (features + spectrogram) / 2 if MIX == "both" else features
 
 
+def agreeing(features, spectrogram, types):
+    """Whether each stem's likeliest class is the same for both kinds of network (always, unless AGREE)."""
+    if not AGREE:
+        return np.ones(len(spectrogram), dtype=bool)
+    return likeliest_classes(class_shares(features, types)) == likeliest_classes(class_shares(spectrogram, types))
+
+
+def vetoed(agree):
+    return agree if AGREE == "agree" else np.ones(len(agree), dtype=bool)
+
+
+def confirmed(agree):
+    return agree if AGREE == "bars" else np.ones(len(agree), dtype=bool)
+
+
 def drum_kit_likelihood(probabilities, types, gate_likelihood):
     """The drum gate's likelihood: the logistic gate's, or the likelihoods' share of drum kits."""
     if GATE == "features":
         return gate_likelihood
     return probabilities[:, [k for k, t in enumerate(types) if CLASS_OF[t] == "Drums"]].sum(axis=1)
+
+
+def with_feature_networks(job):
+    """A fit of the spectrogram network alone with the feature networks fitted on its stems."""
+    (excluded, test, _, spectrogram, types, kit, (scaler, _, gate, net, _)), X, y, source, seed, cache = job
+    cache = "%s-%s.pkl" % (cache, "-".join(sorted(excluded)) or "all")
+    if os.path.exists(cache):
+        with open(cache, "rb") as f:
+            networks, features = pickle.load(f)
+        return excluded, test, features, spectrogram, types, kit, (scaler, networks, gate, net, types)
+    family = np.array([family_of(s) for s in source])
+    learnt = np.array([learnt_from(s) for s in source])
+    train = ~np.isin(family, list(excluded)) & learnt
+    Z = scaler.transform(X[train])
+    networks = [MLPClassifier(hidden_layer_sizes=(128,), alpha=0.3, max_iter=800, random_state=seed + k).fit(Z, y[train])
+                for k in range(NETWORKS)]
+    features = np.mean([n.predict_proba(scaler.transform(X[test])) for n in networks], axis=0)
+    with open(cache, "wb") as f:
+        pickle.dump((networks, features), f)
+    return excluded, test, features, spectrogram, types, kit, (scaler, networks, gate, net, types)
 
 
 def averaged_seeds(fits):
@@ -1175,6 +1218,10 @@ def main():
                                ).hexdigest()[:16]
             cache = os.path.join(args.stems, "fits-%s" % key)
             by_seed.append(pool.map(fit_without, [(e, X, S, y, source, seed, cache) for e in exclusions], chunksize=1))
+        if AGREE and by_seed[0][0][2] is None:
+            cache = os.path.join(args.stems, "features-%s" % key)
+            by_seed[0] = pool.map(with_feature_networks, [(f, X, y, source, args.seed, cache) for f in by_seed[0]],
+                                  chunksize=1)
     fits = [averaged_seeds(same) for same in zip(*by_seed)]
     write_parameters(args.out, fonts, names, X, y, source, what, fits)
 
@@ -1191,6 +1238,7 @@ def write_parameters(out_path, fonts, names, X, y, source, what, fits):
     for excluded, test, features, spectrogram, types, gate_likelihood, fitted in fits:
         probabilities = mixed(features, spectrogram)
         kit = drum_kit_likelihood(probabilities, types, gate_likelihood)
+        agree = agreeing(features, spectrogram, types)
         train = ~np.isin(family, list(excluded)) & learnt
         gaussians = class_gaussians(fitted[0].transform(X[train]), y[train])
         distances = class_distances(gaussians, fitted[0].transform(X[test]))
@@ -1199,21 +1247,23 @@ def write_parameters(out_path, fonts, names, X, y, source, what, fits):
         for s in fonts:
             rows = source[test] == s
             if rows.any():
-                by_fit[(excluded, s)] = (probabilities[rows], types, kit[rows], distances[rows])
+                by_fit[(excluded, s)] = (probabilities[rows], types, kit[rows], distances[rows], agree[rows])
 
     def bars_without(held_family):
         """The drum gate's bars, the classes' distance bars and the classes' bars, set on the fonts
         learnt from but `held_family`, each font's stems from the fit without its family and `held_family`."""
         over = [s for s in both if SOURCES[s][2] != held_family]
         parts = [by_fit[(frozenset({SOURCES[s][2]} | ({held_family} if held_family else set())), s)] for s in over]
-        shares = np.concatenate([class_shares(p, types) for p, types, _, _ in parts])
-        kit = np.concatenate([k for _, _, k, _ in parts])
-        distances = np.concatenate([d for _, _, _, d in parts])
+        shares = np.concatenate([class_shares(p, types) for p, types, _, _, _ in parts])
+        kit = np.concatenate([k for _, _, k, _, _ in parts])
+        distances = np.concatenate([d for _, _, _, d, _ in parts])
+        agree = np.concatenate([a for _, _, _, _, a in parts])
         truth = np.concatenate([y[source == s] for s in over])
         gate = gate_bars(kit, truth)
         near = near_bars(distances, truth)
-        lets = gate_lets(likeliest_classes(shares), kit, gate) & near_lets(shares, distances, near)
-        return calibrate(shares, truth, np.concatenate([source[source == s] for s in over]), lets), gate, near
+        lets = gate_lets(likeliest_classes(shares), kit, gate) & near_lets(shares, distances, near) & vetoed(agree)
+        return calibrate(shares, truth, np.concatenate([source[source == s] for s in over]), lets,
+                         confirmed(agree)), gate, near
 
     type_share = 0.6
     shipped = bars_without(None)
@@ -1222,14 +1272,14 @@ def write_parameters(out_path, fonts, names, X, y, source, what, fits):
         family = SOURCES[held][2]
         if held in both:
             thresholds, gate, near = bars_without(family)
-            probabilities, types, kit, distances = by_fit[(frozenset([family]), held)]
+            probabilities, types, kit, distances, agree = by_fit[(frozenset([family]), held)]
             how = "thresholds set on " + ", ".join(s for s in both if SOURCES[s][2] != family)
         else:
             thresholds, gate, near = shipped
-            probabilities, types, kit, distances = by_fit[(frozenset(), held)]
+            probabilities, types, kit, distances, agree = by_fit[(frozenset(), held)]
             how = "never learnt from, the shipped model and thresholds"
         answers = decide(probabilities, types, thresholds, type_share, kit, gate,
-                         near_lets(class_shares(probabilities, types), distances, near))
+                         near_lets(class_shares(probabilities, types), distances, near) & vetoed(agree), confirmed(agree))
         totals.append((held, report("held out: %s (%s)" % (held, how), list(y[source == held]), answers,
                                     list(what[source == held]))))
         print("  thresholds: " + ", ".join("%s %.2f" % kv for kv in sorted(thresholds.items()))
@@ -1256,7 +1306,7 @@ def write_parameters(out_path, fonts, names, X, y, source, what, fits):
         "types": types,
         "classTypes": GENERIC_TYPE,
         "classThreshold": 1.01,
-        "classThresholds": {c: short(t) for c, t in sorted(thresholds.items())},
+        "classThresholds": {c: short(t) for c, t in sorted(thresholds.items()) if c and not c.endswith(UNCONFIRMED)},
         "typeShare": type_share,
         # A softmax over (melodic, drum kit) of these two rows is the logistic gate's likelihood.
         "drumGate": dict({
@@ -1270,6 +1320,12 @@ def write_parameters(out_path, fonts, names, X, y, source, what, fits):
         # A stem farther from its likeliest class's Gaussian than "bar" is not answered.
         "classGaussians": gaussians_parameters(shipped_gaussians, near),
     }
+    if AGREE:
+        # Not averaged in: the class they find likeliest confirms the answer or calls for its higher bar.
+        params["confirmingNetworks"] = [{"layers": [{"weights": short(w.T.tolist()), "bias": short(b.tolist())}
+                                                    for w, b in zip(n.coefs_, n.intercepts_)]} for n in networks]
+        params["unconfirmedClassThresholds"] = {c[:-len(UNCONFIRMED)]: short(t) for c, t in sorted(thresholds.items())
+                                                if c.endswith(UNCONFIRMED)} if AGREE == "bars" else {}
     os.makedirs(os.path.dirname(out_path) or ".", exist_ok=True)
     with open(out_path, "w") as out:
         json.dump(params, out, separators=(",", ":"))
