@@ -4,11 +4,8 @@
 #include "audio_analysis.h"
 #include "audio_file.h"
 #include "instrument_recognition.h"
-#include "sound_classifier.h"
 #include "sound_features.h"
-#include "core/json.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -108,7 +105,7 @@ void BM_SoundFeaturesOnly(benchmark::State &state)
 }
 BENCHMARK(BM_SoundFeaturesOnly)->Unit(benchmark::kMillisecond);
 
-/** The classifier's answer from the features. */
+/** The classifier's answer from the features and the spectrogram. */
 void BM_Classify(benchmark::State &state)
 {
     const cadro::InstrumentRecognizer recognizer;
@@ -118,70 +115,15 @@ void BM_Classify(benchmark::State &state)
 }
 BENCHMARK(BM_Classify)->Unit(benchmark::kMicrosecond);
 
-/**
- * The shipped classifier with a spectrogram network of the trained one's shape added (16, 32, 64
- * and 64 channels over 128-frame windows), random weights: the time does not depend on them.
- */
-cadro::SoundClassifier withSpectrogramNetwork()
+/** The whole answer for an unnamed stem: the pass over the file, then the classifier. */
+void BM_AnalyseAndClassify(benchmark::State &state)
 {
-    QFile file(QStringLiteral(":/recognition/sound_classifier.json"));
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("the shipped parameters are missing");
-    cadro::Json parameters = cadro::parseJson(file.readAll());
-    std::minstd_rand random(66);
-    const auto values = [&](std::size_t count, double scale) {
-        std::uniform_real_distribution<double> uniform(-scale, scale);
-        std::vector<double> out(count);
-        for (double &value : out)
-            value = uniform(random);
-        return out;
-    };
-    cadro::Json network = {{"bands", cadro::SoundFeatureExtractor::bandCount()}, {"floorDb", -80}, {"window", 128},
-                           {"maxWindows", 8}, {"silentDb", -60}};
-    int in = 1;
-    for (const int out : {16, 32, 64, 64}) {
-        const double scale = std::sqrt(6.0 / (9.0 * in));
-        network["convolutions"].push_back({{"in", in}, {"out", out},
-                                           {"weights", values(std::size_t(out * in * 9), scale)},
-                                           {"bias", values(std::size_t(out), 0.1)}});
-        in = out;
-    }
-    std::size_t inputs = 2 * std::size_t(cadro::SoundFeatureExtractor::bandCount() / 8) * std::size_t(in);
-    for (const std::size_t outputs : {std::size_t(64), parameters["types"].size()}) {
-        cadro::Json weights = cadro::Json::array();
-        for (std::size_t o = 0; o < outputs; ++o)
-            weights.push_back(values(inputs, std::sqrt(6.0 / double(inputs))));
-        network["layers"].push_back({{"weights", weights}, {"bias", values(outputs, 0.1)}});
-        inputs = outputs;
-    }
-    parameters["spectrogramNetworks"] = cadro::Json::array({network});
-    return cadro::SoundClassifier(parameters);
-}
-
-/** The classifier's likelihoods and drum gate with a spectrogram network beside the feature networks. */
-void BM_ClassifyWithSpectrogramNetwork(benchmark::State &state)
-{
-    const cadro::SoundClassifier classifier = withSpectrogramNetwork();
-    const cadro::AudioFeatures features = cadro::audioFeatures(stemFile());
-    for (auto _ : state) {
-        const std::vector<double> likelihoods = classifier.probabilities(features.sound, features.spectrogram);
-        benchmark::DoNotOptimize(classifier.drumKitLikelihood(features.sound, likelihoods));
-    }
-}
-BENCHMARK(BM_ClassifyWithSpectrogramNetwork)->Unit(benchmark::kMillisecond);
-
-/** The whole answer for an unnamed stem: the pass over the file, then the classifier with a spectrogram network. */
-void BM_AnalyseAndClassifyWithSpectrogramNetwork(benchmark::State &state)
-{
-    const cadro::SoundClassifier classifier = withSpectrogramNetwork();
+    const cadro::InstrumentRecognizer recognizer;
     const QString &path = stemFile();
-    for (auto _ : state) {
-        const cadro::AudioFeatures features = cadro::audioFeatures(path);
-        const std::vector<double> likelihoods = classifier.probabilities(features.sound, features.spectrogram);
-        benchmark::DoNotOptimize(classifier.drumKitLikelihood(features.sound, likelihoods));
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(recognizer.fromFeatures(cadro::audioFeatures(path)));
 }
-BENCHMARK(BM_AnalyseAndClassifyWithSpectrogramNetwork)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalyseAndClassify)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -6,16 +6,21 @@ MuseScore General, TimGM6mb and the Csound GM bank with fluidsynth, FreePats wit
 OPL3 FM bank is rendered and measured but not learnt from) and from two drum kits (learnt from
 only), varies phrases, registers, velocities, tempi, reverb, chorus, level, tone and gaps, learns
 from each font a second time with its stems moved in pitch, tone, room, dynamics and noise, adds
-stems that are no instrument at all (noise, click tracks, test tones), takes every stem's features
+stems that are no instrument at all (noise, click tracks, test tones) and generated electronic
+drums (808 kicks, alone or under noise snares and hi-hats), takes every stem's features
 and mel spectrogram with the companion's own code (build/tools/sound_features), and fits with
-torch a small convolutional network over the spectrogram (RECOGNITION_MIX=both averages it with
-scikit-learn networks over the 43 features, =features uses those alone), a drum gate that tells a
-drum kit from a melodic instrument (the likelihoods' share of drum types; RECOGNITION_GATE=features
-makes it a logistic regression over the features), and a Gaussian per class over the scaled
-features that tells whether a sound is near what the class was learnt from.
+torch three small convolutional networks over the spectrogram, from three seeds, whose
+likelihoods are averaged (RECOGNITION_SEEDS; RECOGNITION_MIX=both averages them with the feature
+networks, =features uses those alone), two scikit-learn networks over the 43 features that confirm
+the class or not (RECOGNITION_AGREE: "bars", a second bar for unconfirmed answers; "agree", none
+answered; "", not used), a drum gate that tells a drum kit from a melodic instrument (the
+likelihoods' share of drum types; RECOGNITION_GATE=features makes it a logistic regression over
+the features), and a Gaussian per class over the scaled features that tells whether a sound is
+near what the class was learnt from.
 
 The classes answer only from shares set so that, on each font the classifier was not fitted on,
-at least 95% of all answers were right; the gate answers a melodic class only below the least
+at least 95% of all answers were right, and over those fonts together at least 90% of each
+class's answers (confirmed and unconfirmed apart); the gate answers a melodic class only below the least
 drum kit likelihood, and Drums only above the most a melodic stem got there, with room to spare;
 a class answers only within the distance of its Gaussian that 99% of its stems of the fonts not
 fitted on kept, and the shares are set on the answers that check leaves.
@@ -33,7 +38,7 @@ fitted on the fonts alone before there were any.
     /usr/bin/python3 tools/recognition/train.py --build build --out companion/recognition/sound_classifier.json
 
 It runs on Debian's own python3 (where those packages go), at most two fits at once, in about
-forty minutes on eight cores. The rendered stems, their features and spectrograms are kept in
+an hour and a half on eight cores (the spectrogram networks take most of it). The rendered stems, their features and spectrograms are kept in
 build/recognition-stems (about 3.5 GB) and reused, and so is each fit for the same stems and
 seed: a change to the features only needs the tool rebuilt (features older than the tool are
 taken again); delete the folder after a change to the phrases, the programs or the variations.
@@ -98,6 +103,8 @@ NETWORKS = 2
 # of all its answers were right (kept above the 90% aimed at, since a new font differs from the others).
 TARGET = 0.95
 FLOOR = 0.34
+# And of each class's own answers, over those fonts together: a class must not ride on the others.
+CLASS_TARGET = 0.9
 STEP = 4  # stems a class's bar passes at a time while the bars are lowered
 # The drum gate's bars keep this share of room beyond the surest mistake seen on the fonts not fitted on.
 GATE_ROOM = 0.5
@@ -730,15 +737,14 @@ CHANNELS = (16, 32, 64, 64)
 EPOCHS = int(os.environ.get("RECOGNITION_EPOCHS", "30"))
 BATCH = 64
 # Spectrogram networks averaged, each fitted from its own seed.
-SPECTROGRAM_SEEDS = int(os.environ.get("RECOGNITION_SEEDS", "1"))
+SPECTROGRAM_SEEDS = int(os.environ.get("RECOGNITION_SEEDS", "3"))
 # The feature networks' likelihoods are averaged with the spectrogram network's only when asked:
 # the spectrogram network alone ranks a new font's stems better.
 MIX = os.environ.get("RECOGNITION_MIX", "spectrogram")
 GATE = os.environ.get("RECOGNITION_GATE", "classes")
-# "agree": a class is answered only when the feature networks and the spectrogram networks both
-# find it the likeliest.
-# "bars": a class has a second, higher bar for when they do not.
-AGREE = os.environ.get("RECOGNITION_AGREE", "")
+# The feature networks confirm the spectrogram networks' class: "bars" gives each class a second
+# bar for answers they do not confirm, "agree" answers only what they confirm, "" does without them.
+AGREE = os.environ.get("RECOGNITION_AGREE", "bars")
 UNCONFIRMED = " unconfirmed"
 
 
@@ -1030,6 +1036,11 @@ def calibrate(shares, truth, fonts, lets, confirmed):
         return (np.bincount(font_index[answers], minlength=font_index.max() + 1),
                 np.bincount(font_index[answers & right], minlength=font_index.max() + 1))
 
+    def class_right(c, bar):
+        """The share of the class's answers that are right, over all the fonts, at this bar."""
+        mine = (best == classes.index(c) + 1) & (confidence >= bar)
+        return right[mine].sum() / max(mine.sum(), 1)
+
     count, good = answered(thresholds)
     while True:
         chosen = None
@@ -1038,7 +1049,7 @@ def calibrate(shares, truth, fonts, lets, confirmed):
             for k in range(taken[c], min(taken[c] + 6, len(steps[c]))):
                 n, r = answered(dict(thresholds, **{c: steps[c][k]}))
                 added, added_right = n.sum() - count.sum(), r.sum() - good.sum()
-                if added <= 0 or np.any(r < TARGET * n):
+                if added <= 0 or np.any(r < TARGET * n) or class_right(c, steps[c][k]) < CLASS_TARGET:
                     continue
                 score = (added_right / added, added_right)
                 if chosen is None or score > chosen[0]:
@@ -1082,6 +1093,9 @@ def report(name, truth, answers, what):
         print("  %-11s %4d stems  %5.1f%% of answers right  %5.1f%% of stems answered right  %5.1f%% answered"
               "  drums swaps %d" % (key or "(none)", stems, 100.0 * right / max(answered, 1), 100.0 * right / stems,
                                     100.0 * answered / stems, swaps))
+    for t, a, w in zip(truth, answers, what):
+        if drums_swap(CLASS_OF[t], class_of_answer(a)):
+            print("  drums swap: a %s stem (%s) answered %s" % (t, w, a))
     user = [(t, a) for t, a, w in zip(truth, answers, what) if w in USER_STEMS]
     user_rows = figures([t for t, _ in user], [a for _, a in user])["overall"]
     print("  the new user's 19 kinds of stem: %.1f%% of answers right, %.1f%% of %d stems answered right"
@@ -1148,7 +1162,8 @@ def drum_kit_likelihood(probabilities, types, gate_likelihood):
 
 
 def with_feature_networks(job):
-    """A fit of the spectrogram network alone with the feature networks fitted on its stems."""
+    """A fit of the spectrogram networks alone with the feature networks fitted on its stems (and
+    kept apart, so that they are fitted once for every seed of the spectrogram networks)."""
     (excluded, test, _, spectrogram, types, kit, (scaler, _, gate, net, _)), X, y, source, seed, cache = job
     cache = "%s-%s.pkl" % (cache, "-".join(sorted(excluded)) or "all")
     if os.path.exists(cache):
@@ -1211,15 +1226,15 @@ def main():
         exclusions = [frozenset()] + [frozenset([f]) for f in families] + [
             frozenset([a, b]) for i, a in enumerate(families) for b in families[i + 1:]]
         # The fits take most of the time; they are kept beside the stems for the same stems and seed.
-        by_seed = []
+        by_seed, keys = [], []
         for seed in range(args.seed, args.seed + SPECTROGRAM_SEEDS):
-            key = hashlib.sha1(X.tobytes() + "|".join(y).encode() + "|".join(source).encode()
-                               + repr((seed, NETWORKS, EPOCHS, CHANNELS, MIX, [sorted(e) for e in exclusions])).encode()
-                               ).hexdigest()[:16]
-            cache = os.path.join(args.stems, "fits-%s" % key)
+            keys.append(hashlib.sha1(X.tobytes() + "|".join(y).encode() + "|".join(source).encode()
+                                     + repr((seed, NETWORKS, EPOCHS, CHANNELS, MIX, [sorted(e) for e in exclusions])).encode()
+                                     ).hexdigest()[:16])
+            cache = os.path.join(args.stems, "fits-%s" % keys[-1])
             by_seed.append(pool.map(fit_without, [(e, X, S, y, source, seed, cache) for e in exclusions], chunksize=1))
         if AGREE and by_seed[0][0][2] is None:
-            cache = os.path.join(args.stems, "features-%s" % key)
+            cache = os.path.join(args.stems, "features-%s" % keys[0])
             by_seed[0] = pool.map(with_feature_networks, [(f, X, y, source, args.seed, cache) for f in by_seed[0]],
                                   chunksize=1)
     fits = [averaged_seeds(same) for same in zip(*by_seed)]
