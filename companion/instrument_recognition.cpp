@@ -224,7 +224,7 @@ InstrumentTypeRef InstrumentRecognizer::fromFeatures(const AudioFeatures &featur
     if (std::all_of(likelihoods.begin(), likelihoods.end(), [](double l) { return l <= 0.0; }))
         return nullptr;
     const auto [bestClass, bestShare] = likeliestClass(likelihoods);
-    // The feature networks' second opinion: a class they do not find likeliest needs a higher bar.
+    // The feature networks' second opinion: a class they do not find likeliest has a bar of its own.
     const std::vector<double> confirming = _classifier.confirmingProbabilities(features.sound);
     const bool confirmed = confirming.empty() || likeliestClass(confirming).first == bestClass;
     if (bestClass.isEmpty() || bestShare < _classifier.classThreshold(bestClass, confirmed))

@@ -54,8 +54,8 @@ public:
      * its likeliest type when that type holds most of the class's share and with the class's own type
      * ("Keyboard", "Woodwind") when it does not. Drums and the melodic classes are answered only
      * when the classifier's drum gate agrees, and a class only for a sound near what it was learnt
-     * from. A class the classifier's confirming networks do not find likeliest too must clear its
-     * higher bar. Silence, noise, clicks, test tones and anything the classifier is unsure of are
+     * from. A class the classifier's confirming networks do not find likeliest too must clear a
+     * bar of its own. Silence, noise, clicks, test tones and anything the classifier is unsure of are
      * not recognised (null).
      */
     InstrumentTypeRef fromFeatures(const AudioFeatures &features) const;

@@ -43,7 +43,7 @@ public:
     /**
      * The likelihoods of the confirming networks (over the features, like the feature networks)
      * for these features; empty when there are none. They are not part of `probabilities`: an
-     * answer whose class they do not find likeliest too must clear that class's higher bar.
+     * answer whose class they do not find likeliest too must clear that class's other bar.
      */
     std::vector<double> confirmingProbabilities(const std::vector<double> &features) const;
 

@@ -400,7 +400,7 @@ TEST(SoundClassifierTest, ConfirmingNetworks_AreASecondOpinion_NotAveragedIn)
     EXPECT_GT(confirmed.classThreshold(QStringLiteral("Strings"), false), 1.0);
 }
 
-TEST(InstrumentRecognizerTest, AClassTheConfirmingNetworksDoNotFindLikeliest_MustClearItsHigherBar)
+TEST(InstrumentRecognizerTest, AClassTheConfirmingNetworksDoNotFindLikeliest_MustClearItsUnconfirmedBar)
 {
     const struct
     {
@@ -412,8 +412,8 @@ TEST(InstrumentRecognizerTest, AClassTheConfirmingNetworksDoNotFindLikeliest_Mus
         {"confirmed", 0.8, "Trumpet", "Trumpet"},
         {"confirmed through another type of the class", 0.8, "Tuba", "Trumpet"},
         {"confirmed, under the class's bar", 0.4, "Trumpet", nullptr},
-        {"taken for strings, under the higher bar", 0.8, "Violin", nullptr},
-        {"taken for strings, over the higher bar", 0.9, "Violin", "Trumpet"},
+        {"taken for strings, under the unconfirmed bar", 0.8, "Violin", nullptr},
+        {"taken for strings, over the unconfirmed bar", 0.9, "Violin", "Trumpet"},
         {"no confirming networks", 0.8, nullptr, "Trumpet"},
     };
     for (const auto &c : cases) {
