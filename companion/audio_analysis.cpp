@@ -149,7 +149,6 @@ AudioFeatures audioFeatures(const QString &path)
         levels.push_back(w.rms);
     features.sound = spectra.finish(levels);
     features.spectrogram = spectra.takeSpectrogram();
-    features.frameSeconds = SoundFeatureExtractor::frameSeconds(file.sampleRate());
     return features;
 }
 

@@ -47,7 +47,6 @@ struct AudioFeatures
     std::vector<double> sound;
     /** The mel bands of each frame in dB (`SoundFeatureExtractor::takeSpectrogram`); empty for silence. */
     std::vector<float> spectrogram;
-    double frameSeconds = 0.0;
 };
 
 /** One streamed pass over the file. Throws AudioDecodeError. */

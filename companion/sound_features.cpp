@@ -127,12 +127,6 @@ int frameLength(int sampleRate)
 
 int SoundFeatureExtractor::bandCount() { return kBands; }
 
-double SoundFeatureExtractor::frameSeconds(int sampleRate)
-{
-    const int rate = std::max(sampleRate, 1000);
-    return double(frameLength(rate)) / rate;
-}
-
 SoundFeatureExtractor::SoundFeatureExtractor(int sampleRate)
     : _sampleRate(std::max(sampleRate, 1000))
     , _size(frameLength(_sampleRate))

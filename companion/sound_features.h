@@ -35,8 +35,6 @@ public:
 
     /** Mel bands of `spectrogram`'s frames. */
     static int bandCount();
-    /** Seconds between the starts of two frames at this sample rate. */
-    static double frameSeconds(int sampleRate);
     /**
      * The level of each mel band, in dB, frame after frame (row-major: `bandCount()` values a
      * frame), of every frame seen so far, silent ones included; handed over, not copied.

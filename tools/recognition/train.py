@@ -861,14 +861,19 @@ def spectrogram_parameters(net):
                         "bias": short(net.head.bias.detach().numpy().tolist())}]}
 
 
+def feature_networks(Z, y, seed):
+    """NETWORKS networks over the scaled features."""
+    # Strong weight decay: softer likelihoods that rank a new font's stems better.
+    return [MLPClassifier(hidden_layer_sizes=(128,), alpha=0.3, max_iter=800, random_state=seed + k).fit(Z, y)
+            for k in range(NETWORKS)]
+
+
 def fit(X, S, y, seed):
     """The standardisation, NETWORKS feature networks, the drum gate and the spectrogram network,
     fitted on these stems."""
     scaler = StandardScaler().fit(X)
     Z = scaler.transform(X)
-    # Strong weight decay: softer likelihoods that rank a new font's stems better.
-    networks = [MLPClassifier(hidden_layer_sizes=(128,), alpha=0.3, max_iter=800, random_state=seed + k).fit(Z, y)
-                for k in range(NETWORKS if MIX != "spectrogram" else 0)]
+    networks = feature_networks(Z, y, seed) if MIX != "spectrogram" else []
     truth_classes = np.array([CLASS_OF[t] for t in y])
     kit = truth_classes == "Drums"
     either = kit | np.isin(truth_classes, list(MELODIC_CLASSES))
@@ -1115,21 +1120,33 @@ def fit_without(job):
     and the gate's drum kit likelihood of the excluded fonts' own stems and of the fonts only
     measured, and with nothing excluded the model itself."""
     excluded, X, S, y, source, seed, cache = job
-    cache = "%s-%s.pkl" % (cache, "-".join(sorted(excluded)) or "all")
-    if os.path.exists(cache):
-        with open(cache, "rb") as f:
-            return pickle.load(f)
+
+    def fitted():
+        train = fitted_on(source, excluded)
+        test = ~train & np.isin(source, list(SOURCES))
+        model = fit(X[train], S[train], y[train], seed)
+        features, spectrogram, kit = predict(model, X[test], S[test])
+        scaler, networks, gate, net, types = model
+        # The network as the companion reads it: a torch module does not outlive the process.
+        return excluded, test, features, spectrogram, types, kit, (scaler, networks, gate, spectrogram_parameters(net), types)
+    return cached("%s-%s.pkl" % (cache, "-".join(sorted(excluded)) or "all"), fitted)
+
+
+def fitted_on(source, excluded):
+    """Which stems a fit without the excluded families learns from."""
     family = np.array([family_of(s) for s in source])
     learnt = np.array([learnt_from(s) for s in source])
-    test = (np.isin(family, list(excluded)) | ~learnt) & np.isin(source, list(SOURCES))
-    train = ~np.isin(family, list(excluded)) & learnt
-    model = fit(X[train], S[train], y[train], seed)
-    features, spectrogram, kit = predict(model, X[test], S[test])
-    scaler, networks, gate, net, types = model
-    # The network as the companion reads it: a torch module does not outlive the process.
-    result = excluded, test, features, spectrogram, types, kit, (scaler, networks, gate, spectrogram_parameters(net), types)
-    # Each fit is kept as it ends: the fits take most of the time.
-    with open(cache, "wb") as f:
+    return ~np.isin(family, list(excluded)) & learnt
+
+
+def cached(path, compute):
+    """What `compute` gives, kept in `path` as it ends: the fits take most of the time, and a crash
+    does not lose those already made."""
+    if os.path.exists(path):
+        with open(path, "rb") as f:
+            return pickle.load(f)
+    result = compute()
+    with open(path, "wb") as f:
         pickle.dump(result, f)
     return result
 
@@ -1165,20 +1182,12 @@ def with_feature_networks(job):
     """A fit of the spectrogram networks alone with the feature networks fitted on its stems (and
     kept apart, so that they are fitted once for every seed of the spectrogram networks)."""
     (excluded, test, _, spectrogram, types, kit, (scaler, _, gate, net, _)), X, y, source, seed, cache = job
-    cache = "%s-%s.pkl" % (cache, "-".join(sorted(excluded)) or "all")
-    if os.path.exists(cache):
-        with open(cache, "rb") as f:
-            networks, features = pickle.load(f)
-        return excluded, test, features, spectrogram, types, kit, (scaler, networks, gate, net, types)
-    family = np.array([family_of(s) for s in source])
-    learnt = np.array([learnt_from(s) for s in source])
-    train = ~np.isin(family, list(excluded)) & learnt
-    Z = scaler.transform(X[train])
-    networks = [MLPClassifier(hidden_layer_sizes=(128,), alpha=0.3, max_iter=800, random_state=seed + k).fit(Z, y[train])
-                for k in range(NETWORKS)]
-    features = np.mean([n.predict_proba(scaler.transform(X[test])) for n in networks], axis=0)
-    with open(cache, "wb") as f:
-        pickle.dump((networks, features), f)
+
+    def fitted():
+        train = fitted_on(source, excluded)
+        networks = feature_networks(scaler.transform(X[train]), y[train], seed)
+        return networks, np.mean([n.predict_proba(scaler.transform(X[test])) for n in networks], axis=0)
+    networks, features = cached("%s-%s.pkl" % (cache, "-".join(sorted(excluded)) or "all"), fitted)
     return excluded, test, features, spectrogram, types, kit, (scaler, networks, gate, net, types)
 
 
@@ -1248,13 +1257,11 @@ def write_parameters(out_path, fonts, names, X, y, source, what, fits):
     # classes' Gaussians) of the font's stems
     by_fit = {}
     model, shipped_gaussians = None, None
-    family = np.array([family_of(s) for s in source])
-    learnt = np.array([learnt_from(s) for s in source])
     for excluded, test, features, spectrogram, types, gate_likelihood, fitted in fits:
         probabilities = mixed(features, spectrogram)
         kit = drum_kit_likelihood(probabilities, types, gate_likelihood)
         agree = agreeing(features, spectrogram, types)
-        train = ~np.isin(family, list(excluded)) & learnt
+        train = fitted_on(source, excluded)
         gaussians = class_gaussians(fitted[0].transform(X[train]), y[train])
         distances = class_distances(gaussians, fitted[0].transform(X[test]))
         if not excluded:
