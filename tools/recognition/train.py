@@ -2,8 +2,9 @@
 """Fits the companion's sound classifier and sets, per class, how sure it must be to answer.
 
 Renders labelled stems from the General MIDI fonts and patch sets that Debian packages (FluidR3,
-MuseScore General, TimGM6mb and the Csound GM bank with fluidsynth, FreePats with timidity; the
-OPL3 FM bank is rendered and measured but not learnt from) and from two drum kits (learnt from
+MuseScore General, TimGM6mb and the Csound GM bank with fluidsynth, FreePats with timidity, the
+EAS synthesizer's own wavetable with build/tools/render_eas; the OPL3 FM bank is rendered and
+measured but not learnt from) and from two drum kits (learnt from
 only), varies phrases, registers, velocities, tempi, reverb, chorus, level, tone and gaps, learns
 from each font a second time with its stems moved in pitch, tone, room, dynamics and noise, adds
 stems that are no instrument at all (noise, click tracks, test tones) and generated electronic
@@ -33,12 +34,13 @@ fitted on the fonts alone before there were any.
 
     apt-get install fluidsynth timidity fluid-soundfont-gm timgm6mb-soundfont \
         musescore-general-soundfont csound-soundfont opl3-soundfont freepats \
-        avldrums.lv2-soundfont python3-numpy python3-scipy python3-sklearn python3-torch
-    cmake --build build --target sound_features
+        avldrums.lv2-soundfont libsonivox-dev python3-numpy python3-scipy python3-sklearn python3-torch
+    cmake --build build --target sound_features render_eas
     /usr/bin/python3 tools/recognition/train.py --build build --out companion/recognition/sound_classifier.json
 
-It runs on Debian's own python3 (where those packages go), at most two fits at once, in about
-an hour and a half on eight cores (the spectrogram networks take most of it). The rendered stems, their features and spectrograms are kept in
+It runs on Debian's own python3 (where those packages go), two fits at once (RECOGNITION_PROCESSES
+more, each on fewer threads), in about two hours on eight cores (the spectrogram networks take most
+of it). The rendered stems, their features and spectrograms are kept in
 build/recognition-stems (about 3.5 GB) and reused, and so is each fit for the same stems and
 seed: a change to the features only needs the tool rebuilt (features older than the tool are
 taken again); delete the folder after a change to the phrases, the programs or the variations.
@@ -76,12 +78,15 @@ RATE = 22050
 STEM_SECONDS = 6.0
 GAP_SECONDS = 2.0
 
-# The fonts it renders: (renderer, font or configuration, family, role). Fonts of one family share
+# The fonts it renders: (renderer, font or configuration or, for the EAS synthesizer's own wavetable,
+# its renderer in the build folder, family, role). Fonts of one family share
 # samples; a font is measured only by a classifier fitted without its family. Roles: "both" learnt
 # from and measured; "measured" only (the OPL3 bank imitates each instrument with two-operator FM:
 # its guitars and strings are FM tones, and learning from them made the sampled fonts' answers
 # worse); "learnt" only (the two drum kits hold no melodic program to measure them on; they hold
-# their kit as an ordinary preset, so they are played on a melodic channel: "kit").
+# their kit as an ordinary preset, so they are played on a melodic channel: "kit"; the EAS
+# wavetable, a small bank made for phones, is learnt from with its varied copy but sets no bar:
+# measured too, the bars it called for kept most answers on the other fonts from being given).
 SOURCES = {
     "FluidR3": ("fluidsynth", "/usr/share/sounds/sf2/FluidR3_GM.sf2", "FluidR3", "both"),
     "TimGM6mb": ("fluidsynth", "/usr/share/sounds/sf2/TimGM6mb.sf2", "TimGM6mb", "both"),
@@ -91,8 +96,9 @@ SOURCES = {
     "FreePats": ("timidity", "/etc/timidity/freepats.cfg", "FreePats", "both"),
     "BlackPearl": ("kit", "/usr/share/sounds/sf2/Black_Pearl_4_LV2.sf2", "AVL drums", "learnt"),
     "RedZeppelin": ("kit", "/usr/share/sounds/sf2/Red_Zeppelin_4_LV2.sf2", "AVL drums", "learnt"),
+    "Sonivox": ("eas", "tools/render_eas", "Sonivox", "learnt"),
 }
-PROCESSES = 2
+PROCESSES = int(os.environ.get("RECOGNITION_PROCESSES", "2"))
 # Each font learnt from is learnt from a second time, its stems varied in pitch, tone, room,
 # dynamics and noise (`vary`), so that the classifier learns the instrument rather than the font.
 VARIED = "+varied"
@@ -540,16 +546,18 @@ def programs_of(source):
     return programs
 
 
-def synthesise(source, mid, out):
+def synthesise(source, mid, out, build):
     renderer, path = SOURCES[source][:2]
-    if renderer in ("fluidsynth", "kit"):
+    if renderer == "eas":
+        command = [os.path.join(build, path), mid, out]
+    elif renderer in ("fluidsynth", "kit"):
         command = ["fluidsynth", "-ni", "-q", "-R", "1", "-C", "1", "-g", "0.6", "-r", str(RATE), "-F", out, path, mid]
     else:
         command = ["timidity", "-c", path, "-Ow", "--output-mono", "-s", str(RATE), "-o", out, mid]
     subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
-def render_font(source, seed, work, chunk=120):
+def render_font(source, seed, work, build, chunk=120):
     """Renders the planned stems of one font in chunks; yields (type, what was played, mono samples)."""
     rng = np.random.default_rng(seed)
     kit = SOURCES[source][0] == "kit"
@@ -580,7 +588,7 @@ def render_font(source, seed, work, chunk=120):
         mid = os.path.join(work, "chunk.mid")
         out = os.path.join(work, "chunk.wav")
         midi.write(mid)
-        synthesise(source, mid, out)
+        synthesise(source, mid, out, build)
         audio = read_wav(out)
         for i, (type_id, what) in enumerate(stems):
             at = int((1.0 + i * (STEM_SECONDS + GAP_SECONDS)) * RATE)
@@ -592,7 +600,7 @@ def render_font(source, seed, work, chunk=120):
 
 def render_source(job):
     """Renders and varies every stem of one font into `stems`/<font>/, with their types in its labels.tsv."""
-    source, seed, stems = job
+    source, seed, stems, build = job
     folder = os.path.join(stems, source)
     if os.path.exists(os.path.join(folder, "labels.tsv")):
         return
@@ -601,7 +609,7 @@ def render_source(job):
     os.makedirs(folder, exist_ok=True)
     labels = []
     with tempfile.TemporaryDirectory() as work:
-        for i, (type_id, what, audio) in enumerate(render_font(source, seed, work)):
+        for i, (type_id, what, audio) in enumerate(render_font(source, seed, work, build)):
             name = "stem%05d.wav" % i
             write_wav(os.path.join(folder, name), augment(rng, audio))
             labels.append((name, type_id, what))
@@ -1219,12 +1227,13 @@ def main():
 
     fonts = args.fonts.split(",")
     both = [s for s in fonts if SOURCES[s][3] == "both"]
+    varied = [s for s in fonts if SOURCES[s][3] != "measured" and SOURCES[s][0] != "kit"]
     tool = os.path.join(args.build, "tools", "sound_features")
     with multiprocessing.Pool(PROCESSES) as pool:
-        pool.map(render_source, [(s, args.seed + list(SOURCES).index(s), args.stems) for s in fonts])
+        pool.map(render_source, [(s, args.seed + list(SOURCES).index(s), args.stems, args.build) for s in fonts])
         render_synthetic(args.seed, args.stems)
-        pool.map(render_varied, [(s, args.seed + list(SOURCES).index(s), args.stems) for s in both])
-        names, X, y, source, what, S = collect(tool, args.stems, fonts + [s + VARIED for s in both] + ["synthetic"], pool)
+        pool.map(render_varied, [(s, args.seed + list(SOURCES).index(s), args.stems) for s in varied])
+        names, X, y, source, what, S = collect(tool, args.stems, fonts + [s + VARIED for s in varied] + ["synthetic"], pool)
         if args.add_gaussians:
             add_gaussians(args.add_gaussians, args.out, X, y, source)
             return
@@ -1235,13 +1244,14 @@ def main():
         exclusions = [frozenset()] + [frozenset([f]) for f in families] + [
             frozenset([a, b]) for i, a in enumerate(families) for b in families[i + 1:]]
         # The fits take most of the time; they are kept beside the stems for the same stems and seed.
-        by_seed, keys = [], []
-        for seed in range(args.seed, args.seed + SPECTROGRAM_SEEDS):
-            keys.append(hashlib.sha1(X.tobytes() + "|".join(y).encode() + "|".join(source).encode()
-                                     + repr((seed, NETWORKS, EPOCHS, CHANNELS, MIX, [sorted(e) for e in exclusions])).encode()
-                                     ).hexdigest()[:16])
-            cache = os.path.join(args.stems, "fits-%s" % keys[-1])
-            by_seed.append(pool.map(fit_without, [(e, X, S, y, source, seed, cache) for e in exclusions], chunksize=1))
+        seeds = range(args.seed, args.seed + SPECTROGRAM_SEEDS)
+        keys = [hashlib.sha1(X.tobytes() + "|".join(y).encode() + "|".join(source).encode()
+                             + repr((seed, NETWORKS, EPOCHS, CHANNELS, MIX, [sorted(e) for e in exclusions])).encode()
+                             ).hexdigest()[:16] for seed in seeds]
+        # Every seed's fits in one queue, so that no process waits for another seed's last fit.
+        fitted = pool.map(fit_without, [(e, X, S, y, source, seed, os.path.join(args.stems, "fits-%s" % key))
+                                        for seed, key in zip(seeds, keys) for e in exclusions], chunksize=1)
+        by_seed = [fitted[i:i + len(exclusions)] for i in range(0, len(fitted), len(exclusions))]
         if AGREE and by_seed[0][0][2] is None:
             cache = os.path.join(args.stems, "features-%s" % keys[0])
             by_seed[0] = pool.map(with_feature_networks, [(f, X, y, source, args.seed, cache) for f in by_seed[0]],
