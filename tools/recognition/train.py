@@ -20,7 +20,7 @@ the features), and a Gaussian per class over the scaled features that tells whet
 near what the class was learnt from.
 
 The classes answer only from shares set so that, on each font the classifier was not fitted on,
-at least 95% of all answers were right, and over those fonts together at least 90% of each
+at least 95% of all answers were right, and over those fonts together at least 95% of each
 class's answers (confirmed and unconfirmed apart); the gate answers a melodic class only below the least
 drum kit likelihood, and Drums only above the most a melodic stem got there, with room to spare;
 a class answers only within the distance of its Gaussian that 99% of its stems of the fonts not
@@ -109,8 +109,9 @@ NETWORKS = 2
 # of all its answers were right (kept above the 90% aimed at, since a new font differs from the others).
 TARGET = 0.95
 FLOOR = 0.34
-# And of each class's own answers, over those fonts together: a class must not ride on the others.
-CLASS_TARGET = 0.9
+# And of each class's own answers, over those fonts together: a class must not ride on the others
+# (RECOGNITION_CLASS_TARGET; with 90%, the tests' generated bowed tone was called Brass).
+CLASS_TARGET = float(os.environ.get("RECOGNITION_CLASS_TARGET", "0.95"))
 STEP = 4  # stems a class's bar passes at a time while the bars are lowered
 # The drum gate's bars keep this share of room beyond the surest mistake seen on the fonts not fitted on.
 GATE_ROOM = 0.5
