@@ -21,7 +21,7 @@ near what the class was learnt from.
 
 The classes answer only from shares set so that, on each font the classifier was not fitted on,
 at least 95% of all answers were right, and over those fonts together at least 95% of each
-class's answers (confirmed and unconfirmed apart); the gate answers a melodic class only below the least
+class's answers (confirmed and unconfirmed apart; RECOGNITION_CLASS_TARGET); the gate answers a melodic class only below the least
 drum kit likelihood, and Drums only above the most a melodic stem got there, with room to spare;
 a class answers only within the distance of its Gaussian that 99% of its stems of the fonts not
 fitted on kept, and the shares are set on the answers that check leaves.
