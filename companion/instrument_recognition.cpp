@@ -224,10 +224,12 @@ InstrumentTypeRef InstrumentRecognizer::fromFeatures(const AudioFeatures &featur
     if (std::all_of(likelihoods.begin(), likelihoods.end(), [](double l) { return l <= 0.0; }))
         return nullptr;
     const auto [bestClass, bestShare] = likeliestClass(likelihoods);
+    if (bestClass.isEmpty())
+        return nullptr;
     // The feature networks' second opinion: a class they do not find likeliest has a bar of its own.
     const std::vector<double> confirming = _classifier.confirmingProbabilities(features.sound);
     const bool confirmed = confirming.empty() || likeliestClass(confirming).first == bestClass;
-    if (bestClass.isEmpty() || bestShare < _classifier.classThreshold(bestClass, confirmed))
+    if (bestShare < _classifier.classThreshold(bestClass, confirmed))
         return nullptr;
     // A kit taken for a bass, or a bass for a kit, is worse than no answer.
     if (!_classifier.drumGateLets(bestClass, _classifier.drumKitLikelihood(features.sound, likelihoods)))

@@ -356,10 +356,6 @@ TEST(SoundClassifierTest, DrumGateOfTypes_AddsUpTheirLikelihoods_AndKeepsItsBars
     }
 }
 
-} // namespace
-
-namespace {
-
 /** A one-layer network that answers these likelihoods of the types whatever the sound; the rest share what is left. */
 Json networkAnswering(const std::vector<QString> &types, const std::map<QString, double> &likelihoods)
 {
@@ -374,8 +370,6 @@ Json networkAnswering(const std::vector<QString> &types, const std::map<QString,
     const Json zeros(std::vector<double>(SoundFeatureExtractor::names().size(), 0.0));
     return {{"layers", Json::array({{{"weights", Json(std::vector<Json>(types.size(), zeros))}, {"bias", bias}}})}};
 }
-
-} // namespace
 
 TEST(SoundClassifierTest, ConfirmingNetworks_AreASecondOpinion_NotAveragedIn)
 {
@@ -442,3 +436,5 @@ TEST(InstrumentRecognizerTest, AClassTheConfirmingNetworksDoNotFindLikeliest_Mus
         }
     }
 }
+
+} // namespace

@@ -4,12 +4,11 @@
 Renders labelled stems from the General MIDI fonts and patch sets that Debian packages (FluidR3,
 MuseScore General, TimGM6mb and the Csound GM bank with fluidsynth, FreePats with timidity, the
 EAS synthesizer's own wavetable with build/tools/render_eas; the OPL3 FM bank is rendered and
-measured but not learnt from) and from two drum kits (learnt from
-only), varies phrases, registers, velocities, tempi, reverb, chorus, level, tone and gaps, learns
-from each font a second time with its stems moved in pitch, tone, room, dynamics and noise, adds
-stems that are no instrument at all (noise, click tracks, test tones) and generated electronic
-drums (808 kicks, alone or under noise snares and hi-hats), takes every stem's features
-and mel spectrogram with the companion's own code (build/tools/sound_features), and fits with
+measured but not learnt from) and from two drum kits (learnt from only), varies phrases,
+registers, velocities, tempi, reverb, chorus, level, tone and gaps, learns from each font a second
+time with its stems moved in pitch, tone, room, dynamics and noise, adds stems that are no
+instrument at all (noise, click tracks, test tones) and generated electronic drums (808 kicks,
+alone or under noise snares and hi-hats), takes every stem's features and mel spectrogram with the companion's own code (build/tools/sound_features), and fits with
 torch three small convolutional networks over the spectrogram, from three seeds, whose
 likelihoods are averaged (RECOGNITION_SEEDS; RECOGNITION_MIX=both averages them with the feature
 networks, =features uses those alone), two scikit-learn networks over the 43 features that confirm
@@ -21,8 +20,9 @@ near what the class was learnt from.
 
 The classes answer only from shares set so that, on each font the classifier was not fitted on,
 at least 95% of all answers were right, and over those fonts together at least 95% of each
-class's answers (confirmed and unconfirmed apart; RECOGNITION_CLASS_TARGET); the gate answers a melodic class only below the least
-drum kit likelihood, and Drums only above the most a melodic stem got there, with room to spare;
+class's answers (confirmed and unconfirmed apart; RECOGNITION_CLASS_TARGET); the gate answers a
+melodic class only below the least drum kit likelihood, and Drums only above the most a melodic
+stem got there, with room to spare;
 a class answers only within the distance of its Gaussian that 99% of its stems of the fonts not
 fitted on kept, and the shares are set on the answers that check leaves.
 Each font is held out once, with the fonts sharing its samples (MuseScore General was made from
@@ -1138,7 +1138,7 @@ def fit_without(job):
         scaler, networks, gate, net, types = model
         # The network as the companion reads it: a torch module does not outlive the process.
         return excluded, test, features, spectrogram, types, kit, (scaler, networks, gate, spectrogram_parameters(net), types)
-    return cached("%s-%s.pkl" % (cache, "-".join(sorted(excluded)) or "all"), fitted)
+    return cached(cache, excluded, fitted)
 
 
 def fitted_on(source, excluded):
@@ -1148,9 +1148,10 @@ def fitted_on(source, excluded):
     return ~np.isin(family, list(excluded)) & learnt
 
 
-def cached(path, compute):
-    """What `compute` gives, kept in `path` as it ends: the fits take most of the time, and a crash
-    does not lose those already made."""
+def cached(cache, excluded, compute):
+    """What `compute` gives for a fit without the excluded families, kept beside `cache` as it ends:
+    the fits take most of the time, and a crash does not lose those already made."""
+    path = "%s-%s.pkl" % (cache, "-".join(sorted(excluded)) or "all")
     if os.path.exists(path):
         with open(path, "rb") as f:
             return pickle.load(f)
@@ -1196,7 +1197,7 @@ def with_feature_networks(job):
         train = fitted_on(source, excluded)
         networks = feature_networks(scaler.transform(X[train]), y[train], seed)
         return networks, np.mean([n.predict_proba(scaler.transform(X[test])) for n in networks], axis=0)
-    networks, features = cached("%s-%s.pkl" % (cache, "-".join(sorted(excluded)) or "all"), fitted)
+    networks, features = cached(cache, excluded, fitted)
     return excluded, test, features, spectrogram, types, kit, (scaler, networks, gate, net, types)
 
 
@@ -1259,6 +1260,12 @@ def main():
                                   chunksize=1)
     fits = [averaged_seeds(same) for same in zip(*by_seed)]
     write_parameters(args.out, fonts, names, X, y, source, what, fits)
+
+
+def networks_parameters(networks):
+    """The feature networks as the companion reads them."""
+    return [{"layers": [{"weights": short(w.T.tolist()), "bias": short(b.tolist())}
+                        for w, b in zip(n.coefs_, n.intercepts_)]} for n in networks]
 
 
 def write_parameters(out_path, fonts, names, X, y, source, what, fits):
@@ -1333,8 +1340,7 @@ def write_parameters(out_path, fonts, names, X, y, source, what, fits):
         "features": names,
         "mean": short(scaler.mean_.tolist()),
         "scale": short(scaler.scale_.tolist()),
-        "networks": [{"layers": [{"weights": short(w.T.tolist()), "bias": short(b.tolist())}
-                                 for w, b in zip(n.coefs_, n.intercepts_)]} for n in networks] if MIX != "spectrogram" else [],
+        "networks": networks_parameters(networks) if MIX != "spectrogram" else [],
         "spectrogramNetworks": spectrogram if MIX != "features" else [],
         "types": types,
         "classTypes": GENERIC_TYPE,
@@ -1355,8 +1361,7 @@ def write_parameters(out_path, fonts, names, X, y, source, what, fits):
     }
     if AGREE:
         # Not averaged in: the class they find likeliest confirms the answer or calls for its higher bar.
-        params["confirmingNetworks"] = [{"layers": [{"weights": short(w.T.tolist()), "bias": short(b.tolist())}
-                                                    for w, b in zip(n.coefs_, n.intercepts_)]} for n in networks]
+        params["confirmingNetworks"] = networks_parameters(networks)
         params["unconfirmedClassThresholds"] = {c[:-len(UNCONFIRMED)]: short(t) for c, t in sorted(thresholds.items())
                                                 if c.endswith(UNCONFIRMED)} if AGREE == "bars" else {}
     os.makedirs(os.path.dirname(out_path) or ".", exist_ok=True)
