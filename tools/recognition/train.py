@@ -40,11 +40,11 @@ fitted on the fonts alone before there were any.
     cmake --build build --target sound_features render_eas
     /usr/bin/python3 tools/recognition/train.py --build build --out companion/recognition/sound_classifier.json
 
-It runs on Debian's own python3 (where those packages go), two fits at once (RECOGNITION_PROCESSES
-more, each on fewer threads), in about two hours on eight cores (the spectrogram networks take most
-of it). The rendered stems, their features and spectrograms are kept in
-build/recognition-stems (about 3.5 GB) and reused, and so is each fit for the same stems and
-seed: a change to the features only needs the tool rebuilt (features older than the tool are
+It runs on Debian's own python3 (where those packages go), each fit on one thread and two at once
+(RECOGNITION_PROCESSES; with eight it takes about an hour and a quarter on eight cores, the
+spectrogram networks most of it). The rendered stems, their features and spectrograms are kept in
+build/recognition-stems (about 5 GB with the fits) and reused, and so is each fit for the same stems
+and seed: a change to the features only needs the tool rebuilt (features older than the tool are
 taken again); delete the folder after a change to the phrases, the programs or the variations.
 Everything is seeded: the same packages give the same stems, and the same parameters up to the
 order in which torch adds up in threads. The figures it prints go into the README's recognition
