@@ -1,11 +1,12 @@
 #!/usr/bin/python3
 """Tells which of the training script's fonts play the same samples, so that they are held out together.
 
-Plays middle C of every General MIDI program and one hit of each drum from 35 to 81 with every
-font the script learns from (those it renders with fluidsynth without reverb or chorus), and counts, for each pair of fonts, the programs and drums whose sounds match: the
-largest normalised cross-correlation of the two at any lag is above 0.9. Different samples of one
-instrument stay far below it (FluidR3 against TimGM6mb: median 0.36); two fonts that match on most
-programs belong to one family in the script's SOURCES.
+Plays middle C of every General MIDI program and one hit of each drum from 35 to 81 with every font
+the script learns from (those it renders with fluidsynth without reverb or chorus), and counts, for
+each pair of fonts, the programs and drums whose sounds match: the largest normalised
+cross-correlation of the two at any lag is above 0.9. Different samples of one instrument stay far
+below it (FluidR3 against TimGM6mb: median 0.36); two fonts that match on most programs belong to
+one family in the script's SOURCES.
 
     /usr/bin/python3 tools/recognition/shared_samples.py --build build
 """
@@ -13,7 +14,6 @@ programs belong to one family in the script's SOURCES.
 import argparse
 import itertools
 import os
-import subprocess
 import sys
 import tempfile
 
@@ -65,13 +65,8 @@ def main():
         drums = probe_midi(mid)
         out = os.path.join(work, "out.wav")
         for font in fonts:
-            if train.SOURCES[font][0] == "fluidsynth":
-                # Dry: reverb and chorus would make different samples alike.
-                subprocess.run(["fluidsynth", "-ni", "-q", "-R", "0", "-C", "0", "-r", str(train.RATE), "-F", out,
-                                train.SOURCES[font][1], mid], check=True, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL)
-            else:
-                train.synthesise(font, mid, out, args.build)
+            # Dry: reverb and chorus would make different samples alike.
+            train.synthesise(font, mid, out, args.build, effects=False)
             x = train.read_wav(out)
             cut = lambda at, seconds: x[int(at * train.RATE):int((at + seconds) * train.RATE)]  # noqa: E731
             sounds[font] = ([cut(1.0 + p * NOTE_SECONDS, 1.2) for p in range(128)],

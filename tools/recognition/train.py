@@ -19,13 +19,13 @@ likelihoods' share of drum types; RECOGNITION_GATE=features makes it a logistic 
 features), and a Gaussian per class over the scaled features that tells whether a sound is near what
 the class was learnt from.
 
-The classes answer only from shares set so that, on each font the classifier was not fitted on,
-at least 90% of all answers were right (RECOGNITION_TARGET), and over those fonts together at least
-90% of each class's answers (confirmed and unconfirmed apart; RECOGNITION_CLASS_TARGET); the gate answers a
-melodic class only below the least drum kit likelihood, and Drums only above the most a melodic
-stem got there, with room to spare;
-a class answers only within the distance of its Gaussian that 99% of its stems of the fonts not
-fitted on kept, and the shares are set on the answers that check leaves.
+The classes answer only from shares set so that, on each font the classifier was not fitted on, at
+least 90% of all answers were right (RECOGNITION_TARGET), and over those fonts together at least 90%
+of each class's answers (confirmed and unconfirmed apart; RECOGNITION_CLASS_TARGET); the gate
+answers a melodic class only below the least drum kit likelihood, and Drums only above the most a
+melodic stem got there, with room to spare; a class answers only within the distance of its Gaussian
+that 99% of its stems of the fonts not fitted on kept, and the shares are set on the answers that
+check leaves.
 Each font is held out once, with the fonts sharing its samples (MuseScore General was made from
 FluidR3's; TimGM6mb and the Csound GM bank play the same samples for most programs and drums):
 the classifier fitted on the other families is measured on it, with the bars set on those
@@ -80,16 +80,17 @@ RATE = 22050
 STEM_SECONDS = 6.0
 GAP_SECONDS = 2.0
 
-# The fonts it renders: (renderer, font or configuration or, for the EAS synthesizer's own wavetable,
-# its renderer in the build folder, family, role). Fonts of one family share
-# samples (rendered alike, 80 of TimGM6mb's 128 programs and 42 of its 47 drums sound as the Csound
-# bank's do); a font is measured only by a classifier fitted without its family. Roles: "both" learnt
-# from and measured; "measured" only (the OPL3 bank imitates each instrument with two-operator FM:
-# its guitars and strings are FM tones, and learning from them made the sampled fonts' answers
-# worse); "learnt" only (the two drum kits hold no melodic program to measure them on; they hold
-# their kit as an ordinary preset, so they are played on a melodic channel: "kit"; the EAS
-# wavetable, a small bank made for phones, is learnt from with its varied copy but sets no bar:
-# measured too, the bars it called for kept most answers on the other fonts from being given).
+# The fonts it renders: (renderer, font or configuration or, for the EAS synthesizer's own
+# wavetable, its renderer in the build folder, family, role). Fonts of one family share samples
+# (rendered alike, 80 of TimGM6mb's 128 programs and 42 of its 47 drums sound as the Csound bank's
+# do; shared_samples.py compares them); a font is measured only by a classifier fitted without its
+# family. Roles: "both" learnt from and measured; "measured" only (the OPL3 bank imitates each
+# instrument with two-operator FM: its guitars and strings are FM tones, and learning from them
+# made the sampled fonts' answers worse); "learnt" only (the two drum kits hold no melodic program
+# to measure them on; they hold their kit as an ordinary preset, so they are played on a melodic
+# channel: "kit"; the EAS wavetable, a small bank made for phones, is learnt from with its varied
+# copy but sets no bar: measured too, the bars it called for kept most answers on the other fonts
+# from being given).
 SOURCES = {
     "FluidR3": ("fluidsynth", "/usr/share/sounds/sf2/FluidR3_GM.sf2", "FluidR3", "both"),
     "TimGM6mb": ("fluidsynth", "/usr/share/sounds/sf2/TimGM6mb.sf2", "TimGM6mb", "both"),
@@ -556,12 +557,14 @@ def programs_of(source):
     return programs
 
 
-def synthesise(source, mid, out, build):
+def synthesise(source, mid, out, build, effects=True):
+    """Plays a MIDI file with a font into a WAV file; `effects=False` leaves fluidsynth's reverb and chorus off."""
     renderer, path = SOURCES[source][:2]
     if renderer == "eas":
         command = [os.path.join(build, path), mid, out]
     elif renderer in ("fluidsynth", "kit"):
-        command = ["fluidsynth", "-ni", "-q", "-R", "1", "-C", "1", "-g", "0.6", "-r", str(RATE), "-F", out, path, mid]
+        on = "1" if effects else "0"
+        command = ["fluidsynth", "-ni", "-q", "-R", on, "-C", on, "-g", "0.6", "-r", str(RATE), "-F", out, path, mid]
     elif renderer == "timidity-sf2":
         command = ["timidity", "-c", timidity_configuration(path, os.path.dirname(out)), "-Ow", "--output-mono",
                    "-s", str(RATE), "-o", out, mid]
