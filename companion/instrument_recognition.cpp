@@ -209,10 +209,24 @@ NameRecognition InstrumentRecognizer::fromName(const QString &path, const QStrin
 
 std::pair<QString, double> InstrumentRecognizer::likeliestClass(const std::vector<double> &likelihoods) const
 {
+    const std::map<QString, double> byClass = classShares(likelihoods);
+    return *std::max_element(byClass.begin(), byClass.end(), [](const auto &a, const auto &b) { return a.second < b.second; });
+}
+
+std::map<QString, double> InstrumentRecognizer::classShares(const std::vector<double> &likelihoods) const
+{
     std::map<QString, double> byClass;
     for (std::size_t i = 0; i < likelihoods.size(); ++i)
         byClass[_classifierClasses[i]] += likelihoods[i];
-    return *std::max_element(byClass.begin(), byClass.end(), [](const auto &a, const auto &b) { return a.second < b.second; });
+    return byClass;
+}
+
+std::size_t InstrumentRecognizer::classRank(const QString &templateClass, const std::vector<double> &likelihoods) const
+{
+    const std::map<QString, double> byClass = classShares(likelihoods);
+    const auto at = byClass.find(templateClass);
+    const double share = at != byClass.end() ? at->second : 0.0;
+    return static_cast<std::size_t>(std::count_if(byClass.begin(), byClass.end(), [&](const auto &c) { return c.second > share; }));
 }
 
 InstrumentTypeRef InstrumentRecognizer::fromFeatures(const AudioFeatures &features) const
@@ -226,9 +240,9 @@ InstrumentTypeRef InstrumentRecognizer::fromFeatures(const AudioFeatures &featur
     const auto [bestClass, bestShare] = likeliestClass(likelihoods);
     if (bestClass.isEmpty())
         return nullptr;
-    // The feature networks' second opinion: a class they do not find likeliest has a bar of its own.
+    // The feature networks' second opinion: a class they do not find among their likeliest has a bar of its own.
     const std::vector<double> confirming = _classifier.confirmingProbabilities(features.sound);
-    const bool confirmed = confirming.empty() || likeliestClass(confirming).first == bestClass;
+    const bool confirmed = confirming.empty() || classRank(bestClass, confirming) < _classifier.confirmingClasses();
     if (bestShare < _classifier.classThreshold(bestClass, confirmed))
         return nullptr;
     // A kit taken for a bass, or a bass for a kit, is worse than no answer.

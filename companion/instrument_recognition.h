@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <vector>
 
 namespace cadro {
@@ -84,8 +85,12 @@ private:
     void addKeyword(const QString &keyword, const QString &typeId, bool generic);
     /** The keyword that best names the words; its span in `words`. Null keyword when none. */
     Match bestMatch(const QStringList &lowerWords) const;
-    /** The template class these likelihoods (one per classifier type) add up to the most, with its share. */
+    /** What these likelihoods (one per classifier type) add up to per template class. */
+    std::map<QString, double> classShares(const std::vector<double> &likelihoods) const;
+    /** The template class these likelihoods add up to the most, with its share. */
     std::pair<QString, double> likeliestClass(const std::vector<double> &likelihoods) const;
+    /** How many classes these likelihoods add up to more than the class's own share. */
+    std::size_t classRank(const QString &templateClass, const std::vector<double> &likelihoods) const;
 
     InstrumentTypeList _types;
     SoundClassifier _classifier;

@@ -50,6 +50,10 @@ SoundClassifier::SoundClassifier(const Json &parameters)
     }
     _confirmingNetworks = readList(parameters, "confirmingNetworks",
                                    [&](const Json &network) { return readNetwork(network, names.size(), _types.size()); });
+    const double confirmingClasses = readDouble(parameters, "confirmingClasses", 1.0);
+    if (!(confirmingClasses >= 1.0) || confirmingClasses != std::floor(confirmingClasses))
+        throw malformed("\"confirmingClasses\" must be a whole number from 1");
+    _confirmingClasses = static_cast<std::size_t>(confirmingClasses);
     if (_networks.empty() && _spectrogramNetworks.empty())
         throw malformed("there is no network");
 

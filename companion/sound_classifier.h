@@ -43,9 +43,12 @@ public:
     /**
      * The likelihoods of the confirming networks (over the features, like the feature networks)
      * for these features; empty when there are none. They are not part of `probabilities`: an
-     * answer whose class they do not find likeliest too must clear that class's other bar.
+     * answer whose class is not among their `confirmingClasses` likeliest must clear that class's
+     * other bar.
      */
     std::vector<double> confirmingProbabilities(const std::vector<double> &features) const;
+    /** How many of the confirming networks' likeliest classes confirm an answer's class. */
+    std::size_t confirmingClasses() const { return _confirmingClasses; }
 
     /**
      * How likely the drum gate finds the sound to be a drum kit rather than a melodic instrument,
@@ -114,6 +117,7 @@ private:
     std::vector<double> _scale;
     std::vector<Network> _networks;
     std::vector<Network> _confirmingNetworks;
+    std::size_t _confirmingClasses = 1;
     std::vector<SpectrogramNetwork> _spectrogramNetworks;
     Network _drumGate;
     /** The types whose likelihoods add up to the gate's, when it has no network of its own. */

@@ -94,6 +94,8 @@ TEST(SoundClassifierTest, Parameters_ThatDoNotFitTheFeatures_AreRefused)
          }},
         {"a Gaussian's mean a value short", [](Json &p) { p["classGaussians"]["Bass"]["mean"].erase(0); }},
         {"a Gaussian's row too long", [](Json &p) { p["classGaussians"]["Bass"]["whitening"][0].push_back(0.0); }},
+        {"no class confirms", [](Json &p) { p["confirmingClasses"] = 0; }},
+        {"a class and a half confirm", [](Json &p) { p["confirmingClasses"] = 1.5; }},
         {"a confirming network a type short", [](Json &p) {
              Json network = p["networks"][0];
              network["layers"].back()["weights"].erase(0);
@@ -394,21 +396,25 @@ TEST(SoundClassifierTest, ConfirmingNetworks_AreASecondOpinion_NotAveragedIn)
     EXPECT_GT(confirmed.classThreshold(QStringLiteral("Strings"), false), 1.0);
 }
 
-TEST(InstrumentRecognizerTest, AClassTheConfirmingNetworksDoNotFindLikeliest_MustClearItsUnconfirmedBar)
+TEST(InstrumentRecognizerTest, AClassTheConfirmingNetworksDoNotRankHighEnough_MustClearItsUnconfirmedBar)
 {
     const struct
     {
         const char *what;
         double trumpet; ///< the networks' likelihood of a trumpet
-        const char *confirmingType; ///< the type the confirming networks are sure of; null: there are none
+        std::map<QString, double> confirming; ///< what the confirming networks find; empty: there are none
+        int confirmingClasses; ///< 0: the parameters do not say
         const char *answer; ///< null: not recognised
     } cases[] = {
-        {"confirmed", 0.8, "Trumpet", "Trumpet"},
-        {"confirmed through another type of the class", 0.8, "Tuba", "Trumpet"},
-        {"confirmed, under the class's bar", 0.4, "Trumpet", nullptr},
-        {"taken for strings, under the unconfirmed bar", 0.8, "Violin", nullptr},
-        {"taken for strings, over the unconfirmed bar", 0.9, "Violin", "Trumpet"},
-        {"no confirming networks", 0.8, nullptr, "Trumpet"},
+        {"confirmed", 0.8, {{"Trumpet", 0.9}}, 0, "Trumpet"},
+        {"confirmed through another type of the class", 0.8, {{"Tuba", 0.9}}, 0, "Trumpet"},
+        {"confirmed, under the class's bar", 0.4, {{"Trumpet", 0.9}}, 0, nullptr},
+        {"taken for strings, under the unconfirmed bar", 0.8, {{"Violin", 0.9}}, 0, nullptr},
+        {"taken for strings, over the unconfirmed bar", 0.9, {{"Violin", 0.9}}, 0, "Trumpet"},
+        {"no confirming networks", 0.8, {}, 0, "Trumpet"},
+        {"brass second, one class confirms", 0.8, {{"Violin", 0.6}, {"Trumpet", 0.3}}, 1, nullptr},
+        {"brass second, two classes confirm", 0.8, {{"Violin", 0.6}, {"Trumpet", 0.3}}, 2, "Trumpet"},
+        {"brass third, two classes confirm", 0.8, {{"Violin", 0.5}, {"Piano", 0.3}, {"Trumpet", 0.15}}, 2, nullptr},
     };
     for (const auto &c : cases) {
         Json parameters = featureParameters();
@@ -416,8 +422,10 @@ TEST(InstrumentRecognizerTest, AClassTheConfirmingNetworksDoNotFindLikeliest_Mus
         for (const Json &type : parameters["types"])
             types.push_back(QString::fromStdString(type.get<std::string>()));
         parameters["networks"] = Json::array({networkAnswering(types, {{QStringLiteral("Trumpet"), c.trumpet}})});
-        if (c.confirmingType)
-            parameters["confirmingNetworks"] = Json::array({networkAnswering(types, {{QString::fromUtf8(c.confirmingType), 0.9}})});
+        if (!c.confirming.empty())
+            parameters["confirmingNetworks"] = Json::array({networkAnswering(types, c.confirming)});
+        if (c.confirmingClasses)
+            parameters["confirmingClasses"] = c.confirmingClasses;
         parameters["classThresholds"]["Brass"] = 0.5;
         parameters["unconfirmedClassThresholds"] = {{"Brass", 0.85}};
         parameters["drumGate"]["melodicBelow"] = 1.0;

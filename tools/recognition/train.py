@@ -13,7 +13,8 @@ features and mel spectrogram with the companion's own code (build/tools/sound_fe
 with torch three small convolutional networks over the spectrogram, from three seeds, whose
 likelihoods are averaged (RECOGNITION_SEEDS; RECOGNITION_MIX=both averages them with the feature
 networks, =features uses those alone), two scikit-learn networks over the 43 features that confirm
-the class or not (RECOGNITION_AGREE: "bars", a second bar for unconfirmed answers; "agree", none
+the class when it is among the two they find likeliest (RECOGNITION_CONFIRMING) or not
+(RECOGNITION_AGREE: "bars", a second bar for unconfirmed answers; "agree", none
 answered; "", not used), a drum gate that tells a drum kit from a melodic instrument (the
 likelihoods' share of drum types; RECOGNITION_GATE=features makes it a logistic regression over the
 features), and a Gaussian per class over the scaled features that tells whether a sound is near what
@@ -781,6 +782,9 @@ GATE = os.environ.get("RECOGNITION_GATE", "classes")
 # The feature networks confirm the spectrogram networks' class: "bars" gives each class a second
 # bar for answers they do not confirm, "agree" answers only what they confirm, "" does without them.
 AGREE = os.environ.get("RECOGNITION_AGREE", "bars")
+# A class is confirmed when it is among the feature networks' this many likeliest: with two, more
+# of a new font's stems are answered right, and more than 90% of the answers still are.
+CONFIRMING = int(os.environ.get("RECOGNITION_CONFIRMING", "2"))
 UNCONFIRMED = " unconfirmed"
 
 
@@ -1194,10 +1198,13 @@ def mixed(features, spectrogram):
 
 
 def agreeing(features, spectrogram, types):
-    """Whether each stem's likeliest class is the same for both kinds of network (always, unless AGREE)."""
+    """Whether each stem's likeliest class to the spectrogram networks is among the CONFIRMING
+    likeliest to the feature networks (always, unless AGREE). Mirrors the C++ code."""
     if not AGREE:
         return np.ones(len(spectrogram), dtype=bool)
-    return likeliest_classes(class_shares(features, types)) == likeliest_classes(class_shares(spectrogram, types))
+    best = np.argmax(class_shares(spectrogram, types), axis=1)
+    shares = class_shares(features, types)
+    return np.sum(shares > shares[np.arange(len(best)), best][:, None], axis=1) < CONFIRMING
 
 
 def vetoed(agree):
@@ -1387,8 +1394,9 @@ def write_parameters(out_path, fonts, names, X, y, source, what, fits):
         "classGaussians": gaussians_parameters(shipped_gaussians, near),
     }
     if AGREE:
-        # Not averaged in: the class they find likeliest confirms the answer or calls for its higher bar.
+        # Not averaged in: whether they rank the class high confirms the answer or calls for its higher bar.
         params["confirmingNetworks"] = networks_parameters(networks)
+        params["confirmingClasses"] = CONFIRMING
         params["unconfirmedClassThresholds"] = {c[:-len(UNCONFIRMED)]: short(t) for c, t in sorted(thresholds.items())
                                                 if c.endswith(UNCONFIRMED)} if AGREE == "bars" else {}
     os.makedirs(os.path.dirname(out_path) or ".", exist_ok=True)
