@@ -10,15 +10,15 @@ level, tone and gaps, learns from each font a second time with its stems moved i
 dynamics and noise, adds stems that are no instrument at all (noise, click tracks, test tones) and
 generated electronic drums (808 kicks, alone or under noise snares and hi-hats), takes every stem's
 features and mel spectrogram with the companion's own code (build/tools/sound_features), and fits
-with torch three small convolutional networks over the spectrogram, from three seeds, whose
-likelihoods are averaged (RECOGNITION_SEEDS; RECOGNITION_MIX=both averages them with the feature
-networks, =features uses those alone), two scikit-learn networks over the 43 features that confirm
-the class when it is among the two they find likeliest (RECOGNITION_CONFIRMING) or not
-(RECOGNITION_AGREE: "bars", a second bar for unconfirmed answers; "agree", none
-answered; "", not used), a drum gate that tells a drum kit from a melodic instrument (the
-likelihoods' share of drum types; RECOGNITION_GATE=features makes it a logistic regression over the
-features), and a Gaussian per class over the scaled features that tells whether a sound is near what
-the class was learnt from.
+with torch three small convolutional networks over the spectrogram (on crops shaped in tone and
+partly masked, RECOGNITION_AUGMENT), from three seeds, whose likelihoods are averaged
+(RECOGNITION_SEEDS; RECOGNITION_MIX=both averages them with the feature networks, =features uses
+those alone), two scikit-learn networks over the 43 features that confirm the class when it is
+among the two they find likeliest (RECOGNITION_CONFIRMING) or not (RECOGNITION_AGREE: "bars", a
+second bar for unconfirmed answers; "agree", none answered; "", not used), a drum gate that tells
+a drum kit from a melodic instrument (the likelihoods' share of drum types; RECOGNITION_GATE=features
+makes it a logistic regression over the features), and a Gaussian per class over the scaled
+features that tells whether a sound is near what the class was learnt from.
 
 The classes answer only from shares set so that, on each font the classifier was not fitted on, at
 least 90% of all answers were right (RECOGNITION_TARGET), and over those fonts together at least 90%
@@ -772,6 +772,11 @@ WINDOW, CROP, MAX_WINDOWS, BANDS = 128, 96, 8, 32
 FLOOR_DB, SILENT_DB = -80.0, -60.0
 CHANNELS = (16, 32, 64, 64)
 EPOCHS = int(os.environ.get("RECOGNITION_EPOCHS", "30"))
+# What each crop goes through while the networks learn (RECOGNITION_AUGMENT): "eq+masks", a smooth
+# random tone curve and a few bands and frames masked; "eq", the curve alone; "tilt", a straight
+# tilt of up to 6 dB, as before. Fonts differ most in tone, and a network that cannot lean on any
+# one band or moment learns what the other fonts share.
+AUGMENT = os.environ.get("RECOGNITION_AUGMENT", "eq+masks")
 BATCH = 64
 # Spectrogram networks averaged, each fitted from its own seed.
 SPECTROGRAM_SEEDS = int(os.environ.get("RECOGNITION_SEEDS", "3"))
@@ -839,8 +844,9 @@ class SpectrogramNetwork(torch.nn.Module):
 
 
 def fit_spectrogram(S, labels, types, seed):
-    """The spectrogram network, fitted on random crops of the stems, each tilted in tone as an
-    equaliser would (up to 6 dB from the lowest band to the highest)."""
+    """The spectrogram network, fitted on random crops of the stems, each shaped in tone as an
+    equaliser would (AUGMENT: a smooth curve of three cosines over the bands, up to about 9 dB
+    either way) and with up to 4 neighbouring bands and 12 frames set to the crop's mean."""
     F = torch.nn.functional
     torch.manual_seed(seed)
     torch.set_num_threads(max(1, (os.cpu_count() or 2) // PROCESSES))
@@ -854,6 +860,7 @@ def fit_spectrogram(S, labels, types, seed):
     schedule = torch.optim.lr_scheduler.OneCycleLR(optimiser, 3e-3, total_steps=steps)
     bands = stems[0].shape[1]
     tilt = np.linspace(-1, 1, bands)[None, None, :]
+    bands_axis = np.linspace(0, 1, bands)[None, None, :]
     for _ in range(EPOCHS):
         net.train()
         order = rng.permutation(len(stems))
@@ -865,7 +872,22 @@ def fit_spectrogram(S, labels, types, seed):
                 start = int(rng.integers(0, max(len(x) - CROP, 0) + 1))
                 piece = x[start:start + CROP]
                 crops[row, :len(piece)] = piece
-            crops += (rng.uniform(-0.3, 0.3, (len(batch), 1, 1)) * tilt).astype(np.float32)
+            if AUGMENT == "tilt":
+                crops += (rng.uniform(-0.3, 0.3, (len(batch), 1, 1)) * tilt).astype(np.float32)
+            else:
+                amplitude = rng.uniform(-0.15, 0.15, (len(batch), 3, 1))
+                phase = rng.uniform(0, 2 * np.pi, (len(batch), 3, 1))
+                curve = np.sum(amplitude * np.cos(np.pi * np.arange(1, 4)[None, :, None] * bands_axis + phase), axis=1)
+                crops += curve[:, None, :].astype(np.float32)
+            if AUGMENT == "eq+masks":
+                for row in range(len(batch)):
+                    mean = crops[row].mean()
+                    width = int(rng.integers(0, 5))
+                    low = int(rng.integers(0, bands - width + 1))
+                    crops[row, :, low:low + width] = mean
+                    length = int(rng.integers(0, 13))
+                    start = int(rng.integers(0, CROP - length + 1))
+                    crops[row, start:start + length, :] = mean
             loss = F.cross_entropy(net(torch.from_numpy(crops)), torch.from_numpy(target[batch]), label_smoothing=0.05)
             optimiser.zero_grad()
             loss.backward()
@@ -1282,7 +1304,9 @@ def main():
         # The fits take most of the time; they are kept beside the stems for the same stems and seed.
         seeds = range(args.seed, args.seed + SPECTROGRAM_SEEDS)
         keys = [hashlib.sha1(X.tobytes() + "|".join(y).encode() + "|".join(source).encode()
-                             + repr((seed, NETWORKS, EPOCHS, CHANNELS, MIX, [sorted(e) for e in exclusions])).encode()
+                             + repr((seed, NETWORKS, EPOCHS, CHANNELS, MIX, [sorted(e) for e in exclusions])
+                                    # (tilted fits keep the key they had before there was a choice)
+                                    + ((AUGMENT,) if AUGMENT != "tilt" else ())).encode()
                              ).hexdigest()[:16] for seed in seeds]
         # Every seed's fits in one queue, so that no process waits for another seed's last fit.
         fitted = pool.map(fit_without, [(e, X, S, y, source, seed, os.path.join(args.stems, "fits-%s" % key))
