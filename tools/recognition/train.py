@@ -4,21 +4,22 @@
 Renders labelled stems from the General MIDI fonts and patch sets that Debian packages (FluidR3,
 MuseScore General, TimGM6mb and the Csound GM bank with fluidsynth, FreePats with timidity, the EAS
 synthesizer's own wavetable with build/tools/render_eas; FluidR3, TimGM6mb and the Csound bank with
-timidity too, learnt from only; the OPL3 FM bank is rendered and measured but not learnt from) and
-from two drum kits (learnt from only), varies phrases, registers, velocities, tempi, reverb, chorus,
-level, tone and gaps, learns from each font a second time with its stems moved in pitch, tone, room,
-dynamics and noise, adds stems that are no instrument at all (noise, click tracks, test tones) and
-generated electronic drums (808 kicks, alone or under noise snares and hi-hats), takes every stem's
-features and mel spectrogram with the companion's own code (build/tools/sound_features), and fits
-with torch three small convolutional networks over the spectrogram (on crops shaped in tone and
-partly masked, RECOGNITION_AUGMENT), from three seeds, whose likelihoods are averaged
-(RECOGNITION_SEEDS; RECOGNITION_MIX=both averages them with the feature networks, =features uses
-those alone), two scikit-learn networks over the 43 features that confirm the class when it is
-among the two they find likeliest (RECOGNITION_CONFIRMING) or not (RECOGNITION_AGREE: "bars", a
-second bar for unconfirmed answers; "agree", none answered; "", not used), a drum gate that tells
-a drum kit from a melodic instrument (the likelihoods' share of drum types; RECOGNITION_GATE=features
-makes it a logistic regression over the features), and a Gaussian per class over the scaled
-features that tells whether a sound is near what the class was learnt from.
+timidity too, learnt from only; the OPL3 FM bank is rendered and measured but not learnt from; with
+RECOGNITION_FM, two-operator FM voices of its own too, fm.py) and from two drum kits (learnt from
+only), varies phrases, registers, velocities, tempi, reverb, chorus, level, tone and gaps, learns
+from each font a second time with its stems moved in pitch, tone, room, dynamics and noise, adds
+stems that are no instrument at all (noise, click tracks, test tones) and generated electronic drums
+(808 kicks, alone or under noise snares and hi-hats), takes every stem's features and mel
+spectrogram with the companion's own code (build/tools/sound_features), and fits with torch three
+small convolutional networks over the spectrogram (on crops shaped in tone and partly masked,
+RECOGNITION_AUGMENT), from three seeds, whose likelihoods are averaged (RECOGNITION_SEEDS;
+RECOGNITION_MIX=both averages them with the feature networks, =features uses those alone), two
+scikit-learn networks over the 43 features that confirm the class when it is among the two they find
+likeliest (RECOGNITION_CONFIRMING) or not (RECOGNITION_AGREE: "bars", a second bar for unconfirmed
+answers; "agree", none answered; "", not used), a drum gate that tells a drum kit from a melodic
+instrument (the likelihoods' share of drum types; RECOGNITION_GATE=features makes it a logistic
+regression over the features), and a Gaussian per class over the scaled features that tells whether
+a sound is near what the class was learnt from.
 
 The classes answer only from shares set so that, on each font the classifier was not fitted on, at
 least 90% of all answers were right (RECOGNITION_TARGET), and over those fonts together at least 90%
@@ -77,6 +78,8 @@ from sklearn.linear_model import LogisticRegression  # noqa: E402
 from sklearn.neural_network import MLPClassifier  # noqa: E402
 from sklearn.preprocessing import StandardScaler  # noqa: E402
 
+import fm  # noqa: E402
+
 RATE = 22050
 STEM_SECONDS = 6.0
 GAP_SECONDS = 2.0
@@ -108,6 +111,13 @@ SOURCES = {
     "TimGM6mb timidity": ("timidity-sf2", "/usr/share/sounds/sf2/TimGM6mb.sf2", "TimGM6mb", "learnt"),
     "Csound timidity": ("timidity-sf2", "/usr/share/sounds/sf2/sf_GMbank.sf2", "TimGM6mb", "learnt"),
 }
+# Two-operator FM voices of the script's own (fm.py), a patch drawn for every stem, in the role
+# RECOGNITION_FM gives them (a font's role; left out when unset), so that an FM imitation of an
+# instrument would not be a sound unlike all it learnt from. Learnt from ("learnt"), they made the
+# OPL3 bank's answers less often right, so they are left out.
+FM_ROLE = os.environ.get("RECOGNITION_FM", "")
+if FM_ROLE:
+    SOURCES["FM"] = ("fm", None, "FM", FM_ROLE)
 PROCESSES = int(os.environ.get("RECOGNITION_PROCESSES", "2"))
 # Each font learnt from is learnt from a second time, its stems varied in pitch, tone, room,
 # dynamics and noise (`vary`), so that the classifier learns the instrument rather than the font.
@@ -524,17 +534,17 @@ def read_wav(path):
         return frames.reshape(-1, f.getnchannels()).mean(axis=1)
 
 
-def plan_stems(programs, kit_only=False):
+def plan_stems(programs, kit_only=False, variants=VARIANTS):
     """Every stem of one font: (type, MIDI program or drum part), for the programs the font has."""
     plan = []
     for program, type_id, low, high, style in MELODIC:
         if program in programs:
-            for _ in range(VARIANTS):
+            for _ in range(variants):
                 plan.append((type_id, ("melodic", program, low, high, style)))
     for type_id, part in DRUMS:
         if kit_only and part not in KIT_PARTS:
             continue
-        for _ in range(VARIANTS + 4):
+        for _ in range(variants + 4):
             plan.append((type_id, ("drums", part)))
     return plan
 
@@ -589,8 +599,10 @@ def timidity_configuration(font, work):
 def render_font(source, seed, work, build, chunk=120):
     """Renders the planned stems of one font in chunks; yields (type, what was played, mono samples)."""
     rng = np.random.default_rng(seed)
+    voices = np.random.default_rng(seed + 3000)
     kit = SOURCES[source][0] == "kit"
-    plan = plan_stems(programs_of(source), kit_only=kit)
+    # The FM voices draw a patch for every stem: twice as many stems show more of them.
+    plan = plan_stems(programs_of(source), kit_only=kit, variants=VARIANTS * (2 if SOURCES[source][0] == "fm" else 1))
     rng.shuffle(plan)
     for first in range(0, len(plan), chunk):
         midi = Midi()
@@ -616,9 +628,12 @@ def render_font(source, seed, work, build, chunk=120):
         midi.add(1.0 + len(stems) * (STEM_SECONDS + GAP_SECONDS), [0xB0, 121, 0])
         mid = os.path.join(work, "chunk.mid")
         out = os.path.join(work, "chunk.wav")
-        midi.write(mid)
-        synthesise(source, mid, out, build)
-        audio = read_wav(out)
+        if SOURCES[source][0] == "fm":
+            audio = fm.render(midi.events, 1.0 + len(stems) * (STEM_SECONDS + GAP_SECONDS), voices)
+        else:
+            midi.write(mid)
+            synthesise(source, mid, out, build)
+            audio = read_wav(out)
         for i, (type_id, what) in enumerate(stems):
             at = int((1.0 + i * (STEM_SECONDS + GAP_SECONDS)) * RATE)
             # Half of the gap's reverb tail stays with the stem, as it would in a bounce.
