@@ -140,6 +140,12 @@ def wave(phase, kind):
     return np.where(first, 1.0, -1.0) * np.exp(-8 * np.mod(phase, np.pi) / np.pi)
 
 
+def lowpass(x, cutoff):
+    """A one-pole low-pass filter at `cutoff` Hz."""
+    a = np.exp(-2 * np.pi * cutoff / RATE)
+    return lfilter([1 - a], [1, -a], x)
+
+
 def draw(rng, ranges):
     """One stem's patch: a value from each range, a ratio from the choices; now and then a chip's
     other ratio, waveforms, and its fixed vibrato (6.1 Hz) and tremolo (3.7 Hz)."""
@@ -209,8 +215,7 @@ def note(p, key, held, velocity, rng):
             ratio, level = p["extra"]
             out += level * wave(ratio * phase + 0.5 * index * modulator, p["wave_car"])
     if p["noise"] > 0:
-        a = np.exp(-2 * np.pi * min(freq * 4, 8000) / RATE)
-        breath = lfilter([1 - a], [1, -a], rng.standard_normal(len(t)))
+        breath = lowpass(rng.standard_normal(len(t)), min(freq * 4, 8000))
         out += p["noise"] * breath / (np.std(breath) + 1e-9) * p["voices"]
     if p["tremolo"] > 0:
         out *= 1 - p["tremolo"] * 0.5 * (1 + np.sin(2 * np.pi * p["tremolo_rate"] * t))
@@ -238,11 +243,8 @@ def fm(freq, ratio, index, t):
 
 
 def noise_band(rng, n, low, high):
-    x = rng.standard_normal(n)
-    a = np.exp(-2 * np.pi * high / RATE)
-    x = lfilter([1 - a], [1, -a], x)
-    b = np.exp(-2 * np.pi * low / RATE)
-    return x - lfilter([1 - b], [1, -b], x)
+    x = lowpass(rng.standard_normal(n), high)
+    return x - lowpass(x, low)
 
 
 def drum(k, key, velocity, rng):
@@ -308,8 +310,7 @@ def room(rng, send):
     """A room's response for a reverb send (0-127): decaying noise, duller as it dies."""
     length = int(rng.uniform(0.4, 1.8) * RATE)
     response = rng.standard_normal(length) * np.exp(-6.9 * np.arange(length) / length)
-    a = np.exp(-2 * np.pi * rng.uniform(2000, 6000) / RATE)
-    response = lfilter([1 - a], [1, -a], response)
+    response = lowpass(response, rng.uniform(2000, 6000))
     response *= send / 127.0 * 0.5 / np.sqrt(np.sum(response ** 2))
     response[0] += 1.0
     return response
@@ -344,7 +345,6 @@ def render(events, seconds, rng):
             i = int(start * RATE)
             x = x[: len(out) - i]
             out[i:i + len(x)] += x
-    a = np.exp(-2 * np.pi * 20 / RATE)
-    out -= lfilter([1 - a], [1, -a], out)  # the half and absolute waves' offset
+    out -= lowpass(out, 20)  # the half and absolute waves' offset
     peak = np.max(np.abs(out)) + 1e-9
     return out / peak * 0.9

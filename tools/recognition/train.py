@@ -600,9 +600,10 @@ def render_font(source, seed, work, build, chunk=120):
     """Renders the planned stems of one font in chunks; yields (type, what was played, mono samples)."""
     rng = np.random.default_rng(seed)
     voices = np.random.default_rng(seed + 3000)
-    kit = SOURCES[source][0] == "kit"
+    renderer = SOURCES[source][0]
+    kit = renderer == "kit"
     # The FM voices draw a patch for every stem: twice as many stems show more of them.
-    plan = plan_stems(programs_of(source), kit_only=kit, variants=VARIANTS * (2 if SOURCES[source][0] == "fm" else 1))
+    plan = plan_stems(programs_of(source), kit_only=kit, variants=VARIANTS * (2 if renderer == "fm" else 1))
     rng.shuffle(plan)
     for first in range(0, len(plan), chunk):
         midi = Midi()
@@ -628,7 +629,7 @@ def render_font(source, seed, work, build, chunk=120):
         midi.add(1.0 + len(stems) * (STEM_SECONDS + GAP_SECONDS), [0xB0, 121, 0])
         mid = os.path.join(work, "chunk.mid")
         out = os.path.join(work, "chunk.wav")
-        if SOURCES[source][0] == "fm":
+        if renderer == "fm":
             audio = fm.render(midi.events, 1.0 + len(stems) * (STEM_SECONDS + GAP_SECONDS), voices)
         else:
             midi.write(mid)
