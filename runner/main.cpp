@@ -1,6 +1,7 @@
 #include "app_delegate.h"
 #include "guarded_application.h"
 #include "main_window.h"
+#include "quit_guard.h"
 
 #include "platform/deep_link_source.h"
 #include "platform/platform.h"
@@ -9,7 +10,6 @@
 #include "build_options.h"
 #include "core/app_container.h"
 #include "core/async.h"
-#include "core/work_in_flight.h"
 #if CADRO_TEST_HOOK
 #include "test_hook.h"
 #endif
@@ -51,9 +51,8 @@ int main(int argc, char **argv)
     // The program's one container: everything below is handed it.
     AppContainer &container = appContainer();
     runApp(accountStartUpSteps(container), container);
-    const int exitCode = QApplication::exec();
-    // Requests, calls, children and waits still running end here, while the window and Qt's
-    // objects are still there to take their ends.
-    endWorkInFlight(std::chrono::seconds(5));
-    return exitCode;
+    // Requests, calls, children and waits still running end before the loop does, while the
+    // window and Qt's objects are still there to take their ends.
+    const QuitGuard quitGuard(std::chrono::seconds(5));
+    return QApplication::exec();
 }

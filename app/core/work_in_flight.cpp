@@ -2,11 +2,11 @@
 
 #include "core/logging.h"
 
-#include <QEventLoop>
-#include <QPointer>
+#include <QObject>
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace cadro {
@@ -15,7 +15,20 @@ namespace {
 
 bool g_quitting = false;
 std::vector<InFlight *> g_inFlight;
-QPointer<QEventLoop> g_drain;
+// The quit's wait for the work in flight, while it lasts; the object carries its timer and posts.
+QObject *g_drain = nullptr;
+std::function<void(std::size_t)> g_drained;
+
+void endDrain()
+{
+    if (!g_drain)
+        return;
+    g_drain->deleteLater();
+    g_drain = nullptr;
+    if (!g_inFlight.empty())
+        qCWarning(lcApp) << g_inFlight.size() << "pieces of work did not end before the quit";
+    std::exchange(g_drained, nullptr)(g_inFlight.size());
+}
 
 } // namespace
 
@@ -44,30 +57,27 @@ InFlight::InFlight(std::function<void()> cancel)
 InFlight::~InFlight()
 {
     std::erase(g_inFlight, this);
-    if (g_quitting && g_inFlight.empty() && g_drain)
-        QMetaObject::invokeMethod(g_drain.data(), &QEventLoop::quit, Qt::QueuedConnection);
+    if (g_inFlight.empty() && g_drain)
+        QMetaObject::invokeMethod(g_drain, &endDrain, Qt::QueuedConnection);
 }
 
-std::size_t endWorkInFlight(std::chrono::milliseconds limit)
+void endWorkInFlight(std::chrono::milliseconds limit, std::function<void(std::size_t left)> ended)
 {
     g_quitting = true;
-    if (g_inFlight.empty())
-        return 0;
+    g_drain = new QObject;
+    g_drained = std::move(ended);
+    if (g_inFlight.empty()) {
+        QMetaObject::invokeMethod(g_drain, &endDrain, Qt::QueuedConnection);
+        return;
+    }
     qCDebug(lcApp) << "Quitting with" << g_inFlight.size() << "pieces of work in flight";
+    QTimer::singleShot(limit, g_drain, &endDrain);
     // Nothing is resumed inline, so the list stays as it is while each piece is told.
     for (InFlight *work : std::vector<InFlight *>(g_inFlight)) {
         work->_cancelled = true;
         if (work->_cancel)
             work->_cancel();
     }
-    QEventLoop drain;
-    g_drain = &drain;
-    QTimer::singleShot(limit, &drain, &QEventLoop::quit);
-    drain.exec();
-    g_drain = nullptr;
-    if (!g_inFlight.empty())
-        qCWarning(lcApp) << g_inFlight.size() << "pieces of work did not end before the quit";
-    return g_inFlight.size();
 }
 
 void resetQuittingForTests()

@@ -36,17 +36,17 @@ public:
     bool cancelled() const { return _cancelled; }
 
 private:
-    friend std::size_t endWorkInFlight(std::chrono::milliseconds);
+    friend void endWorkInFlight(std::chrono::milliseconds, std::function<void(std::size_t)>);
     std::function<void()> _cancel;
     bool _cancelled = false;
 };
 
 /**
- * Begins the quit once the event loop has returned: refuses new work, cancels all in flight and
- * runs the events until it has ended, or `limit` has passed, so nothing is left waiting when Qt's
- * objects go. Answers how many pieces were still in flight at the end.
+ * Begins the quit: refuses new work and cancels all in flight. Once it has ended, or `limit` has
+ * passed, `ended` is told how many pieces were still in flight, from the event loop (never inline),
+ * which must go on running meanwhile: the pieces end through it. Once per run.
  */
-std::size_t endWorkInFlight(std::chrono::milliseconds limit);
+void endWorkInFlight(std::chrono::milliseconds limit, std::function<void(std::size_t left)> ended);
 
 /** For tests: the quit is over, work starts again. */
 void resetQuittingForTests();

@@ -79,6 +79,17 @@ void waitUntil(const std::function<bool()> &done, std::chrono::milliseconds limi
     ASSERT_TRUE(done());
 }
 
+// Begins the quit and runs the events until it says it has ended; answers how many pieces were
+// left. It never answers inline: the loop that takes the pieces' ends must go on.
+std::size_t quitAndWait(std::chrono::milliseconds limit)
+{
+    std::optional<std::size_t> left;
+    endWorkInFlight(limit, [&](std::size_t count) { left = count; });
+    EXPECT_FALSE(left.has_value());
+    waitUntil([&] { return left.has_value(); }, limit + 10s);
+    return left.value_or(~std::size_t(0));
+}
+
 struct QuitEnds : ::testing::Test
 {
     void TearDown() override { resetQuittingForTests(); }
@@ -124,7 +135,7 @@ TEST_F(QuitEnds, EachPieceInFlight_NewWorkIsRefused)
 
     QElapsedTimer clock;
     clock.start();
-    EXPECT_EQ(endWorkInFlight(20s), 0u);
+    EXPECT_EQ(quitAndWait(20s), 0u);
     EXPECT_LT(clock.elapsed(), 10000);
     for (std::size_t i = 0; i < outcomes.size(); ++i) {
         SCOPED_TRACE(cases[i].what);
@@ -145,9 +156,22 @@ TEST_F(QuitEnds, NothingInFlight_ReturnsAtOnce)
 {
     QElapsedTimer clock;
     clock.start();
-    EXPECT_EQ(endWorkInFlight(20s), 0u);
+    EXPECT_EQ(quitAndWait(20s), 0u);
     EXPECT_LT(clock.elapsed(), 1000);
     EXPECT_TRUE(quitting());
+}
+
+// A piece that does not end when told is left behind once the limit has passed, and said to be.
+TEST_F(QuitEnds, PieceThatDoesNotEnd_LeftAtTheLimit)
+{
+    int told = 0;
+    InFlight stubborn([&] { ++told; });
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(quitAndWait(300ms), 1u);
+    EXPECT_GE(clock.elapsed(), 250);
+    EXPECT_EQ(told, 1);
+    EXPECT_TRUE(stubborn.cancelled());
 }
 
 } // namespace

@@ -1,15 +1,18 @@
 #include "app_delegate.h"
 #include "generated_plugin_registrant.h"
+#include "quit_guard.h"
 
 #include "platform/deep_link_source.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "platform/window_manager.h"
+#include "core/work_in_flight.h"
 
 #include "support/log_capture.h"
 #include "support/test_support.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -167,6 +170,47 @@ TEST(DeepLinkSourceTest, LinksBeforeAnyListenerWaitAndAreLoggedWithoutTheirQuery
     EXPECT_EQ(links.takePending(), QStringList{"cadro://signin?token=secret-refresh"});
     EXPECT_TRUE(links.takePending().isEmpty());
     EXPECT_EQ(linkForLog(QStringLiteral("cadro://signin?token=secret-refresh")), QStringLiteral("cadro://signin"));
+}
+
+// A quit request ends the loop only once every window has agreed to close and the work in flight
+// has ended: a window that refuses keeps the work going; a second request during the wait is the
+// same quit.
+TEST(QuitGuardTest, Quit_WaitsForWindowsThenForTheWorkInFlight)
+{
+    struct Window : QWidget
+    {
+        bool refuse = true;
+        void closeEvent(QCloseEvent *event) override { event->setAccepted(!refuse); }
+    };
+    Window window;
+    window.show();
+    int exits = 0;
+    const QuitGuard guard(std::chrono::seconds(20), [&] { ++exits; });
+    auto work = std::make_unique<InFlight>(nullptr);
+    const auto askToQuit = [] {
+        QEvent quit(QEvent::Quit);
+        QCoreApplication::sendEvent(qApp, &quit);
+        QCoreApplication::processEvents();
+    };
+
+    askToQuit();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(quitting());
+    EXPECT_FALSE(work->cancelled());
+
+    window.refuse = false;
+    askToQuit();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(work->cancelled());
+    EXPECT_TRUE(quitting());
+    askToQuit();
+    EXPECT_EQ(exits, 0);
+
+    work.reset();
+    EXPECT_TRUE(test::waitUntil([&] { return exits > 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(exits, 1);
+    resetQuittingForTests();
 }
 
 } // namespace
