@@ -114,7 +114,9 @@ SOURCES = {
 # Two-operator FM voices of the script's own (fm.py), a patch drawn for every stem, in the role
 # RECOGNITION_FM gives them (a font's role; left out when unset), so that an FM imitation of an
 # instrument would not be a sound unlike all it learnt from. Learnt from ("learnt"), they made the
-# OPL3 bank's answers less often right, so they are left out.
+# OPL3 bank's answers less often right; measured too ("both"), their own answers held out were so
+# often wrong that the bars they called for left about a quarter of the other fonts' stems
+# answered. So they are left out.
 FM_ROLE = os.environ.get("RECOGNITION_FM", "")
 if FM_ROLE:
     SOURCES["FM"] = ("fm", None, "FM", FM_ROLE)
