@@ -628,11 +628,12 @@ def render_font(source, seed, work, build, chunk=120):
                 else:
                     chord_part(midi, rng, start, channel, low, high, beat)
         # A last silent event, so the file runs past the final stem's gap.
-        midi.add(1.0 + len(stems) * (STEM_SECONDS + GAP_SECONDS), [0xB0, 121, 0])
+        end = 1.0 + len(stems) * (STEM_SECONDS + GAP_SECONDS)
+        midi.add(end, [0xB0, 121, 0])
         mid = os.path.join(work, "chunk.mid")
         out = os.path.join(work, "chunk.wav")
         if renderer == "fm":
-            audio = fm.render(midi.events, 1.0 + len(stems) * (STEM_SECONDS + GAP_SECONDS), voices)
+            audio = fm.render(midi.events, end, voices)
         else:
             midi.write(mid)
             synthesise(source, mid, out, build)
