@@ -2,7 +2,8 @@
 """Tells which of the training script's fonts play the same samples, so that they are held out together.
 
 Plays middle C of every General MIDI program and one hit of each drum from 35 to 81 with every font
-the script learns from (those it renders with fluidsynth without reverb or chorus), and counts, for
+the script renders (with fluidsynth without reverb or chorus, timidity, the EAS synthesizer or AdPlug;
+those it only measures too), and counts, for
 each pair of fonts, the programs and drums whose sounds match: the largest normalised
 cross-correlation of the two at any lag is above 0.9. Different samples of one instrument stay far
 below it (FluidR3 against TimGM6mb: median 0.36); two fonts that match on most programs belong to
@@ -37,7 +38,7 @@ def probe_midi(path):
     drums = 1.0 + 128 * NOTE_SECONDS
     for i, key in enumerate(DRUM_KEYS):
         midi.note(drums + i * DRUM_SECONDS, 0.2, 9, key, 100)
-    midi.add(drums + len(DRUM_KEYS) * DRUM_SECONDS + 1.0, [0xB0, 121, 0])
+    midi.end(drums + len(DRUM_KEYS) * DRUM_SECONDS + 1.0)
     midi.write(path)
     return drums
 
@@ -55,10 +56,11 @@ def similarity(a, b):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--build", default="build", help="the CMake build folder holding tools/render_eas")
+    parser.add_argument("--build", default="build", help="the CMake build folder holding tools/render_eas and tools/render_adplug")
     args = parser.parse_args()
-    fonts = [s for s, (renderer, _, _, role) in train.SOURCES.items()
-             if renderer in ("fluidsynth", "timidity", "eas") and role != "measured"]
+    # The fonts measured too: one learnt from must share no samples with them.
+    fonts = [s for s, (renderer, _, _, _) in train.SOURCES.items()
+             if renderer in ("fluidsynth", "timidity", "eas", "adplug")]
     sounds = {}
     with tempfile.TemporaryDirectory() as work:
         mid = os.path.join(work, "probe.mid")

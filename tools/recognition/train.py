@@ -4,7 +4,8 @@
 Renders labelled stems from the General MIDI fonts and patch sets that Debian packages (FluidR3,
 MuseScore General, TimGM6mb and the Csound GM bank with fluidsynth, FreePats with timidity, the EAS
 synthesizer's own wavetable with build/tools/render_eas; FluidR3, TimGM6mb and the Csound bank with
-timidity too, learnt from only; the OPL3 FM bank is rendered and measured but not learnt from; with
+timidity too, and AdPlug's FM bank on an emulated OPL3 chip, as it is and varied, with
+build/tools/render_adplug, learnt from only; the OPL3 FM bank is rendered and measured but not learnt from; with
 RECOGNITION_FM, two-operator FM voices of its own too, fm.py) and from two drum kits (learnt from
 only), varies phrases, registers, velocities, tempi, reverb, chorus, level, tone and gaps, learns
 from each font a second time with its stems moved in pitch, tone, room, dynamics and noise, adds
@@ -38,8 +39,9 @@ fitted on the fonts alone before there were any.
 
     apt-get install fluidsynth timidity fluid-soundfont-gm timgm6mb-soundfont \
         musescore-general-soundfont csound-soundfont opl3-soundfont freepats \
-        avldrums.lv2-soundfont libsonivox-dev python3-numpy python3-scipy python3-sklearn python3-torch
-    cmake --build build --target sound_features render_eas
+        avldrums.lv2-soundfont libsonivox-dev libadplug-dev python3-numpy python3-scipy python3-sklearn \
+        python3-torch
+    cmake --build build --target sound_features render_eas render_adplug
     /usr/bin/python3 tools/recognition/train.py --build build --out companion/recognition/sound_classifier.json
 
 It runs on Debian's own python3 (where those packages go), each fit on one thread and two at once
@@ -105,6 +107,12 @@ SOURCES = {
     "BlackPearl": ("kit", "/usr/share/sounds/sf2/Black_Pearl_4_LV2.sf2", "AVL drums", "learnt"),
     "RedZeppelin": ("kit", "/usr/share/sounds/sf2/Red_Zeppelin_4_LV2.sf2", "AVL drums", "learnt"),
     "Sonivox": ("eas", "tools/render_eas", "Sonivox", "learnt"),
+    # AdPlug's MIDI player has a General MIDI bank of FM voices made for the OPL chips, not the OPL3
+    # bank's (their tones match on no program): played on an emulated OPL3 chip, it is learnt from
+    # so that an FM imitation of an instrument is not a sound unlike all the script learnt from.
+    "AdPlug": ("adplug", "tools/render_adplug", "AdPlug", "learnt"),
+    # The same bank varied, every chunk of stems its own variation (render_adplug's bank number).
+    "AdPlug banks": ("adplug-banks", "tools/render_adplug", "AdPlug", "learnt"),
     # The same fonts played by timidity, whose envelopes, filters and effects are not fluidsynth's:
     # learnt from without a varied copy, being one already.
     "FluidR3 timidity": ("timidity-sf2", "/usr/share/sounds/sf2/FluidR3_GM.sf2", "FluidR3", "learnt"),
@@ -225,6 +233,12 @@ class Midi:
         key = int(min(max(key, 0), 127))
         self.add(seconds, [0x90 | channel, key, int(min(max(velocity, 1), 127))])
         self.add(seconds + max(length, 0.02), [0x80 | channel, key, 0], order=0)
+
+    def end(self, seconds):
+        """Silent events that make the file run until `seconds`: a few of them, since AdPlug's player
+        stops that many events short of a file's end."""
+        for k in range(8):
+            self.add(seconds + 0.1 * k, [0xB0, 121, 0])
 
     def write(self, path):
         body = bytearray([0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20])  # 500000 us a quarter
@@ -570,11 +584,14 @@ def programs_of(source):
     return programs
 
 
-def synthesise(source, mid, out, build, effects=True):
-    """Plays a MIDI file with a font into a WAV file; `effects=False` leaves fluidsynth's reverb and chorus off."""
+def synthesise(source, mid, out, build, effects=True, bank=0):
+    """Plays a MIDI file with a font into a WAV file; `effects=False` leaves fluidsynth's reverb and chorus off,
+    `bank` is the variation of AdPlug's bank that "adplug-banks" plays."""
     renderer, path = SOURCES[source][:2]
     if renderer == "eas":
         command = [os.path.join(build, path), mid, out]
+    elif renderer in ("adplug", "adplug-banks"):
+        command = [os.path.join(build, path), mid, out, str(RATE), str(bank if renderer == "adplug-banks" else 0)]
     elif renderer in ("fluidsynth", "kit"):
         on = "1" if effects else "0"
         command = ["fluidsynth", "-ni", "-q", "-R", on, "-C", on, "-g", "0.6", "-r", str(RATE), "-F", out, path, mid]
@@ -604,6 +621,8 @@ def render_font(source, seed, work, build, chunk=120):
     voices = np.random.default_rng(seed + 3000)
     renderer = SOURCES[source][0]
     kit = renderer == "kit"
+    if renderer == "adplug-banks":
+        chunk = 30  # each chunk plays its own variation of the bank: more of them
     # The FM voices draw a patch for every stem: twice as many stems show more of them.
     plan = plan_stems(programs_of(source), kit_only=kit, variants=VARIANTS * (2 if renderer == "fm" else 1))
     rng.shuffle(plan)
@@ -627,16 +646,16 @@ def render_font(source, seed, work, build, chunk=120):
                     line_part(midi, rng, start, channel, low, high, beat)
                 else:
                     chord_part(midi, rng, start, channel, low, high, beat)
-        # A last silent event, so the file runs past the final stem's gap.
+        # The file runs past the final stem's gap.
         end = 1.0 + len(stems) * (STEM_SECONDS + GAP_SECONDS)
-        midi.add(end, [0xB0, 121, 0])
+        midi.end(end)
         mid = os.path.join(work, "chunk.mid")
         out = os.path.join(work, "chunk.wav")
         if renderer == "fm":
             audio = fm.render(midi.events, end, voices)
         else:
             midi.write(mid)
-            synthesise(source, mid, out, build)
+            synthesise(source, mid, out, build, bank=1 + first // chunk + 1000 * seed)
             audio = read_wav(out)
         for i, (type_id, what) in enumerate(stems):
             at = int((1.0 + i * (STEM_SECONDS + GAP_SECONDS)) * RATE)

@@ -1,0 +1,144 @@
+// Renders a standard MIDI file with AdPlug's MIDI player, whose General MIDI bank is an FM bank
+// of its own, on an emulated OPL3 chip into a mono 16-bit WAV file, for the training script:
+// render_adplug in.mid out.wav rate [bank]
+// A bank number other than 0 plays a variation of that bank: each voice's frequency ratios,
+// modulation depth, feedback, envelopes and waveforms moved a little, the same way for every note.
+#include <adplug/adplug.h>
+#include <adplug/nemuopl.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+void put(std::vector<unsigned char> &out, uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<unsigned char>(value >> (8 * i)));
+}
+
+void put(std::vector<unsigned char> &out, const char *tag)
+{
+    out.insert(out.end(), tag, tag + 4);
+}
+
+// Passes the player's register writes on to the chip, moving the voices' settings. A setting is
+// moved by what it was (and which register and operator it is in), so a voice keeps one sound.
+class VariedBank : public Copl
+{
+public:
+    VariedBank(Copl &chip, unsigned bank)
+        : _chip(chip)
+        , _bank(bank)
+    {
+    }
+
+    void write(int reg, int val) override { _chip.write(reg, _bank ? moved(reg, val) : val); }
+    void setchip(int n) override
+    {
+        Copl::setchip(n);
+        _chip.setchip(n);
+    }
+    void init() override { _chip.init(); }
+    void update(short *buf, int samples) override { _chip.update(buf, samples); }
+
+private:
+    int moved(int reg, int val) const
+    {
+        const int slot = reg & 0x1F;
+        const bool operatorRegister = reg >= 0x20 && reg < 0xA0 && (slot & 7) < 6 && slot < 0x16;
+        // The first operator of each pair (slots 0-2, 8-10, 16-18) modulates the second.
+        const bool modulator = operatorRegister && (slot & 7) < 3;
+        std::mt19937 draw(_bank * 7919u + static_cast<unsigned>(reg & 0xE0) * 131u
+                          + (modulator ? 65536u : 0u) + static_cast<unsigned>(val));
+        auto step = [&](int value, int spread, int low, int high) {
+            return std::clamp(value + std::uniform_int_distribution(-spread, spread)(draw), low, high);
+        };
+        auto chance = [&](double p) { return std::uniform_real_distribution(0.0, 1.0)(draw) < p; };
+        if (operatorRegister && reg < 0x40) { // tremolo, vibrato, sustain, key scaling, ratio
+            // Only the modulator's ratio: the carrier's is the note's pitch.
+            const int ratio = val & 0x0F;
+            return (val & 0xF0) | (modulator && chance(0.3) ? step(ratio, 1, 0, 15) : ratio);
+        }
+        if (operatorRegister && reg < 0x60) // level: only the modulator's, its depth, not loudness
+            return modulator ? (val & 0xC0) | step(val & 0x3F, 6, 0, 63) : val;
+        if (operatorRegister && reg < 0x80) // attack and decay
+            return step(val >> 4, 1, (val >> 4) ? 1 : 0, 15) << 4 | step(val & 0x0F, 1, 0, 15);
+        if (operatorRegister) // sustain level and release
+            return step(val >> 4, 1, 0, 15) << 4 | step(val & 0x0F, 1, (val & 0x0F) ? 1 : 0, 15);
+        if (reg >= 0xC0 && reg <= 0xC8) // feedback
+            return (val & 0xF1) | step((val >> 1) & 7, 1, 0, 7) << 1;
+        if (reg >= 0xE0 && reg <= 0xF5 && (slot & 7) < 6) // waveform
+            return chance(0.2) ? std::uniform_int_distribution(0, 3)(draw) : val;
+        return val;
+    }
+
+    Copl &_chip;
+    unsigned _bank;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: render_adplug in.mid out.wav rate [bank]\n");
+        return 2;
+    }
+    const int rate = std::atoi(argv[3]);
+    CNemuopl chip(rate);
+    VariedBank opl(chip, argc == 5 ? static_cast<unsigned>(std::strtoul(argv[4], nullptr, 10)) : 0u);
+    std::unique_ptr<CPlayer> player(CAdPlug::factory(argv[1], &opl));
+    if (!player) {
+        std::fprintf(stderr, "render_adplug: cannot play %s\n", argv[1]);
+        return 1;
+    }
+    std::vector<int16_t> mono;
+    std::vector<short> buffer;
+    auto render = [&](int frames) {
+        buffer.assign(static_cast<size_t>(frames) * 2, 0);
+        opl.update(buffer.data(), frames);
+        for (int i = 0; i < frames; ++i)
+            mono.push_back(static_cast<int16_t>((buffer[2 * i] + buffer[2 * i + 1]) / 2));
+    };
+    double owed = 0;
+    // A song that loops would play forever: stop at an hour.
+    while (player->update() && mono.size() < static_cast<size_t>(rate) * 3600) {
+        owed += rate / player->getrefresh();
+        const int frames = static_cast<int>(owed);
+        owed -= frames;
+        render(frames);
+    }
+    // The last notes' release rings on after the player has stopped.
+    render(rate * 2);
+
+    std::vector<unsigned char> wav;
+    const auto bytes = static_cast<uint32_t>(mono.size() * 2);
+    put(wav, "RIFF");
+    put(wav, 36 + bytes, 4);
+    put(wav, "WAVE");
+    put(wav, "fmt ");
+    put(wav, 16, 4);
+    put(wav, 1, 2); // PCM
+    put(wav, 1, 2); // mono
+    put(wav, static_cast<uint32_t>(rate), 4);
+    put(wav, static_cast<uint32_t>(rate) * 2, 4);
+    put(wav, 2, 2);
+    put(wav, 16, 2);
+    put(wav, "data");
+    put(wav, bytes, 4);
+    std::FILE *out = std::fopen(argv[2], "wb");
+    if (!out || std::fwrite(wav.data(), 1, wav.size(), out) != wav.size()
+        || std::fwrite(mono.data(), 2, mono.size(), out) != mono.size()) {
+        std::perror(argv[2]);
+        if (out)
+            std::fclose(out);
+        return 1;
+    }
+    return std::fclose(out) == 0 ? 0 : 1;
+}
