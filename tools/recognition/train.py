@@ -4,15 +4,15 @@
 Renders labelled stems from the General MIDI fonts and patch sets that Debian packages (FluidR3,
 MuseScore General, TimGM6mb and the Csound GM bank with fluidsynth, FreePats with timidity, the EAS
 synthesizer's own wavetable with build/tools/render_eas; FluidR3, TimGM6mb and the Csound bank with
-timidity too, and AdPlug's FM bank on an emulated OPL3 chip, as it is and varied, with
-build/tools/render_adplug, learnt from only; the OPL3 FM bank is rendered and measured but not learnt from; with
-RECOGNITION_FM, two-operator FM voices of its own too, fm.py) and from two drum kits (learnt from
-only), varies phrases, registers, velocities, tempi, reverb, chorus, level, tone and gaps, learns
-from each font a second time with its stems moved in pitch, tone, room, dynamics and noise, adds
-stems that are no instrument at all (noise, click tracks, test tones) and generated electronic drums
-(808 kicks, alone or under noise snares and hi-hats), takes every stem's features and mel
-spectrogram with the companion's own code (build/tools/sound_features), and fits with torch three
-small convolutional networks over the spectrogram (on crops shaped in tone and partly masked,
+timidity too, learnt from only; the OPL3 FM bank is rendered and measured but not learnt from;
+with RECOGNITION_FM, two-operator FM voices of its own too, fm.py; with RECOGNITION_ADPLUG, AdPlug's
+FM bank on an emulated OPL3 chip, as it is and varied, build/tools/render_adplug) and from two drum
+kits (learnt from only), varies phrases, registers, velocities, tempi, reverb, chorus, level, tone
+and gaps, learns from each font a second time with its stems moved in pitch, tone, room, dynamics
+and noise, adds stems that are no instrument at all (noise, click tracks, test tones) and generated
+electronic drums (808 kicks, alone or under noise snares and hi-hats), takes every stem's features
+and mel spectrogram with the companion's own code (build/tools/sound_features), and fits with torch
+three small convolutional networks over the spectrogram (on crops shaped in tone and partly masked,
 RECOGNITION_AUGMENT), from three seeds, whose likelihoods are averaged (RECOGNITION_SEEDS;
 RECOGNITION_MIX=both averages them with the feature networks, =features uses those alone), two
 scikit-learn networks over the 43 features that confirm the class when it is among the two they find
@@ -39,9 +39,9 @@ fitted on the fonts alone before there were any.
 
     apt-get install fluidsynth timidity fluid-soundfont-gm timgm6mb-soundfont \
         musescore-general-soundfont csound-soundfont opl3-soundfont freepats \
-        avldrums.lv2-soundfont libsonivox-dev libadplug-dev python3-numpy python3-scipy python3-sklearn \
-        python3-torch
-    cmake --build build --target sound_features render_eas render_adplug
+        avldrums.lv2-soundfont libsonivox-dev python3-numpy python3-scipy python3-sklearn python3-torch
+    cmake --build build --target sound_features render_eas
+    # (and libadplug-dev installed, the target render_adplug, for RECOGNITION_ADPLUG)
     /usr/bin/python3 tools/recognition/train.py --build build --out companion/recognition/sound_classifier.json
 
 It runs on Debian's own python3 (where those packages go), each fit on one thread and two at once
@@ -107,12 +107,6 @@ SOURCES = {
     "BlackPearl": ("kit", "/usr/share/sounds/sf2/Black_Pearl_4_LV2.sf2", "AVL drums", "learnt"),
     "RedZeppelin": ("kit", "/usr/share/sounds/sf2/Red_Zeppelin_4_LV2.sf2", "AVL drums", "learnt"),
     "Sonivox": ("eas", "tools/render_eas", "Sonivox", "learnt"),
-    # AdPlug's MIDI player has a General MIDI bank of FM voices made for the OPL chips, not the OPL3
-    # bank's (their tones match on no program): played on an emulated OPL3 chip, it is learnt from
-    # so that an FM imitation of an instrument is not a sound unlike all the script learnt from.
-    "AdPlug": ("adplug", "tools/render_adplug", "AdPlug", "learnt"),
-    # The same bank varied, every chunk of stems its own variation (render_adplug's bank number).
-    "AdPlug banks": ("adplug-banks", "tools/render_adplug", "AdPlug", "learnt"),
     # The same fonts played by timidity, whose envelopes, filters and effects are not fluidsynth's:
     # learnt from without a varied copy, being one already.
     "FluidR3 timidity": ("timidity-sf2", "/usr/share/sounds/sf2/FluidR3_GM.sf2", "FluidR3", "learnt"),
@@ -128,6 +122,15 @@ SOURCES = {
 FM_ROLE = os.environ.get("RECOGNITION_FM", "")
 if FM_ROLE:
     SOURCES["FM"] = ("fm", None, "FM", FM_ROLE)
+# AdPlug's MIDI player has a General MIDI bank of FM voices made for the OPL chips, not the OPL3
+# bank's (their tones match on no program), played on an emulated OPL3 chip, as it is and varied
+# (every chunk of stems its own variation: render_adplug's bank number), in the role
+# RECOGNITION_ADPLUG gives them. Learnt from, they got the OPL3 bank's answers right more often and
+# far more of its stems answered, but FreePats's stems answered fell under 60%: left out so far.
+ADPLUG_ROLE = os.environ.get("RECOGNITION_ADPLUG", "")
+if ADPLUG_ROLE:
+    SOURCES["AdPlug"] = ("adplug", "tools/render_adplug", "AdPlug", ADPLUG_ROLE)
+    SOURCES["AdPlug banks"] = ("adplug-banks", "tools/render_adplug", "AdPlug", ADPLUG_ROLE)
 PROCESSES = int(os.environ.get("RECOGNITION_PROCESSES", "2"))
 # Each font learnt from is learnt from a second time, its stems varied in pitch, tone, room,
 # dynamics and noise (`vary`), so that the classifier learns the instrument rather than the font.
