@@ -3,6 +3,8 @@
 // render_adplug in.mid out.wav rate [bank]
 // A bank number other than 0 plays a variation of that bank: each voice's frequency ratios,
 // modulation depth, feedback, envelopes and waveforms moved a little, the same way for every note.
+#include "mono_wav.h"
+
 #include <adplug/adplug.h>
 #include <adplug/nemuopl.h>
 
@@ -15,17 +17,6 @@
 #include <vector>
 
 namespace {
-
-void put(std::vector<unsigned char> &out, uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<unsigned char>(value >> (8 * i)));
-}
-
-void put(std::vector<unsigned char> &out, const char *tag)
-{
-    out.insert(out.end(), tag, tag + 4);
-}
 
 // Passes the player's register writes on to the chip, moving the voices' settings. A setting is
 // moved by what it was (and which register and operator it is in), so a voice keeps one sound.
@@ -117,28 +108,5 @@ int main(int argc, char **argv)
     // The last notes' release rings on after the player has stopped.
     render(rate * 2);
 
-    std::vector<unsigned char> wav;
-    const auto bytes = static_cast<uint32_t>(mono.size() * 2);
-    put(wav, "RIFF");
-    put(wav, 36 + bytes, 4);
-    put(wav, "WAVE");
-    put(wav, "fmt ");
-    put(wav, 16, 4);
-    put(wav, 1, 2); // PCM
-    put(wav, 1, 2); // mono
-    put(wav, static_cast<uint32_t>(rate), 4);
-    put(wav, static_cast<uint32_t>(rate) * 2, 4);
-    put(wav, 2, 2);
-    put(wav, 16, 2);
-    put(wav, "data");
-    put(wav, bytes, 4);
-    std::FILE *out = std::fopen(argv[2], "wb");
-    if (!out || std::fwrite(wav.data(), 1, wav.size(), out) != wav.size()
-        || std::fwrite(mono.data(), 2, mono.size(), out) != mono.size()) {
-        std::perror(argv[2]);
-        if (out)
-            std::fclose(out);
-        return 1;
-    }
-    return std::fclose(out) == 0 ? 0 : 1;
+    return recognition::writeMonoWav(argv[2], mono, static_cast<uint32_t>(rate)) ? 0 : 1;
 }

@@ -1,5 +1,7 @@
 // Renders a standard MIDI file with the EAS synthesizer's built-in General MIDI wavetable into a
 // mono 16-bit WAV file, for the training script: render_eas in.mid out.wav
+#include "mono_wav.h"
+
 #include <eas.h>
 
 #include <cstdint>
@@ -23,17 +25,6 @@ int sizeOf(void *handle)
     if (std::fseek(file, 0, SEEK_END) != 0)
         return 0;
     return static_cast<int>(std::ftell(file));
-}
-
-void put(std::vector<unsigned char> &out, uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<unsigned char>(value >> (8 * i)));
-}
-
-void put(std::vector<unsigned char> &out, const char *tag)
-{
-    out.insert(out.end(), tag, tag + 4);
 }
 
 struct Closer {
@@ -81,27 +72,5 @@ int main(int argc, char **argv)
     EAS_CloseFile(eas, stream);
     EAS_Shutdown(eas);
 
-    const auto bytes = static_cast<uint32_t>(mono.size() * sizeof(int16_t));
-    const auto rate = static_cast<uint32_t>(config->sampleRate);
-    std::vector<unsigned char> header;
-    put(header, "RIFF");
-    put(header, 36 + bytes, 4);
-    put(header, "WAVE");
-    put(header, "fmt ");
-    put(header, 16, 4);
-    put(header, 1, 2); // PCM
-    put(header, 1, 2); // mono
-    put(header, rate, 4);
-    put(header, rate * 2, 4);
-    put(header, 2, 2);
-    put(header, 16, 2);
-    put(header, "data");
-    put(header, bytes, 4);
-    std::unique_ptr<std::FILE, Closer> out(std::fopen(argv[2], "wb"));
-    if (!out || std::fwrite(header.data(), 1, header.size(), out.get()) != header.size()
-        || std::fwrite(mono.data(), sizeof(int16_t), mono.size(), out.get()) != mono.size()) {
-        std::perror(argv[2]);
-        return 1;
-    }
-    return 0;
+    return recognition::writeMonoWav(argv[2], mono, static_cast<uint32_t>(config->sampleRate)) ? 0 : 1;
 }
