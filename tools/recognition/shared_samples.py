@@ -56,7 +56,8 @@ def similarity(a, b):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--build", default="build", help="the CMake build folder holding tools/render_eas and tools/render_adplug")
+    parser.add_argument("--build", default="build",
+                        help="the CMake build folder holding tools/render_eas and tools/render_adplug")
     args = parser.parse_args()
     # The fonts measured too: one learnt from must share no samples with them.
     fonts = [s for s, (renderer, _, _, _) in train.SOURCES.items()

@@ -238,10 +238,12 @@ class Midi:
         self.add(seconds + max(length, 0.02), [0x80 | channel, key, 0], order=0)
 
     def end(self, seconds):
-        """Silent events that make the file run until `seconds`: a few of them, since AdPlug's player
-        stops that many events short of a file's end."""
-        for k in range(8):
-            self.add(seconds + 0.1 * k, [0xB0, 121, 0])
+        """A silent event that makes the file run until `seconds`, then a few that change nothing
+        ("all notes off" once all have ended), since AdPlug's player stops that many short of a
+        file's end."""
+        self.add(seconds, [0xB0, 121, 0])
+        for k in range(1, 8):
+            self.add(seconds + 0.1 * k, [0xB0, 123, 0])
 
     def write(self, path):
         body = bytearray([0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20])  # 500000 us a quarter
