@@ -126,7 +126,8 @@ if FM_ROLE:
 # bank's (their tones match on no program), played on an emulated OPL3 chip, as it is and varied
 # (every chunk of stems its own variation: render_adplug's bank number), in the role
 # RECOGNITION_ADPLUG gives them. Learnt from, they got the OPL3 bank's answers right more often and
-# far more of its stems answered, but FreePats's stems answered fell under 60%: left out so far.
+# far more of its stems answered, but FreePats's stems answered fell under 60% (with the bank as it is
+# alone, --fonts without "AdPlug banks", the Csound bank's and FreePats's both did): left out so far.
 ADPLUG_ROLE = os.environ.get("RECOGNITION_ADPLUG", "")
 if ADPLUG_ROLE:
     SOURCES["AdPlug"] = ("adplug", "tools/render_adplug", "AdPlug", ADPLUG_ROLE)
