@@ -77,11 +77,11 @@ private:
 
 int main(int argc, char **argv)
 {
-    if (argc != 4 && argc != 5) {
+    const int rate = argc == 4 || argc == 5 ? std::atoi(argv[3]) : 0;
+    if (rate <= 0) {
         std::fprintf(stderr, "usage: render_adplug in.mid out.wav rate [bank]\n");
         return 2;
     }
-    const int rate = std::atoi(argv[3]);
     CNemuopl chip(rate);
     VariedBank opl(chip, argc == 5 ? static_cast<unsigned>(std::strtoul(argv[4], nullptr, 10)) : 0u);
     std::unique_ptr<CPlayer> player(CAdPlug::factory(argv[1], &opl));
