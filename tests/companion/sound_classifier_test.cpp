@@ -359,6 +359,27 @@ TEST(SoundClassifierTest, DrumGateOfTypes_AddsUpTheirLikelihoods_AndKeepsItsBars
     }
 }
 
+TEST(SoundClassifierTest, DrumGateOfTypes_AddsUpEveryOutputOfAType)
+{
+    // A second "Kick" output, as a network learning FM drums apart from sampled ones has.
+    Json parameters = featureParameters();
+    const auto kickAt = std::find(parameters["types"].begin(), parameters["types"].end(), "Kick") - parameters["types"].begin();
+    Json &last = parameters["networks"][0]["layers"].back();
+    last["weights"].push_back(last["weights"][kickAt]);
+    last["bias"].push_back(last["bias"][kickAt]);
+    parameters["types"].push_back("Kick");
+    parameters["drumGate"] = {{"fromTypes", Json::array({"Kick"})},
+                              {"melodicClasses", parameters["drumGate"]["melodicClasses"]},
+                              {"melodicBelow", 0.1},
+                              {"drumsFrom", 0.9}};
+    const SoundClassifier classifier(parameters);
+    const std::vector<double> features = someFeatures();
+    const std::vector<double> likelihoods = classifier.probabilities(features);
+    ASSERT_EQ(likelihoods.size(), parameters["types"].size());
+    EXPECT_NEAR(likelihoods.back(), likelihoods[std::size_t(kickAt)], 1e-12);
+    EXPECT_NEAR(classifier.drumKitLikelihood(features, likelihoods), 2 * likelihoods.back(), 1e-12);
+}
+
 /** A one-layer network that answers these likelihoods of the types whatever the sound; the rest share what is left. */
 Json networkAnswering(const std::vector<QString> &types, const std::map<QString, double> &likelihoods)
 {

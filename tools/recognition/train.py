@@ -6,7 +6,8 @@ MuseScore General, TimGM6mb and the Csound GM bank with fluidsynth, FreePats wit
 synthesizer's own wavetable with build/tools/render_eas; FluidR3, TimGM6mb and the Csound bank with
 timidity too, learnt from only; the OPL3 FM bank is rendered and measured but not learnt from;
 with RECOGNITION_FM, two-operator FM voices of its own too, fm.py; with RECOGNITION_ADPLUG, AdPlug's
-FM bank on an emulated OPL3 chip, as it is and varied, build/tools/render_adplug) and from two drum
+FM bank on an emulated OPL3 chip, as it is and varied, build/tools/render_adplug; with
+RECOGNITION_FM_OUTPUTS=own, those FM stems as outputs of their own) and from two drum
 kits (learnt from only), varies phrases, registers, velocities, tempi, reverb, chorus, level, tone
 and gaps, learns from each font a second time with its stems moved in pitch, tone, room, dynamics
 and noise, adds stems that are no instrument at all (noise, click tracks, test tones) and generated
@@ -127,11 +128,22 @@ if FM_ROLE:
 # (every chunk of stems its own variation: render_adplug's bank number), in the role
 # RECOGNITION_ADPLUG gives them. Learnt from, they got the OPL3 bank's answers right more often and
 # far more of its stems answered, but FreePats's stems answered fell under 60% (with the bank as it is
-# alone, --fonts without "AdPlug banks", the Csound bank's and FreePats's both did): left out so far.
+# alone, --fonts without "AdPlug banks", the Csound bank's and FreePats's both did; learnt as outputs
+# of their own, RECOGNITION_FM_OUTPUTS below, the Csound bank's did): left out so far.
 ADPLUG_ROLE = os.environ.get("RECOGNITION_ADPLUG", "")
 if ADPLUG_ROLE:
     SOURCES["AdPlug"] = ("adplug", "tools/render_adplug", "AdPlug", ADPLUG_ROLE)
     SOURCES["AdPlug banks"] = ("adplug-banks", "tools/render_adplug", "AdPlug", ADPLUG_ROLE)
+# RECOGNITION_FM_OUTPUTS=own: the FM families' stems are learnt as outputs of their own, each of
+# its type's class, so that an FM tone need not be drawn to the sampled instrument it imitates.
+FM_FAMILIES = {"FM", "AdPlug"} if os.environ.get("RECOGNITION_FM_OUTPUTS") == "own" else set()
+FM_OUTPUT = "FM "
+
+
+def type_of_output(t):
+    return t[len(FM_OUTPUT):] if t.startswith(FM_OUTPUT) else t
+
+
 PROCESSES = int(os.environ.get("RECOGNITION_PROCESSES", "2"))
 # Each font learnt from is learnt from a second time, its stems varied in pitch, tone, room,
 # dynamics and noise (`vary`), so that the classifier learns the instrument rather than the font.
@@ -173,6 +185,7 @@ CLASS_OF = {
     "Marimba": "Percussion", "Vibraphone": "Percussion", "Xylophone": "Percussion",
     "": "",
 }
+CLASS_OF.update({FM_OUTPUT + t: c for t, c in CLASS_OF.items() if t})
 CLASSES = ["", "Bass", "Brass", "Drums", "Guitars", "Keyboards", "Percussion", "Strings", "Synth", "Vocals",
            "Woodwinds"]
 MELODIC_CLASSES = {"Bass", "Keyboards", "Guitars", "Strings", "Brass", "Woodwinds", "Synth", "Vocals"}
@@ -1336,6 +1349,7 @@ def main():
         render_synthetic(args.seed, args.stems)
         pool.map(render_varied, [(s, args.seed + list(SOURCES).index(s), args.stems) for s in varied])
         names, X, y, source, what, S = collect(tool, args.stems, fonts + [s + VARIED for s in varied] + ["synthetic"], pool)
+        y = np.array([FM_OUTPUT + t if t and family_of(s) in FM_FAMILIES else t for t, s in zip(y, source)])
         if args.add_gaussians:
             add_gaussians(args.add_gaussians, args.out, X, y, source)
             return
@@ -1444,7 +1458,8 @@ def write_parameters(out_path, fonts, names, X, y, source, what, fits):
         "scale": short(scaler.scale_.tolist()),
         "networks": networks_parameters(networks) if MIX != "spectrogram" else [],
         "spectrogramNetworks": spectrogram if MIX != "features" else [],
-        "types": types,
+        # An FM output is named by its type: the companion adds up every output of a name alike.
+        "types": [type_of_output(t) for t in types],
         "classTypes": GENERIC_TYPE,
         "classThreshold": 1.01,
         "classThresholds": {c: short(t) for c, t in sorted(thresholds.items()) if c and not c.endswith(UNCONFIRMED)},
@@ -1453,7 +1468,7 @@ def write_parameters(out_path, fonts, names, X, y, source, what, fits):
         "drumGate": dict({
             "layers": [{"weights": [[0.0] * len(names), short(gate_model.coef_[0].tolist())],
                         "bias": [0.0, short(float(gate_model.intercept_[0]))]}]} if GATE == "features" else {
-            "fromTypes": [t for t in types if CLASS_OF[t] == "Drums"]}, **{
+            "fromTypes": sorted({type_of_output(t) for t in types if CLASS_OF[t] == "Drums"})}, **{
             "melodicClasses": sorted(MELODIC_CLASSES),
             "melodicBelow": short(gate[0]),
             "drumsFrom": short(gate[1]),
