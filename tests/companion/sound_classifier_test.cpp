@@ -310,14 +310,20 @@ TEST(SoundClassifierTest, SpectrogramNetworks_ThatDoNotFit_AreRefused)
     }
 }
 
+/** A drum gate adding up these types' likelihoods, melodic below 0.1 and drums from 0.9. */
+void gateFromTypes(Json &parameters, const Json &types)
+{
+    parameters["drumGate"] = {{"fromTypes", types},
+                              {"melodicClasses", parameters["drumGate"]["melodicClasses"]},
+                              {"melodicBelow", 0.1},
+                              {"drumsFrom", 0.9}};
+}
+
 TEST(SoundClassifierTest, DrumGateOfTypes_AddsUpTheirLikelihoods_AndKeepsItsBars)
 {
     Json parameters = featureParameters();
     const Json kit = Json::array({"Drums", "HiHat", "Kick", "Snare", "Tom"});
-    parameters["drumGate"] = {{"fromTypes", kit},
-                              {"melodicClasses", parameters["drumGate"]["melodicClasses"]},
-                              {"melodicBelow", 0.1},
-                              {"drumsFrom", 0.9}};
+    gateFromTypes(parameters, kit);
     const SoundClassifier classifier(parameters);
     const std::vector<double> features = someFeatures();
     const std::vector<double> likelihoods = classifier.probabilities(features);
@@ -368,10 +374,7 @@ TEST(SoundClassifierTest, DrumGateOfTypes_AddsUpEveryOutputOfAType)
     last["weights"].push_back(last["weights"][kickAt]);
     last["bias"].push_back(last["bias"][kickAt]);
     parameters["types"].push_back("Kick");
-    parameters["drumGate"] = {{"fromTypes", Json::array({"Kick"})},
-                              {"melodicClasses", parameters["drumGate"]["melodicClasses"]},
-                              {"melodicBelow", 0.1},
-                              {"drumsFrom", 0.9}};
+    gateFromTypes(parameters, Json::array({"Kick"}));
     const SoundClassifier classifier(parameters);
     const std::vector<double> features = someFeatures();
     const std::vector<double> likelihoods = classifier.probabilities(features);
