@@ -60,14 +60,15 @@ SoundClassifier::SoundClassifier(const Json &parameters)
     const Json gate = readObject(parameters, "drumGate");
     if (gate.contains("fromTypes")) {
         // A type can be answered by more than one output (one learnt from sampled sounds, one from FM tones).
-        for (const std::string &type : readList(gate, "fromTypes", [](const Json &t) { return t.get<std::string>(); })) {
+        for (const std::string &name : readList(gate, "fromTypes", [](const Json &t) { return t.get<std::string>(); })) {
+            const QString type = QString::fromStdString(name);
             const std::size_t before = _drumGateTypes.size();
             for (std::size_t i = 0; i < _types.size(); ++i) {
-                if (!type.empty() && _types[i] == QString::fromStdString(type))
+                if (_types[i] == type)
                     _drumGateTypes.push_back(i);
             }
-            if (_drumGateTypes.size() == before)
-                throw malformed("the drum gate adds up \"" + type + "\", which is no type the networks answer");
+            if (type.isEmpty() || _drumGateTypes.size() == before)
+                throw malformed("the drum gate adds up \"" + name + "\", which is no type the networks answer");
         }
         if (_drumGateTypes.empty())
             throw malformed("the drum gate adds up no type");

@@ -369,7 +369,8 @@ TEST(SoundClassifierTest, DrumGateOfTypes_AddsUpEveryOutputOfAType)
 {
     // A second "Kick" output, as a network learning FM drums apart from sampled ones has.
     Json parameters = featureParameters();
-    const auto kickAt = std::find(parameters["types"].begin(), parameters["types"].end(), "Kick") - parameters["types"].begin();
+    const Json &types = parameters["types"];
+    const auto kickAt = static_cast<std::size_t>(std::find(types.begin(), types.end(), "Kick") - types.begin());
     Json &last = parameters["networks"][0]["layers"].back();
     last["weights"].push_back(last["weights"][kickAt]);
     last["bias"].push_back(last["bias"][kickAt]);
@@ -379,7 +380,7 @@ TEST(SoundClassifierTest, DrumGateOfTypes_AddsUpEveryOutputOfAType)
     const std::vector<double> features = someFeatures();
     const std::vector<double> likelihoods = classifier.probabilities(features);
     ASSERT_EQ(likelihoods.size(), parameters["types"].size());
-    EXPECT_NEAR(likelihoods.back(), likelihoods[std::size_t(kickAt)], 1e-12);
+    EXPECT_NEAR(likelihoods.back(), likelihoods[kickAt], 1e-12);
     EXPECT_NEAR(classifier.drumKitLikelihood(features, likelihoods), 2 * likelihoods.back(), 1e-12);
 }
 
