@@ -2,7 +2,7 @@
 """Tells which of the training script's fonts play the same samples, so that they are held out together.
 
 Plays middle C of every General MIDI program and one hit of each drum from 35 to 81 with every font
-the script renders (with fluidsynth without reverb or chorus, timidity, the EAS synthesizer or AdPlug;
+the script renders (with fluidsynth without reverb or chorus, timidity, the EAS synthesizer, AdPlug or render_genmidi;
 those it only measures too), and counts, for
 each pair of fonts, the programs and drums whose sounds match: the largest normalised
 cross-correlation of the two at any lag is above 0.9. Different samples of one instrument stay far
@@ -57,11 +57,11 @@ def similarity(a, b):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default="build",
-                        help="the CMake build folder holding tools/render_eas and tools/render_adplug")
+                        help="the CMake build folder holding the renderers (tools/render_eas...)")
     args = parser.parse_args()
     # The fonts measured too: one learnt from must share no samples with them.
     fonts = [s for s, (renderer, _, _, _) in train.SOURCES.items()
-             if renderer in ("fluidsynth", "timidity", "eas", "adplug")]
+             if renderer in ("fluidsynth", "timidity", "eas", "adplug", "genmidi")]
     sounds = {}
     with tempfile.TemporaryDirectory() as work:
         mid = os.path.join(work, "probe.mid")

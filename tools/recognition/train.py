@@ -7,6 +7,7 @@ synthesizer's own wavetable with build/tools/render_eas; FluidR3, TimGM6mb and t
 timidity too, learnt from only; the OPL3 FM bank is rendered and measured but not learnt from;
 with RECOGNITION_FM, two-operator FM voices of its own too, fm.py; with RECOGNITION_ADPLUG, AdPlug's
 FM bank on an emulated OPL3 chip, as it is and varied, build/tools/render_adplug; with
+RECOGNITION_GENMIDI, Freedoom's FM bank so too, build/tools/render_genmidi; with
 RECOGNITION_FM_OUTPUTS=own, those FM stems as outputs of their own) and from two drum
 kits (learnt from only), varies phrases, registers, velocities, tempi, reverb, chorus, level, tone
 and gaps, learns from each font a second time with its stems moved in pitch, tone, room, dynamics
@@ -42,7 +43,8 @@ fitted on the fonts alone before there were any.
         musescore-general-soundfont csound-soundfont opl3-soundfont freepats \
         avldrums.lv2-soundfont libsonivox-dev python3-numpy python3-scipy python3-sklearn python3-torch
     cmake --build build --target sound_features render_eas
-    # (and libadplug-dev installed, the target render_adplug, for RECOGNITION_ADPLUG)
+    # (and libadplug-dev installed, the target render_adplug, for RECOGNITION_ADPLUG; with freedoom
+    # too, render_genmidi, for RECOGNITION_GENMIDI)
     /usr/bin/python3 tools/recognition/train.py --build build --out companion/recognition/sound_classifier.json
 
 It runs on Debian's own python3 (where those packages go), each fit on one thread and two at once
@@ -134,9 +136,16 @@ ADPLUG_ROLE = os.environ.get("RECOGNITION_ADPLUG", "")
 if ADPLUG_ROLE:
     SOURCES["AdPlug"] = ("adplug", "tools/render_adplug", "AdPlug", ADPLUG_ROLE)
     SOURCES["AdPlug banks"] = ("adplug-banks", "tools/render_adplug", "AdPlug", ADPLUG_ROLE)
+# Freedoom's GENMIDI bank (`freedoom`), FM voices for the OPL chips made apart from both AdPlug's and
+# the OPL3 bank's, played by build/tools/render_genmidi on the same emulated chip, as it is and
+# varied like AdPlug's, in the role RECOGNITION_GENMIDI gives them.
+GENMIDI_ROLE = os.environ.get("RECOGNITION_GENMIDI", "")
+if GENMIDI_ROLE:
+    SOURCES["Freedoom"] = ("genmidi", "/usr/share/games/doom/freedoom2.wad", "Freedoom", GENMIDI_ROLE)
+    SOURCES["Freedoom banks"] = ("genmidi-banks", "/usr/share/games/doom/freedoom2.wad", "Freedoom", GENMIDI_ROLE)
 # RECOGNITION_FM_OUTPUTS=own: the FM families' stems are learnt as outputs of their own, each of
 # its type's class, so that an FM tone need not be drawn to the sampled instrument it imitates.
-FM_FAMILIES = {"FM", "AdPlug"} if os.environ.get("RECOGNITION_FM_OUTPUTS") == "own" else set()
+FM_FAMILIES = {"FM", "AdPlug", "Freedoom"} if os.environ.get("RECOGNITION_FM_OUTPUTS") == "own" else set()
 FM_OUTPUT = "FM "
 
 
@@ -605,12 +614,15 @@ def programs_of(source):
 
 def synthesise(source, mid, out, build, effects=True, bank=0):
     """Plays a MIDI file with a font into a WAV file; `effects=False` leaves fluidsynth's reverb and chorus off,
-    `bank` is the variation of AdPlug's bank that "adplug-banks" plays."""
+    `bank` is the variation of the FM bank that "adplug-banks" and "genmidi-banks" play."""
     renderer, path = SOURCES[source][:2]
     if renderer == "eas":
         command = [os.path.join(build, path), mid, out]
     elif renderer in ("adplug", "adplug-banks"):
         command = [os.path.join(build, path), mid, out, str(RATE), str(bank if renderer == "adplug-banks" else 0)]
+    elif renderer in ("genmidi", "genmidi-banks"):
+        command = [os.path.join(build, "tools/render_genmidi"), path, mid, out, str(RATE),
+                   str(bank if renderer == "genmidi-banks" else 0)]
     elif renderer in ("fluidsynth", "kit"):
         on = "1" if effects else "0"
         command = ["fluidsynth", "-ni", "-q", "-R", on, "-C", on, "-g", "0.6", "-r", str(RATE), "-F", out, path, mid]
@@ -640,7 +652,7 @@ def render_font(source, seed, work, build, chunk=120):
     voices = np.random.default_rng(seed + 3000)
     renderer = SOURCES[source][0]
     kit = renderer == "kit"
-    if renderer == "adplug-banks":
+    if renderer in ("adplug-banks", "genmidi-banks"):
         chunk = 30  # each chunk plays its own variation of the bank: more of them
     # The FM voices draw a patch for every stem: twice as many stems show more of them.
     plan = plan_stems(programs_of(source), kit_only=kit, variants=VARIANTS * (2 if renderer == "fm" else 1))
