@@ -138,7 +138,9 @@ if ADPLUG_ROLE:
     SOURCES["AdPlug banks"] = ("adplug-banks", "tools/render_adplug", "AdPlug", ADPLUG_ROLE)
 # Freedoom's GENMIDI bank (`freedoom`), FM voices for the OPL chips made apart from both AdPlug's and
 # the OPL3 bank's, played by build/tools/render_genmidi on the same emulated chip, as it is and
-# varied like AdPlug's, in the role RECOGNITION_GENMIDI gives them.
+# varied like AdPlug's, in the role RECOGNITION_GENMIDI gives them. Learnt from with AdPlug's, both
+# as outputs of their own, the OPL3 bank's stems answered right stayed where AdPlug's alone had them
+# (44%) and FreePats's fell under 60%: left out so far.
 GENMIDI_ROLE = os.environ.get("RECOGNITION_GENMIDI", "")
 if GENMIDI_ROLE:
     SOURCES["Freedoom"] = ("genmidi", "/usr/share/games/doom/freedoom2.wad", "Freedoom", GENMIDI_ROLE)
