@@ -19,7 +19,6 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <string>
 #include <vector>
 
 namespace {
@@ -222,8 +221,6 @@ public:
         _chip.setchip(0);
         _chip.write(0x01, 0x20); // waveform select
         _chip.write(0xBD, 0);
-        for (Channel &c : _midi)
-            c = Channel{};
     }
 
     void play(const Bytes &e)
