@@ -173,10 +173,8 @@ std::optional<std::vector<Event>> parseMidi(const Bytes &file)
             if (status == 0xFF || status == 0xF0 || status == 0xF7) {
                 const int type = status == 0xFF && p < end ? file[p++] : -1;
                 const size_t length = varlen();
-                if (type >= 0 && p + length <= end)
-                    timed.push_back({tick, timed.size(), Bytes{0xFF, static_cast<unsigned char>(type)}});
-                if (type == 0x51 && length == 3 && p + 3 <= end)
-                    timed.back().data.insert(timed.back().data.end(), &file[p], &file[p] + 3);
+                if (type == 0x51 && length == 3 && p + 3 <= end) // tempo, the only meta event it needs
+                    timed.push_back({tick, timed.size(), Bytes{0xFF, 0x51, file[p], file[p + 1], file[p + 2]}});
                 p += length;
                 status = 0; // meta and system events end running status
                 continue;
@@ -199,9 +197,9 @@ std::optional<std::vector<Event>> parseMidi(const Bytes &file)
     for (Timed &t : timed) {
         seconds += static_cast<double>(t.tick - last) * secondsPerTick;
         last = t.tick;
-        if (t.data[0] == 0xFF && t.data.size() == 5 && t.data[1] == 0x51)
+        if (t.data[0] == 0xFF)
             secondsPerTick = (t.data[2] << 16 | t.data[3] << 8 | t.data[4]) / 1e6 / division;
-        else if (t.data[0] != 0xFF)
+        else
             events.push_back({seconds, std::move(t.data)});
     }
     return events;

@@ -2,12 +2,11 @@
 """Tells which of the training script's fonts play the same samples, so that they are held out together.
 
 Plays middle C of every General MIDI program and one hit of each drum from 35 to 81 with every font
-the script renders (with fluidsynth without reverb or chorus, timidity, the EAS synthesizer, AdPlug or render_genmidi;
-those it only measures too), and counts, for
-each pair of fonts, the programs and drums whose sounds match: the largest normalised
-cross-correlation of the two at any lag is above 0.9. Different samples of one instrument stay far
-below it (FluidR3 against TimGM6mb: median 0.36); two fonts that match on most programs belong to
-one family in the script's SOURCES.
+the script renders (with fluidsynth without reverb or chorus, timidity, the EAS synthesizer, AdPlug
+or render_genmidi; those it only measures too), and counts, for each pair of fonts, the programs and
+drums whose sounds match: the largest normalised cross-correlation of the two at any lag is above
+0.9. Different samples of one instrument stay far below it (FluidR3 against TimGM6mb: median 0.36);
+two fonts that match on most programs belong to one family in the script's SOURCES.
 
     /usr/bin/python3 tools/recognition/shared_samples.py --build build
 """
