@@ -1419,6 +1419,22 @@ def write_parameters(out_path, fonts, names, X, y, source, what, fits):
             if rows.any():
                 by_fit[(excluded, s)] = (probabilities[rows], types, kit[rows], distances[rows], agree[rows])
 
+    def print_ceiling(held, probabilities, types, kit, gate, distances, near, agree, type_share):
+        """What bars set on a measured font's own stems would give it: no bar set elsewhere can do
+        better, so a font short of the goal here needs better networks, not better bars."""
+        shares = class_shares(probabilities, types)
+        lets = gate_lets(likeliest_classes(shares), kit, gate) & near_lets(shares, distances, near) & vetoed(agree)
+        own = calibrate(shares, y[source == held], source[source == held], lets, confirmed(agree))
+        truth = y[source == held]
+        answers = decide(probabilities, types, own, type_share, kit, gate,
+                         near_lets(shares, distances, near) & vetoed(agree), confirmed(agree))
+        right = sum(a != "" and class_of_answer(a) == CLASS_OF[t] for t, a in zip(truth, answers))
+        likeliest = np.array(CLASSES)[np.argmax(shares, axis=1)] == np.array([CLASS_OF[t] for t in truth])
+        print("  a ceiling, the bars set on its own stems: %.1f%% of answers right, %.1f%% of stems answered "
+              "right (its likeliest class right for %.1f%%)" % (
+                  100.0 * right / max(sum(a != "" for a in answers), 1), 100.0 * right / len(truth),
+                  100.0 * likeliest.mean()))
+
     def bars_without(held_family):
         """The drum gate's bars, the classes' distance bars and the classes' bars, set on the fonts
         learnt from but `held_family`, each font's stems from the fit without its family and `held_family`."""
@@ -1455,6 +1471,8 @@ def write_parameters(out_path, fonts, names, X, y, source, what, fits):
         print("  thresholds: " + ", ".join("%s %.2f" % kv for kv in sorted(thresholds.items()))
               + "; melodic below %.3f, drums from %.3f" % gate
               + "; distances " + ", ".join("%s %.0f" % kv for kv in sorted(near.items())))
+        if held not in both:
+            print_ceiling(held, probabilities, types, kit, gate, distances, near, agree, type_share)
     print("\n| held-out font | stems | answers right | stems answered right | drums swaps |")
     for held, (stems, answered, right, swaps) in totals:
         print("| %s | %d | %.1f%% | %.1f%% | %d |" % (held, stems, 100.0 * right / max(answered, 1),
