@@ -1420,12 +1420,13 @@ def write_parameters(out_path, fonts, names, X, y, source, what, fits):
                 by_fit[(excluded, s)] = (probabilities[rows], types, kit[rows], distances[rows], agree[rows])
 
     def print_ceiling(held, probabilities, types, kit, gate, distances, near, agree, type_share):
-        """What bars set on a measured font's own stems would give it: no bar set elsewhere can do
-        better, so a font short of the goal here needs better networks, not better bars."""
+        """What bars set by the same rules on a measured font's own stems would give it (never
+        shipped: they are tuned on the font measured). Bars set on other fonts seldom do better, so
+        a font short of the goal even here needs better networks, not better bars."""
         shares = class_shares(probabilities, types)
         lets = gate_lets(likeliest_classes(shares), kit, gate) & near_lets(shares, distances, near) & vetoed(agree)
-        own = calibrate(shares, y[source == held], source[source == held], lets, confirmed(agree))
         truth = y[source == held]
+        own = calibrate(shares, truth, source[source == held], lets, confirmed(agree))
         answers = decide(probabilities, types, own, type_share, kit, gate,
                          near_lets(shares, distances, near) & vetoed(agree), confirmed(agree))
         right = sum(a != "" and class_of_answer(a) == CLASS_OF[t] for t, a in zip(truth, answers))
