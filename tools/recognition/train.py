@@ -1424,17 +1424,17 @@ def write_parameters(out_path, fonts, names, X, y, source, what, fits):
         shipped: they are tuned on the font measured). Bars set on other fonts seldom do better, so
         a font short of the goal even here needs better networks, not better bars."""
         shares = class_shares(probabilities, types)
-        lets = gate_lets(likeliest_classes(shares), kit, gate) & near_lets(shares, distances, near) & vetoed(agree)
+        likeliest = likeliest_classes(shares)
+        near_enough = near_lets(shares, distances, near) & vetoed(agree)
         truth = y[source == held]
-        own = calibrate(shares, truth, source[source == held], lets, confirmed(agree))
-        answers = decide(probabilities, types, own, type_share, kit, gate,
-                         near_lets(shares, distances, near) & vetoed(agree), confirmed(agree))
-        right = sum(a != "" and class_of_answer(a) == CLASS_OF[t] for t, a in zip(truth, answers))
-        likeliest = np.array(CLASSES)[np.argmax(shares, axis=1)] == np.array([CLASS_OF[t] for t in truth])
+        own = calibrate(shares, truth, source[source == held], gate_lets(likeliest, kit, gate) & near_enough,
+                        confirmed(agree))
+        stems, answered, right, _ = figures(truth, decide(probabilities, types, own, type_share, kit, gate,
+                                                          near_enough, confirmed(agree)))["overall"]
         print("  a ceiling, the bars set on its own stems: %.1f%% of answers right, %.1f%% of stems answered "
               "right (its likeliest class right for %.1f%%)" % (
-                  100.0 * right / max(sum(a != "" for a in answers), 1), 100.0 * right / len(truth),
-                  100.0 * likeliest.mean()))
+                  100.0 * right / max(answered, 1), 100.0 * right / stems,
+                  100.0 * np.mean(likeliest == np.array([CLASS_OF[t] for t in truth]))))
 
     def bars_without(held_family):
         """The drum gate's bars, the classes' distance bars and the classes' bars, set on the fonts
