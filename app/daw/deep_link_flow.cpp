@@ -92,18 +92,56 @@ QCoro::Task<> DeepLinkFlow::takeSamplyToken(QString token)
     co_await storeSamplyToken(token);
 }
 
-// Signing in with a link's session while someone is signed in switches accounts: asked first.
+// Any page can open a link: the session it hands in is read first, the user sees which account
+// that is and says yes before it is kept; a no keeps nothing.
 QCoro::Task<> DeepLinkFlow::signIn(QString token)
 {
-    if (const std::optional<BackendSession> &session = platform().backend().currentSession()) {
-        const QString message = QStringLiteral("You are signed in as %1. A link asks to sign in to another account.")
-                                    .arg(session->user.email);
-        if (!co_await _presenter.ask(QStringLiteral("Switch accounts?"), message, QStringLiteral("Switch account"))) {
-            qCInfo(lcApp).noquote() << "Sign-in link declined; the account stays signed in.";
-            co_return;
-        }
+    BackendClient &backend = platform().backend();
+    // The start-up reads the stored session without waiting: who is signed in is known after it.
+    try {
+        co_await backend.restoreSession();
+    } catch (const std::exception &error) {
+        qCInfo(lcApp).noquote() << "Stored session not read before the sign-in link:" << what(error);
     }
-    _presenter.open(DeepLinkTarget::signIn, token);
+    std::optional<BackendSession> offered;
+    try {
+        offered = co_await backend.sessionOf(token);
+        if (offered->user.email.isEmpty())
+            throw std::runtime_error("the session names no account");
+    } catch (const std::exception &error) {
+        qCInfo(lcApp).noquote() << "Sign-in link not used:" << what(error);
+        offered.reset();
+    }
+    const std::optional<BackendSession> signedIn = backend.currentSession();
+    if (!offered) {
+        // Signed out, the sign-in screen shows its form as for any refused session.
+        if (signedIn)
+            _presenter.alert(QStringLiteral("Sign-in link not used"),
+                             QStringLiteral("The link's sign-in has expired or was used already. You stay signed in as %1.")
+                                 .arg(signedIn->user.email));
+        else
+            _presenter.open(DeepLinkTarget::signIn);
+        co_return;
+    }
+
+    const QString email = offered->user.email;
+    bool agreed = false;
+    if (signedIn && signedIn->user.id != offered->user.id) {
+        agreed = co_await _presenter.ask(QStringLiteral("Switch accounts?"),
+                                         QStringLiteral("You are signed in as %1. A link asks to sign in as %2.")
+                                             .arg(signedIn->user.email, email),
+                                         QStringLiteral("Switch account"));
+    } else {
+        agreed = co_await _presenter.ask(QStringLiteral("Sign in as %1?").arg(email),
+                                         QStringLiteral("A link asks to sign Cadro! in to this account."),
+                                         QStringLiteral("Sign in"));
+    }
+    if (!agreed) {
+        qCInfo(lcApp).noquote() << "Sign-in link declined; nothing of it was kept.";
+        co_return;
+    }
+    co_await backend.keepSession(*offered);
+    _presenter.open(DeepLinkTarget::signIn);
 }
 
 QCoro::Task<> DeepLinkFlow::route(QString name)
@@ -114,11 +152,11 @@ QCoro::Task<> DeepLinkFlow::route(QString name)
     if (name == QStringLiteral("import")) {
         states.setCurrentModule(QStringLiteral("Import"));
         co_await platform().windowManager().show();
-        _presenter.open(DeepLinkTarget::importWorkspace, {});
+        _presenter.open(DeepLinkTarget::importWorkspace);
     } else if (name == QStringLiteral("export")) {
         states.setCurrentModule(QStringLiteral("Export"));
         co_await platform().windowManager().show();
-        _presenter.open(DeepLinkTarget::exportWorkspace, {});
+        _presenter.open(DeepLinkTarget::exportWorkspace);
     }
 }
 
@@ -130,14 +168,14 @@ QCoro::Task<> DeepLinkFlow::runFunction(QString name)
         else
             co_await stripSilenceSelectedTracksLogicPro(_ref);
     } else if (name == QStringLiteral("settings")) {
-        _presenter.open(DeepLinkTarget::settings, {});
+        _presenter.open(DeepLinkTarget::settings);
     } else if (name == QStringLiteral("onboarding")) {
-        _presenter.open(DeepLinkTarget::onboarding, {});
+        _presenter.open(DeepLinkTarget::onboarding);
     } else if (name == QStringLiteral("quit")) {
         _hooks.exitProcess(0);
     } else if (name == QStringLiteral("logout")) {
         co_await platform().backend().signOut();
-        _presenter.open(DeepLinkTarget::signInAlone, {});
+        _presenter.open(DeepLinkTarget::signInAlone);
     }
 }
 

@@ -27,7 +27,7 @@ inline const Provider<DeepLinkHooks> deepLinkHooksProvider{"deepLinkHooksProvide
 
 /** What a link opens; the screen side maps it to its routes and dialogs. */
 enum class DeepLinkTarget {
-    signIn,      // the sign-in screen above the current ones, signing in with the token
+    signIn,      // the sign-in screen above the current ones, taking the session as it is now
     signInAlone, // the sign-in screen as the only one
     importWorkspace,
     exportWorkspace,
@@ -42,16 +42,15 @@ struct DeepLinkPresenter
     std::function<QCoro::Task<bool>(QString title, QString message, QString confirm)> ask;
     /** Shows a link's dialog; its closing is not waited for. */
     std::function<void(QString title, QString message)> alert;
-    /** Opens `target`; `token` is the sign-in token for DeepLinkTarget::signIn. */
-    std::function<void(DeepLinkTarget target, QString token)> open;
+    std::function<void(DeepLinkTarget target)> open;
 };
 
 /**
  * Handles incoming links: one is dropped while the app is busy; else each word found in the
  * link's host or path ("samply", "signin", "route", "functions", "dialog"; never its query) runs
- * its action, in that order. A Samply token that no sign-in of this run waits for, and a sign-in
- * while someone is signed in, are asked about first. A failing action ends the link's remaining
- * ones and fails the task.
+ * its action, in that order. A Samply token that no sign-in of this run waits for is asked about
+ * first, and a sign-in link is kept only once the user has agreed to the account it names. A
+ * failing action ends the link's remaining ones and fails the task.
  */
 class DeepLinkFlow
 {

@@ -253,12 +253,15 @@ QCoro::Task<BackendSession> BackendClient::exchangeRefreshToken(QString refreshT
     co_return BackendSession::fromJson(answer);
 }
 
-QCoro::Task<BackendSession> BackendClient::setSession(QString refreshToken)
+QCoro::Task<BackendSession> BackendClient::sessionOf(QString refreshToken)
 {
-    BackendSession session = co_await exchangeRefreshToken(std::move(refreshToken));
+    co_return co_await exchangeRefreshToken(std::move(refreshToken));
+}
+
+QCoro::Task<> BackendClient::keepSession(BackendSession session)
+{
     _keep = KeepSession::acrossRuns;
-    co_await adopt(session);
-    co_return session;
+    co_await adopt(std::move(session));
 }
 
 QCoro::Task<BackendSession> BackendClient::refreshSession()

@@ -98,8 +98,14 @@ public:
      */
     QCoro::Task<BackendSession> signInWithPassword(QString email, QString password,
                                                    KeepSession keep = KeepSession::acrossRuns);
-    /** Starts a session from a refresh token handed in from outside (the "signin" link). */
-    QCoro::Task<BackendSession> setSession(QString refreshToken);
+    /**
+     * The session a refresh token handed in from outside (the "signin" link) stands for, with
+     * its user, without signing in: the token is spent and nothing here changes. Fails when
+     * the service refuses the token.
+     */
+    QCoro::Task<BackendSession> sessionOf(QString refreshToken);
+    /** Signs in with a session sessionOf gave, kept for the next start. */
+    QCoro::Task<> keepSession(BackendSession session);
     QCoro::Task<BackendSession> refreshSession();
     /** The signed-in user as the service knows it now; fails without a session. */
     QCoro::Task<BackendUser> getUser();

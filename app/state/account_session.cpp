@@ -143,12 +143,9 @@ QCoro::Task<> AccountSession::checkPermissions(Attempt attempt)
     notifyListeners();
 }
 
-QCoro::Task<> AccountSession::restore(Attempt attempt, std::optional<QString> signInToken)
+QCoro::Task<> AccountSession::restore(Attempt attempt)
 {
-    BackendClient &backend = platform().backend();
     try {
-        if (signInToken)
-            co_await backend.setSession(*signInToken);
         const std::optional<BackendUser> user = co_await getSupabaseUserSafe();
         if (!isCurrent(attempt))
             co_return;

@@ -57,10 +57,10 @@ public:
     /** Reads the settings row for its "dynamic_components" alone; fails when it cannot be read. */
     QCoro::Task<> readDynamicComponents(Attempt attempt);
     /**
-     * Signs in with the stored session, or with the one a sign-in link's refresh token stands
-     * for; `signedIn` ends false when there is none. Never fails.
+     * Signs in with the back-end's session, or the stored one; `signedIn` ends false when there
+     * is none. Never fails.
      */
-    QCoro::Task<> restore(Attempt attempt, std::optional<QString> signInToken);
+    QCoro::Task<> restore(Attempt attempt);
     /**
      * Keeps the e-mail for the next start, then signs in, keeping the session for the next
      * start or for this run only as `keep` says; a failure only sets `errorText`.

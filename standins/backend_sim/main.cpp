@@ -5,7 +5,8 @@
 //   backend_sim --port N --db FILE [--anon-key K] [--user EMAIL:PASSWORD] [--lifetime SECONDS]
 //               [--web-domain URL] [--metadata JSON] [--utils JSON] [--versions JSON]
 //
-// --metadata is the seeded user's metadata ({"onboarding_v1": true} for a known user);
+// --user may be given more than once; --metadata is each seeded user's metadata
+// ({"onboarding_v1": true} for a known user);
 // --utils holds columns that replace those of the seeded settings row "utils".
 // --versions maps "product_versions" and/or "product_versions_beta" to their rows (a list of
 // objects), replacing what the tables held; without it each table keeps one row "3.17.0".
@@ -330,7 +331,7 @@ int main(int argc, char **argv)
     parser.addOptions({{"port", "Port on 127.0.0.1.", "port"},
                        {"db", "SQLite file.", "file"},
                        {"anon-key", "Anonymous key.", "key", "sim-anon-key"},
-                       {"user", "Seeded user EMAIL:PASSWORD.", "user", "demo@cadro.app:demo-password"},
+                       {"user", "Seeded user EMAIL:PASSWORD; repeatable.", "user", "demo@cadro.app:demo-password"},
                        {"lifetime", "Access token lifetime in seconds.", "seconds", "3600"},
                        {"web-domain", "The web domain of the settings row.", "url"},
                        {"metadata", "The seeded user's metadata (JSON object).", "json", "{}"},
@@ -343,8 +344,8 @@ int main(int argc, char **argv)
         return 2;
     }
     BackendSim sim(parser.value("db"), parser.value("anon-key"), parser.value("lifetime").toLongLong());
-    const QString user = parser.value("user");
-    sim.seedUser(user.section(':', 0, 0), user.section(':', 1), parseObject(parser.value("metadata")));
+    for (const QString &user : parser.values("user"))
+        sim.seedUser(user.section(':', 0, 0), user.section(':', 1), parseObject(parser.value("metadata")));
     QHttpServer server;
     server.setMissingHandler([&sim](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
         sim.handle(request, std::move(responder));

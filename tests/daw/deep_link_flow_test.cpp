@@ -47,17 +47,12 @@ protected:
         presenter.alert = [this](QString title, QString message) {
             calls << QStringLiteral("alert %1 / %2").arg(title, message);
         };
-        presenter.open = [this](DeepLinkTarget target, QString token) {
-            calls << QStringLiteral("open %1 %2").arg(int(target)).arg(token);
-        };
+        presenter.open = [this](DeepLinkTarget target) { calls << opened(target); };
         DeepLinkFlow flow(container, hooks(), presenter);
         run(flow.handle(link));
     }
 
-    static QString opened(DeepLinkTarget target, const QString &token = {})
-    {
-        return QStringLiteral("open %1 %2").arg(int(target)).arg(token);
-    }
+    static QString opened(DeepLinkTarget target) { return QStringLiteral("open %1").arg(int(target)); }
 
     AppContainer container;
     QStringList calls;
@@ -65,7 +60,8 @@ protected:
 
 } // namespace
 
-// Signed out (the test platform's back-end has no session), so "route" does nothing.
+// Signed out (the test platform's back-end has no session and takes no token), so "route" does
+// nothing and "signin" only opens the sign-in screen.
 TEST_F(DeepLinkFlowTest, EachWordOfTheHostOrPathActsInOrder_TheQueryNever)
 {
     const QString connect = QStringLiteral("ask Connect this Samply account? / Connect");
@@ -83,10 +79,10 @@ TEST_F(DeepLinkFlowTest, EachWordOfTheHostOrPathActsInOrder_TheQueryNever)
         {"cadro://functions?name=reboot", false, {}},
         {"cadro://route?name=export", false, {}},
         {"cadro://signin?token=", false, {}},
-        {"cadro://signin?token=T", false, {opened(DeepLinkTarget::signIn, QStringLiteral("T"))}},
+        {"cadro://signin?token=T", false, {opened(DeepLinkTarget::signIn)}},
         {"cadro://dialog?title=Hi&message=route+name&name=logout", false, {QStringLiteral("alert Hi / route name")}},
         {"cadro://x?utm=samply&token=ATTACKER", false, {}},
-        {"cadro://samply/signin?token=NEW", false, {connect, opened(DeepLinkTarget::signIn, QStringLiteral("NEW"))}},
+        {"cadro://samply/signin?token=NEW", false, {connect, opened(DeepLinkTarget::signIn)}},
         {"cadro://functions/dialog?name=onboarding&title=T&message=M", false,
          {opened(DeepLinkTarget::onboarding), QStringLiteral("alert T / M")}},
     };

@@ -194,15 +194,22 @@ TEST_F(BackendClientTest, GetUser_AfterExpiredAnswer_RefreshesOnceAndSucceeds)
     EXPECT_NE(client->currentSession()->refreshToken, first.refreshToken);
 }
 
-TEST_F(BackendClientTest, SetSession_RefreshToken_SignsIn)
+TEST_F(BackendClientTest, SessionOf_NamesTheAccountWithoutSigningIn_KeepSessionSignsIn)
 {
     const BackendSession first = run(client->signInWithPassword(email, password));
+    credentials.entries.clear();
     auto other = std::make_unique<BackendClient>(credentials);
     other->setup(sim->address(), QStringLiteral("anon-1"));
 
-    run(other->setSession(first.refreshToken));
+    const BackendSession offered = run(other->sessionOf(first.refreshToken));
+    EXPECT_EQ(offered.user.email, email);
+    EXPECT_FALSE(other->currentSession());
+    EXPECT_TRUE(credentials.entries.isEmpty());
+    EXPECT_FALSE(failureOf(other->sessionOf(first.refreshToken)).isEmpty()) << "the token is spent";
 
+    run(other->keepSession(offered));
     EXPECT_EQ(run(other->getUser()).email, email);
+    EXPECT_TRUE(credentials.entries.contains(QString::fromLatin1(backendSessionKey)));
 }
 
 TEST_F(BackendClientTest, UpdateUserMetadata_MergesKeys)

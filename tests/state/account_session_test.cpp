@@ -89,7 +89,7 @@ TEST_F(AccountSessionTest, Restore_StoredSessionOfAKnownUser_SignsInAndIdentifie
     startApp();
 
     const auto attempt = session.startOver();
-    EXPECT_EQ(notificationsOf(session, [&] { run(session.restore(attempt, std::nullopt)); }), 1);
+    EXPECT_EQ(notificationsOf(session, [&] { run(session.restore(attempt)); }), 1);
 
     EXPECT_EQ(session.signedIn, true);
     EXPECT_FALSE(container.read(utilityStatesProvider).onboardingPending);
@@ -107,20 +107,28 @@ TEST_F(AccountSessionTest, Restore_WithoutAUsableSession_EndsSignedOutQuietly)
     const struct
     {
         const char *name;
-        std::optional<QString> token;
-    } cases[] = {{"nothing stored, no token", std::nullopt}, {"a token the back-end refuses", QStringLiteral("rt-unknown")}};
+        std::optional<QString> refreshToken; // of the stored session
+    } cases[] = {{"nothing stored", std::nullopt}, {"a stored session the back-end refuses", QStringLiteral("rt-unknown")}};
     givenBackend();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        credentials->entries.clear();
+        if (c.refreshToken) {
+            BackendSession stored;
+            stored.accessToken = QStringLiteral("at-unknown");
+            stored.refreshToken = *c.refreshToken;
+            credentials->entries.insert(QString::fromLatin1(backendSessionKey), fromStd(stored.toJson().dump()));
+        }
+        startApp();
         const auto attempt = session.startOver();
-        run(session.restore(attempt, c.token));
+        run(session.restore(attempt));
         EXPECT_EQ(session.signedIn, false);
         EXPECT_EQ(session.errorText, QString());
     }
     EXPECT_TRUE(analytics->calls.empty());
 }
 
-TEST_F(AccountSessionTest, Restore_SignInLinkToken_IsExchangedForTheSession)
+TEST_F(AccountSessionTest, Restore_AfterASignInLinksSessionWasKept_SignsInWithIt)
 {
     givenBackend({QStringLiteral("--metadata"), knownUser});
     // The web site signed in and hands the app its refresh token.
@@ -128,7 +136,11 @@ TEST_F(AccountSessionTest, Restore_SignInLinkToken_IsExchangedForTheSession)
     credentials->entries.clear();
     startApp();
 
-    run(session.restore(session.startOver(), token));
+    const BackendSession offered = run(platform().backend().sessionOf(token));
+    EXPECT_FALSE(platform().backend().currentSession()) << "read, not kept";
+    EXPECT_TRUE(credentials->entries.isEmpty());
+    run(platform().backend().keepSession(offered));
+    run(session.restore(session.startOver()));
     EXPECT_EQ(session.signedIn, true);
     EXPECT_EQ(column(QStringLiteral("SELECT revoked FROM sessions WHERE refresh_token = '") + token + u'\''),
               QStringList{QStringLiteral("1")})
@@ -142,7 +154,7 @@ TEST_F(AccountSessionTest, Restore_AfterTheServiceExpiredTheToken_RefreshesOnceA
     run(HttpClient().post(sim->address() + QStringLiteral("/admin/expire"), {}, Json::object()));
     startApp();
 
-    run(session.restore(session.startOver(), std::nullopt));
+    run(session.restore(session.startOver()));
     EXPECT_EQ(session.signedIn, true);
     EXPECT_EQ(column(QStringLiteral("SELECT revoked FROM sessions ORDER BY rowid")),
               (QStringList{QStringLiteral("1"), QStringLiteral("0")}))
@@ -154,7 +166,7 @@ TEST_F(AccountSessionTest, Restore_EveryTokenComesExpired_RefreshesOnceMoreThenE
     givenBackend({QStringLiteral("--metadata"), knownUser, QStringLiteral("--lifetime"), QStringLiteral("0")});
     givenStoredSession();
 
-    run(session.restore(session.startOver(), std::nullopt));
+    run(session.restore(session.startOver()));
     EXPECT_EQ(session.signedIn, false);
     const QStringList lines = console.lines();
     EXPECT_EQ(lines.filter(QStringLiteral("Token expired")), QStringList{QStringLiteral("⚠️ Token expired. Attempting to refresh session...")});
@@ -368,7 +380,7 @@ TEST_F(AccountSessionTest, StartOver_EarlierAttemptsChangeNothing)
     ASSERT_FALSE(session.errorText.isEmpty());
 
     // The first screen's restore is under way when a second screen starts over.
-    QCoro::Task<> stale = session.restore(first, std::nullopt);
+    QCoro::Task<> stale = session.restore(first);
     const auto second = session.startOver();
     EXPECT_EQ(session.errorText, QString());
     run(std::move(stale));
@@ -378,7 +390,7 @@ TEST_F(AccountSessionTest, StartOver_EarlierAttemptsChangeNothing)
     // A screen that goes takes its attempt with it.
     session.release(second);
     EXPECT_FALSE(session.isCurrent(second));
-    run(session.restore(second, std::nullopt));
+    run(session.restore(second));
     EXPECT_EQ(session.signedIn, std::nullopt);
 }
 

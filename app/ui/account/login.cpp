@@ -43,7 +43,7 @@ QWidget *makeSpinnerPage()
 
 } // namespace
 
-Login::Login(std::optional<QString> signInToken, AppContainer &container, QWidget *parent)
+Login::Login(AppContainer &container, QWidget *parent)
     : QWidget(parent)
     , _container(container)
     , _session(container.read(accountSessionProvider))
@@ -58,7 +58,7 @@ Login::Login(std::optional<QString> signInToken, AppContainer &container, QWidge
     _container.watch(utilityStatesProvider, this, [this] { rebuild(); });
     rebuild();
     detach(initAll());
-    detach(_session.restore(_attempt, std::move(signInToken)));
+    detach(_session.restore(_attempt));
 }
 
 Login::~Login()

@@ -34,7 +34,7 @@ class Login : public QWidget
 public:
     enum class Content { permissionGate, updateGate, spinner, onboarding, home, form };
 
-    Login(std::optional<QString> signInToken, AppContainer &container, QWidget *parent = nullptr);
+    explicit Login(AppContainer &container, QWidget *parent = nullptr);
     ~Login() override;
 
     Content content() const { return _shown; }

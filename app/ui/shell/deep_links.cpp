@@ -164,10 +164,10 @@ DeepLinkPresenter deepLinkPresenter(AppContainer &container)
         return askFromLink(std::move(title), std::move(message), std::move(confirm));
     };
     presenter.alert = [](QString title, QString message) { showLinkAlert(title, message); };
-    presenter.open = [shared](DeepLinkTarget target, QString token) {
+    presenter.open = [shared](DeepLinkTarget target) {
         switch (target) {
         case DeepLinkTarget::signIn:
-            navigatorKey().pushNamed(QString::fromLatin1(loginScreen), *shared, LoginArguments{token});
+            navigatorKey().pushNamed(QString::fromLatin1(loginScreen), *shared);
             break;
         case DeepLinkTarget::signInAlone:
             navigatorKey().pushNamedAndClear(QString::fromLatin1(loginScreen), *shared);

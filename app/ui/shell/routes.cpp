@@ -40,9 +40,7 @@ void registerRoutes(Navigator &navigator)
     });
     navigator.registerScreen(QString::fromLatin1(exportedPrintsScreen),
                              [](const RouteArguments &route) { return new ExportedPrints(route.container); });
-    navigator.registerScreen(QString::fromLatin1(loginScreen), [](const RouteArguments &route) {
-        return new Login(argumentsOf<LoginArguments>(route).signInToken, route.container);
-    });
+    navigator.registerScreen(QString::fromLatin1(loginScreen), [](const RouteArguments &route) { return new Login(route.container); });
     navigator.registerScreen(QString::fromLatin1(signUpScreen), [](const RouteArguments &route) { return new SignUp(route.container); });
     navigator.registerScreen(QString::fromLatin1(verificationScreen),
                              [](const RouteArguments &route) { return new VerificatonScreen(route.container); });

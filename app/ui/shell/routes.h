@@ -6,7 +6,6 @@
 #include <QString>
 
 #include <memory>
-#include <optional>
 
 namespace cadro {
 
@@ -25,7 +24,7 @@ inline constexpr auto multiImportScreen = "MultiImport";
 inline constexpr auto exportMainScreen = "ExportMain";
 /** The bounce page over the export queue. */
 inline constexpr auto exportedPrintsScreen = "ExportedPrints";
-/** Sign-in; LoginArguments. */
+/** Sign-in, taking the back-end's session as it is. */
 inline constexpr auto loginScreen = "Login";
 inline constexpr auto signUpScreen = "SignUp";
 inline constexpr auto verificationScreen = "VerificatonScreen";
@@ -42,12 +41,6 @@ struct ExportMainArguments
     /** A queued session's copy to recall, with its routes; none for a fresh workspace. */
     ExportDataRef recalledExportData;
     std::shared_ptr<RouteList> recalledRouteOutputs;
-};
-
-struct LoginArguments
-{
-    /** A sign-in link's token to sign in with at once. */
-    std::optional<QString> signInToken;
 };
 
 /** Registers every named screen on `navigator`. */

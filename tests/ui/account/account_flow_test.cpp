@@ -270,7 +270,7 @@ private:
 TEST_F(AccountScreenTest, Waiting_ShowsTheOneSpinnerAndNoTextForAPicture)
 {
     platform().setProcessRunner(std::make_shared<UnansweredProcessRunner>());
-    auto *login = new Login(std::nullopt, container);
+    auto *login = new Login(container);
     navigatorKey().push(login);
     Onboarding onboarding(container);
     for (int page = 1; page < Onboarding::pageCount; ++page)

@@ -78,7 +78,7 @@ protected:
 
     Login *showLogin()
     {
-        auto *login = new Login(std::nullopt, container);
+        auto *login = new Login(container);
         navigatorKey().push(login);
         return login;
     }
@@ -206,10 +206,10 @@ TEST_F(LoginTest, RememberMe_TickedKeepsTheSessionForTheNextStart_UntickedAsksTo
     }
 }
 
-TEST_F(LoginTest, RefusedSignInToken_ShowsTheFormWithoutRedLine)
+TEST_F(LoginTest, NoSession_ShowsTheFormWithoutRedLine)
 {
     givenBackend();
-    auto *login = new Login(QStringLiteral("rt-unknown"), container);
+    auto *login = new Login(container);
     navigatorKey().push(login);
     ASSERT_TRUE(waitUntil([&] { return login->content() == Login::Content::form; }));
     EXPECT_EQ(errorLine(login), QString());

@@ -95,7 +95,7 @@ TEST_F(SignOutTest, LogOut_WithTheManagerDown_ReachesANewSignInScreenWhoseHotKey
 {
     AppContainer &ref = container;
     run(platform().backend().signInWithPassword(signOutEmail, signOutPassword));
-    auto *old = new Login(std::nullopt, container);
+    auto *old = new Login(container);
     navigatorKey().push(old);
     ASSERT_TRUE(waitUntil([&] { return old->content() == Login::Content::home; }));
 

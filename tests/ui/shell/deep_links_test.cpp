@@ -21,6 +21,7 @@
 #include "support/test_support.h"
 #include "state/samply_picker_state.h"
 #include "daw/home_state.h"
+#include "ui/account/login.h"
 #include "ui/shell/navigator.h"
 
 #include <QAbstractButton>
@@ -43,6 +44,9 @@ namespace {
 const QString linkEmail = QStringLiteral("links@cadro.app");
 const QString linkPassword = QStringLiteral("Pw-l1nks!");
 const QString linkAnonKey = QStringLiteral("anon-deep-links-test");
+// A second account, the one a link hands in.
+const QString otherEmail = QStringLiteral("other@cadro.app");
+const QString otherPassword = QStringLiteral("Pw-0th3r!");
 
 QStringList linkScreenNames()
 {
@@ -98,7 +102,8 @@ protected:
         navigatorKey().push(bottom, QStringLiteral("/"));
 
         sim = startBackendSim(folder.file(QStringLiteral("backend.sqlite")), linkAnonKey, linkEmail, linkPassword,
-                              {QStringLiteral("--metadata"), QStringLiteral(R"({"onboarding_v1": true})")});
+                              {QStringLiteral("--metadata"), QStringLiteral(R"({"onboarding_v1": true})"), QStringLiteral("--user"),
+                               otherEmail + u':' + otherPassword});
         auto client = std::make_shared<BackendClient>(*credentials);
         client->setup(sim->address(), linkAnonKey);
         platform().setBackend(client);
@@ -106,6 +111,15 @@ protected:
 
 
     void signIn() { run(platform().backend().signInWithPassword(linkEmail, linkPassword)); }
+
+    /** A refresh token of the account, as the web site hands it to the app after its own sign-in. */
+    QString webSiteToken(const QString &email, const QString &password)
+    {
+        InMemoryCredentialStore site;
+        BackendClient client(site);
+        client.setup(sim->address(), linkAnonKey);
+        return run(client.signInWithPassword(email, password)).refreshToken;
+    }
 
     // Handles the link as the subscription does: a failure goes to the uncaught-error handler.
     void handle(const QString &link)
@@ -259,10 +273,84 @@ TEST_F(DeepLinksTest, LogoutSignsOutOfTheBackEnd)
     EXPECT_EQ(navigatorKey().depth(), 1);
 }
 
-TEST_F(DeepLinksTest, SigninWithATokenOpensTheSignInScreenOnTop)
+TEST_F(DeepLinksTest, SigninWithARefusedTokenWhileSignedOut_OpensTheSignInFormWithoutRedLine)
 {
     handle(QStringLiteral("cadro://signin?token=refresh-abc"));
     EXPECT_EQ(linkScreenNames(), (QStringList{QStringLiteral("bottom"), QStringLiteral("Login")}));
+    auto *login = qobject_cast<Login *>(navigatorKey().current());
+    ASSERT_NE(login, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return login->content() == Login::Content::form; }));
+    EXPECT_EQ(login->findChild<QLabel *>(QStringLiteral("errorText"))->text(), QString());
+}
+
+// A sign-in link signs in only once the user has said yes to the account it names; a no keeps
+// nothing of it. The web site's own link after its sign-in is one click.
+TEST_F(DeepLinksTest, ASignInLinkNamesItsAccountAndIsKeptOnlyAfterTheYes)
+{
+    enum class Before { signedOut, signedIn };
+    struct Case
+    {
+        const char *name;
+        Before before;
+        const QString *tokenOf; // the account the link's token belongs to; none: a spent token
+        bool answer;
+        QString question;
+        QString signedInAs; // afterwards, "" for nobody
+        bool signInScreen;
+        bool alert;
+    };
+    const QString signInAsOther = QStringLiteral("Sign in as ") + otherEmail + u'?';
+    const QString switchAccounts = QStringLiteral("Switch accounts?");
+    const QList<Case> cases{
+        {"signed out, yes", Before::signedOut, &otherEmail, true, signInAsOther, otherEmail, true, false},
+        {"signed out, no", Before::signedOut, &otherEmail, false, signInAsOther, {}, false, false},
+        {"signed in as another, yes", Before::signedIn, &otherEmail, true, switchAccounts, otherEmail, true, false},
+        {"signed in as another, no", Before::signedIn, &otherEmail, false, switchAccounts, linkEmail, false, false},
+        {"signed in as the same account, yes", Before::signedIn, &linkEmail, true,
+         QStringLiteral("Sign in as ") + linkEmail + u'?', linkEmail, true, false},
+        {"signed out, a spent token", Before::signedOut, nullptr, false, {}, {}, true, false},
+        {"signed in, a spent token", Before::signedIn, nullptr, false, {}, linkEmail, false, true},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        navigatorKey().reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        navigatorKey().attach(&stack);
+        auto *first = new QWidget;
+        first->setObjectName(QStringLiteral("bottom"));
+        navigatorKey().push(first, QStringLiteral("/"));
+        if (platform().backend().currentSession())
+            run(platform().backend().signOut());
+        if (test.before == Before::signedIn)
+            signIn();
+        const QString storedBefore = credentials->entries.value(QString::fromLatin1(backendSessionKey));
+        QString token = QStringLiteral("spent-token");
+        if (test.tokenOf)
+            token = webSiteToken(*test.tokenOf, *test.tokenOf == otherEmail ? otherPassword : linkPassword);
+
+        EXPECT_EQ(handleAnswering(QStringLiteral("cadro://signin?token=") + token, test.answer), test.question);
+
+        const std::optional<BackendSession> &session = platform().backend().currentSession();
+        EXPECT_EQ(session ? session->user.email : QString(), test.signedInAs);
+        if (test.signedInAs.isEmpty())
+            EXPECT_FALSE(credentials->entries.contains(QString::fromLatin1(backendSessionKey))) << "nothing stored";
+        else if (!test.answer)
+            EXPECT_EQ(credentials->entries.value(QString::fromLatin1(backendSessionKey)), storedBefore) << "nothing changed";
+        QStringList screens{QStringLiteral("bottom")};
+        if (test.signInScreen)
+            screens << QStringLiteral("Login");
+        EXPECT_EQ(linkScreenNames(), screens);
+        if (auto *login = qobject_cast<Login *>(navigatorKey().current())) {
+            const Login::Content shown = test.signedInAs.isEmpty() ? Login::Content::form : Login::Content::home;
+            EXPECT_TRUE(waitUntil([&] { return login->content() == shown; })) << int(login->content());
+        }
+        EXPECT_EQ(linkDialog() != nullptr, test.alert);
+        if (QDialog *alert = linkDialog())
+            alert->findChild<QAbstractButton *>()->click();
+        EXPECT_TRUE(waitUntil([] { return linkDialog() == nullptr && linkQuestion() == nullptr; }));
+        EXPECT_TRUE(log.lines().filter(token).isEmpty()) << "a token is never logged";
+    }
+    EXPECT_EQ(log.lines().filter(QStringLiteral("Uncaught error")), QStringList());
 }
 
 TEST_F(DeepLinksTest, SamplyStoresTheTokenInTheCredentialStoreAndNeverLogsIt)
@@ -324,10 +412,8 @@ TEST_F(DeepLinksTest, ALinkActsOnlyByItsHostOrPathAndAsksBeforeReplacingAnAccoun
          "Connect this Samply account?", {}, "kept-token", false, 0, false},
         {"the same token again", "cadro://samply?token=kept-token", false, false, std::nullopt, "", {}, "kept-token", false, 1,
          false},
-        {"signin over a signed-in account, refused", "cadro://signin?token=T", true, false, false, "Switch accounts?", {},
-         "kept-token", true, 0, false},
-        {"signin over a signed-in account, accepted", "cadro://signin?token=T", true, false, true, "Switch accounts?", {login},
-         "kept-token", std::nullopt, 0, false},
+        {"signin over a signed-in account with a token the back-end refuses", "cadro://signin?token=T", true, false,
+         std::nullopt, "", {}, "kept-token", true, 0, true},
         // Genuine links of the peers.
         {"Samply's sign-in while the picker waits", "cadro://samply?token=FROM-SAMPLY", false, true, std::nullopt, "", {},
          "FROM-SAMPLY", false, 1, false},
@@ -387,24 +473,33 @@ TEST_F(DeepLinksTest, ASamplySignInTakesOneTokenThenAsksAgain)
     EXPECT_EQ(storedSamplyToken(), QStringLiteral("first"));
 }
 
-TEST_F(DeepLinksTest, TheSwitchQuestionNamesTheSignedInAccountAsPlainText)
+TEST_F(DeepLinksTest, TheQuestionsNameTheAccountsAsPlainText)
 {
-    signIn();
-    bool done = false;
-    detach(
-        [](AppContainer *shared, bool &finished) -> QCoro::Task<> {
-            co_await handleDeepLink(QStringLiteral("cadro://signin?token=T"), *shared);
-            finished = true;
-        }(&container, done));
-    ASSERT_TRUE(waitUntil([] { return linkQuestion() != nullptr; }));
-    auto *message = linkQuestion()->findChild<QLabel *>(QStringLiteral("deepLinkQuestionMessage"));
-    ASSERT_NE(message, nullptr);
-    EXPECT_TRUE(message->text().contains(linkEmail)) << message->text().toStdString();
-    EXPECT_EQ(message->textFormat(), Qt::PlainText);
-    // Closing it by the barrier is a no.
-    linkQuestion()->reject();
-    EXPECT_TRUE(waitUntil([&] { return done; }));
-    EXPECT_EQ(linkScreenNames(), QStringList{QStringLiteral("bottom")});
+    for (const bool signedIn : {false, true}) {
+        SCOPED_TRACE(signedIn ? "switch" : "sign in");
+        if (signedIn)
+            signIn();
+        const QString token = webSiteToken(otherEmail, otherPassword);
+        bool done = false;
+        detach(
+            [](QString link, AppContainer *shared, bool &finished) -> QCoro::Task<> {
+                co_await handleDeepLink(link, *shared);
+                finished = true;
+            }(QStringLiteral("cadro://signin?token=") + token, &container, done));
+        ASSERT_TRUE(waitUntil([] { return linkQuestion() != nullptr; }));
+        auto *title = linkQuestion()->findChild<QLabel *>(QStringLiteral("deepLinkQuestionTitle"));
+        auto *message = linkQuestion()->findChild<QLabel *>(QStringLiteral("deepLinkQuestionMessage"));
+        ASSERT_TRUE(title && message);
+        const QString named = title->text() + u' ' + message->text();
+        EXPECT_TRUE(named.contains(otherEmail)) << named.toStdString();
+        EXPECT_EQ(named.contains(linkEmail), signedIn) << named.toStdString();
+        EXPECT_EQ(title->textFormat(), Qt::PlainText);
+        EXPECT_EQ(message->textFormat(), Qt::PlainText);
+        // Closing it by the barrier is a no.
+        linkQuestion()->reject();
+        EXPECT_TRUE(waitUntil([&] { return done; }));
+        EXPECT_EQ(linkScreenNames(), QStringList{QStringLiteral("bottom")});
+    }
 }
 
 TEST_F(DeepLinksTest, ATokenLeftInThePreferenceStoreMovesToTheCredentialStoreOnce)
