@@ -3,6 +3,7 @@
 #include "core/logging.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -18,17 +19,42 @@ QString bouncedBaseName(const QString &entryPath)
     return name;
 }
 
+QString bounceFileName(const QString &name)
+{
+    const QChar safe = QLatin1Char('-');
+    QString fileName = name;
+    for (QChar &c : fileName) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') || c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = safe;
+    }
+    for (qsizetype i = 0; i < fileName.size() && fileName[i] == QLatin1Char('.'); ++i)
+        fileName[i] = safe;
+    return fileName;
+}
+
 QString freeBounceName(const QString &candidate, const QStringList &entryPaths)
 {
     QSet<QString> taken;
     for (const QString &path : entryPaths)
         taken.insert(bouncedBaseName(path));
-    QString name = candidate;
+    const QString base = bounceFileName(candidate);
+    QString name = base;
     for (int counter = 1; taken.contains(name); ++counter) {
         console(QStringLiteral("File already exists"));
-        name = candidate + QLatin1Char('_') + QString::number(counter);
+        name = base + QLatin1Char('_') + QString::number(counter);
     }
     return name;
+}
+
+bool isInsideFolder(const QString &path, const QString &folder)
+{
+    const QFileInfo file(path);
+    const QString canonicalFile = file.canonicalFilePath();
+    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
+    if (canonicalFile.isEmpty() || canonicalFolder.isEmpty() || !QFileInfo(canonicalFile).isFile())
+        return false;
+    const QString prefix = canonicalFolder.endsWith(QLatin1Char('/')) ? canonicalFolder : canonicalFolder + QLatin1Char('/');
+    return canonicalFile.startsWith(prefix);
 }
 
 QStringList folderEntries(const QString &folder)

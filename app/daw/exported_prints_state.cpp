@@ -5,6 +5,7 @@
 #include "core/json.h"
 #include "core/logging.h"
 #include "daw/automations.h"
+#include "daw/bounce_names.h"
 #include "daw/focus_cadro.h"
 #include "daw/mac_serial.h"
 #include "daw/pro_tools/pro_tools_outputs.h"
@@ -37,10 +38,12 @@ QString walkErrorText(const std::exception &error)
 }
 
 /**
- * Sends each of a print's files to the project. One file that does not go up does not keep the
- * others back: the failures are thrown together once all were tried. Stops early once `alive` is gone.
+ * Sends each of a print's files to the project, only files inside the destination `folder`. One
+ * file that does not go up does not keep the others back: the failures are thrown together once
+ * all were tried. Stops early once `alive` is gone.
  */
-QCoro::Task<> uploadPrintFiles(QString apiUrl, QString project, QString token, QStringList paths, QPointer<QObject> alive)
+QCoro::Task<> uploadPrintFiles(QString apiUrl, QString project, QString token, QStringList paths, QString folder,
+                               QPointer<QObject> alive)
 {
     QStringList failures;
     for (const QString &path : paths) {
@@ -50,6 +53,11 @@ QCoro::Task<> uploadPrintFiles(QString apiUrl, QString project, QString token, Q
                 logWalkLine(QStringLiteral("File %1 does not exist, skipping upload.").arg(path));
                 throw std::runtime_error(QStringLiteral("The bounced file %1 is missing, it was not uploaded").arg(path).toStdString());
             }
+            // Whatever a name or a link made of the path, nothing from elsewhere goes to the project.
+            if (!isInsideFolder(path, folder))
+                throw std::runtime_error(QStringLiteral("The bounced file %1 is not inside the destination folder %2, it was not uploaded")
+                                             .arg(path, folder)
+                                             .toStdString());
             co_await uploadFileToProject(apiUrl, project, token, path);
         } catch (const std::exception &error) {
             failures << walkErrorText(error);
@@ -209,7 +217,8 @@ QCoro::Task<> ExportedPrintsState::bounce(int session, CadroSessionExportRef que
             if (project && !project->isEmpty() && !token.isEmpty()) {
                 printStates[size_t(index)].uploading = true;
                 notifyListeners();
-                co_await uploadPrintFiles(ref.read(webSettingsProvider).samplyApiUrl, *project, token, print->paths, self.data());
+                co_await uploadPrintFiles(ref.read(webSettingsProvider).samplyApiUrl, *project, token, print->paths,
+                                          bouncedFilesFolder(*queued), self.data());
                 if (!self)
                     co_return;
                 logWalkLine(QStringLiteral("completed Samply upload for ") + print->name);

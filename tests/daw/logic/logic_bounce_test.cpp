@@ -243,6 +243,32 @@ TEST_F(LogicBounceTest, TakenName_CountsFromTheBaseName)
     EXPECT_TRUE(log.has(QStringLiteral("finalFileName: Mix_1")));
 }
 
+// Names from shared sessions with a path in them name a file of the destination folder.
+TEST_F(LogicBounceTest, NamesWithPathParts_NameAFileOfTheDestination)
+{
+    struct Case
+    {
+        const char *print;
+        bool individualTracks;
+        TrackList tracks;
+        const char *fileName;
+    };
+    const Case cases[] = {
+        {"a/b", false, {bounceTrack("Kick"), bounceTrack("Bass")}, "a-b"},
+        {"../x", false, {bounceTrack("Kick"), bounceTrack("Bass")}, "---x"},
+        {"Mix", true, {bounceTrack("../../y")}, "Mix_..-..-y"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.print);
+        fresh();
+        const PrintRef print = givenPrint(c.individualTracks, c.tracks);
+        print->name = QString::fromUtf8(c.print);
+        test::run(LogicAutomations().bounceMix(exportData, print));
+        EXPECT_EQ(bouncedNames(), QStringList{QString::fromUtf8(c.fileName)});
+        EXPECT_EQ(print->paths, QStringList{out.path() + "/" + c.fileName + ".wav"});
+    }
+}
+
 TEST(LogicBouncePlan, FreeBounceName_SkipsEveryNameABounceWouldHaveUsed)
 {
     struct Case

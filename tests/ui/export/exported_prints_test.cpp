@@ -618,6 +618,72 @@ TEST_F(ExportedPrintsTest, ABouncedFileMissingAtUpload_FailsItsPrint_ItsOtherFil
     EXPECT_EQ(page->findChild<QWidget *>("sessionCard0")->findChild<QLabel *>("cardLabel")->text(), "Failed");
 }
 
+// Print and track names come from shared sessions: a path in one names a file of the destination
+// folder, and the row still shows the name as it was given.
+TEST_F(ExportedPrintsTest, NamesWithPathParts_BounceInsideTheDestinationAndUpload)
+{
+    startSim("Song A", "a");
+    startSamply();
+    uploadsOn();
+    const CadroSessionExportRef session = queued("Song A", "a", {{"a/b", true}, {"../x", true}, {"Stems", true}});
+    const PrintRef stems = session->exportData->prints[2];
+    stems->format = std::make_shared<FormatModel>(Channel::stereo, true);
+    stems->tracks = {std::make_shared<TrackModel>("y", "../../y", TrackType::audio, "", "", "", 0xFF000000, true)};
+    ExportedPrints *page = open();
+    ASSERT_TRUE(waitUntil([&] { return page->state().finished(); }, 45s)) << picture(page).toStdString();
+
+    EXPECT_EQ(picture(page), "c0=finished r0.0=completed r0.1=completed r0.2=completed status=Bounce_completed "
+                             "bar=Start_new veil=0");
+    const QStringList fileNames = {"a-b.wav", "---x.wav", "Stems_..-..-y.wav"};
+    EXPECT_EQ(daw(), (QStringList{"Export a-b", "Export ---x", "Export Stems_..-..-y"}));
+    QStringList written = QDir(files.file("a/out")).entryList(QDir::Files | QDir::Hidden);
+    written.sort();
+    QStringList expected = fileNames;
+    expected.sort();
+    EXPECT_EQ(written, expected);
+    EXPECT_EQ(QDir(files.file("a")).entryList(QDir::Files | QDir::Hidden), QStringList{"Song A.ptx"});
+    EXPECT_EQ(QDir(files.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"samply.log"});
+    EXPECT_EQ(samplyUploads(), fileNames);
+    const auto rowTexts = [&](const char *row) {
+        QStringList texts;
+        for (const QLabel *label : page->findChild<QWidget *>(row)->findChildren<QLabel *>())
+            texts << label->text();
+        return texts;
+    };
+    EXPECT_TRUE(rowTexts("printRow0_0").contains("a/b"));
+    EXPECT_TRUE(rowTexts("printRow0_1").contains("../x"));
+}
+
+TEST_F(ExportedPrintsTest, ABouncedFileLinkedOutOfTheDestination_IsNotUploaded_TheNextPrintStillGoesUp)
+{
+    startSim("Song A", "a");
+    startSamply();
+    uploadsOn();
+    queued("Song A", "a", {{"Verse", true}, {"Chorus", true}});
+    QFile secret(files.file("secret.txt"));
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.write("not a print");
+    secret.close();
+    ExportedPrints *page = open();
+    QString replaced;
+    // Swapped for a link the moment the first print's uploads start.
+    QObject::connect(&page->state(), &ChangeNotifier::changed, page, [&] {
+        const std::vector<PrintStates> &states = page->state().printStates;
+        if (replaced.isEmpty() && !states.empty() && states[0].uploading && !states[0].print->paths.isEmpty()) {
+            replaced = states[0].print->paths.front();
+            QFile::remove(replaced);
+            QFile::link(secret.fileName(), replaced);
+        }
+    });
+    ASSERT_TRUE(waitUntil([&] { return page->state().finished(); }, 45s)) << picture(page).toStdString();
+    ASSERT_FALSE(replaced.isEmpty());
+    EXPECT_EQ(picture(page),
+              "c0=failed r0.0=failed r0.1=completed status=Bounce_finished:_1_of_2_prints_failed bar=Start_new veil=0");
+    EXPECT_TRUE(page->state().rowError(0, 0).contains("not inside the destination folder")) << page->state().rowError(0, 0).toStdString();
+    EXPECT_EQ(samplyUploads(), QStringList{"Chorus.wav"});
+    EXPECT_EQ(samplyRoutes().count("put"), 1);
+}
+
 TEST_F(ExportedPrintsTest, TwoPagesOverOneQueue_EachUploadsOnlyItsOwnFiles_AndKeepsTheEarlierFile)
 {
     startSim("Song A", "a");
