@@ -319,8 +319,9 @@ void WaveForms::rebuildBar()
             bar.unreadable.isEmpty()
                 ? QString()
                 : fontMetrics().elidedText(bar.unreadable, Qt::ElideRight, qMax(200, _bar->width() / 2)));
-    if (_unreadableLine->toolTip() != bar.unreadable)
-        _unreadableLine->setToolTip(bar.unreadable);
+    const QString unreadableTip = plainToolTip(bar.unreadable);
+    if (_unreadableLine->toolTip() != unreadableTip)
+        _unreadableLine->setToolTip(unreadableTip);
     if (_unreadableLine->isVisibleTo(_bar) == bar.unreadable.isEmpty())
         _unreadableLine->setVisible(!bar.unreadable.isEmpty());
     setText(_progressIcon, bar.progress.spinner ? QStringLiteral("\u25CC") : QStringLiteral("\u2714"));

@@ -38,6 +38,7 @@
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTest>
+#include <QTextDocument>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -539,6 +540,49 @@ TEST_F(HomeTest, UnreadableFiles_AreNamedInOneLineAlsoWhenNoFileIsLeft)
         return text && namedIn(text->text()) == expected;
     })) << log.dump();
     EXPECT_FALSE(container.read(importStateFlowProvider).processing);
+}
+
+// File names come from anywhere: the line and its tool tip show them as they stand, not as markup.
+TEST_F(HomeTest, UnreadableFiles_NamesThatLookLikeMarkup_ShowAsTheyStand)
+{
+    CompanionTestServer companion;
+    companion.answerWith(QStringLiteral("/instrument"), [](const CompanionTestServer::Seen &seen) {
+        if (seen.query(QStringLiteral("filename")).endsWith(QStringLiteral("Kick.wav")))
+            return CompanionTestServer::Answer{200, R"({"info": {"channels": 2}, "instrument": [null], "name": "x"})"};
+        return CompanionTestServer::Answer{200, R"({"corrupted": true})"};
+    });
+    companion.answer(QStringLiteral("/info"), {200, R"({"channels": 2})"});
+    givenSettingsConfirmed();
+    const QStringList names = {QStringLiteral("<b>x<\\b>.wav"), QStringLiteral("<img src=x>.wav"), QStringLiteral("a &lt; b.wav")};
+    QStringList paths;
+    for (const QString &name : names)
+        paths << folder.file(name);
+    paths << folder.file("Kick.wav");
+    for (const QString &path : paths)
+        touch(path);
+    Home &screen = givenHome();
+    screen.show();
+
+    drop(paths);
+    auto *list = home->findChild<WaveForms *>(QStringLiteral("WaveForms"));
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(waitUntil([&] { return log.has("*** All instruments have been processed ***"); })) << log.dump();
+    auto *line = list->findChild<QLabel *>(QStringLiteral("unreadableLine"));
+    ASSERT_NE(line, nullptr);
+    // What the tool tip draws: markup when Qt takes the text for rich text, else the text itself.
+    const auto drawnTip = [&] {
+        if (!Qt::mightBeRichText(line->toolTip()))
+            return line->toolTip();
+        QTextDocument document;
+        document.setHtml(line->toolTip());
+        return document.toPlainText();
+    };
+    // The bar may catch up with the last answers a little later.
+    EXPECT_TRUE(waitUntil([&] {
+        return std::ranges::all_of(names, [&](const QString &name) { return drawnTip().contains(name); });
+    })) << drawnTip().toStdString();
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_EQ(line->textFormat(), Qt::PlainText);
 }
 
 TEST_F(HomeTest, Pick_AddsEveryPickedFileAgainAndACancelAddsNothing)
