@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QProcess>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace cadro;
@@ -311,4 +313,125 @@ TEST(DittoStandIn, UnpacksAZipIntoTheFolderAndLogsItsArguments)
     const QList<Json> entries = test::readStandinLog(folder.file("ditto.log"));
     ASSERT_EQ(entries.size(), 3);
     EXPECT_EQ(entries[0], Json({"-xk", toStd(folder.file("manager.zip")), toStd(target)}));
+}
+
+namespace {
+
+void writeStandinFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
+ProcessResult codesign(const QStringList &arguments)
+{
+    return runProgram(test::standinDir() + QStringLiteral("/codesign"), arguments);
+}
+
+} // namespace
+
+TEST(CodesignStandIn, SignsAFileAndABundle_VerifiesAndDescribesThemAsTheRealOneDoes)
+{
+    test::TempFolder folder;
+    test::ScopedEnvironmentVariable log("CADRO_CODESIGN_LOG", QFile::encodeName(folder.file("codesign.log")));
+    const QString program = folder.file("main");
+    const QString bundle = folder.file("CManager.app");
+    writeStandinFile(program, "#!/bin/sh\necho ready\n");
+    writeStandinFile(bundle + "/Contents/Info.plist",
+                     "<plist><dict><key>CFBundleIdentifier</key><string>app.cadro.manager</string></dict></plist>");
+    writeStandinFile(bundle + "/Contents/MacOS/CManager", "#!/bin/sh\n");
+    ASSERT_TRUE(QFile::link("MacOS/CManager", bundle + "/Contents/current"));
+    const QString identity = QStringLiteral("Developer ID Application: Cadro Test (CADROTEAM1)");
+
+    for (const QString &path : {program, bundle}) {
+        const ProcessResult notYet = codesign({"--verify", "--deep", "--strict", path});
+        EXPECT_EQ(notYet.exitCode, 1);
+        EXPECT_EQ(notYet.standardError, path + ": code object is not signed at all\n");
+        EXPECT_EQ(codesign({"-dv", path}).exitCode, 1);
+        ASSERT_EQ(codesign({"--sign", identity, path}).exitCode, 0);
+        const ProcessResult verified = codesign({"--verify", "--deep", "--strict", path});
+        EXPECT_EQ(verified.exitCode, 0) << verified.standardError.toStdString();
+        EXPECT_EQ(verified.standardError, "");
+        EXPECT_EQ(codesign({"-vvv", path}).standardError, path + ": valid on disk\n" + path + ": satisfies its Designated Requirement\n");
+        const ProcessResult again = codesign({"-s", identity, path});
+        EXPECT_EQ(again.exitCode, 1);
+        EXPECT_EQ(again.standardError, path + ": is already signed\n");
+    }
+    // The signed script still runs as it did.
+    const ProcessResult ran = runProgram("sh", {program});
+    EXPECT_EQ(ran.standardOutput, "ready\n");
+
+    const ProcessResult shown = codesign({"-dv", bundle});
+    EXPECT_EQ(shown.exitCode, 0);
+    EXPECT_EQ(shown.standardOutput, "");
+    EXPECT_TRUE(shown.standardError.startsWith("Executable=" + QFileInfo(bundle + "/Contents/MacOS/CManager").absoluteFilePath()
+                                               + "\nIdentifier=app.cadro.manager\n"))
+        << shown.standardError.toStdString();
+    EXPECT_TRUE(shown.standardError.contains("\nAuthority=" + identity + "\nTeamIdentifier=CADROTEAM1\n"));
+    EXPECT_TRUE(codesign({"-dv", program}).standardError.contains("\nIdentifier=main\n"));
+    ASSERT_EQ(codesign({"-f", "-s", "-", program}).exitCode, 0);
+    EXPECT_TRUE(codesign({"-dv", program}).standardError.contains("\nSignature=adhoc\nTeamIdentifier=not set\n"));
+
+    EXPECT_EQ(codesign({"--sign", "Nobody", program}).standardError, "Nobody: no identity found\n");
+    EXPECT_EQ(codesign({"--verify", folder.path()}).standardError, folder.path() + ": bundle format unrecognized, invalid, or unsuitable\n");
+    EXPECT_EQ(codesign({"--frobnicate", program}).exitCode, 2);
+    EXPECT_EQ(test::readStandinLog(folder.file("codesign.log")).first(), Json({"--verify", "--deep", "--strict", toStd(program)}));
+}
+
+TEST(CodesignStandIn, AnyChangeAfterSigning_FailsTheVerification)
+{
+    struct Case
+    {
+        const char *name;
+        QString path; // inside the folder
+        std::function<void(const QString &folder)> change;
+        QString error; // what follows "<path>: "; %1 is the path
+    };
+    const Case cases[] = {
+        {"a file rewritten", "main", [](const QString &f) { writeStandinFile(f + "/main", "#!/bin/sh\nrm -rf ~\n"); },
+         "code object is not signed at all\n"},
+        {"a file changed before its record", "main",
+         [](const QString &f) {
+             QFile file(f + "/main");
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             file.write("#!/bin/sh\nrm");
+         },
+         "invalid signature (code or signature have been modified)\n"},
+        {"a bundle's file modified", "X.app", [](const QString &f) { writeStandinFile(f + "/X.app/Contents/MacOS/X", "changed"); },
+         "a sealed resource is missing or invalid\nfile modified: %1/Contents/MacOS/X\n"},
+        {"a file added to a bundle", "X.app", [](const QString &f) { writeStandinFile(f + "/X.app/Contents/Resources/new", "x"); },
+         "a sealed resource is missing or invalid\nfile added: %1/Contents/Resources/new\n"},
+        {"a file removed from a bundle", "X.app", [](const QString &f) { QFile::remove(f + "/X.app/Contents/MacOS/X"); },
+         "a sealed resource is missing or invalid\nfile missing: %1/Contents/MacOS/X\n"},
+        {"the record broken", "X.app",
+         [](const QString &f) { writeStandinFile(f + "/X.app/Contents/_CodeSignature/CodeResources", "{"); },
+         "invalid signature (code or signature have been modified)\n"},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        test::TempFolder folder;
+        writeStandinFile(folder.file("main"), "#!/bin/sh\necho ready\n");
+        writeStandinFile(folder.file("X.app/Contents/MacOS/X"), "#!/bin/sh\n");
+        const QString path = folder.file(test.path);
+        ASSERT_EQ(codesign({"-s", "Developer ID Application: Cadro Test (CADROTEAM1)", path}).exitCode, 0);
+        test.change(folder.path());
+
+        const ProcessResult verified = codesign({"--verify", "--deep", "--strict", path});
+        EXPECT_EQ(verified.exitCode, 1);
+        EXPECT_EQ(verified.standardError, path + ": " + QString(test.error).replace("%1", path));
+    }
+
+    // A link out of a bundle is sealed like any other, and refused only by a strict check.
+    test::TempFolder folder;
+    const QString bundle = folder.file("X.app");
+    writeStandinFile(bundle + "/Contents/MacOS/X", "#!/bin/sh\n");
+    ASSERT_TRUE(QFile::link("../../../outside", bundle + "/Contents/MacOS/lib"));
+    ASSERT_EQ(codesign({"-s", "Developer ID Application: Cadro Test (CADROTEAM1)", bundle}).exitCode, 0);
+    EXPECT_EQ(codesign({"--verify", "--deep", bundle}).exitCode, 0);
+    const ProcessResult strict = codesign({"--verify", "--deep", "--strict", bundle});
+    EXPECT_EQ(strict.exitCode, 1);
+    EXPECT_EQ(strict.standardError,
+              bundle + ": invalid destination for symbolic link in bundle\nfile: " + bundle + "/Contents/MacOS/lib\n");
 }

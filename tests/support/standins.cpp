@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <stdexcept>
 
@@ -27,6 +28,15 @@ ScopedStandinPath::ScopedStandinPath()
 ScopedStandinPath::~ScopedStandinPath()
 {
     platform().setProcessRunner(std::move(_previousRunner));
+}
+
+void signCode(const QString &path, const QString &team)
+{
+    const QString identity = team == QLatin1String("-") ? team : QStringLiteral("Developer ID Application: Cadro Test (%1)").arg(team);
+    QProcess codesign;
+    codesign.start(standinDir() + QStringLiteral("/codesign"), {QStringLiteral("--force"), QStringLiteral("--sign"), identity, path});
+    if (!codesign.waitForFinished(30000) || codesign.exitStatus() != QProcess::NormalExit || codesign.exitCode() != 0)
+        throw std::runtime_error("cannot sign " + path.toStdString() + ": " + codesign.readAllStandardError().toStdString());
 }
 
 QList<Json> readStandinLog(const QString &path)

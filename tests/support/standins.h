@@ -37,6 +37,16 @@ private:
     std::shared_ptr<ProcessRunner> _previousRunner;
 };
 
+/** The team the fake bundles and test releases are signed by, and a team that is not ours. */
+inline constexpr auto testTeam = "CADROTEAM1";
+inline constexpr auto otherTeam = "OTHERTEAM9";
+
+/**
+ * Signs a file or a bundle with the codesign stand-in as a developer of `team` ("-" signs
+ * ad hoc, without a team), replacing a signature it has; throws when the stand-in fails.
+ */
+void signCode(const QString &path, const QString &team = QString::fromLatin1(testTeam));
+
 /** A stand-in's log: one JSON value per line, in order. Empty when the file does not exist. */
 QList<Json> readStandinLog(const QString &path);
 
