@@ -4,7 +4,7 @@ CADRO_PACKAGES=(
     qt6-base-dev qt6-httpserver-dev qcoro-qt6-dev nlohmann-json3-dev
     qtkeychain-qt6-dev qt6-svg-dev qt6-multimedia-dev gstreamer1.0-plugins-good
     libgrpc++-dev libprotobuf-dev protobuf-compiler protobuf-compiler-grpc
-    libsndfile1-dev libfftw3-dev libx11-dev libxcb1-dev libxtst-dev libsqlite3-dev
+    zlib1g-dev libsndfile1-dev libfftw3-dev libx11-dev libxcb1-dev libxtst-dev libsqlite3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth dbus gnome-keyring curl ca-certificates time procps
     netcat-openbsd lsof unzip zip
