@@ -3,6 +3,8 @@
 #include "core/async.h"
 #include "core/json.h"
 #include "core/logging.h"
+#include "daw/archive_entries.h"
+#include "daw/code_signature.h"
 #include "daw/manager_repository.h"
 #include "platform/app_paths.h"
 #include "platform/backend_client.h"
@@ -15,10 +17,12 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 
@@ -127,6 +131,75 @@ QString hiddenCadroFolder()
     return AppPaths::home() + QStringLiteral("/.") + QStringLiteral("cadro");
 }
 
+// The items an archive unpacked into `folder`; the resource forks macOS archivers add aside.
+QStringList unpackedItems(const QString &folder)
+{
+    QStringList items = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    items.removeAll(QStringLiteral("__MACOSX"));
+    return items;
+}
+
+void removeItem(const QString &path)
+{
+    const QFileInfo item(path);
+    if (item.isDir() && !item.isSymLink())
+        QDir(path).removeRecursively();
+    else if (item.exists() || item.isSymLink())
+        QFile::remove(path);
+}
+
+// Checks every item an archive brought, each one signed like this app; `archive` names the
+// archive in the reason.
+QCoro::Task<> verifyItems(QString archive, QString folder, QStringList items)
+{
+    for (const QString &item : items) {
+        std::optional<std::string> problem;
+        try {
+            co_await verifySignedLikeThisApp(QDir(folder).filePath(item));
+        } catch (const UntrustedCode &error) {
+            problem = error.what();
+        }
+        if (problem)
+            throw UntrustedCode(archive.toStdString() + ": " + *problem);
+    }
+}
+
+// One downloaded archive, unpacked into `folder` (which it must not leave) and checked before
+// anything of it is run or installed. `holds` is the item it must bring, or a suffix starting
+// with "." that one of its items must end with. Answers its items.
+QCoro::Task<QStringList> unpackAndVerify(QString archivePath, QString folder, QString holds)
+{
+    const QString archive = QFileInfo(archivePath).fileName();
+    std::vector<ArchiveEntry> entries;
+    try {
+        entries = readZipFileEntries(archivePath);
+    } catch (const std::exception &error) {
+        throw std::runtime_error(archive.toStdString() + " is " + error.what());
+    }
+    if (const QString leaving = entryLeavingFolder(entries); !leaving.isEmpty())
+        throw UntrustedCode((archive + QStringLiteral(" holds ") + leaving).toStdString());
+
+    if (!QDir().mkpath(folder))
+        throw std::runtime_error("Cannot create " + folder.toStdString());
+    const ProcessResult unpacked = co_await platform().processRunner().run(
+        commandRequest(QStringLiteral("unzip"), {QStringLiteral("-o"), archivePath, QStringLiteral("-d"), folder}));
+    if (unpacked.exitCode != 0)
+        throw std::runtime_error("unzip failed (" + std::to_string(unpacked.exitCode)
+                                 + "): " + unpacked.standardError.trimmed().toStdString());
+    if (const QString leaving = pathLeavingFolder(folder); !leaving.isEmpty())
+        throw UntrustedCode((archive + QStringLiteral(" holds ") + leaving).toStdString());
+
+    const QStringList items = unpackedItems(folder);
+    const bool found = holds.startsWith(QLatin1Char('.'))
+        ? std::any_of(items.begin(), items.end(), [&](const QString &item) { return item.endsWith(holds); })
+        : items.contains(holds);
+    if (!found)
+        throw UntrustedCode((archive + QStringLiteral(" holds no ") + (holds.startsWith(QLatin1Char('.')) ? QLatin1Char('*') + holds : holds))
+                                .toStdString());
+    co_await verifyItems(archive, folder, items);
+    co_return items;
+}
+
 } // namespace
 
 QString versionsTableFor(const QString &executableName)
@@ -162,6 +235,7 @@ QCoro::Task<> CadroUpdater::checkForUpdates(std::function<bool()> keepGoing)
 QCoro::Task<CadroUpdater::Round> CadroUpdater::round(std::function<bool()> keepGoing)
 {
     QString failure;
+    QString rejection;
     try {
         while (co_await hasAlredyDownloadedUpdate()) {
             sayUpdate(QStringLiteral("Update already downloaded, skipping check"));
@@ -188,9 +262,13 @@ QCoro::Task<CadroUpdater::Round> CadroUpdater::round(std::function<bool()> keepG
         }
         co_await stage(latest, versionColumnText(row, "changelog"), versionColumnText(row, "download_base_url"),
                        versionColumnText(row, "mandatory_update"));
+    } catch (const UntrustedCode &error) {
+        rejection = QString::fromUtf8(error.what());
     } catch (const std::exception &error) {
         failure = QString::fromUtf8(error.what());
     }
+    if (!rejection.isNull())
+        sayUpdate(QStringLiteral("Update rejected: ") + rejection);
     if (!failure.isNull())
         sayUpdate(QStringLiteral("Error checking for updates: ") + failure);
     co_return Round::again;
@@ -219,29 +297,54 @@ QCoro::Task<> CadroUpdater::stage(QString version, QString changelog, QString ba
     co_await downloadUpdate(applicationBase, serverAddress, downloads.path());
     sayUpdate(QStringLiteral("Update available"));
 
+    // All three archives are unpacked aside and checked before any of them is run or installed;
+    // on a refusal both folders go with this frame and the running version stays.
+    QTemporaryDir unpacking(hiddenCadroFolder() + QStringLiteral("/unpacking-XXXXXX"));
+    if (!unpacking.isValid())
+        throw std::runtime_error("Cannot create an unpacking folder: " + unpacking.errorString().toStdString());
+    const QString unpackedServer = unpacking.filePath(QStringLiteral("main"));
+    const QStringList serverItems
+        = co_await unpackAndVerify(downloads.filePath(QStringLiteral("main.zip")), unpackedServer, QStringLiteral("main"));
+    const QStringList managerItems = co_await unpackAndVerify(
+        downloads.filePath(QStringLiteral("manager.zip")), unpacking.filePath(QStringLiteral("manager")), QStringLiteral("CManager.app"));
+    co_await unpackAndVerify(downloads.filePath(QStringLiteral("application.zip")), unpacking.filePath(QStringLiteral("application")),
+                             QStringLiteral(".app"));
+
     const QString update = updateFolder();
     const QString companion = AppPaths::companionFolder(version);
     if (!QDir().mkpath(update) || !QDir().mkpath(companion))
         throw std::runtime_error("Cannot create " + update.toStdString() + " or " + companion.toStdString());
-
-    const ProcessResult unpacked = co_await platform().processRunner().run(commandRequest(
-        QStringLiteral("unzip"), {QStringLiteral("-o"), downloads.filePath(QStringLiteral("main.zip")), QStringLiteral("-d"), companion}));
-    if (unpacked.exitCode != 0)
-        throw std::runtime_error("unzip failed (" + std::to_string(unpacked.exitCode)
-                                 + "): " + unpacked.standardError.trimmed().toStdString());
+    // The checked server moves into place whole: the same file system, so nothing is copied.
+    for (const QString &item : serverItems) {
+        const QString target = QDir(companion).filePath(item);
+        removeItem(target);
+        if (!QDir().rename(QDir(unpackedServer).filePath(item), target))
+            throw std::runtime_error("Cannot move " + item.toStdString() + " into " + companion.toStdString());
+    }
 
     sayUpdate(QStringLiteral("warming up"));
     const QString stagedManager = update + QStringLiteral("/manager.zip");
     copyReplacingArchive(downloads.filePath(QStringLiteral("manager.zip")), stagedManager);
     // A staged archive makes every later round only wait: one whose server cannot run goes again.
     std::optional<std::string> warmUpFailure;
+    bool untrusted = false;
     try {
         co_await warmUpLocalServer(version);
+        // What ditto unpacked is what the manager will run.
+        co_await verifyItems(QStringLiteral("manager.zip"), companion, managerItems);
+    } catch (const UntrustedCode &error) {
+        warmUpFailure = error.what();
+        untrusted = true;
     } catch (const std::exception &error) {
         warmUpFailure = error.what();
     }
     if (warmUpFailure) {
         QFile::remove(stagedManager);
+        if (untrusted) {
+            for (const QString &item : serverItems + managerItems)
+                removeItem(QDir(companion).filePath(item));
+            throw UntrustedCode(*warmUpFailure);
+        }
         throw std::runtime_error(*warmUpFailure + "; the update was discarded");
     }
     sayUpdate(QStringLiteral("warm up complete"));
@@ -313,9 +416,12 @@ QCoro::Task<> CadroUpdater::downloadUpdate(QString applicationBase, QString serv
 QCoro::Task<> CadroUpdater::warmUpLocalServer(QString version)
 {
     co_await getCurrentVersion();
+    // Checked again where it runs from: nothing unsigned runs, whoever calls this.
+    const QString server = AppPaths::localServer(version);
+    co_await verifySignedLikeThisApp(server);
     ProcessRunner &runner = platform().processRunner();
     const qint64 limit = updateWarmUpLimit(platform().preferences());
-    ProcessRequest warmUp = commandRequest(AppPaths::localServer(version), {QStringLiteral("--warmup")});
+    ProcessRequest warmUp = commandRequest(server, {QStringLiteral("--warmup")});
     warmUp.timeLimit = std::chrono::seconds(limit);
     const ProcessResult warmed = co_await runner.run(std::move(warmUp));
     if (warmed.timedOut)

@@ -22,6 +22,10 @@ enum class DownloadOutcome { complete, canceled, paused, failed };
  * server up, stages the app and manager archives in "<home>/.cadro/update" for the manager
  * and offers a restart. Each round downloads into a private folder of its own, removed after
  * it; a round whose downloads, unpacking or warm-up fail stages nothing.
+ *
+ * Before any of it runs or is installed, each archive is unpacked aside and what it holds
+ * must be signed like the running app (code_signature.h), and no entry may leave the folder
+ * it is unpacked into. A release that fails is deleted and logged as "Update rejected: <why>".
  */
 class CadroUpdater
 {
@@ -51,7 +55,8 @@ public:
     QCoro::Task<> downloadUpdate(QString applicationBase, QString serverAddress, QString folder);
     /**
      * Runs the new server once with "--warmup", then unpacks the staged manager beside it.
-     * Throws when the run exits non-zero or outlasts the warm-up limit (it is killed then).
+     * Throws UntrustedCode, running nothing, when the server is not signed like this app;
+     * throws when the run exits non-zero or outlasts the warm-up limit (it is killed then).
      */
     QCoro::Task<> warmUpLocalServer(QString version);
     /** Asks the manager to install what is staged. */

@@ -24,6 +24,16 @@ QString AppPaths::infoPlist()
     return executable.section(QStringLiteral("MacOS"), 0, 0) + QStringLiteral("Info.plist");
 }
 
+QString AppPaths::bundle()
+{
+    const QString bundle = bundleSetting();
+    if (!bundle.isEmpty())
+        return QDir::cleanPath(bundle);
+    const QString executable = QCoreApplication::applicationFilePath();
+    const qsizetype contents = executable.indexOf(QStringLiteral("/Contents/MacOS/"));
+    return contents > 0 ? executable.left(contents) : executable;
+}
+
 QString AppPaths::stereoToMono()
 {
     const QString bundle = bundleSetting();

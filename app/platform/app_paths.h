@@ -19,6 +19,11 @@ struct AppPaths
      */
     static QString infoPlist();
     /**
+     * The application bundle: the setting; without it the running executable's path up to its
+     * "/Contents/MacOS", or the executable itself when it sits in no bundle.
+     */
+    static QString bundle();
+    /**
      * The stereo-to-mono converter: "<bundle>/Contents/Resources/cm" of the setting; without it
      * the running executable's resolved path up to its first "MacOS", followed by "Resources/cm".
      */

@@ -4,6 +4,7 @@
 #include "instrument_sounds.h"
 #include "support/ptsl_sim_process.h"
 #include "support/standin_process.h"
+#include "support/standins.h"
 #include "support/test_support.h"
 
 #include <QCoreApplication>
@@ -159,6 +160,9 @@ void World::layOut()
     writeFile(companion + QStringLiteral("/main"), QStringLiteral("#!/bin/sh\nexec \"%1/companion/main\" \"$@\"\n").arg(build).toUtf8(),
               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QFile::link(build + QStringLiteral("/standins/CManager.app"), companion + QStringLiteral("/CManager.app"));
+    // Signed as a release is: the bundle and the server by one team.
+    test::signCode(bundle);
+    test::signCode(companion + QStringLiteral("/main"));
 
     writeFile(path(QStringLiteral("osascript-rules.json")), kOsascriptRules);
     // Cadro hands these to the servers it starts.

@@ -62,6 +62,7 @@ CompanionInstall::CompanionInstall(Manager manager, const QString &version, cons
                   .arg(version)
                   .toUtf8());
     writeFile(bundle() + QStringLiteral("/Contents/Resources/cm"), "#!/bin/sh\nexit 0\n", true);
+    signCode(bundle());
     QDir().mkpath(home() + QStringLiteral("/Documents"));
     QDir().mkpath(temporary());
     QDir().mkpath(companionFolder());
@@ -95,6 +96,7 @@ QString CompanionInstall::companionFolder() const
 void CompanionInstall::writeServer(const QString &body) const
 {
     writeFile(companionFolder() + QStringLiteral("/main"), (QStringLiteral("#!/bin/sh\n") + body).toUtf8(), true);
+    signCode(companionFolder() + QStringLiteral("/main"));
 }
 
 } // namespace cadro::test

@@ -14,8 +14,8 @@ namespace cadro::test {
 
 /**
  * A fake installation for the companion programs, while the object lives: a bundle
- * "Cadro.app" with Contents/Info.plist (the version) and Contents/Resources/cm, named by the
- * bundle setting; a home whose "Documents" the standard folders answer; the companion folder
+ * "Cadro.app" with Contents/Info.plist (the version) and Contents/Resources/cm, signed by
+ * testTeam and named by the bundle setting; a home whose "Documents" the standard folders answer; the companion folder
  * "<home>/.cadro/<version>" with "main" (a shell script the test writes) and "CManager.app"
  * (a script that only notes its start in managerStarts(), or the built manager stand-in); and a bin folder first on PATH, before the stand-ins, whose
  * `open` starts a bundle's executable detached. The real process runner is installed.
@@ -31,7 +31,7 @@ public:
     CompanionInstall(const CompanionInstall &) = delete;
     CompanionInstall &operator=(const CompanionInstall &) = delete;
 
-    /** Writes the companion folder's "main" as a shell script with this body. */
+    /** Writes the companion folder's "main" as a shell script with this body, signed by testTeam. */
     void writeServer(const QString &body) const;
 
     QString bundle() const { return _root.file(_bundleName + QStringLiteral(".app")); }
