@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "core/in_flight_limit.h"
 #include "core/logging.h"
+#include "daw/code_signature.h"
 #include "daw/local_server_repository.h"
 #include "platform/app_paths.h"
 #include "platform/apple_script.h"
@@ -145,6 +146,21 @@ QCoro::Task<> keepLocalServerRunning()
     co_await startLocalServer(reading.version);
 }
 
+// Root runs only a server signed like this app; a refusal runs nothing and says why.
+QCoro::Task<> checkServerForRoot(QString server)
+{
+    std::optional<QString> problem;
+    try {
+        co_await verifySignedLikeThisApp(server);
+    } catch (const UntrustedCode &error) {
+        problem = QString::fromUtf8(error.what());
+    }
+    if (problem) {
+        qCWarning(lcRepositories).noquote() << QStringLiteral("Command failed: ") + *problem;
+        throw std::runtime_error(sudoUntrustedServerMessage);
+    }
+}
+
 } // namespace
 
 QCoro::Task<VersionReading> readApplicationVersion()
@@ -233,6 +249,9 @@ QCoro::Task<> runCommandAsSudo()
     const VersionReading reading = co_await readApplicationVersion();
     qCInfo(lcRepositories).noquote() << QStringLiteral("result1 ") + reading.toolOutput;
     co_await openManager(reading.version);
+    const QString server = AppPaths::localServer(reading.version);
+    // No password is asked for a server root would not run.
+    co_await checkServerForRoot(server);
 
     const ScriptResult dialog = co_await AppleScriptRunner().run(
         QStringLiteral("tell application \"System Events\"\n"
@@ -249,9 +268,11 @@ QCoro::Task<> runCommandAsSudo()
         co_return;
     }
     const QString password = dialog.output.trimmed();
+    // The dialog may have stood open a long while: what runs as root is checked just before.
+    co_await checkServerForRoot(server);
 
     // The password reaches sudo on its standard input only: never argv, a shell text or a log.
-    ProcessRequest request = serverRequest(QStringLiteral("sudo"), {QStringLiteral("-S"), AppPaths::localServer(reading.version)});
+    ProcessRequest request = serverRequest(QStringLiteral("sudo"), {QStringLiteral("-S"), server});
     request.standardInput = (password + QLatin1Char('\n')).toUtf8();
     ServerOutputFolder folder;
     const OutputFiles files = folder.files();

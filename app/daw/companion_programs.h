@@ -59,11 +59,19 @@ QCoro::Task<> keepManagerAlive(std::function<bool()> keepGoing);
 inline constexpr auto sudoCannotRunMessage =
     "Cadro could not start its companion with administrator rights: sudo cannot be run on this computer.";
 
+/** What runCommandAsSudo fails with when the server is not signed like this app. */
+inline constexpr auto sudoUntrustedServerMessage =
+    "Cadro did not start its companion with administrator rights: the companion on this computer is not signed by "
+    "Cadro's developer. Reinstall Cadro.";
+
 /**
  * Asks for the user's password and runs the server under `sudo -S`, the password going only
  * to its standard input; completes when that run ends, logging "Command failed: <stderr>"
  * on a non-zero exit. A cancelled password dialog runs nothing and logs "Command failed: "
  * with the dialog's error. Fails with sudoCannotRunMessage when sudo cannot be started.
+ * The server must be signed like this app, checked before the password is asked and again
+ * just before sudo: otherwise nothing runs, "Command failed: <why>" is logged and it fails
+ * with sudoUntrustedServerMessage.
  */
 QCoro::Task<> runCommandAsSudo();
 

@@ -303,6 +303,7 @@ TEST_F(CompanionProgramsTest, RunCommandAsSudo_GivesThePasswordOnlyOnStandardInp
     };
     for (const Case &c : cases) {
         CompanionInstall install;
+        install.writeServer(QStringLiteral("exit 0\n"));
         const QString seen = install.file(QStringLiteral("sudo-seen"));
         // sudo takes the first line of its input as the password.
         QFile sudo(install.file(QStringLiteral("bin/sudo")));
@@ -347,6 +348,7 @@ TEST_F(CompanionProgramsTest, RunCommandAsSudo_SudoThatCannotRun_FailsWithASente
         }
     };
     CompanionInstall install;
+    install.writeServer(QStringLiteral("exit 0\n"));
     platform().setProcessRunner(std::make_shared<NoSudoRunner>());
     OsascriptStandIn osascript;
     osascript.onScriptContaining(QStringLiteral("Enter your macOS user password:"), {.out = QStringLiteral("horse\n")});
@@ -354,6 +356,82 @@ TEST_F(CompanionProgramsTest, RunCommandAsSudo_SudoThatCannotRun_FailsWithASente
 
     EXPECT_EQ(failureOf(runCommandAsSudo()), QString::fromUtf8(sudoCannotRunMessage));
     EXPECT_TRUE(console.contains(QStringLiteral("Cannot run sudo: not found on PATH")));
+}
+
+// Root runs only a server signed like the app: otherwise no password is asked and sudo never
+// runs, also when the server is swapped while the password dialog stands open.
+TEST_F(CompanionProgramsTest, RunCommandAsSudo_AServerNotSignedLikeTheApp_RunsNothingAsRoot)
+{
+    // The real runner; the one case swaps the server once the dialog has been asked.
+    class SwappingRunner : public QProcessRunner
+    {
+    public:
+        std::function<void()> onDialog;
+        QCoro::Task<ProcessResult> run(ProcessRequest request) override
+        {
+            const bool dialog = request.program == QLatin1String("osascript");
+            ProcessResult result = co_await QProcessRunner::run(std::move(request));
+            if (dialog && onDialog)
+                onDialog();
+            co_return result;
+        }
+    };
+    struct Case
+    {
+        const char *name;
+        std::function<void(const QString &server)> before; // done to the signed server first
+        bool swappedDuringDialog;
+        QString line;
+    };
+    const auto rewrite = [](const QString &server, const QByteArray &content) {
+        QFile file(server);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+    };
+    const Case cases[] = {
+        {"unsigned", [&](const QString &server) { rewrite(server, "#!/bin/sh\nexit 0\n"); }, false,
+         QStringLiteral("Command failed: main: code object is not signed at all")},
+        {"another team", [](const QString &server) { signCode(server, QString::fromLatin1(otherTeam)); }, false,
+         QStringLiteral("Command failed: main is signed by team OTHERTEAM9, not by this app's team CADROTEAM1")},
+        {"changed after signing",
+         [&](const QString &server) {
+             QFile file(server);
+             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+             rewrite(server, file.readAll().replace("exit 0", "id -u"));
+         },
+         false, QStringLiteral("Command failed: main: invalid signature (code or signature have been modified)")},
+        {"missing", [](const QString &server) { QFile::remove(server); }, false,
+         QStringLiteral("Command failed: main: No such file or directory")},
+        {"swapped while the dialog is open", {}, true, QStringLiteral("Command failed: main: code object is not signed at all")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CompanionInstall install;
+        install.writeServer(QStringLiteral("exit 0\n"));
+        const QString server = install.companionFolder() + QStringLiteral("/main");
+        if (c.before)
+            c.before(server);
+        const QString seen = install.file(QStringLiteral("sudo-seen"));
+        QFile sudo(install.file(QStringLiteral("bin/sudo")));
+        ASSERT_TRUE(sudo.open(QIODevice::WriteOnly));
+        sudo.write(QStringLiteral("#!/bin/sh\necho \"$*\" > '%1'\n").arg(seen).toUtf8());
+        sudo.close();
+        sudo.setPermissions(sudo.permissions() | QFileDevice::ExeOwner);
+        OsascriptStandIn osascript;
+        osascript.onScriptContaining(QStringLiteral("Enter your macOS user password:"), {.out = QStringLiteral("horse\n")});
+        // After the stand-in's own runner, which it puts in place.
+        auto runner = std::make_shared<SwappingRunner>();
+        if (c.swappedDuringDialog)
+            runner->onDialog = [&] { rewrite(server, "#!/bin/sh\nexit 0\n"); };
+        platform().setProcessRunner(runner);
+        MessageCapture console;
+
+        EXPECT_EQ(failureOf(runCommandAsSudo()), QString::fromUtf8(sudoUntrustedServerMessage));
+
+        EXPECT_FALSE(QFile::exists(seen)) << "sudo ran";
+        EXPECT_EQ(osascript.scripts().filter(QStringLiteral("Enter your macOS user password:")).size(), c.swappedDuringDialog ? 1 : 0);
+        EXPECT_TRUE(console.contains(c.line)) << console.lines().join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 } // namespace
