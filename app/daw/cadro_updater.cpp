@@ -131,7 +131,8 @@ QString hiddenCadroFolder()
     return AppPaths::home() + QStringLiteral("/.") + QStringLiteral("cadro");
 }
 
-// The items an archive unpacked into `folder`; the resource forks macOS archivers add aside.
+// The items an archive unpacked into `folder`, leaving out the "__MACOSX" folder of resource
+// forks that macOS archivers add: nothing in it is run.
 QStringList unpackedItems(const QString &folder)
 {
     QStringList items = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
