@@ -7,10 +7,32 @@
 #include <QMouseEvent>
 #include <QToolButton>
 
+#include <cmath>
+
 namespace cadro {
+
+namespace {
+
+double luminance(const QColor &colour)
+{
+    const auto channel = [](double value) { return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+}
+
+// Black or white, whichever reads better on the chip: equal contrast with both lies at 0.179.
+QString textOn(const QColor &fill)
+{
+    return luminance(fill) > 0.179 ? QStringLiteral("black") : QStringLiteral("white");
+}
+
+// What is left of a long name: its first and last letters around the ellipsis.
+const QString shortestName = QStringLiteral("Abc\u2026xyz");
+
+} // namespace
 
 NameChip::NameChip(const QString &name, Argb color, std::function<void()> onPress, QWidget *parent)
     : QLabel(name, parent)
+    , _name(name)
     , _onPress(std::move(onPress))
 {
     setTextFormat(Qt::PlainText);
@@ -19,7 +41,21 @@ NameChip::NameChip(const QString &name, Argb color, std::function<void()> onPres
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     const QColor fill = QColor::fromRgba(color);
     setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 6px; padding: 3px 10px; font-size: 12px; }")
-                      .arg(fill.lightnessF() > 0.6 ? QStringLiteral("black") : QStringLiteral("white"), fill.name(QColor::HexArgb)));
+                      .arg(textOn(fill), fill.name(QColor::HexArgb)));
+}
+
+QSize NameChip::sizeHint() const
+{
+    QSize hint = QLabel::sizeHint();
+    hint.rwidth() += fontMetrics().horizontalAdvance(_name) - fontMetrics().horizontalAdvance(text());
+    return hint;
+}
+
+QSize NameChip::minimumSizeHint() const
+{
+    QSize hint = sizeHint();
+    hint.rwidth() -= std::max(0, fontMetrics().horizontalAdvance(_name) - fontMetrics().horizontalAdvance(shortestName));
+    return hint;
 }
 
 void NameChip::mousePressEvent(QMouseEvent *event)
@@ -27,6 +63,14 @@ void NameChip::mousePressEvent(QMouseEvent *event)
     event->accept();
     if (_onPress)
         _onPress();
+}
+
+void NameChip::resizeEvent(QResizeEvent *event)
+{
+    QLabel::resizeEvent(event);
+    const QString shown = fontMetrics().elidedText(_name, Qt::ElideMiddle, contentsRect().width());
+    setText(shown);
+    setToolTip(shown == _name ? QString() : plainToolTip(_name));
 }
 
 bool shiftHeld()

@@ -10,17 +10,27 @@ class QToolButton;
 
 namespace cadro {
 
-/** A name on a chip of its colour; a press runs the action. */
+/**
+ * A name on a chip of its colour; a press runs the action. A name longer than the chip's room is
+ * shortened in its middle, where names of one session differ least, and shown whole in a tool tip.
+ */
 class NameChip : public QLabel
 {
     Q_OBJECT
+    Q_PROPERTY(QString fullText READ fullText)
 public:
     NameChip(const QString &name, Argb color, std::function<void()> onPress, QWidget *parent);
 
+    QString fullText() const { return _name; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    QString _name;
     std::function<void()> _onPress;
 };
 

@@ -45,6 +45,8 @@ StickyHeadersListScreen::StickyHeadersListScreen(PrintRef print, std::function<v
     layout->addLayout(_pinnedSlot);
     layout->addWidget(_scroll, 1);
     _scroll->setWidgetResizable(true);
+    // Rows take the list's width; a long name is shortened on its chip, never scrolled to.
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setStyleSheet(QStringLiteral(
         "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"

@@ -2,6 +2,7 @@
 // as tables, and what each dialog shows (screenshots in the build folder).
 #include "ui/export/add_or_edit_print_dialog.h"
 #include "ui/export/print_settings_dialog.h"
+#include "ui/export/print_picker_parts.h"
 #include "ui/export/print_track_picker.h"
 
 #include "core/app_container.h"
@@ -580,6 +581,35 @@ TEST_F(PrintDialogsTest, PrintSettings_ChangesOfTheSharedStateShowInPlace)
     EXPECT_EQ(dialog->findChild<QComboBox *>(QStringLiteral("Add suffix format")), nullptr) << "tab 1 alone offers the suffix";
     dialog->reject();
     ASSERT_TRUE(waitUntil([&] { return openNamed("printSettingsDialog") == nullptr; }));
+}
+
+// At the app window's size: a long track name is shortened on its chip, keeping the end that tells
+// the session's takes apart, and shown whole in its tool tip; the list never scrolls sideways.
+TEST_F(PrintDialogsTest, EditDialog_AtTheWindowsSize_ALongNameShortenedOnItsChip)
+{
+    const QString longName = QStringLiteral("Final Mix Session 2024-03-17 Drum Room Overheads Printed Through The Parallel "
+                                            "Compression Bus Before The Tape Machine - Snare Bottom Mic");
+    givenSession();
+    givenCategories(2);
+    model().sessionTracks->push_back(sessionTrack(longName, QStringLiteral("Out 1-2"), 0xFF7F7F7F));
+    window.resize(771, 823);
+    stack->resize(window.size());
+    showAddOrEditPrintDialog(&window, container, std::nullopt);
+    AddOrEditPrintDialog *dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = openNamed<AddOrEditPrintDialog>("addOrEditPrintDialog")) != nullptr; }));
+    shot(dialog, "add_or_edit_print_dialog_long_name.png");
+    NameChip *chip = nullptr;
+    for (NameChip *each : dialog->findChildren<NameChip *>(QStringLiteral("nameChip")))
+        chip = each->fullText() == longName ? each : chip;
+    ASSERT_NE(chip, nullptr);
+    EXPECT_NE(chip->text(), longName);
+    EXPECT_TRUE(chip->text().startsWith(QStringLiteral("Final Mix"))) << chip->text().toStdString();
+    EXPECT_TRUE(chip->text().endsWith(QStringLiteral("Bottom Mic"))) << chip->text().toStdString();
+    EXPECT_EQ(chip->toolTip(), longName);
+    for (const QScrollArea *area : dialog->findChildren<QScrollArea *>())
+        EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+    dialog->findChild<CadroTextButton *>(QStringLiteral("Cancel"))->click();
+    ASSERT_TRUE(waitUntil([&] { return openNamed("addOrEditPrintDialog") == nullptr; }));
 }
 
 TEST_F(PrintDialogsTest, DecisionDialog_AddCategoryClosesThePrintDialogAndOpensTheSettings)
