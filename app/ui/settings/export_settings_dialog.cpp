@@ -8,7 +8,6 @@
 #include "ui/controls/handle_drag.h"
 #include "ui/controls/info_mark.h"
 #include "ui/controls/ui_resources.h"
-#include "ui/controls/walk_card.h"
 #include "ui/settings/output_choosers.h"
 #include "ui/settings/settings_widgets.h"
 
@@ -165,20 +164,24 @@ QWidget *ExportSettingsDialog::exportCategories()
         QLabel *error = settingsLabel(*_flow.presetError, 11, 1.0);
         error->setObjectName(QStringLiteral("presetError"));
         error->setWordWrap(true);
-        error->setStyleSheet(error->styleSheet() + QStringLiteral("color: %1;").arg(failedRed.name()));
+        // The failure's red, lightened to be read on the panel.
+        error->setStyleSheet(error->styleSheet() + QStringLiteral("color: #ff7b72;"));
         layout->addWidget(error);
     }
 
     auto *intro = new QHBoxLayout;
-    intro->addWidget(settingsLabel(QStringLiteral("Create export categories based on the routing structure within your mixing template.")));
+    // The line wraps in a narrow window rather than run under its information mark.
+    QLabel *introText = settingsLabel(QStringLiteral("Create export categories based on the routing structure within your mixing template."));
+    introText->setObjectName(QStringLiteral("categoriesIntro"));
+    introText->setWordWrap(true);
+    intro->addWidget(introText, 1);
     const QString tip = QStringLiteral(
         "These categories can be selected to create 'favorite prints' (i.e Instrumental, A Cappella, All Drums etc,) that travel from "
         "session to session so you have them readily available every time.\n\nJust make sure you do not change your template's "
         "routing structure. Or else, Cadro will not be able to read it properly.");
     auto *info = infoMark(tip, 450, page);
     info->setObjectName(QStringLiteral("categoriesInfo"));
-    intro->addWidget(info);
-    intro->addStretch();
+    intro->addWidget(info, 0, Qt::AlignTop);
     layout->addLayout(intro);
 
     auto *head = new QHBoxLayout;
@@ -226,7 +229,11 @@ QWidget *ExportSettingsDialog::exportCategories()
     scroll->setObjectName(QStringLiteral("exportCategoryScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
+                                         "QScrollBar:vertical { background: transparent; width: 8px; }"
+                                         "QScrollBar::handle:vertical { background: rgba(255,255,255,60); border-radius: 4px; min-height: 30px; }"
+                                         "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                                         "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
     scroll->setWidget(listHost);
     // One scroll position shared with the import settings list, which is never open at the same time.
     std::shared_ptr<ScrollController> position = _ref.read(utilityStatesProvider).scrollController;
@@ -261,6 +268,8 @@ QWidget *ExportSettingsDialog::exportCategoryReordableRow(int index)
     name->setAlignment(Qt::AlignCenter);
     name->setPlaceholderText(QStringLiteral("New category name"));
     name->setFixedWidth(nameFieldWidth());
+    // A long name opens at its start, not scrolled to where the cursor was left.
+    name->setCursorPosition(0);
     name->setStyleSheet(QStringLiteral("QLineEdit { color: white; background: %1; border-radius: 6px; padding: 4px; }")
                             .arg(overlayColor.name(QColor::HexArgb)));
     std::weak_ptr<ExportCategory> weak = category;

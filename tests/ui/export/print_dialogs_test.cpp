@@ -646,6 +646,27 @@ TEST_F(PrintDialogsTest, ExportSettingsPanel_Screenshot)
     EXPECT_EQ(committed().categories->size(), 3u);
 }
 
+// At the app window's size the panel's text wraps beside its information mark, and a long
+// category name opens at its start.
+TEST_F(PrintDialogsTest, ExportSettingsPanel_AtTheWindowsSize_NothingCut)
+{
+    const QString longName = QStringLiteral("All Drums Without The Room Mics And Without The Parallel Crush");
+    givenCategories(2);
+    committed().categories->front()->rename(longName);
+    window.resize(771, 823);
+    stack->resize(window.size());
+    detach(showExportSettings(container));
+    QDialog *dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = openNamed("exportSettingsDialog")) != nullptr; }));
+    shot(dialog, "export_settings_narrow.png");
+    const auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("categoryName"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(), longName);
+    EXPECT_EQ(name->cursorPosition(), 0);
+    dialog->findChild<CadroTextButton *>(QStringLiteral("Cancel"))->click();
+    ASSERT_TRUE(waitUntil([&] { return openNamed("exportSettingsDialog") == nullptr; }));
+}
+
 TEST_F(PrintDialogsTest, ExportSettingsPanel_AFailedPresetSaveIsShownUnderThePresetButtons)
 {
     givenCategories(2);
