@@ -5,6 +5,7 @@
 
 #include "core/async.h"
 #include "ui/controls/app_colors.h"
+#include "ui/controls/text_label.h"
 #include "ui/import/track_row_layout.h"
 #include "ui/import/track_row_painter.h"
 #include "ui/import/wave_forms.h"
@@ -106,12 +107,25 @@ bool TrackRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, con
                                  const QModelIndex &index)
 {
     const InstrumentRef track = _list.model()->track(index.row());
-    if (event->type() == QEvent::ToolTip && track && isOthersTrack(*track) && !isSilentTrack(*track)
-        && layoutTrackRow(option.rect, *track).warning.contains(event->pos())) {
+    if (event->type() != QEvent::ToolTip || !track)
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    if (isOthersTrack(*track) && !isSilentTrack(*track) && layoutTrackRow(option.rect, *track).warning.contains(event->pos())) {
         QToolTip::showText(event->globalPos(), QStringLiteral("Check audio file"), view);
         return true;
     }
-    return QStyledItemDelegate::helpEvent(event, view, option, index);
+    // A shortened name is shown whole over it.
+    const TrackRowNames names = trackRowNames(option.rect, *track, view->viewport()->font(), _list.window()->width());
+    QString whole;
+    if (names.fileNameArea.contains(event->pos()) && names.fileName != track->oldName)
+        whole = track->oldName;
+    else if (!track->selected && names.nameArea.contains(event->pos()) && names.name != track->name)
+        whole = track->name;
+    if (whole.isEmpty()) {
+        QToolTip::hideText();
+        return true;
+    }
+    QToolTip::showText(event->globalPos(), plainToolTip(whole), view);
+    return true;
 }
 
 } // namespace cadro

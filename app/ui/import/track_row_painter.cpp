@@ -3,7 +3,7 @@
 
 #include "ui/import/track_row_painter.h"
 
-#include "core/string_functions.h"
+#include "state/instrument_notifier.h"
 #include "ui/controls/app_colors.h"
 #include "ui/import/track_row_layout.h"
 
@@ -125,8 +125,9 @@ QFont sized(QFont font, int pixels, bool bold = false)
     return font;
 }
 
-// The items of one information line, left to right, as coloured runs.
-void paintInfoLine(QPainter &p, const QRect &area, const TrackInfoLine &line, const QColor &normal, bool withCategory)
+// The items of one information line, left to right, as coloured runs; the category, when given,
+// at the right end: its whole name where the line has room for it, else as the line holds it.
+void paintInfoLine(QPainter &p, const QRect &area, const TrackInfoLine &line, const QColor &normal, const QString *category = nullptr)
 {
     p.setFont(sized(p.font(), 11));
     int x = area.x();
@@ -146,13 +147,42 @@ void paintInfoLine(QPainter &p, const QRect &area, const TrackInfoLine &line, co
     else if (!line.bitDepth.isEmpty())
         run(QStringLiteral("  "), normal);
     run(line.bitDepth, normal);
-    if (withCategory) {
+    if (category) {
+        constexpr int categoryBox = 65;
+        constexpr int gap = 12;
+        const int whole = p.fontMetrics().horizontalAdvance(*category);
+        const bool fits = area.right() - std::max(whole, categoryBox) >= x + gap;
         p.setPen(normal);
-        p.drawText(QRect(area.right() - 65, area.y(), 65, area.height()), Qt::AlignVCenter | Qt::AlignRight, line.category);
+        p.drawText(fits ? QRect(area.right() - std::max(whole, categoryBox) + 1, area.y(), std::max(whole, categoryBox), area.height())
+                        : QRect(area.right() - categoryBox + 1, area.y(), categoryBox, area.height()),
+                   Qt::AlignVCenter | Qt::AlignRight, fits ? *category : line.category);
     }
 }
 
 } // namespace
+
+QFont trackFileNameFont(const QFont &base)
+{
+    return sized(base, 12);
+}
+
+QFont trackNameFont(const QFont &base)
+{
+    return sized(base, 12, true);
+}
+
+TrackRowNames trackRowNames(const QRect &rect, const Instrument &track, const QFont &base, int windowWidth)
+{
+    const TrackRowLayout l = layoutTrackRow(rect, track);
+    TrackRowNames names;
+    names.fileNameArea = QRect(l.fileName.topLeft(), QSize(std::max(0, std::min(l.fileName.width(), windowWidth / 2 - 188)), l.fileName.height()));
+    names.fileName = QFontMetrics(trackFileNameFont(base)).elidedText(track.oldName, Qt::ElideMiddle, names.fileNameArea.width());
+    if (!isSilentTrack(track)) {
+        names.nameArea = l.name;
+        names.name = QFontMetrics(trackNameFont(base)).elidedText(track.name, Qt::ElideMiddle, l.name.width());
+    }
+    return names;
+}
 
 void paintTrackRow(QPainter &p, const QRect &rect, const Instrument &t, const TrackRowPaintContext &context)
 {
@@ -162,7 +192,7 @@ void paintTrackRow(QPainter &p, const QRect &rect, const Instrument &t, const Tr
     const bool silent = isSilentTrack(t);
     const bool pending = isPendingTrack(t);
     const QColor normal = normalText(t);
-    const int windowWidth = context.windowWidth;
+    const TrackRowNames names = trackRowNames(rect, t, p.font(), context.windowWidth);
 
     // Left card: the file as it was imported.
     if (silent) {
@@ -176,10 +206,9 @@ void paintTrackRow(QPainter &p, const QRect &rect, const Instrument &t, const Tr
     paintPlayPause(p, l.play, t.isplaying, normal);
     paintChevron(p, l.expand, t.isopened, normal);
     p.setPen(normal);
-    p.setFont(sized(p.font(), 12));
-    const int fileNameWidth = std::max(0, std::min(l.fileName.width(), windowWidth / 2 - 188));
-    p.drawText(QRect(l.fileName.x(), l.fileName.y(), fileNameWidth, l.fileName.height()), Qt::AlignVCenter | Qt::AlignLeft,
-               p.fontMetrics().elidedText(t.oldName, Qt::ElideRight, fileNameWidth));
+    const QFont base = p.font();
+    p.setFont(trackFileNameFont(base));
+    p.drawText(names.fileNameArea, Qt::AlignVCenter | Qt::AlignLeft, names.fileName);
 
     // Right card: the track as it will be made.
     if (!silent) {
@@ -192,10 +221,8 @@ void paintTrackRow(QPainter &p, const QRect &rect, const Instrument &t, const Tr
         paintDots(p, l.more, normal);
         if (!t.selected) {
             p.setPen(normal);
-            p.setFont(sized(p.font(), 12, true));
-            const int n = std::max(1, (windowWidth / 2 - 105) / 7);
-            p.drawText(l.name, Qt::AlignVCenter | Qt::AlignLeft,
-                       p.fontMetrics().elidedText(shortenString(t.name, n), Qt::ElideRight, l.name.width()));
+            p.setFont(trackNameFont(base));
+            p.drawText(names.nameArea, Qt::AlignVCenter | Qt::AlignLeft, names.name);
         }
     }
 
@@ -220,9 +247,11 @@ void paintTrackRow(QPainter &p, const QRect &rect, const Instrument &t, const Tr
 
     if (showsInfoLines(t)) {
         const TrackInfoContext &info = *context.info;
-        paintInfoLine(p, l.leftInfo, leftInfoLine(t, info), normal, false);
-        if (!silent)
-            paintInfoLine(p, l.rightInfo, rightInfoLine(t, info), normal, true);
+        paintInfoLine(p, l.leftInfo, leftInfoLine(t, info), normal);
+        if (!silent) {
+            const QString category = InstrumentNotifier::getInstrumentClass(info.classes, t);
+            paintInfoLine(p, l.rightInfo, rightInfoLine(t, info), normal, &category);
+        }
     }
     p.restore();
 }

@@ -10,14 +10,17 @@
 #include "state/providers.h"
 #include "support/fake_process_runner.h"
 #include "support/log_capture.h"
+#include "support/painted_texts.h"
 #include "support/qt_printers.h"
 #include "support/screen_fixture.h"
 #include "support/test_support.h"
+#include "ui/import/track_row_painter.h"
 #include "ui/shell/navigator.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QHelpEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +29,7 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -437,6 +441,51 @@ TEST_F(TrackListViewTest, Rows_FollowPlacementsInsertionsAndRemovalsAndKeepTheRo
             EXPECT_GT(footerNow->geometry().top(), last.bottom());
         }
     }
+}
+
+// At the app window's size a long stem name is shortened in its middle, keeping the end that tells
+// takes apart, on both cards and within them, and a tool tip over it shows it whole; a class name
+// the line has room for is shown whole.
+TEST_F(TrackListViewTest, Names_ALongNameShortenedInItsMiddleAndWholeInItsToolTip)
+{
+    const QString stem = QStringLiteral("Final Mix 2024-03-17 Drum Room Overheads Through The Parallel Bus - Snare Bottom Mic.wav");
+    const QString name = QStringLiteral("Final Mix 2024-03-17 Drum Room Overheads Through The Parallel Bus - Snare Bottom Mic");
+    *container.read(instrumentProvider).instruments = {std::make_shared<InstrumentClass>(
+        "Keyboards", 0xFFB02AB0, std::make_shared<InstrumentTypeList>(InstrumentTypeList{std::make_shared<InstrumentType>("keys", "Keys")}))};
+    const InstrumentRef long_ = track(0);
+    long_->oldName = stem;
+    long_->name = name;
+    long_->instrumentType = QStringLiteral("keys");
+    long_->processed = true;
+    *long_->info = Json{{"channels", 1}, {"sample_rate", 48000}, {"bit_depth", 24}};
+    window.resize(771, 700);
+    list->setGeometry(window.rect());
+    const TrackRowLayout l = layoutOf(0);
+    QCoreApplication::processEvents();
+
+    QStringList row;
+    for (const PaintedText &text : paintedTexts(*viewport())) {
+        if (!text.place.intersects(QRectF(l.left.united(l.right))))
+            continue;
+        row << text.text;
+        const bool inACard = QRectF(l.left).contains(text.place) || QRectF(l.right).contains(text.place);
+        EXPECT_TRUE(inACard) << text.text.toStdString() << " drawn past its card";
+    }
+    const auto drawn = [&](const std::function<bool(const QString &)> &is) { return std::any_of(row.begin(), row.end(), is); };
+    EXPECT_TRUE(drawn([](const QString &t) { return t.startsWith(QStringLiteral("Final Mix")) && t.contains(QChar(0x2026)) && t.endsWith(QStringLiteral("Mic.wav")); }))
+        << row.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(drawn([](const QString &t) { return t.startsWith(QStringLiteral("Final Mix")) && t.contains(QChar(0x2026)) && t.endsWith(QStringLiteral("Bottom Mic")); }))
+        << row.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(row.contains(QStringLiteral("Keyboards"))) << row.join(QStringLiteral(" | ")).toStdString();
+
+    const QRect rowRect = list->view()->visualRect(list->model()->index(0));
+    const TrackRowNames names = trackRowNames(rowRect, *long_, viewport()->font(), window.width());
+    for (const auto &[area, whole] : {std::pair{names.fileNameArea, stem}, std::pair{names.nameArea, name}}) {
+        QHelpEvent help(QEvent::ToolTip, area.center(), viewport()->mapToGlobal(area.center()));
+        QApplication::sendEvent(viewport(), &help);
+        EXPECT_EQ(QToolTip::text(), whole);
+    }
+    QToolTip::hideText();
 }
 
 // A file name in Japanese or with emoji shows its letters, not empty boxes: with the app's face
