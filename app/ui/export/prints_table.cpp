@@ -11,6 +11,7 @@
 #include "ui/export/add_or_edit_print_dialog.h"
 
 #include <QApplication>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,6 +34,8 @@ constexpr int typeStretch = 1;
 constexpr int modeWidth = 60;
 constexpr int formatStretch = 2;
 constexpr int menuWidth = 40;
+// The workspace's margin at either side, where the top bar's text and rule start and end.
+constexpr int contentMargin = 16;
 
 const char *const warningTip = "Categories don't match the session's routing structure, export cannot proceed.";
 
@@ -151,6 +154,8 @@ void PrintsTable::rebuild()
         delete item;
     }
     _header->layout()->addWidget(buildHeader());
+    // Without prints the workspace's empty state lies over the table: no column titles over nothing.
+    _header->setVisible(!_state->prints().empty());
     while (QLayoutItem *item = _rows->takeAt(0)) {
         if (QWidget *widget = item->widget()) {
             widget->hide();
@@ -188,12 +193,23 @@ QWidget *PrintsTable::buildHeader()
     });
     selectAll->setObjectName(QStringLiteral("selectAll"));
     auto title = [this](const char *text) { return cellText(QString::fromLatin1(text), this, 0.5); };
-    QWidget *line = tableLine(this, selectAll, title("Name"), title("Content"), title("Type"), title("Mode"),
-                              title("Format"), new QWidget(this), 36);
-    line->setObjectName(QStringLiteral("printsTableHeader"));
-    line->setStyleSheet(QStringLiteral("#printsTableHeader { border-bottom: 1px solid %1; }")
-                            .arg(whiteAt(0.08).name(QColor::HexArgb)));
-    return line;
+    auto *header = new QWidget(this);
+    header->setObjectName(QStringLiteral("printsTableHeader"));
+    auto *column = new QVBoxLayout(header);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(tableLine(header, selectAll, title("Name"), title("Content"), title("Type"), title("Mode"), title("Format"),
+                                new QWidget(header), 35));
+    // The rule keeps to the content's margin, as the top bar's does.
+    auto *rule = new QFrame(header);
+    rule->setObjectName(QStringLiteral("printsTableRule"));
+    rule->setFixedHeight(1);
+    rule->setStyleSheet(QStringLiteral("background: %1;").arg(whiteAt(0.08).name(QColor::HexArgb)));
+    auto *ruleRow = new QHBoxLayout;
+    ruleRow->setContentsMargins(contentMargin, 0, contentMargin, 0);
+    ruleRow->addWidget(rule);
+    column->addLayout(ruleRow);
+    return header;
 }
 
 QWidget *PrintsTable::buildGroupHeader(const QString &title, bool favorites, bool expanded)

@@ -111,6 +111,8 @@ TEST_F(ExportWorkspaceTest, EmptyState_ByRunningDawAndStartUp)
         EXPECT_EQ(button->variant(), c.variant);
         QWidget *info = empty->findChild<QWidget *>(QStringLiteral("shortcutInfo"));
         EXPECT_EQ(info ? info->property("helpText").toString() : QString(), c.help);
+        EXPECT_FALSE(view.findChild<QWidget *>(QStringLiteral("printsTableHeader"))->isVisibleTo(&view))
+            << "no column titles or select-all box over the empty state";
     }
 
     // With a print: no empty state, and the help under the table has the Logic Pro Ctrl line.
@@ -118,6 +120,7 @@ TEST_F(ExportWorkspaceTest, EmptyState_ByRunningDawAndStartUp)
     model().addPrint(printNamed(QStringLiteral("P"), false, false));
     settle();
     EXPECT_EQ(view.findChild<QWidget *>(QStringLiteral("emptyState")), nullptr);
+    EXPECT_TRUE(view.findChild<QWidget *>(QStringLiteral("printsTableHeader"))->isVisibleTo(&view));
     QWidget *info = view.findChild<QWidget *>(QStringLiteral("customPrintInfo"));
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->property("helpText").toString(), shortcutHelpL2());
