@@ -49,7 +49,7 @@ QPushButton *modeSquare(const QString &letter, bool on, const QString &onFill, c
     square->setFixedSize(20, 20);
     square->setStyleSheet(on ? QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 3px; font-weight: 700; }")
                                    .arg(onFill, onText)
-                             : QStringLiteral("QPushButton { background: rgba(255,255,255,25); color: rgba(255,255,255,110); border: none;"
+                             : QStringLiteral("QPushButton { background: rgba(255,255,255,25); color: rgba(255,255,255,180); border: none;"
                                               " border-radius: 3px; font-weight: 700; }"));
     return square;
 }
@@ -212,7 +212,7 @@ void AddOrEditPrintDialog::refresh()
             old->deleteLater();
         }
         auto *solo = modeSquare(QStringLiteral("S"), _print->isSetSoloExport, QStringLiteral("#FFDB0D"), QStringLiteral("black"));
-        auto *mute = modeSquare(QStringLiteral("M"), !_print->isSetSoloExport, QStringLiteral("#CF5F00"), QStringLiteral("white"));
+        auto *mute = modeSquare(QStringLiteral("M"), !_print->isSetSoloExport, QStringLiteral("#CF5F00"), QStringLiteral("black"));
         solo->setParent(host);
         mute->setParent(host);
         connect(solo, &QPushButton::clicked, this, [self] {
