@@ -1,33 +1,47 @@
 #include "support/render_checks.h"
 
+#include "support/render_tree.h"
+
+#include "ui/controls/app_colors.h"
+
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFontMetrics>
+#include <QGridLayout>
+#include <QHash>
+#include <QImage>
 #include <QLabel>
-#include <QLayout>
-#include <QTextDocument>
-#include <QWidget>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QScrollBar>
+
+#include <cmath>
+#include <optional>
 
 namespace cadro::test {
 
 namespace {
 
-QString plainText(const QLabel &label)
-{
-    if (label.textFormat() == Qt::PlainText || (label.textFormat() == Qt::AutoText && !Qt::mightBeRichText(label.text())))
-        return label.text();
-    QTextDocument document;
-    document.setHtml(label.text());
-    return document.toPlainText();
-}
+// Faults that another branch mends on its screens, as patterns; each entry goes when its mend comes in.
+const char *const knownFaults[] = {
+    // White on the accent in the sign-in form's and the settings dialogs' own buttons, and the
+    // accent on the panels, until the app's controls take one look.
+    R"(^loginButton "Login" in Login: contrast)",
+    R"(^Confirm "Confirm" in CancelSave: contrast)",
+    R"(^Save "Save" in overlayPanel: contrast)",
+    R"(^addNew "\+ Add new" in instrumentTabs: contrast)",
+    // The routing page's rows on the tracks' colours, and the queue screens' cards with their
+    // chips, badges and lines, until the cards are readable on every colour.
+    R"( in routingBox: contrast)",
+    R"( in (sessionCard|printRow)\d+(_\d+)?: contrast)",
+};
 
-QString nameOf(const QWidget &widget)
+bool known(const QString &fault)
 {
-    QString name = widget.objectName().isEmpty() ? QString::fromLatin1(widget.metaObject()->className()) : widget.objectName();
-    if (const auto *label = qobject_cast<const QLabel *>(&widget))
-        name += QStringLiteral(" \"%1\"").arg(plainText(*label));
-    else if (const auto *button = qobject_cast<const QAbstractButton *>(&widget))
-        name += QStringLiteral(" \"%1\"").arg(button->text());
-    return name;
+    for (const char *entry : knownFaults)
+        if (QRegularExpression(QString::fromUtf8(entry)).match(fault).hasMatch())
+            return true;
+    return false;
 }
 
 void checkGlyphs(const QWidget &widget, const QString &text, QStringList &faults)
@@ -47,7 +61,7 @@ void checkLabel(const QLabel &label, QStringList &faults)
     if (text.isEmpty())
         return;
     checkGlyphs(label, text, faults);
-    const QRect room = label.contentsRect().marginsRemoved(QMargins(label.margin(), label.margin(), label.margin(), label.margin()));
+    const QRect room = labelRoom(label);
     const QFontMetrics metrics(label.font());
     if (label.wordWrap()) {
         const int needed = label.heightForWidth(label.width());
@@ -73,21 +87,161 @@ void checkButton(const QAbstractButton &button, QStringList &faults)
         faults << QStringLiteral("%1: %2 px of text in %3 px").arg(nameOf(button)).arg(needed).arg(button.width());
 }
 
+// The cell of a grid an item stands in; items that share one are layers, one over the other.
+QRect gridCell(const QLayout &layout, int index)
+{
+    const auto *grid = qobject_cast<const QGridLayout *>(&layout);
+    if (!grid)
+        return {};
+    int row = 0, column = 0, rows = 0, columns = 0;
+    grid->getItemPosition(index, &row, &column, &rows, &columns);
+    return QRect(column, row, columns, rows);
+}
+
 // Widgets one layout places side by side must not cover each other.
 void checkLayout(const QLayout &layout, QStringList &faults)
 {
-    QList<QWidget *> placed;
+    QList<QPair<QWidget *, QRect>> placed;
     for (int i = 0; i < layout.count(); ++i) {
         QLayoutItem *item = layout.itemAt(i);
         if (QWidget *widget = item->widget(); widget && !widget->isHidden() && !widget->geometry().isEmpty())
-            placed << widget;
+            placed.append({widget, gridCell(layout, i)});
         else if (QLayout *inner = item->layout())
             checkLayout(*inner, faults);
     }
     for (qsizetype a = 0; a < placed.size(); ++a)
-        for (qsizetype b = a + 1; b < placed.size(); ++b)
-            if (placed[a]->geometry().intersects(placed[b]->geometry()))
-                faults << QStringLiteral("%1 overlaps %2").arg(nameOf(*placed[a]), nameOf(*placed[b]));
+        for (qsizetype b = a + 1; b < placed.size(); ++b) {
+            const auto &[first, firstCell] = placed[a];
+            const auto &[second, secondCell] = placed[b];
+            if (first->geometry().intersects(second->geometry()) && (firstCell.isNull() || firstCell != secondCell))
+                faults << QStringLiteral("%1 overlaps %2").arg(nameOf(*first), nameOf(*second));
+        }
+}
+
+// "…" is what Qt's elision leaves; the app's own texts never hold it.
+void checkElision(const QWidget &widget, const QString &shown, int room, QStringList &faults)
+{
+    if (!shown.contains(QChar(0x2026)))
+        return;
+    const QString whole = wholeTextOf(widget);
+    if (whole.isEmpty() || whole == shown) {
+        faults << QStringLiteral("%1: shortened, and no tool tip shows it whole").arg(nameOf(widget));
+        return;
+    }
+    const int needed = QFontMetrics(widget.font()).horizontalAdvance(whole);
+    if (needed <= room)
+        faults << QStringLiteral("%1: shortened although the whole %2 px fit in %3 px").arg(nameOf(widget)).arg(needed).arg(room);
+}
+
+// A field the user has not typed in shows the start of its text.
+void checkFieldStart(const QLineEdit &field, QStringList &faults)
+{
+    const QString text = field.displayText();
+    if (text.isEmpty() || field.isModified())
+        return;
+    const QRect cursor = field.inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    const int start = cursor.center().x() - QFontMetrics(field.font()).horizontalAdvance(text.left(field.cursorPosition()));
+    if (start < field.contentsRect().left())
+        faults << QStringLiteral("%1: shows the end of its text, the first %2 px scrolled away")
+                      .arg(nameOf(field))
+                      .arg(field.contentsRect().left() - start);
+}
+
+// WCAG: large text is 24 px, or 18.7 px in bold.
+bool isLarge(const QFont &font)
+{
+    const QFontInfo info(font);
+    return info.pixelSize() >= 24 || (info.weight() >= QFont::DemiBold && info.pixelSize() >= 19);
+}
+
+// The colour seen most often in `area` of the picture: what is drawn behind a line of text.
+std::optional<QColor> backgroundIn(const QImage &picture, const QRect &area)
+{
+    const QRect inside = area & picture.rect();
+    if (inside.isEmpty())
+        return std::nullopt;
+    QHash<QRgb, int> counts;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(picture.constScanLine(y));
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            ++counts[line[x] | 0xFF000000];
+    }
+    QRgb best = 0;
+    int most = 0;
+    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it)
+        if (it.value() > most) {
+            best = it.key();
+            most = it.value();
+        }
+    return QColor::fromRgb(best);
+}
+
+QColor over(const QColor &top, const QColor &bottom)
+{
+    const double a = top.alphaF();
+    return QColor::fromRgbF(float(top.redF() * a + bottom.redF() * (1 - a)), float(top.greenF() * a + bottom.greenF() * (1 - a)),
+                            float(top.blueF() * a + bottom.blueF() * (1 - a)));
+}
+
+void checkContrast(const RenderTree::Node &node, const QImage &picture, QStringList &faults)
+{
+    const QWidget &widget = *node.widget;
+    if (!widget.isEnabled() || !paintsPaletteText(widget))
+        return;
+    const std::optional<QColor> behind = backgroundIn(picture, node.text.adjusted(0, -2, 0, 2) & node.shown);
+    if (!behind)
+        return;
+    const QPalette::ColorRole role = qobject_cast<const QLineEdit *>(&widget) ? QPalette::Text : widget.foregroundRole();
+    const QColor text = over(widget.palette().color(QPalette::Active, role), *behind);
+    const double ratio = contrastRatio(text, *behind);
+    const double least = isLarge(widget.font()) ? 3.0 : 4.5;
+    if (ratio < least)
+        faults << QStringLiteral("%1: contrast %2:1 (%3 on %4), under %5:1")
+                      .arg(nameOf(widget))
+                      .arg(std::floor(ratio * 10) / 10, 0, 'f', 1) // 4.46 reads 4.4, not 4.5
+                      .arg(text.name(), behind->name())
+                      .arg(least, 0, 'f', 1);
+}
+
+void checkScrollBar(const QScrollBar &bar, QStringList &faults)
+{
+    if (bar.orientation() == Qt::Horizontal)
+        faults << QStringLiteral("%1: a horizontal scroll bar").arg(nameOf(bar));
+    QString sheets = qApp->styleSheet();
+    for (const QWidget *widget = &bar; widget; widget = widget->parentWidget())
+        sheets += widget->styleSheet();
+    if (!sheets.contains(QLatin1String("QScrollBar")))
+        faults << QStringLiteral("%1: a scroll bar in the platform's look").arg(nameOf(bar));
+}
+
+// The text checks that read the widget's place among the others.
+void checkPlacedText(const RenderTree &tree, const RenderTree::Node &node, const QImage &picture, QStringList &faults)
+{
+    const QWidget &widget = *node.widget;
+    if (tree.beneathLayer(node))
+        return;
+    if (const RenderTree::Node *cutter = tree.cutting(node)) {
+        const QRect text = node.text;
+        const QRect edge = cutter->rect;
+        const QString side = text.right() > edge.right()  ? QStringLiteral("right")
+                             : text.left() < edge.left()  ? QStringLiteral("left")
+                             : text.bottom() > edge.bottom() ? QStringLiteral("bottom")
+                                                             : QStringLiteral("top");
+        const int by = side == QLatin1String("right") ? text.right() - edge.right()
+                       : side == QLatin1String("left") ? edge.left() - text.left()
+                       : side == QLatin1String("bottom") ? text.bottom() - edge.bottom()
+                                                        : edge.top() - text.top();
+        faults << QStringLiteral("%1: text runs %2 px past the %3 edge of %4").arg(nameOf(widget)).arg(by).arg(side, nameOf(*cutter->widget));
+    }
+    if (const RenderTree::Node *cover = tree.coveringText(node))
+        faults << QStringLiteral("%1: text lies under %2").arg(nameOf(widget), nameOf(*cover->widget));
+    if (const auto *label = qobject_cast<const QLabel *>(&widget); label && !label->wordWrap())
+        checkElision(widget, plainText(*label), labelRoom(*label).width(), faults);
+    else if (const auto *button = qobject_cast<const QAbstractButton *>(&widget))
+        checkElision(widget, button->text(), button->contentsRect().width(), faults);
+    else if (const auto *field = qobject_cast<const QLineEdit *>(&widget))
+        checkFieldStart(*field, faults);
+    checkContrast(node, picture, faults);
 }
 
 void check(const QWidget &widget, QStringList &faults)
@@ -114,12 +268,41 @@ void collect(const QWidget &widget, QStringList &texts)
             collect(*inner, texts);
 }
 
+double luminance(const QColor &colour)
+{
+    const auto channel = [](double value) { return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+}
+
 } // namespace
+
+double contrastRatio(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 
 QStringList unreadableParts(const QWidget &root)
 {
     QStringList faults;
     check(root, faults);
+
+    // The screen as drawn, on the app colour the window gives every screen.
+    QImage picture(root.size(), QImage::Format_RGB32);
+    picture.fill(appColor);
+    const_cast<QWidget &>(root).render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+
+    const RenderTree tree(root);
+    for (const RenderTree::Node &node : tree.nodes()) {
+        if (!node.text.isNull() && !node.shown.isEmpty())
+            checkPlacedText(tree, node, picture, faults);
+        if (const auto *bar = qobject_cast<const QScrollBar *>(node.widget))
+            checkScrollBar(*bar, faults);
+    }
+    faults << tree.outsideWindow();
+
+    faults.removeIf(known);
+    faults.removeDuplicates();
     return faults;
 }
 

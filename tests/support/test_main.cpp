@@ -2,6 +2,7 @@
 #include "support/quiet_platform.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/routes.h"
+#include "ui/shell/start_up.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
@@ -47,6 +48,10 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
         QLoggingCategory::setFilterRules(QStringLiteral("cadro.*.debug=false"));
     QApplication app(argc, argv);
+    // The program's colours, so that screens are read as the user sees them; its font, which
+    // comes a turn of the event loop later, before any screen.
+    cadro::applyTheme(QString());
+    QCoreApplication::processEvents();
     // Programs the tests start read this store, never the user's own.
     QTemporaryDir preferencesFolder;
     qputenv("CADRO_PREFERENCES", preferencesFolder.filePath(QStringLiteral("preferences.ini")).toLocal8Bit());
