@@ -7,6 +7,8 @@
 #include "core/logging.h"
 #include "widget_lookup.h"
 
+#include "support/render_checks.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -177,11 +179,28 @@ QJsonObject TestHook::handle(const QJsonObject &request)
         return success();
     }
     if (command == QLatin1String("screenshot")) {
+        // A change waits a moment for its paint; the picture is of the state the driver waited
+        // for, not of the frame before it.
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window->isVisible())
+                window->repaint();
+        }
         const QString file = request.value(QStringLiteral("file")).toString();
         QScreen *screen = QApplication::primaryScreen();
         if (!screen || !screen->grabWindow(0).save(file))
             return failure(QStringLiteral("Cannot write %1").arg(file));
         return success();
+    }
+    if (command == QLatin1String("check")) {
+        // The screen tests' picture checks, over every window as it stands.
+        QJsonArray faults;
+        for (QWidget *window : windowsInOrder()) {
+            if (window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip)
+                continue;
+            for (const QString &fault : test::unreadableParts(*window))
+                faults << fault;
+        }
+        return success({{QStringLiteral("faults"), faults}});
     }
     if (command == QLatin1String("key")) {
         const QKeySequence sequence(request.value(QStringLiteral("key")).toString());

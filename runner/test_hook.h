@@ -29,7 +29,8 @@ class Platform;
  * "x", "y" are then from the row's corner), "type" ("value", "replace"), "press" (to the widget)
  * and "key" (through the focused window, where hot keys act; both take "key" as a key sequence),
  * "menu" ("text" of an entry of the open menu), "choose" ("item" of a combo box), "drop"
- * ("paths"), "screenshot" ("file"), "stall" (the event loop's worst lateness in ms, "worstMs",
+ * ("paths"), "screenshot" ("file"), "check" (the screen tests' picture checks over every window,
+ * answered as "faults"), "stall" (the event loop's worst lateness in ms, "worstMs",
  * since the last "stall"; the first starts the watch), "quit".
  *
  * With the hook the driver is the browser: addresses the program opens are not handed to the

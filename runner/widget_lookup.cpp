@@ -164,6 +164,15 @@ QJsonObject describe(QWidget *widget)
         object.insert(QStringLiteral("checked"), button->isChecked());
     if (auto *edit = qobject_cast<QLineEdit *>(widget))
         object.insert(QStringLiteral("placeholder"), edit->placeholderText());
+    // A screen marks a widget's state in properties of its own ("pending", "cardState"...).
+    QJsonObject properties;
+    for (const QByteArray &name : widget->dynamicPropertyNames()) {
+        const QVariant value = widget->property(name.constData());
+        if (value.typeId() == QMetaType::Bool || value.typeId() == QMetaType::Int || value.typeId() == QMetaType::QString)
+            properties.insert(QString::fromLatin1(name), QJsonValue::fromVariant(value));
+    }
+    if (!properties.isEmpty())
+        object.insert(QStringLiteral("properties"), properties);
     if (auto *combo = qobject_cast<QComboBox *>(widget)) {
         QJsonArray items;
         for (int i = 0; i < combo->count(); ++i)

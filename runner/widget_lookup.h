@@ -40,7 +40,7 @@ struct WidgetSelector
     QList<QWidget *> find() const;
 };
 
-/** A widget as the driver reads it: class, names, text, place, state, and a list's rows. */
+/** A widget as the driver reads it: class, names, text, place, state (its own properties too), and a list's rows. */
 QJsonObject describe(QWidget *widget);
 /**
  * Where a click asked by `request` lands in `widget`: a row of a list ("item", with "x", "y"

@@ -200,6 +200,14 @@ void HookClient::screenshot(const QString &file)
     act({{QStringLiteral("cmd"), QStringLiteral("screenshot")}, {QStringLiteral("file"), file}});
 }
 
+QStringList HookClient::check()
+{
+    QStringList faults;
+    for (const QJsonValue &fault : act({{QStringLiteral("cmd"), QStringLiteral("check")}}).value(QStringLiteral("faults")).toArray())
+        faults << fault.toString();
+    return faults;
+}
+
 void HookClient::quit()
 {
     send({{QStringLiteral("cmd"), QStringLiteral("quit")}});

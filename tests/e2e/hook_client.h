@@ -62,8 +62,10 @@ public:
     QJsonObject state();
     /** The navigator's routes, oldest first. */
     QStringList routes();
-    /** The whole X screen, as a PNG. */
+    /** The whole X screen, as a PNG, with every change made so far painted. */
     void screenshot(const QString &file);
+    /** What the screen tests' picture checks find on the windows as they stand, one line per fault. */
+    QStringList check();
     /** Asks the program to quit. */
     void quit();
 

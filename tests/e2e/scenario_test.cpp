@@ -52,6 +52,9 @@ TEST(Scenario, ProducerWalksTheWholeLoop)
     EXPECT_TRUE(happenedInOrder(labels, {QStringLiteral("exit onboarding"), QStringLiteral("import_drag"), QStringLiteral("import_button"),
                                          QStringLiteral("import_data"), QStringLiteral("export_data")}));
 
+    // Every screen of the loop passes the screen tests' picture checks.
+    EXPECT_EQ(walk.faults(), QStringList{});
+
     // No secret reaches a log.
     const QString logs = world.allLogs();
     EXPECT_FALSE(logs.contains(QString::fromLatin1(World::password)));

@@ -1,5 +1,6 @@
 // Walks the whole loop headless, as the end-to-end test does, and leaves a numbered screenshot
-// of every screen it passes and a short text log. Usage: cadro_tour <folder>
+// of every screen it passes and a short text log, with what the screen tests' picture checks
+// found on each screen (the tour then fails). Usage: cadro_tour <folder>
 #include "walk.h"
 
 #include <QCoreApplication>
@@ -59,11 +60,16 @@ int main(int argc, char **argv)
         std::signal(SIGTERM, endTour);
         world.startCadro();
         int shot = 0;
+        qsizetype faultsSaid = 0;
+        Walk *walking = nullptr;
         Walk walk(world, [&](const QString &screen) {
             const QString name = QStringLiteral("%1-%2.png").arg(++shot, 2, 10, QLatin1Char('0')).arg(screen);
             world.hook().screenshot(out.filePath(name));
             say(QStringLiteral("%1 s  %2").arg(double(world.elapsed()) / 1000.0, 6, 'f', 1).arg(name));
+            for (; faultsSaid < walking->faults().size(); ++faultsSaid)
+                say(QStringLiteral("         ") + walking->faults().at(faultsSaid));
         });
+        walking = &walk;
         walk.signIn();
         walk.dropStems();
         walk.renameAndUndo();
@@ -74,6 +80,10 @@ int main(int argc, char **argv)
         say(QStringLiteral("The loop took %1 s from Cadro's start to Samply's answer (time scale %2).")
                 .arg(double(world.elapsed()) / 1000.0, 0, 'f', 1)
                 .arg(scale));
+        if (!walk.faults().isEmpty()) {
+            say(QStringLiteral("The picture checks found %1 faults on the screens (listed under each).").arg(walk.faults().size()));
+            return 1;
+        }
     } catch (const std::exception &error) {
         say(QStringLiteral("The tour stopped: %1").arg(QString::fromUtf8(error.what())));
         return 1;

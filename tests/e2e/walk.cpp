@@ -11,6 +11,8 @@ Walk::Walk(World &world, std::function<void(const QString &screen)> onScreen)
 
 void Walk::show(const QString &screen)
 {
+    for (const QString &fault : _hook.check())
+        _faults << screen + QStringLiteral(": ") + fault;
     if (_onScreen)
         _onScreen(screen);
 }

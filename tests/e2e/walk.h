@@ -10,7 +10,8 @@ namespace cadro::e2e {
 
 /**
  * The loop a producer walks, step by step, through Cadro's window. `onScreen` is called with a
- * short name ("sign-in", "recognised"...) each time a screen worth seeing shows.
+ * short name ("sign-in", "recognised"...) each time a screen worth seeing shows what its step did;
+ * the screen tests' picture checks run over it first (see faults()).
  */
 class Walk
 {
@@ -41,6 +42,9 @@ public:
      */
     void bounceWithOnePrintRefused();
 
+    /** What the picture checks found on the screens shown so far, each line led by the screen's name. */
+    const QStringList &faults() const { return _faults; }
+
 private:
     void show(const QString &screen);
     /** Fills in and saves the print dialog `createButton` opens: its name and tracks, one interleaved file. */
@@ -49,6 +53,7 @@ private:
     World &_world;
     HookClient &_hook;
     std::function<void(const QString &)> _onScreen;
+    QStringList _faults;
 };
 
 /** Whether `milestones` all stand in `events`, in that order (others may come between). */

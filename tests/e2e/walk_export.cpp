@@ -240,7 +240,11 @@ void Walk::bounceAndUpload()
     _hook.waitFor(byName(QStringLiteral("samplyLibrary")));
     const QJsonObject projectNames = byName(QStringLiteral("samplyProjectName"));
     _hook.waitFor(with(projectNames, QStringLiteral("text"), samplyProject), 60s);
-    _hook.click(with(byName(QStringLiteral("samplyProjectRow")), QStringLiteral("index"), positionOf(_hook, projectNames, samplyProject)));
+    const QJsonObject projectRow = with(byName(QStringLiteral("samplyProjectRow")), QStringLiteral("index"), positionOf(_hook, projectNames, samplyProject));
+    _hook.click(projectRow);
+    _hook.waitUntil(
+        [&] { return _hook.waitFor(projectRow).value(QStringLiteral("properties")).toObject().value(QStringLiteral("pending")).toBool(); },
+        QStringLiteral("%1 to show chosen").arg(samplyProject));
     show(QStringLiteral("samply-library"));
     _hook.click(byName(QStringLiteral("samplyConfirm")));
     _hook.waitGone(byName(QStringLiteral("samplyFilesystem")));

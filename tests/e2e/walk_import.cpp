@@ -233,6 +233,8 @@ void Walk::setRouting()
         _hook.waitUntil([&] { return routingRows(_hook).value(index).second == QStringLiteral("Output: ") + output; },
                         QStringLiteral("%1 routed to %2").arg(track, output), patient);
     }
+    // The outputs, not the panel that shows while they are read.
+    _hook.waitGone(byText(QStringLiteral("Reading your DAW settings..hold on.")), patient);
     show(QStringLiteral("routing"));
 }
 
@@ -246,6 +248,7 @@ void Walk::startImport()
 void Walk::importIntoProTools()
 {
     startImport();
+    _hook.waitFor(byName(QStringLiteral("sessionCard0")), patient);
     show(QStringLiteral("importing"));
     // Import, routing and strip silence run one after the other before the session is done.
     _hook.waitFor(byText(QStringLiteral("Completed")), 300s);
