@@ -1,10 +1,104 @@
 #include "platform/preferences.h"
 
+#include "platform/file_replacement.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QSettings>
 
+#include <chrono>
 #include <stdexcept>
+#include <vector>
 
 namespace cadro {
+
+namespace {
+
+// Another program's write of the same store is a matter of milliseconds.
+constexpr std::chrono::milliseconds lockWait{5000};
+
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    // What was set keeps its kind in memory; read back from the text it is text.
+    return a.metaType() == b.metaType() ? a == b : a.toString() == b.toString();
+}
+
+/** Whether the INI file at `path` holds exactly these keys with these values. */
+bool holdsExactly(const QString &path, const std::vector<std::pair<QString, QVariant>> &expected)
+{
+    const QSettings read(path, QSettings::IniFormat);
+    if (read.status() != QSettings::NoError || read.allKeys().size() != qsizetype(expected.size()))
+        return false;
+    for (const auto &[key, value] : expected) {
+        if (!read.contains(key) || !sameValue(read.value(key), value))
+            return false;
+    }
+    return true;
+}
+
+/** Puts the file with the changes in place of `file`; the caller holds the store's lock. */
+void writeWhole(const QString &file, const Preferences::Changes &changes)
+{
+    const QString target = realFilePath(file);
+    QByteArray old;
+    QFileInfo before(target);
+    if (before.exists()) {
+        QFile current(target);
+        if (!current.open(QIODevice::ReadOnly))
+            throw FileWriteError(QString(), target, QStringLiteral("it cannot be read"));
+        old = current.readAll();
+    }
+
+    // The store lays out the text: it edits a copy of the file beside it, which is then read
+    // back byte for byte, since its writer may report success for a copy it cut short.
+    QByteArray text;
+    std::vector<std::pair<QString, QVariant>> expected;
+    {
+        FileReplacement scratch(file);
+        scratch.write(old);
+        scratch.close();
+        {
+            QSettings copy(scratch.newPath(), QSettings::IniFormat);
+            for (const auto &[key, value] : changes) {
+                if (value)
+                    copy.setValue(key, *value);
+                else
+                    copy.remove(key);
+            }
+            copy.sync();
+            if (copy.status() != QSettings::NoError)
+                throw FileWriteError(QString(), target, QStringLiteral("the disk is full or may not be written"));
+            for (const QString &key : copy.allKeys())
+                expected.emplace_back(key, copy.value(key));
+        }
+        QFile written(scratch.newPath());
+        if (!written.open(QIODevice::ReadOnly))
+            throw FileWriteError(QString(), target, QStringLiteral("the disk is full or may not be written"));
+        text = written.readAll();
+    }
+
+    FileReplacement next(file);
+    next.write(text);
+    next.close();
+    // Read under a name the store has never seen, so it parses the disk and not its memory.
+    if (!holdsExactly(next.newPath(), expected))
+        throw FileWriteError(QString(), target, QStringLiteral("the disk did not keep all of it"));
+    next.commit();
+
+    // The store rereads a file only when its size or time differs from what it read last; a
+    // new file of the same size within the same millisecond would go unseen.
+    const QFileInfo after(target);
+    if (before.exists() && after.size() == before.size()
+        && after.lastModified().toMSecsSinceEpoch() == before.lastModified().toMSecsSinceEpoch()) {
+        QFile touched(target);
+        if (touched.open(QIODevice::ReadWrite))
+            touched.setFileTime(before.lastModified().addMSecs(1), QFileDevice::FileModificationTime);
+    }
+}
+
+} // namespace
 
 Preferences::Preferences()
 {
@@ -96,38 +190,27 @@ void Preferences::setAll(const Changes &changes)
 {
     if (changes.empty())
         return;
-    // QSettings keeps the first error it met, so a store that failed once would report every
-    // later write as failed too; start from a clean one.
-    if (_settings->status() != QSettings::NoError)
-        reopen();
-    Changes before;
-    before.reserve(changes.size());
-    for (const auto &[key, value] : changes) {
-        before.emplace_back(key, _settings->contains(key) ? std::optional<QVariant>(_settings->value(key)) : std::nullopt);
-        set(key, value);
-    }
-    _settings->sync();
-    // A format error is about reading the file; the write itself still landed.
-    if (_settings->status() != QSettings::AccessError)
-        return;
-    // Qt keeps the change pending for every store over this file; take it back, so this run
-    // reads what the next start will find and a later write does not slip it in. Undone last
-    // to first, so a key given twice gets its first value back.
-    for (auto it = before.rbegin(); it != before.rend(); ++it)
-        set(it->first, it->second);
     const QString file = _settings->fileName();
+    // The whole file is written anew and renamed into place, never rewritten where it lies: the
+    // store's own writer follows a link to its file and, when that disk is full, puts an empty
+    // file in place of the old one and reports success.
+    try {
+        if (!QDir().mkpath(QFileInfo(file).absolutePath()))
+            throw FileWriteError(QString(), realFilePath(file), QStringLiteral("its folder cannot be made"));
+        // The lock the store's own writer takes, so another program writing the same store waits.
+        QLockFile lock(file + QStringLiteral(".lock"));
+        if (!lock.tryLock(int(lockWait.count())))
+            throw FileWriteError(QString(), realFilePath(file),
+                                 lock.error() == QLockFile::LockFailedError ? QStringLiteral("another program keeps it locked")
+                                                                            : QStringLiteral("the disk is full or may not be written"));
+        writeWhole(file, changes);
+    } catch (const FileWriteError &error) {
+        // Named after the first key: the one a write key by key would have stopped at.
+        throw FileWriteError(QStringLiteral("Could not save the preference \"%1\": %2 cannot be written (%3)")
+                                 .arg(changes.front().first, error.path(), error.reason()),
+                             error.path(), error.reason());
+    }
     reopen();
-    // Named after the first key: the one a write key by key would have stopped at.
-    throw std::runtime_error(QStringLiteral("Could not save the preference \"%1\": %2 cannot be written")
-                                 .arg(changes.front().first, file).toStdString());
-}
-
-void Preferences::set(const QString &key, const std::optional<QVariant> &value)
-{
-    if (value)
-        _settings->setValue(key, *value);
-    else
-        _settings->remove(key);
 }
 
 void Preferences::reopen()

@@ -15,8 +15,9 @@ namespace cadro {
 /**
  * The key-value preference store: strings, booleans, integers and doubles under fixed
  * keys. A getter answers nothing for an absent key. Writes reach the disk at once, so a
- * second instance over the same file reads them; a write that cannot reach the disk throws
- * and leaves the store as the disk holds it.
+ * second instance over the same file reads them; a write that cannot reach the disk throws a
+ * FileWriteError and leaves the file, and the store, as they were. A file reached through a
+ * link is written where the link leads, and the link stays.
  */
 class Preferences
 {
@@ -53,9 +54,7 @@ public:
     void setAll(const Changes &changes);
 
 private:
-    /** Sets the key, or removes it when `value` is empty, and checks that the file took it. */
     void write(const QString &key, const std::optional<QVariant> &value);
-    void set(const QString &key, const std::optional<QVariant> &value);
     void reopen();
 
     // Empty for the user's own store.

@@ -1,5 +1,6 @@
 #include "platform/preferences.h"
 
+#include "support/full_disk.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -61,7 +62,8 @@ TEST(Preferences, StoreThatCannotBeWritten_FailsEachWriteAndRecoversOnceItCan)
             write();
             ADD_FAILURE() << "a write to an unwritable store succeeded";
         } catch (const std::runtime_error &error) {
-            EXPECT_TRUE(QString::fromUtf8(error.what()).endsWith(path + " cannot be written")) << error.what();
+            EXPECT_TRUE(QString::fromUtf8(error.what()).endsWith(path + " cannot be written (its folder cannot be made)"))
+                << error.what();
         }
     }
     // The run reads what the next start will find: nothing.
@@ -129,4 +131,48 @@ TEST(Preferences, SeveralKeysAtOnce_AllLandOrNone)
     EXPECT_EQ(prefs.getString("presetName"), QString("Mix B"));
     EXPECT_EQ(prefs.getInt("trackHeight"), 3);
     EXPECT_FALSE(prefs.contains("isStereoMonoActive"));
+}
+
+// A store on a disk that is full, named directly or through a link from a folder with room: the
+// write fails and says so, the file keeps every byte, the link stays a link, and once there is
+// room again the same store writes through the link into the same file.
+TEST(Preferences, FullDisk_FailsLoudlyAndKeepsTheFileDirectlyAndThroughALink)
+{
+    for (const bool throughLink : {false, true}) {
+        SCOPED_TRACE(throughLink ? "through a link" : "directly");
+        test::TempFolder folder;
+        test::FullDisk disk(folder);
+        const QString real = disk.file("prefs.ini");
+        QString path = real;
+        if (throughLink) {
+            ASSERT_TRUE(QDir().mkpath(folder.file("home")));
+            path = folder.file("home/prefs.ini");
+            ASSERT_TRUE(QFile::link(real, path));
+        }
+        Preferences prefs(path);
+        // About the size of a user's store with a dozen categories.
+        prefs.setAll({{"classesConfigTest1", QString(14700, u'c')}, {"presetName", QString("Mix A")}});
+        const QByteArray before = test::fileBytes(real);
+        ASSERT_GT(before.size(), 14700);
+
+        disk.fill();
+        try {
+            prefs.setAll({{"presetName", QString("Mix B")}, {"classesConfigTest1", QString(14800, u'd')}});
+            ADD_FAILURE() << "a write to a full disk succeeded";
+        } catch (const std::runtime_error &error) {
+            EXPECT_TRUE(QString::fromUtf8(error.what()).contains(real)) << error.what();
+        }
+        disk.free();
+        const QByteArray after = test::fileBytes(real);
+        EXPECT_TRUE(after == before) << "a write that failed left " << after.size() << " of " << before.size() << " bytes";
+        EXPECT_EQ(QFileInfo(path).isSymLink(), throughLink);
+        EXPECT_EQ(prefs.getString("presetName"), QString("Mix A"));
+        EXPECT_EQ(Preferences(path).getString("presetName"), QString("Mix A"));
+        EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"prefs.ini"}) << "nothing left aside";
+
+        prefs.setString("presetName", "Mix C");
+        EXPECT_EQ(QFileInfo(path).isSymLink(), throughLink);
+        EXPECT_EQ(Preferences(real).getString("presetName"), QString("Mix C"));
+        EXPECT_TRUE(Preferences(path).getString("classesConfigTest1") == QString(14700, u'c'));
+    }
 }

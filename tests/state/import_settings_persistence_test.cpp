@@ -145,7 +145,7 @@ TEST_F(ImportSettingsPersistenceTest, SaveSettings_StoreThatCannotBeWritten_Ends
     platform().setPreferences(std::make_shared<Preferences>(test::unwritableStorePath(folder)));
     const QString failure = test::failureOf(saveSettings(container, {}));
     EXPECT_TRUE(failure.startsWith(R"(Could not save the preference "classesConfigTest1": )")) << failure.toStdString();
-    EXPECT_TRUE(failure.endsWith(" cannot be written")) << failure.toStdString();
+    EXPECT_TRUE(failure.endsWith(" cannot be written (its folder cannot be made)")) << failure.toStdString();
     EXPECT_FALSE(platform().preferences().contains("isPreferencesSetTest"));
 }
 
