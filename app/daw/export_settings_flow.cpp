@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "core/logging.h"
 #include "daw/export_settings_storage.h"
+#include "platform/file_replacement.h"
 #include "state/providers.h"
 
 #include <QUuid>
@@ -17,6 +18,27 @@ std::shared_ptr<CategoryList> freshCopies(const CategoryList &from)
     for (const CategoryRef &category : from)
         list->push_back(ExportCategory::fromExportCategory(*category));
     return list;
+}
+
+/**
+ * A press of Confirm: its failure is kept for the panel, in words, and the stored categories
+ * are the ones before. Touches no flow: it may outlive the panel.
+ */
+QCoro::Task<bool> confirmKeepingFailure(QCoro::Task<bool> step, std::shared_ptr<std::optional<QString>> error)
+{
+    try {
+        const bool stored = co_await std::move(step);
+        if (stored)
+            error->reset();
+        co_return stored;
+    } catch (const FileWriteError &failure) {
+        *error = QStringLiteral("The export categories could not be written to %1 (%2). The ones saved before are kept.")
+                     .arg(failure.path(), failure.reason());
+    } catch (const std::exception &failure) {
+        *error = QStringLiteral("The export categories could not be saved: ") + QString::fromUtf8(failure.what());
+    }
+    qCWarning(lcApp).noquote() << **error;
+    co_return false;
 }
 
 } // namespace
@@ -97,8 +119,7 @@ QCoro::Task<> ExportSettingsFlow::confirm()
 
 QCoro::Task<bool> ExportSettingsFlow::tryConfirm()
 {
-    // A failed store leaves the panel open: the committed categories are in place.
-    return confirmOnce(_confirming, [this] { return confirm(); });
+    return confirmKeepingFailure(confirmOnce(_confirming, [this] { return confirm(); }), _confirmError);
 }
 
 } // namespace cadro

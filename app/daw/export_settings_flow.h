@@ -44,14 +44,18 @@ public:
     QCoro::Task<> confirm();
     /**
      * "Confirm" pressed: confirm(), while no other runs. True once stored, when the panel closes;
-     * false while one runs. A failure frees the next press and reaches the caller.
+     * false while one runs or when the store failed. A failure is kept in confirmError() for the
+     * panel to show and frees the next press; the next stored one clears it.
      */
     QCoro::Task<bool> tryConfirm();
 
     std::optional<QString> presetError;
+    const std::optional<QString> &confirmError() const { return *_confirmError; }
 
 private:
     AppContainer &_ref;
+    /** Shared with a running confirm, like the flag below. */
+    std::shared_ptr<std::optional<QString>> _confirmError = std::make_shared<std::optional<QString>>();
     /** Shared with a running confirm, which may outlive the panel that started it. */
     std::shared_ptr<bool> _confirming = std::make_shared<bool>(false);
 };

@@ -4,12 +4,12 @@
 #include "core/json.h"
 #include "core/logging.h"
 #include "platform/file_dialogs.h"
+#include "platform/file_replacement.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "state/providers.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QSet>
 
 #include <algorithm>
@@ -125,16 +125,7 @@ QCoro::Task<> saveExportSettingsTemplate(AppContainer &container)
     if (!path.endsWith(QStringLiteral(".cadro")))
         path += QStringLiteral(".cadro");
     // Written aside and put in place whole: a failed write leaves the old preset as it was.
-    // Unbuffered, as a short write in commit()'s flush would still be committed.
-    QSaveFile file(path);
-    const QByteArray bytes = jsonText(preset).toUtf8();
-    auto failed = [&path](const QString &why) { return std::runtime_error(("Cannot write " + path + ": " + why).toStdString()); };
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw failed(file.errorString());
-    if (const qint64 written = file.write(bytes); written != bytes.size())
-        throw failed(QStringLiteral("only %1 of %2 bytes were written").arg(std::max<qint64>(written, 0)).arg(bytes.size()));
-    if (!file.commit())
-        throw failed(file.errorString());
+    replaceFile(path, jsonText(preset).toUtf8());
     // Only a preset that was written is the current one.
     notifier.exportPresetName = presetName;
 }

@@ -53,6 +53,10 @@ QString fileErrorReason(int error)
         return QStringLiteral("permission denied");
     case ELOOP:
         return QStringLiteral("its links lead round in a circle");
+    case ENOENT:
+        return QStringLiteral("its folder does not exist");
+    case ENOTDIR:
+        return QStringLiteral("part of its path is not a folder");
     default:
         return QString::fromLocal8Bit(std::strerror(error)).toLower();
     }
@@ -67,14 +71,14 @@ QString realFilePath(const QString &path)
     return info.absoluteFilePath();
 }
 
-FileReplacement::FileReplacement(const QString &path)
+FileReplacement::FileReplacement(const QString &path, Folder folder)
     : _target(realFilePath(path))
 {
     if (QFileInfo(_target).isSymLink())
         fail(ELOOP);
     const QFileInfo target(_target);
-    const QString folder = target.absolutePath();
-    if (!QDir().mkpath(folder))
+    const QString where = target.absolutePath();
+    if (folder == Folder::make && !QDir().mkpath(where))
         fail(QStringLiteral("its folder cannot be made"));
     struct stat old
     {
@@ -82,7 +86,7 @@ FileReplacement::FileReplacement(const QString &path)
     const bool existed = ::stat(QFile::encodeName(_target).constData(), &old) == 0;
     // Hidden and named after the target, so one left behind by a crash says whose it was.
     for (int attempt = 0; attempt < 100 && _fd < 0; ++attempt) {
-        _newPath = QStringLiteral("%1/.%2.%3").arg(folder, target.fileName(),
+        _newPath = QStringLiteral("%1/.%2.%3").arg(where, target.fileName(),
                                                     QString::number(QRandomGenerator::global()->generate(), 36));
         _fd = ::open(QFile::encodeName(_newPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (_fd < 0 && errno != EEXIST)

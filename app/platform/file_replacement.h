@@ -33,8 +33,9 @@ QString realFilePath(const QString &path);
 class FileReplacement
 {
 public:
-    /** Makes the folder when needed and opens the new file beside the real one. */
-    explicit FileReplacement(const QString &path);
+    enum class Folder { mustExist, make };
+    /** Opens the new file beside the real one; its folder is made when asked and missing. */
+    explicit FileReplacement(const QString &path, Folder folder = Folder::mustExist);
     /** Removes the new file unless it was put in place. */
     ~FileReplacement();
     FileReplacement(const FileReplacement &) = delete;
@@ -61,7 +62,7 @@ private:
     bool _committed = false;
 };
 
-/** `bytes` in place of the file at `path`, whole or not at all (see FileReplacement). */
+/** `bytes` in place of the file at `path`, whole or not at all (see FileReplacement); its folder must exist. */
 void replaceFile(const QString &path, const QByteArray &bytes);
 
 /** Why a file operation failed, from its error number, in the user's words. */

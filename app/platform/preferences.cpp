@@ -56,7 +56,7 @@ void writeWhole(const QString &file, const Preferences::Changes &changes)
     QByteArray text;
     std::vector<std::pair<QString, QVariant>> expected;
     {
-        FileReplacement scratch(file);
+        FileReplacement scratch(file, FileReplacement::Folder::make);
         scratch.write(old);
         scratch.close();
         {
@@ -79,7 +79,7 @@ void writeWhole(const QString &file, const Preferences::Changes &changes)
         text = written.readAll();
     }
 
-    FileReplacement next(file);
+    FileReplacement next(file, FileReplacement::Folder::make);
     next.write(text);
     next.close();
     // Read under a name the store has never seen, so it parses the disk and not its memory.

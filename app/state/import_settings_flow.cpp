@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "core/logging.h"
 #include "core/import/pro_tools_palette.h"
+#include "platform/file_replacement.h"
 #include "state/import_settings_persistence.h"
 #include "state/providers.h"
 #include "state/usage_reports.h"
@@ -24,17 +25,36 @@ SettingOptions codedOptions(std::initializer_list<const char *> texts)
 }
 
 /** Runs a preset step; its failure, logged, comes back under `title`. Touches no flow: it may outlive it. */
-QCoro::Task<std::optional<PresetFailure>> presetStepOutcome(QCoro::Task<> step, QString title)
+QCoro::Task<std::optional<SettingsFailure>> presetStepOutcome(QCoro::Task<> step, QString title)
 {
-    std::optional<PresetFailure> failure;
+    std::optional<SettingsFailure> failure;
     try {
         co_await std::move(step);
     } catch (const std::exception &error) {
-        failure = PresetFailure{title, QString::fromUtf8(error.what())};
+        failure = SettingsFailure{title, QString::fromUtf8(error.what())};
     }
     if (failure)
         qCWarning(lcApp).noquote() << failure->title + QStringLiteral(":") << failure->message;
     co_return failure;
+}
+
+/** Confirm's outcome; a failure is logged and comes back in words for the alert. Touches no flow. */
+QCoro::Task<ConfirmOutcome> confirmOutcome(QCoro::Task<bool> step)
+{
+    ConfirmOutcome outcome;
+    try {
+        outcome.stored = co_await std::move(step);
+    } catch (const FileWriteError &error) {
+        outcome.failure = SettingsFailure{QStringLiteral("Settings not saved"),
+                                          QStringLiteral("The settings could not be written to %1 (%2). The settings saved "
+                                                         "before are kept, and your changes stay here to try again.")
+                                              .arg(error.path(), error.reason())};
+        qCWarning(lcApp).noquote() << QStringLiteral("Settings not saved:") << error.what();
+    } catch (const std::exception &error) {
+        outcome.failure = SettingsFailure{QStringLiteral("Settings not saved"), QString::fromUtf8(error.what())};
+        qCWarning(lcApp).noquote() << QStringLiteral("Settings not saved:") << error.what();
+    }
+    co_return outcome;
 }
 
 /** The colour styles store the text itself. */
@@ -334,18 +354,18 @@ QCoro::Task<> ImportSettingsFlow::confirm()
     ref.read(instrumentNotifierProvider).sortInstrumentByInstrumentTypes(types);
 }
 
-QCoro::Task<bool> ImportSettingsFlow::tryConfirm()
+QCoro::Task<ConfirmOutcome> ImportSettingsFlow::tryConfirm()
 {
     // A failed store leaves the dialog open, so the user can try again once the store takes writes.
-    return confirmOnce(_confirming, [this] { return confirm(); });
+    return confirmOutcome(confirmOnce(_confirming, [this] { return confirm(); }));
 }
 
-QCoro::Task<std::optional<PresetFailure>> ImportSettingsFlow::openPreset()
+QCoro::Task<std::optional<SettingsFailure>> ImportSettingsFlow::openPreset()
 {
     return presetStepOutcome(loadSettingsFromFile(_ref), QStringLiteral("Preset not opened"));
 }
 
-QCoro::Task<std::optional<PresetFailure>> ImportSettingsFlow::savePreset(bool as)
+QCoro::Task<std::optional<SettingsFailure>> ImportSettingsFlow::savePreset(bool as)
 {
     std::optional<QString> name;
     if (!as)

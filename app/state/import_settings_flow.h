@@ -30,11 +30,20 @@ const SettingOptions &namingStyleOptions();
 enum class ModuleSetting { trackRename, importAudio, clipRenaming, trackHeight, importAudioLogic, clipRenamingLogic };
 const SettingOptions &moduleOptions(ModuleSetting setting);
 
-/** A preset step that failed: the title of the alert that says so and the reason. */
-struct PresetFailure
+/** A step of the dialog that failed (Confirm or a preset): the title of the alert that says so and the reason. */
+struct SettingsFailure
 {
     QString title;
     QString message;
+};
+
+/** What a press of Confirm came to. */
+struct ConfirmOutcome
+{
+    /** Stored: the dialog closes. */
+    bool stored = false;
+    /** Why nothing was stored; none while an earlier press still runs. */
+    std::optional<SettingsFailure> failure;
 };
 
 /**
@@ -101,18 +110,18 @@ public:
      */
     QCoro::Task<> confirm();
     /**
-     * Confirm pressed: confirm(), while no other runs. True once stored, when the dialog closes;
-     * false while one runs. A failure frees the next press and reaches the caller.
+     * Confirm pressed: confirm(), while no other runs. A store that fails comes back to be shown
+     * and frees the next press; what was stored before stays, the edits stay in memory.
      */
-    QCoro::Task<bool> tryConfirm();
+    QCoro::Task<ConfirmOutcome> tryConfirm();
 
     /** "Open file": a preset's settings replace the ones in memory; a failure comes back to be shown. */
-    QCoro::Task<std::optional<PresetFailure>> openPreset();
+    QCoro::Task<std::optional<SettingsFailure>> openPreset();
     /**
      * "Save preset" (`as` false: the file dialog proposes the preset's name) and "Save preset
      * as"; a failure comes back to be shown.
      */
-    QCoro::Task<std::optional<PresetFailure>> savePreset(bool as);
+    QCoro::Task<std::optional<SettingsFailure>> savePreset(bool as);
 
 private:
     AppContainer &_ref;

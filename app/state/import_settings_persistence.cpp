@@ -2,12 +2,12 @@
 
 #include "core/logging.h"
 #include "platform/file_dialogs.h"
+#include "platform/file_replacement.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "state/providers.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <stdexcept>
 
@@ -133,10 +133,7 @@ QCoro::Task<> saveSettingsToFile(AppContainer &container, std::optional<QString>
         path += presetExtension;
 
     // Written aside and renamed into place, so a failed write never leaves half a preset.
-    QSaveFile file(path);
-    const QByteArray text = QByteArray::fromStdString(preset.dump());
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-        throw std::runtime_error(("Could not write " + path + ": " + file.errorString()).toStdString());
+    replaceFile(path, QByteArray::fromStdString(preset.dump()));
     // Only a preset that is on disk may give the settings its name.
     container.read(instrumentNotifierProvider).presetName = presetNameOf(*chosen);
 }

@@ -121,10 +121,14 @@ TEST_F(ExportSettingsFlowTest, TryConfirm_AFailedStoreKeepsTheCommitFreesTheNext
     flow.open();
     flow.reorder(3, 0);
     const auto previous = platform().setPreferences(std::make_shared<Preferences>(unwritableStorePath(folder)));
-    EXPECT_THROW(run(flow.tryConfirm()), std::exception);
+    EXPECT_FALSE(run(flow.tryConfirm()));
+    ASSERT_TRUE(flow.confirmError());
+    EXPECT_TRUE(flow.confirmError()->startsWith(QStringLiteral("The export categories could not be written to ")))
+        << flow.confirmError()->toStdString();
     EXPECT_EQ(idsOf(*committed().categories), QStringList({"d", "a", "b", "c"})) << "committed, only the store failed";
     platform().setPreferences(previous);
     EXPECT_TRUE(run(flow.tryConfirm()));
+    EXPECT_FALSE(flow.confirmError());
     const QString stored = platform().preferences().getString(QStringLiteral("export_categories")).value_or(QString());
     EXPECT_TRUE(stored.startsWith(QStringLiteral(R"({"categories":[{"id":"d")"))) << stored.toStdString();
     EXPECT_FALSE(run(flow.tryConfirm())) << "stored: the panel closes, a second press stores nothing again";
@@ -170,7 +174,7 @@ TEST_F(ExportSettingsFlowTest, SavePreset_AFailedWriteIsKeptForThePanel_AGoodOne
     dialogs->savedFiles = {folder.file(QStringLiteral("missing folder/out.cadro"))};
     run(flow.savePreset(false));
     ASSERT_TRUE(flow.presetError);
-    EXPECT_TRUE(flow.presetError->startsWith(QStringLiteral("The preset could not be saved: Cannot write ")))
+    EXPECT_TRUE(flow.presetError->startsWith(QStringLiteral("The preset could not be saved: Could not write ")))
         << flow.presetError->toStdString();
     EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("missing folder/out.cadro"))));
 

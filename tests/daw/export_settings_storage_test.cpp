@@ -369,11 +369,11 @@ TEST_F(ExportSettingsStorageTest, Presets_AFailedWriteFails_AndLeavesTheOldPrese
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
 
-    EXPECT_TRUE(failure.startsWith(QStringLiteral("Cannot write %1: only 100 of ").arg(path))) << failure.toStdString();
+    EXPECT_TRUE(failure.startsWith(QStringLiteral("Could not write %1: ").arg(path))) << failure.toStdString();
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), old);
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"Mix.cadro"}) << "no leftover";
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Mix.cadro"}) << "no leftover";
     EXPECT_EQ(container.read(instrumentNotifierProvider).exportPresetName, std::nullopt) << "not the current preset";
 }
 

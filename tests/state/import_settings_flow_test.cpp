@@ -382,11 +382,16 @@ TEST_F(ImportSettingsFlowTest, TryConfirm_AFailedStoreFreesTheNextPressAndAStore
 {
     TempFolder folder;
     const auto previous = platform().setPreferences(std::make_shared<Preferences>(unwritableStorePath(folder)));
-    EXPECT_THROW(run(flow.tryConfirm()), std::exception);
+    const ConfirmOutcome failed = run(flow.tryConfirm());
+    EXPECT_FALSE(failed.stored);
+    ASSERT_TRUE(failed.failure.has_value());
+    EXPECT_EQ(failed.failure->title, "Settings not saved");
+    EXPECT_TRUE(failed.failure->message.startsWith("The settings could not be written to ")) << failed.failure->message.toStdString();
     platform().setPreferences(previous);
-    EXPECT_TRUE(run(flow.tryConfirm()));
+    EXPECT_TRUE(run(flow.tryConfirm()).stored);
     EXPECT_EQ(preferences.store().getBool("isPreferencesSetTest"), true);
-    EXPECT_FALSE(run(flow.tryConfirm())) << "stored: the dialog closes, a second press stores nothing again";
+    const ConfirmOutcome again = run(flow.tryConfirm());
+    EXPECT_FALSE(again.stored || again.failure) << "stored: the dialog closes, a second press stores nothing again";
 }
 
 TEST_F(ImportSettingsFlowTest, Presets_AFailedStepComesBackUnderItsTitleAndAGoodOneGivesNone)
@@ -400,14 +405,14 @@ TEST_F(ImportSettingsFlowTest, Presets_AFailedStepComesBackUnderItsTitleAndAGood
     blocker.close();
 
     dialogs->pickedFiles = {{folder.file(QStringLiteral("gone.cadro"))}};
-    const std::optional<PresetFailure> opened = run(flow.openPreset());
+    const std::optional<SettingsFailure> opened = run(flow.openPreset());
     ASSERT_TRUE(opened.has_value());
     EXPECT_EQ(opened->title, "Preset not opened");
     EXPECT_TRUE(opened->message.startsWith("Could not")) << opened->message.toStdString();
 
     for (bool as : {false, true}) {
         dialogs->savedFiles = {folder.file(QStringLiteral("not a folder/Mix.cadro"))};
-        const std::optional<PresetFailure> saved = run(flow.savePreset(as));
+        const std::optional<SettingsFailure> saved = run(flow.savePreset(as));
         ASSERT_TRUE(saved.has_value()) << as;
         EXPECT_EQ(saved->title, "Preset not saved") << as;
     }

@@ -16,7 +16,7 @@ namespace cadro::test {
 namespace {
 
 // Room enough for the lock files stores take beside their files, too little for a store.
-constexpr rlim_t sizeLimit = 4096;
+constexpr rlim_t sizeLimit = 1024;
 
 } // namespace
 

@@ -317,18 +317,28 @@ QWidget *ExportSettingsDialog::ExportSettingsCancelSave()
     footer->setObjectName(QStringLiteral("ExportSettingsCancelSave"));
     auto *layout = new QHBoxLayout(footer);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addStretch();
+    if (_flow.confirmError()) {
+        QLabel *error = settingsLabel(*_flow.confirmError(), 11, 1.0);
+        error->setObjectName(QStringLiteral("confirmError"));
+        error->setWordWrap(true);
+        error->setStyleSheet(error->styleSheet() + QStringLiteral("color: %1;").arg(failedRed.name()));
+        layout->addWidget(error, 1);
+    } else {
+        layout->addStretch();
+    }
     QPointer<ExportSettingsDialog> self(this);
     auto *cancel = new CadroTextButton([self] { if (self) self->reject(); }, CadroTextButtonVariant::secondary, Sizes::md,
                                        QStringLiteral("Cancel"), footer);
     cancel->setObjectName(QStringLiteral("Cancel"));
     auto *confirm = new CadroTextButton(
         [self] {
-            // A failed store leaves the panel open, and the error goes to the uncaught-error report.
+            // A failed store leaves the panel open and says why beside the buttons.
             if (self)
                 detach(self->_flow.tryConfirm(), self, [self](bool stored) {
                     if (self && stored)
                         self->accept();
+                    else if (self && self->_flow.confirmError())
+                        self->refresh();
                 });
         },
         CadroTextButtonVariant::primary, Sizes::md, QStringLiteral("Confirm"), footer);

@@ -33,10 +33,10 @@ namespace {
 const QColor headColor = QColor::fromRgba(0xFF2B2F36);
 
 /** A preset step whose failure the user reads in an alert over the dialog, then the refresh. */
-void presetStep(QCoro::Task<std::optional<PresetFailure>> step, std::function<void()> refresh)
+void presetStep(QCoro::Task<std::optional<SettingsFailure>> step, std::function<void()> refresh)
 {
-    detach([](QCoro::Task<std::optional<PresetFailure>> work, std::function<void()> after) -> QCoro::Task<> {
-        const std::optional<PresetFailure> failure = co_await std::move(work);
+    detach([](QCoro::Task<std::optional<SettingsFailure>> work, std::function<void()> after) -> QCoro::Task<> {
+        const std::optional<SettingsFailure> failure = co_await std::move(work);
         if (failure)
             co_await settingsAlert(QStringLiteral("presetFailure"), failure->title, failure->message, {{QStringLiteral("Close"), true}});
         after();

@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "ui/controls/app_colors.h"
 #include "ui/controls/cadro_text_button.h"
+#include "ui/settings/custom_instruments.h"
 #include "ui/settings/globals_container.h"
 #include "ui/settings/import_container.h"
 
@@ -125,10 +126,14 @@ void SettingsDialog::refresh()
 
 void SettingsDialog::confirm()
 {
-    // A failed store leaves the dialog open, and the error goes to the uncaught-error report.
-    detach(_flow.tryConfirm(), this, [this](bool stored) {
-        if (stored)
+    // A failed store leaves the dialog open and says why over it.
+    detach(_flow.tryConfirm(), this, [this](const ConfirmOutcome &outcome) {
+        if (outcome.stored)
             accept();
+        else if (outcome.failure)
+            detach(settingsAlert(QStringLiteral("settingsNotSaved"), outcome.failure->title, outcome.failure->message,
+                                 {{QStringLiteral("Close"), true}}),
+                   this, [](int) {});
     });
 }
 

@@ -667,6 +667,34 @@ TEST_F(PrintDialogsTest, ExportSettingsPanel_AtTheWindowsSize_NothingCut)
     ASSERT_TRUE(waitUntil([&] { return openNamed("exportSettingsDialog") == nullptr; }));
 }
 
+// A store that refuses Confirm: the panel stays open and says why beside the buttons; the next
+// Confirm that stores closes it.
+TEST_F(PrintDialogsTest, ExportSettingsPanel_AFailedConfirmIsShownBesideTheButtonsAndThePanelStaysOpen)
+{
+    givenCategories(2);
+    TempFolder folder;
+    const auto previous = platform().setPreferences(std::make_shared<Preferences>(unwritableStorePath(folder)));
+    bool closed = false;
+    detach(showExportSettings(container), &window, [&] { closed = true; });
+    QDialog *dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = openNamed("exportSettingsDialog")) != nullptr; }));
+    dialog->findChild<CadroTextButton *>(QStringLiteral("Confirm"))->click();
+    QLabel *error = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        error = dialog->findChild<QLabel *>(QStringLiteral("confirmError"));
+        return error && error->isVisible();
+    }));
+    EXPECT_TRUE(error->text().startsWith(QStringLiteral("The export categories could not be written to ")))
+        << error->text().toStdString();
+    EXPECT_FALSE(closed);
+    shot(dialog, "export_settings_confirm_error.png");
+
+    platform().setPreferences(previous);
+    dialog->findChild<CadroTextButton *>(QStringLiteral("Confirm"))->click();
+    ASSERT_TRUE(waitUntil([&] { return closed; }));
+    EXPECT_TRUE(platform().preferences().contains(QStringLiteral("export_categories")));
+}
+
 TEST_F(PrintDialogsTest, ExportSettingsPanel_AFailedPresetSaveIsShownUnderThePresetButtons)
 {
     givenCategories(2);
@@ -679,7 +707,7 @@ TEST_F(PrintDialogsTest, ExportSettingsPanel_AFailedPresetSaveIsShownUnderThePre
     dialog->findChild<CadroTextButton *>(QStringLiteral("Save preset"))->click();
     QLabel *error = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (error = dialog->findChild<QLabel *>(QStringLiteral("presetError"))) != nullptr; }));
-    EXPECT_TRUE(error->text().startsWith(QStringLiteral("The preset could not be saved: Cannot write ") +
+    EXPECT_TRUE(error->text().startsWith(QStringLiteral("The preset could not be saved: Could not write ") +
                                          folder.file(QStringLiteral("no such folder/Mix.cadro"))))
         << error->text().toStdString();
     shot(dialog, "export_settings_preset_error.png");

@@ -10,6 +10,7 @@
 #include "support/render_checks.h"
 #include "support/fake_platform.h"
 #include "support/fake_process_runner.h"
+#include "support/full_disk.h"
 #include "support/log_capture.h"
 #include "support/screen_fixture.h"
 #include "support/test_support.h"
@@ -25,6 +26,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -175,25 +177,77 @@ TEST_F(SettingsDialogTest, Confirm_StoresAndCloses)
     EXPECT_TRUE(preferences.store().getString("classesConfigTest1").value_or("").contains("Custom-1"));
 }
 
-TEST_F(SettingsDialogTest, Confirm_AStoreThatFailsLeavesTheDialogOpenToTryAgain)
+// A store that cannot take the settings: Confirm says so over the dialog, in words, and the
+// stored file keeps every byte; the dialog stays open with the edits, and once the store takes
+// writes again the same Confirm stores them and closes it.
+TEST_F(SettingsDialogTest, Confirm_AStoreThatFailsSaysWhyKeepsTheFileAndTheDialogOpenToTryAgain)
 {
-    SettingsDialog *dialog = open();
-    const auto previous = platform().setPreferences(std::make_shared<Preferences>(unwritableStorePath(folder)));
-    // The dialog may close only after the second Confirm.
-    bool retried = false;
-    bool closedBeforeTheRetry = false;
-    QObject::connect(dialog, &QDialog::finished, dialog, [&] { closedBeforeTheRetry = !retried; });
-    LogCapture log;
-    clickButton(content(dialog), QStringLiteral("Confirm"));
-    ASSERT_TRUE(waitUntil([&] { return log.hasPrefix(QStringLiteral("Uncaught error: ")); })) << log.dump();
-    EXPECT_EQ(openDialogNamed<SettingsDialog>("settingsDialog"), dialog);
+    struct Case
+    {
+        const char *what;
+        bool fullDiskThroughALink;
+    };
+    for (const Case c : {Case{"a store whose folder cannot be made", false}, Case{"a link onto a full disk", true}}) {
+        SCOPED_TRACE(c.what);
+        TempFolder here;
+        std::optional<FullDisk> disk;
+        QString real = unwritableStorePath(here);
+        QString path = real;
+        if (c.fullDiskThroughALink) {
+            disk.emplace(here);
+            real = disk->file(QStringLiteral("preferences.ini"));
+            path = here.file(QStringLiteral("preferences.ini"));
+            ASSERT_TRUE(QFile::link(real, path));
+        }
+        auto store = std::make_shared<Preferences>(path);
+        if (disk) {
+            store->setAll({{QStringLiteral("classesConfigTest1"), QString(14000, u'c')}, {QStringLiteral("presetName"), QStringLiteral("Mix A")}});
+            disk->fill();
+        }
+        const QByteArray before = fileBytes(real);
+        const auto previous = platform().setPreferences(store);
 
-    platform().setPreferences(previous);
-    retried = true;
-    clickButton(content(dialog), QStringLiteral("Confirm"));
-    ASSERT_TRUE(waitUntil([&] { return closed; }));
-    EXPECT_FALSE(closedBeforeTheRetry) << "a store that failed left the dialog open";
-    EXPECT_EQ(preferences.store().getBool("isPreferencesSetTest"), true);
+        SettingsDialog *dialog = open();
+        clickButton(content(dialog), QStringLiteral("+ Add category"));
+        bool retried = false;
+        bool closedBeforeTheRetry = false;
+        QObject::connect(dialog, &QDialog::finished, dialog, [&] { closedBeforeTheRetry = !retried; });
+        clickButton(content(dialog), QStringLiteral("Confirm"));
+        QDialog *alert = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (alert = openDialogNamed("settingsNotSaved")); }));
+        QStringList texts;
+        for (QLabel *label : alert->findChildren<QLabel *>())
+            texts << label->text();
+        EXPECT_TRUE(texts.contains(QStringLiteral("Settings not saved"))) << texts.join(" | ").toStdString();
+        const QString text = alert->findChild<QLabel *>(QStringLiteral("alertText"))->text();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("The settings could not be written to ") + real + QStringLiteral(" (")))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("The settings saved before are kept"))) << text.toStdString();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(unreadableParts(*alert), QStringList{});
+        EXPECT_TRUE(fileBytes(real) == before) << "the stored file was changed";
+        clickButton(alert, QStringLiteral("Close"));
+        ASSERT_TRUE(waitUntil([&] { return !openDialogNamed("settingsNotSaved"); }));
+        EXPECT_EQ(openDialogNamed<SettingsDialog>("settingsDialog"), dialog);
+
+        // Room again: the full disk is emptied, the other store is swapped for one that works.
+        if (disk)
+            disk->free();
+        else
+            platform().setPreferences(previous);
+        retried = true;
+        clickButton(content(dialog), QStringLiteral("Confirm"));
+        ASSERT_TRUE(waitUntil([&] { return closed; }));
+        EXPECT_FALSE(closedBeforeTheRetry) << "a store that failed left the dialog open";
+        EXPECT_EQ(platform().preferences().getBool("isPreferencesSetTest"), true);
+        EXPECT_TRUE(platform().preferences().getString("classesConfigTest1").value_or("").contains("Custom"));
+        if (disk) {
+            EXPECT_TRUE(QFileInfo(path).isSymLink()) << "the link stays a link";
+            EXPECT_EQ(Preferences(real).getBool("isPreferencesSetTest"), true);
+        }
+        platform().setPreferences(previous);
+        classes->instruments->clear();
+    }
 }
 
 TEST_F(SettingsDialogTest, RestoreThenCancel_KeepsTheRestoredValuesInMemoryAndStoresNothing)
@@ -276,6 +330,17 @@ TEST_F(SettingsDialogTest, Presets_AFailedSaveOrOpenKeepsTheNameAndTellsWhyInThe
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     const QString unwritable = folder.file(QStringLiteral("not a folder/Mix B.cadro"));
+    // A preset saved before, on a disk that has filled up since.
+    FullDisk disk(folder);
+    const QString onFullDisk = disk.file(QStringLiteral("Mix A.cadro"));
+    dialogs->savedFiles = {onFullDisk};
+    clickButton(content(dialog), QStringLiteral("Save preset"));
+    ASSERT_TRUE(waitUntil([&] { return dialogs->savedFiles.isEmpty() && QFile::exists(onFullDisk); }));
+    QCoreApplication::processEvents();
+    const QByteArray saved = fileBytes(onFullDisk);
+    ASSERT_FALSE(saved.isEmpty());
+    disk.fill();
+    notifier->clipStart = 123.5;
 
     struct Case
     {
@@ -291,6 +356,10 @@ TEST_F(SettingsDialogTest, Presets_AFailedSaveOrOpenKeepsTheNameAndTellsWhyInThe
         {"Save preset as", [&] {
              dialogs->savedFiles = {unwritable};
              content(dialog)->findChild<QMenu *>(QStringLiteral("presetMenu"))->actions()[2]->trigger();
+         }, "Preset not saved"},
+        {"Save preset over one on a full disk", [&] {
+             dialogs->savedFiles = {onFullDisk};
+             clickButton(content(dialog), QStringLiteral("Save preset"));
          }, "Preset not saved"},
         {"Open file", [&] {
              dialogs->pickedFiles = {{folder.file(QStringLiteral("gone.cadro"))}};
@@ -315,6 +384,7 @@ TEST_F(SettingsDialogTest, Presets_AFailedSaveOrOpenKeepsTheNameAndTellsWhyInThe
             << c.what;
     }
     EXPECT_FALSE(QFile::exists(unwritable));
+    EXPECT_TRUE(fileBytes(onFullDisk) == saved) << "the preset saved before was changed";
     EXPECT_FALSE(closed) << "the settings dialog stays open";
 }
 
