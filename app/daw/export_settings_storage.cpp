@@ -255,4 +255,20 @@ QCoro::Task<> saveFavoritePrints(AppContainer &container)
     co_return;
 }
 
+QCoro::Task<std::optional<QString>> favoritePrintsSaveFailure(QCoro::Task<> step)
+{
+    std::optional<QString> failure;
+    try {
+        co_await std::move(step);
+    } catch (const FileWriteError &error) {
+        failure = QStringLiteral("Favorite prints not saved: %1 could not be written (%2). The ones saved before are kept.")
+                      .arg(error.path(), error.reason());
+    } catch (const std::exception &error) {
+        failure = QStringLiteral("Favorite prints not saved: ") + QString::fromUtf8(error.what());
+    }
+    if (failure)
+        qCWarning(lcDaw).noquote() << *failure;
+    co_return failure;
+}
+
 } // namespace cadro

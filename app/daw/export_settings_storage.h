@@ -78,8 +78,13 @@ QCoro::Task<> getFavoritePrintsLocal(AppContainer &container, std::optional<QStr
 /**
  * Rewrites "favoritePrints" from the export model's favourite prints. While the stored text holds
  * entries that could not be read it is left alone until the favourites change; then that text is
- * kept under "favoritePrintsSetAside" first.
+ * kept under "favoritePrintsSetAside" first. A store that fails throws and keeps what was stored.
  */
 QCoro::Task<> saveFavoritePrints(AppContainer &container);
+/**
+ * Runs a step that ends by storing the favourite prints. A store that fails is logged and
+ * answered in the user's words, for the screen to show; the favourites stored before stay.
+ */
+QCoro::Task<std::optional<QString>> favoritePrintsSaveFailure(QCoro::Task<> step);
 
 } // namespace cadro

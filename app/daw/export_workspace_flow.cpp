@@ -116,11 +116,12 @@ bool ExportWorkspaceFlow::hasSelectedPrint() const
     return false;
 }
 
-QCoro::Task<> ExportWorkspaceFlow::deleteSelectedPrints(bool deleteFavoritesToo)
+QCoro::Task<std::optional<QString>> ExportWorkspaceFlow::deleteSelectedPrints(bool deleteFavoritesToo)
 {
     _ref.read(exportProvider).removeSelectedPrints(deleteFavoritesToo);
-    if (deleteFavoritesToo)
-        co_await saveFavoritePrints(_ref);
+    if (!deleteFavoritesToo)
+        co_return std::nullopt;
+    co_return co_await favoritePrintsSaveFailure(saveFavoritePrints(_ref));
 }
 
 bool ExportWorkspaceFlow::needsExportOutputs() const

@@ -57,8 +57,11 @@ public:
 
     /** The footer's buttons act while a print is selected. */
     bool hasSelectedPrint() const;
-    /** "Delete" of the delete dialog: with `deleteFavoritesToo` the stored favourites are rewritten. */
-    QCoro::Task<> deleteSelectedPrints(bool deleteFavoritesToo);
+    /**
+     * "Delete" of the delete dialog: with `deleteFavoritesToo` the stored favourites are rewritten.
+     * Answers why when they could not be; the prints are gone from the list either way.
+     */
+    QCoro::Task<std::optional<QString>> deleteSelectedPrints(bool deleteFavoritesToo);
     /** "Set parameters" reads the Pro Tools outputs first when none are known yet. */
     bool needsExportOutputs() const;
 

@@ -113,7 +113,8 @@ QCoro::Task<bool> PrintEditFlow::save()
     if (_saving || !canSave())
         co_return false;
     _saving = true;
-    co_await storePrint(_ref, _index, _print);
+    // A second save would add the print again: a store that failed is told, not retried.
+    _storeFailure = co_await favoritePrintsSaveFailure(storePrint(_ref, _index, _print));
     co_return true;
 }
 

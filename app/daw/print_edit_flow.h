@@ -48,9 +48,11 @@ public:
 
     /**
      * "Create print" / "Save": into the model, then the stored favourites; completes once written.
-     * Answers false, doing nothing, when it cannot save or a save is under way.
+     * Answers false, doing nothing, when it cannot save or a save is under way. The print is in
+     * the list even when the favourites could not be stored: storeFailure() then says why.
      */
     QCoro::Task<bool> save();
+    const std::optional<QString> &storeFailure() const { return _storeFailure; }
     /** "Cancel": an edited print gets its snapshot back; a new one is dropped. Answers false while saving. */
     bool cancel();
 
@@ -60,6 +62,7 @@ private:
     PrintRef _print;
     PrintRef _snapshot;
     bool _saving = false;
+    std::optional<QString> _storeFailure;
 };
 
 } // namespace cadro

@@ -113,14 +113,14 @@ void PrintsTableState::toggleType(const PrintRef &print)
 void PrintsTableState::rename(const PrintRef &print, const QString &name)
 {
     print->name = name;
-    detach(saveFavoritePrints(_ref));
+    detach(storeFavorites());
 }
 
 QCoro::Task<> PrintsTableState::toggleFavorite(PrintRef print)
 {
     QPointer<PrintsTableState> self(this);
     print->setFavorites();
-    co_await saveFavoritePrints(_ref);
+    co_await storeFavorites();
     if (self)
         notifyListeners();
 }
@@ -129,9 +129,17 @@ QCoro::Task<> PrintsTableState::deletePrint(PrintRef print)
 {
     QPointer<PrintsTableState> self(this);
     _ref.read(exportProvider).removePrint(print);
-    co_await saveFavoritePrints(_ref);
+    co_await storeFavorites();
     if (self)
         notifyListeners();
+}
+
+QCoro::Task<> PrintsTableState::storeFavorites()
+{
+    QPointer<PrintsTableState> self(this);
+    const std::optional<QString> failure = co_await favoritePrintsSaveFailure(saveFavoritePrints(_ref));
+    if (failure && self)
+        emit saveFailed(*failure);
 }
 
 void PrintsTableState::edit(const PrintRef &print)

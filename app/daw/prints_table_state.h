@@ -36,7 +36,10 @@ public:
     void toggleMode(const PrintRef &print);
     /** Flips grouped/individual, for a Solo print only. */
     void toggleType(const PrintRef &print);
-    /** Sets the name and rewrites the stored favourites without waiting. */
+    /**
+     * Sets the name and rewrites the stored favourites without waiting. This one and the two below
+     * signal saveFailed when the store does not take the favourites.
+     */
     void rename(const PrintRef &print, const QString &name);
     QCoro::Task<> toggleFavorite(PrintRef print);
     QCoro::Task<> deletePrint(PrintRef print);
@@ -57,8 +60,13 @@ public:
 signals:
     /** The add/edit print dialog is wanted for the print at `index` of the model's list. */
     void editWanted(int index);
+    /** The favourites could not be stored; `message` says so in the user's words. */
+    void saveFailed(const QString &message);
 
 private:
+    /** Stores the favourites; a failure is signalled, not thrown. */
+    QCoro::Task<> storeFavorites();
+
     AppContainer &_ref;
 };
 

@@ -9,6 +9,7 @@
 #include "ui/controls/info_mark.h"
 #include "ui/controls/text_label.h"
 #include "ui/export/print_track_picker.h"
+#include "ui/export/prints_table.h"
 #include "ui/shell/navigator.h"
 
 #include <QHBoxLayout>
@@ -288,8 +289,12 @@ void AddOrEditPrintDialog::refresh()
 QCoro::Task<> AddOrEditPrintDialog::save()
 {
     QPointer<AddOrEditPrintDialog> self(this);
-    if (co_await _flow.save() && self)
+    if (co_await _flow.save() && self) {
+        // The print is in the list either way; the window says when its favourite was not stored.
+        if (self->_flow.storeFailure())
+            showFavoritesNotSaved(*self->_flow.storeFailure());
         self->done(QDialog::Accepted);
+    }
 }
 
 } // namespace cadro

@@ -81,7 +81,8 @@ bool hasSelectedPrint(AppContainer &container)
 QCoro::Task<> deleteSelectedPrints(AppContainer &container, bool deleteFavoritesToo)
 {
     ExportWorkspaceFlow flow(container);
-    co_await flow.deleteSelectedPrints(deleteFavoritesToo);
+    if (const std::optional<QString> failure = co_await flow.deleteSelectedPrints(deleteFavoritesToo))
+        showFavoritesNotSaved(*failure);
 }
 
 } // namespace

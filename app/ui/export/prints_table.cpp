@@ -8,7 +8,9 @@
 #include "ui/controls/cadro_popup_button.h"
 #include "ui/controls/text_label.h"
 #include "ui/controls/tinted_icon.h"
+#include "ui/controls/walk_card.h"
 #include "ui/export/add_or_edit_print_dialog.h"
+#include "ui/shell/navigator.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -105,12 +107,18 @@ QWidget *tableLine(QWidget *parent, QWidget *select, QWidget *name, QWidget *con
 
 } // namespace
 
+void showFavoritesNotSaved(const QString &message)
+{
+    navigatorKey().showSnackBar(message, failedRed, std::chrono::seconds(8));
+}
+
 PrintsTable::PrintsTable(AppContainer &container, QWidget *parent)
     : QWidget(parent)
     , _ref(container)
     , _state(new PrintsTableState(container, this))
 {
     connect(_state, &PrintsTableState::editWanted, this, [this](int index) { showAddOrEditPrintDialog(this, _ref, index); });
+    connect(_state, &PrintsTableState::saveFailed, this, &showFavoritesNotSaved);
     setObjectName(QStringLiteral("PrintsTable"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -11,6 +11,9 @@ namespace cadro {
 class AppContainer;
 class PrintsTableState;
 
+/** The red bar at the window's foot that says the favourite prints could not be stored, and why. */
+void showFavoritesNotSaved(const QString &message);
+
 /**
  * The export workspace's prints: a fixed header of column titles over the favourite and the
  * custom prints, each group with a header that folds it. Rebuilt from the export model's live

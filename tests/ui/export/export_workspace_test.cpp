@@ -23,6 +23,7 @@
 #include "support/test_support.h"
 
 #include <QDialog>
+#include <QLabel>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -203,6 +204,29 @@ TEST_F(ExportWorkspaceTest, Delete_KeepsSelectedFavouritesUnlessTheBoxIsTicked)
     EXPECT_FALSE(stored.contains(QStringLiteral("\"Fav\""))) << stored.toStdString();
     settle();
     EXPECT_EQ(clear()->variant(), CadroTextButtonVariant::disabled) << "no print selected any more";
+}
+
+TEST_F(ExportWorkspaceTest, Delete_WithFavouritesOnAStoreThatFailsSaysSoInARedBar)
+{
+    TempFolder folder;
+    const auto previous = platform().setPreferences(std::make_shared<Preferences>(unwritableStorePath(folder)));
+    CommandFooter footer(container);
+    model().addPrint(printNamed(QStringLiteral("Fav"), true, true));
+    settle();
+    footer.findChild<CadroTextButton *>(QStringLiteral("Clear selected"))->click();
+    QDialog *dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = openDialog("deletePrintsDialog")) != nullptr; }));
+    dialog->findChild<CadroCheckbox *>(QStringLiteral("deleteFavoritesToo"))->click();
+    dialog->findChild<CadroTextButton *>(QStringLiteral("Delete"))->click();
+    QLabel *text = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        text = navigatorKey().snackBar() ? navigatorKey().snackBar()->findChild<QLabel *>() : nullptr;
+        return text != nullptr;
+    }));
+    EXPECT_TRUE(text->text().startsWith(QStringLiteral("Favorite prints not saved: "))) << text->text().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return openDialog("deletePrintsDialog") == nullptr; }));
+    EXPECT_TRUE(model().prints.empty());
+    platform().setPreferences(previous);
 }
 
 TEST_F(ExportWorkspaceTest, SetParameters_ReadsOutputsOnlyForProToolsWithoutRoutes)

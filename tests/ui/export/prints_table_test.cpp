@@ -3,7 +3,10 @@
 #include "ui/export/prints_table.h"
 
 #include "core/app_container.h"
+#include "daw/export_settings_storage.h"
 #include "daw/prints_table_state.h"
+#include "platform/platform.h"
+#include "platform/preferences.h"
 #include "state/providers.h"
 #include "ui/controls/cadro_checkbox.h"
 #include "ui/controls/cadro_popup_button.h"
@@ -11,12 +14,14 @@
 #include "ui/shell/navigator.h"
 
 #include "support/coded_prints.h"
+#include "support/full_disk.h"
 #include "support/log_capture.h"
 #include "support/qt_printers.h"
 #include "support/screen_fixture.h"
 #include "support/test_support.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -111,6 +116,68 @@ TEST_F(PrintsTableTest, Widget_GroupsHeadersRowsAndMenus)
     }, 10000));
     EXPECT_EQ(dialog->print(), model().prints.front()) << "the live print itself is edited";
     dialog->findChild<QAbstractButton *>(QStringLiteral("Cancel"))->click();
+}
+
+// Every change of the favourites is stored at once; on a full disk each one says so in a red bar
+// at the window's foot, and the stored favourites keep every byte.
+TEST_F(PrintsTableTest, Favourites_AStoreThatFailsSaysSoInARedBarAndKeepsWhatWasStored)
+{
+    table->resize(900, 500);
+    TempFolder folder;
+    FullDisk disk(folder);
+    const QString file = disk.file(QStringLiteral("preferences.ini"));
+    const auto previous = platform().setPreferences(std::make_shared<Preferences>(file));
+    const PrintRef fav = printOf("Fav", "S", true);
+    const PrintRef custom = printOf("Custom", "S");
+    givenPrints({fav, custom});
+    // Larger than a file may grow where the disk is only pretended full.
+    platform().preferences().setString(QStringLiteral("padding"), QString(2000, u'p'));
+    run(saveFavoritePrints(container));
+    const QByteArray before = fileBytes(file);
+    disk.fill();
+
+    auto menuOf = [&](const PrintRef &print) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return table->rowOf(print)->findChild<CadroPopupButton *>(QStringLiteral("rowMenu"));
+    };
+    struct Case
+    {
+        const char *what;
+        std::function<void()> act;
+    };
+    const std::vector<Case> cases = {
+        {"Add to favorites", [&] { menuOf(custom)->choose(QStringLiteral("Add to favorites")); }},
+        {"a new name", [&] { QTest::keyClicks(table->rowOf(fav)->findChild<QLineEdit *>(QStringLiteral("rowName")), QStringLiteral("!")); }},
+        {"Edit, then Save",
+         [&] {
+             menuOf(fav)->choose(QStringLiteral("Edit"));
+             AddOrEditPrintDialog *dialog = nullptr;
+             ASSERT_TRUE(waitUntil([&] {
+                 for (QDialog *open : navigatorKey().openDialogs())
+                     dialog = dialog ? dialog : qobject_cast<AddOrEditPrintDialog *>(open);
+                 return dialog != nullptr;
+             }));
+             dialog->findChild<QAbstractButton *>(QStringLiteral("savePrint"))->click();
+             ASSERT_TRUE(waitUntil([&] { return navigatorKey().openDialogs().isEmpty(); })) << "the print is saved in the list";
+         }},
+        {"Delete", [&] { menuOf(fav)->choose(QStringLiteral("Delete")); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QPointer<QWidget> old = navigatorKey().snackBar();
+        c.act();
+        QLabel *text = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            QWidget *bar = navigatorKey().snackBar();
+            text = bar && bar != old ? bar->findChild<QLabel *>() : nullptr;
+            return text != nullptr;
+        }));
+        EXPECT_TRUE(text->text().startsWith(QStringLiteral("Favorite prints not saved: ") + file + QStringLiteral(" could not be written (")))
+            << text->text().toStdString();
+        EXPECT_TRUE(fileBytes(file) == before) << "the stored favourites were changed";
+    }
+    disk.free();
+    platform().setPreferences(previous);
 }
 
 } // namespace
