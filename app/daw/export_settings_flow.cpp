@@ -90,7 +90,16 @@ void ExportSettingsFlow::removeCategory(const CategoryRef &category)
 QCoro::Task<> ExportSettingsFlow::openFile()
 {
     qCInfo(lcApp).noquote() << QStringLiteral("Open file clicked");
-    CategoryList categories = co_await getExportSettingsTemplate(_ref);
+    CategoryList categories;
+    try {
+        // Read whole before anything is taken over: a preset that fails changes nothing.
+        categories = co_await getExportSettingsTemplate(_ref);
+        presetError.reset();
+    } catch (const std::exception &error) {
+        presetError = QStringLiteral("The preset could not be opened: ") + QString::fromUtf8(error.what());
+        qCWarning(lcApp).noquote() << *presetError;
+        co_return;
+    }
     if (categories.empty())
         co_return;
     // Taken as the copy's list as it is: the panel redraws it, nobody else is told.

@@ -33,7 +33,10 @@ public:
     /** Appends a "Custom" category with a fresh id. */
     CategoryRef addCategory();
     void removeCategory(const CategoryRef &category);
-    /** "Open file": a preset's categories become the copy's list; nothing for none. */
+    /**
+     * "Open file": a preset's categories become the copy's list; nothing for none. A preset that
+     * cannot be opened changes nothing and is kept in `presetError` for the panel to show.
+     */
     QCoro::Task<> openFile();
     /**
      * "Save preset" / "Save preset as": always asks for the file; writes the committed categories.

@@ -156,33 +156,66 @@ QCoro::Task<> loadSettingsFromFile(AppContainer &container)
 
 void applyImportPreset(AppContainer &container, const QByteArray &bytes, const QString &path)
 {
-    const Json preset = parseJson(bytes);
-    requireObject(preset, "preset");
+    const auto notOpened = [&path](const QString &why, const std::exception &detail) {
+        return std::runtime_error(QStringLiteral("Could not open %1: %2 (%3). Nothing was changed.")
+                                      .arg(path, why, QString::fromUtf8(detail.what()))
+                                      .toStdString());
+    };
+    Json preset;
+    try {
+        preset = parseJson(bytes);
+        requireObject(preset, "preset");
+    } catch (const std::exception &e) {
+        throw notOpened(QStringLiteral("it is not a preset file"), e);
+    }
     if (preset.contains("version"))
         return;
 
     qCInfo(lcState) << "heere";
+    // The whole preset is read before anything is taken over: one that fails to open leaves
+    // the settings, the name and the classes as they were.
     auto &n = container.read(instrumentNotifierProvider);
-    loadKey(preset, "clipRenameSettings", n.clipRenameSettings);
-    loadKey(preset, "trackRenameSettings", n.trackRenameSettings);
-    loadKey(preset, "isStripSilenceActive", n.isStripSilenceActive);
-    loadKey(preset, "isStereoMonoActive", n.isStereoMonoActive);
-    loadKey(preset, "stripTreshold", n.stripTreshold);
-    loadKey(preset, "stripDuration", n.stripDuration);
-    loadKey(preset, "clipStart", n.clipStart);
-    loadKey(preset, "clipEnd", n.clipEnd);
-    loadKey(preset, "colorCodeSettings", n.colorCodeSettings);
-    loadKey(preset, "colorCodeSettingsLogic", n.colorCodeSettingsLogic);
-    n.presetName = presetNameOf(path);
+    QString clipRenameSettings = n.clipRenameSettings;
+    QString trackRenameSettings = n.trackRenameSettings;
+    bool isStripSilenceActive = n.isStripSilenceActive;
+    bool isStereoMonoActive = n.isStereoMonoActive;
+    double stripTreshold = n.stripTreshold;
+    double stripDuration = n.stripDuration;
+    double clipStart = n.clipStart;
+    double clipEnd = n.clipEnd;
+    QString colorCodeSettings = n.colorCodeSettings;
+    QString colorCodeSettingsLogic = n.colorCodeSettingsLogic;
+    loadKey(preset, "clipRenameSettings", clipRenameSettings);
+    loadKey(preset, "trackRenameSettings", trackRenameSettings);
+    loadKey(preset, "isStripSilenceActive", isStripSilenceActive);
+    loadKey(preset, "isStereoMonoActive", isStereoMonoActive);
+    loadKey(preset, "stripTreshold", stripTreshold);
+    loadKey(preset, "stripDuration", stripDuration);
+    loadKey(preset, "clipStart", clipStart);
+    loadKey(preset, "clipEnd", clipEnd);
+    loadKey(preset, "colorCodeSettings", colorCodeSettings);
+    loadKey(preset, "colorCodeSettingsLogic", colorCodeSettingsLogic);
 
-    // Every class is read before the live list is touched: a bad one leaves the list whole.
     InstrumentClassList loaded;
     try {
         for (const auto &item : requireArray(preset, "instrument_classes"))
             loaded.push_back(InstrumentClass::fromJson(item));
     } catch (const std::exception &e) {
-        throw std::runtime_error(std::string("Error loading instrument_classes: ") + e.what());
+        qCWarning(lcState).noquote() << QStringLiteral("Error loading instrument_classes: ") + QString::fromUtf8(e.what());
+        throw notOpened(QStringLiteral("its categories cannot be read"), e);
     }
+
+    n.clipRenameSettings = clipRenameSettings;
+    n.trackRenameSettings = trackRenameSettings;
+    n.isStripSilenceActive = isStripSilenceActive;
+    n.isStereoMonoActive = isStereoMonoActive;
+    n.stripTreshold = stripTreshold;
+    n.stripDuration = stripDuration;
+    n.clipStart = clipStart;
+    n.clipEnd = clipEnd;
+    n.colorCodeSettings = colorCodeSettings;
+    n.colorCodeSettingsLogic = colorCodeSettingsLogic;
+    n.presetName = presetNameOf(path);
     auto &classes = container.read(instrumentProvider);
     classes.resetInstruments();
     for (const auto &c : loaded)

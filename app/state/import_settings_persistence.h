@@ -27,8 +27,8 @@ QCoro::Task<> saveSettingsToFile(AppContainer &container, std::optional<QString>
 
 /**
  * Loads an import preset the user picks. Each setting loads on its own (a bad one is logged
- * and kept); the classes are replaced only when every one of them reads. An export preset
- * changes nothing. A file that is not a JSON object, or bad classes, end it with an error.
+ * and kept). An export preset changes nothing. A file that is not a JSON object, or bad
+ * classes, end it with an error before anything changes: a preset opens whole or not at all.
  */
 QCoro::Task<> loadSettingsFromFile(AppContainer &container);
 

@@ -155,6 +155,33 @@ TEST_F(ExportSettingsFlowTest, OpenFile_ImportPresetChangesNothing_ExportPresetF
     EXPECT_EQ(idsOf(*committed().categories), QStringList({"a", "b", "c", "d"}));
 }
 
+// A preset that cannot be opened changes nothing, not even the favourites it carries, and the
+// panel has the reason to show.
+TEST_F(ExportSettingsFlowTest, OpenFile_APresetThatFailsChangesNothingAndIsKeptForThePanel)
+{
+    flow.open();
+    const auto before = flow.editingCopy().categories;
+    const QString favorite = QStringLiteral(
+        R"("favoritePrints":[{"index":0,"name":"Fav","categories":[],"format":{"channel":"stereo","individualTracks":false},)"
+        R"("tracks":[],"selected":false,"favorite":true}])");
+    const QString cases[] = {
+        QStringLiteral(R"({"categories":"Drums",%1,"version":"export"})").arg(favorite),
+        QStringLiteral(R"({"categories":[{"id":"x","categoryName":"X"},{"id":3}],%1,"version":"export"})").arg(favorite),
+        QStringLiteral(R"({"categories":[)"),
+    };
+    for (const QString &text : cases) {
+        dialogs->pickedFiles.append(QStringList{presetFile(text)});
+        run(flow.openFile());
+        ASSERT_TRUE(flow.presetError) << text.toStdString();
+        EXPECT_TRUE(flow.presetError->startsWith(QStringLiteral("The preset could not be opened: "))) << flow.presetError->toStdString();
+        EXPECT_EQ(flow.editingCopy().categories, before) << text.toStdString();
+        EXPECT_TRUE(container.read(exportProvider).prints.empty()) << text.toStdString();
+    }
+    dialogs->pickedFiles.append(QStringList{presetFile(QStringLiteral(R"({"categories":[{"id":"x","categoryName":"X"}],"version":"export"})"))});
+    run(flow.openFile());
+    EXPECT_FALSE(flow.presetError) << "a preset that opens clears the reason";
+}
+
 TEST_F(ExportSettingsFlowTest, SavePreset_WritesTheCommittedNotTheEditedCategories)
 {
     flow.open();

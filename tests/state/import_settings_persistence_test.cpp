@@ -280,9 +280,15 @@ TEST_F(ImportSettingsPersistenceTest, Load_LeavesTheFourUnreadSettingsAlone)
     EXPECT_EQ(notifier->clipRenameSettingsLogic, QStringLiteral("1"));
 }
 
-TEST_F(ImportSettingsPersistenceTest, Load_BadClassesLeaveTheLiveClassesAsTheyWere)
+// A preset that fails to open changes nothing: not the classes, not the settings read before
+// the classes, not the preset's name.
+TEST_F(ImportSettingsPersistenceTest, Load_BadClassesChangeNothing)
 {
     givenClasses();
+    notifier->presetName = QStringLiteral("Before");
+    notifier->stripTreshold = -70.0;
+    notifier->isStripSilenceActive = true;
+    notifier->colorCodeSettings = QStringLiteral("None");
     const auto liveList = classes->instruments;
     const InstrumentClassList liveClasses = *liveList;
 
@@ -304,12 +310,17 @@ TEST_F(ImportSettingsPersistenceTest, Load_BadClassesLeaveTheLiveClassesAsTheyWe
         const QString failure = test::failureOf(loadSettingsFromFile(container));
         classes->removeListener(id);
 
-        EXPECT_TRUE(failure.contains("instrument_classes")) << c.what << ": " << failure.toStdString();
+        EXPECT_TRUE(failure.startsWith("Could not open ")) << c.what << ": " << failure.toStdString();
+        EXPECT_TRUE(failure.contains(": its categories cannot be read (")) << c.what << ": " << failure.toStdString();
+        EXPECT_TRUE(failure.endsWith("). Nothing was changed.")) << c.what << ": " << failure.toStdString();
         EXPECT_EQ(classes->instruments, liveList) << c.what;
         EXPECT_EQ(*classes->instruments, liveClasses) << c.what;
         EXPECT_EQ(notified, 0) << c.what;
-        // The settings of the file still apply.
-        EXPECT_EQ(notifier->clipRenameSettings, QStringLiteral("2")) << c.what;
+        EXPECT_EQ(notifier->clipRenameSettings, QStringLiteral("1")) << c.what;
+        EXPECT_EQ(notifier->stripTreshold, -70.0) << c.what;
+        EXPECT_TRUE(notifier->isStripSilenceActive) << c.what;
+        EXPECT_EQ(notifier->colorCodeSettings, QStringLiteral("None")) << c.what;
+        EXPECT_EQ(notifier->presetName, QStringLiteral("Before")) << c.what;
     }
 }
 

@@ -365,7 +365,19 @@ TEST_F(SettingsDialogTest, Presets_AFailedSaveOrOpenKeepsTheNameAndTellsWhyInThe
              dialogs->pickedFiles = {{folder.file(QStringLiteral("gone.cadro"))}};
              content(dialog)->findChild<QMenu *>(QStringLiteral("presetMenu"))->actions()[1]->trigger();
          }, "Preset not opened"},
+        {"Open file of a preset whose classes are bad", [&] {
+             const QString bad = folder.file(QStringLiteral("Bad.cadro"));
+             QFile file(bad);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write(R"({"clipStart":1.5,"colorCodeSettings":"None","instrument_classes":[{"id":"X","color":"red"}]})");
+             file.close();
+             dialogs->pickedFiles = {{bad}};
+             content(dialog)->findChild<QMenu *>(QStringLiteral("presetMenu"))->actions()[1]->trigger();
+         }, "Preset not opened"},
     };
+    const double clipStart = notifier->clipStart;
+    const QString colorStyle = notifier->colorCodeSettings;
+    const size_t classCount = classes->instruments->size();
     for (const Case &c : cases) {
         c.act();
         QDialog *alert = nullptr;
@@ -385,6 +397,9 @@ TEST_F(SettingsDialogTest, Presets_AFailedSaveOrOpenKeepsTheNameAndTellsWhyInThe
     }
     EXPECT_FALSE(QFile::exists(unwritable));
     EXPECT_TRUE(fileBytes(onFullDisk) == saved) << "the preset saved before was changed";
+    EXPECT_EQ(notifier->clipStart, clipStart) << "a preset that did not open changed the settings";
+    EXPECT_EQ(notifier->colorCodeSettings, colorStyle);
+    EXPECT_EQ(classes->instruments->size(), classCount);
     EXPECT_FALSE(closed) << "the settings dialog stays open";
 }
 
