@@ -38,21 +38,26 @@ QCoro::Task<std::optional<SettingsFailure>> presetStepOutcome(QCoro::Task<> step
     co_return failure;
 }
 
-/** Confirm's outcome; a failure is logged and comes back in words for the alert. Touches no flow. */
+SettingsFailure settingsNotSaved(const std::exception &error)
+{
+    qCWarning(lcApp).noquote() << QStringLiteral("Settings not saved:") << error.what();
+    const auto *write = dynamic_cast<const FileWriteError *>(&error);
+    if (!write)
+        return {QStringLiteral("Settings not saved"), QString::fromUtf8(error.what())};
+    return {QStringLiteral("Settings not saved"),
+            QStringLiteral("The settings could not be written to %1 (%2). The settings saved before are kept, and your "
+                           "changes stay here to try again.")
+                .arg(write->path(), write->reason())};
+}
+
+/** Confirm's outcome; a failure comes back in words for the alert. Touches no flow. */
 QCoro::Task<ConfirmOutcome> confirmOutcome(QCoro::Task<bool> step)
 {
     ConfirmOutcome outcome;
     try {
         outcome.stored = co_await std::move(step);
-    } catch (const FileWriteError &error) {
-        outcome.failure = SettingsFailure{QStringLiteral("Settings not saved"),
-                                          QStringLiteral("The settings could not be written to %1 (%2). The settings saved "
-                                                         "before are kept, and your changes stay here to try again.")
-                                              .arg(error.path(), error.reason())};
-        qCWarning(lcApp).noquote() << QStringLiteral("Settings not saved:") << error.what();
     } catch (const std::exception &error) {
-        outcome.failure = SettingsFailure{QStringLiteral("Settings not saved"), QString::fromUtf8(error.what())};
-        qCWarning(lcApp).noquote() << QStringLiteral("Settings not saved:") << error.what();
+        outcome.failure = settingsNotSaved(error);
     }
     co_return outcome;
 }
@@ -67,6 +72,17 @@ SettingOptions textOptions(std::initializer_list<const char *> texts)
 }
 
 } // namespace
+
+QCoro::Task<std::optional<SettingsFailure>> settingsStoreFailure(QCoro::Task<> store)
+{
+    std::optional<SettingsFailure> failure;
+    try {
+        co_await std::move(store);
+    } catch (const std::exception &error) {
+        failure = settingsNotSaved(error);
+    }
+    co_return failure;
+}
 
 QString textOfCode(const SettingOptions &options, const QString &code)
 {

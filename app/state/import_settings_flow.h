@@ -37,6 +37,12 @@ struct SettingsFailure
     QString message;
 };
 
+/**
+ * Runs a store of settings (Confirm's, or an options dialog's Save); a failure is logged and
+ * comes back in words for the alert, the settings stored before being kept.
+ */
+QCoro::Task<std::optional<SettingsFailure>> settingsStoreFailure(QCoro::Task<> store);
+
 /** What a press of Confirm came to. */
 struct ConfirmOutcome
 {

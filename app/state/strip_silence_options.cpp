@@ -155,10 +155,11 @@ void StripSilenceOptions::cancel()
 
 QCoro::Task<> StripSilenceOptions::save()
 {
-    Preferences &store = platform().preferences();
-    store.setBool(QStringLiteral("isStripSilenceActive"), _notifier.isStripSilenceActive);
+    // One write for the switch and every value: all of them are stored or none.
+    Preferences::Changes changes{{QStringLiteral("isStripSilenceActive"), _notifier.isStripSilenceActive}};
     for (int row = 0; row < int(rows().size()); ++row)
-        store.setDouble(rows()[size_t(row)].key, value(row));
+        changes.emplace_back(rows()[size_t(row)].key, value(row));
+    platform().preferences().setAll(changes);
     co_return;
 }
 

@@ -71,7 +71,7 @@ public:
     void restoreDefaults();
     /** Puts back the values held at opening. */
     void cancel();
-    /** Stores the strip-silence switch, then the four values in row order; a failed write stops it there. */
+    /** Stores the strip-silence switch and the four values in one write: all of them, or on a failure none. */
     QCoro::Task<> save();
 
 private:

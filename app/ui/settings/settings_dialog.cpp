@@ -131,9 +131,7 @@ void SettingsDialog::confirm()
         if (outcome.stored)
             accept();
         else if (outcome.failure)
-            detach(settingsAlert(QStringLiteral("settingsNotSaved"), outcome.failure->title, outcome.failure->message,
-                                 {{QStringLiteral("Close"), true}}),
-                   this, [](int) {});
+            showSettingsNotSaved(*outcome.failure, this);
     });
 }
 

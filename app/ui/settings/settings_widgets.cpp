@@ -1,7 +1,9 @@
 #include "ui/settings/settings_widgets.h"
 
+#include "core/async.h"
 #include "ui/controls/app_colors.h"
 #include "ui/controls/text_label.h"
+#include "ui/settings/custom_instruments.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -57,6 +59,12 @@ QWidget *footerButton(const QString &text, bool accent, std::function<void()> ac
                                    accent ? accentColor.name() : whiteAt(0.2).name(QColor::HexArgb)));
     QObject::connect(button, &QPushButton::clicked, button, [action = std::move(action)] { action(); });
     return button;
+}
+
+void showSettingsNotSaved(const SettingsFailure &failure, QObject *dialog)
+{
+    detach(settingsAlert(QStringLiteral("settingsNotSaved"), failure.title, failure.message, {{QStringLiteral("Close"), true}}), dialog,
+           [](int) {});
 }
 
 } // namespace cadro

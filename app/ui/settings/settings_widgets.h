@@ -7,6 +7,7 @@
 #include <functional>
 
 class QComboBox;
+class QObject;
 class QPushButton;
 class QLabel;
 class QWidget;
@@ -33,5 +34,7 @@ QLabel *settingsLabel(const QString &text, int size = 11, double opacity = 0.85)
 QPushButton *restoreDefaultButton(std::function<void()> action);
 /** The dialogs' "Cancel" and accent "Save"/"Confirm" buttons, 109 by 30. */
 QWidget *footerButton(const QString &text, bool accent, std::function<void()> action);
+/** The alert over a settings dialog whose store failed ("settingsNotSaved"); it goes with `dialog`. */
+void showSettingsNotSaved(const SettingsFailure &failure, QObject *dialog);
 
 } // namespace cadro

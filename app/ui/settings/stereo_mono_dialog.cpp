@@ -47,7 +47,12 @@ public:
         buttons->addStretch();
         buttons->addWidget(footerButton(QStringLiteral("Cancel"), false, [this] { reject(); }));
         buttons->addWidget(footerButton(QStringLiteral("Save"), true, [this] {
-            detach(saveStereoMono(_ref), this, [this] { accept(); });
+            detach(settingsStoreFailure(saveStereoMono(_ref)), this, [this](const std::optional<SettingsFailure> &failure) {
+                if (failure)
+                    showSettingsNotSaved(*failure, this);
+                else
+                    accept();
+            });
         }));
         layout->addLayout(buttons);
         connect(&container.read(instrumentNotifierProvider), &ChangeNotifier::changed, this, &StereoMonoDialog::redraw);

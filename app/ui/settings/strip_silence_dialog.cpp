@@ -86,8 +86,13 @@ public:
             reject();
         }));
         buttons->addWidget(footerButton(QStringLiteral("Save"), true, [this] {
-            // A failed write leaves the dialog open; the error goes to the uncaught-error report.
-            detach(_options.save(), this, [this] { accept(); });
+            // A failed write leaves the dialog open and says why over it.
+            detach(settingsStoreFailure(_options.save()), this, [this](const std::optional<SettingsFailure> &failure) {
+                if (failure)
+                    showSettingsNotSaved(*failure, this);
+                else
+                    accept();
+            });
         }));
         layout->addLayout(buttons);
         redraw();

@@ -744,6 +744,35 @@ TEST_F(SettingsDialogTest, StereoMono_ShowsTheLiveRowsRestoresAndSaves)
     EXPECT_EQ(stored[2]["value"], "1");
 }
 
+// The gears' dialogs store their own values on Save: a store that fails says why over the
+// dialog, which stays open until a Save that stores.
+TEST_F(SettingsDialogTest, OptionDialogs_AStoreThatFailsSaysWhyAndTheDialogStaysOpen)
+{
+    SettingsDialog *dialog = open();
+    for (const auto &[checkbox, name] : {std::pair{"Strip Silence", "stripSilenceDialog"}, std::pair{"Stereo-to-mono", "stereoMonoDialog"}}) {
+        SCOPED_TRACE(name);
+        const auto previous = platform().setPreferences(std::make_shared<Preferences>(unwritableStorePath(folder)));
+        content(dialog)->findChild<SettingsCheckbox *>(QString::fromLatin1(checkbox))
+            ->findChild<QToolButton *>(QStringLiteral("settingsGear"))
+            ->click();
+        QDialog *options = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (options = openDialogNamed(name)); }));
+        clickButton(options, QStringLiteral("Save"));
+        QDialog *alert = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (alert = openDialogNamed("settingsNotSaved")); }));
+        EXPECT_TRUE(alert->findChild<QLabel *>(QStringLiteral("alertText"))->text().startsWith(QStringLiteral("The settings could not be written to ")));
+        clickButton(alert, QStringLiteral("Close"));
+        ASSERT_TRUE(waitUntil([&] { return !openDialogNamed("settingsNotSaved"); }));
+        EXPECT_EQ(openDialogNamed(name), options) << "the dialog stays open";
+
+        platform().setPreferences(previous);
+        clickButton(options, QStringLiteral("Save"));
+        ASSERT_TRUE(waitUntil([&] { return !openDialogNamed(name); }));
+    }
+    EXPECT_TRUE(preferences.store().contains("stripTreshold"));
+    EXPECT_TRUE(preferences.store().contains("stereoMono"));
+}
+
 // The dialog over the import workspace, each tab readable; the pictures stay in the build folder
 // (settings_dialog.png, settings_module.png for the second tab, settings_strip_silence.png).
 TEST_F(SettingsDialogTest, RendersOverTheImportWorkspace)
