@@ -30,6 +30,9 @@ namespace cadro {
 
 namespace {
 
+// The failure red, lightened to be read on the panel.
+const QColor panelErrorRed(0xff, 0x7b, 0x72);
+
 /** 19% of the window's width. */
 int nameFieldWidth()
 {
@@ -164,8 +167,7 @@ QWidget *ExportSettingsDialog::exportCategories()
         QLabel *error = settingsLabel(*_flow.presetError, 11, 1.0);
         error->setObjectName(QStringLiteral("presetError"));
         error->setWordWrap(true);
-        // The failure's red, lightened to be read on the panel.
-        error->setStyleSheet(error->styleSheet() + QStringLiteral("color: #ff7b72;"));
+        error->setStyleSheet(error->styleSheet() + QStringLiteral("color: %1;").arg(panelErrorRed.name()));
         layout->addWidget(error);
     }
 
@@ -321,7 +323,7 @@ QWidget *ExportSettingsDialog::ExportSettingsCancelSave()
         QLabel *error = settingsLabel(*_flow.confirmError(), 11, 1.0);
         error->setObjectName(QStringLiteral("confirmError"));
         error->setWordWrap(true);
-        error->setStyleSheet(error->styleSheet() + QStringLiteral("color: %1;").arg(failedRed.name()));
+        error->setStyleSheet(error->styleSheet() + QStringLiteral("color: %1;").arg(panelErrorRed.name()));
         layout->addWidget(error, 1);
     } else {
         layout->addStretch();
