@@ -29,17 +29,27 @@ static HttpReply failureReply(std::exception_ptr error)
     }
 }
 
+static std::string bodyText(const HttpReply &reply)
+{
+    return reply.body.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+static void writeReply(QHttpServerResponder &responder, const HttpReply &reply, const std::string &body)
+{
+    responder.write(QByteArray::fromStdString(body), {{"Content-Type", "application/json"}},
+                    static_cast<QHttpServerResponder::StatusCode>(reply.status));
+}
+
 /** Logs the outcome and writes the reply. */
 static void respond(QHttpServerResponder &responder, const HttpReply &reply, const QString &what, const QElapsedTimer &clock)
 {
-    const std::string body = reply.body.dump(-1, ' ', false, Json::error_handler_t::replace);
+    const std::string body = bodyText(reply);
     // One arg() for all: a "%2" in the request's address must stay as it came.
     QString outcome = QStringLiteral("%1 -> %2 (%3 ms)").arg(what, QString::number(reply.status), QString::number(clock.elapsed()));
     if (reply.status >= 400)
         outcome += QStringLiteral(": ") + forLog(QByteArray::fromStdString(body));
     qCInfo(lcCompanion).noquote() << "Reply:" << outcome;
-    responder.write(QByteArray::fromStdString(body), {{"Content-Type", "application/json"}},
-                    static_cast<QHttpServerResponder::StatusCode>(reply.status));
+    writeReply(responder, reply, body);
 }
 
 QString methodName(QHttpServerRequest::Method method)
@@ -83,7 +93,7 @@ void CompanionServer::addAsyncRoute(QHttpServerRequest::Method method, const QSt
     _routes[{methodName(method), path}] = Route{{}, std::move(handler)};
 }
 
-bool CompanionServer::listenOnLoopback(quint16 port)
+bool CompanionServer::listenOnLoopback(quint16 port, QByteArray accessKey)
 {
     auto *v4 = new QTcpServer(this);
     if (!v4->listen(QHostAddress::LocalHost, port)) {
@@ -98,6 +108,7 @@ bool CompanionServer::listenOnLoopback(quint16 port)
         bind(v6);
     else
         delete v6;
+    _trust.emplace(std::move(accessKey), v4->serverPort());
     qCInfo(lcCompanion).noquote() << "Listening on 127.0.0.1:" + QString::number(v4->serverPort());
     return true;
 }
@@ -130,6 +141,17 @@ bool CompanionServer::handleRequest(const QHttpServerRequest &request, QTcpSocke
     QElapsedTimer clock;
     clock.start();
     const QString what = methodName(request.method()) + QLatin1Char(' ') + forLog(request.url().toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority));
+    auto responder = makeResponder(request, socket);
+    try {
+        if (!_trust)
+            throw HttpFailure(503, QStringLiteral("The server is not ready"));
+        _trust->check(methodName(request.method()), request.headers());
+    } catch (const HttpFailure &refusal) {
+        const HttpReply reply{refusal.status(), Json{{"error", refusal.what()}}};
+        qCWarning(lcCompanion).noquote() << QStringLiteral("Refused: %1 -> %2: %3").arg(what, QString::number(reply.status), QString::fromUtf8(refusal.what()));
+        writeReply(responder, reply, bodyText(reply));
+        return true;
+    }
     qCInfo(lcCompanion).noquote() << "Request:" << what;
 
     HttpReply reply;
@@ -144,7 +166,6 @@ bool CompanionServer::handleRequest(const QHttpServerRequest &request, QTcpSocke
         reply = failureReply(std::current_exception());
     }
 
-    auto responder = makeResponder(request, socket);
     if (pending)
         detach(answerLater(std::move(*pending), std::move(responder), socket, what, clock));
     else

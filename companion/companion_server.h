@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json.h"
+#include "request_trust.h"
 
 #include <QAbstractHttpServer>
 #include <QByteArray>
@@ -54,8 +55,10 @@ using RouteHandler = std::function<HttpReply(const QHttpServerRequest &)>;
 using AsyncRouteHandler = std::function<QCoro::Task<HttpReply>(const QHttpServerRequest &)>;
 
 /**
- * The companion's HTTP server: a table of (method, path) routes answering JSON. Every request
- * and its outcome is logged; a handler that throws gives a JSON error and the server goes on.
+ * The companion's HTTP server: a table of (method, path) routes answering JSON. A request that
+ * RequestTrust refuses gets its 401 or 403 and one log line before any route is looked up.
+ * Every other request and its outcome is logged; a handler that throws gives a JSON error and
+ * the server goes on.
  */
 class CompanionServer : public QAbstractHttpServer
 {
@@ -78,8 +81,11 @@ public:
      */
     void checkRoute(const QString &method, const QUrl &url, qsizetype bodySize) const;
 
-    /** Listens on the loopback addresses; false when 127.0.0.1 cannot be bound. */
-    bool listenOnLoopback(quint16 port);
+    /**
+     * Listens on the loopback addresses and answers only requests that carry `accessKey`;
+     * false when 127.0.0.1 cannot be bound.
+     */
+    bool listenOnLoopback(quint16 port, QByteArray accessKey);
 
     /**
      * Runs blocking work (a pass over a whole file) on the server's worker threads, so the
@@ -107,6 +113,8 @@ private:
                               QString what, QElapsedTimer clock);
 
     std::map<std::pair<QString, QString>, Route> _routes;
+    /** Set once listening: the listening port is part of what a request must name. */
+    std::optional<RequestTrust> _trust;
     QThreadPool _workers;
 };
 

@@ -8,13 +8,19 @@
 #include "instrument_routes.h"
 #include "pro_tools_routes.h"
 
+#include "platform/app_paths.h"
+#include "platform/companion_key.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
+#include "platform/standard_folders.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <stdexcept>
+
+#include <unistd.h>
 
 // The app collects what the server writes on standard output, so every line goes there at once.
 static void writeToStdout(QtMsgType type, const QMessageLogContext &context, const QString &message)
@@ -25,6 +31,19 @@ static void writeToStdout(QtMsgType type, const QMessageLogContext &context, con
     std::fflush(stdout);
 }
 
+// The key Cadro reads too. Run as root through sudo, the server keeps to the key file of the
+// user who asked, with that user's rights: Cadro, running as that user, reads the same file.
+static QByteArray accessKey()
+{
+    const std::optional<cadro::FileOwner> invoker = cadro::sudoInvoker(qEnvironmentVariable("SUDO_UID"), qEnvironmentVariable("SUDO_GID"), ::geteuid());
+    if (!invoker)
+        return cadro::readOrMakeCompanionKey(cadro::companionKeyFile(cadro::AppPaths::home()));
+    const QString home = cadro::homeOfUser(invoker->uid);
+    if (home.isEmpty())
+        throw std::runtime_error(QStringLiteral("User %1 who ran sudo has no home folder").arg(invoker->uid).toStdString());
+    return cadro::readOrMakeCompanionKeyAs(cadro::companionKeyFile(home), *invoker);
+}
+
 int main(int argc, char **argv)
 {
     qSetMessagePattern(QStringLiteral("[%{time yyyy-MM-ddThh:mm:ss.zzz}] %{if-warning}Warning: %{endif}%{if-critical}Error: %{endif}%{message}"));
@@ -33,6 +52,7 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("main"));
     // The app's own store: the scripting service's address is read there.
     cadro::platform().setPreferences(cadro::openPreferenceStore());
+    cadro::platform().setStandardFolders(std::make_shared<cadro::QtStandardFolders>());
 
     QCommandLineParser options;
     options.setApplicationDescription(QStringLiteral("Cadro companion local server"));
@@ -64,7 +84,14 @@ int main(int argc, char **argv)
         qCInfo(lcCompanion) << "Warm-up done";
         return 0;
     }
-    if (!server.listenOnLoopback(static_cast<quint16>(port)))
+    QByteArray key;
+    try {
+        key = accessKey();
+    } catch (const std::exception &error) {
+        qCCritical(lcCompanion).noquote() << "Cannot read the companion key:" << error.what();
+        return 1;
+    }
+    if (!server.listenOnLoopback(static_cast<quint16>(port), std::move(key)))
         return 1;
     return app.exec();
 }

@@ -1,6 +1,7 @@
-// The companion's requests: a request line ("GET /wave?filename=...&num_points=...") and,
-// after an empty line, a body. The address is taken apart as the HTTP server does, routed,
-// and every parameter reader the routes use reads it; nothing listens and no input is sent.
+// The companion's requests: a request line ("GET /wave?filename=...&num_points=..."), header
+// lines and, after an empty line, a body. The headers go through the server's check of who
+// asks; a request it lets in has its address taken apart as the HTTP server does, is routed,
+// and every parameter reader the routes use reads it. Nothing listens and no input is sent.
 #include "fuzz_support.h"
 
 #include "audio_routes.h"
@@ -10,12 +11,17 @@
 #include "instrument_routes.h"
 #include "pro_tools_routes.h"
 #include "request_params.h"
+#include "request_trust.h"
 #include "synthetic_input.h"
 
 #include <QUrl>
 #include <QUrlQuery>
 
 namespace {
+
+// The seeds carry this key and name this port in their Host line.
+constexpr quint16 kPort = 64183;
+const QByteArray kKey = QByteArrayLiteral("0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef");
 
 cadro::CompanionServer &server()
 {
@@ -62,13 +68,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     using namespace cadro;
     const QByteArray input = fuzz::bytes(data, size);
-    qsizetype lineEnd = input.indexOf('\n');
-    const QByteArray line = (lineEnd < 0 ? input : input.left(lineEnd)).trimmed();
-    qsizetype bodyStart = input.indexOf("\n\n");
+    const qsizetype bodyStart = input.indexOf("\n\n");
+    const QByteArray head = bodyStart < 0 ? input : input.left(bodyStart);
     const QByteArray body = bodyStart < 0 ? QByteArray() : input.mid(bodyStart + 2);
+    const QList<QByteArray> lines = head.split('\n');
+    const QByteArray line = lines.value(0).trimmed();
+    RequestTrust::Headers headers;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const qsizetype colon = lines[i].indexOf(':');
+        if (colon > 0)
+            headers.append({lines[i].left(colon), lines[i].mid(colon + 1).trimmed()});
+    }
 
     const QList<QByteArray> words = line.split(' ');
     const QString method = QString::fromLatin1(words.value(0));
+    static const RequestTrust trust(kKey, kPort);
+    try {
+        trust.check(method, headers);
+    } catch (const HttpFailure &) {
+        // Refused, as the server refuses it: no route and no handler sees it.
+        return 0;
+    }
     const QUrl url = targetUrl(words.value(1));
     fuzz::read([&] { server().checkRoute(method, url, body.size()); });
 

@@ -2,6 +2,9 @@
 
 #include "core/in_flight_limit.h"
 #include "core/logging.h"
+#include "platform/app_paths.h"
+#include "platform/apple_script.h"
+#include "platform/companion_key.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
 
@@ -45,13 +48,44 @@ QString companionServerAddress(const QString &host)
     return QStringLiteral("http://%1:%2").arg(host).arg(companionServerPort());
 }
 
+QMap<QString, QString> companionKeyHeaders()
+{
+    try {
+        const QByteArray key = readOrMakeCompanionKey(companionKeyFile(AppPaths::home()));
+        return {{QString::fromLatin1(companionKeyHeader), QString::fromLatin1(key)}};
+    } catch (const std::exception &error) {
+        qCWarning(lcRepositories).noquote() << "No companion key to send:" << what(error);
+        return {};
+    }
+}
+
+HttpOptions companionOptions(HttpOptions options)
+{
+    options.headersAtRequest = &companionKeyHeaders;
+    return options;
+}
+
+QString companionCurlScript(const QString &urlExpression)
+{
+    const QString keyFile = companionKeyFile(AppPaths::home());
+    try {
+        // Made now when missing, so curl finds it however early the script runs.
+        readOrMakeCompanionKey(keyFile);
+    } catch (const std::exception &error) {
+        // The click fails in the script, as when the companion does not answer.
+        qCWarning(lcRepositories).noquote() << "No companion key for the script:" << what(error);
+    }
+    return QStringLiteral("do shell script \"curl -s -H \" & quoted form of %1 & \" \" & quoted form of %2")
+        .arg(appleScriptString(QLatin1Char('@') + keyFile), urlExpression);
+}
+
 LocalServerRepository::LocalServerRepository()
     : LocalServerRepository(defaultOptions())
 {
 }
 
 LocalServerRepository::LocalServerRepository(HttpOptions options)
-    : _client(std::move(options))
+    : _client(companionOptions(std::move(options)))
 {
 }
 
@@ -115,7 +149,7 @@ QCoro::Task<Json> getAudioInfoNew(QString filePath, std::chrono::milliseconds li
     const auto turn = co_await companionRequestLimit().acquire();
     HttpOptions options;
     options.receiveTimeout = limit;
-    HttpClient client(std::move(options));
+    HttpClient client(companionOptions(std::move(options)));
     const HttpResponse response = co_await client.get(companionServerAddress(QStringLiteral("localhost")) + "/info",
                                                       {{QStringLiteral("filename"), filePath}});
     co_return objectBody(response);
@@ -124,7 +158,7 @@ QCoro::Task<Json> getAudioInfoNew(QString filePath, std::chrono::milliseconds li
 QCoro::Task<std::vector<double>> getWave(QString filePath, int numPoints)
 {
     const auto turn = co_await companionRequestLimit().acquire();
-    HttpClient client;
+    HttpClient client(companionOptions());
     const HttpResponse response
         = co_await client.get(companionServerAddress(QStringLiteral("localhost")) + "/wave",
                               {{QStringLiteral("filename"), filePath}, {QStringLiteral("num_points"), QString::number(numPoints)}});
@@ -151,7 +185,7 @@ bool companionDidNotAnswer(const std::exception &error)
 QCoro::Task<Json> getInstrument(QString filePath, QString repetition)
 {
     const auto turn = co_await companionRequestLimit().acquire();
-    HttpClient client;
+    HttpClient client(companionOptions());
     const HttpResponse response = co_await client.get(
         companionServerAddress(QStringLiteral("localhost")) + "/instrument",
         {{QStringLiteral("filename"), filePath}, {QStringLiteral("repetition"), repetition}});
@@ -161,7 +195,7 @@ QCoro::Task<Json> getInstrument(QString filePath, QString repetition)
 QCoro::Task<Json> refreshInstrument(QString fileName, QString instrumentName)
 {
     const auto turn = co_await companionRequestLimit().acquire();
-    HttpClient client;
+    HttpClient client(companionOptions());
     // The file name arrives encoded by the caller; only the instrument name is encoded here.
     const QString path
         = companionServerAddress(QStringLiteral("localhost")) + "/instrument_refresh?filename=" + fileName;
@@ -177,7 +211,7 @@ QCoro::Task<std::optional<CompanionSession>> getCompanionSession()
     HttpOptions options;
     options.connectTimeout = connectLimit;
     options.receiveTimeout = receiveLimit;
-    HttpClient client(std::move(options));
+    HttpClient client(companionOptions(std::move(options)));
     Json body;
     try {
         const HttpResponse response

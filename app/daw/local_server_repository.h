@@ -3,6 +3,7 @@
 #include "core/json.h"
 #include "platform/http_client.h"
 
+#include <QMap>
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -24,12 +25,28 @@ int companionServerPort();
 /** "http://<host>:<port>" of the companion server, with the port the settings name. */
 QString companionServerAddress(const QString &host);
 
+/**
+ * The header every request to the companion carries: its key, read from the key file at each
+ * call, so a companion started meanwhile (and the key it made) is answered right. Empty, with a
+ * warning, when the key cannot be had: the companion then refuses the request.
+ */
+QMap<QString, QString> companionKeyHeaders();
+/** `options` with the companion's key header, read as each request goes out: every client of the companion is made with these. */
+HttpOptions companionOptions(HttpOptions options = {});
+/**
+ * An AppleScript line that GETs the companion address `urlExpression` (an AppleScript text
+ * expression) with curl, which sends the key header from the key file (made when missing):
+ * the command line names the file, never the key.
+ */
+QString companionCurlScript(const QString &urlExpression);
+
 /** The companion server's client for the Pro Tools selection. */
 class LocalServerRepository
 {
 public:
     /** At "http://0.0.0.0:<port>", with our own connect and receive limits. */
     LocalServerRepository();
+    /** With these options and the companion's key header. */
     explicit LocalServerRepository(HttpOptions options);
 
     /** The default options: the address above and the limits. */

@@ -279,7 +279,10 @@ QCoro::Task<HttpResponse> HttpClient::exchange(QByteArray method, QUrl url, QStr
 {
     refuseWhenQuitting();
     QNetworkRequest request(url);
-    for (auto it = _options.headers.cbegin(); it != _options.headers.cend(); ++it)
+    QMap<QString, QString> headers = _options.headers;
+    if (_options.headersAtRequest)
+        headers.insert(_options.headersAtRequest());
+    for (auto it = headers.cbegin(); it != headers.cend(); ++it)
         request.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
     if (!contentType.isEmpty())
         request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);

@@ -37,6 +37,8 @@ struct HttpOptions
     /** The longest silence while waiting for the answer. Zero means no limit of our own. */
     std::chrono::milliseconds receiveTimeout{0};
     QMap<QString, QString> headers;
+    /** More headers, asked for as each request goes out: values that may change meanwhile (a key kept in a file). */
+    std::function<QMap<QString, QString>()> headersAtRequest;
 };
 
 struct HttpResponse

@@ -1,5 +1,6 @@
 #include "companion_process.h"
 
+#include "platform/companion_key.h"
 #include "support/test_support.h"
 
 #include <QDeadlineTimer>
@@ -7,6 +8,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
 
@@ -33,7 +35,13 @@ CompanionProcess::CompanionProcess(const QProcessEnvironment &environment)
 {
     // The server takes a port of its own choosing and says which: a port picked here could be
     // taken meanwhile by another test's server.
-    _process.setProcessEnvironment(environment);
+    QProcessEnvironment own = environment;
+    own.insert(QStringLiteral("HOME"), _home.path());
+    own.insert(QStringLiteral("XDG_CONFIG_HOME"), _home.path() + QStringLiteral("/.config"));
+    // Run from a sudo session, the server would keep to that user's own key file.
+    own.remove(QStringLiteral("SUDO_UID"));
+    own.remove(QStringLiteral("SUDO_GID"));
+    _process.setProcessEnvironment(own);
     _process.setProcessChannelMode(QProcess::SeparateChannels);
     _process.start(companionProgram(QStringLiteral("main")), {QStringLiteral("--port"), QStringLiteral("0")});
     if (!_process.waitForStarted(10000))
@@ -45,6 +53,7 @@ CompanionProcess::CompanionProcess(const QProcessEnvironment &environment)
     for (;;) {
         if (const QRegularExpressionMatch match = listening.match(QString::fromUtf8(_output)); match.hasMatch()) {
             _port = match.captured(1).toUShort();
+            _key = readOrMakeCompanionKey(_home.keyFile());
             break;
         }
         if (deadline.hasExpired() || _process.state() != QProcess::Running)
@@ -88,29 +97,58 @@ QByteArray CompanionProcess::address(const QByteArray &pathAndQuery, const QStri
 
 CompanionReply CompanionProcess::get(const QByteArray &pathAndQuery, const QString &host)
 {
-    return PendingReply("GET", address(pathAndQuery, host), {}).wait();
+    return PendingReply("GET", address(pathAndQuery, host), {}, _key).wait();
 }
 
 CompanionReply CompanionProcess::post(const QByteArray &path, const QByteArray &body)
 {
-    return PendingReply("POST", address(path), body).wait();
+    return PendingReply("POST", address(path), body, _key).wait();
 }
 
 PendingReply CompanionProcess::startGet(const QByteArray &pathAndQuery)
 {
-    return PendingReply("GET", address(pathAndQuery), {});
+    return PendingReply("GET", address(pathAndQuery), {}, _key);
 }
 
 PendingReply CompanionProcess::startPostJson(const QByteArray &path, const Json &body)
 {
-    return PendingReply("POST", address(path), QByteArray::fromStdString(body.dump()));
+    return PendingReply("POST", address(path), QByteArray::fromStdString(body.dump()), _key);
 }
 
-PendingReply::PendingReply(const QByteArray &method, const QByteArray &url, const QByteArray &body)
+CompanionReply CompanionProcess::exchange(const QByteArray &request)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), _port);
+    if (!socket.waitForConnected(5000))
+        return {};
+    socket.write(request);
+    // The reply is whole once its headers and the body they announce have come.
+    QByteArray reply;
+    qsizetype headEnd = -1;
+    qsizetype bodySize = 0;
+    const auto whole = [&] {
+        headEnd = reply.indexOf("\r\n\r\n");
+        if (headEnd < 0)
+            return false;
+        const QByteArray head = reply.left(headEnd).toLower();
+        const qsizetype length = head.indexOf("content-length:");
+        bodySize = length < 0 ? 0 : head.mid(length + 15, head.indexOf("\r\n", length) - length - 15).trimmed().toLongLong();
+        return reply.size() >= headEnd + 4 + bodySize;
+    };
+    while (!whole() && socket.waitForReadyRead(30000))
+        reply += socket.readAll();
+    if (!whole())
+        return {};
+    // "HTTP/1.1 200 OK"
+    return {reply.mid(9, 3).toInt(), reply.mid(headEnd + 4, bodySize)};
+}
+
+PendingReply::PendingReply(const QByteArray &method, const QByteArray &url, const QByteArray &body, const QByteArray &key)
     : _network(std::make_unique<QNetworkAccessManager>())
 {
     QNetworkRequest request(QUrl::fromEncoded(url));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    request.setRawHeader(companionKeyHeader, key);
     _reply = _network->sendCustomRequest(request, method, body);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json.h"
+#include "support/test_home.h"
 
 #include <QByteArray>
 #include <QNetworkAccessManager>
@@ -32,7 +33,7 @@ struct CompanionReply
 class PendingReply
 {
 public:
-    PendingReply(const QByteArray &method, const QByteArray &url, const QByteArray &body);
+    PendingReply(const QByteArray &method, const QByteArray &url, const QByteArray &body, const QByteArray &key);
     ~PendingReply();
     PendingReply(PendingReply &&) = default;
 
@@ -48,7 +49,9 @@ private:
 
 /**
  * The companion server run as a child process on a free port, ended with the object. Its
- * standard output is kept for log checks.
+ * standard output is kept for log checks. Its home is a folder of its own, which the standard
+ * folders name while it lives, so the app's code in the test reads the key it made; its
+ * requests below carry that key.
  */
 class CompanionProcess
 {
@@ -57,6 +60,11 @@ public:
     ~CompanionProcess();
 
     quint16 port() const { return _port; }
+    /** The key the server made in its home. */
+    const QByteArray &key() const { return _key; }
+    const TestHome &home() const { return _home; }
+    /** What it runs with: its own home. */
+    QProcessEnvironment environment() const { return _process.processEnvironment(); }
     /** GET of a path with its query, on the given host ("127.0.0.1", "localhost", ...). */
     CompanionReply get(const QByteArray &pathAndQuery, const QString &host = QStringLiteral("127.0.0.1"));
     CompanionReply post(const QByteArray &path, const QByteArray &body);
@@ -64,6 +72,11 @@ public:
     /** The same requests, sent without waiting for their replies. */
     PendingReply startGet(const QByteArray &pathAndQuery);
     PendingReply startPostJson(const QByteArray &path, const Json &body);
+    /**
+     * Sends `request` as it stands (request line, headers, an empty line, a body) and reads the
+     * reply; nothing is added to it.
+     */
+    CompanionReply exchange(const QByteArray &request);
     /** Everything the server wrote on standard output so far. */
     QString output();
     /** Waits up to `milliseconds` for the output to contain `text`, running the event loop; answers whether it does. */
@@ -72,8 +85,10 @@ public:
 private:
     QByteArray address(const QByteArray &pathAndQuery, const QString &host = QStringLiteral("127.0.0.1")) const;
 
+    TestHome _home;
     QProcess _process;
     quint16 _port = 0;
+    QByteArray _key;
     QByteArray _output;
 };
 

@@ -239,6 +239,7 @@ TEST_F(CompanionServerTest, Server_PortTaken_ExitsWithAnError)
 {
     CompanionProcess first;
     QProcess second;
+    second.setProcessEnvironment(first.environment());
     second.start(companionProgram(QStringLiteral("main")), {QStringLiteral("--port"), QString::number(first.port())});
     ASSERT_TRUE(second.waitForFinished(10000));
     EXPECT_NE(second.exitCode(), 0);

@@ -125,7 +125,8 @@ TEST(ProToolsRoutes, ClientGoneBeforeProToolsAnswers_ServerGoesOn)
         QTcpSocket impatient;
         impatient.connectToHost(QStringLiteral("127.0.0.1"), server.port());
         ASSERT_TRUE(impatient.waitForConnected(5000));
-        impatient.write("GET /session_name HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        impatient.write("GET /session_name HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(server.port()) + "\r\nX-Cadro-Token: " + server.key()
+                        + "\r\n\r\n");
         ASSERT_TRUE(impatient.waitForBytesWritten(5000));
         impatient.disconnectFromHost();
     }

@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QTcpSocket>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -85,28 +84,20 @@ protected:
      */
     int postWhileTheWindowIsBusy(const QByteArray &path, const Json &body)
     {
-        QTcpSocket socket;
-        socket.connectToHost(QStringLiteral("127.0.0.1"), server->port());
-        if (!socket.waitForConnected(5000))
-            return 0;
-        const QByteArray content = QByteArray::fromStdString(body.dump());
-        socket.write("POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
-                     "Content-Length: " + QByteArray::number(content.size()) + "\r\n\r\n" + content);
-        // The reply is whole once its headers and the body they announce have come.
-        QByteArray reply;
-        const auto whole = [&] {
-            const qsizetype end = reply.indexOf("\r\n\r\n");
-            if (end < 0)
-                return false;
-            const QByteArray headers = reply.left(end).toLower();
-            const qsizetype length = headers.indexOf("content-length:");
-            const qsizetype bodySize = length < 0 ? 0 : headers.mid(length + 15, headers.indexOf("\r\n", length) - length - 15).trimmed().toLongLong();
-            return reply.size() >= end + 4 + bodySize;
-        };
-        while (!whole() && socket.waitForReadyRead(30000))
-            reply += socket.readAll();
-        // "HTTP/1.1 200 OK"
-        return reply.mid(9, 3).toInt();
+        return send("POST", path, cadrosHeaders() + "Content-Type: application/json\r\n", QByteArray::fromStdString(body.dump()));
+    }
+
+    QByteArray cadrosHeaders() const
+    {
+        return "Host: 127.0.0.1:" + QByteArray::number(server->port()) + "\r\nX-Cadro-Token: " + server->key() + "\r\n";
+    }
+
+    /** A request with exactly these header lines; its status. */
+    int send(const QByteArray &method, const QByteArray &target, const QByteArray &headers, const QByteArray &body = {})
+    {
+        return server->exchange(method + ' ' + target + " HTTP/1.1\r\n" + headers + "Content-Length: " + QByteArray::number(body.size())
+                                + "\r\n\r\n" + body)
+            .status;
     }
 
     QWidget window;
@@ -201,6 +192,51 @@ TEST_F(SyntheticInputTest, ClickWithModifiers_ShiftAlt_ArriveWithTheClick)
     ASSERT_EQ(server->postJson("/click_with_modifiers", Json{{"x", at.x()}, {"y", at.y()}, {"modifiers", Json::array()}}).status, 200);
     ASSERT_TRUE(QTest::qWaitFor([&] { return button->presses == 2; }, 5000));
     EXPECT_EQ(button->lastModifiers, Qt::NoModifier);
+}
+
+TEST_F(SyntheticInputTest, RefusedRequests_NeitherTypeNorPressNorClick)
+{
+    clickInto(field);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 5000));
+    int returns = 0;
+    QObject::connect(field, &QLineEdit::returnPressed, [&] { ++returns; });
+    const QPoint at = centreOf(button);
+    const QByteArray point = QByteArray::number(at.x()) + "&y=" + QByteArray::number(at.y());
+    const QByteArray port = QByteArray::number(server->port());
+    const QByteArray key = server->key();
+    const QByteArray json = "Content-Type: application/json\r\n";
+    const struct
+    {
+        const char *name;
+        QByteArray headers;
+        QByteArray postType;
+    } callers[] = {
+        {"no key", "Host: 127.0.0.1:" + port + "\r\n", json},
+        {"a wrong key", "Host: 127.0.0.1:" + port + "\r\nX-Cadro-Token: " + QByteArray(key.size(), 'f') + "\r\n", json},
+        {"a foreign Host", "Host: attacker.example:" + port + "\r\nX-Cadro-Token: " + key + "\r\n", json},
+        {"a web page", cadrosHeaders() + "Origin: https://example.com\r\n", json},
+        {"a cross-site fetch", cadrosHeaders() + "Sec-Fetch-Site: cross-site\r\n", json},
+        {"a text POST", cadrosHeaders(), "Content-Type: text/plain\r\n"},
+    };
+    const auto refused = [](int status) { return status == 401 || status == 403; };
+    for (const auto &caller : callers) {
+        const QByteArray post = caller.headers + caller.postType;
+        EXPECT_TRUE(refused(send("POST", "/type_text", post, R"({"text":"pwned","delay":0.001})"))) << caller.name;
+        EXPECT_TRUE(refused(send("POST", "/key_press", post, R"({"key":"enter"})"))) << caller.name;
+        EXPECT_TRUE(refused(send("POST", "/multiple_key_press", post, R"({"key":"left","count":3})"))) << caller.name;
+        EXPECT_TRUE(refused(send("POST", "/click_with_modifiers", post,
+                                 R"({"x":)" + QByteArray::number(at.x()) + R"(,"y":)" + QByteArray::number(at.y()) + R"(,"modifiers":[]})")))
+            << caller.name;
+        // A GET has no body type: only the callers refused by their headers alone click.
+        if (caller.postType == json)
+            EXPECT_TRUE(refused(send("GET", "/click_at?x=" + point, caller.headers))) << caller.name;
+    }
+    // Cadro's own typing comes after all of them: the field holds only it, at its end.
+    ASSERT_EQ(postWhileTheWindowIsBusy("/type_text", Json{{"text", "ok"}, {"delay", 0.001}}), 200);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return field->text() == QStringLiteral("ok"); }, 5000)) << field->text().toStdString();
+    EXPECT_EQ(field->cursorPosition(), 2);
+    EXPECT_EQ(returns, 0);
+    EXPECT_EQ(button->presses, 0);
 }
 
 } // namespace

@@ -3,9 +3,17 @@
 #include "support/companion_test_server.h"
 #include "core/in_flight_limit.h"
 #include "daw/manager_repository.h"
+#include "platform/app_paths.h"
+#include "platform/companion_key.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
+#include "platform/standard_folders.h"
+#include "support/log_capture.h"
+#include "support/test_home.h"
 #include "support/test_support.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -88,6 +96,7 @@ TEST(LocalServerRepository, Get_FailuresCarryTheirTexts)
 
 TEST(LocalServerRepository, Get_NobodyListening_IsANetworkError)
 {
+    test::TestHome home;
     const quint16 closed = test::freePort();
     LocalServerRepository repository(optionsFor(QStringLiteral("http://0.0.0.0:%1").arg(closed)));
     EXPECT_EQ(test::failureOf(repository.get()), "Network error occurred");
@@ -95,6 +104,7 @@ TEST(LocalServerRepository, Get_NobodyListening_IsANetworkError)
 
 TEST(LocalServerRepository, Get_SilentServer_IsAReceiveTimeout)
 {
+    test::TestHome home;
     SilentPeer peer;
     LocalServerRepository repository(optionsFor(peer.address(), 200ms));
     EXPECT_EQ(test::failureOf(repository.get()), "Receive timeout");
@@ -184,7 +194,7 @@ TEST(CompanionRequests, ManyAtOnce_AtMostTheLimitInFlightTheRestWaitAtOurEndAndA
 
 TEST(CompanionRequests, ManagerRequests_WaitForATurnLikeTheOthers)
 {
-    test::CompanionTestServer manager;
+    test::CompanionTestServer manager(test::CompanionTestServer::Peer::other);
     manager.answer("/module", {200, "ok", "text/plain"});
     platform().preferences().setInt(QString::fromLatin1(managerPortKey), manager.port());
     test::CompanionTestServer companion; // made last: the companion port is its own
@@ -206,4 +216,64 @@ TEST(CompanionRequests, ManagerRequests_WaitForATurnLikeTheOthers)
     for (auto &task : held)
         test::run(std::move(task));
     EXPECT_EQ(limit.inFlight(), 0);
+}
+
+TEST(CompanionKey, EveryRequestSendsTheKeyTheFileHoldsThen)
+{
+    test::CompanionTestServer server;
+    server.answer("/get_selected_tracks", {200, "{}"});
+    server.answer("/session_name", {200, "{}"});
+    LocalServerRepository repository;
+    test::run(repository.get());
+    test::run(getCompanionSession());
+    ASSERT_EQ(server.requests.size(), 2u);
+    const QByteArray first = server.requests[0].key;
+    EXPECT_EQ(server.requests[1].key, first);
+
+    // A companion started meanwhile found no key file and made a new key: the client made
+    // before it sends the new one.
+    const QString file = companionKeyFile(AppPaths::home());
+    ASSERT_TRUE(QFile::remove(file));
+    const QByteArray made = readOrMakeCompanionKey(file);
+    ASSERT_NE(made, first);
+    EXPECT_THROW(test::run(repository.get()), std::runtime_error);
+    ASSERT_EQ(server.refused.size(), 1u);
+    EXPECT_EQ(server.refused[0].key, made);
+    EXPECT_TRUE(server.refused[0].body.isEmpty());
+}
+
+TEST(CompanionKey, NoKeyToBeHad_TheRequestGoesWithoutAndTheReasonIsLogged)
+{
+    test::CompanionTestServer server;
+    server.answer("/get_selected_tracks", {200, "{}"});
+    // A file where the Cadro folder should be: no key can be read or made there.
+    test::TempFolder home;
+    QDir().mkpath(home.file("Documents"));
+    QFile blocker(home.file(".cadro"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    platform().setStandardFolders(std::make_shared<test::FolderStandardFolders>(home.file("Documents"), home.path()));
+
+    test::LogCapture log;
+    EXPECT_EQ(test::failureOf(LocalServerRepository().get()), "Bad response: 401");
+    ASSERT_EQ(server.refused.size(), 1u);
+    EXPECT_TRUE(server.refused[0].key.isEmpty());
+    EXPECT_TRUE(log.hasPrefix("No companion key to send: Companion key file " + home.file(".cadro/companion-key"))) << log.dump();
+}
+
+TEST(CompanionKey, CurlScript_TakesTheHeaderFromTheKeyFileThroughOneEscapedLiteral)
+{
+    // A home whose name would break out of a literal, or of a shell word, if it were pasted in.
+    test::TempFolder root;
+    const QString home = root.file(QStringLiteral("o'neil \"q\" \\ $(x)"));
+    QDir().mkpath(home + "/Documents");
+    platform().setStandardFolders(std::make_shared<test::FolderStandardFolders>(home + "/Documents", root.path()));
+
+    const QString script = companionCurlScript(QStringLiteral("\"http://127.0.0.1:1/click_at?x=\" & px & \"&y=\" & py"));
+    EXPECT_EQ(script, QStringLiteral("do shell script \"curl -s -H \" & quoted form of \"@%1/o'neil \\\"q\\\" \\\\ $(x)/.cadro/companion-key\" & \" \" & "
+                                     "quoted form of \"http://127.0.0.1:1/click_at?x=\" & px & \"&y=\" & py")
+                          .arg(root.path()));
+    // The file it names exists, for curl to read, and holds the key, which the script does not.
+    const QByteArray key = readOrMakeCompanionKey(companionKeyFile(home));
+    EXPECT_FALSE(script.contains(QString::fromLatin1(key)));
 }

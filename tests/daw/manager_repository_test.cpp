@@ -12,7 +12,7 @@ using namespace cadro;
 
 TEST(ManagerRepository, Requests_GoToTheManagerPortSetting_AndFailOnRefusalOrErrorStatus)
 {
-    test::CompanionTestServer manager;
+    test::CompanionTestServer manager(test::CompanionTestServer::Peer::other);
     platform().preferences().setInt(QString::fromLatin1(managerPortKey), manager.port());
     manager.answer(QStringLiteral("/module"), {200, "ok", "text/plain"});
     manager.answer(QStringLiteral("/update"), {500, "broken", "text/plain"});
@@ -26,7 +26,7 @@ TEST(ManagerRepository, Requests_GoToTheManagerPortSetting_AndFailOnRefusalOrErr
 
     // Nothing listens on the port any more.
     {
-        test::CompanionTestServer gone;
+        test::CompanionTestServer gone(test::CompanionTestServer::Peer::other);
         platform().preferences().setInt(QString::fromLatin1(managerPortKey), gone.port());
     }
     EXPECT_ANY_THROW(test::run(requestManager(QStringLiteral("/logout"))));

@@ -172,7 +172,7 @@ protected:
         return lines;
     }
 
-    CompanionTestServer server;
+    CompanionTestServer server{CompanionTestServer::Peer::other};
     std::shared_ptr<HttpAnalyticsClient> analytics = std::make_shared<HttpAnalyticsClient>();
 };
 

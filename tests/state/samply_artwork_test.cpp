@@ -14,7 +14,7 @@ using Status = SamplyArtwork::Status;
 
 TEST(SamplyArtwork, OnlyAWebAddressIsFetched_OnceEach)
 {
-    CompanionTestServer server;
+    CompanionTestServer server(CompanionTestServer::Peer::other);
     server.answer(QStringLiteral("/a.png"), {200, QByteArray("picture bytes"), "image/png"});
     const QString base = QStringLiteral("http://127.0.0.1:%1").arg(server.port());
     SamplyArtwork artwork;

@@ -6,6 +6,7 @@
 #include "platform/process_runner.h"
 #include "platform/standard_folders.h"
 #include "support/standins.h"
+#include "support/test_home.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,22 +16,6 @@
 namespace cadro::test {
 
 namespace {
-
-class FolderStandardFolders : public StandardFolders
-{
-public:
-    FolderStandardFolders(QString documents, QString temporary)
-        : _documents(std::move(documents)), _temporary(std::move(temporary))
-    {
-    }
-    QString documents() const override { return _documents; }
-    QString temporary() const override { return _temporary; }
-    QString applicationSupport() const override { return _temporary; }
-
-private:
-    QString _documents;
-    QString _temporary;
-};
 
 void writeFile(const QString &path, const QByteArray &content, bool executable = false)
 {

@@ -1,6 +1,7 @@
 #include "support/companion_test_server.h"
 
 #include "daw/local_server_repository.h"
+#include "platform/companion_key.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
 
@@ -37,12 +38,21 @@ QString CompanionTestServer::Seen::query(const QString &name) const
     return {};
 }
 
-CompanionTestServer::CompanionTestServer()
+CompanionTestServer::CompanionTestServer(Peer peer)
 {
+    if (peer == Peer::companion)
+        _key = _home.emplace().key();
     _server.setMissingHandler([this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
         const QString path = request.url().path();
-        requests.push_back(
-            {methodName(request.method()), path, request.url().query(QUrl::FullyEncoded).toUtf8(), request.body()});
+        Seen seen{methodName(request.method()), path, request.url().query(QUrl::FullyEncoded).toUtf8(), request.body(),
+                  request.value(companionKeyHeader).trimmed()};
+        if (_home && !sameKey(seen.key, _key)) {
+            refused.push_back(std::move(seen));
+            responder.write(QByteArray(R"({"error":"Missing or wrong X-Cadro-Token header"})"), "application/json",
+                            QHttpServerResponder::StatusCode::Unauthorized);
+            return;
+        }
+        requests.push_back(std::move(seen));
         if (const auto hold = _holds.find(path); hold != _holds.end() && (!*hold || (*hold)(requests.back()))) {
             QPointer<QTcpSocket> socket(responder.socket());
             _held.push_back({requests.back(), std::make_unique<QHttpServerResponder>(std::move(responder)), socket});

@@ -8,7 +8,10 @@
 #include <QTcpSocket>
 #include <QString>
 
+#include "support/test_home.h"
+
 #include <functional>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -16,7 +19,10 @@ namespace cadro::test {
 
 /**
  * An HTTP server on a free loopback port standing in for the companion server. The app's
- * companion port setting points at it while it lives. Paths without an answer get 404.
+ * companion port setting points at it while it lives. Playing the companion, it wants the key
+ * of the home it makes (the standard folders name it while it lives) on every request: without
+ * it a request is refused with 401 and kept in `refused`, never answered as asked. Paths
+ * without an answer get 404.
  */
 class CompanionTestServer
 {
@@ -35,11 +41,16 @@ public:
         /** The query as it arrived, still encoded. */
         QByteArray rawQuery;
         QByteArray body;
+        /** The X-Cadro-Token header it came with. */
+        QByteArray key;
         /** One query value, decoded. */
         QString query(const QString &name) const;
     };
 
-    CompanionTestServer();
+    /** Which peer it plays: the companion wants its key; another (the manager, a web service) asks for none. */
+    enum class Peer { companion, other };
+
+    explicit CompanionTestServer(Peer peer = Peer::companion);
     ~CompanionTestServer();
     CompanionTestServer(const CompanionTestServer &) = delete;
     CompanionTestServer &operator=(const CompanionTestServer &) = delete;
@@ -59,10 +70,14 @@ public:
 
     quint16 port() const { return _port; }
     std::vector<Seen> requests;
+    /** Requests without the key, or with a wrong one. */
+    std::vector<Seen> refused;
 
 private:
     Answer answerFor(const QString &path, const Seen &seen);
 
+    std::optional<TestHome> _home;
+    QByteArray _key;
     QHttpServer _server;
     QMap<QString, Answer> _answers;
     QMap<QString, std::function<Answer(const Seen &)>> _handlers;

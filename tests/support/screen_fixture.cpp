@@ -46,6 +46,7 @@ QWidget *ScreenFixture::showScreensIn(QStackedWidget &stack)
 
 void ScreenFixture::givenNoCompanionPrograms()
 {
+    _home.emplace();
     platform().preferences().setInt(QString::fromLatin1(managerPortKey), freePort());
     platform().preferences().setInt(QString::fromLatin1(companionServerPortKey), freePort());
 }

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "daw/home_state.h"
+#include "support/test_home.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 class QStackedWidget;
 class QWidget;
@@ -32,14 +35,18 @@ protected:
     /** Shows the navigator's screens in `stack`, over a bare root screen "/" that it answers. */
     static QWidget *showScreensIn(QStackedWidget &stack);
 
-    /** Points the manager and the companion server at ports nothing listens on, on this run's preferences. */
-    static void givenNoCompanionPrograms();
+    /**
+     * Points the manager and the companion server at ports nothing listens on, on this run's
+     * preferences, with a home of the test's own where the companion's key is read.
+     */
+    void givenNoCompanionPrograms();
 
     /** Import start screens that ask no DAW and start nothing. */
     static HomeServices quietHome();
 
 private:
     double _previousScale;
+    std::optional<TestHome> _home;
 };
 
 } // namespace cadro::test

@@ -102,7 +102,7 @@ QCoro::Task<> sendLogicStripSilence(AppContainer &container, QString path)
         {QStringLiteral("pre_param"), decimalText(settings.preAttack)},
         {QStringLiteral("post_param"), decimalText(settings.postRelease)},
     };
-    HttpClient client;
+    HttpClient client(companionOptions());
     try {
         const auto turn = co_await companionRequestLimit().acquire();
         co_await client.post(companionServerAddress(QStringLiteral("0.0.0.0")) + path, query);
@@ -151,7 +151,7 @@ QCoro::Task<> addTrackInBatchLogic(QStringList classNames, InstrumentList tracks
     flow.refresh();
 
     const InstrumentNotifier &settings = container.read(instrumentNotifierProvider);
-    HttpClient client;
+    HttpClient client(companionOptions());
 
     for (const QString &className : classNames) {
         InstrumentList classTracks;

@@ -40,7 +40,7 @@ tell application "System Events"
 		keystroke "m" using {command down, shift down}
 		delay 0.3
 		if (count of UI elements of UI element 1 of mixerInspector) is less than or equal to 7 then
-			do shell script "curl -s " & quoted form of %2
+			%2
 		end if
 		my clickOutputSlot(mixerInspector)
 		try
@@ -81,11 +81,12 @@ on clickOutputSlot(mixerInspector)
 		set outputSlot to first button of UI element 1 of mixerInspector whose help contains "Output slot" or description contains "Stereo Out" or description contains "Bus" or description contains "Surround" or description contains "Output"
 		set {slotX, slotY} to position of outputSlot
 	end tell
-	do shell script "curl -s " & quoted form of (%3 & (slotX + 15) & "&y=" & (slotY + 5))
+	%3
 	delay 0.05
 end clickOutputSlot)")
-        .arg(QString::fromLatin1(logicTracksWindow), companionUrlExpression(QStringLiteral("/createNewAudioTrack")),
-             companionUrlExpression(QStringLiteral("/click_at?x=")), QString::fromLatin1(logicOutputsMarker));
+        .arg(QString::fromLatin1(logicTracksWindow), companionCurlScript(companionUrlExpression(QStringLiteral("/createNewAudioTrack"))),
+             companionCurlScript(QLatin1Char('(') + companionUrlExpression(QStringLiteral("/click_at?x=")) + QStringLiteral(R"( & (slotX + 15) & "&y=" & (slotY + 5)))")),
+             QString::fromLatin1(logicOutputsMarker));
 }
 
 QString removeObstaclesLogicProScript()

@@ -27,8 +27,7 @@ int cellNumber(const QString &text)
 QString companionClick(const QString &xExpression, const QString &yExpression)
 {
     const QString address = companionServerAddress(QStringLiteral("127.0.0.1")) + QStringLiteral("/click_at?x=");
-    return QStringLiteral("do shell script \"curl -s \" & quoted form of (%1 & (%2) & \"&y=\" & (%3))")
-        .arg(appleScriptString(address), xExpression, yExpression);
+    return companionCurlScript(QStringLiteral("(%1 & (%2) & \"&y=\" & (%3))").arg(appleScriptString(address), xExpression, yExpression));
 }
 
 QString cellScript(int row, int column)

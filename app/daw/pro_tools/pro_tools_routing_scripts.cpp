@@ -1,5 +1,6 @@
 #include "daw/pro_tools/pro_tools_routing_scripts.h"
 
+#include "daw/local_server_repository.h"
 #include "daw/pro_tools/pro_tools_ui_script.h"
 #include "daw/pro_tools/pro_tools_windows.h"
 #include "platform/apple_script.h"
@@ -195,12 +196,13 @@ QString routeSelectionScript(const QString &routeText, const QString &baseAddres
 			set {entryX, entryY} to position of routeEntry
 			log entryX
 			log entryY
-			do shell script "curl -s " & quoted form of (%3 & entryX & "&y=" & entryY)
+			%3
 			key code 36
 		end tell
 )")
                              .arg(appleScriptString(searchWindow), appleScriptString(routeText + QStringLiteral(" (")),
-                                  appleScriptString(baseAddress + QStringLiteral("/click_at?x=")));
+                                  companionCurlScript(QLatin1Char('(') + appleScriptString(baseAddress + QStringLiteral("/click_at?x="))
+                                                      + QStringLiteral(R"( & entryX & "&y=" & entryY))")));
     return proToolsUiScript(body, true);
 }
 

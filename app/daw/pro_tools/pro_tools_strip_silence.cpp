@@ -63,7 +63,7 @@ QCoro::Task<> sendStripValues(const InstrumentNotifier &settings)
         {QStringLiteral("x4"), truncated(settings.clipEnd)},
     };
     const auto turn = co_await companionRequestLimit().acquire();
-    HttpClient client;
+    HttpClient client(companionOptions());
     co_await client.get(companionServerAddress(QStringLiteral("localhost")) + QStringLiteral("/set_strip"), query);
 }
 

@@ -10,6 +10,7 @@
 #include "state/providers.h"
 
 #include "support/fake_process_runner.h"
+#include "support/test_home.h"
 #include "support/qt_printers.h"
 #include "support/test_support.h"
 
@@ -84,6 +85,7 @@ protected:
     RouteOutputNotifier &routes() { return container.read(routeOutputProvider); }
 
     double previousScale = 1;
+    TestHome home;
     AppContainer container;
     std::shared_ptr<FakeProcessRunner> fake = std::make_shared<FakeProcessRunner>();
 };
@@ -165,13 +167,17 @@ TEST_F(LogicOutputsTest, OutputMenuScript_ReachesTheCompanionOfTheSettingsAsOneQ
 {
     platform().preferences().setInt(QString::fromLatin1(companionServerPortKey), 50123);
     const QString script = logicOutputMenuScript();
+    // The key goes from its file into a header, never onto the command line.
+    const QString curl = QStringLiteral("do shell script \"curl -s -H \" & quoted form of \"@%1\" & \" \" & quoted form of ").arg(home.keyFile());
     EXPECT_TRUE(script.contains(
         "\t\tif (count of UI elements of UI element 1 of mixerInspector) is less than or equal to 7 then\n"
-        "\t\t\tdo shell script \"curl -s \" & quoted form of \"http://127.0.0.1:50123/createNewAudioTrack\"\n"))
+        "\t\t\t" + curl + "\"http://127.0.0.1:50123/createNewAudioTrack\"\n"))
         << script.toStdString();
     EXPECT_TRUE(script.contains(
-        "\tdo shell script \"curl -s \" & quoted form of (\"http://127.0.0.1:50123/click_at?x=\" & (slotX + 15) & \"&y=\" & (slotY + 5))\n"))
+        "\t" + curl + "(\"http://127.0.0.1:50123/click_at?x=\" & (slotX + 15) & \"&y=\" & (slotY + 5))\n"))
         << script.toStdString();
+    EXPECT_EQ(script.count(QStringLiteral("curl -s")), 2);
+    EXPECT_FALSE(home.key().isEmpty() || script.contains(QString::fromLatin1(home.key())));
     EXPECT_EQ(script.count("my clickOutputSlot(mixerInspector)"), 2) << "the slot is clicked again when no menu opened";
     EXPECT_TRUE(script.contains("\t\t\t\tset outputMenu to UI element 3 of mixerInspector\n\t\t\ton error\n\t\t\t\treturn\n"));
     EXPECT_TRUE(script.contains("\t\trepeat with i from 34 to (count of busItems)\n"));

@@ -7,6 +7,7 @@
 #include "support/fake_process_runner.h"
 #include "support/log_capture.h"
 #include "support/qt_printers.h"
+#include "support/test_home.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +44,7 @@ protected:
         return out;
     }
 
+    TestHome home;
     std::shared_ptr<FakeProcessRunner> fake = std::make_shared<FakeProcessRunner>();
     double previousScale = 1.0;
 };

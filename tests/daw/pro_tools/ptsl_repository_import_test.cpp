@@ -11,6 +11,7 @@
 #include "support/qt_printers.h"
 #include "support/standins.h"
 #include "support/test_support.h"
+#include "support/test_home.h"
 
 #include <QFile>
 
@@ -64,6 +65,7 @@ protected:
         return out;
     }
 
+    TestHome home;
     PtslSimProcess sim{Json::parse(R"({"name": "Song", "tracks": [
         {"name": "Kick", "type": "TT_Audio"},
         {"name": "Snare Top", "type": "TT_Audio", "selected": true}]})")};

@@ -188,7 +188,7 @@ protected:
     LogCapture log;
     AppContainer container;
     OsascriptStandIn osascript;
-    CompanionTestServer manager;
+    CompanionTestServer manager{CompanionTestServer::Peer::other};
     std::shared_ptr<SharedHotKeys> hotKeys = std::make_shared<SharedHotKeys>();
     std::vector<std::unique_ptr<ExportMain>> screens;
     RunningDaws probedDaw = RunningDaws::None;

@@ -228,7 +228,7 @@ TEST_F(HomeTest, Continue_SudoThatCannotRun_IsSaidInARedSnackBarNotThrown)
 
 TEST_F(HomeTest, StartUp_ProbesTheCompanionPortAndAnnouncesTheModuleToTheManager)
 {
-    CompanionTestServer manager;
+    CompanionTestServer manager(CompanionTestServer::Peer::other);
     manager.answer(QStringLiteral("/module"), {200, "import on", "text/plain"});
     platform().preferences().setInt(QString::fromLatin1(managerPortKey), manager.port());
     platform().preferences().setInt(QString::fromLatin1(companionServerPortKey), 40001);
