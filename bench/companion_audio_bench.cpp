@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -67,6 +68,12 @@ public:
         probe.listen(QHostAddress::LocalHost, 0);
         port = probe.serverPort();
         probe.close();
+        // A home of its own, where it makes the key the requests below carry.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), folder().path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder().filePath(QStringLiteral(".config")));
+        environment.remove(QStringLiteral("SUDO_UID"));
+        process.setProcessEnvironment(environment);
         process.start(QStringLiteral(CADRO_COMPANION_DIR "/main"), {QStringLiteral("--port"), QString::number(port)});
         QByteArray output;
         while (!output.contains("Listening on") && process.waitForReadyRead(10000))
@@ -74,6 +81,11 @@ public:
         if (!output.contains("Listening on"))
             throw std::runtime_error("the companion server did not start");
         process.setStandardOutputFile(QProcess::nullDevice());
+        // The key file holds the header line itself.
+        QFile key(folder().filePath(QStringLiteral(".cadro/companion-key")));
+        if (!key.open(QIODevice::ReadOnly))
+            throw std::runtime_error("the companion server made no key");
+        keyHeader = key.readAll().trimmed();
     }
     ~Server()
     {
@@ -88,7 +100,8 @@ public:
         socket.connectToHost(QHostAddress::LocalHost, port);
         if (!socket.waitForConnected(10000))
             throw std::runtime_error("no connection");
-        socket.write("GET " + pathAndQuery + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+        socket.write("GET " + pathAndQuery + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\n" + keyHeader
+                     + "\r\nConnection: close\r\n\r\n");
         // The server keeps connections open: read the head, then exactly Content-Length bytes.
         QByteArray reply;
         qsizetype headEnd = -1;
@@ -109,6 +122,7 @@ public:
     }
 
     quint16 port = 0;
+    QByteArray keyHeader;
     QProcess process;
 };
 

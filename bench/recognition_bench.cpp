@@ -17,12 +17,14 @@
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "platform/process_runner.h"
+#include "platform/standard_folders.h"
 #include "state/providers.h"
 #include "ui/import/next_session_dialog.h"
 #include "ui/import/wave_forms.h"
 #include "daw/wave_forms_state.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QHttpServer>
 #include <QLoggingCategory>
@@ -73,6 +75,19 @@ public:
     QCoro::Task<> registerHotKey(HotKey, HotKeyHandler, HotKeyHandler) override { co_return; }
     QCoro::Task<> unregister(QString) override { co_return; }
     QCoro::Task<> unregisterAll() override { co_return; }
+};
+
+// A home in the bench's own folder.
+class BenchFolders : public StandardFolders
+{
+public:
+    explicit BenchFolders(QString home) : _home(std::move(home)) {}
+    QString documents() const override { return _home + QStringLiteral("/Documents"); }
+    QString temporary() const override { return _home; }
+    QString applicationSupport() const override { return _home; }
+
+private:
+    QString _home;
 };
 
 double cpuSeconds(clockid_t clock)
@@ -394,6 +409,9 @@ int main(int argc, char **argv)
     QLoggingCategory::setFilterRules(QStringLiteral("cadro.*.debug=false\ncadro.*.info=false\nqt.*=false"));
     QTemporaryDir folder;
     platform().setPreferences(std::make_shared<Preferences>(folder.filePath(QStringLiteral("preferences.ini"))));
+    // The companion key is read, or made, in this home.
+    QDir().mkpath(folder.filePath(QStringLiteral("Documents")));
+    platform().setStandardFolders(std::make_shared<BenchFolders>(folder.path()));
     platform().setAnalytics(std::make_shared<QuietAnalytics>());
     platform().setProcessRunner(std::make_shared<SerialRunner>());
     platform().setHotKeyManager(std::make_shared<NoHotKeys>());
