@@ -3,6 +3,7 @@
 #include "core/app_container.h"
 #include "core/async.h"
 #include "core/logging.h"
+#include "daw/import_ledger.h"
 #include "daw/import_queue_services.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
@@ -71,6 +72,7 @@ void BatchSessionsImportState::deleteAll()
 {
     afterQueueMenuClosed(this, [this] {
         _ref.read(importSessionStateProvider).clearSessions();
+        _ref.read(importLedgerProvider).clear();
         _presenter.notice(QStringLiteral("All import sessions cleared"));
     });
 }

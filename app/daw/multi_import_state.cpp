@@ -4,7 +4,9 @@
 #include "core/async.h"
 #include "core/logging.h"
 #include "daw/focus_cadro.h"
+#include "daw/import_ledger.h"
 #include "daw/import_queue_services.h"
+#include "daw/import_report.h"
 #include "daw/local_server_repository.h"
 #include "daw/logic/logic_import_run.h"
 #include "daw/mac_serial.h"
@@ -26,6 +28,37 @@ namespace cadro {
 
 namespace {
 
+/** Holds the busy flag up while it lives; it may let go for a while. */
+class BusyWhileAlive
+{
+public:
+    explicit BusyWhileAlive(UtilityStates &states)
+        : _states(&states)
+    {
+        raise();
+    }
+    ~BusyWhileAlive() { lower(); }
+    BusyWhileAlive(const BusyWhileAlive &) = delete;
+    BusyWhileAlive &operator=(const BusyWhileAlive &) = delete;
+
+    void raise()
+    {
+        if (_states && !_up)
+            _states->setBusy(true);
+        _up = true;
+    }
+    void lower()
+    {
+        if (_states && _up)
+            _states->setBusy(false);
+        _up = false;
+    }
+
+private:
+    QPointer<UtilityStates> _states;
+    bool _up = false;
+};
+
 std::vector<ImportProcessState> freshImportSteps()
 {
     return {{QStringLiteral("Importing"), QStringLiteral("Importing your audio files into DAW")},
@@ -37,6 +70,8 @@ std::vector<ImportProcessState> freshImportSteps()
 
 QString importFailureSentence(const std::exception &error, ImportStep step, Daw daw)
 {
+    if (const auto *incomplete = dynamic_cast<const ImportIncomplete *>(&error))
+        return incomplete->report().sentence();
     if (companionDidNotAnswer(error))
         return QStringLiteral("The companion server is not answering, so the import stopped. Cadro starts it again by "
                               "itself; import again once it is back.");
@@ -86,11 +121,19 @@ QCoro::Task<> MultiImportState::batchImporter()
     QPointer<MultiImportState> self(this);
     AppContainer &ref = _ref;
     ImportQueueServices &services = _services;
+    // Busy from the first step to the walk's end, however it ends (a failure, a closed screen,
+    // a quit): hot keys and links keep off the DAW meanwhile.
+    BusyWhileAlive busy(ref.read(utilityStatesProvider));
     // The walk keeps the list it started with; a queue emptied meanwhile has a new one.
     const std::shared_ptr<ImportSessionStateNotifier::List> sessions = ref.read(importSessionStateProvider).sessions;
     for (int i = 0; i < int(sessions->size()); ++i) {
-        while (self && self->isStopped)
-            co_await delay(100ms);
+        if (self && self->isStopped) {
+            // Paused between sessions, the DAW is the user's again until "Resume import".
+            busy.lower();
+            while (self && self->isStopped)
+                co_await delay(100ms);
+            busy.raise();
+        }
         if (!self)
             co_return;
         const CadroSessionImportRef session = (*sessions)[size_t(i)];
@@ -198,7 +241,6 @@ QCoro::Task<> MultiImportState::importSession(CadroSessionImportRef session)
     importProcesses[0].done = true;
     notifyListeners();
     co_await focusCadro();
-    ref.read(utilityStatesProvider).setBusy(false);
 }
 
 std::vector<ImportProcessState> MultiImportState::getProcessesForSession(int position) const
@@ -238,6 +280,7 @@ void MultiImportState::startNew()
 {
     _ref.read(sessionInfoProvider).setChangedSession(false);
     _ref.read(importSessionStateProvider).clearSessions();
+    _ref.read(importLedgerProvider).clear();
 }
 
 const std::vector<CadroSessionImportRef> &MultiImportState::queue() const

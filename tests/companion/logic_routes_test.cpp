@@ -36,8 +36,9 @@ TEST(LogicRoutes, BatchImport_EndsAtTheFirstRequestWithTheCompanionsReason)
     EXPECT_EQ(server.output().count("Logic Pro request body:"), 1) << server.output().toStdString();
     EXPECT_TRUE(server.waitForOutput(QStringLiteral("Kick.wav"), 5000)) << server.output().toStdString();
 
-    // Strip silence does not read the answer: the 501 is no failure there.
-    test::run(stripSilenceLogicPro(container));
+    // The import's strip silence reads the answer: the 501 fails it, where a link's ignores it.
+    EXPECT_EQ(failureOf(stripSilenceLogicPro(container)), "Bad response: 501");
+    test::run(stripSilenceSelectedTracksLogicPro(container));
 }
 
 TEST(LogicRoutes, ImportRun_CompanionsRefusalReachesTheCallerWithTheNotificationShown)

@@ -48,12 +48,24 @@ struct RenamedTrack
     Json toJson() const;
 };
 
+/** What became of one file of a group whose import went through. */
+struct LandedFile
+{
+    QString path;
+    /** The name its track has in the session; "" when the import could not tell which track is its. */
+    QString name;
+    /** Why the track is not named as asked, in the producer's words; "" when it is. */
+    QString problem;
+};
+
 struct ImportAudioResponse
 {
     /** In the order the tracks were handled; a failed import keeps those done before the failure. */
     std::vector<RenamedTrack> renamed;
     bool success = false;
     std::optional<QString> error;
+    /** Once the import went through: every file of the request, in its order (not written out). */
+    std::vector<LandedFile> landed;
 
     Json toJson() const;
 };

@@ -3,7 +3,10 @@
 #include "core/app_container.h"
 #include "core/in_flight_limit.h"
 #include "core/logging.h"
+#include "core/work_in_flight.h"
 #include "daw/daw_colors.h"
+#include "daw/import_ledger.h"
+#include "daw/import_report.h"
 #include "daw/local_server_repository.h"
 #include "daw/track_groups.h"
 #include "platform/apple_script.h"
@@ -78,6 +81,7 @@ QString companionReason(const QByteArray &body)
 QCoro::Task<int> postForLogic(HttpClient &client, QString path, std::optional<Json> body = std::nullopt)
 {
     std::optional<QString> refusal;
+    QString reason;
     try {
         const auto turn = co_await companionRequestLimit().acquire();
         const HttpResponse response
@@ -86,14 +90,17 @@ QCoro::Task<int> postForLogic(HttpClient &client, QString path, std::optional<Js
     } catch (const HttpError &error) {
         if (error.kind() != HttpError::Kind::BadResponse)
             throw;
-        const QString reason = companionReason(error.body());
+        reason = companionReason(error.body());
         refusal = QString::fromUtf8(error.what()) + QStringLiteral(" from ") + path
                   + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
+        if (reason.isEmpty())
+            reason = QStringLiteral("it answered %1").arg(error.status());
     }
-    throw std::runtime_error(refusal->toStdString());
+    throw StepRefused(*refusal, reason);
 }
 
-QCoro::Task<> sendLogicStripSilence(AppContainer &container, QString path)
+// `refusalFails`: a refusal fails the request too, not only a companion that cannot be reached.
+QCoro::Task<> sendLogicStripSilence(AppContainer &container, QString path, bool refusalFails)
 {
     const InstrumentNotifier &settings = container.read(instrumentNotifierProvider);
     const HttpQuery query = {
@@ -107,8 +114,8 @@ QCoro::Task<> sendLogicStripSilence(AppContainer &container, QString path)
         const auto turn = co_await companionRequestLimit().acquire();
         co_await client.post(companionServerAddress(QStringLiteral("0.0.0.0")) + path, query);
     } catch (const HttpError &error) {
-        // The answer is not read: only a companion that cannot be reached is a failure.
-        if (error.kind() != HttpError::Kind::BadResponse)
+        // A link's strip silence does not read the answer: only a companion that cannot be reached fails it.
+        if (error.kind() != HttpError::Kind::BadResponse || refusalFails)
             throw;
         qCInfo(lcDaw).noquote() << path + QStringLiteral(" answered ") + QString::number(error.status());
     }
@@ -151,59 +158,130 @@ QCoro::Task<> addTrackInBatchLogic(QStringList classNames, InstrumentList tracks
     flow.refresh();
 
     const InstrumentNotifier &settings = container.read(instrumentNotifierProvider);
+    ImportLedger &ledger = container.read(importLedgerProvider);
+    const QString session = container.read(sessionInfoProvider).sessionPath;
     HttpClient client(companionOptions());
+    ImportReport report;
 
+    struct Group
+    {
+        QString route;
+        QString folder;
+        InstrumentList tracks;
+    };
+    std::vector<Group> groups;
+    InstrumentList pending;
+    for (const InstrumentRef &track : tracks) {
+        if (isSilentForLogic(*track))
+            continue;
+        // In the project already: an import asked for again adds only what is missing.
+        if (ledger.landedAs(session, logicFilePath(*track)))
+            console(QStringLiteral("Already in the project, not imported again: ") + track->name);
+        else
+            pending.push_back(track);
+    }
+    InstrumentList grouped;
     for (const QString &className : classNames) {
         InstrumentList classTracks;
-        for (const InstrumentRef &track : tracks) {
-            if (track->type.compare(className, Qt::CaseInsensitive) == 0 && !isSilentForLogic(*track))
+        for (const InstrumentRef &track : pending) {
+            if (track->type.compare(className, Qt::CaseInsensitive) == 0)
                 classTracks.push_back(track);
         }
-        if (classTracks.empty())
-            continue;
-
+        grouped.insert(grouped.end(), classTracks.begin(), classTracks.end());
         for (const auto &[route, routeTracks] : groupTracksBy<QString>(classTracks, logicRouteKey)) {
-            for (const auto &[folder, folderTracks] : groupTracksBy<QString>(routeTracks, logicFolderKey)) {
-                Json paths = Json::array();
-                QString color = QStringLiteral("2");
-                for (const InstrumentRef &track : folderTracks) {
-                    paths.push_back(Json{{"path", toStd(logicFilePath(*track))},
-                                         {"name", toStd(track->name)},
-                                         {"file_name", toStd(track->oldName)}});
-                    color = logicColorNumber(track->color);
-                }
-                console(QStringLiteral("outputRoute ") + route + QStringLiteral(", folderPath ") + folder);
-                const QString operation
-                    = settings.importSettingsLogic == QLatin1String("2") ? QStringLiteral("change") : QStringLiteral("convert");
-                Json body = Json::object();
-                body["track_paths"] = std::move(paths);
-                body["color"] = toStd(color);
-                body["routing_destination"] = toStd(route);
-                body["audio_operation"] = toStd(operation);
-                body["color_option"] = toStd(settings.colorCodeSettingsLogic);
-                const int status = co_await postForLogic(client, QStringLiteral("/import_audio_logic"), std::move(body));
-                console(QString::number(status));
-            }
+            for (const auto &[folder, folderTracks] : groupTracksBy<QString>(routeTracks, logicFolderKey))
+                groups.push_back({route, folder, folderTracks});
         }
     }
+    QStringList classless;
+    for (const InstrumentRef &track : pending) {
+        if (std::find(grouped.begin(), grouped.end(), track) == grouped.end())
+            classless << track->name;
+    }
+    report.notImported(classless, QStringLiteral("their category is none of those Cadro imports"));
 
-    co_await postForLogic(client, QStringLiteral("/close_color_palette_and_delete_first_track"));
-    if (settings.clipRenameSettingsLogic == QLatin1String("2"))
-        co_await postForLogic(client, QStringLiteral("/rename_clips_logic"));
-    if (settings.isStripSilenceActive)
-        co_await stripSilenceLogicPro(container);
+    // A refused step ends the batch there; what did not land by then is named.
+    const auto refused = [&](const std::exception &error, size_t firstMissing, const QString &step) {
+        QStringList missing;
+        for (size_t g = firstMissing; g < groups.size(); ++g) {
+            for (const InstrumentRef &track : groups[g].tracks)
+                missing << track->name;
+        }
+        const QString reason = reasonInWords(error, QStringLiteral("Logic Pro"), step);
+        if (missing.isEmpty())
+            report.stepFailed(reason);
+        else
+            report.notImported(missing, reason);
+        return ImportIncomplete(report, what(error));
+    };
+
+    for (size_t g = 0; g < groups.size(); ++g) {
+        const Group &group = groups[g];
+        Json paths = Json::array();
+        QString color = QStringLiteral("2");
+        for (const InstrumentRef &track : group.tracks) {
+            paths.push_back(Json{{"path", toStd(logicFilePath(*track))}, {"name", toStd(track->name)}, {"file_name", toStd(track->oldName)}});
+            color = logicColorNumber(track->color);
+        }
+        console(QStringLiteral("outputRoute ") + group.route + QStringLiteral(", folderPath ") + group.folder);
+        const QString operation
+            = settings.importSettingsLogic == QLatin1String("2") ? QStringLiteral("change") : QStringLiteral("convert");
+        Json body = Json::object();
+        body["track_paths"] = std::move(paths);
+        body["color"] = toStd(color);
+        body["routing_destination"] = toStd(group.route);
+        body["audio_operation"] = toStd(operation);
+        body["color_option"] = toStd(settings.colorCodeSettingsLogic);
+        try {
+            const int status = co_await postForLogic(client, QStringLiteral("/import_audio_logic"), std::move(body));
+            console(QString::number(status));
+        } catch (const Quitting &) {
+            throw;
+        } catch (const std::exception &error) {
+            throw refused(error, g, QStringLiteral("the import"));
+        }
+        for (const InstrumentRef &track : group.tracks)
+            ledger.landed(session, logicFilePath(*track), track->name);
+    }
+
+    const size_t after = groups.size();
+    try {
+        co_await postForLogic(client, QStringLiteral("/close_color_palette_and_delete_first_track"));
+    } catch (const Quitting &) {
+        throw;
+    } catch (const std::exception &error) {
+        throw refused(error, after, QStringLiteral("closing the colour palette and removing the empty first track"));
+    }
+    try {
+        if (settings.clipRenameSettingsLogic == QLatin1String("2"))
+            co_await postForLogic(client, QStringLiteral("/rename_clips_logic"));
+    } catch (const Quitting &) {
+        throw;
+    } catch (const std::exception &error) {
+        throw refused(error, after, QStringLiteral("renaming the clips"));
+    }
+    try {
+        if (settings.isStripSilenceActive)
+            co_await stripSilenceLogicPro(container);
+    } catch (const Quitting &) {
+        throw;
+    } catch (const std::exception &error) {
+        throw refused(error, after, QStringLiteral("strip silence"));
+    }
 
     flow.refresh();
+    if (!report.isEmpty())
+        throw ImportIncomplete(report, QStringLiteral("Import into Logic Pro incomplete: ") + report.sentence());
 }
 
 QCoro::Task<> stripSilenceLogicPro(AppContainer &container)
 {
-    co_await sendLogicStripSilence(container, QStringLiteral("/strip_silence_on_each_tracks_logic"));
+    co_await sendLogicStripSilence(container, QStringLiteral("/strip_silence_on_each_tracks_logic"), true);
 }
 
 QCoro::Task<> stripSilenceSelectedTracksLogicPro(AppContainer &container)
 {
-    co_await sendLogicStripSilence(container, QStringLiteral("/strip_silence_on_selected_tracks_logic"));
+    co_await sendLogicStripSilence(container, QStringLiteral("/strip_silence_on_selected_tracks_logic"), false);
 }
 
 QString reopenLogicScript()

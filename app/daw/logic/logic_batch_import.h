@@ -15,8 +15,11 @@ class AppContainer;
 /**
  * Imports `tracks` into the open Logic Pro project through the companion server: one request per
  * class (in the order of `classNames`, compared ignoring case), route and file folder, silent
- * files left out; then the clean-up, the clip renaming and the strip silence the import settings
- * ask for. A refused connection or an answer outside 2xx ends the batch there and is thrown.
+ * files and those that landed in this project before left out; then the clean-up, the clip
+ * renaming and the strip silence the import settings ask for. A refused connection or an answer
+ * outside 2xx ends the batch there, thrown as ImportIncomplete: what() keeps the companion's
+ * text, the report names the tracks that did not land and why. Every group that went in is noted
+ * in the import ledger under the open project's path.
  */
 QCoro::Task<> addTrackInBatchLogic(QStringList classNames, InstrumentList tracks, AppContainer &container);
 
@@ -28,7 +31,8 @@ QString logicColorNumber(Argb color);
 
 /**
  * Asks the companion to strip silence on every track (on the selected ones) with the Logic
- * values of the import settings. Its answer is not read: only a failed connection throws.
+ * values of the import settings. On every track a refusal throws like a failed connection; on
+ * the selected ones (a link's) the answer is not read: only a failed connection throws.
  */
 QCoro::Task<> stripSilenceLogicPro(AppContainer &container);
 QCoro::Task<> stripSilenceSelectedTracksLogicPro(AppContainer &container);

@@ -4,6 +4,8 @@
 #include "core/import/import_audio_request.h"
 #include "core/logging.h"
 #include "daw/daw_colors.h"
+#include "daw/import_ledger.h"
+#include "daw/import_report.h"
 #include "daw/pro_tools/pro_tools_io_view.h"
 #include "daw/pro_tools/ptsl_repository.h"
 #include "daw/track_groups.h"
@@ -11,6 +13,7 @@
 #include "state/providers.h"
 
 #include <QMap>
+#include <QSet>
 
 #include <vector>
 
@@ -92,6 +95,35 @@ std::optional<QString> applyRenames(InstrumentNotifier &notifier, const ImportAu
     return lastNamed;
 }
 
+QStringList namesOf(const InstrumentList &tracks)
+{
+    QStringList names;
+    for (const InstrumentRef &track : tracks)
+        names.append(track->fieldName());
+    return names;
+}
+
+// Keeps what each file of a group that went in became: its name in the session, in the ledger
+// and in the list, and what is not as asked, in the report.
+void noteLanded(InstrumentNotifier &notifier, ImportLedger &ledger, const QString &session, const InstrumentList &group,
+                const ImportAudioRequest &request, const ImportAudioResponse &response, ImportReport &report)
+{
+    for (size_t i = 0; i < response.landed.size() && i < group.size(); ++i) {
+        const LandedFile &file = response.landed[i];
+        const InstrumentRef &track = group[i];
+        ledger.landed(session, file.path, file.name);
+        if (file.problem.isEmpty())
+            continue;
+        report.notRenamed(request.trackPaths[i].name, file.name, file.problem);
+        // The list shows the name the track really has.
+        if (!file.name.isEmpty() && track->fieldName() != file.name) {
+            track->name = file.name;
+            track->nameController->setText(file.name);
+            notifier.updateInstrument(track);
+        }
+    }
+}
+
 } // namespace
 
 QString getInstrumentTypeNamebyId(AppContainer &container, const QString &id)
@@ -138,37 +170,124 @@ QString proToolsColorName(Argb color, const QString &colorCodeSettings)
     return name;
 }
 
-QCoro::Task<> createCommandBatch(AppContainer &container)
+QCoro::Task<ImportReport> createCommandBatch(AppContainer &container)
 {
     const QStringList classNames = container.read(instrumentProvider).importClassNames();
     const InstrumentNotifier &settings = container.read(instrumentNotifierProvider);
-    co_await addTrackInBatch(container, classNames, settings.importSettings, settings.clipRenameSettings);
+    co_return co_await addTrackInBatch(container, classNames, settings.importSettings, settings.clipRenameSettings);
 }
 
-QCoro::Task<> addTrackInBatch(AppContainer &container, QStringList classNames, QString importSetting,
-                              QString clipRenameSetting)
+InstrumentList landedTracks(AppContainer &container)
+{
+    const ImportLedger &ledger = container.read(importLedgerProvider);
+    const QString session = container.read(sessionInfoProvider).sessionPath;
+    InstrumentList landed;
+    for (const InstrumentRef &track : *container.read(instrumentNotifierProvider).tracks) {
+        if (!isSilence(*track) && ledger.landedAs(session, track->file ? track->file->path : QString()))
+            landed.push_back(track);
+    }
+    return landed;
+}
+
+QStringList tracksNotLanded(AppContainer &container)
+{
+    const InstrumentList landed = landedTracks(container);
+    InstrumentList missing;
+    for (const InstrumentRef &track : *container.read(instrumentNotifierProvider).tracks) {
+        if (!isSilence(*track) && std::find(landed.begin(), landed.end(), track) == landed.end())
+            missing.push_back(track);
+    }
+    return namesOf(missing);
+}
+
+namespace {
+
+// The tracks that are not in the session yet; those that are take the name they have there.
+QCoro::Task<InstrumentList> skipLandedTracks(AppContainer &container, InstrumentList tracks)
+{
+    InstrumentNotifier &notifier = container.read(instrumentNotifierProvider);
+    ImportLedger &ledger = container.read(importLedgerProvider);
+    const QString session = container.read(sessionInfoProvider).sessionPath;
+    InstrumentList pending;
+    if (!ledger.holdsAny(session))
+        co_return tracks;
+
+    // A track the user took out of the session since is imported again.
+    std::optional<QSet<QString>> present;
+    try {
+        PTSLRepository repository(std::make_shared<PtslClient>(), container);
+        QSet<QString> names;
+        for (const TrackRef &track : co_await repository.getAllTracks())
+            names.insert(track->name);
+        present = std::move(names);
+    } catch (const std::exception &error) {
+        qCWarning(lcDaw).noquote() << "Cannot read the session's tracks, the tracks imported before stay out: " + what(error);
+    }
+    for (const InstrumentRef &track : tracks) {
+        const QString path = track->file ? track->file->path : QString();
+        const std::optional<QString> landedAs = ledger.landedAs(session, path);
+        if (!landedAs || (present && !landedAs->isEmpty() && !present->contains(*landedAs))) {
+            if (landedAs)
+                ledger.forget(session, path);
+            pending.push_back(track);
+            continue;
+        }
+        qCInfo(lcDaw).noquote() << QStringLiteral("Already in the session, not imported again: %1").arg(track->fieldName());
+        if (!landedAs->isEmpty() && track->fieldName() != *landedAs) {
+            track->name = *landedAs;
+            track->nameController->setText(*landedAs);
+            notifier.updateInstrument(track);
+        }
+    }
+    co_return pending;
+}
+
+} // namespace
+
+QCoro::Task<ImportReport> addTrackInBatch(AppContainer &container, QStringList classNames, QString importSetting,
+                                          QString clipRenameSetting)
 {
     InstrumentNotifier &notifier = container.read(instrumentNotifierProvider);
     const RouteOutputNotifier &routes = container.read(routeOutputProvider);
+    ImportLedger &ledger = container.read(importLedgerProvider);
+    const QString session = container.read(sessionInfoProvider).sessionPath;
     const AudioOperation audioOperation = audioOperationOf(importSetting);
     const RenameOption renameOption = renameOptionOf(clipRenameSetting);
     const bool intoFolders = routes.routing && routes.moveTracks;
+    ImportReport report;
 
-    if (intoFolders)
-        co_await openAllProtoolsRoutingFolders();
-    const Json folderInputs = co_await getProtoolsFolderInputs();
+    InstrumentList audible;
+    for (const InstrumentRef &track : *notifier.tracks) {
+        if (!isSilence(*track))
+            audible.push_back(track);
+    }
+    const InstrumentList pending = co_await skipLandedTracks(container, audible);
+
+    Json folderInputs;
+    try {
+        if (intoFolders)
+            co_await openAllProtoolsRoutingFolders();
+        folderInputs = co_await getProtoolsFolderInputs();
+    } catch (const std::exception &error) {
+        // Without the folders no group knows where it goes: none is imported.
+        report.notImported(namesOf(pending),
+                           reasonInWords(error, QStringLiteral("Pro Tools"), QStringLiteral("reading the routing folders")));
+        throw ImportIncomplete(std::move(report), what(error));
+    }
 
     PTSLRepository repository(std::make_shared<PtslClient>(), container);
     QMap<QString, QString> lastImported;
+    InstrumentList handled;
 
     for (const QString &className : classNames) {
         InstrumentList classTracks;
-        for (const InstrumentRef &track : *notifier.tracks) {
-            if (track->type.compare(className, Qt::CaseInsensitive) == 0 && !isSilence(*track))
+        for (const InstrumentRef &track : pending) {
+            if (track->type.compare(className, Qt::CaseInsensitive) == 0)
                 classTracks.push_back(track);
         }
         if (classTracks.empty())
             continue;
+        handled.insert(handled.end(), classTracks.begin(), classTracks.end());
 
         for (const auto &[routeName, routeTracks] : groupTracksBy<QString>(classTracks, routeGroupName)) {
             for (const auto &[typeId, typeTracks] : groupTracksBy<QString>(routeTracks, instrumentTypeOf)) {
@@ -207,15 +326,28 @@ QCoro::Task<> addTrackInBatch(AppContainer &container, QStringList classNames, Q
                         const std::optional<QString> lastNamed = applyRenames(notifier, response);
                         if (intoFolders && lastNamed)
                             lastImported.insert(target, *lastNamed);
+                        noteLanded(notifier, ledger, session, typeTracks, request, response, report);
                     } else {
-                        qCWarning(lcDaw).noquote() << "Import failed for " + groupName + ": " + response.error.value_or(QString());
+                        const QString error = response.error.value_or(QString());
+                        qCWarning(lcDaw).noquote() << "Import failed for " + groupName + ": " + error;
+                        report.notImported(namesOf(typeTracks), reasonInWords(std::runtime_error(error.toStdString()),
+                                                                              QStringLiteral("Pro Tools"), QStringLiteral("the import")));
                     }
                 } catch (const std::exception &error) {
                     qCWarning(lcDaw).noquote() << "Error importing " + groupName + ": " + QString::fromUtf8(error.what());
+                    report.notImported(namesOf(typeTracks), reasonInWords(error, QStringLiteral("Pro Tools"), QStringLiteral("the import")));
                 }
             }
         }
     }
+
+    InstrumentList classless;
+    for (const InstrumentRef &track : pending) {
+        if (std::find(handled.begin(), handled.end(), track) == handled.end())
+            classless.push_back(track);
+    }
+    report.notImported(namesOf(classless), QStringLiteral("their category is none of those Cadro imports"));
+    co_return report;
 }
 
 } // namespace cadro

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/import/instrument.h"
 #include "core/json_fwd.h"
+#include "daw/import_report.h"
 
 #include <QString>
 #include <QStringList>
@@ -14,17 +16,26 @@ class AppContainer;
 /**
  * Imports the import track list of the container into the open Pro Tools session, one request
  * per class, route and instrument type, and gives the tracks the names the session gave them.
- * Silent files stay out. A failed group is logged and the rest go on; a failure to open the
- * routing folders or to read their inputs ends the batch before the first import.
+ * Silent files stay out, and so do the tracks that landed in this session before and are still
+ * there (they take the name they have there). What is not as asked is answered in the report:
+ * a group Pro Tools refused (the rest go on), a track left with another name, a track of no
+ * class imported. A failure to open the routing folders or to read their inputs ends the batch
+ * before the first import, thrown as ImportIncomplete. Every track that went in is noted in the
+ * import ledger under the open session's path.
  */
-QCoro::Task<> createCommandBatch(AppContainer &container);
+QCoro::Task<ImportReport> createCommandBatch(AppContainer &container);
 
 /**
  * The batch over `classNames` in that order (a track's class compares ignoring case), with the
  * import and clip-rename setting codes.
  */
-QCoro::Task<> addTrackInBatch(AppContainer &container, QStringList classNames, QString importSetting,
-                              QString clipRenameSetting);
+QCoro::Task<ImportReport> addTrackInBatch(AppContainer &container, QStringList classNames, QString importSetting,
+                                          QString clipRenameSetting);
+
+/** The tracks of the list that the ledger holds for the open session (silent ones never). */
+InstrumentList landedTracks(AppContainer &container);
+/** The names of the audible tracks of the list that have not landed in the open session. */
+QStringList tracksNotLanded(AppContainer &container);
 
 /** The name of the first instrument type with that id among the live classes; "Unknown" when none. */
 QString getInstrumentTypeNamebyId(AppContainer &container, const QString &id);

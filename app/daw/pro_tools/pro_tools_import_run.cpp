@@ -3,6 +3,8 @@
 #include "core/app_container.h"
 #include "core/async.h"
 #include "core/logging.h"
+#include "core/work_in_flight.h"
+#include "daw/import_report.h"
 #include "daw/focus_cadro.h"
 #include "daw/pro_tools/pro_tools_batch_import.h"
 #include "daw/pro_tools/pro_tools_io_view.h"
@@ -65,11 +67,16 @@ public:
         } catch (...) {
             failure = std::current_exception();
         }
-        if (!failure)
-            co_return;
+        if (!failure) {
+            if (_report.isEmpty())
+                co_return;
+            const QString sentence = _report.sentence();
+            qCWarning(lcDaw).noquote() << "Import into Pro Tools incomplete: " + sentence;
+            throw ImportIncomplete(_report, QStringLiteral("Import into Pro Tools incomplete: ") + sentence);
+        }
         // An early end must not leave the user's session changed: 999 in particular would stay.
         co_await putBack();
-        std::rethrow_exception(failure);
+        rethrowWithReport(failure);
     }
 
 private:
@@ -88,19 +95,22 @@ private:
         _repository = std::make_unique<PTSLRepository>(std::make_shared<PtslClient>(), _container);
         _memoryLocationTried = true;
         co_await logFailureOf(createMemoryLocation(), QStringLiteral("Error STEP Memory location: "));
-        co_await logFailureOf(importTracks(), QStringLiteral("Error STEP 3: "));
+        co_await importTracks();
 
         co_await showNotification();
 
+        _step = QStringLiteral("the routing");
         if (_routes.routing)
             co_await route();
 
         co_await focusCadro();
         _flow.refresh();
 
+        _step = QStringLiteral("strip silence");
         if (_tracks.isStripSilenceActive)
             co_await stripSilenceFromTracks();
 
+        _step = QStringLiteral("putting its windows back");
         if (_routes.moveTracks && _routes.routing)
             co_await closeAllProtoolsRoutingFolders();
 
@@ -152,11 +162,24 @@ private:
         co_await _repository->createMemoryLocation();
     }
 
+    // The import's own refusals go into the report; the run goes on with what landed.
     QCoro::Task<> importTracks()
     {
         console(QStringLiteral("IMPORT STARTED STEP 3"));
-        co_await createCommandBatch(_container);
-        console(QStringLiteral("FINISH STEP 3"));
+        _importTried = true;
+        try {
+            _report.merge(co_await createCommandBatch(_container));
+            console(QStringLiteral("FINISH STEP 3"));
+        } catch (const Quitting &) {
+            throw;
+        } catch (const ImportIncomplete &error) {
+            qCWarning(lcDaw).noquote() << "Error STEP 3: " + what(error);
+            _report.merge(error.report());
+        } catch (const std::exception &error) {
+            qCWarning(lcDaw).noquote() << "Error STEP 3: " + what(error);
+            _report.notImported(tracksNotLanded(_container),
+                                reasonInWords(error, QStringLiteral("Pro Tools"), QStringLiteral("the import")));
+        }
     }
 
     QCoro::Task<> route()
@@ -168,7 +191,8 @@ private:
         co_await setEditView();
         co_await setTrackHeight(3);
         co_await delay(1s);
-        co_await setRoutesNew(_container);
+        // Only what landed: a track of the list that did not has a namesake in the session at best.
+        co_await setRoutesNew(_container, landedTracks(_container));
         refreshFlowTwice();
         co_await notifier.close(QString::fromLatin1(proToolsRoutingNotificationId));
         _routingShown = false;
@@ -180,7 +204,7 @@ private:
         co_await tracksToWindow();
         _notificationBody = QStringLiteral("Stripping silence from your tracks is Pro Tools");
         co_await showNotification();
-        co_await stripSilence(_container, *_tracks.tracks);
+        _report.merge(co_await stripSilence(_container, landedTracks(_container)));
         co_await closeStripSilence();
     }
 
@@ -222,6 +246,23 @@ private:
         }
     }
 
+    // The failure as the card tells it, with what of the list is missing; a quit stays a quit.
+    [[noreturn]] void rethrowWithReport(std::exception_ptr failure)
+    {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const Quitting &) {
+            throw;
+        } catch (const std::exception &error) {
+            const QString reason = reasonInWords(error, QStringLiteral("Pro Tools"), _step);
+            if (_importTried)
+                _report.stepFailed(reason);
+            else
+                _report.notImported(tracksNotLanded(_container), reason);
+            throw ImportIncomplete(_report, what(error));
+        }
+    }
+
     void refreshFlowTwice()
     {
         _flow.refresh();
@@ -233,6 +274,10 @@ private:
     RouteOutputNotifier &_routes;
     ImportStateFlowNotifier &_flow;
     std::unique_ptr<PTSLRepository> _repository;
+    ImportReport _report;
+    /** The step under way, as a failure of it is told. */
+    QString _step = QStringLiteral("the import");
+    bool _importTried = false;
     QString _notificationBody;
     int _startHeight = 0;
     bool _editWasOpen = false;

@@ -16,11 +16,15 @@ inline constexpr auto proToolsRoutingNotificationId = "proToolsRouting";
  * and strips silence as the switches say, then puts the track height, the windows and the
  * memory locations back.
  *
- * The session read, the window preparation, the memory-location steps and the import only log
- * their failures and the run goes on. Any other failure ends the run, but Pro Tools is still
+ * Tracks that landed in this session before are not imported again. The session read, the
+ * window preparation and the memory-location steps only log their failures and the run goes on.
+ * What the import or strip silence did not do (a group or a rename refused, the folders not
+ * read, clips not selected) is gathered while the run goes on with what landed; routing and
+ * strip silence touch only the tracks that landed. The run then ends with ImportIncomplete,
+ * which says it in the producer's words. Any other failure ends the run, but Pro Tools is still
  * put back first (notifications closed, track height, Mix / Edit windows, memory location 999
- * recalled and deleted, each of them only logging a failure of its own); then the failure
- * reaches the caller unchanged.
+ * recalled and deleted, each of them only logging a failure of its own); then it reaches the
+ * caller as ImportIncomplete too, with the failure's own text as what() (a quit as it is).
  */
 QCoro::Task<> sessionDialogImport(AppContainer &container);
 

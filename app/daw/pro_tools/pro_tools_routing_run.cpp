@@ -36,8 +36,12 @@ int getNumberOfRoutesThatContainString(const RouteList &routes, const QString &t
 
 QCoro::Task<> setRoutesNew(AppContainer &container)
 {
+    co_await setRoutesNew(container, *container.read(instrumentNotifierProvider).tracks);
+}
+
+QCoro::Task<> setRoutesNew(AppContainer &container, InstrumentList tracks)
+{
     logRun(QStringLiteral("Starting new optimized routing implementation..."));
-    const InstrumentList tracks = *container.read(instrumentNotifierProvider).tracks;
     if (tracks.empty()) {
         logRun(QStringLiteral("No instruments found for routing"));
         co_return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/import/instrument.h"
 #include "core/route_output.h"
 
 #include <QString>
@@ -21,5 +22,7 @@ int getNumberOfRoutesThatContainString(const RouteList &routes, const QString &t
  * tracks one route at a time, tracks without a route left alone. Logs every outcome and never fails.
  */
 QCoro::Task<> setRoutesNew(AppContainer &container);
+/** The same for `tracks` only, such as those of an import that did land. */
+QCoro::Task<> setRoutesNew(AppContainer &container, InstrumentList tracks);
 
 } // namespace cadro

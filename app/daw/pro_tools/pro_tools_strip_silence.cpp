@@ -69,8 +69,9 @@ QCoro::Task<> sendStripValues(const InstrumentNotifier &settings)
 
 } // namespace
 
-QCoro::Task<> stripSilence(AppContainer &container, InstrumentList instruments)
+QCoro::Task<ImportReport> stripSilence(AppContainer &container, InstrumentList instruments)
 {
+    ImportReport report;
     PTSLRepository repository(std::make_shared<PtslClient>(), container);
     const TrackList sessionTracks = co_await repository.getAllTracks();
 
@@ -88,9 +89,14 @@ QCoro::Task<> stripSilence(AppContainer &container, InstrumentList instruments)
     for (const InstrumentRef &instrument : work) {
         const QString name = instrument->fieldName();
         co_await repository.selectTracksString(name);
-        co_await repository.selectAllClipsOnTrack(name);
+        // "Strip" acts on whatever is selected: without this track's clips it would strip others.
+        if (!co_await repository.selectAllClipsOnTrack(name)) {
+            report.notStripped(name, QStringLiteral("Pro Tools did not select the clips, so Cadro did not strip them"));
+            continue;
+        }
         co_await AppleScriptRunner().run(stripScript());
     }
+    co_return report;
 }
 
 QCoro::Task<> closeStripSilence()
@@ -105,7 +111,10 @@ QCoro::Task<> exteralStripSilence()
     co_await AppleScriptRunner().run(openingScript());
     for (const TrackRef &track : selected) {
         co_await repository.selectTracksString(track->name);
-        co_await repository.selectAllClipsOnTrack(track->name);
+        if (!co_await repository.selectAllClipsOnTrack(track->name)) {
+            qCWarning(lcDaw).noquote() << "Silence not stripped from " + track->name + ": its clips were not selected";
+            continue;
+        }
         const ScriptResult result = co_await AppleScriptRunner().run(stripScript());
         qCInfo(lcDaw).noquote() << result.log;
         qCInfo(lcDaw).noquote() << result.output;

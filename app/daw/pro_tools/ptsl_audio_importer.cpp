@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/logging.h"
+#include "daw/import_report.h"
 #include "link/ptsl_client.h"
 
 #include <QHash>
@@ -60,27 +61,45 @@ QCoro::Task<ImportAudioResponse> PtslAudioImporter::importAudioAdvanced(ImportAu
             paths.append(file.path);
         const Json imported = co_await _session.client().importAudioAsTrack(paths, operationText(request.audioOperation));
         qCInfo(lcRepositories).noquote() << "Import result: " + fromStd(imported.dump());
+    } catch (const std::exception &error) {
+        qCWarning(lcRepositories).noquote() << "Error in importAudioAdvanced: " + what(error);
+        response.success = false;
+        response.error = what(error);
+        co_return response;
+    }
 
-        const TrackList newTracks = co_await _newTracks();
+    // The files are in the session now: from here on each file is answered on its own, as
+    // landed, named as asked or not.
+    response.success = true;
+    TrackList available;
+    try {
+        available = co_await _newTracks();
         co_await delay(100ms);
         co_await _palette.applyColor(request.color);
+    } catch (const std::exception &error) {
+        qCWarning(lcRepositories).noquote() << "Error in importAudioAdvanced: " + what(error);
+    }
 
-        TrackList available = newTracks;
-        // The session's names are read once, on the first match, and then kept current from this
-        // group's own renames: nothing else changes the session while the group is imported.
-        std::optional<QHash<QString, qsizetype>> sessionNames;
-        for (const TrackImportData &file : request.trackPaths) {
-            const QString cleanName = withoutExtension(file.fileName);
-            const TrackRef match = findAndRemoveMatchingTrack(available, cleanName, request.audioOperation);
-            if (!match) {
-                qCWarning(lcRepositories).noquote() << "DEBUG: WARNING! No matching track found for fileName: " + cleanName;
-                continue;
-            }
-
+    // The session's names are read once, on the first match, and then kept current from this
+    // group's own renames: nothing else changes the session while the group is imported.
+    std::optional<QHash<QString, qsizetype>> sessionNames;
+    for (const TrackImportData &file : request.trackPaths) {
+        LandedFile &landed = response.landed.emplace_back(LandedFile{file.path, QString(), QString()});
+        const QString cleanName = withoutExtension(file.fileName);
+        const TrackRef match = findAndRemoveMatchingTrack(available, cleanName, request.audioOperation);
+        if (!match) {
+            qCWarning(lcRepositories).noquote() << "DEBUG: WARNING! No matching track found for fileName: " + cleanName;
+            landed.problem = QStringLiteral("Cadro could not tell which new track in Pro Tools holds it");
+            continue;
+        }
+        landed.name = match->name;
+        QString step = QStringLiteral("reading the session's track names");
+        try {
             if (!sessionNames) {
-                sessionNames.emplace();
+                QHash<QString, qsizetype> read;
                 for (const TrackRef &track : co_await _session.allTracks())
-                    ++(*sessionNames)[track->name];
+                    ++read[track->name];
+                sessionNames = std::move(read);
             }
             QHash<QString, qsizetype> &names = *sessionNames;
             qsizetype carriers = names.value(file.name);
@@ -93,29 +112,37 @@ QCoro::Task<ImportAudioResponse> PtslAudioImporter::importAudioAdvanced(ImportAu
             qCInfo(lcRepositories).noquote()
                 << QStringLiteral("DEBUG: Generated unique name - desired: %1, final: %2").arg(file.name, uniqueName);
 
-            if (match->name == uniqueName)
+            step = QStringLiteral("the rename");
+            if (match->name == uniqueName) {
                 qCInfo(lcRepositories).noquote() << "DEBUG: No renaming needed - track already has correct name: " + uniqueName;
-            else if (co_await _renameTrack(match->name, uniqueName)) {
+            } else if (co_await _renameTrack(match->name, uniqueName)) {
                 if (--names[match->name] <= 0)
                     names.remove(match->name);
                 ++names[uniqueName];
+            } else {
+                qCWarning(lcRepositories).noquote()
+                    << QStringLiteral("Pro Tools did not rename %1 to %2").arg(match->name, uniqueName);
+                landed.problem = QStringLiteral("Pro Tools did not rename it");
+                continue;
             }
+            landed.name = uniqueName;
             response.renamed.push_back({file.name, uniqueName});
 
+            // Clip names only polish the result: a failure there leaves the track as it is.
+            step.clear();
             if (request.renameOption != RenameOption::noRename)
                 co_await _renameClips(cleanName, uniqueName, request.renameOption == RenameOption::renameClipAndFile);
+        } catch (const std::exception &error) {
+            qCWarning(lcRepositories).noquote() << "Error in importAudioAdvanced: " + what(error);
+            if (!step.isEmpty())
+                landed.problem = reasonInWords(error, QStringLiteral("Pro Tools"), step);
         }
-
-        QStringList pairs;
-        for (const RenamedTrack &pair : response.renamed)
-            pairs.append(pair.oldName + QStringLiteral(" -> ") + pair.newName);
-        qCInfo(lcRepositories).noquote() << "DEBUG: Final renamedTracks list: [" + pairs.join(QStringLiteral(", ")) + "]";
-        response.success = true;
-    } catch (const std::exception &error) {
-        qCWarning(lcRepositories).noquote() << "Error in importAudioAdvanced: " + what(error);
-        response.success = false;
-        response.error = what(error);
     }
+
+    QStringList pairs;
+    for (const RenamedTrack &pair : response.renamed)
+        pairs.append(pair.oldName + QStringLiteral(" -> ") + pair.newName);
+    qCInfo(lcRepositories).noquote() << "DEBUG: Final renamedTracks list: [" + pairs.join(QStringLiteral(", ")) + "]";
     co_return response;
 }
 

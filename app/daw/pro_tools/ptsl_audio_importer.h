@@ -16,12 +16,13 @@ namespace cadro {
  * target, or with nothing selected), colours the new tracks and gives each the name asked
  * for, made unique in the session.
  *
- * Failures: a failed first registration is thrown. After it, every failure is answered: a step
- * the import needs (clearing the selection, the import itself, reading the session's names,
- * renaming a track, the registrations before them) ends the response unsuccessful, with its
- * error text and the renames made before it; a step that only polishes the result is logged
- * and skipped (selecting the target, reading which tracks are new, whereupon none is renamed,
- * renaming clips, colouring).
+ * Failures: a failed first registration is thrown. After it, every failure is answered. Clearing
+ * the selection or the import itself failing ends the response unsuccessful, with its error
+ * text: nothing landed. Once the import went through the response is successful and says of
+ * each file what became of it (`landed`): a file whose new track is not found, whose session
+ * names cannot be read or whose rename is refused keeps the name Pro Tools gave it, with the
+ * reason. Selecting the target, renaming clips and colouring only polish the result: their
+ * failures are logged and skipped.
  */
 class PtslAudioImporter
 {

@@ -81,10 +81,15 @@ QCoro::Task<> PTSLRepository::openSession(QString sessionPath)
     });
 }
 
-QCoro::Task<> PTSLRepository::selectAllClipsOnTrack(QString trackName)
+QCoro::Task<bool> PTSLRepository::selectAllClipsOnTrack(QString trackName)
 {
+    bool selected = false;
     co_await loggingCommandFailure(_session, QStringLiteral("Error selecting all clips on track: "),
-                                   [trackName](PtslSessionAdapter &session) { return session.selectAllClipsOnTrack(trackName); });
+                                   [trackName, &selected](PtslSessionAdapter &session) -> QCoro::Task<> {
+                                       co_await session.selectAllClipsOnTrack(trackName);
+                                       selected = true;
+                                   });
+    co_return selected;
 }
 
 QCoro::Task<> PTSLRepository::setOpenStateRoutingFolders(bool open)

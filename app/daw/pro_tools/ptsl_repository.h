@@ -49,7 +49,8 @@ public:
     QCoro::Task<> openSession(QString sessionPath);
 
     // Command logged: a failed registration reaches the caller; a failed command is logged.
-    QCoro::Task<> selectAllClipsOnTrack(QString trackName);
+    /** Whether the clips are selected: false when Pro Tools refused (logged). */
+    QCoro::Task<bool> selectAllClipsOnTrack(QString trackName);
     QCoro::Task<> setOpenStateRoutingFolders(bool open);
     QCoro::Task<> remaneTargetClips(QString clipName, QString newName, bool renameFile);
     /** A failed read or conversion gives an empty list. */

@@ -2,6 +2,8 @@
 #include "daw/logic/logic_batch_import.h"
 
 #include "core/app_container.h"
+#include "daw/import_ledger.h"
+#include "daw/import_report.h"
 #include "daw/local_server_repository.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
@@ -96,9 +98,18 @@ TEST_F(LogicBatchImportTest, Batch_OneRequestPerClassRouteAndFolder_ThenCleanUpR
     track("/s/gtr/gtr.wav", "Gtr", "guitar", 0xFF102E52);
     ImportStateFlowNotifier &flow = container.read(importStateFlowProvider);
     LogCapture log;
+    std::optional<ImportReport> report;
 
-    const int notifications = notificationsOf(
-        flow, [&] { test::run(addTrackInBatchLogic({"Drums", "Bass", "others"}, tracks, container)); });
+    const int notifications = notificationsOf(flow, [&] {
+        try {
+            test::run(addTrackInBatchLogic({"Drums", "Bass", "others"}, tracks, container));
+        } catch (const ImportIncomplete &incomplete) {
+            report = incomplete.report();
+        }
+    });
+    // The guitar's class is none of those imported: it is not sent, and the batch says so at its end.
+    ASSERT_TRUE(report.has_value());
+    EXPECT_EQ(report->tracksNotImported(), QStringList{"Gtr"});
 
     EXPECT_EQ(scriptsBeforeRequests, QStringList({"tell application \"Logic Pro\" after 0 requests",
                                                   "tell application \"Logic Pro\" to activate after 0 requests",
@@ -165,6 +176,8 @@ TEST_F(LogicBatchImportTest, LaterRequests_FollowTheSettings)
         settings.importSettingsLogic = QString::fromLatin1(c.importSetting);
         settings.clipRenameSettingsLogic = QString::fromLatin1(c.clipRename);
         settings.isStripSilenceActive = c.strip;
+        // Each round imports the same file afresh, as a queue started anew.
+        container.read(importLedgerProvider).clear();
 
         test::run(addTrackInBatchLogic({"drums"}, tracks, container));
 

@@ -3,6 +3,7 @@
 #include "daw/logic/logic_import_run.h"
 
 #include "core/app_container.h"
+#include "daw/import_ledger.h"
 #include "platform/platform.h"
 #include "state/providers.h"
 
@@ -91,6 +92,8 @@ TEST_F(LogicImportRunTest, Run_WalksTheClassesThenOthers_WithTheNotificationArou
         SCOPED_TRACE(c.classes.join(", ").toStdString());
         container.read(instrumentProvider).instruments->clear();
         container.read(instrumentNotifierProvider).tracks->clear();
+        // Each case imports the same files afresh, as a queue started anew.
+        container.read(importLedgerProvider).clear();
         companion.requests.clear();
         notifications().byId.clear();
         givenClasses(c.classes);

@@ -7,6 +7,7 @@
 #include "core/app_container.h"
 #include "core/async.h"
 #include "daw/daw_colors.h"
+#include "daw/import_report.h"
 #include "platform/apple_script.h"
 #include "platform/platform.h"
 #include "platform/process_runner.h"
@@ -442,7 +443,14 @@ TEST_F(ProToolsImportRunTest, Run_SessionNotRead_KeepsTheSessionInformationAndGo
     sim.stop();
     LogCapture log;
 
-    run(sessionDialogImport(container));
+    // Every step is tried; the import that did not happen is said at the end.
+    try {
+        run(sessionDialogImport(container));
+        ADD_FAILURE() << "an import that reached nothing ends complete";
+    } catch (const ImportIncomplete &incomplete) {
+        EXPECT_EQ(incomplete.report().tracksNotImported(), QStringList{"Kick In"});
+        EXPECT_TRUE(incomplete.report().sentence().contains("Pro Tools did not answer")) << incomplete.report().sentence().toStdString();
+    }
 
     EXPECT_EQ(session.sessionName, "Earlier");
     EXPECT_EQ(session.sampleRate, 44100);

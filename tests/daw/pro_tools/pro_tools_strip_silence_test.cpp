@@ -157,11 +157,12 @@ TEST_F(StripSilenceTest, NothingToStrip_StillOpensTheWindowAndSendsTheValues)
     EXPECT_EQ(companion.requests.size(), 2u);
 }
 
-TEST_F(StripSilenceTest, SelectionUsesTheNameFieldAndAFailedSelectionGoesOn)
+TEST_F(StripSilenceTest, SelectionUsesTheNameFieldAndAFailedSelectionStripsNothingThere)
 {
     // Matched by its name, selected by the text of its name field, which no track carries:
-    // Pro Tools refuses the selection, so its clips are not selected either.
-    test::run(stripSilence(container, {instrument("Snare", "Snare Top"), instrument("Vox")}));
+    // Pro Tools refuses the selection, so its clips are not selected either, and "Strip" is not
+    // clicked on whatever else is selected.
+    const ImportReport report = test::run(stripSilence(container, {instrument("Snare", "Snare Top"), instrument("Vox")}));
     EXPECT_EQ(ptslCommands(), QStringList({
                                   "RegisterConnection", "GetTrackList",
                                   "RegisterConnection", R"(SelectTracksByName ["Snare Top"])",
@@ -169,7 +170,8 @@ TEST_F(StripSilenceTest, SelectionUsesTheNameFieldAndAFailedSelectionGoesOn)
                                   "RegisterConnection", R"(SelectTracksByName ["Vox"])",
                                   "RegisterConnection", R"(SelectTracksByName ["Vox"])", R"(SelectAllClipsOnTrack "Vox")",
                               }));
-    EXPECT_EQ(osascript.scripts(), QStringList({openingScript, stripScript, stripScript}));
+    EXPECT_EQ(osascript.scripts(), QStringList({openingScript, stripScript}));
+    EXPECT_TRUE(report.sentence().startsWith("Silence not stripped: Snare Top.")) << report.sentence().toStdString();
 }
 
 TEST_F(StripSilenceTest, FailedTrackReadOrValuesRequest_EndsItBeforeAnyStrip)

@@ -5,6 +5,7 @@
 
 #include "core/app_container.h"
 #include "core/async.h"
+#include "daw/import_ledger.h"
 #include "daw/pro_tools/ptsl_repository.h"
 #include "link/ptsl_client.h"
 #include "platform/platform.h"
@@ -22,6 +23,7 @@
 #include "support/test_support.h"
 #include "daw/import_packing.h"
 #include "daw/import_queue_services.h"
+#include "daw/import_ledger.h"
 #include "daw/multi_import_state.h"
 #include "ui/import/next_session_dialog.h"
 #include "ui/import/routing_page.h"
@@ -294,7 +296,8 @@ TEST_F(MultiImportTest, Failure_ShowsTheCardAsFailedTakesTheSpinnerDownAndRunsNo
          "c0=completed c1=failed c2=pending bar=- veil=0 spinner=0",
          "Cadro could not open this session in Pro Tools. Open it in Pro Tools yourself, then import again."},
         {"the first session's import run fails", "", true, 0, "c0=failed c1=pending c2=pending bar=- veil=0 spinner=0",
-         "Logic Pro did not finish the import. Check the session in Logic Pro, then import again."},
+         "Not imported: Kick. Logic Pro refused the import: Logic Pro is busy. Import again to add the missing tracks; "
+         "the ones that landed are not imported twice."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -303,6 +306,8 @@ TEST_F(MultiImportTest, Failure_ShowsTheCardAsFailedTakesTheSpinnerDownAndRunsNo
             companion.answer("/import_audio_logic", {500, R"({"error":"Logic Pro is busy"})"});
         switchFailure = c.switchFailure;
         container.read(importSessionStateProvider).clearSessions();
+        // Each case queues the same files afresh, as after "Start new".
+        container.read(importLedgerProvider).clear();
         queued("Song A", pathA, Daw::Logic, {"Kick"});
         queued("Song B", pathB, Daw::ProTools, {"Snare"});
         queued("Song C", sim.folder().file("Song C.ptx"), Daw::ProTools, {"Hat"});
