@@ -47,8 +47,14 @@ DeepLinkFlow::DeepLinkFlow(AppContainer &container, DeepLinkHooks &hooks, DeepLi
 QCoro::Task<> DeepLinkFlow::handle(QString link)
 {
     const DeepLinkRequest request = readDeepLink(link);
-    if (_ref.read(utilityStatesProvider).isBusy)
+    if (_ref.read(utilityStatesProvider).isBusy) {
+        // A batch import or a bounce holds the DAW and the screen: nothing may drive the one or
+        // leave the other under it. A link's message only shows a dialog, so it still shows.
+        qCInfo(lcApp).noquote() << "A link came while Cadro is busy; only its message, if any, is shown.";
+        if (request.dialog)
+            _presenter.alert(request.title, request.message);
         co_return;
+    }
 
     if (request.samply)
         co_await takeSamplyToken(request.token);

@@ -46,11 +46,12 @@ struct DeepLinkPresenter
 };
 
 /**
- * Handles incoming links: one is dropped while the app is busy; else each word found in the
- * link's host or path ("samply", "signin", "route", "functions", "dialog"; never its query) runs
- * its action, in that order. A Samply token that no sign-in of this run waits for is asked about
- * first, and a sign-in link is kept only once the user has agreed to the account it names. A
- * failing action ends the link's remaining ones and fails the task.
+ * Handles incoming links: while the app is busy only a link's message shows (a "dialog"), the
+ * rest of it is dropped; else each word found in the link's host or path ("samply", "signin",
+ * "route", "functions", "dialog"; never its query) runs its action, in that order. A Samply token
+ * that no sign-in of this run waits for is asked about first, and a sign-in link is kept only once
+ * the user has agreed to the account it names. A failing action ends the link's remaining ones and
+ * fails the task.
  */
 class DeepLinkFlow
 {

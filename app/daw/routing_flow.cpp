@@ -63,6 +63,9 @@ void RoutingFlow::assignWhenRoutesArrived()
 
 QCoro::Task<RoutingFlow::ImportNext> RoutingFlow::import()
 {
+    // A batch import or a bounce holds the DAW: a second one would run beside it.
+    if (_ref.read(utilityStatesProvider).isBusy)
+        co_return ImportNext::nothing;
     const std::optional<RunningDaws> running = _ref.read(utilityStatesProvider).runningDaw;
     if (running == RunningDaws::None || running == RunningDaws::Both)
         co_return ImportNext::chooseSession;

@@ -33,6 +33,7 @@ public:
     /**
      * "Import": with no DAW or both running the session is chosen first; otherwise it is queued
      * for the running DAW. A refused packing is logged and the batch import opens all the same.
+     * Nothing while a batch import or a bounce holds the DAW.
      */
     QCoro::Task<ImportNext> import();
     /** "Add to queue": reported, then queued for the chosen DAW; throws when there is no session to queue. */

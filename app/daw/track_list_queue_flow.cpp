@@ -9,6 +9,8 @@
 #include "state/providers.h"
 #include "state/usage_reports.h"
 
+#include <QPointer>
+
 #include <stdexcept>
 
 namespace cadro {
@@ -29,10 +31,39 @@ TrackListQueueFlow::TrackListQueueFlow(AppContainer &container)
 {
 }
 
+void QueueActionState::setRunning(bool value)
+{
+    assignAndNotify(running, value);
+}
+
 bool TrackListQueueFlow::busy() const
 {
     const ImportStateFlowNotifier &flow = _ref->read(importStateFlowProvider);
-    return flow.processing || flow.isStereoToMonoInImport || _ref->read(sessionInfoProvider).isLoading;
+    return flow.processing || flow.isStereoToMonoInImport || _ref->read(sessionInfoProvider).isLoading
+           || _ref->read(utilityStatesProvider).isBusy;
+}
+
+bool TrackListQueueFlow::actionRunning() const
+{
+    return _ref->read(queueActionStateProvider).running;
+}
+
+QCoro::Task<> TrackListQueueFlow::runAction(AppContainer &container, std::function<QCoro::Task<>()> action)
+{
+    // A second click while the first still probes the DAW would queue and import again.
+    QPointer<QueueActionState> state(&container.read(queueActionStateProvider));
+    if (state->running)
+        co_return;
+    state->setRunning(true);
+    try {
+        co_await action();
+    } catch (...) {
+        if (state)
+            state->setRunning(false);
+        throw;
+    }
+    if (state)
+        state->setRunning(false);
 }
 
 QCoro::Task<TrackListQueueFlow::Answer> TrackListQueueFlow::importOrRouting(QObject *screen)

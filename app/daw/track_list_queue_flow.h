@@ -1,13 +1,32 @@
 #pragma once
 
+#include "core/app_container.h"
+#include "core/change_notifier.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
+
+#include <functional>
 
 class QObject;
 
 namespace cadro {
 
-class AppContainer;
+/**
+ * Whether one of the import queue's actions runs ("Import", "Set routing outputs", "Next", "Add to
+ * queue", "Clear", on the track list or the routing page), from its activation to its end, what it
+ * opens included: one at a time.
+ */
+class QueueActionState : public ChangeNotifier
+{
+    Q_OBJECT
+public:
+    void setRunning(bool value);
+
+    bool running = false;
+};
+
+inline const Provider<QueueActionState> queueActionStateProvider{"queueActionStateProvider", buildDefault<QueueActionState>};
 
 /**
  * What the track list's bottom bar does to the shared state: "Import" or "Set routing outputs",
@@ -40,8 +59,18 @@ public:
         QString failure;
     };
 
-    /** Recognition, the stereo-to-mono step or a session load under way: "Import" waits. */
+    /**
+     * Recognition, the stereo-to-mono step or a session load under way, or a batch import or a
+     * bounce holding the DAW: "Import" waits.
+     */
     bool busy() const;
+    /** Whether a queue action runs (see QueueActionState). */
+    bool actionRunning() const;
+    /**
+     * Runs `action` as the one queue action, to its end; an activation while one runs is ignored
+     * and completes at once.
+     */
+    static QCoro::Task<> runAction(AppContainer &container, std::function<QCoro::Task<>()> action);
     /**
      * "Import" with routing off: the running DAW is probed (a failed probe keeps the last known
      * value) and the open session queued for it; then the batch import for a sole running DAW, the

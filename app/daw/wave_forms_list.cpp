@@ -6,6 +6,7 @@
 #include "core/logging.h"
 #include "platform/file_dialogs.h"
 #include "platform/platform.h"
+#include "daw/track_list_queue_flow.h"
 #include "state/providers.h"
 #include "state/track_menu_model.h"
 #include "state/track_selection.h"
@@ -150,8 +151,11 @@ BottomBar WaveFormsState::bottomBar() const
     const bool routing = _ref.read(routeOutputProvider).routing;
     const SessionInfoNotifier &session = _ref.read(sessionInfoProvider);
     bar.addToQueueShown = !routing;
-    bar.addToQueueEnabled = processed > 0;
-    const bool busy = isProcessing || isStereoToMonoRunning || session.isLoading;
+    // One queue action at a time, and no import while a batch import or a bounce holds the DAW.
+    const bool actionRunning = _ref.read(queueActionStateProvider).running;
+    bar.addToQueueEnabled = processed > 0 && !actionRunning;
+    const bool busy = isProcessing || isStereoToMonoRunning || session.isLoading || actionRunning
+                      || _ref.read(utilityStatesProvider).isBusy;
     if (processed == 0) {
         bar.mainText = QStringLiteral("Import");
         bar.mainEnabled = false;

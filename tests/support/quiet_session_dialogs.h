@@ -4,7 +4,10 @@
 #include "ui/shell/navigator.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QTest>
+
+#include <algorithm>
 
 namespace cadro::test {
 
@@ -31,11 +34,19 @@ inline QString openedDialogName(int milliseconds)
     return dialogs.isEmpty() ? QString() : dialogs.front()->objectName();
 }
 
-/** Closes every dialog the navigator shows. */
+/**
+ * Closes every dialog the navigator shows and lets their waiters go on: an action that waits for
+ * its dialog has ended once this returns.
+ */
 inline void closeOpenDialogs()
 {
-    for (QDialog *dialog : navigatorKey().openDialogs())
+    QList<QPointer<QDialog>> closed;
+    for (QDialog *dialog : navigatorKey().openDialogs()) {
+        closed << dialog;
         dialog->reject();
+    }
+    // The navigator lets go of a dialog once its waiter has gone on.
+    (void)QTest::qWaitFor([&] { return std::all_of(closed.begin(), closed.end(), [](const auto &d) { return d.isNull(); }); }, 5000);
 }
 
 } // namespace cadro::test

@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/logging.h"
+#include "daw/track_list_queue_flow.h"
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
 #include "ui/controls/cadro_text_button.h"
@@ -119,8 +120,9 @@ RoutingPage::RoutingPage(AppContainer &container, QWidget *parent)
     previous->setLeadingIcon(QIcon::fromTheme(QStringLiteral("go-previous")));
     bar->addWidget(previous);
     bar->addStretch();
-    auto *clear = new CadroTextButton([ref] { detach(clearSession(*ref)); }, CadroTextButtonVariant::secondary,
-                                      Sizes::md, QStringLiteral("Clear"));
+    auto *clear = new CadroTextButton(
+        [ref] { detach(TrackListQueueFlow::runAction(*ref, [ref]() -> QCoro::Task<> { co_await clearSession(*ref); })); },
+        CadroTextButtonVariant::secondary, Sizes::md, QStringLiteral("Clear"));
     clear->setObjectName(QStringLiteral("Clear"));
     bar->addWidget(clear);
     auto *queue = new CadroTextButton([this] { addToQueue(); }, CadroTextButtonVariant::secondary, Sizes::md,
@@ -131,6 +133,7 @@ RoutingPage::RoutingPage(AppContainer &container, QWidget *parent)
     auto *importButton = new CadroTextButton([this] { import(); }, CadroTextButtonVariant::primary, Sizes::md,
                                              QStringLiteral("Import"));
     importButton->setObjectName(QStringLiteral("Import"));
+    _import = importButton;
     bar->addWidget(importButton);
     column->addWidget(bottom);
     row->addWidget(panel, 1);
@@ -145,6 +148,8 @@ RoutingPage::RoutingPage(AppContainer &container, QWidget *parent)
             self->rebuild();
     });
     connect(&_flow, &ChangeNotifier::changed, this, &RoutingPage::rebuild);
+    // One queue action at a time, here and on the track list.
+    connect(&_ref.read(queueActionStateProvider), &ChangeNotifier::changed, this, &RoutingPage::rebuild);
     rebuild();
     _flow.assignOutputs();
 }
@@ -195,7 +200,9 @@ void RoutingPage::rebuild()
         _rows->addWidget(row);
     }
     _rows->addStretch();
-    _addToQueue->setEnabled(anyProcessed);
+    const bool actionRunning = _ref.read(queueActionStateProvider).running;
+    _addToQueue->setEnabled(anyProcessed && !actionRunning);
+    _import->setEnabled(!actionRunning);
 }
 
 void RoutingPage::tapRow(int index, Qt::KeyboardModifiers modifiers)
@@ -220,25 +227,34 @@ void RoutingPage::changeEvent(QEvent *event)
 void RoutingPage::import()
 {
     QPointer<RoutingPage> self(this);
-    detach([](QPointer<RoutingPage> self, RoutingFlow *flow, AppContainer *ref) -> QCoro::Task<> {
+    QPointer<RoutingFlow> flow(&_flow);
+    AppContainer *ref = &_ref;
+    detach(TrackListQueueFlow::runAction(_ref, [self, flow, ref]() -> QCoro::Task<> {
+        if (!flow)
+            co_return;
         const RoutingFlow::ImportNext next = co_await flow->import();
         if (!self)
             co_return;
         if (next == RoutingFlow::ImportNext::chooseSession)
-            sessionDialogAll(self, *ref);
+            co_await showSessionDialog(SessionDialogKind::all, self, *ref);
         else if (next == RoutingFlow::ImportNext::batchImport)
             navigatorKey().pushNamed(QString::fromLatin1(multiImportScreen), *ref);
-    }(self, &_flow, &_ref));
+    }));
 }
 
 void RoutingPage::addToQueue()
 {
     QPointer<RoutingPage> self(this);
-    detach([](QPointer<RoutingPage> self, RoutingFlow *flow, AppContainer *ref) -> QCoro::Task<> {
+    QPointer<RoutingFlow> flow(&_flow);
+    AppContainer *ref = &_ref;
+    detach(TrackListQueueFlow::runAction(_ref, [self, flow, ref]() -> QCoro::Task<> {
+        if (!flow)
+            co_return;
+        const QPointer<RoutingPage> page = self;
         try {
             co_await flow->addToQueue();
             co_await clearSession(*ref);
-            if (self)
+            if (page)
                 navigatorKey().pushNamed(QString::fromLatin1(homeScreen), *ref, HomeArguments{true});
         } catch (const std::exception &error) {
             const QString text = QString::fromUtf8(error.what());
@@ -246,7 +262,7 @@ void RoutingPage::addToQueue()
             navigatorKey().showSnackBar(QStringLiteral("Failed to add session to queue: ") + text, QColor(Qt::red),
                                         std::chrono::seconds(3));
         }
-    }(self, &_flow, &_ref));
+    }));
 }
 
 } // namespace cadro

@@ -38,6 +38,7 @@ private:
     RoutingFlow _flow;
     QVBoxLayout *_rows;
     QWidget *_addToQueue = nullptr;
+    QWidget *_import = nullptr;
     std::uint64_t _tracksListener = 0;
     std::uint64_t _routesListener = 0;
 };

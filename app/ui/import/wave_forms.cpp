@@ -35,41 +35,41 @@ namespace cadro {
 namespace {
 
 /**
- * Opens what the queue flow answered. With a screen given, nothing opens once it is gone; the
- * failure shows all the same.
+ * Opens what the queue flow answered; a session dialog is waited for until it has closed, as part
+ * of its action. With a screen given, nothing opens once it is gone; the failure shows all the same.
  */
-void openQueueAnswer(const TrackListQueueFlow::Answer &answer, QWidget *screen, bool screenGiven, AppContainer &ref)
+QCoro::Task<> openQueueAnswer(TrackListQueueFlow::Answer answer, QPointer<QWidget> screen, bool screenGiven, AppContainer *ref)
 {
     using Next = TrackListQueueFlow::Next;
     if (!answer.failure.isEmpty())
         navigatorKey().showSnackBar(answer.failure, QColor(Qt::red), 3s);
     if (screenGiven && !screen)
-        return;
-    QWidget *context = screen ? screen : navigatorKey().current();
+        co_return;
+    QWidget *context = screen ? screen.data() : navigatorKey().current();
     switch (answer.next) {
     case Next::nothing:
         break;
     case Next::routingPage:
-        navigatorKey().pushNamed(QString::fromLatin1(routingPageScreen), ref);
+        navigatorKey().pushNamed(QString::fromLatin1(routingPageScreen), *ref);
         break;
     case Next::batchImport:
-        navigatorKey().pushNamed(QString::fromLatin1(multiImportScreen), ref);
+        navigatorKey().pushNamed(QString::fromLatin1(multiImportScreen), *ref);
         break;
     case Next::chooseSession:
-        sessionDialogAll(context, ref);
+        co_await showSessionDialog(SessionDialogKind::all, context, *ref);
         break;
     case Next::proToolsSession:
-        sessionDialogProTools(context, ref);
+        co_await showSessionDialog(SessionDialogKind::proTools, context, *ref);
         break;
     case Next::logicSession:
-        sessionDialogLogicPro(context, ref);
+        co_await showSessionDialog(SessionDialogKind::logicPro, context, *ref);
         break;
     case Next::noDawSession:
-        sessionDialogNone(context, ref);
+        co_await showSessionDialog(SessionDialogKind::none, context, *ref);
         break;
     case Next::freshHomeAsking:
-        navigatorKey().pushNamed(QString::fromLatin1(homeScreen), ref);
-        navigatorKey().pushNamed(QString::fromLatin1(homeScreen), ref, HomeArguments{true});
+        navigatorKey().pushNamed(QString::fromLatin1(homeScreen), *ref);
+        navigatorKey().pushNamed(QString::fromLatin1(homeScreen), *ref, HomeArguments{true});
         break;
     }
 }
@@ -84,24 +84,35 @@ QString companionNotAnsweringText()
 
 void trackListImportOrRouting(QWidget *screen, AppContainer &container)
 {
-    detach([](AppContainer *ref, QPointer<QWidget> screen, bool screenGiven) -> QCoro::Task<> {
+    AppContainer *ref = &container;
+    const QPointer<QWidget> guarded(screen);
+    const bool screenGiven = screen != nullptr;
+    detach(TrackListQueueFlow::runAction(container, [ref, guarded, screenGiven]() -> QCoro::Task<> {
         TrackListQueueFlow flow(*ref);
-        const TrackListQueueFlow::Answer answer = co_await flow.importOrRouting(screen ? screen.data() : navigatorKey().current());
-        openQueueAnswer(answer, screen, screenGiven, *ref);
-    }(&container, QPointer<QWidget>(screen), screen != nullptr));
+        const QPointer<QWidget> screen = guarded;
+        const TrackListQueueFlow::Answer answer
+            = co_await flow.importOrRouting(screen ? screen.data() : navigatorKey().current());
+        co_await openQueueAnswer(answer, screen, screenGiven, ref);
+    }));
 }
 
 void trackListNext(QWidget *screen, AppContainer &container)
 {
-    openQueueAnswer(TrackListQueueFlow(container).next(), screen, false, container);
+    AppContainer *ref = &container;
+    const QPointer<QWidget> guarded(screen);
+    detach(TrackListQueueFlow::runAction(container, [ref, guarded]() -> QCoro::Task<> {
+        const QPointer<QWidget> screen = guarded;
+        co_await openQueueAnswer(TrackListQueueFlow(*ref).next(), screen, false, ref);
+    }));
 }
 
 void trackListAddToQueue(AppContainer &container)
 {
-    detach([](AppContainer *ref) -> QCoro::Task<> {
+    AppContainer *ref = &container;
+    detach(TrackListQueueFlow::runAction(container, [ref]() -> QCoro::Task<> {
         TrackListQueueFlow flow(*ref);
-        openQueueAnswer(co_await flow.addToQueue(), nullptr, false, *ref);
-    }(&container));
+        co_await openQueueAnswer(co_await flow.addToQueue(), nullptr, false, ref);
+    }));
 }
 
 WaveForms::WaveForms(AppContainer &container, QWidget *parent)
@@ -111,6 +122,9 @@ WaveForms::WaveForms(AppContainer &container, QWidget *parent)
     , _view(new TrackListView(*this, this))
 {
     setObjectName(QStringLiteral("WaveForms"));
+    // The bar's actions wait while one of them runs, or a batch import or a bounce holds the DAW.
+    connect(&container.read(queueActionStateProvider), &ChangeNotifier::changed, this, &WaveForms::scheduleRefresh);
+    connect(&container.read(utilityStatesProvider), &ChangeNotifier::changed, this, &WaveForms::scheduleRefresh);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 12, 24, 0);
     column->setSpacing(6);
@@ -345,12 +359,16 @@ void WaveForms::rebuildBar()
     }
     QPointer<WaveFormsState> state = _state;
     auto *clear = new CadroTextButton(
-        [state, ref = &_ref] {
-            if (!state)
+        [this, state, ref = &_ref] {
+            // The second click of a double click lands here once the fresh screen is in front.
+            if (!state || !screenIsCurrent())
                 return;
-            AppContainer &container = *ref;
-            TrackListQueueFlow(container).clear();
-            navigatorKey().pushNamed(QString::fromLatin1(homeScreen), container);
+            AppContainer *container = ref;
+            detach(TrackListQueueFlow::runAction(*container, [container]() -> QCoro::Task<> {
+                TrackListQueueFlow(*container).clear();
+                navigatorKey().pushNamed(QString::fromLatin1(homeScreen), *container);
+                co_return;
+            }));
         },
         CadroTextButtonVariant::secondary, Sizes::md, QStringLiteral("Clear"), _bar);
     clear->setObjectName(QStringLiteral("Clear"));

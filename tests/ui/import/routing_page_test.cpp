@@ -12,6 +12,7 @@
 #include "support/render_checks.h"
 #include "support/fake_process_runner.h"
 #include "support/import_workspace.h"
+#include "support/quiet_session_dialogs.h"
 #include "support/screen_fixture.h"
 #include "support/test_support.h"
 #include "ui/import/home.h"
@@ -210,6 +211,9 @@ TEST_F(RoutingPageTest, TrackList_WithRoutingOnOpensThePageAndReadsNothingWhileO
     ASSERT_TRUE(container.read(routeOutputProvider).hasOuts());
     trackListImportOrRouting(nullptr, container);
     EXPECT_EQ(qobject_cast<RoutingPage *>(navigatorKey().current()), nullptr) << "routing off";
+    // With routing off it asks for a session; the action lasts until that dialog is closed.
+    EXPECT_EQ(openedDialogName(5000), "sessionDialogAll");
+    closeOpenDialogs();
 
     container.read(routeOutputProvider).routing = true;
     const auto before = processes->requests().size();
