@@ -110,8 +110,10 @@ bool HotKeyPrintFlow::stopsBeforeReading()
 {
     // Busy, or no DAW to read: the press ends here (the latter asks for a session).
     const UtilityStates &flags = _ref.read(utilityStatesProvider);
-    if (flags.isBusy)
+    if (flags.isBusy) {
+        console(QStringLiteral("Print hot key ignored: an import or a print run holds the DAW"));
         return true;
+    }
     if (flags.runningDaw == RunningDaws::None) {
         if (_askForSession)
             _askForSession();

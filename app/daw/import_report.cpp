@@ -161,8 +161,8 @@ QString reasonInWords(const std::exception &error, const QString &dawName, const
     const QString text = what(error).trimmed();
     // AppleScript's "Not authorized to send Apple events": the user has to allow it once.
     if (text.contains(QLatin1String("-1743")))
-        return QStringLiteral("macOS does not let Cadro control %1; allow Cadro under System Settings > Privacy & "
-                              "Security > Automation")
+        return QStringLiteral("Cadro is not allowed to control %1; allow it under System Settings > Privacy & Security > "
+                              "Automation")
             .arg(dawName);
     if (const auto *http = dynamic_cast<const HttpError *>(&error); http && http->kind() == HttpError::Kind::BadResponse) {
         const QString reason = refusalOf(QString::fromUtf8(http->body())).value_or(QString::fromUtf8(http->body()).trimmed());

@@ -85,6 +85,12 @@ TEST_F(DeepLinkFlowTest, EachWordOfTheHostOrPathActsInOrder_TheQueryNever)
         {"cadro://samply/signin?token=NEW", false, {connect, opened(DeepLinkTarget::signIn)}},
         {"cadro://functions/dialog?name=onboarding&title=T&message=M", false,
          {opened(DeepLinkTarget::onboarding), QStringLiteral("alert T / M")}},
+        // Busy (an import or a bounce holds the DAW): nothing drives the DAW or leaves the screen;
+        // a message still shows.
+        {"cadro://functions/dialog?name=onboarding&title=T&message=M", true, {QStringLiteral("alert T / M")}},
+        {"cadro://functions?name=settings", true, {}},
+        {"cadro://signin?token=T", true, {}},
+        {"cadro://samply/signin?token=NEW", true, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.link);

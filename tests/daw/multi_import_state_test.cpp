@@ -3,11 +3,16 @@
 #include "daw/multi_import_state.h"
 
 #include "core/app_container.h"
+#include "core/async.h"
+#include "daw/import_ledger.h"
 #include "daw/import_queue_services.h"
+#include "daw/import_report.h"
 #include "link/ptsl_client.h"
 #include "platform/http_client.h"
 #include "state/providers.h"
 #include "support/test_support.h"
+
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +71,15 @@ TEST(ImportFailureSentence, SaysWhatHappenedAndTheWayOnWithoutThePeersWords)
          ImportStep::importing, Daw::Logic, "Logic Pro did not finish the import. Check the session in Logic Pro, then import again."},
         {"session switch refused", [] { throw std::runtime_error(R"({"ErrorType":"PT_UnknownError"})"); }, ImportStep::openingSession,
          Daw::ProTools, "Cadro could not open this session in Pro Tools. Open it in Pro Tools yourself, then import again."},
+        {"import incomplete",
+         [] {
+             ImportReport report;
+             report.notImported({"Kick"}, "Pro Tools refused the import: PT_UnknownError");
+             throw ImportIncomplete(report, R"(Import failed: {"command_error_type":"PT_UnknownError"})");
+         },
+         ImportStep::importing, Daw::ProTools,
+         "Not imported: Kick. Pro Tools refused the import: PT_UnknownError. Import again to add the missing tracks; the "
+         "ones that landed are not imported twice."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -87,8 +101,10 @@ TEST(MultiImportStateWalk, AFailedSwitch_FailsThatSessionsCardOnlyAndImportsNoth
             .addSession(std::make_shared<CadroSessionImport>(name, QStringLiteral("/S/%1.ptx").arg(name), Daw::ProTools,
                                                              MultiTrackImportData()));
     QStringList switches;
+    std::vector<bool> busyAtSwitch;
     ImportQueueServices services{[&](QString path, Daw) -> QCoro::Task<> {
         switches << path;
+        busyAtSwitch.push_back(container.read(utilityStatesProvider).isBusy);
         throw std::runtime_error("Pro Tools refused to close the session");
         co_return;
     }};
@@ -97,6 +113,9 @@ TEST(MultiImportStateWalk, AFailedSwitch_FailsThatSessionsCardOnlyAndImportsNoth
 
     EXPECT_EQ(failureOf(state.batchImporter()), "Pro Tools refused to close the session");
     EXPECT_EQ(switches, QStringList{"/S/Song B.ptx"});
+    // Busy from the walk's start, down again once it failed.
+    EXPECT_EQ(busyAtSwitch, std::vector<bool>{true});
+    EXPECT_FALSE(container.read(utilityStatesProvider).isBusy);
     EXPECT_EQ(state.failedSession, 0);
     EXPECT_EQ(state.failure,
               "Cadro could not open this session in Pro Tools. Open it in Pro Tools yourself, then import again.");
@@ -107,9 +126,47 @@ TEST(MultiImportStateWalk, AFailedSwitch_FailsThatSessionsCardOnlyAndImportsNoth
     EXPECT_EQ(state.primaryButton(), BatchPrimaryButton::none);
 }
 
+TEST(MultiImportStateWalk, Paused_LetsGoOfTheBusyFlagUntilResumed)
+{
+    const double previousScale = timeScale();
+    setTimeScale(0.01);
+    AppContainer container;
+    container.read(importSessionStateProvider)
+        .addSession(std::make_shared<CadroSessionImport>("Song B", "/S/Song B.ptx", Daw::ProTools, MultiTrackImportData()));
+    UtilityStates &utilities = container.read(utilityStatesProvider);
+    std::vector<bool> busyAtSwitch;
+    ImportQueueServices services{[&](QString, Daw) -> QCoro::Task<> {
+        busyAtSwitch.push_back(utilities.isBusy);
+        throw std::runtime_error("Pro Tools refused to close the session");
+        co_return;
+    }};
+    MultiImportState state(container, services);
+    state.initImportProcesses();
+    state.stopImport();
+    bool ended = false;
+    detach([](MultiImportState *walk, bool *ended) -> QCoro::Task<> {
+        try {
+            co_await walk->batchImporter();
+        } catch (const std::exception &) {
+        }
+        *ended = true;
+    }(&state, &ended));
+
+    // Held before the first session: the DAW is the user's meanwhile.
+    QTest::qWait(50);
+    EXPECT_FALSE(utilities.isBusy);
+    EXPECT_TRUE(busyAtSwitch.empty());
+    state.resumeImport();
+    EXPECT_TRUE(waitUntil([&] { return ended; }));
+    EXPECT_EQ(busyAtSwitch, std::vector<bool>{true});
+    EXPECT_FALSE(utilities.isBusy);
+    setTimeScale(previousScale);
+}
+
 TEST(MultiImportStateWalk, StartNew_EmptiesTheQueueAndForgetsTheChangedSession)
 {
     AppContainer container;
+    container.read(importLedgerProvider).landed("/S/Song.ptx", "/stems/Kick.wav", "Kick");
     container.read(sessionInfoProvider).setChangedSession(true);
     container.read(importSessionStateProvider)
         .addSession(std::make_shared<CadroSessionImport>("Song", "/S/Song.ptx", Daw::ProTools, MultiTrackImportData()));
@@ -118,6 +175,8 @@ TEST(MultiImportStateWalk, StartNew_EmptiesTheQueueAndForgetsTheChangedSession)
     state.startNew();
     EXPECT_TRUE(container.read(importSessionStateProvider).sessions->empty());
     EXPECT_FALSE(container.read(sessionInfoProvider).changedSession);
+    // A new queue: the same stems go into the same session again if asked.
+    EXPECT_FALSE(container.read(importLedgerProvider).holdsAny("/S/Song.ptx"));
 }
 
 } // namespace

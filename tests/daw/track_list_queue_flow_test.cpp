@@ -4,6 +4,7 @@
 #include "daw/track_list_queue_flow.h"
 
 #include "core/app_container.h"
+#include "core/async.h"
 #include "core/import/instrument.h"
 #include "core/route_output.h"
 #include "platform/platform.h"
@@ -14,6 +15,10 @@
 #include "support/log_capture.h"
 #include "support/screen_fixture.h"
 #include "support/test_support.h"
+
+#include <QTimer>
+
+#include <QCoro/QCoroSignal>
 
 #include <gtest/gtest.h>
 
@@ -169,6 +174,54 @@ TEST_F(TrackListQueueFlowTest, AddToQueueAndClear_EmptyTheWorkspaceButKeepCatego
     EXPECT_TRUE(workspaceEmpty());
     EXPECT_EQ(queue().size(), 1u) << "Clear keeps the import queue";
     EXPECT_EQ(container.read(instrumentProvider).instruments->size(), categories);
+}
+
+// The bar's guard: a second activation while the first still waits (on the DAW probe, on the
+// dialog it opened) is dropped; once the first is over the next one runs. A failing action lets
+// go of the guard too.
+TEST_F(TrackListQueueFlowTest, RunAction_OneAtATime)
+{
+    QTimer gate;
+    gate.setSingleShot(true);
+    int runs = 0;
+    const auto waitingAction = [&]() -> QCoro::Task<> {
+        ++runs;
+        co_await qCoro(&gate, &QTimer::timeout);
+    };
+    QueueActionState &state = container.read(queueActionStateProvider);
+
+    detach(TrackListQueueFlow::runAction(container, waitingAction));
+    EXPECT_TRUE(state.running);
+    EXPECT_TRUE(flow.actionRunning());
+    detach(TrackListQueueFlow::runAction(container, waitingAction));
+    EXPECT_EQ(runs, 1) << "the second activation is not run, not even later";
+    gate.start(0);
+    ASSERT_TRUE(waitUntil([&] { return !state.running; }));
+    EXPECT_EQ(runs, 1);
+
+    EXPECT_EQ(failureOf(TrackListQueueFlow::runAction(container, []() -> QCoro::Task<> {
+                  throw std::runtime_error("the DAW went away");
+                  co_return;
+              })),
+              "the DAW went away");
+    EXPECT_FALSE(state.running);
+    detach(TrackListQueueFlow::runAction(container, waitingAction));
+    EXPECT_EQ(runs, 2);
+    gate.start(0);
+    ASSERT_TRUE(waitUntil([&] { return !state.running; }));
+}
+
+// Import waits while a batch import or a bounce holds the DAW: a second walk would run beside it.
+TEST_F(TrackListQueueFlowTest, Import_WaitsWhileTheDawIsBusy)
+{
+    track("Kick");
+    givenSession("A", "/S/A.ptx");
+    container.read(utilityStatesProvider).runningDaw = RunningDaws::ProTools;
+    container.read(utilityStatesProvider).setBusy(true);
+    EXPECT_TRUE(flow.busy());
+    EXPECT_EQ(run(flow.importOrRouting(nullptr)).next, Next::nothing);
+    EXPECT_TRUE(queue().empty());
+    EXPECT_EQ(processRuns(), 0);
 }
 
 } // namespace track_list_queue_flow_test

@@ -375,8 +375,8 @@ void WaveForms::rebuildBar()
     _buttons->addWidget(clear);
     if (bar.addToQueueShown) {
         auto *queue = new CadroTextButton(
-            [state, ref = &_ref] {
-                if (state)
+            [this, state, ref = &_ref] {
+                if (state && screenIsCurrent())
                     trackListAddToQueue(*ref);
             },
             bar.addToQueueEnabled ? CadroTextButtonVariant::secondary : CadroTextButtonVariant::disabled, Sizes::md,
@@ -387,7 +387,8 @@ void WaveForms::rebuildBar()
     const BottomBar::Main action = bar.mainAction;
     auto *main = new CadroTextButton(
         [this, state, action] {
-            if (!state)
+            // Once the action has put another screen in front, a late second click is not for it.
+            if (!state || !screenIsCurrent())
                 return;
             if (action == BottomBar::Main::importOrRouting)
                 trackListImportOrRouting(this, _ref);

@@ -209,6 +209,48 @@ TEST_F(LogicBatchImportTest, RefusedRequest_EndsTheBatchThere)
     EXPECT_EQ(paths().size(), 2);
 }
 
+// A refusal names the tracks it left out (its group and every later one) in the producer's
+// words; what landed is not sent again when the import is asked for once more. A refused strip
+// silence fails the import too.
+TEST_F(LogicBatchImportTest, Refusals_NameWhatDidNotLand_AgainSendsOnlyThat)
+{
+    track("/s/drums/kick.wav", "Kick", "drums", 0xFF102E52);
+    track("/s/bass/bass.wav", "Bass", "bass", 0xFF102E52);
+    track("/s/keys/keys.wav", "Keys", "keys", 0xFF102E52);
+    container.read(sessionInfoProvider).sessionPath = "/P/Song.logicx";
+    companion.answerWith("/import_audio_logic", [](const CompanionTestServer::Seen &seen) {
+        return seen.body.contains("bass.wav") ? CompanionTestServer::Answer{500, R"({"error":"Logic Pro is busy"})"}
+                                              : CompanionTestServer::Answer{};
+    });
+    const auto reportOf = [&]() -> std::optional<ImportReport> {
+        try {
+            test::run(addTrackInBatchLogic({"drums", "bass", "keys"}, tracks, container));
+        } catch (const ImportIncomplete &incomplete) {
+            return incomplete.report();
+        }
+        return std::nullopt;
+    };
+
+    std::optional<ImportReport> report = reportOf();
+    ASSERT_TRUE(report.has_value());
+    EXPECT_EQ(report->tracksNotImported(), (QStringList{"Bass", "Keys"}));
+    EXPECT_TRUE(report->sentence().startsWith("Not imported: Bass, Keys. Logic Pro refused the import: Logic Pro is busy."))
+        << report->sentence().toStdString();
+
+    companion.requests.clear();
+    companion.answerWith("/import_audio_logic", [](const CompanionTestServer::Seen &) { return CompanionTestServer::Answer{}; });
+    container.read(instrumentNotifierProvider).isStripSilenceActive = true;
+    companion.answer("/strip_silence_on_each_tracks_logic", {501, R"({"error":"Logic Pro is not available on this system"})"});
+    report = reportOf();
+    const QStringList bodies = importBodies();
+    ASSERT_EQ(bodies.size(), 2) << bodies.join('\n').toStdString();
+    EXPECT_TRUE(bodies[0].contains("bass.wav") && bodies[1].contains("keys.wav")) << "the kick landed before";
+    ASSERT_TRUE(report.has_value()) << "a refused strip silence is no complete import";
+    EXPECT_TRUE(report->tracksNotImported().isEmpty());
+    EXPECT_TRUE(report->sentence().startsWith("Logic Pro refused strip silence: Logic Pro is not available on this system."))
+        << report->sentence().toStdString();
+}
+
 TEST_F(LogicBatchImportTest, StripSilence_AnswerIsNotReadButAMissingCompanionFails)
 {
     InstrumentNotifier &settings = container.read(instrumentNotifierProvider);

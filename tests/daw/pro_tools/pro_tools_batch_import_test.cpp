@@ -4,6 +4,7 @@
 #include "core/app_container.h"
 #include "core/async.h"
 #include "daw/daw_colors.h"
+#include "daw/import_ledger.h"
 #include "state/providers.h"
 
 #include "support/companion_test_server.h"
@@ -37,9 +38,23 @@ std::pair<Argb, QString> logicOnlyColor()
 
 const QString folderInputsLog = QStringLiteral("Drums - Routing Folder Track \n@@@Cadro@@@\nBus A\n");
 
+Json batchSession()
+{
+    return Json::parse(R"({"name": "Song", "tracks": [
+        {"name": "Drums", "type": "TT_RoutingFolder"},
+        {"name": "Snare", "type": "TT_Audio"},
+        {"name": "Bass", "type": "TT_Audio"}]})");
+}
+
 class BatchImportTest : public ::testing::Test
 {
 protected:
+    /** `simArguments` are options of the scripting stand-in, such as commands it refuses. */
+    explicit BatchImportTest(const QStringList &simArguments = {})
+        : sim(batchSession(), simArguments)
+    {
+    }
+
     void SetUp() override
     {
         previousScale = timeScale();
@@ -93,10 +108,7 @@ protected:
         return out;
     }
 
-    PtslSimProcess sim{Json::parse(R"({"name": "Song", "tracks": [
-        {"name": "Drums", "type": "TT_RoutingFolder"},
-        {"name": "Snare", "type": "TT_Audio"},
-        {"name": "Bass", "type": "TT_Audio"}]})")};
+    PtslSimProcess sim;
     ScopedEnvironmentVariable ptslAddress{"CADRO_PTSL_ADDRESS", sim.address().toUtf8()};
     OsascriptStandIn osascript;
     CompanionTestServer companion;
@@ -182,12 +194,16 @@ TEST_F(BatchImportTest, AFailingGroupIsLoggedAndTheNextGoesOn)
     QFile::remove(kick->file->path);
     LogCapture log;
 
-    run(createCommandBatch(container));
+    const ImportReport report = run(createCommandBatch(container));
 
     EXPECT_TRUE(log.hasPrefix("Import failed for Kick Drum: ")) << log.dump();
     EXPECT_EQ(kick->name, "Kick A");
     EXPECT_EQ(snare->name, "Snare B");
     EXPECT_TRUE(sim.steps().contains("RenameTrack Snare2 -> Snare B")) << sim.steps().join('\n').toStdString();
+    // The card names the missing track and Pro Tools' own reason, not its JSON.
+    EXPECT_EQ(report.tracksNotImported(), QStringList{"Kick A"});
+    EXPECT_TRUE(report.sentence().startsWith("Not imported: Kick A. Pro Tools refused the import: no file "))
+        << report.sentence().toStdString();
 }
 
 TEST(ProToolsColorName, FollowsTheColourCodingSetting)
@@ -223,4 +239,123 @@ TEST_F(BatchImportTest, NamesTypesByTheLiveClasses)
 {
     EXPECT_EQ(getInstrumentTypeNamebyId(container, "snare"), "Snare Drum");
     EXPECT_EQ(getInstrumentTypeNamebyId(container, "tuba"), "Unknown");
+}
+
+namespace {
+
+const QString diskFull = QStringLiteral(R"({"command_error_type":"PT_UnknownError","command_error_message":"Disk is full"})");
+
+struct FaultCase
+{
+    const char *what;
+    QStringList simArguments;
+    /** osascript's answer to the folder inputs' script: refused with this text. */
+    const char *folderScriptRefusal = nullptr;
+    QStringList notImported;
+    /** The list's names after the batch, Kick's then Snare's. */
+    QStringList names;
+    QString sentence;
+};
+
+void PrintTo(const FaultCase &c, std::ostream *out)
+{
+    *out << c.what;
+}
+
+class BatchFaultTest : public BatchImportTest, public ::testing::WithParamInterface<FaultCase>
+{
+protected:
+    BatchFaultTest()
+        : BatchImportTest(GetParam().simArguments)
+    {
+    }
+};
+
+} // namespace
+
+// What Pro Tools refused is never lost: the report names the tracks and says why, the list
+// shows the names the tracks really have, and the tracks that landed stay.
+TEST_P(BatchFaultTest, EveryRefusalIsInTheReport)
+{
+    const FaultCase &c = GetParam();
+    const InstrumentRef kick = add("Kick.wav", "Kick", "Drums", "kick", "Bus A");
+    const InstrumentRef snare = add("Snare.wav", "Snare", "Drums", "snare", "Bus A");
+    container.read(sessionInfoProvider).sessionPath = "/S/Song.ptx";
+    std::optional<OsascriptStandIn> refusing;
+    if (c.folderScriptRefusal) {
+        refusing.emplace();
+        refusing->onScriptMatching("^", {.err = QString::fromLatin1(c.folderScriptRefusal), .exitCode = 1});
+    }
+
+    ImportReport report;
+    try {
+        report = run(createCommandBatch(container));
+    } catch (const ImportIncomplete &incomplete) {
+        report = incomplete.report();
+    }
+
+    EXPECT_EQ(report.tracksNotImported(), c.notImported);
+    EXPECT_EQ(report.sentence(), c.sentence);
+    EXPECT_EQ((QStringList{kick->fieldName(), snare->fieldName()}), c.names);
+    EXPECT_EQ(kick->name, kick->fieldName());
+    // Only what went in is remembered as in the session.
+    const ImportLedger &ledger = container.read(importLedgerProvider);
+    EXPECT_EQ(ledger.landedAs("/S/Song.ptx", kick->file->path).has_value(), !c.notImported.contains("Kick"));
+    EXPECT_EQ(ledger.landedAs("/S/Song.ptx", snare->file->path).has_value(), !c.notImported.contains("Snare"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, BatchFaultTest,
+    ::testing::Values(
+        FaultCase{"import refused", {"--fail", "Import=" + diskFull}, nullptr, {"Kick", "Snare"}, {"Kick", "Snare"},
+                  "Not imported: Kick, Snare. Pro Tools refused the import: Disk is full. Import again to add the missing "
+                  "tracks; the ones that landed are not imported twice."},
+        FaultCase{"import refused once", {"--fail-once", "Import=" + diskFull}, nullptr, {"Kick"}, {"Kick", "Snare 1"},
+                  "Not imported: Kick. Pro Tools refused the import: Disk is full. Import again to add the missing tracks; "
+                  "the ones that landed are not imported twice."},
+        FaultCase{"rename refused", {"--fail", "RenameTargetTrack=" + diskFull}, nullptr, {}, {"Kick", "Snare.1"},
+                  "Not renamed: Snare (left as \"Snare.1\"). Pro Tools refused the rename: Disk is full. Rename them in "
+                  "the session."},
+        FaultCase{"rename answered unsuccessful", {"--reply", R"(RenameTargetTrack={"success": false})"}, nullptr, {},
+                  {"Kick", "Snare.1"},
+                  "Not renamed: Snare (left as \"Snare.1\"). Pro Tools did not rename it. Rename them in the session."},
+        FaultCase{"folders unreadable", {}, "execution error: Not authorized to send Apple events to System Events. (-1743)\n",
+                  {"Kick", "Snare"}, {"Kick", "Snare"},
+                  "Not imported: Kick, Snare. Cadro is not allowed to control Pro Tools; allow it under System Settings > "
+                  "Privacy & Security > Automation. Import again to add the missing tracks; the ones that landed are not "
+                  "imported twice."}),
+    [](const ::testing::TestParamInfo<FaultCase> &info) {
+        QString name = QString::fromLatin1(info.param.what);
+        name.remove(QLatin1Char(' '));
+        return name.toStdString();
+    });
+
+// Asked again, the batch brings in only what is missing: what landed before and is still in the
+// session stays out under the name it has there; a track taken out of the session comes again.
+TEST_F(BatchImportTest, AgainAfterAPartialImport_AddsOnlyTheMissingTracks)
+{
+    const InstrumentRef kick = add("Kick.wav", "Kick", "Drums", "kick", "Bus A");
+    const InstrumentRef snare = add("Snare.wav", "Snare", "Drums", "snare", "Bus A");
+    container.read(sessionInfoProvider).sessionPath = "/S/Song.ptx";
+    ImportLedger &ledger = container.read(importLedgerProvider);
+    // Kick is in from before under its new name; the user renamed Snare's row back meanwhile.
+    run(createCommandBatch(container));
+    snare->nameController->setText("Snare");
+    const qsizetype before = sim.steps().size();
+
+    EXPECT_TRUE(run(createCommandBatch(container)).isEmpty());
+    EXPECT_EQ(sim.steps().mid(before).filter(QRegularExpression("^Import")), QStringList{}) << "nothing twice";
+    EXPECT_EQ(snare->fieldName(), "Snare 1") << "the list shows the name the track has in the session";
+
+    // A landed track that is no longer in the session (its name gone) is imported again.
+    ledger.landed("/S/Song.ptx", kick->file->path, "Kick Gone");
+    const qsizetype second = sim.steps().size();
+    EXPECT_TRUE(run(createCommandBatch(container)).isEmpty());
+    EXPECT_EQ(sim.steps().mid(second).filter(QRegularExpression("^Import")), QStringList{"Import Kick.wav"});
+
+    // Another session knows nothing of these.
+    container.read(sessionInfoProvider).sessionPath = "/S/Other.ptx";
+    const qsizetype third = sim.steps().size();
+    run(createCommandBatch(container));
+    EXPECT_EQ(sim.steps().mid(third).filter(QRegularExpression("^Import")), (QStringList{"Import Kick.wav", "Import Snare.wav"}));
 }

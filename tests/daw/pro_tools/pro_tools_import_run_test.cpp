@@ -355,6 +355,16 @@ protected:
     }
 };
 
+// The first group's import is refused; the rest goes in.
+class ImportRefusedOnceTest : public ProToolsImportRunTest
+{
+protected:
+    ImportRefusedOnceTest()
+        : ProToolsImportRunTest({"--fail-once", "Import=" + unknownError})
+    {
+    }
+};
+
 } // namespace pro_tools_import_run_test
 
 using namespace pro_tools_import_run_test;
@@ -513,4 +523,37 @@ TEST_F(ProToolsImportRunTest, Run_NoOsascript_EndsAtTheWindowLookWithoutTouching
     for (const QString &step : sim.steps())
         EXPECT_FALSE(step.contains("MemoryLocation") || step.startsWith("Import")) << step.toStdString();
     EXPECT_FALSE(log.hasPrefix("Error restoring the windows: ")) << log.dump();
+}
+
+// A refused group does not stop the run, but nothing after it touches a track that did not
+// land: the session's own "Bass", a namesake of the refused track, is neither routed nor
+// stripped. The run puts Pro Tools back and then ends incomplete, naming the refused track.
+TEST_F(ImportRefusedOnceTest, Run_RoutesAndStripsOnlyWhatLandedThenEndsIncomplete)
+{
+    add("Bass.wav", "Bass", 0xFF00BE3D, QStringLiteral("Bus A"), "kick");
+    add("Snare.wav", "Snare Top", 0xFF00BE3D, QStringLiteral("Bus A"), "snare");
+    given({.routing = true, .stripSilence = true});
+
+    std::optional<ImportReport> report;
+    try {
+        run(sessionDialogImport(container));
+    } catch (const ImportIncomplete &incomplete) {
+        report = incomplete.report();
+    }
+
+    ASSERT_TRUE(report.has_value()) << "the run must not end complete";
+    EXPECT_EQ(report->tracksNotImported(), QStringList{"Bass"});
+    EXPECT_TRUE(report->sentence().contains("Pro Tools refused the import: PT_UnknownError")) << report->sentence().toStdString();
+    QStringList touched;
+    for (const Json &request : sim.requests()) {
+        const std::string command = request["command_name"].get<std::string>();
+        if (command == "SelectAllClipsOnTrack" || command == "SelectTracksByName")
+            touched << QString::fromStdString(request["body"].get<std::string>());
+    }
+    EXPECT_FALSE(touched.join('\n').contains("\"Bass\"")) << touched.join('\n').toStdString();
+    EXPECT_TRUE(touched.join('\n').contains("\"Snare Top\"")) << touched.join('\n').toStdString();
+    for (const QString &script : osascript.scripts())
+        EXPECT_FALSE(script.contains("Bass - Audio Track")) << script.toStdString();
+    EXPECT_TRUE(sim.state()["memory_locations"].empty()) << "Pro Tools is put back all the same";
+    EXPECT_EQ(notifications->byId.last(), "close proToolsImport");
 }

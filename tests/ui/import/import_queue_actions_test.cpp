@@ -20,16 +20,22 @@
 #include "ui/import/home.h"
 #include "daw/home_state.h"
 #include "daw/import_packing.h"
+#include "daw/track_list_queue_flow.h"
 #include "ui/import/next_session_dialog.h"
+#include "ui/controls/cadro_text_button.h"
 #include "ui/import/wave_forms.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/routes.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QStackedWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace cadro;
 using namespace cadro::test;
@@ -324,6 +330,119 @@ TEST_F(ImportQueueActionsTest, Next_OpensTheDialogOfTheKnownRunningDawWithoutPro
         EXPECT_EQ(logicProbes(), probes) << runningDawsKey(running).toStdString();
     }
     EXPECT_TRUE(queue().empty());
+}
+
+// As a window system sends a double click: press, release, double click, release, one after the
+// other, whatever the first click did meanwhile.
+void doubleClick(QWidget *widget)
+{
+    const QPointer<QWidget> target(widget);
+    const QPointF at = QPointF(widget->rect().center());
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                                    QEvent::MouseButtonRelease}) {
+        if (!target)
+            return;
+        QMouseEvent event(type, at, target->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    }
+}
+
+// A double click (or two activations in a row) on each of the bar's actions runs it once: one
+// queued entry, one screen or dialog, and no failure shown for an action that went through.
+TEST_F(ImportQueueActionsTest, DoubleClick_RunsEachBarActionOnce)
+{
+    int routingPages = 0;
+    navigatorKey().registerScreen(QString::fromLatin1(routingPageScreen), [&](const RouteArguments &) {
+        ++routingPages;
+        auto *screen = new QWidget;
+        screen->setObjectName("RoutingPage");
+        return screen;
+    });
+    struct Case
+    {
+        const char *what;
+        const char *button;
+        std::function<void()> given;
+        /** Whether the action's one run is over, or (Next) waits in what it opened. */
+        std::function<bool()> done;
+        std::function<void()> expectOnce;
+    };
+    qsizetype depth = 0;
+    LogCapture log;
+    const auto queuedOnce = [&] {
+        return log.lines().filter("DEBUG SESSION CREATE DIALOG (Import): Session added to queue successfully").size() == 1;
+    };
+    const Case cases[] = {
+        {"Import", "mainAction",
+         [&] {
+             givenRunning("protools");
+             givenSession("Song", "/S/Song.ptx");
+         },
+         [&] { return batchScreens > 0 && !container.read(queueActionStateProvider).running; },
+         [&] {
+             EXPECT_EQ(batchScreens, 1);
+             EXPECT_TRUE(queuedOnce()) << log.dump();
+         }},
+        {"Set routing outputs", "mainAction",
+         [&] {
+             givenSession("Song", "/S/Song.ptx");
+             container.read(routeOutputProvider).routing = true;
+             container.read(routeOutputProvider).routeOutputs->push_back(std::make_shared<RouteOutput>("Out 1-2", "out"));
+         },
+         [&] { return routingPages > 0 && !container.read(queueActionStateProvider).running; },
+         [&] { EXPECT_EQ(routingPages, 1); }},
+        {"Next", "mainAction", [&] { container.read(utilityStatesProvider).runningDaw = RunningDaws::ProTools; },
+         [&] { return !navigatorKey().openDialogs().isEmpty(); },
+         [&] {
+             EXPECT_EQ(navigatorKey().openDialogs().size(), 1);
+             closeOpenDialogs();
+         }},
+        {"Add to queue", "Add to queue",
+         [&] {
+             container.read(utilityStatesProvider).runningDaw = RunningDaws::ProTools;
+             givenSession("Song", "/S/Song.ptx");
+         },
+         [&] { return navigatorKey().depth() >= depth + 2 && !container.read(queueActionStateProvider).running; },
+         [&] {
+             EXPECT_EQ(navigatorKey().depth(), depth + 2) << "one fresh start screen, then one asking";
+             EXPECT_TRUE(queuedOnce()) << log.dump();
+             EXPECT_EQ(snackText(), QString()) << "no failure for an action that went through";
+         }},
+        {"Clear", "Clear", [] {}, [&] { return navigatorKey().depth() > depth && !container.read(queueActionStateProvider).running; },
+         [&] { EXPECT_EQ(navigatorKey().depth(), depth + 1) << "one fresh start screen"; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        log.clear();
+        container.read(importSessionStateProvider).clearSessions();
+        container.read(routeOutputProvider).routing = false;
+        givenSession("", "");
+        track("Kick");
+        c.given();
+        auto *list = new WaveForms(container);
+        navigatorKey().push(list);
+        list->open();
+        depth = navigatorKey().depth();
+        QWidget *button = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            list->refresh();
+            button = list->findChild<QWidget *>(QString::fromLatin1(c.button));
+            return button && button->isEnabled() && button->isVisible();
+        }));
+        if (QString::fromLatin1(c.button) == "mainAction")
+            ASSERT_EQ(static_cast<CadroTextButton *>(button)->text(), QString::fromLatin1(c.what));
+
+        doubleClick(button);
+        ASSERT_TRUE(waitUntil([&] { return c.done(); }))
+            << log.dump();
+        c.expectOnce();
+
+        navigatorKey().reset();
+        showScreensIn(stack);
+        container.read(instrumentNotifierProvider).tracks->clear();
+        batchScreens = 0;
+    }
 }
 
 TEST_F(ImportQueueActionsTest, RendersTheOpenBannerOnTheStartScreen)
