@@ -337,15 +337,43 @@ std::vector<QJsonObject> World::ptslRequests() const
     return requests;
 }
 
-void World::holdScripts(const QString &fragment)
+QJsonArray World::scriptRules() const
 {
-    // Each run reads the rules afresh; the held rule goes first so it wins over the answers.
+    return QJsonDocument::fromJson(readText(path(QStringLiteral("osascript-rules.json"))).toUtf8()).array();
+}
+
+void World::writeScriptRules(const QJsonArray &rules)
+{
     const QString rulesPath = path(QStringLiteral("osascript-rules.json"));
-    QJsonArray rules = QJsonDocument::fromJson(readText(rulesPath).toUtf8()).array();
-    rules.prepend(QJsonObject{{QStringLiteral("contains"), fragment}, {QStringLiteral("holdMs"), 600000}});
     QSaveFile file(rulesPath);
     if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(rules).toJson()) < 0 || !file.commit())
         throw std::runtime_error("cannot write " + rulesPath.toStdString());
+}
+
+void World::holdScripts(const QString &fragment)
+{
+    // Each run reads the rules afresh; the held rule goes first so it wins over the answers.
+    QJsonArray rules = scriptRules();
+    rules.prepend(QJsonObject{{QStringLiteral("contains"), fragment}, {QStringLiteral("holdMs"), 600000}});
+    writeScriptRules(rules);
+}
+
+void World::refuseScripts(const QString &fragment, const QString &error)
+{
+    QJsonArray rules = scriptRules();
+    rules.prepend(QJsonObject{{QStringLiteral("contains"), fragment}, {QStringLiteral("stderr"), error}, {QStringLiteral("exit"), 1}});
+    writeScriptRules(rules);
+}
+
+void World::stopRefusingScripts(const QString &fragment)
+{
+    QJsonArray kept;
+    for (const QJsonValue &rule : scriptRules()) {
+        const QJsonObject object = rule.toObject();
+        if (!(object.value(QStringLiteral("contains")).toString() == fragment && object.value(QStringLiteral("exit")).toInt() == 1))
+            kept.append(rule);
+    }
+    writeScriptRules(kept);
 }
 
 QStringList World::osascriptScripts() const

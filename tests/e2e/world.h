@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
 #include <QString>
@@ -81,6 +82,12 @@ public:
      */
     void holdScripts(const QString &fragment);
     /**
+     * From now on every osascript run whose script contains `fragment` fails with `error` on its
+     * standard error (exit code 1), as Pro Tools or macOS refusing it; until stopRefusingScripts().
+     */
+    void refuseScripts(const QString &fragment, const QString &error);
+    void stopRefusingScripts(const QString &fragment);
+    /**
      * Stops the companion server Cadro started (SIGSTOP): its requests are taken by the system
      * and never answered, as a companion that hangs. It goes on again when the world ends.
      * Throws when it does not run.
@@ -110,6 +117,8 @@ public:
 
 private:
     void layOut();
+    QJsonArray scriptRules() const;
+    void writeScriptRules(const QJsonArray &rules);
     void endCadro();
 
     QDir _folder;

@@ -1,0 +1,326 @@
+// The import into Pro Tools through the running program while Pro Tools or macOS refuses a step:
+// the session's card tells what is missing and why, a second import adds only that, one double
+// click is one import, and while an import runs nothing drives Pro Tools or leaves its screen.
+#include "walk.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+namespace cadro::e2e {
+namespace {
+
+constexpr auto patient = 120s;
+const QString diskFull = QStringLiteral(R"({"command_error_type":"PT_UnknownError","command_error_message":"Disk is full"})");
+// The script that reads the routing folders' inputs from the Edit window.
+const QString folderScript = QStringLiteral("value of pop up button 1 of group");
+const QString stripClick = QStringLiteral(R"(click button "Strip" of window "Strip Silence")");
+
+QJsonObject importButton()
+{
+    return with(byName(QStringLiteral("mainAction")), QStringLiteral("text"), QStringLiteral("Import"));
+}
+
+QJsonObject bodyOf(const QJsonObject &request)
+{
+    return QJsonDocument::fromJson(request.value(QStringLiteral("body")).toString().toUtf8()).object();
+}
+
+/** The stems each Import request asked for, one entry per request, from request `from` on. */
+QList<QStringList> importRequests(const World &world, size_t from = 0)
+{
+    QList<QStringList> imports;
+    const std::vector<QJsonObject> requests = world.ptslRequests();
+    for (size_t i = from; i < requests.size(); ++i) {
+        if (requests[i].value(QStringLiteral("command_name")).toString() != QLatin1String("Import"))
+            continue;
+        QStringList files;
+        for (const QJsonValue &file : bodyOf(requests[i]).value(QStringLiteral("audio_data")).toObject().value(QStringLiteral("file_list")).toArray())
+            files << QFileInfo(file.toString()).fileName();
+        imports << files;
+    }
+    return imports;
+}
+
+/** The stems the session holds a clip of, one entry per clip. */
+QStringList clipStems(const World &world)
+{
+    QStringList stems;
+    for (const QJsonValue &clip : world.ptslState().value(QStringLiteral("clips")).toArray())
+        stems << QFileInfo(clip.toObject().value(QStringLiteral("file")).toString()).fileName();
+    stems.sort();
+    return stems;
+}
+
+QStringList sessionTracks(const World &world)
+{
+    QStringList names;
+    for (const QJsonValue &track : world.ptslState().value(QStringLiteral("tracks")).toArray())
+        names << track.toObject().value(QStringLiteral("name")).toString();
+    return names;
+}
+
+int eventsNamed(const World &world, const QString &name)
+{
+    const std::vector<QJsonObject> events = world.analyticsEvents();
+    return int(std::count_if(events.begin(), events.end(),
+                             [&](const QJsonObject &e) { return e.value(QStringLiteral("event")).toString() == name; }));
+}
+
+/** The name the drop gave each stem (file name to track name), from the first import's report. */
+QMap<QString, QString> namesOfStems(const World &world)
+{
+    QMap<QString, QString> names;
+    for (const QJsonObject &event : world.analyticsEvents()) {
+        if (event.value(QStringLiteral("event")).toString() != QLatin1String("import_button"))
+            continue;
+        for (const QJsonValue &track : event.value(QStringLiteral("properties")).toObject().value(QStringLiteral("tracks")).toArray())
+            names.insert(track.toObject().value(QStringLiteral("oldName")).toString(), track.toObject().value(QStringLiteral("name")).toString());
+        break;
+    }
+    return names;
+}
+
+qsizetype stripClicks(const QStringList &scripts)
+{
+    return std::count_if(scripts.begin(), scripts.end(), [](const QString &script) {
+        return script.contains(stripClick) && script.contains(QLatin1String(R"(if not (exists window "Strip Silence"))"));
+    });
+}
+
+void importFromTheList(HookClient &hook, bool doubleClick)
+{
+    if (doubleClick)
+        hook.doubleClick(importButton());
+    else
+        hook.click(importButton());
+    hook.waitFor(byName(QStringLiteral("MultiImport")), patient);
+}
+
+struct CardOutcome
+{
+    QString chip;
+    QString text;
+};
+
+/** Waits until the session's card ends, "Completed" or "Failed", with what it says. */
+CardOutcome cardOutcome(HookClient &hook)
+{
+    hook.waitUntil([&] { return !hook.find(byText(QStringLiteral("Completed"))).isEmpty() || !hook.find(byText(QStringLiteral("Failed"))).isEmpty(); },
+                   QStringLiteral("the session's card to end"), 300s);
+    CardOutcome outcome;
+    outcome.chip = hook.find(byText(QStringLiteral("Completed"))).isEmpty() ? QStringLiteral("Failed") : QStringLiteral("Completed");
+    const QJsonArray error = hook.find(byName(QStringLiteral("cardError")));
+    if (!error.isEmpty())
+        outcome.text = error.first().toObject().value(QStringLiteral("text")).toString();
+    return outcome;
+}
+
+/** "Back" from the batch screen to the track list, which is kept. */
+void backToTheList(HookClient &hook)
+{
+    hook.click(inside(byName(QStringLiteral("Back")), QStringLiteral("MultiImport")));
+    hook.waitFor(importButton(), patient);
+}
+
+struct FaultCase
+{
+    const char *what;
+    QStringList ptslOptions;
+    std::function<void(World &)> before;
+    /** Checks the failed first import; `imports` are its Import requests. */
+    std::function<void(World &, const CardOutcome &, const QList<QStringList> &imports)> first;
+    /** Set: the import is asked for again, after `mend`; checks what the second one did. */
+    std::function<void(World &)> mend;
+    std::function<void(World &, const CardOutcome &, const QList<QStringList> &imports)> again;
+};
+
+// Each refusal fails the session's card with the reason in words and the tracks it concerns,
+// never "Completed"; the tracks that landed stay, and asked again the import adds only the
+// missing ones.
+TEST(ImportFaults, RefusalsFailTheCard_AgainAddsOnlyWhatIsMissing)
+{
+    qsizetype screensBefore = 0;
+    const QStringList audible{QStringLiteral("Bass.wav"), QStringLiteral("Guitar.wav"), QStringLiteral("Keys.wav"), QStringLiteral("Kick.wav")};
+    const FaultCase cases[] = {
+        {"an import refused once, a clip selection refused once",
+         {QStringLiteral("--fail-once"), QStringLiteral("Import=") + diskFull, QStringLiteral("--fail-once"),
+          QStringLiteral("SelectAllClipsOnTrack=") + diskFull},
+         {},
+         [&](World &world, const CardOutcome &card, const QList<QStringList> &imports) {
+             ASSERT_FALSE(imports.isEmpty());
+             QStringList refused;
+             for (const QString &stem : imports.first())
+                 refused << namesOfStems(world).value(stem);
+             EXPECT_TRUE(card.text.startsWith(QStringLiteral("Not imported: %1. Pro Tools refused the import: Disk is full.")
+                                                  .arg(refused.join(QStringLiteral(", ")))))
+                 << card.text.toStdString();
+             EXPECT_TRUE(card.text.contains(QLatin1String("Silence not stripped: "))) << card.text.toStdString();
+             // Strip only on the clips it selected: every track that landed but the refused one.
+             const qsizetype landed = audible.size() - imports.first().size();
+             EXPECT_EQ(stripClicks(world.osascriptScripts()), landed - 1);
+             // One double click, one import.
+             EXPECT_EQ(eventsNamed(world, QStringLiteral("import_button")), 1);
+             EXPECT_EQ(world.hook().routes().size(), screensBefore + 1) << "one batch screen";
+         },
+         [](World &) {},
+         [&](World &world, const CardOutcome &card, const QList<QStringList> &imports) {
+             EXPECT_EQ(card.chip, "Completed") << card.text.toStdString();
+             EXPECT_EQ(imports.size(), 1) << "only the group that was refused";
+             EXPECT_EQ(clipStems(world), audible) << "every stem in the session once";
+         }},
+        {"the folders unreadable, then every import refused",
+         {QStringLiteral("--fail"), QStringLiteral("Import=") + diskFull},
+         [](World &world) {
+             world.refuseScripts(folderScript, QStringLiteral("execution error: Not authorized to send Apple events to System Events. (-1743)\n"));
+         },
+         [&](World &world, const CardOutcome &card, const QList<QStringList> &imports) {
+             EXPECT_TRUE(imports.isEmpty()) << "no group knows its place";
+             EXPECT_TRUE(card.text.contains(QLatin1String("Cadro is not allowed to control Pro Tools"))) << card.text.toStdString();
+             for (const QString &name : namesOfStems(world))
+                 if (name != QLatin1String("Silence.wav"))
+                     EXPECT_TRUE(card.text.contains(name)) << name.toStdString() << " in " << card.text.toStdString();
+         },
+         [](World &world) { world.stopRefusingScripts(folderScript); },
+         [&](World &world, const CardOutcome &card, const QList<QStringList> &imports) {
+             EXPECT_EQ(card.chip, "Failed");
+             EXPECT_FALSE(imports.isEmpty());
+             EXPECT_TRUE(card.text.contains(QLatin1String("Pro Tools refused the import: Disk is full"))) << card.text.toStdString();
+             EXPECT_TRUE(clipStems(world).isEmpty());
+         }},
+        {"a rename refused",
+         {QStringLiteral("--fail"), QStringLiteral("RenameTargetTrack=") + diskFull},
+         {},
+         [&](World &world, const CardOutcome &card, const QList<QStringList> &) {
+             // The session had a Kick of its own: the new one stays "Kick.1", and the card says so.
+             EXPECT_TRUE(sessionTracks(world).contains(QStringLiteral("Kick.1"))) << sessionTracks(world).join(", ").toStdString();
+             EXPECT_TRUE(card.text.contains(QLatin1String("(left as \"Kick.1\")"))) << card.text.toStdString();
+             EXPECT_TRUE(card.text.contains(QLatin1String("Pro Tools refused the rename: Disk is full"))) << card.text.toStdString();
+             EXPECT_EQ(clipStems(world), audible) << "the tracks landed all the same";
+         },
+         {},
+         {}},
+    };
+    int round = 0;
+    for (const FaultCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        World world(QDir::temp().filePath(QStringLiteral("cadro-e2e-faults-%1-%2").arg(QCoreApplication::applicationPid()).arg(++round)),
+                    0.1, c.ptslOptions);
+        world.startCadro();
+        Walk walk(world);
+        HookClient &hook = world.hook();
+        try {
+            walk.signIn();
+            walk.dropStems();
+            if (c.before)
+                c.before(world);
+            screensBefore = hook.routes().size();
+            importFromTheList(hook, true);
+            const CardOutcome first = cardOutcome(hook);
+            EXPECT_EQ(first.chip, "Failed") << first.text.toStdString();
+            c.first(world, first, importRequests(world));
+            if (c.mend) {
+                c.mend(world);
+                const size_t before = world.ptslRequests().size();
+                backToTheList(hook);
+                importFromTheList(hook, false);
+                c.again(world, cardOutcome(hook), importRequests(world, before));
+            }
+        } catch (const std::exception &error) {
+            ADD_FAILURE() << error.what() << "\nCadro's log ends:\n" << world.cadroLog().right(4000).toStdString();
+            continue;
+        }
+        if (!::testing::Test::HasFailure())
+            QDir(world.folder()).removeRecursively();
+    }
+}
+
+/** Ctrl+Alt+<key> as the X server gets it from a keyboard, whoever has the focus. */
+void pressWithCtrlAlt(KeySym key)
+{
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        throw std::runtime_error("no X display to press keys on");
+    const auto send = [&](KeySym sym, bool down) { XTestFakeKeyEvent(display, XKeysymToKeycode(display, sym), down ? True : False, CurrentTime); };
+    send(XK_Control_L, true);
+    send(XK_Alt_L, true);
+    send(key, true);
+    send(key, false);
+    send(XK_Alt_L, false);
+    send(XK_Control_L, false);
+    XSync(display, False);
+    XCloseDisplay(display);
+}
+
+// While an import runs (Pro Tools holds one of its scripts), a strip-silence link, a route link
+// and the print hot key reach neither Pro Tools nor the navigator; a link's message still shows.
+TEST(ImportFaults, LinksAndPrintHotKeysKeepOffTheDawWhileAnImportRuns)
+{
+    World world(QDir::temp().filePath(QStringLiteral("cadro-e2e-busy-%1").arg(QCoreApplication::applicationPid())));
+    world.startCadro();
+    Walk walk(world);
+    HookClient &hook = world.hook();
+    try {
+        walk.signIn();
+        walk.dropStems();
+        // The export workspace registers the print hot keys; it stays under the import workspace.
+        world.openLink(QStringLiteral("cadro://route?name=export"));
+        hook.waitFor(byName(QStringLiteral("ExportMainView")), patient);
+        hook.waitFor(with(byName(QStringLiteral("sessionText")), QStringLiteral("contains"), QStringLiteral("Demo Song")), patient);
+        world.openLink(QStringLiteral("cadro://route?name=import"));
+        hook.waitFor(importButton(), patient);
+
+        world.holdScripts(QStringLiteral("Color Palette"));
+        const qsizetype scriptsBefore = world.osascriptScripts().size();
+        importFromTheList(hook, false);
+        hook.waitUntil([&] { return !world.osascriptScripts().mid(scriptsBefore).filter(QStringLiteral("Color Palette")).isEmpty(); },
+                       QStringLiteral("Pro Tools to hold the import's script"), patient);
+        const QStringList routes = hook.routes();
+        const size_t requests = world.ptslRequests().size();
+        const qsizetype scripts = world.osascriptScripts().size();
+        const qsizetype logBefore = world.cadroLog().size();
+
+        world.openLink(QStringLiteral("cadro://functions?name=stripSilence"));
+        world.openLink(QStringLiteral("cadro://route?name=export"));
+        pressWithCtrlAlt(XK_c);
+        world.openLink(QStringLiteral("cadro://dialog?title=Busy&message=Still%20importing"));
+
+        // The message shows, and each link and the key were taken in and let go.
+        hook.waitFor(byText(QStringLiteral("Still importing")), patient);
+        hook.waitUntil(
+            [&] {
+                const QString log = world.cadroLog().mid(logBefore);
+                return log.count(QLatin1String("A link came while Cadro is busy")) == 3
+                       && log.contains(QLatin1String("Print hot key ignored"));
+            },
+            QStringLiteral("the links and the hot key to be let go"), patient);
+        EXPECT_EQ(hook.routes(), routes) << "the screen stays";
+        QStringList commands;
+        const std::vector<QJsonObject> now = world.ptslRequests();
+        for (size_t i = requests; i < now.size(); ++i)
+            commands << now[i].value(QStringLiteral("command_name")).toString();
+        for (const char *command : {"GetTrackList", "SelectTracksByName", "SelectAllClipsOnTrack", "GetTimelineSelection"})
+            EXPECT_FALSE(commands.contains(QLatin1String(command))) << command << " reached Pro Tools: " << commands.join(' ').toStdString();
+        const QStringList later = world.osascriptScripts().mid(scripts);
+        EXPECT_TRUE(later.filter(QStringLiteral("Strip Silence")).isEmpty()) << later.join("\n----\n").toStdString();
+        EXPECT_TRUE(later.filter(QStringLiteral("Name your print")).isEmpty()) << later.join("\n----\n").toStdString();
+    } catch (const std::exception &error) {
+        ADD_FAILURE() << error.what() << "\nCadro's log ends:\n" << world.cadroLog().right(4000).toStdString();
+        return;
+    }
+    if (!::testing::Test::HasFailure())
+        QDir(world.folder()).removeRecursively();
+}
+
+} // namespace
+} // namespace cadro::e2e
