@@ -1,23 +1,61 @@
 #include "audio_file.h"
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace cadro {
 
-AudioFile::AudioFile(const QString &path)
+// Opened without waiting and looked at before anything reads it: the open of a FIFO waits for a
+// writer, and its read for data, for as long as nobody comes. The path may have been a regular
+// file when the request was checked and something else by now.
+static int openRegularFile(const QString &path)
 {
-    _file = sf_open(path.toLocal8Bit().constData(), SFM_READ, &_info);
-    if (!_file)
-        throw AudioDecodeError(sf_strerror(nullptr));
+    const int descriptor = ::open(path.toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        const int error = errno;
+        throw AudioAccessError(error, std::strerror(error));
+    }
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) {
+        const int error = errno;
+        ::close(descriptor);
+        throw AudioAccessError(error, std::strerror(error));
+    }
+    if (!S_ISREG(status.st_mode)) {
+        ::close(descriptor);
+        throw AudioAccessError(0, "not a regular file");
+    }
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
+    return descriptor;
+}
+
+AudioFile::AudioFile(const QString &path)
+    : _descriptor(openRegularFile(path))
+{
+    // The descriptor stays ours: whether libsndfile closes it on a failed open differs between its versions.
+    _file = sf_open_fd(_descriptor, SFM_READ, &_info, SF_FALSE);
+    if (!_file) {
+        const std::string reason = sf_strerror(nullptr);
+        ::close(_descriptor);
+        throw AudioDecodeError(reason);
+    }
     if (_info.channels < 1 || _info.samplerate < 1) {
         sf_close(_file);
-        _file = nullptr;
+        ::close(_descriptor);
         throw AudioDecodeError("the file has no audio channels");
     }
 }
 
 AudioFile::~AudioFile()
 {
-    if (_file)
-        sf_close(_file);
+    sf_close(_file);
+    ::close(_descriptor);
 }
 
 int AudioFile::bitDepth() const

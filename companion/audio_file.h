@@ -18,13 +18,35 @@ public:
 };
 
 /**
+ * A path that cannot be opened for reading (gone, a link loop, no permission), or that is no
+ * regular file when it is opened: a FIFO or a device is never read, as its read could wait for good.
+ */
+class AudioAccessError : public std::runtime_error
+{
+public:
+    /** `error` is the errno of the failure, 0 for a path that is no regular file. */
+    AudioAccessError(int error, const std::string &message)
+        : std::runtime_error(message)
+        , _error(error)
+    {
+    }
+    int error() const { return _error; }
+
+private:
+    int _error;
+};
+
+/**
  * One audio file opened for reading. Samples come out as floats in [-1, 1], a block at a
  * time, so a long file never sits in memory as a whole.
  */
 class AudioFile
 {
 public:
-    /** Opens the file; throws AudioDecodeError when libsndfile cannot decode it. */
+    /**
+     * Opens the file; throws AudioAccessError when it cannot be opened or is no regular file,
+     * AudioDecodeError when libsndfile cannot decode it.
+     */
     explicit AudioFile(const QString &path);
     ~AudioFile();
     AudioFile(const AudioFile &) = delete;
@@ -48,6 +70,7 @@ public:
 private:
     SF_INFO _info{};
     SNDFILE *_file = nullptr;
+    int _descriptor = -1;
 };
 
 /** Frames per block of every streamed pass: small enough to stay in cache, big enough to be cheap. */

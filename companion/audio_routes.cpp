@@ -5,6 +5,7 @@
 #include "companion_server.h"
 #include "request_params.h"
 
+#include <cerrno>
 #include <cmath>
 
 namespace cadro {
@@ -15,6 +16,24 @@ static constexpr int kMaxWavePoints = 1000000;
 static HttpFailure undecodable(const QString &path, const AudioDecodeError &error)
 {
     return HttpFailure(422, QStringLiteral("Cannot decode audio file %1: %2").arg(path, QString::fromUtf8(error.what())));
+}
+
+HttpFailure unopenable(const QString &path, const AudioAccessError &error)
+{
+    const QString reason = QString::fromUtf8(error.what());
+    switch (error.error()) {
+    case ENOENT:
+    case ENOTDIR:
+    case ELOOP:
+        return HttpFailure(404, QStringLiteral("No such file: %1 (%2)").arg(path, reason));
+    case EACCES:
+    case EPERM:
+        return HttpFailure(403, QStringLiteral("The file cannot be read: %1 (%2)").arg(path, reason));
+    case 0:
+        return HttpFailure(400, QStringLiteral("Not a regular file: %1").arg(path));
+    default:
+        return HttpFailure(400, QStringLiteral("The file cannot be opened: %1 (%2)").arg(path, reason));
+    }
 }
 
 Json audioInfoJson(const AudioInfo &info)
@@ -31,6 +50,8 @@ static QCoro::Task<HttpReply> infoOf(CompanionServer *server, QString path)
     try {
         const AudioInfo info = co_await server->offThread([path] { return analyseAudio(path); });
         co_return HttpReply{200, audioInfoJson(info)};
+    } catch (const AudioAccessError &error) {
+        throw unopenable(path, error);
     } catch (const AudioDecodeError &error) {
         throw undecodable(path, error);
     }
@@ -46,6 +67,8 @@ static QCoro::Task<HttpReply> waveOf(CompanionServer *server, QString path, int 
             return rounded;
         });
         co_return HttpReply{200, Json{{"wave", std::move(peaks)}}};
+    } catch (const AudioAccessError &error) {
+        throw unopenable(path, error);
     } catch (const AudioDecodeError &error) {
         throw undecodable(path, error);
     }

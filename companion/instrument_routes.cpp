@@ -70,6 +70,8 @@ static QCoro::Task<HttpReply> instrument(CompanionServer *server, std::shared_pt
             reply["name"] = QFileInfo(path).fileName().toStdString();
         }
         co_return HttpReply{200, std::move(reply)};
+    } catch (const AudioAccessError &error) {
+        throw unopenable(path, error);
     } catch (const AudioDecodeError &error) {
         co_return corrupted(path, error);
     }
@@ -81,6 +83,8 @@ static QCoro::Task<HttpReply> instrumentRefresh(CompanionServer *server, QString
     try {
         const AudioInfo info = co_await server->offThread([path] { return analyseAudio(path); });
         co_return HttpReply{200, Json{{"corrupted", false}, {"info", audioInfoJson(info)}, {"name", name.toStdString()}}};
+    } catch (const AudioAccessError &error) {
+        throw unopenable(path, error);
     } catch (const AudioDecodeError &error) {
         qCInfo(lcCompanion).noquote() << "Cannot decode" << path + ":" << error.what();
         co_return HttpReply{200, Json{{"corrupted", true}, {"info", Json::object()}, {"name", name.toStdString()}}};

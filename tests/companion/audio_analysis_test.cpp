@@ -7,7 +7,13 @@
 #include "instrument_sounds.h"
 #include "support/test_support.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -156,6 +162,31 @@ TEST_F(AudioAnalysisTest, AudioFile_NotAudio_ThrowsDecodeError)
     writeNotAudio(path, "these are not samples");
     EXPECT_THROW(analyseAudio(path), AudioDecodeError);
     EXPECT_THROW(wavePeaks(path, 10), AudioDecodeError);
+}
+
+// What the server checked may have changed by the time a worker opens it: a FIFO in the file's
+// place must be refused at once, not waited on (its open waits for a writer for good).
+TEST_F(AudioAnalysisTest, AudioFile_NoRegularFileOrGone_ThrowsAccessErrorWithoutWaiting)
+{
+    const QString fifo = folder.file(QStringLiteral("pipe.wav"));
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    const QString loop = folder.file(QStringLiteral("loop.wav"));
+    ASSERT_TRUE(QFile::link(loop, loop));
+    struct Case
+    {
+        QString path;
+        int error;
+    };
+    for (const Case &c : {Case{fifo, 0}, Case{folder.path(), 0}, Case{loop, ELOOP}, Case{folder.file(QStringLiteral("gone.wav")), ENOENT}}) {
+        SCOPED_TRACE(c.path.toStdString());
+        try {
+            AudioFile file(c.path);
+            ADD_FAILURE() << "opened";
+        } catch (const AudioAccessError &error) {
+            EXPECT_EQ(error.error(), c.error) << error.what();
+        }
+    }
+    EXPECT_THROW(analyseAudio(fifo), AudioAccessError);
 }
 
 } // namespace

@@ -3,11 +3,14 @@
 #include "instrument_sounds.h"
 #include "support/test_support.h"
 
+#include <QFile>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+#include <sys/stat.h>
 
 using namespace cadro;
 using namespace cadro::test;
@@ -194,6 +197,43 @@ TEST_F(InstrumentRoutesTest, UndecodableFile_AnswersCorrupted)
     ASSERT_EQ(refresh.status, 200) << refresh.body.toStdString();
     EXPECT_EQ(refresh.json()["corrupted"], true);
     EXPECT_TRUE(refresh.json()["info"].is_object());
+}
+
+// Paths a drop can bring that hold no audio: each is answered at once, and never by a read that waits.
+TEST_F(InstrumentRoutesTest, OddPaths_AnsweredAtOnceBy4xxOrCorrupted)
+{
+    const QString fifo = folder.file(QStringLiteral("pipe.wav"));
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    const QString linkToFifo = folder.file(QStringLiteral("to pipe.wav"));
+    ASSERT_TRUE(QFile::link(fifo, linkToFifo));
+    const QString loop = folder.file(QStringLiteral("loop.wav"));
+    ASSERT_TRUE(QFile::link(loop, loop));
+    const QString empty = folder.file(QStringLiteral("zero bytes.wav"));
+    writeNotAudio(empty, "");
+    const QString text = folder.file(QStringLiteral("notes.wav"));
+    writeNotAudio(text, "these are notes, no samples");
+    const QString gone = givenAudio(QStringLiteral("gone.wav"));
+    QFile::remove(gone);
+    struct Case
+    {
+        QString path;
+        int status; ///< 200: answered as corrupted
+    };
+    const Case cases[] = {{fifo, 400}, {linkToFifo, 400}, {loop, 404}, {empty, 200}, {text, 200}, {gone, 404}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const CompanionReply recognition = recognise(c.path);
+        EXPECT_EQ(recognition.status, c.status) << recognition.body.toStdString();
+        if (c.status == 200)
+            EXPECT_EQ(recognition.json()["corrupted"], true);
+        const CompanionReply refresh = server.get("/instrument_refresh?filename=" + encoded(c.path) + "&instrument_name=Lead");
+        EXPECT_EQ(refresh.status, c.status) << refresh.body.toStdString();
+        for (const QByteArray &route : {QByteArray("/info?filename="), QByteArray("/wave?num_points=10&filename=")}) {
+            const CompanionReply reply = server.get(route + encoded(c.path));
+            EXPECT_EQ(reply.status, c.status == 200 ? 422 : c.status) << route.toStdString() << reply.body.toStdString();
+        }
+    }
+    EXPECT_EQ(recognise(givenAudio(QStringLiteral("Kick.wav"))).json()["instrument"], Json::array({"Kick"}));
 }
 
 TEST_F(InstrumentRoutesTest, InstrumentRefresh_NamesTheTrackAfterTheCustomType)
