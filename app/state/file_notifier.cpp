@@ -7,8 +7,8 @@ void FileNotifier::addFiles(const FileList &added)
     const auto before = files->size();
     files->insert(files->end(), added.begin(), added.end());
     notifyListeners();
-    if (files->size() > before && onFilesAdded)
-        onFilesAdded();
+    if (files->size() > before)
+        emit filesAdded();
 }
 
 void FileNotifier::removeFile(const FileRef &file)

@@ -5,7 +5,6 @@
 
 #include <QStringList>
 
-#include <functional>
 #include <memory>
 
 namespace cadro {
@@ -15,7 +14,7 @@ class FileNotifier : public ChangeNotifier
 {
     Q_OBJECT
 public:
-    /** Appends without looking for duplicates; notifies, then calls onFilesAdded if the list grew. */
+    /** Appends without looking for duplicates; notifies, then emits filesAdded if the list grew. */
     void addFiles(const FileList &added);
     /** Removes every file with the same path. */
     void removeFile(const FileRef &file);
@@ -26,7 +25,10 @@ public:
     void resetFiles();
 
     std::shared_ptr<FileList> files = std::make_shared<FileList>();
-    std::function<void()> onFilesAdded;
+
+signals:
+    /** The list grew. Every open track list turns the new files into tracks. */
+    void filesAdded();
 };
 
 } // namespace cadro

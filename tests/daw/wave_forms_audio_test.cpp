@@ -99,7 +99,7 @@ protected:
         platform().preferences().setString(QString::fromLatin1(appBundleKey), bundle.path());
         platform().setProcessRunner(std::make_shared<QProcessRunner>());
         state = std::make_unique<WaveFormsState>(container);
-        files().onFilesAdded = [this] { ++filesAdded; };
+        QObject::connect(&files(), &FileNotifier::filesAdded, state.get(), [this] { ++filesAdded; });
     }
 
     void TearDown() override

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 using namespace cadro;
@@ -30,20 +31,26 @@ protected:
 
 } // namespace
 
-TEST_F(FileNotifierTest, AddFiles_NotifiesBeforeTheCallback)
+TEST_F(FileNotifierTest, AddFiles_NotifiesThenSignalsEveryConnectedListOnlyWhenItGrew)
 {
-    notifier.onFilesAdded = [this] { events.push_back("added"); };
+    // Two open lists, each connected with itself as context; the one that closes hears no more.
+    auto first = std::make_unique<QObject>();
+    QObject second;
+    QObject::connect(&notifier, &FileNotifier::filesAdded, first.get(), [this] { events.push_back("first"); });
+    QObject::connect(&notifier, &FileNotifier::filesAdded, &second, [this] { events.push_back("second"); });
     notifier.addFiles({makeFile("/a/kick.wav"), makeFile("/a/snare.wav")});
-    EXPECT_EQ(events, (std::vector<std::string>{"notify", "added"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"notify", "first", "second"}));
     EXPECT_EQ(paths(), QStringList({"/a/kick.wav", "/a/snare.wav"}));
     EXPECT_EQ(notifier.files->front()->name, "kick.wav");
-}
 
-TEST_F(FileNotifierTest, AddFiles_EmptyListNotifiesWithoutCallback)
-{
-    notifier.onFilesAdded = [this] { events.push_back("added"); };
+    events.clear();
     notifier.addFiles({});
     EXPECT_EQ(events, (std::vector<std::string>{"notify"}));
+
+    events.clear();
+    first.reset();
+    notifier.addFiles({makeFile("/a/hat.wav")});
+    EXPECT_EQ(events, (std::vector<std::string>{"notify", "second"}));
 }
 
 TEST_F(FileNotifierTest, AddFiles_KeepsDuplicates)

@@ -199,11 +199,10 @@ void WaveForms::open()
     _state->isShown = [self = QPointer<WaveForms>(this)] { return self && self->screenIsCurrent(); };
     _state->presenter = presenter();
     connect(_state, &WaveFormsState::redrawn, this, &WaveForms::scheduleRefresh);
-    // Every drop or pick that grows the file list runs the load step again.
-    _ref.read(fileProvider).onFilesAdded = [state = _state] {
-        if (state)
-            detach(state->_loadAll());
-    };
+    // Every drop or pick that grows the file list runs the load step again, in every open list;
+    // the connection goes with the state.
+    WaveFormsState *state = _state;
+    connect(&_ref.read(fileProvider), &FileNotifier::filesAdded, state, [state] { detach(state->_loadAll()); });
     _state->redraw();
     detach(_state->_loadAll());
     // After the first frame, as long as the list is still shown.
@@ -231,11 +230,12 @@ void WaveForms::close()
 {
     if (!_state)
         return;
-    _ref.read(fileProvider).onFilesAdded = nullptr;
     // A step of the state may be on the stack below this call: it goes once that returns.
     WaveFormsState *state = _state;
     _state = nullptr;
     state->disconnect(this);
+    // Closed now, gone later: no file added meanwhile reaches it.
+    disconnect(&_ref.read(fileProvider), &FileNotifier::filesAdded, state, nullptr);
     state->deleteLater();
     // Last: its flags going down notify, and the screen may close the list again meanwhile.
     state->listClosed();

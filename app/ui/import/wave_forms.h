@@ -48,7 +48,7 @@ public:
 
     /** Shown: creates the state and runs its load step, also for files added later. */
     void open();
-    /** Hidden for good: the state, its keys, its player, its poll and its hook on the file list go. */
+    /** Hidden for good: the state, its keys, its player, its poll and its connection to the file list go. */
     void close();
 
     WaveFormsState *state() const { return _state; }

@@ -585,6 +585,48 @@ TEST_F(HomeTest, UnreadableFiles_NamesThatLookLikeMarkup_ShowAsTheyStand)
     EXPECT_EQ(line->textFormat(), Qt::PlainText);
 }
 
+// Every open list hears of new files; closing one leaves the others hearing, and a file is
+// recognised once however many lists are open.
+TEST_F(HomeTest, TwoOpenLists_NewFilesReachEachAndClosingOneLeavesTheOther)
+{
+    CompanionTestServer companion;
+    companion.answer(QStringLiteral("/instrument"), {200, R"({"info": {"channels": 2}, "instrument": [null], "name": "x"})"});
+    companion.answer(QStringLiteral("/info"), {200, R"({"channels": 2})"});
+    container.read(instrumentNotifierProvider).isStereoMonoActive = false;
+    WaveForms first(container);
+    WaveForms second(container);
+    first.open();
+    second.open();
+    FileNotifier &files = container.read(fileProvider);
+    const auto recognised = [&](const QString &name) {
+        for (const auto &track : *container.read(instrumentNotifierProvider).tracks) {
+            if (track->oldName == name)
+                return track->processed;
+        }
+        return false;
+    };
+    const auto asked = [&] {
+        int n = 0;
+        for (const auto &seen : companion.requests)
+            n += seen.path == QLatin1String("/instrument");
+        return n;
+    };
+
+    files.addFiles({makeFile(folder.file("Kick.wav"))});
+    ASSERT_TRUE(waitUntil([&] { return recognised("Kick.wav"); })) << log.dump();
+    second.close();
+    files.addFiles({makeFile(folder.file("Snare.wav"))});
+    ASSERT_TRUE(waitUntil([&] { return recognised("Snare.wav"); })) << "the first list still hears";
+
+    second.open();
+    first.close();
+    files.addFiles({makeFile(folder.file("Hats.wav"))});
+    ASSERT_TRUE(waitUntil([&] { return recognised("Hats.wav"); })) << "the second list hears again";
+    ASSERT_TRUE(waitUntil([&] { return !container.read(importStateFlowProvider).processing; }));
+    EXPECT_EQ(asked(), 3) << "one request for each file";
+    EXPECT_EQ(container.read(instrumentNotifierProvider).tracks->size(), 3u);
+}
+
 TEST_F(HomeTest, Pick_AddsEveryPickedFileAgainAndACancelAddsNothing)
 {
     givenSettingsConfirmed();
@@ -616,10 +658,10 @@ TEST_F(HomeTest, FirstUse_DropAddsTheFilesThenOpensTheSettingsThenShowsTheTrackL
 
     QStringList order;
     const HomeView view{*home};
-    container.read(fileProvider).onFilesAdded = [&] {
+    QObject::connect(&container.read(fileProvider), &FileNotifier::filesAdded, home.get(), [&] {
         order << QStringLiteral("files added, track list %1").arg(view.shows("WaveForms") ? "shown" : "hidden");
         EXPECT_EQ(settingsDialog(), nullptr);
-    };
+    });
     drop({kick});
     ASSERT_TRUE(waitUntil([&] { return settingsDialog() != nullptr; }));
     order << QStringLiteral("settings open, track list %1").arg(view.shows("WaveForms") ? "shown" : "hidden");
