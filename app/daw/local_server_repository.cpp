@@ -182,20 +182,24 @@ bool companionDidNotAnswer(const std::exception &error)
     return http && (http->kind() == HttpError::Kind::Network || http->kind() == HttpError::Kind::ConnectTimeout);
 }
 
-QCoro::Task<Json> getInstrument(QString filePath, QString repetition)
+QCoro::Task<Json> getInstrument(QString filePath, QString repetition, std::chrono::milliseconds limit)
 {
     const auto turn = co_await companionRequestLimit().acquire();
-    HttpClient client(companionOptions());
+    HttpOptions options = companionOptions();
+    options.receiveTimeout = limit;
+    HttpClient client(std::move(options));
     const HttpResponse response = co_await client.get(
         companionServerAddress(QStringLiteral("localhost")) + "/instrument",
         {{QStringLiteral("filename"), filePath}, {QStringLiteral("repetition"), repetition}});
     co_return objectBody(response);
 }
 
-QCoro::Task<Json> refreshInstrument(QString fileName, QString instrumentName)
+QCoro::Task<Json> refreshInstrument(QString fileName, QString instrumentName, std::chrono::milliseconds limit)
 {
     const auto turn = co_await companionRequestLimit().acquire();
-    HttpClient client(companionOptions());
+    HttpOptions options = companionOptions();
+    options.receiveTimeout = limit;
+    HttpClient client(std::move(options));
     // The file name arrives encoded by the caller; only the instrument name is encoded here.
     const QString path
         = companionServerAddress(QStringLiteral("localhost")) + "/instrument_refresh?filename=" + fileName;

@@ -101,14 +101,16 @@ QCoro::Task<Json> getAudioInfoNew(QString filePath, std::chrono::milliseconds li
 /**
  * The companion's recognition of one file: GET "/instrument" with the path as "filename" and
  * the batch's shared words as "repetition", each encoded once. The reply must be an object.
+ * A `limit` above zero ends a longer silence with "Receive timeout".
  */
-QCoro::Task<Json> getInstrument(QString filePath, QString repetition);
+QCoro::Task<Json> getInstrument(QString filePath, QString repetition, std::chrono::milliseconds limit = {});
 
 /**
  * The companion's recognition of one file for a custom instrument type. `fileName` comes
  * already encoded for a query and goes in as it is; `instrumentName` is encoded here.
+ * A `limit` above zero ends a longer silence with "Receive timeout".
  */
-QCoro::Task<Json> refreshInstrument(QString fileName, QString instrumentName);
+QCoro::Task<Json> refreshInstrument(QString fileName, QString instrumentName, std::chrono::milliseconds limit = {});
 
 /**
  * The waveform of one file: GET "/wave" with the path as "filename" and "num_points". Throws

@@ -4,6 +4,7 @@
 
 #include "core/import/naming_repetition.h"
 #include "core/string_functions.h"
+#include "platform/http_client.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -23,6 +24,16 @@ QString firstTextOfList(const Json &answer, const char *key)
 }
 
 } // namespace
+
+std::optional<QString> refusedBecause(const std::exception &error)
+{
+    const auto *http = dynamic_cast<const HttpError *>(&error);
+    if (!http || http->kind() != HttpError::Kind::BadResponse || http->status() < 400 || http->status() > 499)
+        return std::nullopt;
+    if (http->status() == 415 || http->status() == 422)
+        return QString::fromLatin1(notAnAudioFile);
+    return QString::fromLatin1(cannotBeRead);
+}
 
 RecognisedFile readRecognition(const Json &answer, const FileRef &file)
 {

@@ -7,6 +7,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
+#include <optional>
+
 namespace cadro {
 
 /** What the companion made of one file. */
@@ -18,6 +21,18 @@ struct RecognisedFile
     QString category;
     QString name;
 };
+
+/** Why a file could not be read, as the list names it. */
+inline constexpr auto notAnAudioFile = "not an audio file";
+inline constexpr auto cannotBeRead = "cannot be read";
+inline constexpr auto companionDidNotAnswerFor = "the companion did not answer";
+
+/**
+ * Why the companion's failure is its last word on the file: a refusal (4xx) of a file it cannot
+ * open or decode is "not an audio file" (415, 422) or "cannot be read" (any other). Nothing for a
+ * failure worth asking again: no answer, or a fault on the companion's side.
+ */
+std::optional<QString> refusedBecause(const std::exception &error);
 
 /** One reading of a "/instrument" answer for `file`; anything it cannot read throws. */
 RecognisedFile readRecognition(const Json &answer, const FileRef &file);

@@ -11,6 +11,7 @@
 #include "daw/mac_serial.h"
 #include "daw/recognition_answer.h"
 #include "platform/analytics_client.h"
+#include "platform/http_client.h"
 #include "platform/platform.h"
 #include "state/providers.h"
 #include "state/track_audio_info.h"
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <optional>
 
 using namespace std::chrono_literals;
@@ -47,27 +49,62 @@ QString firstLoweredOf(const Json &map, const char *key)
     return fromStd((*it)[0].get<std::string>()).toLower();
 }
 
-// Asks until an answer can be read; nothing when the run went away meanwhile. `flow` hears
-// whether the companion answers at all, so the window can say so while it does not.
-QCoro::Task<std::optional<RecognisedFile>> recogniseFile(FileRef file, QString repetition, QPointer<QObject> owner,
-                                                         QPointer<ImportStateFlowNotifier> flow)
+// The companion reads a whole file for its answer; minutes of silence mean it hangs.
+constexpr std::chrono::milliseconds recognitionWaitLimit = 5min;
+
+bool companionWentSilent(const std::exception &error)
 {
-    for (;;) {
+    const auto *http = dynamic_cast<const HttpError *>(&error);
+    return http && http->kind() == HttpError::Kind::ReceiveTimeout;
+}
+
+// A companion that does not answer is asked this many times in all, waiting a little longer each
+// time (1, 2, 4, 8, then 10 s): long enough for it to be restarted.
+constexpr int recognitionTries = 12;
+
+std::chrono::milliseconds waitBeforeTry(int tried)
+{
+    return std::chrono::milliseconds(std::min<qint64>(qint64(1000) << std::min(tried - 1, 4), 10000));
+}
+
+/** What the companion made of a file, or why the file cannot be read. */
+struct FileAnswer
+{
+    std::optional<RecognisedFile> recognised;
+    QString unreadable;
+};
+
+// Asks until an answer can be read, a bounded number of times; nothing once `stopped` says the
+// run went away or closed meanwhile. A refusal is the companion's last word on the file. `flow`
+// hears whether the companion answers at all, so the window can say so while it does not.
+QCoro::Task<std::optional<FileAnswer>> recogniseFile(FileRef file, QString repetition, std::function<bool()> stopped,
+                                                     QPointer<ImportStateFlowNotifier> flow)
+{
+    for (int tried = 1;; ++tried) {
         try {
-            const Json answer = co_await getInstrument(file->path, repetition);
+            const Json answer = co_await getInstrument(file->path, repetition, scaled(recognitionWaitLimit));
             if (flow)
                 flow->setCompanionAnswering(true);
             console(QStringLiteral("RESPONSE ") + jsonText(answer));
-            co_return readRecognition(answer, file);
+            RecognisedFile recognised = readRecognition(answer, file);
+            if (recognised.corrupted)
+                co_return FileAnswer{std::nullopt, QString::fromLatin1(notAnAudioFile)};
+            co_return FileAnswer{std::move(recognised), {}};
         } catch (const std::exception &error) {
             qCWarning(lcApp).noquote() << "Recognition of" << file->path << "failed:" << error.what();
+            const bool silent = companionDidNotAnswer(error) || companionWentSilent(error);
             if (flow)
-                flow->setCompanionAnswering(!companionDidNotAnswer(error));
+                flow->setCompanionAnswering(!silent);
+            if (const std::optional<QString> why = refusedBecause(error))
+                co_return FileAnswer{std::nullopt, *why};
+            // It took the file and said nothing for minutes: asking again only queues behind that.
+            if (companionWentSilent(error) || tried >= recognitionTries)
+                co_return FileAnswer{std::nullopt, QString::fromLatin1(silent ? companionDidNotAnswerFor : cannotBeRead)};
         }
-        if (!owner)
+        if (stopped())
             co_return std::nullopt;
-        co_await delay(1s);
-        if (!owner)
+        co_await delay(waitBeforeTry(tried));
+        if (stopped())
             co_return std::nullopt;
     }
 }
@@ -186,7 +223,7 @@ QCoro::Task<> RecognitionRun::recognise(FileRef file, QString repetition)
     QPointer<RecognitionRun> self(this);
     // A new batch: the unreadable files named are those of this one.
     if (!_batchOpen)
-        _unreadableFiles.clear();
+        fileNotifier().forgetUnreadable();
     _batchOpen = true;
     importFlow().setProcessing(true);
     auto track = std::make_shared<Instrument>(file->name, file->name, pendingTrackColor, Json::object(),
@@ -214,28 +251,39 @@ QCoro::Task<> RecognitionRun::recognise(FileRef file, QString repetition)
         if (customType)
             break;
     }
+    // Why the file cannot be read, once the companion said so.
+    QString unreadable;
     if (customType) {
         console(QStringLiteral("Found custom instrument: ") + customType->name);
         track->instrumentType = customType->id;
         track->type = customClass->getName();
-        for (int attempt = 1; attempt <= customRefreshAttempts && !found; ++attempt) {
+        for (int attempt = 1; attempt <= customRefreshAttempts && !found && unreadable.isEmpty(); ++attempt) {
             try {
                 // The companion client takes the file name already encoded, the type's name raw.
-                const Json answer = co_await refreshInstrument(encodedUriComponent(file->path), customType->name);
+                const Json answer = co_await refreshInstrument(encodedUriComponent(file->path), customType->name,
+                                                               scaled(recognitionWaitLimit));
                 if (gone(self))
                     co_return;
-                const QString proposed = readString(answer, "name");
-                track->info = std::make_shared<Json>(readObject(answer, "info"));
-                name = proposed;
-                instrument = customType->name;
-                className = customClass->getName();
-                found = true;
+                if (readBool(answer, "corrupted")) {
+                    unreadable = QString::fromLatin1(notAnAudioFile);
+                } else {
+                    const QString proposed = readString(answer, "name");
+                    track->info = std::make_shared<Json>(readObject(answer, "info"));
+                    name = proposed;
+                    instrument = customType->name;
+                    className = customClass->getName();
+                    found = true;
+                }
             } catch (const std::exception &error) {
                 qCWarning(lcApp).noquote() << "Custom instrument refresh of" << file->path << "failed:" << error.what();
+                if (const std::optional<QString> why = refusedBecause(error))
+                    unreadable = *why;
+                else if (companionWentSilent(error))
+                    unreadable = QString::fromLatin1(companionDidNotAnswerFor);
             }
             if (gone(self))
                 co_return;
-            if (!found && attempt < customRefreshAttempts) {
+            if (!found && unreadable.isEmpty() && attempt < customRefreshAttempts) {
                 co_await delay(1s);
                 if (gone(self))
                     co_return;
@@ -243,39 +291,38 @@ QCoro::Task<> RecognitionRun::recognise(FileRef file, QString repetition)
         }
     }
 
-    if (!found) {
-        const std::optional<RecognisedFile> answer = co_await recogniseFile(file, repetition, self.data(), &importFlow());
+    if (!found && unreadable.isEmpty()) {
+        const std::optional<FileAnswer> answer = co_await recogniseFile(file, repetition, [self] { return gone(self); }, &importFlow());
         if (gone(self) || !answer)
             co_return;
-        if (answer->corrupted) {
-            _unreadableFiles << file->name;
-            const QString unreadable = QStringLiteral("Could not read: ") + _unreadableFiles.join(QStringLiteral(", "));
-            // Taken now: the removal may close the run and its owner may drop it.
-            const auto showAfterClose = showUnreadableAfterClose;
-            instruments().removeInstrument(file->path);
-            fileNotifier().removeFile(file);
-            if (gone(self)) {
-                // That was the list's last file and the list closed: the names go where the user still looks.
-                if (showAfterClose)
-                    showAfterClose(unreadable);
-                co_return;
-            }
-            // When this file was the last one answered, the batch ends here.
-            if (importFlow().processing && allProcessed(*instruments().tracks))
-                co_await endOfBatch();
-            co_return;
+        unreadable = answer->unreadable;
+        if (answer->recognised) {
+            const RecognisedFile &recognised = *answer->recognised;
+            track->info = std::make_shared<Json>(recognised.info);
+            instrument = recognised.instrument;
+            track->instrumentType = instrument;
+            const Json custom = this->customType(Json{{"instrument_type", Json::array({toStd(instrument)})},
+                                                      {"instrument_group", toStd(recognised.category)},
+                                                      {"instrument", Json::array({toStd(instrument)})},
+                                                      {"name", toStd(recognised.name)},
+                                                      {"is_multi", false}});
+            console(QStringLiteral("instrumentType from _getCustomType ") + jsonText(custom));
+            className = fromStd(custom["type"].get<std::string>());
+            name = className == QLatin1String("others") ? file->name : fromStd(custom["name"].get<std::string>()).trimmed();
         }
-        track->info = std::make_shared<Json>(answer->info);
-        instrument = answer->instrument;
-        track->instrumentType = instrument;
-        const Json custom = this->customType(Json{{"instrument_type", Json::array({toStd(instrument)})},
-                                                  {"instrument_group", toStd(answer->category)},
-                                                  {"instrument", Json::array({toStd(instrument)})},
-                                                  {"name", toStd(answer->name)},
-                                                  {"is_multi", false}});
-        console(QStringLiteral("instrumentType from _getCustomType ") + jsonText(custom));
-        className = fromStd(custom["type"].get<std::string>());
-        name = className == QLatin1String("others") ? file->name : fromStd(custom["name"].get<std::string>()).trimmed();
+    }
+
+    if (!unreadable.isEmpty()) {
+        // Answered once and counted as done: the file leaves the list, named with why.
+        instruments().removeInstrument(file->path);
+        fileNotifier().removeUnreadable(file, unreadable);
+        // That was the list's last file and the list closed with it: the names stay with the file list.
+        if (gone(self))
+            co_return;
+        // When this file was the last one answered, the batch ends here.
+        if (importFlow().processing && allProcessed(*instruments().tracks))
+            co_await endOfBatch();
+        co_return;
     }
 
     console(QStringLiteral("instrument ") + instrument);

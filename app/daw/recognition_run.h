@@ -10,8 +10,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
 class QTimer;
 
 namespace cadro {
@@ -34,7 +32,9 @@ InFlightLimit &stereoToMonoLimit();
 /**
  * The recognition of the files that joined the file list: one step per file, the end of the
  * batch in the step that finishes last (the sort, the stereo-to-mono step, the report), and the
- * audio-information poll for tracks that still lack it. It raises the processing and
+ * audio-information poll for tracks that still lack it. A file the companion cannot read leaves
+ * the list at its first answer, named in the file list's report with why; only a companion that
+ * does not answer is asked again, a bounded number of times. It raises the processing and
  * stereo-to-mono flags of the import and lowers them again, also when it is closed midway;
  * every step that waits ends without writing anything once the run is closed or gone.
  * Notifies when the list should be drawn anew.
@@ -65,14 +65,6 @@ public:
     /** The poll's timer; none before the poll started. */
     QTimer *pollTimer() const { return _timer; }
 
-    /** Names of the files of the last batch the companion could not read; they left the list. */
-    const QStringList &unreadableFiles() const { return _unreadableFiles; }
-    /**
-     * Shows the unreadable files' line when their removal closed the run (it was the list's last
-     * file), so the names still reach the user. Called with the whole line.
-     */
-    std::function<void(const QString &)> showUnreadableAfterClose;
-
     /** The batch ends here (the flags this run raised go down) and no step writes anything more. */
     void close();
     bool isClosed() const { return _closed; }
@@ -102,7 +94,6 @@ private:
     /** This run raised the stereo-to-mono flag and the step has not ended. */
     bool _monoOpen = false;
     bool _polling = false;
-    QStringList _unreadableFiles;
     QTimer *_timer = nullptr;
 };
 

@@ -134,19 +134,27 @@ BottomBar WaveFormsState::bottomBar() const
     BottomBar bar;
     const InstrumentList &list = *tracks;
     const auto processed = std::count_if(list.begin(), list.end(), [](const InstrumentRef &t) { return t->processed; });
+    // A file that could not be read is done too: it counts with the files, as the line under it names it.
+    const FileNotifier &fileNotifier = _ref.read(fileProvider);
+    const qsizetype unreadable = fileNotifier.unreadable.size();
     if (isProcessing && !importFlow().companionAnswering) {
         bar.progress = {true, companionNotAnsweringText(presenter.restartKey)};
     } else if (isProcessing) {
-        bar.progress = {true, QStringLiteral("Processed %1 of %2 tracks...").arg(processed).arg(files->size())};
+        bar.progress = {true, QStringLiteral("Processed %1 of %2 tracks...")
+                                  .arg(processed + unreadable)
+                                  .arg(qsizetype(files->size()) + unreadable)};
     } else if (isStereoToMonoRunning) {
         const auto converted = std::count_if(list.begin(), list.end(), [](const InstrumentRef &t) { return t->hasF2m; });
         bar.progress = {true, QStringLiteral("Processing Stereo to Mono %1 of %2").arg(converted).arg(list.size())};
-    } else {
+    } else if (unreadable == 0) {
         bar.progress = {false, QStringLiteral("All %1 files have been processed").arg(list.size())};
+    } else {
+        bar.progress = {false, QStringLiteral("%1 of %2 files read, %3 could not be read")
+                                   .arg(list.size())
+                                   .arg(qsizetype(list.size()) + unreadable)
+                                   .arg(unreadable)};
     }
-
-    if (const QStringList &unreadable = _run->unreadableFiles(); !unreadable.isEmpty())
-        bar.unreadable = QStringLiteral("Could not read: ") + unreadable.join(QStringLiteral(", "));
+    bar.unreadable = fileNotifier.unreadableLine();
 
     const bool routing = _ref.read(routeOutputProvider).routing;
     const SessionInfoNotifier &session = _ref.read(sessionInfoProvider);

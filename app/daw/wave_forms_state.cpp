@@ -32,11 +32,6 @@ WaveFormsState::WaveFormsState(AppContainer &container, QObject *parent)
              _rename, _preview, _menu})
         connect(watched, &ChangeNotifier::changed, this, &WaveFormsState::redraw);
 
-    // The run closes with the list, when the screen may be gone already.
-    _run->showUnreadableAfterClose = [this](const QString &unreadable) {
-        if (presenter.showUnreadable)
-            presenter.showUnreadable(unreadable);
-    };
     // The menu's model is a child: its actions never outlive this object.
     _menu->keepFileNames = [this](const InstrumentRef &track) { detach(keepFileNames(track)); };
     _menu->rename = [this](const InstrumentRef &track) { renameFromMenu(track); };

@@ -52,7 +52,7 @@ struct BottomBar
 {
     enum class Main { none, importOrRouting, next };
     ProgressLine progress;
-    /** The files of the last batch that could not be read, in one line; "" for none. */
+    /** The files of the last batch that could not be read, each with why, in one line; "" for none. */
     QString unreadable;
     bool addToQueueShown = true;
     bool addToQueueEnabled = false;
@@ -100,11 +100,6 @@ struct WaveFormsPresenter
     std::function<QCoro::Task<>()> openSettings;
     /** The batch rename dialog of the marked tracks; completes once it has closed. */
     std::function<QCoro::Task<>()> openBatchRename;
-    /**
-     * The unreadable files' line once the list has closed (it was the list's last file), so the
-     * names still reach the user; the screen may be gone by then.
-     */
-    std::function<void(const QString &)> showUnreadable;
     /** The companion's restart hot key as the user reads it, named in the progress line. */
     QString restartKey;
 };

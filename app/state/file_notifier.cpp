@@ -25,15 +25,46 @@ void FileNotifier::removeFilesByPath(const QStringList &paths)
     notifyListeners();
 }
 
+void FileNotifier::removeUnreadable(const FileRef &file, const QString &why)
+{
+    unreadable << file->name + QStringLiteral(" (") + why + QStringLiteral(")");
+    removeFile(file);
+}
+
+void FileNotifier::forgetUnreadable()
+{
+    if (unreadable.isEmpty())
+        return;
+    unreadable.clear();
+    notifyListeners();
+}
+
+// A batch of thousands of broken files must not make a line of thousands of names.
+static QString namesLine(const QString &heading, const QStringList &names, qsizetype named)
+{
+    if (names.isEmpty())
+        return {};
+    if (named < 0 || names.size() <= named)
+        return heading + names.join(QStringLiteral(", "));
+    return heading + names.mid(0, named).join(QStringLiteral(", ")) + QStringLiteral(" and %1 more").arg(names.size() - named);
+}
+
+QString FileNotifier::unreadableLine(qsizetype named) const
+{
+    return namesLine(QStringLiteral("Could not read: "), unreadable, named);
+}
+
 void FileNotifier::clearFiles()
 {
     files = std::make_shared<FileList>();
+    unreadable.clear();
     notifyListeners();
 }
 
 void FileNotifier::resetFiles()
 {
     files->clear();
+    unreadable.clear();
     notifyListeners();
 }
 

@@ -9,7 +9,10 @@
 
 namespace cadro {
 
-/** The audio files dropped or picked for import, in the order they came. */
+/**
+ * The audio files dropped or picked for import, in the order they came, and the files that left
+ * it because they could not be read.
+ */
 class FileNotifier : public ChangeNotifier
 {
     Q_OBJECT
@@ -19,12 +22,29 @@ public:
     /** Removes every file with the same path. */
     void removeFile(const FileRef &file);
     void removeFilesByPath(const QStringList &paths);
-    /** A new empty list: holders of the old one keep its files. */
+    /**
+     * The file could not be read: it leaves the list and is named with why, e.g.
+     * "Kick.wav (cannot be read)".
+     */
+    void removeUnreadable(const FileRef &file, const QString &why);
+    /** A new batch of recognition starts: the unreadable files named are those of the batch. */
+    void forgetUnreadable();
+    /** A new empty list: holders of the old one keep its files. Nothing left out is named any more. */
     void clearFiles();
-    /** Empties the list in place: every holder sees it empty. */
+    /** Empties the list in place: every holder sees it empty. Nothing left out is named any more. */
     void resetFiles();
 
+    /**
+     * "Could not read: Kick.wav (cannot be read), ...", naming every unreadable file or, with
+     * `named` given, that many and counting the rest; "" for none.
+     */
+    QString unreadableLine(qsizetype named = -1) const;
+    /** How many names a line shows before it counts the rest. */
+    static constexpr qsizetype namedInALine = 5;
+
     std::shared_ptr<FileList> files = std::make_shared<FileList>();
+    /** The files of the current batch the companion could not read, each with why; they left the list. */
+    QStringList unreadable;
 
 signals:
     /** The list grew. Every open track list turns the new files into tracks. */

@@ -53,6 +53,24 @@ TEST_F(FileNotifierTest, AddFiles_NotifiesThenSignalsEveryConnectedListOnlyWhenI
     EXPECT_EQ(events, (std::vector<std::string>{"notify", "second"}));
 }
 
+TEST_F(FileNotifierTest, Unreadable_NamedWithWhyUntilTheNextBatchOrAClearedWorkspace)
+{
+    notifier.addFiles({makeFile("/a/kick.wav"), makeFile("/a/pipe.wav")});
+    events.clear();
+    notifier.removeUnreadable(makeFile("/a/pipe.wav"), "cannot be read");
+    EXPECT_EQ(events.size(), 1u);
+    EXPECT_EQ(paths(), QStringList({"/a/kick.wav"}));
+    EXPECT_EQ(notifier.unreadableLine(), "Could not read: pipe.wav (cannot be read)");
+
+    notifier.forgetUnreadable();
+    EXPECT_EQ(notifier.unreadableLine(), "");
+    for (int i = 1; i <= 7; ++i)
+        notifier.removeUnreadable(makeFile(QStringLiteral("/a/%1.wav").arg(i)), "not an audio file");
+    EXPECT_EQ(notifier.unreadableLine(2), "Could not read: 1.wav (not an audio file), 2.wav (not an audio file) and 5 more");
+    notifier.resetFiles();
+    EXPECT_EQ(notifier.unreadableLine(), "");
+}
+
 TEST_F(FileNotifierTest, AddFiles_KeepsDuplicates)
 {
     notifier.addFiles({makeFile("/a/kick.wav")});

@@ -251,10 +251,19 @@ QWidget *Home::_buildBottomBar()
                            .arg(overlayColor.name(QColor::HexArgb), whiteAt(0.08).name(QColor::HexArgb)));
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(24, 10, 24, 10);
+    // The files that could not be read stay named here, also once nothing of them is left in the list.
+    auto *lines = new QVBoxLayout;
+    lines->setSpacing(2);
     _statusLine = makeLabel(_state->statusLine, 13, 0.7, bar);
     _statusLine->setObjectName(QStringLiteral("statusLine"));
-    row->addWidget(_statusLine);
-    row->addStretch(1);
+    _statusLine->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    lines->addWidget(_statusLine);
+    _unreadableLine = plainLabel({}, bar);
+    _unreadableLine->setObjectName(QStringLiteral("statusUnreadableLine"));
+    _unreadableLine->setStyleSheet(QStringLiteral("color: #FF6B6B; font-size: 12px; background: transparent;"));
+    _unreadableLine->setWordWrap(true);
+    lines->addWidget(_unreadableLine);
+    row->addLayout(lines, 1);
     auto *import = new CadroTextButton([] {}, CadroTextButtonVariant::disabled, Sizes::md, QStringLiteral("Import"), bar);
     import->setObjectName(QStringLiteral("Import"));
     row->addWidget(import);
@@ -336,6 +345,9 @@ void Home::rebuild()
         _trackList->close();
     _bottomBar->setVisible(empty);
     _statusLine->setText(s.statusLine);
+    const QString unreadable = _ref.read(fileProvider).unreadableLine(FileNotifier::namedInALine);
+    _unreadableLine->setText(unreadable);
+    _unreadableLine->setVisible(!unreadable.isEmpty());
     _sessionChanged->setVisible(_ref.read(sessionInfoProvider).changedSession);
     placeLayers();
 }

@@ -60,6 +60,7 @@ private:
     WaveForms *_trackList = nullptr;
     QWidget *_bottomBar = nullptr;
     QLabel *_statusLine = nullptr;
+    QLabel *_unreadableLine = nullptr;
     QWidget *_sessionChanged = nullptr;
 };
 

@@ -215,14 +215,6 @@ WaveFormsPresenter WaveForms::presenter()
     shown.openSettings = [ref = &_ref] { return showSettings(*ref); };
     shown.openBatchRename = [self = QPointer<WaveForms>(this), ref = &_ref] { return batchRename(self, *ref); };
     shown.restartKey = QKeySequence(Qt::ControlModifier | Qt::MetaModifier | Qt::Key_F).toString(QKeySequence::NativeText);
-    // Not tied to this screen: the list's last file may leave with the screen.
-    shown.showUnreadable = [](const QString &unreadable) {
-        auto *line = plainLabel(unreadable);
-        line->setObjectName(QStringLiteral("unreadableLine"));
-        line->setWordWrap(true);
-        line->setStyleSheet(QStringLiteral("color: white;"));
-        navigatorKey().showSnackBar(line, QColor(0xFFB3261E), 8s);
-    };
     return shown;
 }
 

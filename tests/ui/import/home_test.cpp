@@ -513,7 +513,7 @@ TEST_F(HomeTest, UnreadableFiles_AreNamedInOneLineAlsoWhenNoFileIsLeft)
         names.sort();
         return names;
     };
-    const QStringList expected = {"Cut.wav", "Empty.wav", "Notes.wav"};
+    const QStringList expected = {"Cut.wav (not an audio file)", "Empty.wav (not an audio file)", "Notes.wav (not an audio file)"};
     // The line may show before the bar has caught up with the last answers.
     EXPECT_TRUE(waitUntil([&] { return namedIn(line->toolTip()) == expected; })) << line->toolTip().toStdString();
     EXPECT_EQ(line->textFormat(), Qt::PlainText);
@@ -526,20 +526,23 @@ TEST_F(HomeTest, UnreadableFiles_AreNamedInOneLineAlsoWhenNoFileIsLeft)
     // The picture stays in the build folder (home_unreadable_line.png).
     home->grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/home_unreadable_line.png"));
 
-    // Only unreadable files: the list closes with the last of them, the names stay in sight.
+    // The count agrees with the names: every dropped file is read or named.
+    EXPECT_TRUE(waitUntil([&] { return list->state()->bottomBar().progress.text == "1 of 4 files read, 3 could not be read"; }))
+        << list->state()->bottomBar().progress.text.toStdString();
+
+    // Only unreadable files: the list closes with the last of them, the names stay in sight on
+    // the empty page.
     container.read(instrumentNotifierProvider).tracks = std::make_shared<InstrumentList>();
     container.read(fileProvider).resetFiles();
     ASSERT_TRUE(waitUntil([&] { return !list->state(); }));
-    // The snack bar stays for its real seconds: in compressed time it could come and go within
-    // one turn of the wait below, which would then look for it in vain.
-    setTimeScale(1);
     drop(broken);
-    ASSERT_TRUE(waitUntil([&] {
-        QWidget *bar = navigatorKey().snackBar();
-        auto *text = bar ? bar->findChild<QLabel *>(QStringLiteral("unreadableLine")) : nullptr;
-        return text && namedIn(text->text()) == expected;
-    })) << log.dump();
+    auto *status = home->findChild<QLabel *>(QStringLiteral("statusUnreadableLine"));
+    ASSERT_TRUE(status);
+    ASSERT_TRUE(waitUntil([&] { return !list->state() && status->isVisible() && namedIn(status->text()) == expected; }))
+        << status->text().toStdString() << log.dump();
+    EXPECT_EQ(status->textFormat(), Qt::PlainText);
     EXPECT_FALSE(container.read(importStateFlowProvider).processing);
+    EXPECT_TRUE(HomeView{*home}.shows("emptyBottomBar"));
 }
 
 // File names come from anywhere: the line and its tool tip show them as they stand, not as markup.
