@@ -46,6 +46,11 @@ HomeState::HomeState(QObject *screen, bool openSessionDialog, AppContainer &cont
 {
 }
 
+HomeState::~HomeState()
+{
+    _walksCancelled->store(true);
+}
+
 void HomeState::initState()
 {
     detach(initManagerModule());

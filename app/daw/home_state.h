@@ -8,11 +8,11 @@
 
 #include <QCoro/QCoroTask>
 #include <QList>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -63,6 +63,8 @@ public:
     /** `screen` is what the panels are shown for; it owns this state. */
     HomeState(QObject *screen, bool openSessionDialog, AppContainer &container, HomeServices services,
               HomePresenter presenter);
+    /** A walk still running stops at its next entry. */
+    ~HomeState() override;
 
     /** Starts the four activities side by side and awaits none of them. */
     void initState();
@@ -75,8 +77,14 @@ public:
     QCoro::Task<> checkimport();
 
     void setDragging(bool value);
-    /** The dropped items in their order: folders are walked, non-audio and repeated paths skipped. */
+    /**
+     * The dropped items in their order: folders are walked on a worker thread (reading() is up
+     * meanwhile), the audio files not yet listed are added in one go and what was not audio is
+     * named in the file list's report.
+     */
     QCoro::Task<> dropFiles(QStringList paths);
+    /** A drop's paths are being walked. */
+    bool reading() const { return _walks > 0; }
     /** "Import audio files". */
     QCoro::Task<> handleFilePicker();
     /** "Continue": the companion server started with administrator rights. */
@@ -85,8 +93,6 @@ public:
     void dismissSessionChanged();
     /** The session-changed card's "Refresh routing". */
     QCoro::Task<> refreshRouting();
-
-    static bool isAudioFile(const QString &path);
 
     AppContainer &container() const { return _ref; }
     bool openSessionDialog() const { return _openSessionDialog; }
@@ -98,9 +104,6 @@ public:
     QString statusLine = QStringLiteral("Ready to process audio files");
 
 private:
-    bool isDuplicateFile(const QString &path) const;
-    void scanDirectory(const QString &directory);
-    void addDropped(FileRef file);
     QCoro::Task<> settingsOnFirstUse();
 
     QObject *_screen;
@@ -110,9 +113,10 @@ private:
     HomePresenter _presenter;
     QTimer *_warmUpTimer = nullptr;
     int _warmUpTicks = 0;
-    // The paths added during the drop being handled.
-    QSet<QString> _addedThisDrop;
-    int _addedCount = 0;
+    /** Walks of dropped paths under way. */
+    int _walks = 0;
+    /** Set when this state goes: the walks still running stop. */
+    std::shared_ptr<std::atomic<bool>> _walksCancelled = std::make_shared<std::atomic<bool>>(false);
 };
 
 } // namespace cadro

@@ -3,64 +3,22 @@
 #include "daw/home_state.h"
 
 #include "core/logging.h"
+#include "daw/dropped_paths.h"
 #include "daw/pro_tools/pro_tools_outputs.h"
 #include "platform/file_dialogs.h"
 #include "platform/platform.h"
 #include "state/providers.h"
 
-#include <QFileInfo>
 #include <QPointer>
+#include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
 
-#include <filesystem>
-#include <system_error>
+#include <QCoro/QCoroFuture>
+
+#include <exception>
+#include <utility>
 
 namespace cadro {
-
-bool HomeState::isAudioFile(const QString &path)
-{
-    const QString lower = path.toLower();
-    return lower.endsWith(QLatin1String(".wav")) || lower.endsWith(QLatin1String(".mp3"))
-           || lower.endsWith(QLatin1String(".aif")) || lower.endsWith(QLatin1String(".aiff"));
-}
-
-bool HomeState::isDuplicateFile(const QString &path) const
-{
-    if (_addedThisDrop.contains(path))
-        return true;
-    const auto &files = *_ref.read(fileProvider).files;
-    return std::any_of(files.begin(), files.end(), [&](const FileRef &f) { return f->path == path; });
-}
-
-void HomeState::addDropped(FileRef file)
-{
-    _addedThisDrop.insert(file->path);
-    ++_addedCount;
-    _ref.read(fileProvider).addFiles({std::move(file)});
-}
-
-// Depth first in listing order; links are not followed, so a link back up cannot loop.
-void HomeState::scanDirectory(const QString &directory)
-{
-    namespace fs = std::filesystem;
-    std::error_code error;
-    fs::directory_iterator it(directory.toStdString(), error);
-    const fs::directory_iterator end;
-    for (; !error && it != end; it.increment(error)) {
-        const fs::file_status status = it->symlink_status(error);
-        if (error)
-            break;
-        const QString path = QString::fromStdString(it->path().string());
-        if (fs::is_regular_file(status)) {
-            if (isAudioFile(path) && !isDuplicateFile(path))
-                addDropped(std::make_shared<const ExtendedFile>(path.split(u'/').last(), path));
-        } else if (fs::is_directory(status)) {
-            scanDirectory(path);
-        }
-    }
-    if (error)
-        qCWarning(lcApp).noquote() << QStringLiteral("Error scanning directory ") + directory + QStringLiteral(": ")
-                                          + QString::fromStdString(error.message());
-}
 
 void HomeState::setDragging(bool value)
 {
@@ -72,20 +30,60 @@ void HomeState::setDragging(bool value)
 
 QCoro::Task<> HomeState::dropFiles(QStringList paths)
 {
-    _addedThisDrop.clear();
-    _addedCount = 0;
-    for (const QString &path : paths) {
-        if (QFileInfo(path).isDir()) {
-            scanDirectory(path);
-            continue;
+    QPointer<HomeState> self(this);
+    ++_walks;
+    notifyListeners();
+    const std::shared_ptr<std::atomic<bool>> cancelled = _walksCancelled;
+    // The walk's outcome crosses back whole, its files made on the way: a failure in it ends the
+    // drop here, not in the pool, and the window's thread only weeds out what is listed already.
+    struct Walked
+    {
+        FileList files;
+        QStringList notAudio;
+        QStringList unlisted;
+        QString failure;
+    };
+    const Walked walked = co_await QtConcurrent::run([paths, cancelled] {
+        Walked done;
+        try {
+            DroppedPaths found = walkDroppedPaths(paths, *cancelled);
+            done.files.reserve(size_t(found.audio.size()));
+            for (const QString &path : std::as_const(found.audio))
+                done.files.push_back(makeFile(path));
+            done.notAudio = std::move(found.notAudio);
+            done.unlisted = std::move(found.unlisted);
+        } catch (const std::exception &error) {
+            done.failure = QString::fromUtf8(error.what());
         }
-        if (!isAudioFile(path) || isDuplicateFile(path))
-            continue;
-        addDropped(makeFile(path));
+        return done;
+    });
+    if (!self)
+        co_return;
+    --_walks;
+    for (const QString &unlisted : walked.unlisted)
+        qCWarning(lcApp).noquote() << QStringLiteral("Error scanning directory ") + unlisted;
+    if (!walked.failure.isEmpty()) {
+        qCWarning(lcApp).noquote() << QStringLiteral("Error: ") + walked.failure;
+        _presenter.showFailure(walked.failure);
     }
-    _addedThisDrop.clear();
-    if (_addedCount > 0)
-        notifyListeners();
+
+    // One addition for the whole drop: the track lists take its files as one batch.
+    FileNotifier &fileNotifier = _ref.read(fileProvider);
+    QSet<QString> listed;
+    listed.reserve(qsizetype(fileNotifier.files->size() + walked.files.size()));
+    for (const FileRef &file : *fileNotifier.files)
+        listed.insert(file->path);
+    const auto isDuplicateFile = [&listed](const QString &path) { return listed.contains(path); };
+    FileList added;
+    added.reserve(walked.files.size());
+    for (const FileRef &file : walked.files) {
+        if (isDuplicateFile(file->path))
+            continue;
+        listed.insert(file->path);
+        added.push_back(file);
+    }
+    fileNotifier.addDropped(added, walked.notAudio, _ref.read(importStateFlowProvider).processing);
+    notifyListeners();
     co_await settingsOnFirstUse();
 }
 

@@ -155,6 +155,7 @@ BottomBar WaveFormsState::bottomBar() const
                                    .arg(unreadable)};
     }
     bar.unreadable = fileNotifier.unreadableLine();
+    bar.notAudio = fileNotifier.notAudioLine();
 
     const bool routing = _ref.read(routeOutputProvider).routing;
     const SessionInfoNotifier &session = _ref.read(sessionInfoProvider);

@@ -54,6 +54,8 @@ struct BottomBar
     ProgressLine progress;
     /** The files of the last batch that could not be read, each with why, in one line; "" for none. */
     QString unreadable;
+    /** What the last drop left out as not audio, in one line; "" for none. */
+    QString notAudio;
     bool addToQueueShown = true;
     bool addToQueueEnabled = false;
     QString mainText;

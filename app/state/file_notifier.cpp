@@ -11,6 +11,14 @@ void FileNotifier::addFiles(const FileList &added)
         emit filesAdded();
 }
 
+void FileNotifier::addDropped(const FileList &added, QStringList leftOut, bool batchRunning)
+{
+    notAudio = std::move(leftOut);
+    if (!batchRunning)
+        unreadable.clear();
+    addFiles(added);
+}
+
 void FileNotifier::removeFile(const FileRef &file)
 {
     const QString path = file->path;
@@ -39,7 +47,7 @@ void FileNotifier::forgetUnreadable()
     notifyListeners();
 }
 
-// A batch of thousands of broken files must not make a line of thousands of names.
+// A folder of thousands of documents, or of broken files, must not make a line of thousands of names.
 static QString namesLine(const QString &heading, const QStringList &names, qsizetype named)
 {
     if (names.isEmpty())
@@ -54,9 +62,15 @@ QString FileNotifier::unreadableLine(qsizetype named) const
     return namesLine(QStringLiteral("Could not read: "), unreadable, named);
 }
 
+QString FileNotifier::notAudioLine() const
+{
+    return namesLine(QStringLiteral("Ignored, not audio: "), notAudio, namedInALine);
+}
+
 void FileNotifier::clearFiles()
 {
     files = std::make_shared<FileList>();
+    notAudio.clear();
     unreadable.clear();
     notifyListeners();
 }
@@ -64,6 +78,7 @@ void FileNotifier::clearFiles()
 void FileNotifier::resetFiles()
 {
     files->clear();
+    notAudio.clear();
     unreadable.clear();
     notifyListeners();
 }

@@ -10,8 +10,8 @@
 namespace cadro {
 
 /**
- * The audio files dropped or picked for import, in the order they came, and the files that left
- * it because they could not be read.
+ * The audio files dropped or picked for import, in the order they came, and what became of the
+ * dropped paths that are not in it: not audio, or not readable.
  */
 class FileNotifier : public ChangeNotifier
 {
@@ -19,6 +19,13 @@ class FileNotifier : public ChangeNotifier
 public:
     /** Appends without looking for duplicates; notifies, then emits filesAdded if the list grew. */
     void addFiles(const FileList &added);
+    /**
+     * A drop in one change: its files appended and the paths it left out as not audio, named for
+     * the user, in place of those of the drop before; the unreadable files of the batch before go
+     * too unless `batchRunning` (the drop joins that batch). Notifies once, then emits filesAdded
+     * if the list grew.
+     */
+    void addDropped(const FileList &added, QStringList leftOut, bool batchRunning);
     /** Removes every file with the same path. */
     void removeFile(const FileRef &file);
     void removeFilesByPath(const QStringList &paths);
@@ -39,10 +46,14 @@ public:
      * `named` given, that many and counting the rest; "" for none.
      */
     QString unreadableLine(qsizetype named = -1) const;
+    /** "Ignored, not audio: notes.txt, ..." naming the first few left out and counting the rest; "" for none. */
+    QString notAudioLine() const;
     /** How many names a line shows before it counts the rest. */
     static constexpr qsizetype namedInALine = 5;
 
     std::shared_ptr<FileList> files = std::make_shared<FileList>();
+    /** What the last drop left out as not audio: file names, and "<folder> (empty folder)". */
+    QStringList notAudio;
     /** The files of the current batch the companion could not read, each with why; they left the list. */
     QStringList unreadable;
 

@@ -71,6 +71,28 @@ TEST_F(FileNotifierTest, Unreadable_NamedWithWhyUntilTheNextBatchOrAClearedWorks
     EXPECT_EQ(notifier.unreadableLine(), "");
 }
 
+TEST_F(FileNotifierTest, AddDropped_NamesWhatTheDropLeftOutInTheSameChange)
+{
+    notifier.addFiles({makeFile("/a/kick.wav"), makeFile("/a/pipe.wav")});
+    notifier.removeUnreadable(makeFile("/a/pipe.wav"), "cannot be read");
+    QObject::connect(&notifier, &FileNotifier::filesAdded, [this] { events.push_back("added"); });
+
+    // A drop while that batch still runs joins it; a later one starts a report of its own.
+    events.clear();
+    notifier.addDropped({makeFile("/a/snare.wav")}, {"notes.txt", "Empty (empty folder)"}, true);
+    EXPECT_EQ(events, (std::vector<std::string>{"notify", "added"}));
+    EXPECT_EQ(notifier.notAudioLine(), "Ignored, not audio: notes.txt, Empty (empty folder)");
+    EXPECT_EQ(notifier.unreadableLine(), "Could not read: pipe.wav (cannot be read)");
+    events.clear();
+    notifier.addDropped({}, {"1.txt", "2.txt", "3.txt", "4.txt", "5.txt", "6.txt", "7.txt"}, false);
+    EXPECT_EQ(events, (std::vector<std::string>{"notify"}));
+    EXPECT_EQ(notifier.notAudioLine(), "Ignored, not audio: 1.txt, 2.txt, 3.txt, 4.txt, 5.txt and 2 more");
+    EXPECT_EQ(notifier.unreadableLine(), "");
+
+    notifier.clearFiles();
+    EXPECT_EQ(notifier.notAudioLine(), "");
+}
+
 TEST_F(FileNotifierTest, AddFiles_KeepsDuplicates)
 {
     notifier.addFiles({makeFile("/a/kick.wav")});

@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <utility>
 
 namespace cadro {
 
@@ -165,6 +166,7 @@ void Home::build()
     _prompt = _buildPrompt();
     _trackList = new WaveForms(_ref, _body);
     _bottomBar = _buildBottomBar();
+    _readingBadge = _buildReadingBadge();
     _sessionChanged = _buildSessionChanged();
 }
 
@@ -251,7 +253,7 @@ QWidget *Home::_buildBottomBar()
                            .arg(overlayColor.name(QColor::HexArgb), whiteAt(0.08).name(QColor::HexArgb)));
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(24, 10, 24, 10);
-    // The files that could not be read stay named here, also once nothing of them is left in the list.
+    // What the last drop left out stays named here, also once nothing of it is left in the list.
     auto *lines = new QVBoxLayout;
     lines->setSpacing(2);
     _statusLine = makeLabel(_state->statusLine, 13, 0.7, bar);
@@ -263,11 +265,37 @@ QWidget *Home::_buildBottomBar()
     _unreadableLine->setStyleSheet(QStringLiteral("color: #FF6B6B; font-size: 12px; background: transparent;"));
     _unreadableLine->setWordWrap(true);
     lines->addWidget(_unreadableLine);
+    _notAudioLine = plainLabel({}, bar);
+    _notAudioLine->setObjectName(QStringLiteral("statusNotAudioLine"));
+    _notAudioLine->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 12px; background: transparent;").arg(whiteAt(0.6).name(QColor::HexArgb)));
+    _notAudioLine->setWordWrap(true);
+    lines->addWidget(_notAudioLine);
     row->addLayout(lines, 1);
     auto *import = new CadroTextButton([] {}, CadroTextButtonVariant::disabled, Sizes::md, QStringLiteral("Import"), bar);
     import->setObjectName(QStringLiteral("Import"));
     row->addWidget(import);
     return bar;
+}
+
+QWidget *Home::_buildReadingBadge()
+{
+    auto *badge = new QFrame(_body);
+    badge->setObjectName(QStringLiteral("readingBadge"));
+    badge->setAttribute(Qt::WA_TransparentForMouseEvents);
+    badge->setStyleSheet(QStringLiteral("#readingBadge { background: %1; border: 1px solid %2; border-radius: 14px; }")
+                             .arg(appColor.name(), whiteAt(0.12).name(QColor::HexArgb)));
+    auto *row = new QHBoxLayout(badge);
+    row->setContentsMargins(14, 6, 14, 6);
+    row->setSpacing(10);
+    auto *spinner = new QProgressBar(badge);
+    spinner->setRange(0, 0);
+    spinner->setTextVisible(false);
+    spinner->setFixedSize(40, 4);
+    row->addWidget(spinner, 0, Qt::AlignVCenter);
+    row->addWidget(makeLabel(QStringLiteral("Reading the dropped files..."), 12, 0.8, badge));
+    badge->hide();
+    return badge;
 }
 
 QWidget *Home::_buildSessionChanged()
@@ -345,9 +373,13 @@ void Home::rebuild()
         _trackList->close();
     _bottomBar->setVisible(empty);
     _statusLine->setText(s.statusLine);
-    const QString unreadable = _ref.read(fileProvider).unreadableLine(FileNotifier::namedInALine);
-    _unreadableLine->setText(unreadable);
-    _unreadableLine->setVisible(!unreadable.isEmpty());
+    const FileNotifier &files = _ref.read(fileProvider);
+    for (const auto &[line, text] : {std::pair{_unreadableLine, files.unreadableLine(FileNotifier::namedInALine)},
+                                     std::pair{_notAudioLine, files.notAudioLine()}}) {
+        line->setText(text);
+        line->setVisible(!text.isEmpty());
+    }
+    _readingBadge->setVisible(s.reading());
     _sessionChanged->setVisible(_ref.read(sessionInfoProvider).changedSession);
     placeLayers();
 }
@@ -384,8 +416,11 @@ void Home::placeLayers()
         _placeholderRows[i]->setVisible(_prompt->isHidden() || rowBottom + promptGap <= top);
     }
     _trackList->setGeometry(all);
+    const QSize badgeSize = _readingBadge->sizeHint();
+    _readingBadge->setGeometry((all.width() - badgeSize.width()) / 2, 12, badgeSize.width(), badgeSize.height());
     _sessionChanged->setGeometry(all);
-    for (QWidget *layer : std::initializer_list<QWidget *>{_skeleton, _dropTint, _prompt, _trackList, _bottomBar, _sessionChanged})
+    for (QWidget *layer :
+         std::initializer_list<QWidget *>{_skeleton, _dropTint, _prompt, _trackList, _bottomBar, _readingBadge, _sessionChanged})
         layer->raise();
 }
 

@@ -39,6 +39,7 @@ private:
     QWidget *_buildSkeleton();
     QWidget *_buildPrompt();
     QWidget *_buildBottomBar();
+    QWidget *_buildReadingBadge();
     QWidget *_buildSessionChanged();
     void rebuild();
     void placeLayers();
@@ -61,6 +62,8 @@ private:
     QWidget *_bottomBar = nullptr;
     QLabel *_statusLine = nullptr;
     QLabel *_unreadableLine = nullptr;
+    QLabel *_notAudioLine = nullptr;
+    QWidget *_readingBadge = nullptr;
     QWidget *_sessionChanged = nullptr;
 };
 

@@ -165,10 +165,16 @@ WaveForms::WaveForms(AppContainer &container, QWidget *parent)
     _unreadableLine->setObjectName(QStringLiteral("unreadableLine"));
     _unreadableLine->setStyleSheet(QStringLiteral("color: #FF6B6B; font-size: 12px;"));
     _unreadableLine->hide();
+    _notAudioLine = plainLabel({}, _bar);
+    _notAudioLine->setObjectName(QStringLiteral("notAudioLine"));
+    _notAudioLine->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(whiteAt(0.6).name(QColor::HexArgb)));
+    _notAudioLine->setWordWrap(true);
+    _notAudioLine->hide();
     auto *lines = new QVBoxLayout;
     lines->setSpacing(2);
     lines->addWidget(_progressText);
     lines->addWidget(_unreadableLine);
+    lines->addWidget(_notAudioLine);
     barRow->addWidget(_progressIcon);
     barRow->addLayout(lines, 1);
     _buttons = new QHBoxLayout;
@@ -335,6 +341,9 @@ void WaveForms::rebuildBar()
                                   .arg(bar.progress.spinner ? whiteAt(0.7).name(QColor::HexArgb) : QStringLiteral("#4CAF50"));
     if (_progressIcon->styleSheet() != iconStyle)
         _progressIcon->setStyleSheet(iconStyle);
+    setText(_notAudioLine, bar.notAudio);
+    if (_notAudioLine->isVisibleTo(_bar) == bar.notAudio.isEmpty())
+        _notAudioLine->setVisible(!bar.notAudio.isEmpty());
     const QString signature = QStringLiteral("%1|%2|%3|%4|%5|%6")
                                   .arg(bar.addToQueueShown)
                                   .arg(bar.addToQueueEnabled)

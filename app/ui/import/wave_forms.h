@@ -77,6 +77,7 @@ private:
     QLabel *_progressIcon = nullptr;
     QLabel *_progressText = nullptr;
     QLabel *_unreadableLine = nullptr;
+    QLabel *_notAudioLine = nullptr;
     QHBoxLayout *_buttons = nullptr;
     QString _barSignature;
     TrackInfoContext _context;

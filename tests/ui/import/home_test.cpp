@@ -1,6 +1,10 @@
 #include "ui/import/home.h"
 #include "ui/import/wave_forms.h"
 
+#include "audio_fixtures.h"
+#include "companion_process.h"
+#include "instrument_sounds.h"
+
 #include "core/app_container.h"
 #include "core/async.h"
 #include "core/route_output.h"
@@ -46,6 +50,8 @@
 #include <algorithm>
 #include <memory>
 #include <vector>
+
+#include <sys/stat.h>
 
 using namespace cadro;
 using namespace cadro::test;
@@ -586,6 +592,94 @@ TEST_F(HomeTest, UnreadableFiles_NamesThatLookLikeMarkup_ShowAsTheyStand)
     })) << drawnTip().toStdString();
     EXPECT_TRUE(line->isVisible());
     EXPECT_EQ(line->textFormat(), Qt::PlainText);
+}
+
+// A drop as it comes from a desktop: stems among paths that hold no audio. Through the real
+// companion, every path ends counted or named on screen, and the drop's recognition ends as one
+// of stems alone does.
+TEST_F(HomeTest, OddPathsAmongStems_RecognitionEndsAndEveryPathIsAccountedFor)
+{
+    // The companion reads real files: its waits must not be compressed below its work.
+    setTimeScale(0.05);
+    CompanionProcess companion;
+    platform().preferences().setInt(QString::fromLatin1(companionServerPortKey), companion.port());
+    container.read(instrumentNotifierProvider).isStereoMonoActive = false;
+    givenSettingsConfirmed();
+    const AudioSpec spec{SF_FORMAT_WAV | SF_FORMAT_PCM_16, kInstrumentRate, 2, std::int64_t(kInstrumentRate)};
+    const QString kick = folder.file("Kick.wav");
+    const QString bass = folder.file("Bass.wav");
+    writeAudio(kick, spec, kickDrum());
+    writeAudio(bass, spec, bassLine());
+    const QString fifo = folder.file("pipe.wav");
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    const QString loop = folder.file("loop.wav");
+    ASSERT_TRUE(QFile::link(loop, loop));
+    const QString empty = folder.file("zero bytes.wav");
+    touch(empty);
+    const QString notes = folder.file("notes.txt");
+    const QString notesAsAudio = folder.file("notes.wav");
+    for (const QString &path : {notes, notesAsAudio}) {
+        QFile text(path);
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write("remember the second verse\n");
+    }
+    // Dragged, then gone before the drop lands.
+    const QString gone = folder.file("gone.wav");
+    Home &screen = givenHome();
+    screen.show();
+
+    QElapsedTimer clock;
+    clock.start();
+    drop({kick, fifo, loop, empty, gone, notes, notesAsAudio, bass});
+    ImportStateFlowNotifier &flow = container.read(importStateFlowProvider);
+    ASSERT_TRUE(waitUntil([&] { return log.has("*** All instruments have been processed ***") && !flow.processing; },
+                          std::chrono::seconds(60)))
+        << log.dump();
+    EXPECT_LT(clock.elapsed(), 30000) << "each odd path is answered once";
+
+    QStringList names;
+    for (const auto &track : *container.read(instrumentNotifierProvider).tracks)
+        names << track->oldName;
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"Bass.wav", "Kick.wav"}));
+    auto *list = home->findChild<WaveForms *>(QStringLiteral("WaveForms"));
+    ASSERT_TRUE(list && list->state());
+    const auto labelText = [&](const char *name) {
+        auto *label = list->findChild<QLabel *>(QString::fromLatin1(name));
+        return label && label->isVisible() ? label->toolTip().isEmpty() ? label->text() : label->toolTip() : QString();
+    };
+    // Read, could not be read, not audio: eight paths, each in one of them.
+    EXPECT_TRUE(waitUntil([&] { return labelText("progressLine") == "2 of 7 files read, 5 could not be read"; }))
+        << labelText("progressLine").toStdString();
+    QStringList unreadable = labelText("unreadableLine").remove(QStringLiteral("Could not read: ")).split(QStringLiteral(", "));
+    unreadable.sort();
+    EXPECT_EQ(unreadable, (QStringList{"gone.wav (cannot be read)", "loop.wav (cannot be read)", "notes.wav (not an audio file)",
+                                       "pipe.wav (cannot be read)", "zero bytes.wav (not an audio file)"}));
+    EXPECT_EQ(labelText("notAudioLine"), "Ignored, not audio: notes.txt");
+    int asked = 0;
+    for (const QString &line : companion.output().split(u'\n'))
+        asked += line.contains(QStringLiteral("Request: GET /instrument?"));
+    EXPECT_EQ(asked, 7) << "one request for each audio path";
+}
+
+TEST_F(HomeTest, Drop_FolderShowsItIsReadingUntilItsWalkEnds)
+{
+    givenSettingsConfirmed();
+    touch(folder.file("stems/Kick.wav"));
+    touch(folder.file("stems/deep/Snare.wav"));
+    Home &screen = givenHome();
+    screen.show();
+    auto *badge = home->findChild<QWidget *>(QStringLiteral("readingBadge"));
+    ASSERT_TRUE(badge);
+    EXPECT_FALSE(badge->isVisible());
+
+    drop({folder.file("stems")});
+    // The walk's outcome comes through the event loop, which has not turned since the drop.
+    EXPECT_TRUE(badge->isVisible());
+    EXPECT_TRUE(filePaths().isEmpty());
+    EXPECT_TRUE(shownTexts(*home).contains(QStringLiteral("Reading the dropped files...")));
+    ASSERT_TRUE(waitUntil([&] { return !badge->isVisible(); }));
+    EXPECT_EQ(filePaths().size(), 2);
 }
 
 // Every open list hears of new files; closing one leaves the others hearing, and a file is
