@@ -154,7 +154,8 @@ BottomBar WaveFormsState::bottomBar() const
                                    .arg(qsizetype(list.size()) + unreadable)
                                    .arg(unreadable)};
     }
-    bar.unreadable = fileNotifier.unreadableLine();
+    bar.unreadable = fileNotifier.unreadableLine(FileNotifier::namedInALine);
+    bar.unreadableAll = fileNotifier.unreadableLine();
     bar.notAudio = fileNotifier.notAudioLine();
 
     const bool routing = _ref.read(routeOutputProvider).routing;

@@ -52,8 +52,10 @@ struct BottomBar
 {
     enum class Main { none, importOrRouting, next };
     ProgressLine progress;
-    /** The files of the last batch that could not be read, each with why, in one line; "" for none. */
+    /** The files of the last batch that could not be read, each with why, the first few in one line; "" for none. */
     QString unreadable;
+    /** Every one of them, for the line's tool tip. */
+    QString unreadableAll;
     /** What the last drop left out as not audio, in one line; "" for none. */
     QString notAudio;
     bool addToQueueShown = true;

@@ -164,6 +164,7 @@ WaveForms::WaveForms(AppContainer &container, QWidget *parent)
     _unreadableLine = plainLabel({}, _bar);
     _unreadableLine->setObjectName(QStringLiteral("unreadableLine"));
     _unreadableLine->setStyleSheet(QStringLiteral("color: #FF6B6B; font-size: 12px;"));
+    _unreadableLine->setWordWrap(true);
     _unreadableLine->hide();
     _notAudioLine = plainLabel({}, _bar);
     _notAudioLine->setObjectName(QStringLiteral("notAudioLine"));
@@ -326,12 +327,9 @@ void WaveForms::rebuildBar()
             label->setText(text);
     };
     setText(_progressText, bar.progress.text);
-    // Names of files, shown whole as a tool tip when the line is too narrow for them.
-    setText(_unreadableLine,
-            bar.unreadable.isEmpty()
-                ? QString()
-                : fontMetrics().elidedText(bar.unreadable, Qt::ElideRight, qMax(200, _bar->width() / 2)));
-    const QString unreadableTip = plainToolTip(bar.unreadable);
+    // The first few names wrap in the line; every one of them is in its tool tip.
+    setText(_unreadableLine, bar.unreadable);
+    const QString unreadableTip = plainToolTip(bar.unreadableAll);
     if (_unreadableLine->toolTip() != unreadableTip)
         _unreadableLine->setToolTip(unreadableTip);
     if (_unreadableLine->isVisibleTo(_bar) == bar.unreadable.isEmpty())
