@@ -22,4 +22,19 @@ inline QColor blackAt(double opacity)
     return QColor::fromRgbF(0, 0, 0, float(opacity));
 }
 
+/** `color` laid over the opaque `behind`. */
+QColor composedOver(const QColor &color, const QColor &behind);
+
+/** The WCAG relative luminance of an opaque colour (0 black .. 1 white). */
+double relativeLuminance(const QColor &color);
+
+/** The WCAG contrast ratio of two opaque colours (1 .. 21). */
+double contrastRatio(const QColor &a, const QColor &b);
+
+/**
+ * Text for a title on a fill of any colour (a category's, a track's): white or near black,
+ * whichever reads better on it.
+ */
+QColor readableTextOn(const QColor &fill);
+
 } // namespace cadro

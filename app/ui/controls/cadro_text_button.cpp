@@ -50,14 +50,15 @@ CadroTextButtonLook lookOf(CadroTextButtonVariant variant)
     switch (variant) {
     case CadroTextButtonVariant::primary:
         return {accentColor, Qt::transparent, 0, Qt::white};
+    // The quiet looks keep their outline and label clearly readable on the panels' greys too.
     case CadroTextButtonVariant::secondary:
-        return {blackAt(0.1), whiteAt(0.1), 0.5, whiteAt(0.7)};
+        return {blackAt(0.1), whiteAt(0.22), 1, whiteAt(0.85)};
     case CadroTextButtonVariant::disabled:
         return {QColor::fromRgba(0x755E5F5F), whiteAt(0.1), 1, whiteAt(0.7)};
     case CadroTextButtonVariant::danger:
         return {QColor::fromRgba(0xFFFF0000), Qt::transparent, 0, whiteAt(0.7)};
     case CadroTextButtonVariant::ghost:
-        return {appColor, whiteAt(0.1), 1, whiteAt(0.7)};
+        return {appColor, whiteAt(0.22), 1, whiteAt(0.85)};
     }
     return {};
 }

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+class QToolButton;
+
 namespace cadro {
 
 /**
@@ -38,5 +40,8 @@ private:
     bool _isRemovable;
     bool _isHovered = false;
 };
+
+/** The round "+" that follows a row of them: their look and place, with a plus icon. */
+QToolButton *circularAddButton(QWidget *parent);
 
 } // namespace cadro

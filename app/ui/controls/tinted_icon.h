@@ -9,6 +9,12 @@ namespace cadro {
 /** The icon drawn in one colour (its shape kept), as the controls show their icons. */
 QPixmap tintedIcon(const QIcon &icon, int size, const QColor &color, qreal devicePixelRatio = 1.0);
 
+/**
+ * A square of `fill` with a thin light outline: a colour swatch that stays visible also when
+ * its colour is nearly the background's (a dark blue on a dark panel).
+ */
+QIcon swatchIcon(const QColor &fill, int size);
+
 /** A 16-point icon of one text glyph ("⋮", "✎"), for menus and small buttons. */
 QIcon glyphIcon(const QString &glyph, const QColor &color = Qt::white);
 

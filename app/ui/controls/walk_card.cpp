@@ -1,8 +1,10 @@
 #include "ui/controls/walk_card.h"
 
 #include "ui/controls/app_colors.h"
+#include "ui/controls/app_icons.h"
 #include "ui/controls/spinner.h"
 #include "ui/controls/text_label.h"
+#include "ui/controls/tinted_icon.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -102,6 +104,19 @@ WalkCard walkCard(int position, WalkCardTone tone, int cardState, std::function<
     return {card, column, head};
 }
 
+namespace {
+constexpr int chipHeight = 18;
+} // namespace
+
+QLabel *walkCardChevron(bool open, QWidget *parent)
+{
+    auto *arrow = new QLabel(parent);
+    arrow->setObjectName(QStringLiteral("cardChevron"));
+    arrow->setStyleSheet(QStringLiteral("background: transparent;"));
+    arrow->setPixmap(tintedIcon(appIcon(open ? AppIcon::chevronUp : AppIcon::chevronDown), 14, whiteAt(0.7), arrow->devicePixelRatioF()));
+    return arrow;
+}
+
 QLabel *walkCardChip(const WalkCardLook &look, QWidget *parent)
 {
     if (look.label.isEmpty())
@@ -109,7 +124,12 @@ QLabel *walkCardChip(const WalkCardLook &look, QWidget *parent)
     QLabel *chip = cardText(look.label, 11, Qt::white, parent, true);
     chip->setObjectName(QStringLiteral("cardLabel"));
     chip->setStyleSheet(chip->styleSheet()
-                        + QStringLiteral("background: %1; border-radius: 8px; padding: 2px 8px;").arg(cssRgba(look.labelColor)));
+                        + QStringLiteral("background: %1; border-radius: 9px; padding: 0 8px;").arg(cssRgba(look.labelColor)));
+    // One size on every card, whatever the row around it: a chip stretched to a two-line head
+    // would stand taller on one screen than on the other.
+    chip->setAlignment(Qt::AlignCenter);
+    chip->setFixedHeight(chipHeight);
+    chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return chip;
 }
 

@@ -65,6 +65,9 @@ struct WalkCard
 WalkCard walkCard(int position, WalkCardTone tone, int cardState, std::function<void()> onClicked);
 
 /** The label of a tone ("Completed", "Active"...) as a chip; null for a waiting card. */
+/** The arrow at a card's end: up while the card is open, down while it is closed. */
+QLabel *walkCardChevron(bool open, QWidget *parent);
+
 QLabel *walkCardChip(const WalkCardLook &look, QWidget *parent);
 
 } // namespace cadro

@@ -1,22 +1,33 @@
+#include "core/import/logic_palette.h"
+#include "core/import/pro_tools_palette.h"
+#include "ui/controls/app_icons.h"
 #include "ui/controls/cadro_checkbox.h"
+#include "ui/controls/cadro_combo_box.h"
+#include "ui/controls/cadro_field_button.h"
 #include "ui/controls/cadro_text_button.h"
 #include "ui/controls/cadro_tile.h"
 #include "ui/controls/custom_circular_button.h"
+#include "ui/controls/dialog_button_row.h"
 #include "ui/controls/elegant_toggle.h"
 #include "ui/controls/spinner.h"
 
 #include "ui/controls/app_colors.h"
+#include "ui/controls/cadro_style.h"
 
+#include "support/control_checks.h"
 #include "support/render_checks.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QEnterEvent>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QPushButton>
 #include <QStyle>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -81,10 +92,23 @@ TEST(CadroTextButton, Looks_MatchTheVariantTable)
 {
     EXPECT_EQ(lookOf(CadroTextButtonVariant::primary).fill, QColor::fromRgba(0xFFFF4402));
     EXPECT_EQ(lookOf(CadroTextButtonVariant::primary).label, QColor(Qt::white));
-    EXPECT_EQ(lookOf(CadroTextButtonVariant::secondary).borderWidth, 0.5);
     EXPECT_EQ(lookOf(CadroTextButtonVariant::disabled).fill, QColor::fromRgba(0x755E5F5F));
     EXPECT_EQ(lookOf(CadroTextButtonVariant::ghost).fill, QColor::fromRgba(0xFF212429));
-    EXPECT_EQ(lookOf(CadroTextButtonVariant::ghost).label, whiteAt(0.7));
+}
+
+// A quiet button ("Save preset", "Cancel") stays readable wherever it stands: on the screens'
+// background and on a dialog's panel, its label and its outline are no faint grey.
+TEST(CadroTextButton, QuietLooks_ReadableOnScreensAndPanels)
+{
+    for (const QColor &behind : {appColor, cadroStyle::dialogFill}) {
+        for (auto variant : {CadroTextButtonVariant::secondary, CadroTextButtonVariant::ghost}) {
+            const CadroTextButtonLook look = lookOf(variant);
+            const QColor fill = composedOver(look.fill, behind);
+            EXPECT_GE(contrastRatio(composedOver(look.label, fill), fill), 7.0) << int(variant);
+            EXPECT_GE(look.borderWidth, 1.0) << int(variant);
+            EXPECT_GE(contrastRatio(composedOver(look.border, behind), behind), 1.5) << int(variant);
+        }
+    }
 }
 
 TEST(CadroCheckbox, Tick_ReportsNewValueAndShowsWhatTheCallerPasses)
@@ -216,6 +240,63 @@ TEST(Spinner, Shown_TurnsAnArcInTheAccentColourNotASquare)
     EXPECT_EQ(spinner->angle(), stopped);
 }
 
+// The check that keeps the screens on the shared controls: it finds each kind of drift on a small
+// widget, and nothing on the shared controls themselves.
+TEST(ControlChecks, FindEachDriftAndPassTheSharedControls)
+{
+    QWidget drifted;
+    auto *column = new QVBoxLayout(&drifted);
+    column->addWidget(new QComboBox);
+    auto *tabs = new QTabWidget;
+    tabs->addTab(new QWidget, QStringLiteral("Import track"));
+    column->addWidget(tabs);
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"));
+    column->addWidget(cancel);
+    column->addWidget(new CadroTextButton([] {}, CadroTextButtonVariant::primary, Sizes::md, QStringLiteral("Confirm")));
+    QWidget *uneven = dialogButtonRow({{QStringLiteral("Cancel"), CadroTextButtonVariant::secondary, [] {}},
+                                       {QStringLiteral("Save"), CadroTextButtonVariant::primary, [] {}}});
+    column->addWidget(uneven);
+    drifted.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&drifted));
+    uneven->findChild<CadroTextButton *>(QStringLiteral("Save"))->setFixedWidth(60);
+    QCoreApplication::processEvents();
+    const QStringList found = test::mismatchedControls(drifted);
+    EXPECT_EQ(found.size(), 5) << found.join(" | ").toStdString();
+    for (const char *part : {"drop-down", "tab row", "\"Cancel\": not the app's button", "\"Confirm\": outside", "\"Save\""})
+        EXPECT_TRUE(found.join(QLatin1Char('|')).contains(QLatin1String(part))) << part << " in " << found.join(" | ").toStdString();
+
+    QWidget shared;
+    auto *rows = new QVBoxLayout(&shared);
+    rows->addWidget(new CadroComboBox);
+    auto *styled = new QTabWidget;
+    styled->addTab(new QWidget, QStringLiteral("Import track"));
+    styleTabs(styled);
+    rows->addWidget(styled);
+    rows->addWidget(dialogButtonRow({{QStringLiteral("Cancel"), CadroTextButtonVariant::secondary, [] {}},
+                                     {QStringLiteral("Add to queue"), CadroTextButtonVariant::ghost, [] {}},
+                                     {QStringLiteral("Print"), CadroTextButtonVariant::primary, [] {}}}));
+    shared.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shared));
+    EXPECT_EQ(test::mismatchedControls(shared), QStringList{});
+}
+
+// A title on a category's colour reads whatever the colour: of the palettes' colours none gives
+// its title less than the contrast large, bold text needs.
+TEST(AppColors, TitleOnAnyClassColour_Readable)
+{
+    double least = 21;
+    for (const auto &row : proToolsPalette.colors)
+        for (const Argb colour : row)
+            least = std::min(least, contrastRatio(readableTextOn(QColor::fromRgba(colour)), QColor::fromRgba(colour)));
+    for (const auto &row : logicPalette.colors)
+        for (const Argb colour : row)
+            least = std::min(least, contrastRatio(readableTextOn(QColor::fromRgba(colour)), QColor::fromRgba(colour)));
+    EXPECT_GE(least, 3.0);
+    // The grey titles the cards used to have fail on the olive of a kick.
+    const QColor olive = QColor::fromRgba(0xFF74BC2F).darker(160);
+    EXPECT_LT(contrastRatio(composedOver(whiteAt(0.7), olive), olive), contrastRatio(readableTextOn(olive), olive));
+}
+
 // Every control readable side by side; the picture stays in the build folder (controls_gallery.png).
 TEST(ControlsGallery, RendersEveryControl)
 {
@@ -240,9 +321,19 @@ TEST(ControlsGallery, RendersEveryControl)
     small->addWidget(new CustomCircularButton(2, false, {}, {}, true));
     small->addWidget(new Spinner(25));
     column->addLayout(small);
-    column->addWidget(cadroTile(QStringLiteral("Open session"),
-                                gallery.style()->standardIcon(QStyle::SP_DirOpenIcon), [] {}));
-    gallery.resize(720, 260);
+    column->addWidget(cadroTile(QStringLiteral("Open session"), appIcon(AppIcon::folder), [] {}));
+    auto *fields = new QHBoxLayout;
+    auto *combo = new CadroComboBox;
+    combo->addItems({QStringLiteral("Color palette"), QStringLiteral("Default")});
+    fields->addWidget(combo);
+    auto *chooser = new CadroFieldButton;
+    chooser->setText(QStringLiteral("Out 1-2"));
+    chooser->setFixedWidth(170);
+    fields->addWidget(chooser);
+    fields->addWidget(dialogButtonRow({{QStringLiteral("Cancel"), CadroTextButtonVariant::secondary, [] {}},
+                                       {QStringLiteral("Confirm"), CadroTextButtonVariant::primary, [] {}}}));
+    column->addLayout(fields);
+    gallery.resize(720, 320);
     gallery.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&gallery));
     EXPECT_EQ(test::unreadableParts(gallery), QStringList{});

@@ -1,0 +1,101 @@
+#include "ui/controls/cadro_style.h"
+
+#include "ui/controls/app_colors.h"
+#include "ui/controls/app_icons.h"
+
+#include <QMenu>
+#include <QTabBar>
+#include <QTabWidget>
+
+namespace cadro {
+
+namespace {
+
+QString css(const QColor &color)
+{
+    return color.name(QColor::HexArgb);
+}
+
+} // namespace
+
+namespace cadroStyle {
+
+QString comboBox()
+{
+    return QStringLiteral("QComboBox { color: white; background: %1; border: 1px solid %2; border-radius: %3px;"
+                          " padding: 0 26px 0 10px; min-height: %4px; }"
+                          "QComboBox:hover { border-color: %5; }"
+                          "QComboBox:disabled { color: %6; }"
+                          "QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; width: 24px;"
+                          " border: none; background: transparent; }"
+                          "QComboBox::down-arrow { image: url(%7); width: 12px; height: 12px; }"
+                          "QComboBox QAbstractItemView { color: white; background: %8; border: 1px solid %2; outline: none;"
+                          " selection-background-color: %9; padding: 4px; }")
+        .arg(css(fieldFill), css(fieldBorder))
+        .arg(fieldRadius)
+        .arg(fieldHeight - 2)
+        .arg(css(whiteAt(0.3)), css(whiteAt(0.4)), appIconPath(AppIcon::chevronDown), css(popupFill), css(whiteAt(0.1)));
+}
+
+QString lineEdit()
+{
+    return QStringLiteral("QLineEdit { color: white; background: %1; border: 1px solid %2; border-radius: %3px; padding: 0 8px;"
+                          " min-height: %4px; }"
+                          "QLineEdit:focus { border-color: %5; }")
+        .arg(css(fieldFill), css(fieldBorder))
+        .arg(fieldRadius)
+        .arg(fieldHeight - 2)
+        .arg(css(whiteAt(0.35)));
+}
+
+QString menu()
+{
+    return QStringLiteral("QMenu { background: %1; color: white; border: 1px solid %2; padding: 4px; }"
+                          "QMenu::item { padding: 6px 18px 6px 10px; border-radius: 4px; }"
+                          "QMenu::item:selected { background: %3; }"
+                          "QMenu::item:disabled { color: %4; }"
+                          "QMenu::icon { padding-left: 8px; }"
+                          "QMenu::separator { height: 1px; background: %2; margin: 4px 6px; }")
+        .arg(css(popupFill), css(whiteAt(0.12)), css(whiteAt(0.1)), css(whiteAt(0.45)));
+}
+
+QString tabs()
+{
+    return QStringLiteral("QTabWidget::pane { border: none; }"
+                          "QTabBar::tab { color: %1; background: transparent; border: none; padding: 8px 18px; margin-right: 4px;"
+                          " border-radius: 6px; }"
+                          "QTabBar::tab:selected { color: white; background: %2; }"
+                          "QTabBar::tab:hover:!selected { color: %3; }")
+        .arg(css(whiteAt(0.6)), css(overlayColor), css(whiteAt(0.85)));
+}
+
+QString dialogPanel()
+{
+    return QStringLiteral("*[dialogPanel=\"true\"] { background: %1; border: 1px solid %2; border-radius: 12px; }")
+        .arg(css(dialogFill), css(whiteAt(0.12)));
+}
+
+} // namespace cadroStyle
+
+void styleMenu(QMenu *menu)
+{
+    menu->setStyleSheet(cadroStyle::menu());
+}
+
+void styleDialogPanel(QWidget *panel)
+{
+    panel->setAttribute(Qt::WA_StyledBackground);
+    panel->setProperty("dialogPanel", true);
+    panel->setStyleSheet(cadroStyle::dialogPanel());
+}
+
+void styleTabs(QTabWidget *tabs)
+{
+    tabs->setProperty("cadroTabs", true);
+    tabs->setDocumentMode(true);
+    // The document-mode frame draws a line across the whole row beside the tabs.
+    tabs->tabBar()->setDrawBase(false);
+    tabs->setStyleSheet(cadroStyle::tabs());
+}
+
+} // namespace cadro
