@@ -4,7 +4,9 @@
 #include "ui/controls/app_colors.h"
 #include "ui/controls/text_label.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -83,12 +85,50 @@ std::pair<QWidget *, QVBoxLayout *> centredColumnWithLogo(QWidget *page, int wid
     return {holder, column};
 }
 
-QPushButton *makeEyeButton(QWidget *parent, std::function<void()> onToggle)
+namespace {
+
+constexpr int eyeWidth = 36;
+
+/** Keeps the eye at the field's right end whatever the field's size. */
+class EyePlacer : public QObject
 {
-    auto *eye = new QPushButton(parent);
+public:
+    EyePlacer(QLineEdit *field, QPushButton *eye)
+        : QObject(eye)
+        , _eye(eye)
+    {
+        field->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize) {
+            const auto *field = static_cast<QWidget *>(watched);
+            _eye->setGeometry(field->width() - eyeWidth, 0, eyeWidth, field->height());
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPushButton *_eye;
+};
+
+} // namespace
+
+QPushButton *makeEyeButton(QLineEdit *field, std::function<void()> onToggle)
+{
+    auto *eye = new QPushButton(field);
     eye->setObjectName(QStringLiteral("obscureToggle"));
     eye->setFlat(true);
-    eye->setFixedWidth(40);
+    eye->setCursor(Qt::PointingHandCursor);
+    eye->setFocusPolicy(Qt::NoFocus);
+    eye->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
+    eye->setGeometry(field->width() - eyeWidth, 0, eyeWidth, field->height());
+    // The field's own padding already keeps 12 of the eye's room.
+    const int room = eyeWidth - 12;
+    field->setTextMargins(field->alignment() & Qt::AlignHCenter ? room : 0, 0, room, 0);
+    new EyePlacer(field, eye);
     QObject::connect(eye, &QPushButton::clicked, eye, std::move(onToggle));
     return eye;
 }

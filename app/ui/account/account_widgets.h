@@ -40,8 +40,11 @@ QLabel *makeText(const QString &text, QWidget *parent = nullptr);
  * Answers the column's widget and layout.
  */
 std::pair<QWidget *, QVBoxLayout *> centredColumnWithLogo(QWidget *page, int width);
-/** The flat button beside a password field that shows or hides it. */
-QPushButton *makeEyeButton(QWidget *parent, std::function<void()> onToggle);
+/**
+ * The flat button at the end of a password field, inside it, that shows or hides the
+ * password. A centred field keeps as much room at its start, so its text stays centred.
+ */
+QPushButton *makeEyeButton(QLineEdit *field, std::function<void()> onToggle);
 
 /** The logo on top of the account screens. */
 QLabel *makeLogo(QWidget *parent = nullptr);

@@ -83,22 +83,24 @@ void Login::buildForm()
     connect(_email, &QLineEdit::returnPressed, this, [this] { detach(submit()); });
     column->addWidget(_email);
 
-    auto *passwordRow = new QHBoxLayout;
+    // Centred like the e-mail, its eye inside it at the end.
     _password = new HintField(QStringLiteral("Password"), columnHolder);
     _password->setObjectName(QStringLiteral("passwordField"));
+    _password->setAlignment(Qt::AlignCenter);
     connect(_password, &QLineEdit::returnPressed, this, [this] { detach(submit()); });
-    _eye = makeEyeButton(columnHolder, [this] {
+    _eye = makeEyeButton(_password, [this] {
         _obscurePassword = !_obscurePassword;
         rebuild();
     });
-    passwordRow->addWidget(_password);
-    passwordRow->addWidget(_eye);
-    column->addLayout(passwordRow);
+    column->addWidget(_password);
 
     _error = plainLabel({}, columnHolder);
     _error->setObjectName(QStringLiteral("errorText"));
     _error->setStyleSheet(QStringLiteral("color: red;"));
+    _error->setAlignment(Qt::AlignCenter);
     _error->setWordWrap(true);
+    // Its line is kept while it is empty, so the form does not move when a message comes.
+    _error->setMinimumHeight(_error->fontMetrics().lineSpacing());
     column->addWidget(_error);
 
     auto *optionsRow = new QHBoxLayout;

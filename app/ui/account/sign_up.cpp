@@ -78,17 +78,14 @@ SignUp::SignUp(AppContainer &container, QWidget *parent)
     column->addWidget(_email);
 
     // Nothing reads the password: the web page asks for it again.
-    auto *passwordRow = new QHBoxLayout;
     _password = new HintField(QStringLiteral("Password"), holder);
     _password->setObjectName(QStringLiteral("passwordField"));
     connect(_password, &QLineEdit::returnPressed, this, [this] { storeEmail(); });
-    _eye = makeEyeButton(holder, [this] {
+    _eye = makeEyeButton(_password, [this] {
         _obscurePassword = !_obscurePassword;
         rebuild();
     });
-    passwordRow->addWidget(_password);
-    passwordRow->addWidget(_eye);
-    column->addLayout(passwordRow);
+    column->addWidget(_password);
 
     auto *optInRow = new QHBoxLayout;
     _optIn = new CadroCheckbox(false, [this](bool value) {

@@ -9,6 +9,7 @@
 #include "platform/url_launcher.h"
 #include "state/providers.h"
 #include "state/utility_states.h"
+#include "support/render_checks.h"
 #include "support/fake_platform.h"
 #include "support/fake_process_runner.h"
 #include "support/fake_window.h"
@@ -122,6 +123,46 @@ TEST_F(LoginTest, WrongPassword_ShowsTheRedLineAndKeepsTheForm)
     EXPECT_EQ(errorLine(login), QStringLiteral("Incorrect email or password. Please try again!"));
     EXPECT_EQ(login->content(), Login::Content::form);
     EXPECT_TRUE(sqliteColumn(database, QStringLiteral("SELECT data FROM rows WHERE tbl = 'usage'")).isEmpty());
+}
+
+// The form reads as one centred column: both fields alike, the red line centred under them,
+// and nothing moves when that line appears.
+TEST_F(LoginTest, Form_CentredAlikeAndStillWhenTheRedLineAppears)
+{
+    givenBackend();
+    stack.resize(771, 823);
+    stack.show();
+    Login *login = showLogin();
+    ASSERT_TRUE(waitUntil([&] { return login->content() == Login::Content::form; }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&stack));
+    auto *emailField = login->findChild<QLineEdit *>(QStringLiteral("emailField"));
+    auto *password = login->findChild<QLineEdit *>(QStringLiteral("passwordField"));
+    auto *error = login->findChild<QLabel *>(QStringLiteral("errorText"));
+    EXPECT_EQ(password->geometry().left(), emailField->geometry().left());
+    EXPECT_EQ(password->width(), emailField->width());
+    EXPECT_TRUE(password->alignment() & Qt::AlignHCenter);
+    EXPECT_EQ(password->textMargins().left(), password->textMargins().right()) << "the eye's room at both ends";
+    EXPECT_TRUE(emailField->alignment() & Qt::AlignHCenter);
+    EXPECT_TRUE(error->alignment() & Qt::AlignHCenter);
+
+    const auto places = [&] {
+        QList<QRect> found;
+        for (const char *name : {"emailField", "passwordField", "errorText", "rememberMe", "loginButton", "signUpButton"})
+            found << login->findChild<QWidget *>(QString::fromLatin1(name))->geometry();
+        return found;
+    };
+    const QList<QRect> before = places();
+    type(login, QStringLiteral("emailField"), email);
+    type(login, QStringLiteral("passwordField"), QStringLiteral("not-the-password"));
+    QTest::keyClick(password, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !errorLine(login).isEmpty(); }));
+    // Laid out anew with the line in it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(places(), before);
+    // Whatever the font: the room kept for the empty line holds the message.
+    EXPECT_GE(error->minimumHeight(), error->heightForWidth(error->width()));
+    EXPECT_EQ(unreadableParts(*login), QStringList{});
 }
 
 // What the sign-in records and reports is AccountSession's test; here the form drives it.
