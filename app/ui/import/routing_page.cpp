@@ -5,9 +5,12 @@
 #include "daw/track_list_queue_flow.h"
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
+#include "ui/controls/app_icons.h"
 #include "ui/controls/cadro_text_button.h"
 #include "ui/controls/text_label.h"
+#include "ui/controls/tinted_icon.h"
 #include "ui/import/next_session_dialog.h"
+#include "ui/import/track_row_layout.h"
 #include "ui/sessions/session_dialogs.h"
 #include "ui/settings/output_choosers.h"
 #include "ui/shell/cadro_app_bar.h"
@@ -15,6 +18,7 @@
 #include "ui/shell/routes.h"
 #include "ui/shell/side_bar.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -61,7 +65,8 @@ QWidget *trackBox(const QString &text, const QColor &fill, const QColor &textCol
 QLabel *headerLabel(const QString &text)
 {
     auto *label = plainLabel(text);
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: 11pt;").arg(whiteAt(0.6).name(QColor::HexArgb)));
+    label->setObjectName(text);
+    label->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; font-weight: 600;").arg(whiteAt(0.6).name(QColor::HexArgb)));
     return label;
 }
 
@@ -87,14 +92,22 @@ RoutingPage::RoutingPage(AppContainer &container, QWidget *parent)
     panel->setObjectName(QStringLiteral("workspacePanel"));
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
     column->addWidget(new CadroAppBar(true, true, false, _ref));
-
-    auto *header = new QHBoxLayout;
-    header->setContentsMargins(20, 10, 20, 4);
-    header->addWidget(headerLabel(QStringLiteral("Processed")), 1);
-    header->addSpacing(30);
-    header->addWidget(headerLabel(QStringLiteral("Destination")), 1);
-    column->addLayout(header);
+    // Laid out as the track list it follows (its margins, heading, columns and bottom bar), so
+    // that nothing moves when the pages switch.
+    column->addSpacing(10);
+    auto *body = new QWidget;
+    auto *content = new QVBoxLayout(body);
+    content->setContentsMargins(24, 12, 24, 0);
+    content->setSpacing(6);
+    auto *header = new QWidget;
+    auto *headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(0, 0, 0, 0);
+    headerRow->setSpacing(trackArrowGap);
+    headerRow->addWidget(headerLabel(QStringLiteral("Processed")), 1);
+    headerRow->addWidget(headerLabel(QStringLiteral("Destination")), 1);
+    content->addWidget(header);
 
     auto *scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("routingList"));
@@ -103,21 +116,25 @@ RoutingPage::RoutingPage(AppContainer &container, QWidget *parent)
     scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto *inner = new QWidget;
     _rows = new QVBoxLayout(inner);
-    _rows->setContentsMargins(20, 0, 20, 0);
+    _rows->setContentsMargins(0, 0, 0, 0);
     _rows->setSpacing(6);
     scroll->setWidget(inner);
-    column->addWidget(scroll, 1);
+    content->addWidget(scroll, 1);
 
-    auto *bottom = new QWidget;
-    bottom->setFixedHeight(60);
+    auto *bottom = new QFrame;
+    bottom->setObjectName(QStringLiteral("routingBottomBar"));
+    bottom->setAttribute(Qt::WA_StyledBackground);
+    bottom->setStyleSheet(QStringLiteral("#routingBottomBar { background: %1; border-top: 1px solid %2; }")
+                              .arg(appColor.name(), whiteAt(0.08).name(QColor::HexArgb)));
     auto *bar = new QHBoxLayout(bottom);
-    bar->setContentsMargins(20, 0, 20, 0);
+    bar->setContentsMargins(0, 10, 0, 10);
+    bar->setSpacing(8);
     AppContainer *ref = &_ref;
     auto *previous = new CadroTextButton(
         [ref] { navigatorKey().pushNamed(QString::fromLatin1(homeScreen), *ref); }, CadroTextButtonVariant::secondary, Sizes::md,
         QStringLiteral("Previous: import tracks"));
     previous->setObjectName(QStringLiteral("Previous: import tracks"));
-    previous->setLeadingIcon(QIcon::fromTheme(QStringLiteral("go-previous")));
+    previous->setLeadingIcon(appIcon(AppIcon::arrowLeft));
     bar->addWidget(previous);
     bar->addStretch();
     auto *clear = new CadroTextButton(
@@ -135,7 +152,8 @@ RoutingPage::RoutingPage(AppContainer &container, QWidget *parent)
     importButton->setObjectName(QStringLiteral("Import"));
     _import = importButton;
     bar->addWidget(importButton);
-    column->addWidget(bottom);
+    content->addWidget(bottom);
+    column->addWidget(body, 1);
     row->addWidget(panel, 1);
 
     QPointer<RoutingPage> self(this);
@@ -173,7 +191,8 @@ void RoutingPage::rebuild()
         const InstrumentRef &track = tracks[size_t(i)];
         anyProcessed = anyProcessed || track->processed;
         const QColor fill = track->isSelected ? whiteAt(0.7) : QColor::fromRgba(track->color);
-        const QColor text = track->isSelected ? QColor(0, 0, 0, 222) : whiteAt(0.6);
+        // Readable on whatever colour the category gave the track.
+        const QColor text = track->isSelected ? QColor(0, 0, 0, 222) : readableTextOn(fill);
         auto *row = new RoutingRow;
         row->setObjectName(QStringLiteral("routingRow"));
         row->setFixedHeight(25);
@@ -184,18 +203,23 @@ void RoutingPage::rebuild()
         };
         auto *layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
         layout->addWidget(trackBox(track->name, fill, text), 1);
-        auto *arrow = new QLabel(QStringLiteral("\u2192"));
-        arrow->setStyleSheet(QStringLiteral("color: %1;").arg(whiteAt(0.6).name(QColor::HexArgb)));
+        auto *arrow = new QLabel;
+        arrow->setFixedWidth(trackArrowGap);
+        arrow->setAlignment(Qt::AlignCenter);
+        arrow->setPixmap(tintedIcon(appIcon(AppIcon::arrowRight), 14, whiteAt(0.5), arrow->devicePixelRatioF()));
         layout->addWidget(arrow);
         QWidget *destination = trackBox(track->outputRoute
                                             ? QStringLiteral("Output: ") + track->outputRoute->getDisplayName()
                                             : QStringLiteral("Getting outputs..."),
                                         fill, text);
-        destination->layout()->addWidget(selectRoutingButtonIcon(row, _ref, i, [self] {
+        QToolButton *choose = selectRoutingButtonIcon(row, _ref, i, [self] {
             if (self)
                 self->rebuild();
-        }));
+        });
+        choose->setIcon(tintedIcon(appIcon(AppIcon::chevronDown), 12, text, choose->devicePixelRatioF()));
+        destination->layout()->addWidget(choose);
         layout->addWidget(destination, 1);
         _rows->addWidget(row);
     }

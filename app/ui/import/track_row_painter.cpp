@@ -210,17 +210,19 @@ void paintTrackRow(QPainter &p, const QRect &rect, const Instrument &t, const Tr
     p.setFont(trackFileNameFont(base));
     p.drawText(names.fileNameArea, Qt::AlignVCenter | Qt::AlignLeft, names.fileName);
 
-    // Right card: the track as it will be made.
+    // Right card: the track as it will be made, its text readable on the category's colour.
+    const QColor cardFill = t.isSelected ? whiteAt(0.7) : QColor::fromRgba(t.color);
+    const QColor onCard = t.isSelected ? normal : readableTextOn(cardFill);
     if (!silent) {
         paintForwardArrow(p, l.arrow, whiteAt(0.5));
         p.setPen(isOthersTrack(t) ? QPen(QColor::fromRgbF(1, 0, 0, 0.3f), 1.5) : QPen(Qt::NoPen));
-        p.setBrush(t.isSelected ? whiteAt(0.7) : QColor::fromRgba(t.color));
+        p.setBrush(cardFill);
         p.drawRoundedRect(QRectF(l.right).adjusted(0.75, 0.75, -0.75, -0.75), 8, 8);
         if (isOthersTrack(t))
             paintWarning(p, l.warning);
-        paintDots(p, l.more, normal);
+        paintDots(p, l.more, onCard);
         if (!t.selected) {
-            p.setPen(normal);
+            p.setPen(onCard);
             p.setFont(trackNameFont(base));
             p.drawText(names.nameArea, Qt::AlignVCenter | Qt::AlignLeft, names.name);
         }
@@ -228,7 +230,7 @@ void paintTrackRow(QPainter &p, const QRect &rect, const Instrument &t, const Tr
 
     if (pending) {
         paintSpinner(p, QPoint(l.left.center().x(), l.leftInfo.center().y()), normal);
-        paintSpinner(p, QPoint(l.right.center().x(), l.rightInfo.center().y()), normal);
+        paintSpinner(p, QPoint(l.right.center().x(), l.rightInfo.center().y()), onCard);
     } else if (t.isopened) {
         const double duration = std::floor(durationOf(t));
         const double position = context.playPosition;
@@ -242,7 +244,7 @@ void paintTrackRow(QPainter &p, const QRect &rect, const Instrument &t, const Tr
         p.setPen(QPen(Qt::red, 1.5));
         p.drawLine(QPointF(headX, l.leftWave.top()), QPointF(headX, l.leftWave.top() + trackWaveHeight));
         if (!silent)
-            paintWave(p, l.rightWave, *t.samples, normal, normal, 0);
+            paintWave(p, l.rightWave, *t.samples, onCard, onCard, 0);
     }
 
     if (showsInfoLines(t)) {
@@ -250,7 +252,7 @@ void paintTrackRow(QPainter &p, const QRect &rect, const Instrument &t, const Tr
         paintInfoLine(p, l.leftInfo, leftInfoLine(t, info), normal);
         if (!silent) {
             const QString category = InstrumentNotifier::getInstrumentClass(info.classes, t);
-            paintInfoLine(p, l.rightInfo, rightInfoLine(t, info), normal, &category);
+            paintInfoLine(p, l.rightInfo, rightInfoLine(t, info), onCard, &category);
         }
     }
     p.restore();

@@ -5,6 +5,7 @@
 #include "daw/track_list_queue_flow.h"
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
+#include "ui/controls/app_icons.h"
 #include "ui/controls/cadro_text_button.h"
 #include "ui/controls/text_label.h"
 #include "ui/import/batch_rename.h"
@@ -397,7 +398,7 @@ void WaveForms::rebuildBar()
         bar.mainEnabled ? CadroTextButtonVariant::primary : CadroTextButtonVariant::disabled, Sizes::md, bar.mainText, _bar);
     main->setObjectName(QStringLiteral("mainAction"));
     if (bar.mainArrow)
-        main->setTrailingIcon(style()->standardIcon(QStyle::SP_ArrowRight));
+        main->setTrailingIcon(appIcon(AppIcon::arrowRight));
     _buttons->addWidget(main);
 }
 

@@ -28,6 +28,7 @@
 #include "ui/controls/cadro_text_button.h"
 #include "daw/home_state.h"
 #include "ui/import/next_session_dialog.h"
+#include "ui/import/routing_page.h"
 #include "ui/settings/settings_dialog.h"
 #include "ui/shell/navigator.h"
 
@@ -151,7 +152,7 @@ protected:
     {
         SettingsDialog *dialog = settingsDialog();
         ASSERT_NE(dialog, nullptr);
-        auto *cancel = dialog->findChild<QPushButton *>(QStringLiteral("Cancel"));
+        auto *cancel = dialog->findChild<QAbstractButton *>(QStringLiteral("Cancel"));
         ASSERT_NE(cancel, nullptr);
         cancel->click();
     }
@@ -382,6 +383,57 @@ TEST_F(HomeTest, Drop_ListsTheRecognisedTracksOneLineEach)
     home->setPalette(dark);
     home->setAutoFillBackground(true);
     home->grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/home_track_lines.png"));
+}
+
+// The routing page follows the track list: its heading, its list's edges and the buttons it
+// shares with it stand where the track list's do, so nothing jumps when the pages switch.
+TEST_F(HomeTest, RoutingPage_StandsWhereTheTrackListStands)
+{
+    CompanionTestServer companion;
+    companion.answer(QStringLiteral("/instrument"), {200, R"({"info": {"channels": 2}, "instrument": [null], "name": "x"})"});
+    companion.answer(QStringLiteral("/info"), {200, R"({"channels": 2})"});
+    givenSettingsConfirmed();
+    const QString kick = folder.file("Kick.wav");
+    touch(kick);
+    givenHome();
+    drop({kick});
+    auto *list = home->findChild<WaveForms *>(QStringLiteral("WaveForms"));
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(waitUntil([&] { return !container.read(importStateFlowProvider).processing && list->model()->rowCount() == 2; }));
+    home->resize(771, 823);
+    home->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(home.get()));
+    QCoreApplication::processEvents();
+    const auto placeOf = [](QWidget *screen, QWidget *part) {
+        return part && part->isVisible() ? QRect(part->mapTo(screen, QPoint()), part->size()) : QRect();
+    };
+    const auto placeIn = [&](QWidget *screen, const QString &name) { return placeOf(screen, screen->findChild<QWidget *>(name)); };
+    const auto buttonIn = [&](QWidget *screen, const QString &name) {
+        return placeOf(screen, screen->findChild<CadroTextButton *>(name));
+    };
+    // The track list's columns are the imported and the processed track, the routing page's
+    // the processed track and its destination.
+    const QRect left = placeIn(home.get(), QStringLiteral("Imported"));
+    const QRect right = placeIn(home.get(), QStringLiteral("Processed"));
+    const QRect rows = placeIn(home.get(), QStringLiteral("trackRows"));
+    const QRect clear = buttonIn(home.get(), QStringLiteral("Clear"));
+    const QRect main = buttonIn(home.get(), QStringLiteral("mainAction"));
+    ASSERT_FALSE(left.isNull() || right.isNull() || rows.isNull() || clear.isNull() || main.isNull());
+
+    RoutingPage page(container);
+    page.resize(home->size());
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(placeIn(&page, QStringLiteral("Processed")).topLeft(), left.topLeft());
+    EXPECT_EQ(placeIn(&page, QStringLiteral("Destination")).topLeft(), right.topLeft());
+    const QRect routes = placeIn(&page, QStringLiteral("routingList"));
+    EXPECT_EQ(routes.left(), rows.left());
+    EXPECT_EQ(routes.right(), rows.right());
+    const QRect import = buttonIn(&page, QStringLiteral("Import"));
+    EXPECT_EQ(import.right(), main.right());
+    EXPECT_EQ(import.top(), main.top());
+    EXPECT_EQ(buttonIn(&page, QStringLiteral("Clear")).top(), clear.top());
 }
 
 TEST_F(HomeTest, ClearWhileTheCompanionHoldsTheAnswers_EndsTheBatchAndTheLateAnswersWriteNothing)
