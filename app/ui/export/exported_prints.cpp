@@ -5,6 +5,7 @@
 #include "daw/exported_prints_state.h"
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
+#include "ui/controls/app_icons.h"
 #include "ui/controls/cadro_text_button.h"
 #include "ui/controls/spinner.h"
 #include "ui/controls/ui_resources.h"
@@ -165,8 +166,7 @@ QWidget *ExportedPrints::buildCard(int position)
     if (cardState == PrintCardState::finished) {
         auto *folder = new QToolButton(card);
         folder->setObjectName(QStringLiteral("openFolder"));
-        ensureUiResources();
-        folder->setIcon(QIcon(QStringLiteral(":/cadro/icons/folder.svg")));
+        folder->setIcon(appIcon(AppIcon::folder));
         folder->setIconSize(QSize(18, 18));
         folder->setToolTip(QStringLiteral("Open session folder"));
         folder->setAutoRaise(true);
@@ -177,7 +177,7 @@ QWidget *ExportedPrints::buildCard(int position)
         head->addWidget(folder);
     }
     const bool open = _state->expandedSessions.count(position) > 0;
-    head->addWidget(cardText(open ? QStringLiteral("\u25B2") : QStringLiteral("\u25BC"), 12, whiteAt(0.6), card));
+    head->addWidget(walkCardChevron(open, card));
     column->addLayout(head);
     if (!open)
         return card;

@@ -132,9 +132,9 @@ QWidget *MultiImport::buildCard(int position)
     }
     head->addLayout(names, 1);
     if (QLabel *chip = walkCardChip(look, card))
-        head->addWidget(chip);
+        head->addWidget(chip, 0, Qt::AlignVCenter);
     const bool open = _state->expandedSessions.count(position) > 0;
-    head->addWidget(cardText(open ? QStringLiteral("\u25B2") : QStringLiteral("\u25BC"), 12, whiteAt(0.6), card));
+    head->addWidget(walkCardChevron(open, card));
     column->addLayout(head);
 
     if (open) {

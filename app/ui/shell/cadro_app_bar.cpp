@@ -3,9 +3,11 @@
 #include "core/async.h"
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
+#include "ui/controls/app_icons.h"
 #include "ui/controls/cadro_checkbox.h"
 #include "ui/controls/spinner.h"
 #include "ui/controls/text_label.h"
+#include "ui/controls/tinted_icon.h"
 #include "ui/sessions/session_dialogs.h"
 #include "ui/settings/export_settings_dialog.h"
 #include "ui/settings/settings_dialog.h"
@@ -64,7 +66,11 @@ QLabel *barLabel(const QString &text, double opacity, QWidget *parent, const cha
 
 QLabel *downArrow(QWidget *parent)
 {
-    return barLabel(QStringLiteral("\u25BE"), 0.7, parent, "downArrow");
+    auto *arrow = new QLabel(parent);
+    arrow->setObjectName(QStringLiteral("downArrow"));
+    arrow->setStyleSheet(QStringLiteral("background: transparent;"));
+    arrow->setPixmap(tintedIcon(appIcon(AppIcon::chevronDown), 12, whiteAt(0.7), arrow->devicePixelRatioF()));
+    return arrow;
 }
 
 QToolButton *iconButton(const QIcon &icon, const QString &tooltip, const char *name, QWidget *parent)
@@ -72,9 +78,13 @@ QToolButton *iconButton(const QIcon &icon, const QString &tooltip, const char *n
     auto *button = new QToolButton(parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setIcon(icon);
+    button->setIconSize(QSize(16, 16));
     button->setToolTip(tooltip);
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 4px; }"
+                                         "QToolButton:hover { background: %1; border-radius: 4px; }")
+                              .arg(whiteAt(0.08).name(QColor::HexArgb)));
     return button;
 }
 
@@ -202,8 +212,8 @@ QWidget *CadroAppBar::buildSettingsRow()
     if ((module == QLatin1String("Import") && _isReady) || exportModule) {
         auto *button = new QPushButton(exportModule ? QStringLiteral("Export settings") : QStringLiteral("Import settings"), row);
         button->setObjectName(QStringLiteral("settingsButton"));
-        button->setIcon(QIcon::fromTheme(QStringLiteral("preferences-system"),
-                                         style()->standardIcon(QStyle::SP_FileDialogDetailedView)));
+        button->setIcon(appIcon(AppIcon::settings));
+        button->setIconSize(QSize(16, 16));
         button->setFlat(true);
         button->setCursor(Qt::PointingHandCursor);
         button->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-size: 13px; border: none; padding: 4px 8px; }"
@@ -273,7 +283,7 @@ QWidget *CadroAppBar::buildWorkspaceControl(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     const RouteOutputNotifier &routes = _ref.read(routeOutputProvider);
-    const QIcon refresh = QIcon::fromTheme(QStringLiteral("view-refresh"), style()->standardIcon(QStyle::SP_BrowserReload));
+    const QIcon refresh = appIcon(AppIcon::refresh);
     if (!_hideRouting) {
         control->setObjectName(QStringLiteral("routingControl"));
         auto *box = new CadroCheckbox(routes.routing, [this](bool value) { detach(_actions.setRouting(value)); }, control);
@@ -293,7 +303,7 @@ QWidget *CadroAppBar::buildWorkspaceControl(QWidget *parent)
         layout->addWidget(barLabel(QStringLiteral("Move tracks"), 0.85, control, "moveTracksLabel"));
         auto *info = new QLabel(control);
         info->setObjectName(QStringLiteral("moveTracksInfo"));
-        info->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(14, 14));
+        info->setPixmap(tintedIcon(appIcon(AppIcon::info), 14, whiteAt(0.7), info->devicePixelRatioF()));
         info->setToolTip(proTools ? QStringLiteral("If the output routing matches an existing routing folder, \n"
                                                    "newly imported tracks will be automatically inserted into that \n"
                                                    "folder and routed accordingly.")

@@ -4,6 +4,8 @@
 #include "core/logging.h"
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
+#include "ui/controls/app_icons.h"
+#include "ui/controls/cadro_style.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/routes.h"
 
@@ -12,6 +14,8 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace cadro {
 
@@ -81,11 +85,13 @@ SideBar::SideBar(AppContainer &container, QWidget *parent)
     connect(_export, &QPushButton::clicked, this, [this] { openExport(); });
     column->addWidget(_export, 0, Qt::AlignHCenter);
     column->addStretch(1);
-    _menu = new QPushButton(QStringLiteral("\u22EE"), this);
+    _menu = new QPushButton(this);
     _menu->setObjectName(QStringLiteral("accountMenu"));
+    _menu->setIcon(appIcon(AppIcon::moreVertical));
+    _menu->setIconSize(QSize(20, 20));
     _menu->setCursor(Qt::PointingHandCursor);
     _menu->setFixedSize(40, 40);
-    _menu->setStyleSheet(QStringLiteral("QPushButton { color: white; font-size: 20px; background: transparent; border: none;"
+    _menu->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none;"
                                         " border-radius: 20px; } QPushButton:hover { background: %1; }")
                              .arg(whiteAt(0.08).name(QColor::HexArgb)));
     connect(_menu, &QPushButton::clicked, this, &SideBar::showAccountMenu);
@@ -123,23 +129,27 @@ void SideBar::showAccountMenu()
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("accountMenuPopup"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    const auto icon = [this](const char *name, QStyle::StandardPixmap fallback) {
-        return QIcon::fromTheme(QString::fromLatin1(name), style()->standardIcon(fallback));
-    };
-    menu->addAction(icon("avatar-default", QStyle::SP_DirHomeIcon), QStringLiteral("Account"), this,
-                    [this] { detach(_flow.openAccount()); });
-    menu->addAction(icon("help-contents", QStyle::SP_DialogHelpButton), QStringLiteral("Manual"), this,
-                    [this] { detach(_flow.openManual()); });
-    menu->addAction(icon("dialog-information", QStyle::SP_MessageBoxInformation), QStringLiteral("Feature request"),
-                    this, [this] { detach(_flow.openFeatureRequest()); });
-    menu->addAction(icon("tools-report-bug", QStyle::SP_MessageBoxWarning), QStringLiteral("Report issue"), this,
-                    [this] { detach(_flow.openReportIssue()); });
-    menu->addAction(icon("help-about", QStyle::SP_MessageBoxQuestion), QStringLiteral("Onboarding"), this,
+    styleMenu(menu);
+    menu->addAction(appIcon(AppIcon::account), QStringLiteral("Account"), this, [this] { detach(_flow.openAccount()); });
+    menu->addAction(appIcon(AppIcon::book), QStringLiteral("Manual"), this, [this] { detach(_flow.openManual()); });
+    menu->addAction(appIcon(AppIcon::bulb), QStringLiteral("Feature request"), this, [this] { detach(_flow.openFeatureRequest()); });
+    menu->addAction(appIcon(AppIcon::bug), QStringLiteral("Report issue"), this, [this] { detach(_flow.openReportIssue()); });
+    menu->addAction(appIcon(AppIcon::info), QStringLiteral("Onboarding"), this,
                     [this] { navigatorKey().pushNamed(QString::fromLatin1(onboardingScreen), _ref); });
     AppContainer *container = &_ref;
-    menu->addAction(icon("system-log-out", QStyle::SP_DialogCloseButton), QStringLiteral("Log out"), this,
-                    [container] { detach(signOutThenSignIn(container)); });
-    menu->popup(_menu->mapToGlobal(QPoint(_menu->width(), 0)));
+    menu->addAction(appIcon(AppIcon::logout), QStringLiteral("Log out"), this, [container] { detach(signOutThenSignIn(container)); });
+    menu->popup(accountMenuPlace(menu->sizeHint()));
+}
+
+QPoint SideBar::accountMenuPlace(QSize menu) const
+{
+    // Beside the rail, its bottom level with the button's, and never past the window's edges:
+    // the button sits at the rail's foot, so a menu hung from its top would run off the window.
+    QPoint at(mapToGlobal(QPoint(width() + 4, 0)).x(), _menu->mapToGlobal(QPoint(0, _menu->height() - menu.height())).y());
+    const QWidget *frame = window();
+    const QRect inside(frame->mapToGlobal(QPoint()), frame->size());
+    at.setY(std::clamp(at.y(), inside.top(), std::max(inside.top(), inside.bottom() + 1 - menu.height())));
+    return at;
 }
 
 QWidget *builSidebar(AppContainer &ref)

@@ -20,6 +20,8 @@ public:
 private:
     void rebuild();
     void showAccountMenu();
+    /** Where a menu of size `menu` opens: beside the rail at the menu button, inside the window. */
+    QPoint accountMenuPlace(QSize menu) const;
     void openImport();
     void openExport();
 

@@ -16,8 +16,6 @@ namespace cadro {
 
 namespace {
 
-constexpr int veilWidth = 80;
-
 // The clicked button or card may be among the widgets going, still inside its own click:
 // each goes once that click has returned.
 void emptyLayout(QVBoxLayout *layout)
@@ -94,7 +92,8 @@ WalkScreenFrame WalkScreenFrame::build(QWidget *screen, AppContainer &container,
 
 void WalkScreenFrame::placeVeil(int height) const
 {
-    veil->setGeometry(0, 0, veilWidth, height);
+    // Over the rail exactly: a wider veil would lay a lighter band over the content's edge.
+    veil->setGeometry(0, 0, rail->width(), height);
     veil->raise();
 }
 

@@ -205,7 +205,7 @@ TEST_F(AppBarTest, SettingsButton_ByModuleAndReadiness)
             // The stack is never shown here, so the dialog is found among its children.
             SettingsDialog *dialog = nullptr;
             ASSERT_TRUE(waitUntil([&] { return (dialog = stack.findChild<SettingsDialog *>()) != nullptr; }));
-            dialog->findChild<QPushButton *>(QStringLiteral("Cancel"))->click();
+            dialog->findChild<QAbstractButton *>(QStringLiteral("Cancel"))->click();
             continue;
         }
         if (c.opened == QStringLiteral("export settings")) {
@@ -413,6 +413,31 @@ TEST_F(SideBarTest, AccountMenu_OpensThePagesOfTheSettings)
     EXPECT_EQ(launcher->opened, (QStringList{"https://web.example/account", "https://docs.example/manual",
                                              QString::fromLatin1(defaultFeatureRequestUrl),
                                              QString::fromLatin1(defaultReportIssueUrl)}));
+    menu->close();
+}
+
+// The menu button stands at the rail's foot: the menu opens beside it and stays inside the
+// window, its entries each with an icon of the app's own set.
+TEST_F(SideBarTest, AccountMenu_OpensBesideTheButtonInsideTheWindow)
+{
+    QWidget window;
+    window.setGeometry(100, 50, 400, 500);
+    QWidget *rail = builSidebar(container);
+    rail->setParent(&window);
+    rail->setGeometry(0, 0, 72, 500);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    button(*rail, "accountMenu")->click();
+    auto *menu = rail->findChild<QMenu *>(QStringLiteral("accountMenuPopup"));
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+    const QRect inside(window.mapToGlobal(QPoint()), window.size());
+    EXPECT_TRUE(inside.contains(menu->geometry())) << menu->geometry().y() << "+" << menu->height() << " in " << inside.y() << "+"
+                                                   << inside.height();
+    EXPECT_GE(menu->geometry().left(), rail->mapToGlobal(QPoint(rail->width(), 0)).x()) << "beside the rail, not over it";
+    for (QAction *action : menu->actions())
+        EXPECT_FALSE(action->icon().isNull()) << action->text().toStdString();
     menu->close();
 }
 
