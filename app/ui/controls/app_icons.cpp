@@ -17,6 +17,7 @@ const char *fileOf(AppIcon icon)
     case AppIcon::bug: return "bug";
     case AppIcon::bulb: return "bulb";
     case AppIcon::check: return "check";
+    case AppIcon::checkCircle: return "check-circle";
     case AppIcon::chevronDown: return "chevron-down";
     case AppIcon::chevronRight: return "chevron-right";
     case AppIcon::chevronUp: return "chevron-up";

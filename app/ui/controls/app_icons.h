@@ -18,6 +18,7 @@ enum class AppIcon {
     bug,
     bulb,
     check,
+    checkCircle,
     chevronDown,
     chevronRight,
     chevronUp,

@@ -1,7 +1,9 @@
 #include "ui/controls/session_dialog_frame.h"
 
 #include "ui/controls/app_colors.h"
+#include "ui/controls/app_icons.h"
 #include "ui/controls/text_label.h"
+#include "ui/shell/overlay_dialog.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -18,45 +20,42 @@ constexpr int tileColumnWidth = 400;
 
 } // namespace
 
-QIcon themedIcon(const char *name, QStyle::StandardPixmap fallback, const QWidget *widget)
-{
-    return QIcon::fromTheme(QString::fromLatin1(name), widget->style()->standardIcon(fallback));
-}
-
 SessionDialogFrame::SessionDialogFrame(const QString &objectName, QObject *parent)
     : QObject(parent)
 {
-    auto *dialog = new QDialog;
+    // Over the dimmed window, like every dialog; only its close icon closes it.
+    auto *dialog = new OverlayDialog(OverlayDialog::Placement::centred, {}, blackAt(0.45));
     dialog->setObjectName(objectName);
-    dialog->setWindowFlag(Qt::FramelessWindowHint);
-    dialog->setAttribute(Qt::WA_StyledBackground);
-    dialog->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
-                              .arg(objectName, appColor.name(), whiteAt(0.12).name(QColor::HexArgb)));
-    auto *column = new QVBoxLayout(dialog);
-    column->setContentsMargins(24, 16, 24, 16);
+    dialog->setClosesOnBarrier(false);
+    auto *column = new QVBoxLayout(dialog->panel());
+    column->setContentsMargins(24, 16, 24, 20);
     column->setSpacing(12);
 
     auto *titleRow = new QHBoxLayout;
-    _title = plainLabel({}, dialog);
+    _title = plainLabel({}, dialog->panel());
     _title->setObjectName(QStringLiteral("title"));
     _title->setStyleSheet(QStringLiteral("color: white; font-size: 16px; font-weight: 600;"));
     titleRow->addWidget(_title, 1);
-    _close = new QToolButton(dialog);
+    _close = new QToolButton(dialog->panel());
     _close->setObjectName(QStringLiteral("closeIcon"));
-    _close->setIcon(themedIcon("window-close", QStyle::SP_TitleBarCloseButton, dialog));
+    _close->setIcon(appIcon(AppIcon::close));
+    _close->setIconSize(QSize(16, 16));
     _close->setAutoRaise(true);
     _close->setCursor(Qt::PointingHandCursor);
+    _close->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 4px; }"
+                                         "QToolButton:hover { background: %1; border-radius: 12px; }")
+                              .arg(whiteAt(0.1).name(QColor::HexArgb)));
     titleRow->addWidget(_close);
     column->addLayout(titleRow);
 
-    _tiles = new QWidget(dialog);
+    _tiles = new QWidget(dialog->panel());
     _tiles->setFixedWidth(tileColumnWidth);
     _tileColumn = new QVBoxLayout(_tiles);
     _tileColumn->setContentsMargins(0, 0, 0, 0);
     _tileColumn->setSpacing(0);
     column->addWidget(_tiles);
 
-    _failure = plainLabel({}, dialog);
+    _failure = plainLabel({}, dialog->panel());
     _failure->setObjectName(QStringLiteral("flowFailure"));
     _failure->setWordWrap(true);
     _failure->setMaximumWidth(tileColumnWidth);
@@ -70,6 +69,14 @@ SessionDialogFrame::SessionDialogFrame(const QString &objectName, QObject *paren
         emit closed();
     });
     _dialog = dialog;
+}
+
+QCoro::Task<int> SessionDialogFrame::show()
+{
+    QPointer<OverlayDialog> dialog = static_cast<OverlayDialog *>(_dialog.data());
+    if (!dialog)
+        co_return QDialog::Rejected;
+    co_return co_await dialog->showAndWait();
 }
 
 void SessionDialogFrame::showFailure(const QString &text)

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QIcon>
 #include <QObject>
 #include <QPointer>
-#include <QStyle>
+
+#include <QCoro/QCoroTask>
 
 class QDialog;
 class QLabel;
@@ -13,13 +13,11 @@ class QWidget;
 
 namespace cadro {
 
-/** The theme's icon of this name, else the style's `fallback`. */
-QIcon themedIcon(const char *name, QStyle::StandardPixmap fallback, const QWidget *widget);
-
 /**
- * The frame both session dialogs stand in: a frameless dialog with a title, a close icon and a
- * column of tiles. Only the close icon closes it (no Escape, no click outside); it closes once;
- * and a dialog whose owner is gone is rejected, as it would only block the window.
+ * The frame both session dialogs stand in: a dialog over the dimmed window with a title, a
+ * close icon and a column of tiles. Only the close icon closes it (no Escape, no click
+ * outside); it closes once; and a dialog whose owner is gone is rejected, as it would only
+ * block the window.
  */
 class SessionDialogFrame : public QObject
 {
@@ -30,6 +28,8 @@ public:
     ~SessionDialogFrame() override;
 
     QDialog *dialog() const { return _dialog; }
+    /** Opens the dialog through the navigator and waits until it closes. */
+    QCoro::Task<int> show();
     QLabel *title() const { return _title; }
     QToolButton *closeIcon() const { return _close; }
     QWidget *tiles() const { return _tiles; }

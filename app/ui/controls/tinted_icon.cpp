@@ -31,17 +31,4 @@ QIcon swatchIcon(const QColor &fill, int size)
     return QIcon(pixmap);
 }
 
-QIcon glyphIcon(const QString &glyph, const QColor &color)
-{
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setPen(color);
-    QFont font = painter.font();
-    font.setPixelSize(13);
-    painter.setFont(font);
-    painter.drawText(pixmap.rect(), Qt::AlignCenter, glyph);
-    return QIcon(pixmap);
-}
-
 } // namespace cadro

@@ -15,7 +15,4 @@ QPixmap tintedIcon(const QIcon &icon, int size, const QColor &color, qreal devic
  */
 QIcon swatchIcon(const QColor &fill, int size);
 
-/** A 16-point icon of one text glyph ("⋮", "✎"), for menus and small buttons. */
-QIcon glyphIcon(const QString &glyph, const QColor &color = Qt::white);
-
 } // namespace cadro

@@ -3,9 +3,12 @@
 #include "core/async.h"
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
+#include "ui/controls/app_icons.h"
 #include "ui/controls/cadro_checkbox.h"
 #include "ui/controls/cadro_popup_button.h"
+#include "ui/controls/cadro_style.h"
 #include "ui/controls/cadro_text_button.h"
+#include "ui/controls/dialog_button_row.h"
 #include "ui/controls/info_mark.h"
 #include "ui/controls/text_label.h"
 #include "ui/export/print_track_picker.h"
@@ -87,7 +90,6 @@ AddOrEditPrintDialog::AddOrEditPrintDialog(AppContainer &container, std::optiona
 {
     setObjectName(QStringLiteral("addOrEditPrintDialog"));
     panel()->setObjectName(QStringLiteral("printDialogPanel"));
-    panel()->setStyleSheet(QStringLiteral("#printDialogPanel { background: #212429; border-radius: 12px; }"));
     auto *layout = new QVBoxLayout(panel());
     layout->setContentsMargins(24, 20, 24, 20);
     layout->setSpacing(10);
@@ -121,13 +123,15 @@ QWidget *AddOrEditPrintDialog::buildFields()
     QPointer<AddOrEditPrintDialog> self(this);
 
     auto *nameColumn = new QVBoxLayout;
+    nameColumn->setSpacing(6);
+    nameColumn->setAlignment(Qt::AlignTop);
     nameColumn->addWidget(whiteLabel(QStringLiteral("Name"), fields, 11, 0.6));
     auto *name = new QLineEdit(_print->nameController->text, fields);
     name->setObjectName(QStringLiteral("printName"));
     name->setPlaceholderText(QStringLiteral("Insert print name"));
     name->setFixedWidth(260);
-    name->setStyleSheet(QStringLiteral("QLineEdit { color: white; background: %1; border-radius: 6px; padding: 5px 8px; }")
-                            .arg(overlayColor.name(QColor::HexArgb)));
+    name->setStyleSheet(cadroStyle::lineEdit());
+    name->setFixedHeight(cadroStyle::fieldHeight);
     connect(name, &QLineEdit::textChanged, this, [this](const QString &text) {
         _print->nameController->text = text;
         _print->name = text;
@@ -137,6 +141,8 @@ QWidget *AddOrEditPrintDialog::buildFields()
     row->addLayout(nameColumn);
 
     auto *typeColumn = new QVBoxLayout;
+    typeColumn->setSpacing(6);
+    typeColumn->setAlignment(Qt::AlignTop);
     typeColumn->addWidget(whiteLabel(QStringLiteral("Type"), fields, 11, 0.6));
     auto *typeRow = new QHBoxLayout;
     auto *picture = new QLabel(fields);
@@ -146,16 +152,20 @@ QWidget *AddOrEditPrintDialog::buildFields()
     typeHost->setObjectName(QStringLiteral("typeHost"));
     new QHBoxLayout(typeHost);
     typeHost->layout()->setContentsMargins(0, 0, 0, 0);
+    typeHost->setFixedHeight(cadroStyle::fieldHeight);
     typeRow->addWidget(typeHost);
     typeColumn->addLayout(typeRow);
     row->addLayout(typeColumn);
 
     auto *modeColumn = new QVBoxLayout;
+    modeColumn->setSpacing(6);
+    modeColumn->setAlignment(Qt::AlignTop);
     modeColumn->addWidget(whiteLabel(QStringLiteral("Mode"), fields, 11, 0.6));
     auto *modeHost = new QWidget(fields);
     modeHost->setObjectName(QStringLiteral("modeHost"));
     new QHBoxLayout(modeHost);
     modeHost->layout()->setContentsMargins(0, 0, 0, 0);
+    modeHost->setFixedHeight(cadroStyle::fieldHeight);
     modeColumn->addWidget(modeHost);
     row->addLayout(modeColumn);
     row->addStretch();
@@ -198,10 +208,10 @@ void AddOrEditPrintDialog::refresh()
                                 },
                                 std::nullopt};
             if (entry.label == current)
-                item.icon = QIcon(QStringLiteral(":/cadro/icons/check.svg"));
+                item.icon = appIcon(AppIcon::check);
             items.push_back(std::move(item));
         }
-        auto *type = new CadroPopupButton(QIcon(), current + QStringLiteral(" \u2304"), std::move(items), host);
+        auto *type = new CadroPopupButton(appIcon(AppIcon::chevronDown), current, std::move(items), host);
         type->setObjectName(QStringLiteral("printType"));
         host->layout()->addWidget(type);
     }
@@ -259,30 +269,22 @@ void AddOrEditPrintDialog::refresh()
         favorite->addStretch();
         column->addLayout(favorite);
     }
-    auto *bottom = new QHBoxLayout;
     auto *count = whiteLabel(selectedTracksText(*_print), _dynamic, 12, 0.7);
     count->setObjectName(QStringLiteral("selectedTracks"));
-    bottom->addWidget(count);
-    bottom->addStretch();
-    auto *cancel = new CadroTextButton(
-        [self] {
-            if (self && self->_flow.cancel())
-                self->done(QDialog::Rejected);
-        },
-        CadroTextButtonVariant::secondary, Sizes::md, QStringLiteral("Cancel"), _dynamic);
-    cancel->setObjectName(QStringLiteral("Cancel"));
     const bool canSave = _flow.canSave();
-    auto *save = new CadroTextButton(
-        [self, canSave] {
-            if (self && canSave && !self->_flow.saving())
-                detach(self->save());
-        },
-        canSave ? CadroTextButtonVariant::primary : CadroTextButtonVariant::disabled, Sizes::md,
-        !_flow.isNew() ? QStringLiteral("Save") : QStringLiteral("Create print"), _dynamic);
-    save->setObjectName(QStringLiteral("savePrint"));
-    bottom->addWidget(cancel);
-    bottom->addWidget(save);
-    column->addLayout(bottom);
+    column->addWidget(dialogButtonRow({{QStringLiteral("Cancel"), CadroTextButtonVariant::secondary,
+                                        [self] {
+                                            if (self && self->_flow.cancel())
+                                                self->done(QDialog::Rejected);
+                                        }},
+                                       {!_flow.isNew() ? QStringLiteral("Save") : QStringLiteral("Create print"),
+                                        canSave ? CadroTextButtonVariant::primary : CadroTextButtonVariant::disabled,
+                                        [self, canSave] {
+                                            if (self && canSave && !self->_flow.saving())
+                                                detach(self->save());
+                                        },
+                                        QStringLiteral("savePrint")}},
+                                      Sizes::md, count, _dynamic));
     panel()->layout()->addWidget(_dynamic);
 }
 

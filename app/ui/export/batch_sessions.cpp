@@ -4,6 +4,7 @@
 #include "core/logging.h"
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
+#include "ui/controls/app_icons.h"
 #include "ui/controls/cadro_popup_button.h"
 #include "ui/controls/text_label.h"
 #include "ui/controls/tinted_icon.h"
@@ -90,8 +91,7 @@ std::function<void()> afterMenu(QObject *context, std::function<void()> action)
 
 QIcon trashIcon()
 {
-    ensureUiResources();
-    return QIcon(QStringLiteral(":/cadro/icons/trash.svg"));
+    return appIcon(AppIcon::trash);
 }
 
 /** The destination cell: "N/A", "Session Folder" or the custom folder's last part. */
@@ -190,8 +190,9 @@ void BatchSessions::rebuild()
     auto *arrow = new QToolButton(header);
     arrow->setObjectName(QStringLiteral("queueArrow"));
     arrow->setAutoRaise(true);
-    arrow->setText(_isExpanded ? QStringLiteral("\u25BE") : QStringLiteral("\u25B8"));
-    arrow->setStyleSheet(QStringLiteral("QToolButton { color: white; border: none; }"));
+    arrow->setIcon(appIcon(_isExpanded ? AppIcon::chevronDown : AppIcon::chevronRight));
+    arrow->setIconSize(QSize(14, 14));
+    arrow->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     QPointer<BatchSessions> self(this);
     connect(arrow, &QToolButton::clicked, this, [self] {
         if (!self)
@@ -214,10 +215,10 @@ void BatchSessions::rebuild()
     AppContainer *ref = &_ref;
     std::vector<CadroPopupItem> panelItems;
     panelItems.push_back({QStringLiteral("Print queue"), [ref] { detach(screenExportQueueFlow(*ref).printQueue()); },
-                          QIcon::fromTheme(QStringLiteral("document-print"), glyphIcon(QStringLiteral("\u2399")))});
+                          appIcon(AppIcon::print)});
     panelItems.push_back({QStringLiteral("Delete all"), afterMenu(this, [ref] { screenExportQueueFlow(*ref).deleteAll(); }),
                           trashIcon()});
-    auto *panelMenu = new CadroPopupButton(glyphIcon(QStringLiteral("\u22EF")), std::nullopt, std::move(panelItems), header);
+    auto *panelMenu = new CadroPopupButton(appIcon(AppIcon::moreHorizontal), std::nullopt, std::move(panelItems), header);
     panelMenu->setObjectName(QStringLiteral("queueMenu"));
     headerRow->addWidget(panelMenu);
     _layout->addWidget(header);
@@ -259,10 +260,10 @@ QWidget *BatchSessions::buildRow(int index, const CadroSessionExportRef &entry)
         layout->addWidget(new QueueCell(texts[c], recall, row), columnStretch[c]);
     std::vector<CadroPopupItem> items;
     items.push_back({QStringLiteral("Recall session"), afterMenu(this, recall),
-                     QIcon::fromTheme(QStringLiteral("view-refresh"), glyphIcon(QStringLiteral("\u21BB")))});
+                     appIcon(AppIcon::refresh)});
     items.push_back({QStringLiteral("Delete session"), afterMenu(this, [ref, index] { screenExportQueueFlow(*ref).deleteAt(index); }),
                      trashIcon()});
-    auto *menu = new CadroPopupButton(glyphIcon(QStringLiteral("\u22EF")), std::nullopt, std::move(items), row);
+    auto *menu = new CadroPopupButton(appIcon(AppIcon::moreHorizontal), std::nullopt, std::move(items), row);
     menu->setObjectName(QStringLiteral("queueRowMenu"));
     auto *menuCell = new QWidget(row);
     auto *menuLayout = new QHBoxLayout(menuCell);

@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "ui/controls/app_colors.h"
 #include "ui/controls/cadro_text_button.h"
+#include "ui/controls/dialog_button_row.h"
 #include "ui/export/print_picker_parts.h"
 #include "ui/settings/export_settings_dialog.h"
 #include "ui/shell/navigator.h"
@@ -19,7 +20,6 @@ QCoro::Task<> showDecisionDialog(AppContainer &container)
 {
     auto *dialog = new OverlayDialog(OverlayDialog::Placement::centred, {460, 200}, blackAt(0.4));
     dialog->setObjectName(QStringLiteral("decisionDialog"));
-    dialog->panel()->setStyleSheet(QStringLiteral("QFrame { background: #2c3036; border-radius: 12px; }"));
     auto *layout = new QVBoxLayout(dialog->panel());
     layout->setContentsMargins(22, 18, 22, 18);
     layout->addWidget(pickerText(QStringLiteral("Add a New Category?"), dialog->panel(), 16, true));
@@ -28,19 +28,11 @@ QCoro::Task<> showDecisionDialog(AppContainer &container)
                             dialog->panel());
     text->setWordWrap(true);
     layout->addWidget(text);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
     QPointer<OverlayDialog> guard(dialog);
     AppContainer *ref = &container;
-    auto *cancel = new CadroTextButton([guard] { if (guard) guard->reject(); }, CadroTextButtonVariant::secondary, Sizes::sm,
-                                       QStringLiteral("Cancel"), dialog->panel());
-    cancel->setObjectName(QStringLiteral("Cancel"));
-    auto *add = new CadroTextButton([ref] { goToExportSettings(*ref); }, CadroTextButtonVariant::primary, Sizes::sm,
-                                    QStringLiteral("Add category"), dialog->panel());
-    add->setObjectName(QStringLiteral("Add category"));
-    buttons->addWidget(cancel);
-    buttons->addWidget(add);
-    layout->addLayout(buttons);
+    layout->addWidget(dialogButtonRow({{QStringLiteral("Cancel"), CadroTextButtonVariant::secondary, [guard] { if (guard) guard->reject(); }},
+                                       {QStringLiteral("Add category"), CadroTextButtonVariant::primary, [ref] { goToExportSettings(*ref); }}},
+                                      Sizes::sm));
     co_await dialog->showAndWait();
 }
 

@@ -5,10 +5,13 @@
 #include "daw/export_workspace_flow.h"
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
+#include "ui/controls/app_icons.h"
 #include "ui/controls/cadro_checkbox.h"
 #include "ui/controls/cadro_text_button.h"
+#include "ui/controls/dialog_button_row.h"
 #include "ui/controls/info_mark.h"
 #include "ui/controls/text_label.h"
+#include "ui/controls/tinted_icon.h"
 #include "ui/export/add_or_edit_print_dialog.h"
 #include "ui/export/print_settings_dialog.h"
 #include "ui/export/prints_table.h"
@@ -22,27 +25,11 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace cadro {
 
 namespace {
-
-QIcon glyph(const QString &text, const QColor &color, int size = 16)
-{
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setPen(color);
-    QFont font = painter.font();
-    font.setPixelSize(size - 2);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.drawText(pixmap.rect(), Qt::AlignCenter, text);
-    return QIcon(pixmap);
-}
 
 /** Drops a rebuilt part once whatever it is running has returned. */
 void retire(QPointer<QWidget> &part)
@@ -207,7 +194,7 @@ QWidget *ExportMainView::buildCard()
     layout->setContentsMargins(32, 24, 32, 24);
     layout->setSpacing(12);
     auto *icon = new QLabel(card);
-    icon->setPixmap(glyph(QStringLiteral("\u27F3"), accentColor, 36).pixmap(36, 36));
+    icon->setPixmap(tintedIcon(appIcon(AppIcon::refresh), 36, accentColor, icon->devicePixelRatioF()));
     icon->setStyleSheet(QStringLiteral("background: transparent;"));
     layout->addWidget(icon, 0, Qt::AlignHCenter);
     layout->addWidget(whiteLabel(QStringLiteral("Session Changed"), card, 17, 1, true), 0, Qt::AlignHCenter);
@@ -250,7 +237,7 @@ QWidget *ExportMainView::buildCustomPrintRow()
         },
         CadroTextButtonVariant::secondary, Sizes::md, QStringLiteral(" Create custom print"), row);
     button->setObjectName(QStringLiteral("customPrintButton"));
-    button->setLeadingIcon(glyph(QStringLiteral("+"), Qt::white));
+    button->setLeadingIcon(appIcon(AppIcon::plus));
     button->setFixedWidth(195);
     layout->addWidget(button);
     auto *mark = infoMark(ExportWorkspaceFlow::customPrintHelpOf(_ref.read(utilityStatesProvider).runningDaw), 400, row);
@@ -303,7 +290,7 @@ void CommandFooter::rebuild()
         active ? CadroTextButtonVariant::primary : CadroTextButtonVariant::disabled, Sizes::md,
         QStringLiteral("Set parameters"), _buttons);
     next->setObjectName(QStringLiteral("Set parameters"));
-    next->setTrailingIcon(glyph(QStringLiteral("\u2192"), Qt::white));
+    next->setTrailingIcon(appIcon(AppIcon::arrowRight));
     row->addWidget(clear);
     row->addWidget(next);
     layout()->addWidget(_buttons);
@@ -313,7 +300,6 @@ QCoro::Task<> CommandFooter::showDeleteDialog()
 {
     auto *dialog = new OverlayDialog(OverlayDialog::Placement::centred, {440, 210}, blackAt(0.4));
     dialog->setObjectName(QStringLiteral("deletePrintsDialog"));
-    dialog->panel()->setStyleSheet(QStringLiteral("QFrame { background: #2c3036; border-radius: 12px; }"));
     auto *layout = new QVBoxLayout(dialog->panel());
     layout->setContentsMargins(22, 18, 22, 18);
     layout->setSpacing(10);
@@ -337,27 +323,19 @@ QCoro::Task<> CommandFooter::showDeleteDialog()
     boxRow->addWidget(whiteLabel(QStringLiteral("Delete selected favorite prints too"), dialog->panel()));
     boxRow->addStretch();
     layout->addLayout(boxRow);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
     QPointer<OverlayDialog> guard(dialog);
     AppContainer *ref = &_ref;
-    auto *cancel = new CadroTextButton([guard] { if (guard) guard->reject(); }, CadroTextButtonVariant::secondary, Sizes::sm,
-                                       QStringLiteral("Cancel"), dialog->panel());
-    cancel->setObjectName(QStringLiteral("Cancel"));
-    auto *remove = new CadroTextButton(
-        [guard, self, ref] {
-            const bool alsoFavorites = self && self->_deleteFavoritesToo;
-            detach([](QPointer<OverlayDialog> guard, AppContainer *ref, bool alsoFavorites) -> QCoro::Task<> {
-                co_await deleteSelectedPrints(*ref, alsoFavorites);
-                if (guard)
-                    guard->accept();
-            }(guard, ref, alsoFavorites));
-        },
-        CadroTextButtonVariant::primary, Sizes::sm, QStringLiteral("Delete"), dialog->panel());
-    remove->setObjectName(QStringLiteral("Delete"));
-    buttons->addWidget(cancel);
-    buttons->addWidget(remove);
-    layout->addLayout(buttons);
+    layout->addWidget(dialogButtonRow({{QStringLiteral("Cancel"), CadroTextButtonVariant::secondary, [guard] { if (guard) guard->reject(); }},
+                                       {QStringLiteral("Delete"), CadroTextButtonVariant::primary,
+                                        [guard, self, ref] {
+                                            const bool alsoFavorites = self && self->_deleteFavoritesToo;
+                                            detach([](QPointer<OverlayDialog> guard, AppContainer *ref, bool alsoFavorites) -> QCoro::Task<> {
+                                                co_await deleteSelectedPrints(*ref, alsoFavorites);
+                                                if (guard)
+                                                    guard->accept();
+                                            }(guard, ref, alsoFavorites));
+                                        }}},
+                                      Sizes::sm));
     co_await dialog->showAndWait();
 }
 

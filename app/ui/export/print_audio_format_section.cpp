@@ -6,6 +6,7 @@
 #include "ui/controls/app_colors.h"
 #include "ui/controls/cadro_text_button.h"
 #include "ui/controls/custom_circular_button.h"
+#include "ui/controls/dialog_button_row.h"
 #include "ui/controls/text_label.h"
 #include "ui/export/print_settings_rows.h"
 #include "ui/shell/overlay_dialog.h"
@@ -46,7 +47,7 @@ AudioFormatTabs::AudioFormatTabs(PrintSettingsFlow &flow, QWidget *parent)
 {
     setObjectName(QStringLiteral("MultipleButtonsRow"));
     _layout->setContentsMargins(8, 0, 0, 0);
-    _layout->setSpacing(6);
+    _layout->setSpacing(0);
 }
 
 void AudioFormatTabs::sync(int count, int selected)
@@ -85,11 +86,8 @@ void AudioFormatTabs::sync(int count, int selected)
         _tabs.push_back(tab);
     }
     if (count < maxAudioFormats) {
-        auto *add = new QToolButton(this);
+        QToolButton *add = circularAddButton(this);
         add->setObjectName(QStringLiteral("addAudioFormat"));
-        add->setText(QStringLiteral("+"));
-        add->setFixedSize(25, 25);
-        add->setStyleSheet(QStringLiteral("QToolButton { color: white; background: rgba(255,255,255,25); border: none; border-radius: 12px; }"));
         connect(add, &QToolButton::clicked, this, [flow] {
             if (flow)
                 flow->addAudioFormat();
@@ -219,27 +217,18 @@ QCoro::Task<> showDeleteConfirmationDialog(QWidget *, std::function<void()> onCo
 {
     auto *dialog = new OverlayDialog(OverlayDialog::Placement::centred, {420, 150}, blackAt(0.4));
     dialog->setObjectName(QStringLiteral("deleteAudioFormatDialog"));
-    dialog->panel()->setStyleSheet(QStringLiteral("QFrame { background: #2c3036; border-radius: 12px; }"));
     auto *layout = new QVBoxLayout(dialog->panel());
     layout->setContentsMargins(22, 18, 22, 18);
     layout->addWidget(whiteLabel(QStringLiteral("Do you want to delete this audio format?"), dialog->panel(), 15, 1, true));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
     QPointer<OverlayDialog> guard(dialog);
-    auto *dismiss = new CadroTextButton([guard] { if (guard) guard->reject(); }, CadroTextButtonVariant::secondary, Sizes::sm,
-                                        QStringLiteral("Dismiss"), dialog->panel());
-    dismiss->setObjectName(QStringLiteral("Dismiss"));
-    auto *remove = new CadroTextButton(
-        [guard, onConfirm] {
-            onConfirm();
-            if (guard)
-                guard->accept();
-        },
-        CadroTextButtonVariant::primary, Sizes::sm, QStringLiteral("Delete"), dialog->panel());
-    remove->setObjectName(QStringLiteral("Delete"));
-    buttons->addWidget(dismiss);
-    buttons->addWidget(remove);
-    layout->addLayout(buttons);
+    layout->addWidget(dialogButtonRow({{QStringLiteral("Dismiss"), CadroTextButtonVariant::secondary, [guard] { if (guard) guard->reject(); }},
+                                       {QStringLiteral("Delete"), CadroTextButtonVariant::primary,
+                                        [guard, onConfirm] {
+                                            onConfirm();
+                                            if (guard)
+                                                guard->accept();
+                                        }}},
+                                      Sizes::sm));
     co_await dialog->showAndWait();
 }
 

@@ -4,6 +4,8 @@
 #include "daw/print_settings_flow.h"
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
+#include "ui/controls/app_icons.h"
+#include "ui/controls/cadro_style.h"
 #include "ui/controls/info_mark.h"
 #include "ui/controls/text_label.h"
 #include "ui/export/print_settings_rows.h"
@@ -43,8 +45,9 @@ PrintFileSection::PrintFileSection(PrintSettingsFlow &flow, AppContainer &contai
     _name = new QLineEdit(this);
     _name->setObjectName(QStringLiteral("Base file name"));
     _name->setFixedWidth(300);
-    _name->setStyleSheet(QStringLiteral("QLineEdit { color: white; background: %1; border-radius: 6px; padding: 4px 8px; }")
-                             .arg(overlayColor.name(QColor::HexArgb)));
+    _name->setStyleSheet(cadroStyle::lineEdit());
+    // It goes before every print's name in the bounced files; empty, the names stand alone.
+    _name->setPlaceholderText(QStringLiteral("Optional, goes before every file name"));
     AppContainer *ref = &_ref;
     connect(_name, &QLineEdit::textChanged, this, [ref](const QString &text) { ref->read(exportProvider).setBaseFileName(text); });
     nameRow->addWidget(_name);
@@ -84,13 +87,20 @@ QWidget *PrintFileSection::proToolsRows(QWidget *parent)
 
     auto *mix = new QHBoxLayout;
     mix->addWidget(rowLabel(QStringLiteral("Mix Source"), rows));
-    // The chooser follows the export model and the route lists itself.
-    mix->addWidget(selectMixSourcePrint(_ref, [] {}));
+    // The chooser follows the export model and the route lists itself; it stands as wide as
+    // the drop-downs below it, so that the values line up.
+    QToolButton *chooser = selectMixSourcePrint(_ref, [] {});
+    chooser->setFixedWidth(printSettingsValueWidth);
+    mix->addWidget(chooser);
     auto *refreshIo = new QToolButton(rows);
     refreshIo->setObjectName(QStringLiteral("Refresh I/O"));
-    refreshIo->setText(QStringLiteral("\u27F3"));
+    refreshIo->setIcon(appIcon(AppIcon::refresh));
+    refreshIo->setIconSize(QSize(16, 16));
     refreshIo->setToolTip(QStringLiteral("Refresh I/O"));
-    refreshIo->setStyleSheet(QStringLiteral("QToolButton { color: white; background: transparent; border: none; font-size: 16px; }"));
+    refreshIo->setCursor(Qt::PointingHandCursor);
+    refreshIo->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; padding: 4px; }"
+                                            "QToolButton:hover { background: %1; border-radius: 4px; }")
+                                 .arg(whiteAt(0.08).name(QColor::HexArgb)));
     connect(refreshIo, &QToolButton::clicked, this, [flow] { detach(flow->refreshIo()); });
     mix->addWidget(refreshIo);
     mix->addStretch();

@@ -1,7 +1,9 @@
 #include "ui/export/print_picker_parts.h"
 
-#include "ui/controls/text_label.h"
 #include "state/print_track_picker_state.h"
+#include "ui/controls/app_colors.h"
+#include "ui/controls/app_icons.h"
+#include "ui/controls/text_label.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -12,18 +14,6 @@
 namespace cadro {
 
 namespace {
-
-double luminance(const QColor &colour)
-{
-    const auto channel = [](double value) { return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
-}
-
-// Black or white, whichever reads better on the chip: equal contrast with both lies at 0.179.
-QString textOn(const QColor &fill)
-{
-    return luminance(fill) > 0.179 ? QStringLiteral("black") : QStringLiteral("white");
-}
 
 // What is left of a long name: its first and last letters around the ellipsis.
 const QString shortestName = QStringLiteral("Abc\u2026xyz");
@@ -41,7 +31,7 @@ NameChip::NameChip(const QString &name, Argb color, std::function<void()> onPres
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     const QColor fill = QColor::fromRgba(color);
     setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 6px; padding: 3px 10px; font-size: 12px; }")
-                      .arg(textOn(fill), fill.name(QColor::HexArgb)));
+                      .arg(readableTextOn(fill).name(QColor::HexArgb), fill.name(QColor::HexArgb)));
 }
 
 QSize NameChip::sizeHint() const
@@ -92,14 +82,15 @@ QToolButton *foldArrow(bool open, QWidget *parent, std::function<void()> onTap)
     auto *button = new QToolButton(parent);
     button->setObjectName(QStringLiteral("foldArrow"));
     showFolded(button, open);
-    button->setStyleSheet(QStringLiteral("QToolButton { color: white; background: transparent; border: none; font-size: 14px; }"));
+    button->setIconSize(QSize(14, 14));
+    button->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; }"));
     QObject::connect(button, &QToolButton::clicked, button, [onTap] { onTap(); });
     return button;
 }
 
 void showFolded(QToolButton *arrow, bool open)
 {
-    arrow->setText(open ? QStringLiteral("\u25BE") : QStringLiteral("\u25B8"));
+    arrow->setIcon(appIcon(open ? AppIcon::chevronDown : AppIcon::chevronRight));
 }
 
 QWidget *headerBox(QWidget *parent, const char *name)

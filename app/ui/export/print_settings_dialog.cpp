@@ -4,6 +4,7 @@
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
 #include "ui/controls/cadro_text_button.h"
+#include "ui/controls/dialog_button_row.h"
 #include "ui/controls/text_label.h"
 #include "ui/export/batch_sessions.h"
 #include "ui/export/print_audio_format_section.h"
@@ -28,16 +29,16 @@ QCoro::Task<> showPrintPreparationDialog(QWidget *context, AppContainer &contain
 }
 
 PrintSettingsDialog::PrintSettingsDialog(QWidget *context, AppContainer &container, std::unique_ptr<PrintSettingsFlow> flow)
-    : OverlayDialog(Placement::centred, {800, 800}, blackAt(0.4))
+    // As tall as its rows: a fixed height left half of it empty.
+    : OverlayDialog(Placement::centred, {800, 0}, blackAt(0.4))
     , _context(context)
     , _ref(container)
     , _flow(std::move(flow))
 {
     setObjectName(QStringLiteral("printSettingsDialog"));
     panel()->setObjectName(QStringLiteral("printSettingsPanel"));
-    panel()->setStyleSheet(QStringLiteral("#printSettingsPanel { background: #1b1d21; border-radius: 12px; }"));
     auto *layout = new QVBoxLayout(panel());
-    layout->setContentsMargins(28, 22, 28, 22);
+    layout->setContentsMargins(24, 20, 24, 20);
     buildContent();
     for (ChangeNotifier *source : std::initializer_list<ChangeNotifier *>{
              _flow.get(), &_ref.read(exportProvider), &_ref.read(exportAudioFormatsProvider), &_ref.read(selectedAudioFormatIndexProvider),
@@ -71,7 +72,7 @@ void PrintSettingsDialog::buildContent()
     layout->addWidget(_audioFormat);
     _location = new PrintLocationSection(*_flow, _ref, _content);
     layout->addWidget(_location);
-    layout->addStretch();
+    layout->addSpacing(10);
     layout->addWidget(buttons());
     panel()->layout()->addWidget(_content);
 }
@@ -104,41 +105,32 @@ void PrintSettingsDialog::refresh()
 
 QWidget *PrintSettingsDialog::buttons()
 {
-    auto *row = new QWidget;
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addStretch();
     QPointer<PrintSettingsDialog> self(this);
     AppContainer *ref = &_ref;
     PrintSettingsFlow *flow = _flow.get();
-    auto *cancel = new CadroTextButton([self] { if (self) self->reject(); }, CadroTextButtonVariant::secondary, Sizes::md,
-                                       QStringLiteral("Cancel"), row);
-    cancel->setObjectName(QStringLiteral("Cancel"));
-    auto *queue = new CadroTextButton(
-        [self, ref, flow] {
-            if (self)
-                detach(flow->runQueueAction([self, ref] {
-                    return screenExportQueueFlow(*ref).addToQueue([self] {
-                        if (self)
-                            self->reject();
-                    });
-                }));
-        },
-        CadroTextButtonVariant::ghost, Sizes::md, QStringLiteral("Add to queue"), row);
-    queue->setObjectName(QStringLiteral("Add to queue"));
-    auto *print = new CadroTextButton(
-        [self, ref, flow] {
-            if (self)
-                detach(flow->runQueueAction([self, ref] { return screenExportQueueFlow(*ref, self.data()).print(); }));
-        },
-        CadroTextButtonVariant::primary, Sizes::md, QStringLiteral("Print"), row);
-    print->setObjectName(QStringLiteral("Print"));
-    queue->setEnabled(!_flow->queueActionRunning());
-    print->setEnabled(!_flow->queueActionRunning());
-    _queueButtons = {queue, print};
-    layout->addWidget(cancel);
-    layout->addWidget(queue);
-    layout->addWidget(print);
+    QWidget *row = dialogButtonRow(
+        {{QStringLiteral("Cancel"), CadroTextButtonVariant::secondary, [self] { if (self) self->reject(); }},
+         {QStringLiteral("Add to queue"), CadroTextButtonVariant::ghost,
+          [self, ref, flow] {
+              if (self)
+                  detach(flow->runQueueAction([self, ref] {
+                      return screenExportQueueFlow(*ref).addToQueue([self] {
+                          if (self)
+                              self->reject();
+                      });
+                  }));
+          }},
+         {QStringLiteral("Print"), CadroTextButtonVariant::primary,
+          [self, ref, flow] {
+              if (self)
+                  detach(flow->runQueueAction([self, ref] { return screenExportQueueFlow(*ref, self.data()).print(); }));
+          }}});
+    _queueButtons.clear();
+    for (const char *name : {"Add to queue", "Print"}) {
+        auto *button = row->findChild<CadroTextButton *>(QString::fromLatin1(name));
+        button->setEnabled(!_flow->queueActionRunning());
+        _queueButtons.push_back(button);
+    }
     return row;
 }
 

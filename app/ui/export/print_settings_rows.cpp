@@ -2,6 +2,8 @@
 
 #include "ui/controls/app_colors.h"
 #include "ui/controls/cadro_checkbox.h"
+#include "ui/controls/cadro_combo_box.h"
+#include "ui/controls/cadro_style.h"
 #include "ui/controls/text_label.h"
 
 #include <QComboBox>
@@ -15,22 +17,20 @@ namespace cadro {
 QLabel *rowLabel(const QString &text, QWidget *parent)
 {
     auto *label = whiteLabel(text, parent, printSettingsTextSize, printSettingsTextOpacity);
-    label->setFixedWidth(120);
+    label->setFixedWidth(printSettingsLabelWidth);
     return label;
 }
 
 ChoiceRow::ChoiceRow(const QString &label, const std::vector<std::pair<QString, int>> &entries, std::function<void(int)> onChosen,
                      QWidget *parent)
     : QWidget(parent)
-    , _combo(new QComboBox(this))
+    , _combo(new CadroComboBox(this))
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(rowLabel(label, this));
     _combo->setObjectName(label);
-    _combo->setFixedWidth(170);
-    _combo->setStyleSheet(QStringLiteral("QComboBox { color: white; background: %1; border-radius: 6px; padding: 4px 8px; }")
-                              .arg(overlayColor.name(QColor::HexArgb)));
+    _combo->setFixedWidth(printSettingsValueWidth);
     for (const auto &[text, value] : entries)
         _combo->addItem(text, value);
     _combo->setCurrentIndex(-1);
@@ -56,7 +56,8 @@ CheckRow::CheckRow(const QString &label, std::function<void(bool)> onChanged, QW
     _box->setObjectName(label);
     layout->addWidget(_box);
     layout->addWidget(whiteLabel(label, this, printSettingsTextSize, printSettingsTextOpacity));
-    layout->addStretch();
+    // As wide as its box and label: a mark placed after it stands beside the label.
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
 
 void CheckRow::showValue(bool value)
@@ -69,8 +70,8 @@ QPushButton *pathBox(const QString &name, QWidget *parent)
 {
     auto *box = new QPushButton(parent);
     box->setObjectName(name);
-    box->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border-radius: 6px; padding: 6px 10px; }")
-                           .arg(overlayColor.name(QColor::HexArgb)));
+    box->setCursor(Qt::PointingHandCursor);
+    box->setFixedHeight(cadroStyle::fieldHeight);
     return box;
 }
 
@@ -78,7 +79,16 @@ void showInPathBox(QPushButton *box, const QString &text, bool wide)
 {
     if (box->text() != text)
         box->setText(text);
-    box->setFixedWidth(wide ? 360 : 150);
+    box->setFixedWidth(wide ? 360 : printSettingsValueWidth);
+    // A label sits centred in its short box; a path reads from its start in the wide one.
+    const QString style = QStringLiteral("QPushButton { color: white; background: %1; border: 1px solid %2; border-radius: %3px;"
+                                         " padding: 0 10px; text-align: %4; }"
+                                         "QPushButton:hover { border-color: %5; }")
+                              .arg(cadroStyle::fieldFill.name(QColor::HexArgb), cadroStyle::fieldBorder.name(QColor::HexArgb))
+                              .arg(cadroStyle::fieldRadius)
+                              .arg(wide ? QStringLiteral("left") : QStringLiteral("center"), whiteAt(0.3).name(QColor::HexArgb));
+    if (box->styleSheet() != style)
+        box->setStyleSheet(style);
 }
 
 ConditionalRow::ConditionalRow(std::function<QWidget *(QWidget *parent)> build, QWidget *parent)

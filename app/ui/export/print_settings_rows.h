@@ -19,6 +19,9 @@ class CadroCheckbox;
 /** The print settings' row text: size and opacity. */
 inline constexpr int printSettingsTextSize = 12;
 inline constexpr double printSettingsTextOpacity = 0.8;
+/** Every row's label and value widths, so that labels and values stand in two straight columns. */
+inline constexpr int printSettingsLabelWidth = 120;
+inline constexpr int printSettingsValueWidth = 170;
 
 /** A label of the rows' fixed width, so the values line up. */
 QLabel *rowLabel(const QString &text, QWidget *parent);

@@ -4,9 +4,11 @@
 #include "daw/export_workspace_flow.h"
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
+#include "ui/controls/app_icons.h"
 #include "ui/controls/cadro_checkbox.h"
 #include "ui/controls/cadro_text_button.h"
 #include "ui/controls/elegant_toggle.h"
+#include "ui/controls/tinted_icon.h"
 #include "ui/export/export_main_view.h"
 #include "ui/export/print_picker_parts.h"
 #include "ui/shell/navigator.h"
@@ -182,16 +184,20 @@ QWidget *StickyHeadersListScreen::buildCategoriesHeader()
     row->addWidget(pickerText(QStringLiteral("Categories"), box, 13, true));
     auto *plus = new QToolButton(box);
     plus->setObjectName(QStringLiteral("addCategory"));
-    plus->setText(QStringLiteral("+"));
-    plus->setStyleSheet(QStringLiteral("QToolButton { color: white; background: transparent; border: none; font-size: 16px; }"));
+    plus->setIcon(appIcon(AppIcon::plus));
+    plus->setIconSize(QSize(14, 14));
+    plus->setCursor(Qt::PointingHandCursor);
+    plus->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; }"));
     connect(plus, &QToolButton::clicked, plus, decide);
     row->addWidget(plus);
     row->addStretch();
     auto *refresh = new QToolButton(box);
     refresh->setObjectName(QStringLiteral("refreshSession"));
-    refresh->setText(QStringLiteral("\u27F3"));
+    refresh->setIcon(appIcon(AppIcon::refresh));
+    refresh->setIconSize(QSize(16, 16));
+    refresh->setCursor(Qt::PointingHandCursor);
     refresh->setToolTip(QStringLiteral("Refresh session"));
-    refresh->setStyleSheet(QStringLiteral("QToolButton { color: white; background: transparent; border: none; font-size: 16px; }"));
+    refresh->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; }"));
     connect(refresh, &QToolButton::clicked, refresh, [ref] {
         // The dialog this picker sits in goes; the fresh workspace opens a new one once it has read the DAW.
         const QList<QDialog *> dialogs = navigatorKey().openDialogs();
@@ -273,9 +279,10 @@ QWidget *StickyHeadersListScreen::categoryRow(int index)
         _categoryTicks.emplace_back(category, box);
         layout->addWidget(box);
     } else {
-        auto *warning = pickerText(QStringLiteral("\u26A0"), row, 15);
+        auto *warning = new QLabel(row);
         warning->setObjectName(QStringLiteral("routeWarning"));
-        warning->setStyleSheet(QStringLiteral("color: #ffb020; background: transparent; font-size: 15px;"));
+        warning->setStyleSheet(QStringLiteral("background: transparent;"));
+        warning->setPixmap(tintedIcon(appIcon(AppIcon::warning), 16, QColor::fromRgb(0xFF, 0xB0, 0x20), warning->devicePixelRatioF()));
         warning->setToolTip(QStringLiteral("<table width=\"300\"><tr><td>%1</td></tr></table>").arg(QString::fromLatin1(routeWarning)));
         warning->setProperty("helpText", QString::fromLatin1(routeWarning));
         layout->addWidget(warning);

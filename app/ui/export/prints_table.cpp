@@ -4,6 +4,7 @@
 #include "daw/prints_table_state.h"
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
+#include "ui/controls/app_icons.h"
 #include "ui/controls/cadro_checkbox.h"
 #include "ui/controls/cadro_popup_button.h"
 #include "ui/controls/text_label.h"
@@ -279,8 +280,11 @@ QWidget *PrintsTable::buildPrintItem(const PrintRef &print)
             state->rename(print, text);
     });
 
-    auto *content = new QPushButton(PrintsTableState::contentText(*print) + QStringLiteral("  ✎"), _rowsHost);
+    auto *content = new QPushButton(PrintsTableState::contentText(*print), _rowsHost);
     content->setObjectName(QStringLiteral("rowContent"));
+    content->setIcon(appIcon(AppIcon::pencil));
+    content->setIconSize(QSize(12, 12));
+    content->setLayoutDirection(Qt::RightToLeft); // the pencil after the text
     content->setCursor(Qt::PointingHandCursor);
     content->setFlat(true);
     content->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; text-align: left; font-size: 13px; }")
@@ -323,18 +327,18 @@ QWidget *PrintsTable::buildPrintItem(const PrintRef &print)
     format->setObjectName(QStringLiteral("rowFormat"));
 
     std::vector<CadroPopupItem> items;
-    items.push_back({QStringLiteral("Edit"), [state, print] { if (state) state->edit(print); }, glyphIcon(QStringLiteral("✎"))});
+    items.push_back({QStringLiteral("Edit"), [state, print] { if (state) state->edit(print); }, appIcon(AppIcon::pencil)});
     if (PrintsTableState::offersFavorite(*print)) {
         if (print->favorite)
             items.push_back({QStringLiteral("Remove from favorites"),
-                             [state, print] { if (state) detach(state->toggleFavorite(print)); }, glyphIcon(QStringLiteral("☆"))});
+                             [state, print] { if (state) detach(state->toggleFavorite(print)); }, appIcon(AppIcon::star)});
         else
             items.push_back({QStringLiteral("Add to favorites"),
-                             [state, print] { if (state) detach(state->toggleFavorite(print)); }, glyphIcon(QStringLiteral("★"))});
+                             [state, print] { if (state) detach(state->toggleFavorite(print)); }, appIcon(AppIcon::starFilled)});
     }
     items.push_back({QStringLiteral("Delete"), [state, print] { if (state) detach(state->deletePrint(print)); },
-                     style()->standardIcon(QStyle::SP_TrashIcon)});
-    auto *menu = new CadroPopupButton(glyphIcon(QStringLiteral("⋮")), std::nullopt, std::move(items), _rowsHost);
+                     appIcon(AppIcon::trash)});
+    auto *menu = new CadroPopupButton(appIcon(AppIcon::moreVertical), std::nullopt, std::move(items), _rowsHost);
     menu->setObjectName(QStringLiteral("rowMenu"));
 
     QWidget *line = tableLine(_rowsHost, select, name, content, type, mode, format, menu, 44);

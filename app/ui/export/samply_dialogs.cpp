@@ -2,7 +2,9 @@
 
 #include "state/samply_picker_state.h"
 #include "ui/controls/app_colors.h"
+#include "ui/controls/cadro_style.h"
 #include "ui/controls/cadro_text_button.h"
+#include "ui/controls/dialog_button_row.h"
 #include "ui/controls/text_label.h"
 #include "ui/shell/overlay_dialog.h"
 
@@ -40,28 +42,20 @@ QCoro::Task<std::optional<QString>> showProjectNameDialog(QString initial)
     field->setMaxLength(samplyProjectNameLimit);
     field->setPlaceholderText(QStringLiteral("Insert project name"));
     field->setText(initial);
-    field->setStyleSheet(QStringLiteral("QLineEdit { color: white; background: %1; border: 1px solid %2; border-radius: 6px;"
-                                        " padding: 6px 8px; font-size: 13px; }")
-                             .arg(whiteAt(0.06).name(QColor::HexArgb), whiteAt(0.15).name(QColor::HexArgb)));
+    field->setStyleSheet(cadroStyle::lineEdit());
     layout->addWidget(field);
     layout->addStretch();
 
     auto answer = std::make_shared<std::optional<QString>>();
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto *cancel = new CadroTextButton([dialog] { dialog->reject(); }, CadroTextButtonVariant::secondary, Sizes::sm,
-                                       QStringLiteral("Cancel"));
-    cancel->setObjectName(QStringLiteral("samplyNameCancel"));
     auto take = [dialog, field, answer] {
         *answer = field->text();
         dialog->accept();
     };
-    auto *confirm = new CadroTextButton(take, CadroTextButtonVariant::primary, Sizes::sm, QStringLiteral("Confirm"));
-    confirm->setObjectName(QStringLiteral("samplyNameConfirm"));
+    layout->addWidget(dialogButtonRow({{QStringLiteral("Cancel"), CadroTextButtonVariant::secondary, [dialog] { dialog->reject(); },
+                                        QStringLiteral("samplyNameCancel")},
+                                       {QStringLiteral("Confirm"), CadroTextButtonVariant::primary, take, QStringLiteral("samplyNameConfirm")}},
+                                      Sizes::sm));
     QObject::connect(field, &QLineEdit::returnPressed, dialog, take);
-    buttons->addWidget(cancel);
-    buttons->addWidget(confirm);
-    layout->addLayout(buttons);
 
     field->setFocus();
     co_await dialog->showAndWait();
@@ -78,13 +72,9 @@ QCoro::Task<> showErrorDialog()
     layout->addWidget(
         samplyDialogText(QStringLiteral("Failed to create project: please check your internet connection and try again."), 13, false));
     layout->addStretch();
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto *dismiss = new CadroTextButton([dialog] { dialog->accept(); }, CadroTextButtonVariant::primary, Sizes::sm,
-                                        QStringLiteral("Dismiss"));
-    dismiss->setObjectName(QStringLiteral("samplyErrorDismiss"));
-    buttons->addWidget(dismiss);
-    layout->addLayout(buttons);
+    layout->addWidget(dialogButtonRow(
+        {{QStringLiteral("Dismiss"), CadroTextButtonVariant::primary, [dialog] { dialog->accept(); }, QStringLiteral("samplyErrorDismiss")}},
+        Sizes::sm));
     co_await dialog->showAndWait();
 }
 

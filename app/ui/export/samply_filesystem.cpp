@@ -7,7 +7,9 @@
 #include "state/samply_picker_state.h"
 #include "state/samply_projects.h"
 #include "ui/controls/app_colors.h"
+#include "ui/controls/app_icons.h"
 #include "ui/controls/cadro_text_button.h"
+#include "ui/controls/dialog_button_row.h"
 #include "ui/controls/spinner.h"
 #include "ui/controls/ui_resources.h"
 #include "ui/export/samply_dialogs.h"
@@ -145,10 +147,12 @@ private:
         header->addStretch();
         auto *refresh = new QToolButton;
         refresh->setObjectName(QStringLiteral("samplyRefresh"));
-        refresh->setText(QStringLiteral("⟳"));
+        refresh->setIcon(appIcon(AppIcon::refresh));
+        refresh->setIconSize(QSize(16, 16));
         refresh->setToolTip(QStringLiteral("Refresh"));
         refresh->setAutoRaise(true);
-        refresh->setStyleSheet(QStringLiteral("QToolButton { color: white; font-size: 18px; border: none; }"));
+        refresh->setCursor(Qt::PointingHandCursor);
+        refresh->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 4px; }"));
         connect(refresh, &QToolButton::clicked, this, [this] { _state.refresh(); });
         header->addWidget(refresh);
         auto *logout = new CadroTextButton([this] { detach(_state.logout()); }, CadroTextButtonVariant::secondary, Sizes::sm,
@@ -186,21 +190,15 @@ private:
         _scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
         layout->addWidget(_scroll, 1);
 
-        auto *footer = new QHBoxLayout;
-        footer->addStretch();
-        auto *cancel = new CadroTextButton([this] { reject(); }, CadroTextButtonVariant::secondary, Sizes::sm,
-                                           QStringLiteral("Cancel"));
-        cancel->setObjectName(QStringLiteral("samplyCancel"));
-        auto *confirm = new CadroTextButton(
-            [this] {
-                _state.confirm();
-                accept();
-            },
-            CadroTextButtonVariant::primary, Sizes::sm, QStringLiteral("Confirm"));
-        confirm->setObjectName(QStringLiteral("samplyConfirm"));
-        footer->addWidget(cancel);
-        footer->addWidget(confirm);
-        layout->addLayout(footer);
+        layout->addWidget(dialogButtonRow({{QStringLiteral("Cancel"), CadroTextButtonVariant::secondary, [this] { reject(); },
+                                            QStringLiteral("samplyCancel")},
+                                           {QStringLiteral("Confirm"), CadroTextButtonVariant::primary,
+                                            [this] {
+                                                _state.confirm();
+                                                accept();
+                                            },
+                                            QStringLiteral("samplyConfirm")}},
+                                          Sizes::sm));
         return content;
     }
 

@@ -4,7 +4,9 @@
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
 #include "ui/controls/cadro_popup_button.h"
+#include "ui/controls/cadro_style.h"
 #include "ui/controls/cadro_text_button.h"
+#include "ui/controls/dialog_button_row.h"
 #include "ui/controls/text_label.h"
 #include "ui/controls/ui_resources.h"
 
@@ -86,17 +88,9 @@ BatchRenameDialog::BatchRenameDialog(AppContainer &ref)
     layout->addWidget(_formatRow);
     layout->addStretch();
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto *cancel = new CadroTextButton([this] { reject(); }, CadroTextButtonVariant::secondary, Sizes::sm,
-                                       QStringLiteral("Cancel"));
-    cancel->setObjectName(QStringLiteral("Cancel"));
-    auto *rename = new CadroTextButton([this] { closeIf(_state.rename()); }, CadroTextButtonVariant::primary, Sizes::sm,
-                                       QStringLiteral("Rename"));
-    rename->setObjectName(QStringLiteral("Rename"));
-    buttons->addWidget(cancel);
-    buttons->addWidget(rename);
-    layout->addLayout(buttons);
+    layout->addWidget(dialogButtonRow({{QStringLiteral("Cancel"), CadroTextButtonVariant::secondary, [this] { reject(); }},
+                                       {QStringLiteral("Rename"), CadroTextButtonVariant::primary, [this] { closeIf(_state.rename()); }}},
+                                      Sizes::sm));
     rebuildPickers();
 }
 
@@ -104,8 +98,7 @@ QLineEdit *BatchRenameDialog::field(const QString &objectName, QString *text, in
 {
     auto *edit = new QLineEdit(*text);
     edit->setObjectName(objectName);
-    edit->setStyleSheet(QStringLiteral("QLineEdit { color: white; background: %1; border: 1px solid %2; border-radius: 6px; padding: 4px; }")
-                            .arg(whiteAt(0.06).name(QColor::HexArgb), whiteAt(0.2).name(QColor::HexArgb)));
+    edit->setStyleSheet(cadroStyle::lineEdit());
     connect(edit, &QLineEdit::textChanged, this, [text](const QString &value) { *text = value; });
     connect(edit, &QLineEdit::returnPressed, this, [this, mode] { closeIf(_state.submit(mode)); });
     return edit;

@@ -4,6 +4,8 @@
 #include "daw/import_queue_services.h"
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
+#include "ui/controls/app_icons.h"
+#include "ui/controls/cadro_style.h"
 #include "ui/controls/text_label.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/routes.h"
@@ -77,9 +79,11 @@ private:
 QToolButton *bannerDotsButton(QWidget *parent)
 {
     auto *button = new QToolButton(parent);
-    button->setText(QStringLiteral("\u22EE"));
+    button->setIcon(appIcon(AppIcon::moreVertical));
+    button->setIconSize(QSize(16, 16));
     button->setAutoRaise(true);
-    button->setStyleSheet(QStringLiteral("QToolButton { color: white; font-size: 16px; border: none; }"
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"
                                          "QToolButton::menu-indicator { image: none; }"));
     button->setPopupMode(QToolButton::InstantPopup);
     return button;
@@ -88,7 +92,7 @@ QToolButton *bannerDotsButton(QWidget *parent)
 QMenu *bannerMenu(QWidget *parent)
 {
     auto *menu = new QMenu(parent);
-    menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 30px; padding: 0 16px 0 8px; }"));
+    menu->setStyleSheet(cadroStyle::menu() + QStringLiteral("QMenu::item { min-height: 30px; padding: 0 16px 0 8px; }"));
     return menu;
 }
 
@@ -140,7 +144,8 @@ BatchSessionsImport::BatchSessionsImport(AppContainer &container, QWidget *paren
     _chevron = new QToolButton(header);
     _chevron->setObjectName(QStringLiteral("batchChevron"));
     _chevron->setAutoRaise(true);
-    _chevron->setStyleSheet(QStringLiteral("QToolButton { color: white; border: none; }"));
+    _chevron->setIconSize(QSize(14, 14));
+    _chevron->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     connect(_chevron, &QToolButton::clicked, this, [state] {
         if (!state)
             return;
@@ -158,14 +163,14 @@ BatchSessionsImport::BatchSessionsImport(AppContainer &container, QWidget *paren
     QToolButton *dots = bannerDotsButton(header);
     dots->setObjectName(QStringLiteral("queueMenuButton"));
     _queueMenu = bannerMenu(dots);
-    QAction *importAll = _queueMenu->addAction(style()->standardIcon(QStyle::SP_MediaPlay),
+    QAction *importAll = _queueMenu->addAction(appIcon(AppIcon::play),
                                                QStringLiteral("Import all sessions"));
     importAll->setData(QStringLiteral("import_all"));
     connect(importAll, &QAction::triggered, this, [state] {
         if (state)
             state->importAll();
     });
-    QAction *deleteAll = _queueMenu->addAction(style()->standardIcon(QStyle::SP_TrashIcon), QStringLiteral("Delete all"));
+    QAction *deleteAll = _queueMenu->addAction(appIcon(AppIcon::trash), QStringLiteral("Delete all"));
     deleteAll->setData(QStringLiteral("delete_all"));
     connect(deleteAll, &QAction::triggered, this, [state] {
         if (state)
@@ -197,13 +202,13 @@ QMenu *BatchSessionsImport::makeRowMenu(int position)
     QMenu *menu = bannerMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<BatchSessionsImportState> state = _state;
-    QAction *recall = menu->addAction(style()->standardIcon(QStyle::SP_BrowserReload), QStringLiteral("Recall session"));
+    QAction *recall = menu->addAction(appIcon(AppIcon::refresh), QStringLiteral("Recall session"));
     recall->setData(QStringLiteral("recall"));
     connect(recall, &QAction::triggered, this, [state, position] {
         if (state)
             state->recall(position, RecallSource::menu);
     });
-    QAction *remove = menu->addAction(style()->standardIcon(QStyle::SP_TrashIcon), QStringLiteral("Delete session"));
+    QAction *remove = menu->addAction(appIcon(AppIcon::trash), QStringLiteral("Delete session"));
     remove->setData(QStringLiteral("delete_session"));
     connect(remove, &QAction::triggered, this, [state, position] {
         if (state)
@@ -217,7 +222,7 @@ void BatchSessionsImport::rebuild()
     const auto &sessions = _state->sessions;
     setVisible(!sessions.empty());
     _panel->setFixedHeight(std::max(_state->panelHeight(), 0));
-    _chevron->setText(_state->isExpanded ? QStringLiteral("\u25BC") : QStringLiteral("\u25B6"));
+    _chevron->setIcon(appIcon(_state->isExpanded ? AppIcon::chevronDown : AppIcon::chevronRight));
     _count->setText(QStringLiteral("Queued sessions: %1").arg(sessions.size()));
     _table->setVisible(_state->isExpanded);
 

@@ -4,6 +4,7 @@
 #include "daw/home_state.h"
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
+#include "ui/controls/app_icons.h"
 #include "ui/controls/cadro_text_button.h"
 #include "ui/controls/text_label.h"
 #include "ui/controls/tinted_icon.h"
@@ -315,7 +316,7 @@ QWidget *Home::_buildSessionChanged()
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(12);
     auto *icon = new QLabel(card);
-    icon->setPixmap(tintedIcon(style()->standardIcon(QStyle::SP_BrowserReload), 32, whiteAt(0.9), devicePixelRatioF()));
+    icon->setPixmap(tintedIcon(appIcon(AppIcon::refresh), 32, whiteAt(0.9), devicePixelRatioF()));
     icon->setAlignment(Qt::AlignCenter);
     icon->setStyleSheet(QStringLiteral("background: transparent;"));
     column->addWidget(icon);

@@ -4,6 +4,7 @@
 #include "daw/session_information.h"
 #include "state/import_workspace_reset.h"
 #include "state/providers.h"
+#include "ui/controls/app_icons.h"
 #include "ui/controls/cadro_tile.h"
 #include "ui/controls/session_dialog_frame.h"
 #include "ui/shell/navigator.h"
@@ -68,7 +69,7 @@ QCoro::Task<> NextSessionDialog::run()
     if (!self)
         co_return;
     build();
-    co_await navigatorKey().showDialog(_frame->dialog());
+    co_await _frame->show();
 }
 
 void NextSessionDialog::build()
@@ -81,18 +82,18 @@ void NextSessionDialog::build()
     connect(_frame, &SessionDialogFrame::closed, this, [this] { _flow.finish(); });
     // A tile's task runs on while the flow lives; each one checks that after every wait.
     const QPointer<NextSessionDialog> self(this);
-    QWidget *create = cadroTile(QString(), themedIcon("list-add", QStyle::SP_FileDialogNewFolder, dialog),
+    QWidget *create = cadroTile(QString(), appIcon(AppIcon::newSession),
                                 [self] { if (self) self->start([](NextSessionFlow &flow) { return flow.createSession(); }); }, tiles);
     _createTile = create->findChild<CadroTile *>();
     tileColumn->addWidget(create);
     tileColumn->addWidget(cadroTile(QStringLiteral("Open existing session"),
-                                    themedIcon("folder-open", QStyle::SP_DirOpenIcon, dialog),
+                                    appIcon(AppIcon::folder),
                                     [self] {
                                         if (self)
                                             self->start([](NextSessionFlow &flow) { return flow.openExistingSession(); });
                                     }, tiles));
     _importQueueTile = cadroTile(QStringLiteral("Import queue"),
-                                 themedIcon("document-import", QStyle::SP_ArrowRight, dialog),
+                                 appIcon(AppIcon::import),
                                  [self] { if (self) detach(self->openImportQueue()); }, tiles);
     tileColumn->addWidget(_importQueueTile);
     redraw();

@@ -1,6 +1,7 @@
 #include "ui/sessions/session_dialog.h"
 
 #include "core/async.h"
+#include "ui/controls/app_icons.h"
 #include "ui/controls/cadro_tile.h"
 #include "ui/controls/session_dialog_frame.h"
 #include "ui/sessions/open_bounce_page.h"
@@ -35,17 +36,17 @@ QString dialogName(SessionDialogKind kind)
     return {};
 }
 
-QIcon iconOf(SessionOption::Icon icon, const QWidget *widget)
+QIcon iconOf(SessionOption::Icon icon)
 {
     switch (icon) {
     case SessionOption::Icon::current:
-        return themedIcon("object-select", QStyle::SP_DialogApplyButton, widget);
+        return appIcon(AppIcon::checkCircle);
     case SessionOption::Icon::open:
-        return themedIcon("folder-open", QStyle::SP_DirOpenIcon, widget);
+        return appIcon(AppIcon::folder);
     case SessionOption::Icon::create:
-        return themedIcon("list-add", QStyle::SP_FileDialogNewFolder, widget);
+        return appIcon(AppIcon::newSession);
     case SessionOption::Icon::print:
-        return themedIcon("document-print", QStyle::SP_DialogSaveButton, widget);
+        return appIcon(AppIcon::print);
     }
     return {};
 }
@@ -67,7 +68,7 @@ QCoro::Task<> SessionDialog::run()
     if (!self)
         co_return;
     build();
-    co_await navigatorKey().showDialog(_frame->dialog());
+    co_await _frame->show();
 }
 
 void SessionDialog::build()
@@ -89,10 +90,13 @@ void SessionDialog::layOutTiles()
     }
     const QPointer<SessionDialog> self(this);
     for (const SessionOption &option : _flow.options()) {
-        _frame->tileColumn()->addWidget(cadroTile(option.text, iconOf(option.icon, _frame->dialog()), [self, option] {
+        QWidget *tile = cadroTile(option.text, iconOf(option.icon), [self, option] {
             if (self)
                 self->start(option);
-        }, _frame->tiles()));
+        }, _frame->tiles());
+        _frame->tileColumn()->addWidget(tile);
+        // Shown now, with the old ones gone: the dialog, sized by its content, measures it once.
+        tile->show();
     }
 }
 

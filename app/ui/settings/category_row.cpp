@@ -6,7 +6,10 @@
 #include "state/import_settings_flow.h"
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
+#include "ui/controls/app_icons.h"
+#include "ui/controls/cadro_style.h"
 #include "ui/controls/cadro_text_button.h"
+#include "ui/controls/tinted_icon.h"
 #include "ui/settings/custom_instruments.h"
 #include "ui/settings/output_choosers.h"
 #include "ui/settings/settings_widgets.h"
@@ -16,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -178,7 +182,7 @@ QWidget *instrumentCategory(AppContainer &ref, int index, std::function<void()> 
 
     auto *handle = new QLabel;
     handle->setObjectName(QStringLiteral("dragHandle"));
-    handle->setPixmap(QIcon(QStringLiteral(":/cadro/icons/drag-indicator.svg")).pixmap(20, 20));
+    handle->setPixmap(appIcon(AppIcon::dragIndicator).pixmap(20, 20));
     handle->setFixedWidth(24);
     handle->setCursor(Qt::OpenHandCursor);
     layout->addWidget(handle);
@@ -188,8 +192,7 @@ QWidget *instrumentCategory(AppContainer &ref, int index, std::function<void()> 
     name->setPlaceholderText(QStringLiteral("Custom"));
     name->setAlignment(Qt::AlignCenter);
     name->setFixedWidth(140);
-    name->setStyleSheet(QStringLiteral("QLineEdit { color: white; background: %1; border: none; border-radius: 6px; padding: 4px; }")
-                            .arg(whiteAt(0.06).name(QColor::HexArgb)));
+    name->setStyleSheet(cadroStyle::lineEdit());
     QObject::connect(name, &QLineEdit::textEdited, name, [r, index, name](const QString &text) {
         const QString refused = ImportSettingsFlow(*r).renameCategory(index, text);
         if (refused.isEmpty())
@@ -209,13 +212,20 @@ QWidget *instrumentCategory(AppContainer &ref, int index, std::function<void()> 
     colorCell->setObjectName(QStringLiteral("colorCell"));
     const QColor swatchColor = QColor::fromRgba(flow.swatchColor(*c));
     colorCell->setProperty("color", swatchColor);
-    QPixmap swatch(16, 16);
-    swatch.fill(swatchColor);
-    colorCell->setIcon(QIcon(swatch));
-    colorCell->setIconSize(QSize(16, 16));
-    colorCell->setText(c->isExpanded ? QStringLiteral("\u25B4") : QStringLiteral("\u25BE"));
-    colorCell->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    colorCell->setStyleSheet(QStringLiteral("QToolButton { color: white; border: none; }"));
+    // The swatch, outlined so that a dark class colour still shows on the panel, and the arrow.
+    QPixmap cell(QSize(34, 16) * 2);
+    cell.setDevicePixelRatio(2);
+    cell.fill(Qt::transparent);
+    {
+        QPainter painter(&cell);
+        painter.drawPixmap(QRect(0, 0, 16, 16), swatchIcon(swatchColor, 16).pixmap(QSize(16, 16), 2));
+        painter.drawPixmap(QRect(20, 2, 12, 12),
+                           tintedIcon(appIcon(c->isExpanded ? AppIcon::chevronUp : AppIcon::chevronDown), 12, whiteAt(0.85), 2));
+    }
+    colorCell->setIcon(QIcon(cell));
+    colorCell->setIconSize(QSize(34, 16));
+    colorCell->setCursor(Qt::PointingHandCursor);
+    colorCell->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     QObject::connect(colorCell, &QToolButton::clicked, colorCell, [r, index, refresh] {
         ImportSettingsFlow(*r).toggleExpanded(index);
         refresh();
@@ -226,8 +236,12 @@ QWidget *instrumentCategory(AppContainer &ref, int index, std::function<void()> 
     const int count = int(c->types->size());
     auto *instruments = new QToolButton;
     instruments->setObjectName(QStringLiteral("instrumentsCell"));
-    instruments->setText((count == 1 ? QStringLiteral("1 instrument") : QString::number(count) + QStringLiteral(" instruments"))
-                         + QStringLiteral("  \u270E"));
+    instruments->setText(count == 1 ? QStringLiteral("1 instrument") : QString::number(count) + QStringLiteral(" instruments"));
+    instruments->setIcon(appIcon(AppIcon::pencil));
+    instruments->setIconSize(QSize(12, 12));
+    instruments->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    instruments->setLayoutDirection(Qt::RightToLeft); // the pencil after the count
+    instruments->setCursor(Qt::PointingHandCursor);
     instruments->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; }").arg(whiteAt(0.85).name(QColor::HexArgb)));
     QPointer<QWidget> where(context);
     QObject::connect(instruments, &QToolButton::clicked, instruments, [r, index, refresh, where] {
@@ -246,9 +260,10 @@ QWidget *instrumentCategory(AppContainer &ref, int index, std::function<void()> 
     auto *remove = new QToolButton;
     remove->setObjectName(QStringLiteral("deleteCategory"));
     remove->setToolTip(QStringLiteral("Delete category"));
-    remove->setIcon(QIcon(QStringLiteral(":/cadro/icons/trash.svg")));
+    remove->setIcon(appIcon(AppIcon::trash));
     remove->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; }").arg(whiteAt(0.7).name(QColor::HexArgb)));
     auto *menu = new QMenu(remove);
+    styleMenu(menu);
     menu->setObjectName(QStringLiteral("deleteCategoryMenu"));
     QObject::connect(menu->addAction(QStringLiteral("Delete category")), &QAction::triggered, remove, [r, index, refresh] {
         ImportSettingsFlow(*r).deleteCategory(index);

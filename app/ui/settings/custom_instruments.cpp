@@ -4,7 +4,9 @@
 #include "core/async.h"
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
-#include "ui/controls/cadro_text_button.h"
+#include "ui/controls/app_icons.h"
+#include "ui/controls/cadro_style.h"
+#include "ui/controls/dialog_button_row.h"
 #include "ui/controls/handle_drag.h"
 #include "ui/controls/ui_resources.h"
 #include "ui/settings/custom_instrument_row.h"
@@ -28,7 +30,6 @@ namespace cadro {
 namespace {
 
 constexpr QSize editorSize{420, 490};
-constexpr int alertButtonWidth = 100;
 
 const char *const customTooltip =
     "Add custom keywords if you want to have specific tracks, for example \u201Cambi\u201D to be recognised";
@@ -115,17 +116,12 @@ CustomInstruments::CustomInstruments(AppContainer &ref, int classIndex)
 
     _tabs = new QTabWidget;
     _tabs->setObjectName(QStringLiteral("instrumentTabs"));
-    _tabs->setDocumentMode(true);
-    _tabs->setStyleSheet(QStringLiteral("QTabBar::tab { color: %1; background: transparent; padding: 6px 14px; border: none; }"
-                                        "QTabBar::tab:selected { color: white; border-bottom: 2px solid %2; }"
-                                        "QTabWidget::pane { border: none; }")
-                             .arg(whiteAt(0.6).name(QColor::HexArgb), accentColor.name()));
-    _tabs->tabBar()->setDrawBase(false);
+    styleTabs(_tabs);
     _tabs->addTab(buildTab(InstrumentsTab::defaults), QString());
     _tabs->addTab(buildTab(InstrumentsTab::custom), QString());
     auto *info = new QLabel;
     info->setObjectName(QStringLiteral("customInfo"));
-    info->setPixmap(QIcon(QStringLiteral(":/cadro/icons/info.svg")).pixmap(14, 14));
+    info->setPixmap(appIcon(AppIcon::info).pixmap(14, 14));
     info->setToolTip(QString::fromUtf8(customTooltip));
     _tabs->tabBar()->setTabButton(1, QTabBar::RightSide, info);
     connect(_tabs->tabBar(), &QTabBar::tabBarClicked, this, [this](int index) {
@@ -137,16 +133,11 @@ CustomInstruments::CustomInstruments(AppContainer &ref, int classIndex)
     });
     layout->addWidget(_tabs, 1);
 
-    auto *footer = new QHBoxLayout;
-    footer->addStretch();
-    QWidget *cancelButton = footerButton(QStringLiteral("Cancel"), false, [this] { cancel(); });
-    QWidget *saveButton = footerButton(QStringLiteral("Save"), true, [this] { save(); });
+    QWidget *footer = cancelConfirmRow([this] { cancel(); }, QStringLiteral("Save"), [this] { save(); });
     // They leave the focus where it is, so that Save can submit the name being edited first.
-    cancelButton->setFocusPolicy(Qt::NoFocus);
-    saveButton->setFocusPolicy(Qt::NoFocus);
-    footer->addWidget(cancelButton);
-    footer->addWidget(saveButton);
-    layout->addLayout(footer);
+    for (QWidget *button : footer->findChildren<QAbstractButton *>())
+        button->setFocusPolicy(Qt::NoFocus);
+    layout->addWidget(footer);
 
     connect(&_state, &ChangeNotifier::changed, this, &CustomInstruments::rebuild);
     connect(&ref.read(instrumentProvider), &ChangeNotifier::changed, this, &CustomInstruments::rebuild);
@@ -165,7 +156,7 @@ QWidget *CustomInstruments::buildTab(InstrumentsTab tab)
     v.search->setObjectName(tab == InstrumentsTab::custom ? QStringLiteral("customSearch") : QStringLiteral("defaultSearch"));
     v.search->setPlaceholderText(tab == InstrumentsTab::custom ? QStringLiteral("Search custom instrument...")
                                                                : QStringLiteral("Search instrument..."));
-    v.search->addAction(QIcon(QStringLiteral(":/cadro/icons/search.svg")), QLineEdit::LeadingPosition);
+    v.search->addAction(appIcon(AppIcon::search), QLineEdit::LeadingPosition);
     v.search->setClearButtonEnabled(true);
     v.search->setStyleSheet(QStringLiteral("QLineEdit { color: white; background: %1; border: 1px solid %2; border-radius: 6px; padding: 4px; }")
                                 .arg(whiteAt(0.06).name(QColor::HexArgb), whiteAt(0.15).name(QColor::HexArgb)));
@@ -310,22 +301,16 @@ QCoro::Task<int> settingsAlert(QString objectName, QString title, QString text, 
     body->setWordWrap(true);
     body->setAlignment(Qt::AlignCenter);
     layout->addWidget(body, 1);
-    auto *row = new QHBoxLayout;
-    row->addStretch();
     QPointer<OverlayDialog> guard(alert);
+    std::vector<DialogAction> actions;
     for (int i = 0; i < int(buttons.size()); ++i) {
         const auto &[label, primary] = buttons[size_t(i)];
-        auto *button = new CadroTextButton(
-            [guard, i] {
-                if (guard)
-                    guard->done(QDialog::Accepted + 1 + i);
-            },
-            primary ? CadroTextButtonVariant::primary : CadroTextButtonVariant::secondary, Sizes::sm, label);
-        button->setObjectName(label);
-        button->setFixedWidth(alertButtonWidth);
-        row->addWidget(button);
+        actions.push_back({label, primary ? CadroTextButtonVariant::primary : CadroTextButtonVariant::secondary, [guard, i] {
+                               if (guard)
+                                   guard->done(QDialog::Accepted + 1 + i);
+                           }});
     }
-    layout->addLayout(row);
+    layout->addWidget(dialogButtonRow(actions, Sizes::sm));
     const int result = co_await alert->showAndWait();
     co_return result > QDialog::Accepted ? result - QDialog::Accepted - 1 : -1;
 }

@@ -4,6 +4,9 @@
 #include "core/export/export_local_data.h"
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
+#include "ui/controls/app_icons.h"
+#include "ui/controls/cadro_field_button.h"
+#include "ui/controls/cadro_style.h"
 #include "ui/controls/cadro_text_button.h"
 #include "ui/controls/handle_drag.h"
 #include "ui/controls/info_mark.h"
@@ -99,10 +102,7 @@ void ExportSettingsDialog::refresh()
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *tabs = new QTabWidget(content);
-    tabs->setDocumentMode(true);
-    tabs->setStyleSheet(QStringLiteral("QTabWidget::pane { border: none; }"
-                                       "QTabBar::tab { color: white; background: %1; padding: 8px 18px; border-radius: 6px; }")
-                            .arg(overlayColor.name(QColor::HexArgb)));
+    styleTabs(tabs);
     tabs->addTab(exportCategories(), QStringLiteral("Export Categories"));
     layout->addWidget(tabs, 1);
     layout->addWidget(ExportSettingsCancelSave());
@@ -122,16 +122,15 @@ QWidget *ExportSettingsDialog::exportCategories()
     auto *presets = new QHBoxLayout;
     presets->addWidget(settingsLabel(QStringLiteral("Track export preset")));
     const auto &presetName = _ref.read(instrumentNotifierProvider).exportPresetName;
-    auto *menuButton = new QToolButton(page);
+    auto *menuButton = new CadroFieldButton(AppIcon::chevronDown, page);
     menuButton->setObjectName(QStringLiteral("exportPresetMenu"));
-    menuButton->setText(presetName.value_or(QStringLiteral("Default")) + QStringLiteral("  \u2304"));
+    menuButton->setText(presetName.value_or(QStringLiteral("Default")));
+    menuButton->setMaximumWidth(200);
     menuButton->setPopupMode(QToolButton::InstantPopup);
-    menuButton->setStyleSheet(QStringLiteral("QToolButton { color: white; background: %1; border-radius: 6px; padding: 4px 10px; }"
-                                             "QToolButton::menu-indicator { image: none; }")
-                                  .arg(overlayColor.name(QColor::HexArgb)));
     auto *menu = new QMenu(menuButton);
+    styleMenu(menu);
     menu->addAction(QStringLiteral("Setting presets"))->setEnabled(false);
-    menu->addAction(QStringLiteral("Open file"), menuButton, [self] {
+    menu->addAction(appIcon(AppIcon::folder), QStringLiteral("Open file"), menuButton, [self] {
         if (self)
             detach([](QPointer<ExportSettingsDialog> self) -> QCoro::Task<> {
                 co_await self->_flow.openFile();
@@ -139,7 +138,7 @@ QWidget *ExportSettingsDialog::exportCategories()
                     self->refresh();
             }(self));
     });
-    menu->addAction(QStringLiteral("Save preset as"), menuButton, [self] {
+    menu->addAction(appIcon(AppIcon::plus), QStringLiteral("Save preset as"), menuButton, [self] {
         if (self)
             detach([](QPointer<ExportSettingsDialog> self) -> QCoro::Task<> {
                 co_await self->_flow.savePreset(true);
@@ -256,9 +255,10 @@ QWidget *ExportSettingsDialog::exportCategoryReordableRow(int index)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     auto *line = new QHBoxLayout;
+    line->setSpacing(8);
     auto *handle = new QLabel(row);
     handle->setObjectName(QStringLiteral("dragHandle"));
-    handle->setPixmap(QIcon(QStringLiteral(":/cadro/icons/drag-indicator.svg")).pixmap(20, 20));
+    handle->setPixmap(appIcon(AppIcon::dragIndicator).pixmap(20, 20));
     handle->setCursor(Qt::OpenHandCursor);
     line->addWidget(handle);
     auto *number = settingsLabel(QString::number(index + 1), 10, 0.6);
@@ -272,8 +272,7 @@ QWidget *ExportSettingsDialog::exportCategoryReordableRow(int index)
     name->setFixedWidth(nameFieldWidth());
     // A long name opens at its start, not scrolled to where the cursor was left.
     name->setCursorPosition(0);
-    name->setStyleSheet(QStringLiteral("QLineEdit { color: white; background: %1; border-radius: 6px; padding: 4px; }")
-                            .arg(overlayColor.name(QColor::HexArgb)));
+    name->setStyleSheet(cadroStyle::lineEdit());
     std::weak_ptr<ExportCategory> weak = category;
     QObject::connect(name, &QLineEdit::textChanged, name, [weak](const QString &text) {
         if (auto held = weak.lock()) {
@@ -292,10 +291,11 @@ QWidget *ExportSettingsDialog::exportCategoryReordableRow(int index)
     auto *remove = new QToolButton(row);
     remove->setObjectName(QStringLiteral("deleteCategory"));
     remove->setToolTip(QStringLiteral("Delete category"));
-    remove->setIcon(QIcon(QStringLiteral(":/cadro/icons/trash.svg")));
+    remove->setIcon(appIcon(AppIcon::trash));
     remove->setPopupMode(QToolButton::InstantPopup);
     remove->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; } QToolButton::menu-indicator { image: none; }"));
     auto *menu = new QMenu(remove);
+    styleMenu(menu);
     menu->addAction(QStringLiteral("Delete category"), remove, [self, category] {
         if (!self)
             return;
@@ -315,24 +315,16 @@ QWidget *ExportSettingsDialog::exportCategoryReordableRow(int index)
 
 QWidget *ExportSettingsDialog::ExportSettingsCancelSave()
 {
-    auto *footer = new QWidget;
-    footer->setObjectName(QStringLiteral("ExportSettingsCancelSave"));
-    auto *layout = new QHBoxLayout(footer);
-    layout->setContentsMargins(0, 0, 0, 0);
+    QPointer<ExportSettingsDialog> self(this);
+    QLabel *error = nullptr;
     if (_flow.confirmError()) {
-        QLabel *error = settingsLabel(*_flow.confirmError(), 11, 1.0);
+        error = settingsLabel(*_flow.confirmError(), 11, 1.0);
         error->setObjectName(QStringLiteral("confirmError"));
         error->setWordWrap(true);
         error->setStyleSheet(error->styleSheet() + QStringLiteral("color: %1;").arg(panelErrorRed.name()));
-        layout->addWidget(error, 1);
-    } else {
-        layout->addStretch();
     }
-    QPointer<ExportSettingsDialog> self(this);
-    auto *cancel = new CadroTextButton([self] { if (self) self->reject(); }, CadroTextButtonVariant::secondary, Sizes::md,
-                                       QStringLiteral("Cancel"), footer);
-    cancel->setObjectName(QStringLiteral("Cancel"));
-    auto *confirm = new CadroTextButton(
+    QWidget *footer = cancelConfirmRow(
+        [self] { if (self) self->reject(); }, QStringLiteral("Confirm"),
         [self] {
             // A failed store leaves the panel open and says why beside the buttons.
             if (self)
@@ -343,10 +335,10 @@ QWidget *ExportSettingsDialog::ExportSettingsCancelSave()
                         self->refresh();
                 });
         },
-        CadroTextButtonVariant::primary, Sizes::md, QStringLiteral("Confirm"), footer);
-    confirm->setObjectName(QStringLiteral("Confirm"));
-    layout->addWidget(cancel);
-    layout->addWidget(confirm);
+        error);
+    if (error)
+        static_cast<QBoxLayout *>(footer->layout())->setStretchFactor(error, 1);
+    footer->setObjectName(QStringLiteral("ExportSettingsCancelSave"));
     return footer;
 }
 

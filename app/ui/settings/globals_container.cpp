@@ -80,12 +80,7 @@ void buildGlobalsContainer(QWidget *page, const SettingsActions &actions, AppCon
     addBox(logic, 0, 1, QStringLiteral("Clip renaming"), ModuleSetting::clipRenamingLogic, flow, refresh);
     layout->addStretch();
 
-    auto *footer = new QHBoxLayout;
-    auto *restore = restoreDefaultButton(actions.restore);
-    footer->addWidget(restore);
-    footer->addStretch();
-    footer->addWidget(CancelSave(actions));
-    layout->addLayout(footer);
+    layout->addWidget(CancelSave(actions, restoreDefaultButton(actions.restore)));
     // Built into a page already shown: its parts show now rather than at the next turn.
     for (QWidget *child : page->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
         if (page->isVisible() && !child->isWindow() && !child->testAttribute(Qt::WA_WState_ExplicitShowHide))

@@ -3,7 +3,10 @@
 #include "core/async.h"
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
+#include "ui/controls/app_icons.h"
 #include "ui/controls/cadro_checkbox.h"
+#include "ui/controls/cadro_field_button.h"
+#include "ui/controls/cadro_style.h"
 #include "ui/controls/cadro_text_button.h"
 #include "ui/controls/handle_drag.h"
 #include "ui/settings/category_row.h"
@@ -51,19 +54,19 @@ QWidget *presetBar(const SettingsActions &actions, AppContainer &container)
     layout->addWidget(settingsLabel(QStringLiteral("Track import preset")));
 
     const auto &n = container.read(instrumentNotifierProvider);
-    auto *preset = new QToolButton;
+    auto *preset = new CadroFieldButton;
     preset->setObjectName(QStringLiteral("presetMenuButton"));
-    preset->setText(n.presetName.value_or(QStringLiteral("Default")) + QStringLiteral("  \u25BE"));
-    preset->setStyleSheet(QStringLiteral("QToolButton { color: white; background: %1; border-radius: 6px; padding: 4px 10px; }")
-                              .arg(whiteAt(0.06).name(QColor::HexArgb)));
+    preset->setText(n.presetName.value_or(QStringLiteral("Default")));
+    preset->setMaximumWidth(200);
     auto *menu = new QMenu(preset);
     menu->setObjectName(QStringLiteral("presetMenu"));
+    styleMenu(menu);
     menu->addAction(QStringLiteral("Setting presets"))->setEnabled(false);
     AppContainer *ref = &container;
     const std::function<void()> refresh = actions.refresh;
-    QObject::connect(menu->addAction(QIcon::fromTheme(QStringLiteral("folder-open")), QStringLiteral("Open file")),
+    QObject::connect(menu->addAction(appIcon(AppIcon::folder), QStringLiteral("Open file")),
                      &QAction::triggered, menu, [ref, refresh] { presetStep(ImportSettingsFlow(*ref).openPreset(), refresh); });
-    QObject::connect(menu->addAction(QIcon::fromTheme(QStringLiteral("list-add")), QStringLiteral("Save preset as")),
+    QObject::connect(menu->addAction(appIcon(AppIcon::plus), QStringLiteral("Save preset as")),
                      &QAction::triggered, menu,
                      [ref, refresh] { presetStep(ImportSettingsFlow(*ref).savePreset(true), refresh); });
     QObject::connect(preset, &QToolButton::clicked, menu, [preset, menu] {
@@ -215,10 +218,7 @@ QWidget *importContainer(const SettingsActions &actions, QWidget *parent, AppCon
                      });
 
     layout->addWidget(optionsPanel(actions, container));
-    auto *footer = new QHBoxLayout;
-    footer->addStretch();
-    footer->addWidget(CancelSave(actions));
-    layout->addLayout(footer);
+    layout->addWidget(CancelSave(actions));
     return page;
 }
 
@@ -242,21 +242,20 @@ SettingsCheckbox::SettingsCheckbox(const QString &label, AppContainer &, bool va
     layout->addStretch();
     auto *gear = new QToolButton;
     gear->setObjectName(QStringLiteral("settingsGear"));
-    gear->setText(QStringLiteral("\u2699"));
-    gear->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; font-size: 15pt; }")
-                            .arg(whiteAt(0.7).name(QColor::HexArgb)));
+    gear->setIcon(appIcon(AppIcon::settings));
+    gear->setIconSize(QSize(16, 16));
+    gear->setCursor(Qt::PointingHandCursor);
+    gear->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 2px; }"
+                                       "QToolButton:hover { background: %1; border-radius: 4px; }")
+                            .arg(whiteAt(0.08).name(QColor::HexArgb)));
     connect(gear, &QToolButton::clicked, this, [onSettings = std::move(onSettings)] { onSettings(); });
     layout->addWidget(gear);
 }
 
-QWidget *CancelSave(const SettingsActions &actions)
+QWidget *CancelSave(const SettingsActions &actions, QWidget *leading)
 {
-    auto *footer = new QWidget;
+    QWidget *footer = cancelConfirmRow(actions.cancel, QStringLiteral("Confirm"), actions.confirm, leading);
     footer->setObjectName(QStringLiteral("CancelSave"));
-    auto *layout = new QHBoxLayout(footer);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(footerButton(QStringLiteral("Cancel"), false, actions.cancel));
-    layout->addWidget(footerButton(QStringLiteral("Confirm"), true, actions.confirm));
     return footer;
 }
 

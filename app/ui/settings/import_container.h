@@ -35,7 +35,7 @@ private:
 };
 
 /** The footer of the pages: "Cancel" and "Confirm". */
-QWidget *CancelSave(const SettingsActions &actions);
+QWidget *CancelSave(const SettingsActions &actions, QWidget *leading = nullptr);
 
 /**
  * The categories, one row each, reordered by dragging a row's handle. `onReorder` gets the old

@@ -9,7 +9,11 @@
 #include "daw/pro_tools/pro_tools_outputs.h"
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
+#include "ui/controls/app_icons.h"
+#include "ui/controls/cadro_field_button.h"
+#include "ui/controls/cadro_style.h"
 #include "ui/controls/text_label.h"
+#include "ui/controls/tinted_icon.h"
 #include "ui/shell/panel_overlay.h"
 
 #include <QLineEdit>
@@ -27,9 +31,6 @@ namespace cadro {
 namespace {
 
 constexpr int submenuMaxHeight = 400;
-const QString menuStyle = QStringLiteral(
-    "QMenu { background: #2B2F36; color: white; border: 1px solid rgba(255,255,255,30); border-radius: 6px; }"
-    "QMenu::item { padding: 6px 18px; } QMenu::item:selected { background: rgba(255,255,255,25); }");
 
 /** A submenu whose search list is built when it opens, so it shows the list as it is then. */
 QMenu *searchSubmenu(QMenu *parent, const QString &title, AppContainer &ref, RouteChoice choice, const QString &hint,
@@ -37,7 +38,7 @@ QMenu *searchSubmenu(QMenu *parent, const QString &title, AppContainer &ref, Rou
 {
     auto *submenu = parent->addMenu(title);
     submenu->setObjectName(title);
-    submenu->setStyleSheet(menuStyle);
+    styleMenu(submenu);
     AppContainer *r = &ref;
     QObject::connect(submenu, &QMenu::aboutToShow, submenu, [submenu, parent, r, choice, hint, onPick] {
         submenu->clear();
@@ -66,7 +67,7 @@ QToolButton *chooserButton(const QString &name)
 /** Opens `menu` under the button and keeps it reachable for as long as it lives. */
 void openMenu(QToolButton *button, QMenu *menu)
 {
-    menu->setStyleSheet(menuStyle);
+    styleMenu(menu);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     button->setProperty("chooserMenu", QVariant::fromValue(QPointer<QMenu>(menu)));
     menu->popup(button->mapToGlobal(QPoint(0, button->height())));
@@ -81,7 +82,7 @@ QMenu *importMenu(QToolButton *button, AppContainer &ref, RouteChoice outputs, b
     searchSubmenu(menu, QStringLiteral("Output"), ref, outputs, QStringLiteral("Search Output..."), onPick);
     searchSubmenu(menu, QStringLiteral("Bus"), ref, RouteChoice::buses, QStringLiteral("Search Bus..."), onPick);
     if (hasRoute) {
-        auto *remove = menu->addAction(QIcon::fromTheme(QStringLiteral("window-close")), QStringLiteral("Remove route"));
+        auto *remove = menu->addAction(appIcon(AppIcon::close), QStringLiteral("Remove route"));
         remove->setObjectName(QStringLiteral("Remove route"));
         QObject::connect(remove, &QAction::triggered, menu, [onRemove] { onRemove(); });
     }
@@ -205,9 +206,9 @@ QToolButton *selectRoutingButtonIcon(QWidget *context, AppContainer &ref, int in
     const auto &tracks = *ref.read(instrumentNotifierProvider).tracks;
     const bool valid = index >= 0 && index < int(tracks.size());
     const bool selected = valid && tracks[size_t(index)]->isSelected;
-    button->setText(QStringLiteral("\u25BE"));
-    button->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; background: transparent; }")
-                              .arg(selected ? QStringLiteral("rgba(0,0,0,222)") : QStringLiteral("rgba(255,255,255,153)")));
+    button->setIcon(tintedIcon(appIcon(AppIcon::chevronDown), 12, selected ? blackAt(0.87) : whiteAt(0.6), button->devicePixelRatioF()));
+    button->setIconSize(QSize(12, 12));
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 2px 4px; }"));
     AppContainer *r = &ref;
     QPointer<QWidget> where(context);
     QObject::connect(button, &QToolButton::clicked, button, [button, r, index, onChanged, where] {
@@ -230,11 +231,11 @@ QToolButton *selectRoutingButtonIcon(QWidget *context, AppContainer &ref, int in
 
 QToolButton *selectOutputCategory(AppContainer &ref, std::shared_ptr<ExportCategory> category, std::function<void()> onChanged)
 {
-    auto *button = chooserButton(QStringLiteral("selectOutputCategory"));
+    auto *button = new CadroFieldButton;
+    button->setObjectName(QStringLiteral("selectOutputCategory"));
     button->setFixedWidth(135);
-    button->setText((category && category->routeOutput ? shortenString(category->routeOutput->getDisplayName(), 19)
-                                                        : QStringLiteral("Select Output"))
-                    + QStringLiteral("  \u203A"));
+    button->setText(category && category->routeOutput ? shortenString(category->routeOutput->getDisplayName(), 19)
+                                                       : QStringLiteral("Select Output"));
     AppContainer *container = &ref;
     QObject::connect(button, &QToolButton::clicked, button, [button, container, category, onChanged] {
         AppContainer *r = container;
@@ -263,12 +264,12 @@ QToolButton *selectOutputCategory(AppContainer &ref, std::shared_ptr<ExportCateg
 
 QToolButton *selectMixSourcePrint(AppContainer &ref, std::function<void()> onChanged)
 {
-    auto *button = chooserButton(QStringLiteral("selectMixSourcePrint"));
+    auto *button = new CadroFieldButton;
+    button->setObjectName(QStringLiteral("selectMixSourcePrint"));
     button->setFixedWidth(155);
     auto label = [button, r = &ref] {
         const RouteRef &source = r->read(exportProvider).routeOutput;
-        button->setText((source ? shortenString(source->getDisplayName(), 17) : QStringLiteral("Select Output"))
-                        + QStringLiteral("  \u203A"));
+        button->setText(source ? shortenString(source->getDisplayName(), 17) : QStringLiteral("Select Output"));
     };
     label();
     // The button follows the model and the route lists.

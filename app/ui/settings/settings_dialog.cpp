@@ -2,7 +2,8 @@
 
 #include "core/async.h"
 #include "ui/controls/app_colors.h"
-#include "ui/controls/cadro_text_button.h"
+#include "ui/controls/cadro_style.h"
+#include "ui/controls/dialog_button_row.h"
 #include "ui/settings/custom_instruments.h"
 #include "ui/settings/globals_container.h"
 #include "ui/settings/import_container.h"
@@ -28,9 +29,8 @@ void warmSettingsWindow(AppContainer &container)
     QFrame holder;
     holder.setAttribute(Qt::WA_DontShowOnScreen);
     holder.setObjectName(QStringLiteral("overlayPanel"));
-    holder.setStyleSheet(QStringLiteral("#overlayPanel { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                             .arg(appColor.lighter(115).name(), whiteAt(0.12).name(QColor::HexArgb)));
-    holder.resize(771 - 100, 823 - 30);
+    styleDialogPanel(&holder);
+    holder.resize(771 - 100, 823 - OverlayDialog::rightEdgeTop - 10);
     auto *layout = new QVBoxLayout(&holder);
     layout->setContentsMargins(20, 16, 20, 16);
     const auto nothing = [] {};
@@ -52,11 +52,7 @@ SettingsTab::SettingsTab(AppContainer &container, const SettingsActions &actions
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_tabs);
-    _tabs->setDocumentMode(true);
-    _tabs->setStyleSheet(QStringLiteral("QTabWidget::pane { border: none; }"
-                                        "QTabBar::tab { color: %1; background: transparent; padding: 8px 18px; }"
-                                        "QTabBar::tab:selected { color: white; background: %2; border-radius: 6px; }")
-                             .arg(whiteAt(0.6).name(QColor::HexArgb), overlayColor.name(QColor::HexArgb)));
+    styleTabs(_tabs);
     // The page is in its place (and style) before its content is made: a page built aside and
     // then added would have its whole content styled a second time.
     auto *importPage = new QWidget;
@@ -145,27 +141,19 @@ QCoro::Task<> SettingsDialog::showRestoreAlert()
     auto *text = settingsLabel(QStringLiteral("Restore settings to default? Unsaved changes will be lost."));
     text->setWordWrap(true);
     layout->addWidget(text);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
     QPointer<OverlayDialog> guard(alert);
     QPointer<SettingsDialog> self(this);
-    auto *cancel = new CadroTextButton([guard] { if (guard) guard->reject(); }, CadroTextButtonVariant::secondary,
-                                       Sizes::sm, QStringLiteral("Cancel"));
-    cancel->setObjectName(QStringLiteral("Cancel"));
-    auto *restore = new CadroTextButton(
-        [guard, self] {
-            if (self) {
-                self->flow().restoreDefaults();
-                self->refresh();
-            }
-            if (guard)
-                guard->accept();
-        },
-        CadroTextButtonVariant::primary, Sizes::sm, QStringLiteral("Restore"));
-    restore->setObjectName(QStringLiteral("Restore"));
-    buttons->addWidget(cancel);
-    buttons->addWidget(restore);
-    layout->addLayout(buttons);
+    layout->addWidget(dialogButtonRow({{QStringLiteral("Cancel"), CadroTextButtonVariant::secondary, [guard] { if (guard) guard->reject(); }},
+                                       {QStringLiteral("Restore"), CadroTextButtonVariant::primary,
+                                        [guard, self] {
+                                            if (self) {
+                                                self->flow().restoreDefaults();
+                                                self->refresh();
+                                            }
+                                            if (guard)
+                                                guard->accept();
+                                        }}},
+                                      Sizes::sm));
     co_await alert->showAndWait();
 }
 

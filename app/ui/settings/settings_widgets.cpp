@@ -2,25 +2,20 @@
 
 #include "core/async.h"
 #include "ui/controls/app_colors.h"
+#include "ui/controls/cadro_combo_box.h"
+#include "ui/controls/dialog_button_row.h"
 #include "ui/controls/text_label.h"
 #include "ui/settings/custom_instruments.h"
 
-#include <QComboBox>
 #include <QLabel>
-#include <QPushButton>
 
 namespace cadro {
 
 QComboBox *settingsBox(const SettingOptions &options, const QString &code, std::function<void(QString)> onPick,
                        int width)
 {
-    auto *box = new QComboBox;
+    auto *box = new CadroComboBox;
     box->setFixedWidth(width);
-    box->setStyleSheet(QStringLiteral("QComboBox { color: white; background: %1; border: 1px solid %2; border-radius: 6px;"
-                                      " padding: 3px 8px; }"
-                                      "QComboBox QAbstractItemView { color: white; background: %3; }")
-                           .arg(whiteAt(0.06).name(QColor::HexArgb), whiteAt(0.15).name(QColor::HexArgb),
-                                appColor.name()));
     for (const SettingOption &option : options)
         box->addItem(option.text, option.code);
     box->setCurrentIndex(box->findData(code));
@@ -37,28 +32,18 @@ QLabel *settingsLabel(const QString &text, int size, double opacity)
     return label;
 }
 
-QPushButton *restoreDefaultButton(std::function<void()> action)
+QWidget *restoreDefaultButton(std::function<void()> action)
 {
-    auto *restore = new QPushButton(QStringLiteral("Restore to default"));
+    auto *restore = new CadroTextButton(std::move(action), CadroTextButtonVariant::ghost, Sizes::md, QStringLiteral("Restore to default"));
     restore->setObjectName(QStringLiteral("Restore to default"));
-    restore->setFixedHeight(30);
-    restore->setStyleSheet(QStringLiteral("QPushButton { color: white; background: transparent; border: 1px solid "
-                                          "rgba(255,255,255,90); border-radius: 6px; padding: 0 14px; }"));
-    QObject::connect(restore, &QPushButton::clicked, restore, std::move(action));
     return restore;
 }
 
-QWidget *footerButton(const QString &text, bool accent, std::function<void()> action)
+QWidget *cancelConfirmRow(std::function<void()> cancel, const QString &confirm, std::function<void()> onConfirm, QWidget *leading)
 {
-    auto *button = new QPushButton(text);
-    button->setObjectName(text);
-    button->setFixedSize(109, 30);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: 1px solid %2; border-radius: 6px; }")
-                              .arg(accent ? accentColor.name() : whiteAt(0.06).name(QColor::HexArgb),
-                                   accent ? accentColor.name() : whiteAt(0.2).name(QColor::HexArgb)));
-    QObject::connect(button, &QPushButton::clicked, button, [action = std::move(action)] { action(); });
-    return button;
+    return dialogButtonRow({{QStringLiteral("Cancel"), CadroTextButtonVariant::secondary, std::move(cancel)},
+                            {confirm, CadroTextButtonVariant::primary, std::move(onConfirm)}},
+                           Sizes::md, leading);
 }
 
 void showSettingsNotSaved(const SettingsFailure &failure, QObject *dialog)

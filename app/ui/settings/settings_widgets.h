@@ -8,7 +8,6 @@
 
 class QComboBox;
 class QObject;
-class QPushButton;
 class QLabel;
 class QWidget;
 
@@ -31,9 +30,13 @@ QComboBox *settingsBox(const SettingOptions &options, const QString &code, std::
 /** Text in the dialogs' colours; `size` in points. */
 QLabel *settingsLabel(const QString &text, int size = 11, double opacity = 0.85);
 /** The outlined "Restore to default" button of the tab footer and the option dialogs. */
-QPushButton *restoreDefaultButton(std::function<void()> action);
-/** The dialogs' "Cancel" and accent "Save"/"Confirm" buttons, 109 by 30. */
-QWidget *footerButton(const QString &text, bool accent, std::function<void()> action);
+QWidget *restoreDefaultButton(std::function<void()> action);
+/**
+ * The settings dialogs' footer: "Cancel" and the accent `confirm` ("Save", "Confirm") at the
+ * right, `leading` (the "Restore to default" button) at the left.
+ */
+QWidget *cancelConfirmRow(std::function<void()> cancel, const QString &confirm, std::function<void()> onConfirm,
+                          QWidget *leading = nullptr);
 /** The alert over a settings dialog whose store failed ("settingsNotSaved"); it goes with `dialog`. */
 void showSettingsNotSaved(const SettingsFailure &failure, QObject *dialog);
 

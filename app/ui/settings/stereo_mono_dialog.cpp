@@ -38,23 +38,22 @@ public:
         layout->addWidget(_rows);
         layout->addStretch();
 
-        auto *buttons = new QHBoxLayout;
-        auto *restore = restoreDefaultButton([this] {
+        QWidget *restore = restoreDefaultButton([this] {
             restoreStereoMonoDefaults(_ref.read(instrumentNotifierProvider).stereoMono);
             redraw();
         });
-        buttons->addWidget(restore);
-        buttons->addStretch();
-        buttons->addWidget(footerButton(QStringLiteral("Cancel"), false, [this] { reject(); }));
-        buttons->addWidget(footerButton(QStringLiteral("Save"), true, [this] {
-            detach(settingsStoreFailure(saveStereoMono(_ref)), this, [this](const std::optional<SettingsFailure> &failure) {
-                if (failure)
-                    showSettingsNotSaved(*failure, this);
-                else
-                    accept();
-            });
-        }));
-        layout->addLayout(buttons);
+        layout->addWidget(cancelConfirmRow(
+            [this] { reject(); }, QStringLiteral("Save"),
+            [this] {
+                // A failed write leaves the dialog open and says why over it.
+                detach(settingsStoreFailure(saveStereoMono(_ref)), this, [this](const std::optional<SettingsFailure> &failure) {
+                    if (failure)
+                        showSettingsNotSaved(*failure, this);
+                    else
+                        accept();
+                });
+            },
+            restore));
         connect(&container.read(instrumentNotifierProvider), &ChangeNotifier::changed, this, &StereoMonoDialog::redraw);
         redraw();
     }

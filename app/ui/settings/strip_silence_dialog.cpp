@@ -74,27 +74,26 @@ public:
         layout->addWidget(rows);
         layout->addStretch();
 
-        auto *buttons = new QHBoxLayout;
-        auto *restore = restoreDefaultButton([this] {
+        QWidget *restore = restoreDefaultButton([this] {
             _options.restoreDefaults();
             redraw();
         });
-        buttons->addWidget(restore);
-        buttons->addStretch();
-        buttons->addWidget(footerButton(QStringLiteral("Cancel"), false, [this] {
-            _options.cancel();
-            reject();
-        }));
-        buttons->addWidget(footerButton(QStringLiteral("Save"), true, [this] {
-            // A failed write leaves the dialog open and says why over it.
-            detach(settingsStoreFailure(_options.save()), this, [this](const std::optional<SettingsFailure> &failure) {
-                if (failure)
-                    showSettingsNotSaved(*failure, this);
-                else
-                    accept();
-            });
-        }));
-        layout->addLayout(buttons);
+        layout->addWidget(cancelConfirmRow(
+            [this] {
+                _options.cancel();
+                reject();
+            },
+            QStringLiteral("Save"),
+            [this] {
+                // A failed write leaves the dialog open and says why over it.
+                detach(settingsStoreFailure(_options.save()), this, [this](const std::optional<SettingsFailure> &failure) {
+                    if (failure)
+                        showSettingsNotSaved(*failure, this);
+                    else
+                        accept();
+                });
+            },
+            restore));
         redraw();
     }
 

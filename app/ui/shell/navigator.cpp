@@ -233,8 +233,10 @@ QCoro::Task<int> Navigator::showDialog(QDialog *dialog)
 QList<QDialog *> Navigator::openDialogs() const
 {
     QList<QDialog *> open;
+    // Shown and not closed: a dialog drawn inside a window that is not on screen (a test's)
+    // counts as open too.
     for (const QPointer<QDialog> &dialog : _dialogs) {
-        if (dialog && dialog->isVisible())
+        if (dialog && !dialog->isHidden())
             open << dialog.data();
     }
     return open;

@@ -4,6 +4,7 @@
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
 #include "ui/controls/cadro_text_button.h"
+#include "ui/controls/dialog_button_row.h"
 #include "ui/controls/text_label.h"
 
 #include <QEvent>
@@ -213,38 +214,24 @@ QWidget *PanelOverlay::buildPanel(const OverlayPanel &panel)
     column->addWidget(new ErrorIcon(surface), 0, Qt::AlignLeft);
     column->addWidget(panelLabel(panel.text, 15, 0.95, true, surface));
     column->addWidget(panelLabel(panel.hint, 13, 0.6, false, surface));
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    buttons->addStretch();
     const OverlayPanel::Id id = panel.id;
     QPointer<OverlayPanels> panels = _panels;
+    const auto remove = [panels, id] {
+        if (panels)
+            panels->remove(id);
+    };
     if (!panel.retry) {
         // Nothing to try again: the panel only tells.
-        auto *close = new CadroTextButton(
-            [panels, id] {
-                if (panels)
-                    panels->remove(id);
-            },
-            CadroTextButtonVariant::primary, Sizes::sm, QStringLiteral("OK"), surface);
-        buttons->addWidget(close);
-        column->addLayout(buttons);
+        column->addWidget(dialogButtonRow({{QStringLiteral("OK"), CadroTextButtonVariant::primary, remove}}, Sizes::sm));
         return surface;
     }
-    auto *cancel = new CadroTextButton(
-        [panels, id] {
-            if (panels)
-                panels->remove(id);
-        },
-        CadroTextButtonVariant::secondary, Sizes::sm, QStringLiteral("Cancel"), surface);
-    auto *retry = new CadroTextButton(
-        [panels, id] {
-            if (panels)
-                panels->retry(id);
-        },
-        CadroTextButtonVariant::primary, Sizes::sm, QStringLiteral("Retry"), surface);
-    buttons->addWidget(cancel);
-    buttons->addWidget(retry);
-    column->addLayout(buttons);
+    column->addWidget(dialogButtonRow({{QStringLiteral("Cancel"), CadroTextButtonVariant::secondary, remove},
+                                       {QStringLiteral("Retry"), CadroTextButtonVariant::primary,
+                                        [panels, id] {
+                                            if (panels)
+                                                panels->retry(id);
+                                        }}},
+                                      Sizes::sm));
     return surface;
 }
 

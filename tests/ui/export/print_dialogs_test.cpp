@@ -19,6 +19,7 @@
 #include "ui/shell/navigator.h"
 #include "ui/shell/routes.h"
 
+#include "support/control_checks.h"
 #include "support/fake_platform.h"
 #include "support/fake_process_runner.h"
 #include "support/log_capture.h"
@@ -99,6 +100,7 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QTest::qWait(50);
         EXPECT_EQ(unreadableParts(*dialog), QStringList{}) << file;
+        EXPECT_EQ(mismatchedControls(*dialog), QStringList{}) << file;
         (dialog->isWindow() ? dialog : dialog->window())->grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/") + QString::fromLatin1(file));
     }
 

@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "platform/samply_token.h"
 #include "state/providers.h"
+#include "support/control_checks.h"
 #include "support/fake_platform.h"
 #include "support/log_capture.h"
 #include "support/qt_printers.h"
@@ -538,6 +539,7 @@ TEST_F(SamplyPickerTest, Screenshot_LibraryAndSignIn)
     ASSERT_TRUE(waitUntil([&] { return shows(dialog, "samplySignIn"); }));
     QTest::qWait(50);
     EXPECT_EQ(unreadableParts(*dialog), QStringList{});
+    EXPECT_EQ(mismatchedControls(*dialog), QStringList{});
     window.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/samply_sign_in.png"));
     click(dialog, "samplyClose");
     EXPECT_TRUE(waitUntil([this] { return closed; }));

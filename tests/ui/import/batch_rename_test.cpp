@@ -3,6 +3,7 @@
 #include "core/app_container.h"
 #include "core/async.h"
 #include "state/providers.h"
+#include "support/control_checks.h"
 #include "support/render_checks.h"
 #include "support/qt_printers.h"
 #include "support/screen_fixture.h"
@@ -135,6 +136,7 @@ TEST_F(BatchRenameDialogTest, RendersTheDialog)
     child<CadroPopupButton>(dialog, "modePicker")->choose("Add Text");
     QTest::keyClicks(child<QLineEdit>(dialog, "addField"), "_v2");
     EXPECT_EQ(unreadableParts(*dialog), QStringList{});
+    EXPECT_EQ(mismatchedControls(*dialog), QStringList{});
     window.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/batch_rename.png"));
 }
 

@@ -92,6 +92,8 @@ protected:
         detach(opening(screen, &container, &finished));
         EXPECT_TRUE(waitUntil([] { return !navigatorKey().openDialogs().isEmpty(); }));
         QDialog *dialog = navigatorKey().openDialogs().value(0);
+        // The dialog is drawn inside the window: shown, so that it is laid out as the user sees it.
+        stack.show();
         if (dialog)
             QObject::connect(dialog, &QDialog::finished, [this] { ++closes; });
         return dialog;

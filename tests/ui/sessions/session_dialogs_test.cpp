@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "state/providers.h"
+#include "support/control_checks.h"
 #include "support/render_checks.h"
 #include "support/companion_test_server.h"
 #include "support/fake_platform.h"
@@ -99,6 +100,8 @@ protected:
         detach(opening(kind, screen, &container, &finished));
         EXPECT_TRUE(waitUntil([] { return !navigatorKey().openDialogs().isEmpty(); }));
         QDialog *dialog = navigatorKey().openDialogs().value(0);
+        // The dialog is drawn inside the window: shown, so that it is laid out as the user sees it.
+        stack.show();
         if (dialog)
             QObject::connect(dialog, &QDialog::finished, [this] { ++closes; });
         return dialog;
@@ -289,7 +292,7 @@ TEST_F(SessionDialogsTest, AFlowThatThrows_ShowsWhyInTheDialogAndTheTilesWorkAga
     // The same option again runs: the script goes out, the new session is read and the dialog closes.
     ASSERT_TRUE(waitUntil([&] { return tileTexts(dialog).contains(QStringLiteral("Create new Pro Tools session")); }))
         << tileTexts(dialog).join(" | ").toStdString();
-    EXPECT_EQ(unreadableParts(*dialog), QStringList{});
+    EXPECT_EQ(unreadableParts(*dialog), QStringList{}) << unreadableParts(*dialog).join(" | ").toStdString();
     // The picture stays in the build folder (session_dialog_failure.png).
     dialog->grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/session_dialog_failure.png"));
     tap(dialog, QStringLiteral("Create new Pro Tools session"));
@@ -560,6 +563,7 @@ TEST_F(SessionDialogsTest, Gallery_RendersEachDialog)
         QCoreApplication::processEvents();
         dialog->adjustSize();
         EXPECT_EQ(unreadableParts(*dialog), QStringList{}) << dialog->objectName().toStdString();
+        EXPECT_EQ(mismatchedControls(*dialog), QStringList{}) << dialog->objectName().toStdString();
         EXPECT_FALSE(shownTexts(*dialog).isEmpty()) << dialog->objectName().toStdString();
         const QImage image = dialog->grab().toImage();
         EXPECT_FALSE(image.isNull());

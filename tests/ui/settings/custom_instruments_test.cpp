@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "platform/preferences.h"
+#include "support/control_checks.h"
 #include "support/custom_instruments_fixture.h"
 #include "support/render_checks.h"
 #include "support/screen_fixture.h"
@@ -275,9 +276,11 @@ TEST_F(CustomInstrumentsDialogTest, RendersTheEditor)
     ASSERT_NE(editor, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(editor));
     EXPECT_EQ(unreadableParts(*editor), QStringList{});
+    EXPECT_EQ(mismatchedControls(*editor), QStringList{});
     window.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/custom_instruments.png"));
     editor->tabs()->setCurrentIndex(1);
     EXPECT_EQ(unreadableParts(*editor), QStringList{});
+    EXPECT_EQ(mismatchedControls(*editor), QStringList{});
     for (const char *text : {"Save", "Cancel"})
         EXPECT_TRUE(shownTexts(*editor).contains(QLatin1String(text))) << shownTexts(*editor).join(", ").toStdString();
     window.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/custom_instruments_custom.png"));

@@ -211,7 +211,7 @@ TEST_F(OutputChoosersTest, ExportCategoryChooser_FirstOpeningOnAnEmptyListShowsT
     auto category = std::make_shared<ExportCategory>("Drums", "Drums");
     int changed = 0;
     std::unique_ptr<QToolButton> button(selectOutputCategory(container, category, [&] { ++changed; }));
-    EXPECT_EQ(button->text(), QString("Select Output  \u203A"));
+    EXPECT_EQ(button->text(), QString("Select Output"));
     EXPECT_EQ(button->width(), 135);
     button->click();
     auto *list = chooserMenu(button.get())->findChild<RouteSearchList *>();
@@ -236,7 +236,7 @@ TEST_F(OutputChoosersTest, ExportCategoryChooser_FirstOpeningOnAnEmptyListShowsT
 TEST_F(OutputChoosersTest, MixSourceChooser_FollowsTheModelAndReadsOnlyWithRoutingOff)
 {
     std::unique_ptr<QToolButton> button(selectMixSourcePrint(container, [] {}));
-    EXPECT_EQ(button->text(), QString("Select Output  \u203A"));
+    EXPECT_EQ(button->text(), QString("Select Output"));
     routes->routing = true;
     button->click();
     QCoreApplication::processEvents();
@@ -249,6 +249,6 @@ TEST_F(OutputChoosersTest, MixSourceChooser_FollowsTheModelAndReadsOnlyWithRouti
     button->click();
     ASSERT_TRUE(chooserMenu(button.get())->findChild<RouteSearchList *>()->pick("A long mix source name"));
     container.read(exportProvider).notifyListeners();
-    EXPECT_EQ(button->text(), QString("A long mix source...  \u203A"));
+    EXPECT_EQ(button->text(), QString("A long mix source..."));
     EXPECT_EQ(exportReads, 1) << "the list had entries";
 }

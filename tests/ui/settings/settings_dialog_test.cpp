@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "state/providers.h"
+#include "support/control_checks.h"
 #include "support/render_checks.h"
 #include "support/fake_platform.h"
 #include "support/fake_process_runner.h"
@@ -113,7 +114,8 @@ TEST_F(SettingsDialogTest, Open_AgainstTheRightEdgeAndAClickBesideItClosesLikeCa
     SettingsDialog *dialog = open();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->geometry(), window.rect()) << "the barrier covers the window";
-    EXPECT_EQ(dialog->panel()->geometry(), QRect(90, 20, 1000 - 100, 800 - 30));
+    // Under the top bar's settings row, which stays whole above the panel.
+    EXPECT_EQ(dialog->panel()->geometry(), QRect(90, OverlayDialog::rightEdgeTop, 1000 - 100, 800 - OverlayDialog::rightEdgeTop - 10));
     EXPECT_EQ(content(dialog)->findChild<QTabWidget *>()->tabText(0), "Import track");
     EXPECT_EQ(content(dialog)->findChild<QTabWidget *>()->tabText(1), "Module");
 
@@ -799,17 +801,21 @@ TEST_F(SettingsDialogTest, RendersOverTheImportWorkspace)
     SettingsDialog *dialog = open();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
     EXPECT_EQ(unreadableParts(*dialog), QStringList{});
+    EXPECT_EQ(mismatchedControls(*dialog), QStringList{});
     EXPECT_TRUE(shownTexts(*dialog).contains(QStringLiteral("Confirm"))) << shownTexts(*dialog).join(", ").toStdString();
     const QImage image = window.grab().toImage();
     EXPECT_FALSE(image.isNull());
     image.save(QStringLiteral(CADRO_BUILD_DIR "/settings_dialog.png"));
     content(dialog)->findChild<QTabWidget *>()->setCurrentIndex(1);
     EXPECT_EQ(unreadableParts(*dialog), QStringList{});
+    EXPECT_EQ(mismatchedControls(*dialog), QStringList{});
     window.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/settings_module.png"));
     content(dialog)->findChild<SettingsCheckbox *>(QStringLiteral("Strip Silence"))
         ->findChild<QToolButton *>(QStringLiteral("settingsGear"))
         ->click();
-    for (QDialog *shown : navigatorKey().openDialogs())
+    for (QDialog *shown : navigatorKey().openDialogs()) {
         EXPECT_EQ(unreadableParts(*shown), QStringList{}) << shown->objectName().toStdString();
+        EXPECT_EQ(mismatchedControls(*shown), QStringList{}) << shown->objectName().toStdString();
+    }
     window.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/settings_strip_silence.png"));
 }

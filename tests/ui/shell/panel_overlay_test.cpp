@@ -2,6 +2,7 @@
 
 #include "ui/controls/cadro_text_button.h"
 
+#include "support/control_checks.h"
 #include "support/render_checks.h"
 #include "support/qt_printers.h"
 
@@ -151,6 +152,7 @@ TEST_F(PanelOverlayTest, RendersBothPanels)
     panels.insert(progressPanel());
     panels.insert(errorPanel([] {}));
     EXPECT_EQ(test::unreadableParts(*overlay), QStringList{});
+    EXPECT_EQ(test::mismatchedControls(*overlay), QStringList{});
     const QStringList texts = test::shownTexts(*overlay);
     for (const char *text : {"Failed to read Pro Tools I/O Setup", "Retry", "Cancel"})
         EXPECT_TRUE(texts.contains(QLatin1String(text))) << text << " in " << texts.join(", ").toStdString();
