@@ -11,6 +11,7 @@
 #include "ui/account/check_permissions.h"
 #include "ui/account/check_update.h"
 #include "ui/account/onboarding.h"
+#include "ui/controls/app_colors.h"
 #include "ui/controls/cadro_checkbox.h"
 #include "ui/controls/spinner.h"
 #include "ui/controls/text_label.h"
@@ -96,7 +97,7 @@ void Login::buildForm()
 
     _error = plainLabel({}, columnHolder);
     _error->setObjectName(QStringLiteral("errorText"));
-    _error->setStyleSheet(QStringLiteral("color: red;"));
+    _error->setStyleSheet(QStringLiteral("color: %1;").arg(failureTextColor.name()));
     _error->setAlignment(Qt::AlignCenter);
     _error->setWordWrap(true);
     // Its line is kept while it is empty, so the form does not move when a message comes.

@@ -12,6 +12,9 @@ inline const QColor appColor = QColor::fromRgba(0xFF212429);
 /** The accent: primary buttons, ticked boxes, selected round buttons. */
 inline const QColor accentColor = QColor::fromRgba(0xFFFF4402);
 
+/** A failure's words on the dark screens: a red light enough to read there. */
+inline const QColor failureTextColor = QColor::fromRgba(0xFFFF6B6B);
+
 /** White at the given opacity (0..1), the usual text and border colour. */
 inline QColor whiteAt(double opacity)
 {

@@ -59,7 +59,7 @@ SessionDialogFrame::SessionDialogFrame(const QString &objectName, QObject *paren
     _failure->setObjectName(QStringLiteral("flowFailure"));
     _failure->setWordWrap(true);
     _failure->setMaximumWidth(tileColumnWidth);
-    _failure->setStyleSheet(QStringLiteral("color: #FF6B6B; font-size: 12px;"));
+    _failure->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(failureTextColor.name()));
     _failure->hide();
     column->addWidget(_failure);
 
