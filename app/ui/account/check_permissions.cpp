@@ -4,7 +4,9 @@
 #include "core/async.h"
 #include "platform/permissions.h"
 #include "ui/account/account_widgets.h"
+#include "ui/controls/app_icons.h"
 #include "ui/controls/cadro_text_button.h"
+#include "ui/controls/tinted_icon.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/routes.h"
 
@@ -28,9 +30,9 @@ PermissionRow addRow(QVBoxLayout *column, const QString &label, const QString &n
     auto *row = new QHBoxLayout;
     auto *text = new QLabel(label);
     text->setStyleSheet(QStringLiteral("font-size: 16px; color: rgba(255,255,255,0.85);"));
-    auto *mark = new QLabel(QStringLiteral("✔"));
+    auto *mark = new QLabel;
     mark->setObjectName(name + QStringLiteral("Granted"));
-    mark->setStyleSheet(QStringLiteral("font-size: 18px; color: #3DDC84;"));
+    mark->setPixmap(tintedIcon(appIcon(AppIcon::checkCircle), 18, QColor::fromRgb(0x3D, 0xDC, 0x84), mark->devicePixelRatioF()));
     auto *button = new QPushButton(QStringLiteral("Open permissions"));
     button->setObjectName(name + QStringLiteral("Open"));
     button->setStyleSheet(QStringLiteral("QPushButton { font-size: 12px; color: white; background: rgba(0,0,0,0.2);"

@@ -265,9 +265,10 @@ QWidget *PrintsTable::buildPrintItem(const PrintRef &print)
         box->setObjectName(QStringLiteral("rowSelect"));
         select = box;
     } else {
-        auto *warning = new QLabel(QStringLiteral("⚠"), _rowsHost);
+        auto *warning = new QLabel(_rowsHost);
         warning->setObjectName(QStringLiteral("rowWarning"));
-        warning->setStyleSheet(QStringLiteral("color: #FFDB0D; font-size: 15px; background: transparent;"));
+        warning->setStyleSheet(QStringLiteral("background: transparent;"));
+        warning->setPixmap(tintedIcon(appIcon(AppIcon::warning), 16, QColor::fromRgb(0xFF, 0xDB, 0x0D), warning->devicePixelRatioF()));
         warning->setToolTip(QStringLiteral("<p style='max-width: 300px'>%1</p>").arg(QString::fromLatin1(warningTip)));
         select = warning;
     }

@@ -109,9 +109,11 @@ private:
         top->addStretch();
         auto *close = new QToolButton;
         close->setObjectName(QStringLiteral("samplyClose"));
-        close->setText(QStringLiteral("×"));
+        close->setIcon(appIcon(AppIcon::close));
+        close->setIconSize(QSize(16, 16));
         close->setAutoRaise(true);
-        close->setStyleSheet(QStringLiteral("QToolButton { color: white; font-size: 18px; border: none; }"));
+        close->setCursor(Qt::PointingHandCursor);
+        close->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 4px; }"));
         connect(close, &QToolButton::clicked, this, &QDialog::reject);
         top->addWidget(close);
         layout->addLayout(top);
