@@ -53,7 +53,7 @@ TEST(Scenario, ProducerWalksTheWholeLoop)
                                          QStringLiteral("import_data"), QStringLiteral("export_data")}));
 
     // Every screen of the loop passes the screen tests' picture checks.
-    EXPECT_EQ(walk.faults(), QStringList{});
+    EXPECT_TRUE(walk.faults().isEmpty()) << walk.faults().join(QLatin1Char('\n')).toStdString();
 
     // No secret reaches a log.
     const QString logs = world.allLogs();

@@ -2,7 +2,6 @@
 
 #include <QStringList>
 
-class QColor;
 class QWidget;
 
 namespace cadro::test {
@@ -26,8 +25,5 @@ QStringList unreadableParts(const QWidget &root);
 
 /** The texts of the visible labels and buttons under `root` (plain, in creation order). */
 QStringList shownTexts(const QWidget &root);
-
-/** The contrast ratio of two opaque colours, 1 to 21 (the WCAG formula). */
-double contrastRatio(const QColor &a, const QColor &b);
 
 } // namespace cadro::test

@@ -36,7 +36,8 @@ double contrastRatio(const QColor &a, const QColor &b)
 QColor readableTextOn(const QColor &fill)
 {
     const QColor opaque = composedOver(fill, appColor);
-    const QColor dark = QColor::fromRgb(0x14, 0x15, 0x18);
+    // Pure black and white: whichever is better reads at 4.58:1 or more on any opaque colour.
+    const QColor dark(Qt::black);
     return contrastRatio(Qt::white, opaque) >= contrastRatio(dark, opaque) ? QColor(Qt::white) : dark;
 }
 

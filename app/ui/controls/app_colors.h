@@ -35,7 +35,7 @@ double relativeLuminance(const QColor &color);
 double contrastRatio(const QColor &a, const QColor &b);
 
 /**
- * Text for a title on a fill of any colour (a category's, a track's): white or near black,
+ * Text for a title on a fill of any colour (a category's, a track's): white or black,
  * whichever reads better on it.
  */
 QColor readableTextOn(const QColor &fill);

@@ -264,9 +264,9 @@ TEST(RenderChecks, ScrollBars)
 
 TEST(RenderChecks, ContrastRatio_TheWcagFigures)
 {
-    EXPECT_DOUBLE_EQ(test::contrastRatio(Qt::black, Qt::white), 21.0);
-    EXPECT_DOUBLE_EQ(test::contrastRatio(Qt::white, Qt::white), 1.0);
-    EXPECT_NEAR(test::contrastRatio(QColor(0x76, 0x76, 0x76), Qt::white), 4.54, 0.01);
+    EXPECT_DOUBLE_EQ(contrastRatio(Qt::black, Qt::white), 21.0);
+    EXPECT_DOUBLE_EQ(contrastRatio(Qt::white, Qt::white), 1.0);
+    EXPECT_NEAR(contrastRatio(QColor(0x76, 0x76, 0x76), Qt::white), 4.54, 0.01);
 }
 
 } // namespace
