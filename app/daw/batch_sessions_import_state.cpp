@@ -5,6 +5,7 @@
 #include "core/logging.h"
 #include "daw/import_ledger.h"
 #include "daw/import_queue_services.h"
+#include "daw/track_list_queue_flow.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "state/providers.h"
@@ -65,7 +66,9 @@ void BatchSessionsImportState::toggle()
 
 void BatchSessionsImportState::importAll()
 {
-    _presenter.openBatchImport();
+    const BatchSessionsImportPresenter presenter = _presenter;
+    detach(TrackListQueueFlow::openBatchImport(_ref, presenter.openBatchImport,
+                                               [notice = presenter.notice](const QString &why) { notice(why); }));
 }
 
 void BatchSessionsImportState::deleteAll()

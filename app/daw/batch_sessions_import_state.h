@@ -51,7 +51,10 @@ public:
     /** A click elsewhere on the row. */
     void toggle();
 
-    /** "Import all sessions": the batch import screen on top. */
+    /**
+     * "Import all sessions": the batch import screen on top, as one queue action; refused, with
+     * a notice, while a walk is under way or the busy flag is up.
+     */
     void importAll();
     /** "Delete all", once the menu has closed. */
     void deleteAll();

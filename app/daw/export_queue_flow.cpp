@@ -4,8 +4,10 @@
 #include "core/json.h"
 #include "core/logging.h"
 #include "daw/batch_boucer.h"
+#include "daw/batch_walks.h"
 #include "daw/export_queue_packing.h"
 #include "daw/session_packing.h"
+#include "daw/track_list_queue_flow.h"
 #include "state/providers.h"
 #include "state/usage_reports.h"
 
@@ -32,11 +34,23 @@ QString recallShape(const ExportDataModel &data)
 // The tasks take what they need by value: the flow object is often a temporary.
 QCoro::Task<> queueAndBounce(AppContainer &ref, ExportQueuePresenter presenter, ExportPackingCaller caller)
 {
-    if (!co_await packAndQueueExportSession(ref, queueDaw(ref), caller)) {
-        presenter.showNoSessionToQueue();
-        co_return;
-    }
-    co_await presenter.openBouncePage();
+    // The page walks the whole queue: one way to it at a time, and none while a walk holds the
+    // DAW, or a second walk would bounce the queue beside the first.
+    bool queued = false;
+    co_await TrackListQueueFlow::runAction(ref, [&ref, &presenter, &queued, caller]() -> QCoro::Task<> {
+        if (walkHeld(ref)) {
+            qCInfo(lcApp).noquote() << "The bounce page was not opened: a walk or the busy flag holds the DAW.";
+            if (presenter.showWalkHeld)
+                presenter.showWalkHeld(walkHeldNotice());
+            co_return;
+        }
+        queued = bool(co_await packAndQueueExportSession(ref, queueDaw(ref), caller));
+        if (!queued)
+            presenter.showNoSessionToQueue();
+    });
+    // Straight on from the action's end, before anything else can run: the page and its walk.
+    if (queued)
+        co_await presenter.openBouncePage();
 }
 
 QCoro::Task<> queueAndAskNext(AppContainer &ref, ExportQueuePresenter presenter, std::function<void()> closeDialog)

@@ -32,6 +32,8 @@ struct ExportQueuePresenter
     std::function<void(Daw daw)> askNextSession;
     /** Opens a fresh export workspace on a recalled copy of an entry, with its routes. */
     std::function<void(ExportDataRef data, std::shared_ptr<RouteList> routes)> openWorkspace;
+    /** Tells why the bounce page did not open: a walk or the busy flag holds the DAW. */
+    std::function<void(const QString &why)> showWalkHeld;
 };
 
 /**
@@ -45,7 +47,9 @@ public:
 
     /**
      * Queues the open session and opens the bounce page over the whole queue; completes once the
-     * page has gone. Without an open session nothing is queued or opened: the presenter says so.
+     * page has gone. Without an open session nothing is queued or opened: the presenter says so;
+     * the same while a walk is under way or the busy flag is up. One at a time with the import
+     * queue's actions: an activation while one runs is ignored.
      */
     QCoro::Task<> printQueue();
     /** The print settings' "Print": as printQueue, with the print settings' own console lines. */

@@ -5,6 +5,7 @@
 #include "core/json.h"
 #include "core/logging.h"
 #include "daw/automations.h"
+#include "daw/batch_walks.h"
 #include "daw/bounce_names.h"
 #include "daw/focus_cadro.h"
 #include "daw/mac_serial.h"
@@ -109,6 +110,8 @@ QCoro::Task<> ExportedPrintsState::batchBouncer()
     _walking = true;
     QPointer<ExportedPrintsState> self(this);
     AppContainer &ref = container();
+    // Under way until its last step ends, also after "Back" has taken the page and the busy flag.
+    const WalkUnderWay walk(ref);
     const ExportQueueServices services = _services;
     // The walk keeps the list it started with; a queue emptied meanwhile has a new one.
     const auto sessions = ref.read(exportSessionStateProvider).sessions;

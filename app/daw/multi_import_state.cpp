@@ -3,6 +3,7 @@
 #include "core/app_container.h"
 #include "core/async.h"
 #include "core/logging.h"
+#include "daw/batch_walks.h"
 #include "daw/focus_cadro.h"
 #include "daw/import_ledger.h"
 #include "daw/import_queue_services.h"
@@ -124,6 +125,8 @@ QCoro::Task<> MultiImportState::batchImporter()
     // Busy from the first step to the walk's end, however it ends (a failure, a closed screen,
     // a quit): hot keys and links keep off the DAW meanwhile.
     BusyWhileAlive busy(ref.read(utilityStatesProvider));
+    // Under way also while paused (the flag down) and after "Back": no second walk beside it.
+    const WalkUnderWay walk(ref);
     // The walk keeps the list it started with; a queue emptied meanwhile has a new one.
     const std::shared_ptr<ImportSessionStateNotifier::List> sessions = ref.read(importSessionStateProvider).sessions;
     for (int i = 0; i < int(sessions->size()); ++i) {

@@ -1,6 +1,7 @@
 #include "daw/routing_flow.h"
 
 #include "core/logging.h"
+#include "daw/batch_walks.h"
 #include "daw/import_packing.h"
 #include "daw/session_packing.h"
 #include "state/providers.h"
@@ -63,8 +64,8 @@ void RoutingFlow::assignWhenRoutesArrived()
 
 QCoro::Task<RoutingFlow::ImportNext> RoutingFlow::import()
 {
-    // A batch import or a bounce holds the DAW: a second one would run beside it.
-    if (_ref.read(utilityStatesProvider).isBusy)
+    // A batch walk or the busy flag holds the DAW: a second walk would run beside it.
+    if (walkHeld(_ref))
         co_return ImportNext::nothing;
     const std::optional<RunningDaws> running = _ref.read(utilityStatesProvider).runningDaw;
     if (running == RunningDaws::None || running == RunningDaws::Both)

@@ -4,6 +4,7 @@
 #include "core/async.h"
 #include "core/logging.h"
 #include "core/string_functions.h"
+#include "daw/batch_walks.h"
 #include "daw/export_queue_packing.h"
 #include "daw/focus_cadro.h"
 #include "daw/logic/logic_session.h"
@@ -11,6 +12,7 @@
 #include "state/providers.h"
 
 #include <exception>
+#include <stdexcept>
 
 namespace cadro {
 
@@ -200,6 +202,9 @@ QCoro::Task<> SessionDialogFlow::perform(SessionOption::Action action)
 
 QCoro::Task<bool> SessionDialogFlow::queueForPrinting()
 {
+    // The bounce page walks the whole queue: not beside a walk that holds the DAW already.
+    if (walkHeld(ref()))
+        throw std::runtime_error(walkHeldNotice().toStdString());
     // Without an open session nothing is queued: an empty path would replace another entry.
     co_return bool(co_await packAndQueueExportSession(ref(), Daw::ProTools, ExportPackingCaller::nextSessionPrintQueue));
 }

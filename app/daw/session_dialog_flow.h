@@ -71,7 +71,10 @@ public:
     QList<SessionOption> options() const;
     /** Runs the step of `action`; printQueue only queues (see queueForPrinting). */
     QCoro::Task<> perform(SessionOption::Action action);
-    /** Queues the open Pro Tools session for printing; false when none is open, and nothing was queued. */
+    /**
+     * Queues the open Pro Tools session for printing; false when none is open, and nothing was
+     * queued. Fails, queueing nothing, while a walk is under way or the busy flag is up.
+     */
     QCoro::Task<bool> queueForPrinting();
 
 protected:

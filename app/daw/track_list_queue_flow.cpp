@@ -1,6 +1,7 @@
 #include "daw/track_list_queue_flow.h"
 
 #include "core/logging.h"
+#include "daw/batch_walks.h"
 #include "daw/import_packing.h"
 #include "daw/pro_tools/pro_tools_outputs.h"
 #include "daw/session_information.h"
@@ -40,7 +41,7 @@ bool TrackListQueueFlow::busy() const
 {
     const ImportStateFlowNotifier &flow = _ref->read(importStateFlowProvider);
     return flow.processing || flow.isStereoToMonoInImport || _ref->read(sessionInfoProvider).isLoading
-           || _ref->read(utilityStatesProvider).isBusy;
+           || walkHeld(*_ref);
 }
 
 bool TrackListQueueFlow::actionRunning() const
@@ -64,6 +65,22 @@ QCoro::Task<> TrackListQueueFlow::runAction(AppContainer &container, std::functi
     }
     if (state)
         state->setRunning(false);
+}
+
+QCoro::Task<> TrackListQueueFlow::openBatchImport(AppContainer &container, std::function<void()> open,
+                                                  std::function<void(const QString &why)> refused)
+{
+    AppContainer *ref = &container;
+    co_await runAction(container, [ref, open = std::move(open), refused = std::move(refused)]() -> QCoro::Task<> {
+        // The walk of a screen left with "Back" runs on: a second one would import beside it.
+        if (walkHeld(*ref)) {
+            qCInfo(lcApp).noquote() << "The batch import was not opened: a walk or the busy flag holds the DAW.";
+            refused(walkHeldNotice());
+            co_return;
+        }
+        open();
+        co_return;
+    });
 }
 
 QCoro::Task<TrackListQueueFlow::Answer> TrackListQueueFlow::importOrRouting(QObject *screen)

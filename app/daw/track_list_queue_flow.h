@@ -14,8 +14,9 @@ namespace cadro {
 
 /**
  * Whether one of the import queue's actions runs ("Import", "Set routing outputs", "Next", "Add to
- * queue", "Clear", on the track list or the routing page), from its activation to its end, what it
- * opens included: one at a time.
+ * queue", "Clear", on the track list or the routing page; the ways into the batch import screen
+ * from the queue banner and the next-session dialog; the way to the bounce page), from its
+ * activation to its end: one at a time.
  */
 class QueueActionState : public ChangeNotifier
 {
@@ -60,8 +61,8 @@ public:
     };
 
     /**
-     * Recognition, the stereo-to-mono step or a session load under way, or a batch import or a
-     * bounce holding the DAW: "Import" waits.
+     * Recognition, the stereo-to-mono step or a session load under way, or a batch walk or the
+     * busy flag holding the DAW: "Import" waits.
      */
     bool busy() const;
     /** Whether a queue action runs (see QueueActionState). */
@@ -71,6 +72,13 @@ public:
      * and completes at once.
      */
     static QCoro::Task<> runAction(AppContainer &container, std::function<QCoro::Task<>()> action);
+    /**
+     * "Import all sessions" of the queue banner and "Import queue" of the next-session dialog:
+     * `open` opens the batch import screen, whose walk starts at once, as one queue action. While
+     * a walk is under way or the busy flag is up nothing opens and `refused` says why.
+     */
+    static QCoro::Task<> openBatchImport(AppContainer &container, std::function<void()> open,
+                                         std::function<void(const QString &why)> refused);
     /**
      * "Import" with routing off: the running DAW is probed (a failed probe keeps the last known
      * value) and the open session queued for it; then the batch import for a sole running DAW, the

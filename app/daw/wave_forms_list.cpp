@@ -6,6 +6,7 @@
 #include "core/logging.h"
 #include "platform/file_dialogs.h"
 #include "platform/platform.h"
+#include "daw/batch_walks.h"
 #include "daw/track_list_queue_flow.h"
 #include "state/providers.h"
 #include "state/track_menu_model.h"
@@ -161,11 +162,10 @@ BottomBar WaveFormsState::bottomBar() const
     const bool routing = _ref.read(routeOutputProvider).routing;
     const SessionInfoNotifier &session = _ref.read(sessionInfoProvider);
     bar.addToQueueShown = !routing;
-    // One queue action at a time, and no import while a batch import or a bounce holds the DAW.
+    // One queue action at a time, and no import while a batch walk or the busy flag holds the DAW.
     const bool actionRunning = _ref.read(queueActionStateProvider).running;
     bar.addToQueueEnabled = processed > 0 && !actionRunning;
-    const bool busy = isProcessing || isStereoToMonoRunning || session.isLoading || actionRunning
-                      || _ref.read(utilityStatesProvider).isBusy;
+    const bool busy = isProcessing || isStereoToMonoRunning || session.isLoading || actionRunning || walkHeld(_ref);
     if (processed == 0) {
         bar.mainText = QStringLiteral("Import");
         bar.mainEnabled = false;

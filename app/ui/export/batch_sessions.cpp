@@ -124,6 +124,7 @@ ExportQueueFlow screenExportQueueFlow(AppContainer &ref, QPointer<QWidget> setti
             navigatorKey().pushNamed(QString::fromLatin1(exportMainScreen), *container,
                                      ExportMainArguments{false, std::move(data), std::move(routes)});
         },
+        [](const QString &why) { navigatorKey().showSnackBar(why, accentColor, std::chrono::seconds(3)); },
     };
     return ExportQueueFlow(ref, ref.read(exportQueueServicesProvider), std::move(presenter));
 }

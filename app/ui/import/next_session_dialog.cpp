@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "daw/session_information.h"
+#include "daw/track_list_queue_flow.h"
 #include "state/import_workspace_reset.h"
 #include "state/providers.h"
 #include "ui/controls/app_icons.h"
@@ -111,13 +112,22 @@ void NextSessionDialog::redraw()
 QCoro::Task<> NextSessionDialog::openImportQueue()
 {
     QPointer<NextSessionDialog> self(this);
-    QPointer<QWidget> pushed = navigatorKey().pushNamed(QString::fromLatin1(multiImportScreen), _ref);
-    if (!pushed)
+    AppContainer *ref = &_ref;
+    auto pushed = std::make_shared<QPointer<QWidget>>();
+    co_await TrackListQueueFlow::openBatchImport(
+        _ref, [ref, pushed] { *pushed = navigatorKey().pushNamed(QString::fromLatin1(multiImportScreen), *ref); },
+        [self](const QString &why) {
+            if (self && self->_frame)
+                self->_frame->showFailure(why);
+        });
+    if (!self || !*pushed)
         co_return;
+    // A refusal said before is over now.
+    _frame->showFailure(_flow.failure());
     // The dialog is window-modal: it would stand in front of the pushed screen and block it.
     if (QDialog *dialog = _frame->dialog())
         dialog->hide();
-    co_await Navigator::closed(pushed);
+    co_await Navigator::closed(*pushed);
     if (self && !_flow.ended() && !_frame->ended())
         _frame->dialog()->show();
 }

@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/string_functions.h"
+#include "daw/batch_walks.h"
 #include "daw/track_list_queue_flow.h"
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
@@ -126,6 +127,7 @@ WaveForms::WaveForms(AppContainer &container, QWidget *parent)
     // The bar's actions wait while one of them runs, or a batch import or a bounce holds the DAW.
     connect(&container.read(queueActionStateProvider), &ChangeNotifier::changed, this, &WaveForms::scheduleRefresh);
     connect(&container.read(utilityStatesProvider), &ChangeNotifier::changed, this, &WaveForms::scheduleRefresh);
+    connect(&container.read(batchWalksProvider), &ChangeNotifier::changed, this, &WaveForms::scheduleRefresh);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 12, 24, 0);
     column->setSpacing(6);

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/app_container.h"
+#include "core/change_notifier.h"
+
+#include <QPointer>
+#include <QString>
+
+namespace cadro {
+
+/**
+ * The batch walks under way: the batch import screen's over the import queue and the bounce
+ * page's over the export queue. A walk counts until its last step has ended, also after its
+ * screen has gone ("Back" leaves the step under way running to its end).
+ */
+class BatchWalks : public ChangeNotifier
+{
+    Q_OBJECT
+public:
+    int running = 0;
+};
+
+inline const Provider<BatchWalks> batchWalksProvider{"batchWalksProvider", buildDefault<BatchWalks>};
+
+/** Counts one walk as under way while it lives. */
+class WalkUnderWay
+{
+public:
+    explicit WalkUnderWay(AppContainer &container);
+    ~WalkUnderWay();
+    WalkUnderWay(const WalkUnderWay &) = delete;
+    WalkUnderWay &operator=(const WalkUnderWay &) = delete;
+
+private:
+    QPointer<BatchWalks> _walks;
+};
+
+/**
+ * Whether a new walk must not start now: one is under way, or the busy flag is up (a bounce page
+ * open, an import running). A second walk would drive the DAW beside the first.
+ */
+bool walkHeld(AppContainer &container);
+
+/** What an entry that would start a walk says when it is refused. */
+QString walkHeldNotice();
+
+} // namespace cadro
