@@ -4,12 +4,19 @@
 
 #include "core/app_container.h"
 #include "core/async.h"
+#include "daw/batch_walks.h"
+#include "daw/session_packing.h"
 #include "state/providers.h"
 
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
+#include <QCoro/QCoroSignal>
+
+#include <optional>
 #include <stdexcept>
 
 using namespace cadro;
@@ -54,6 +61,7 @@ protected:
                     names << route->getDisplayName();
                 asked << QStringLiteral("workspace with ") + names.join(QLatin1Char(','));
             },
+            [this](const QString &why) { asked << QStringLiteral("held: ") + why; },
         };
         return ExportQueueFlow(container, services, presenter);
     }
@@ -148,4 +156,65 @@ TEST_F(ExportQueueFlowTest, Recall_SwitchesWithTheFlagUp_ThenOpensAWorkspaceOnAC
     EXPECT_THROW(run(flow().recall(entry("Song", "/Sessions/Song.ptx"))), std::runtime_error);
     EXPECT_EQ(asked, QStringList{"switch /Sessions/Song.ptx Pro Tools"});
     EXPECT_TRUE(waitUntil([&] { return !container.read(sessionInfoProvider).isBatchRecalling; }));
+}
+
+// The bounce page walks the whole queue: while a walk holds the DAW (its page gone, or paused with
+// the flag down, or the flag up) neither way to it queues or opens anything, and says why.
+TEST_F(ExportQueueFlowTest, PrintAndPrintQueue_WhileAWalkHoldsTheDaw_QueueNothingAndSaySo)
+{
+    struct Case
+    {
+        const char *what;
+        bool busyFlag;
+        bool walkUnderWay;
+    };
+    const Case cases[] = {{"the busy flag", true, false}, {"a walk with the flag down", false, true}, {"both", true, true}};
+    container.read(exportSessionStateProvider).addSession(entry("One", "/one.ptx"));
+    givenSession("Song", "/Sessions/Song.ptx");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        asked.clear();
+        container.read(utilityStatesProvider).setBusy(c.busyFlag);
+        std::optional<WalkUnderWay> walk;
+        if (c.walkUnderWay)
+            walk.emplace(container);
+        run(flow().print());
+        run(flow().printQueue());
+        EXPECT_EQ(asked, QStringList(2, QStringLiteral("held: ") + walkHeldNotice()));
+        ASSERT_EQ(queue().size(), 1u) << "nothing queued";
+    }
+    container.read(utilityStatesProvider).setBusy(false);
+    asked.clear();
+    run(flow().printQueue());
+    EXPECT_EQ(asked, QStringList{"bounce page over /one.ptx,/Sessions/Song.ptx"}) << "free again once nothing holds the DAW";
+}
+
+// A second "Print queue" (or "Print") while the first still reads Logic Pro's project path is
+// dropped: one entry, one bounce page, no word about it.
+TEST_F(ExportQueueFlowTest, PrintQueue_ActivatedAgainWhileTheFirstPacks_OpensOneBouncePage)
+{
+    QTimer gate;
+    gate.setSingleShot(true);
+    int reads = 0;
+    container.read(sessionPackingServicesProvider).getLogicProjectPath = [&](AppContainer &c) -> QCoro::Task<bool> {
+        ++reads;
+        co_await qCoro(&gate, &QTimer::timeout);
+        c.read(sessionInfoProvider).sessionPath = QStringLiteral("/Projects/Song.logicx");
+        co_return true;
+    };
+    givenSession("Song", "/Projects/Song.logicx");
+    container.read(utilityStatesProvider).runningDaw = RunningDaws::Logic;
+    container.read(utilityStatesProvider).currentDaw = Daw::Logic;
+    bool firstDone = false;
+    detach([](ExportQueueFlow flow, bool *done) -> QCoro::Task<> {
+        co_await flow.printQueue();
+        *done = true;
+    }(flow(), &firstDone));
+    run(flow().printQueue());
+    run(flow().print());
+    EXPECT_EQ(reads, 1) << "the second and third activations read nothing";
+    gate.start(0);
+    ASSERT_TRUE(waitUntil([&] { return firstDone; }));
+    EXPECT_EQ(asked, QStringList{"bounce page over /Projects/Song.logicx"});
+    EXPECT_EQ(queue().size(), 1u);
 }

@@ -7,6 +7,7 @@
 #include "core/async.h"
 #include "core/import/instrument.h"
 #include "core/route_output.h"
+#include "daw/batch_walks.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "state/providers.h"
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 using namespace cadro;
 using namespace cadro::test;
@@ -222,6 +224,68 @@ TEST_F(TrackListQueueFlowTest, Import_WaitsWhileTheDawIsBusy)
     EXPECT_EQ(run(flow.importOrRouting(nullptr)).next, Next::nothing);
     EXPECT_TRUE(queue().empty());
     EXPECT_EQ(processRuns(), 0);
+}
+
+// The ways into the batch import screen from the banner and the next-session dialog: a walk that
+// holds the DAW (also one whose screen is gone, or paused with the flag down) refuses them with
+// a reason; another queue action on its way drops them without a word.
+TEST_F(TrackListQueueFlowTest, OpenBatchImport_RefusedWhileAWalkHoldsTheDaw_IgnoredWhileAnotherActionRuns)
+{
+    struct Case
+    {
+        const char *what;
+        bool busyFlag;
+        bool walkUnderWay;
+        bool actionRunning;
+        int opens;
+        QStringList refusals;
+    };
+    const Case cases[] = {
+        {"nothing holds the DAW", false, false, false, 1, {}},
+        {"the busy flag is up", true, false, false, 0, {walkHeldNotice()}},
+        {"a walk with the flag down", false, true, false, 0, {walkHeldNotice()}},
+        {"a walk and the flag", true, true, false, 0, {walkHeldNotice()}},
+        {"another queue action runs", false, false, true, 0, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        container.read(utilityStatesProvider).setBusy(c.busyFlag);
+        std::optional<WalkUnderWay> walk;
+        if (c.walkUnderWay)
+            walk.emplace(container);
+        QTimer gate;
+        gate.setSingleShot(true);
+        if (c.actionRunning)
+            detach(TrackListQueueFlow::runAction(container, [&]() -> QCoro::Task<> { co_await qCoro(&gate, &QTimer::timeout); }));
+
+        int opens = 0;
+        QStringList refusals;
+        run(TrackListQueueFlow::openBatchImport(container, [&] { ++opens; }, [&](const QString &why) { refusals << why; }));
+        EXPECT_EQ(opens, c.opens);
+        EXPECT_EQ(refusals, c.refusals);
+        EXPECT_FALSE(flow.actionRunning() && !c.actionRunning) << "the guard is let go";
+
+        gate.start(0);
+        ASSERT_TRUE(waitUntil([&] { return !flow.actionRunning(); }));
+    }
+    container.read(utilityStatesProvider).setBusy(false);
+    EXPECT_EQ(container.read(batchWalksProvider).running, 0) << "a walk counts only while it lives";
+}
+
+// "Import" takes a walk whose screen is gone for one that holds the DAW, also with the flag down.
+TEST_F(TrackListQueueFlowTest, Import_WaitsWhileAWalkIsUnderWay)
+{
+    track("Kick");
+    givenSession("A", "/S/A.ptx");
+    container.read(utilityStatesProvider).runningDaw = RunningDaws::ProTools;
+    {
+        const WalkUnderWay walk(container);
+        EXPECT_TRUE(flow.busy());
+        EXPECT_EQ(run(flow.importOrRouting(nullptr)).next, Next::nothing);
+        EXPECT_TRUE(queue().empty());
+        EXPECT_EQ(processRuns(), 0);
+    }
+    EXPECT_FALSE(flow.busy());
 }
 
 } // namespace track_list_queue_flow_test

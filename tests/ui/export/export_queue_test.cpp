@@ -4,6 +4,7 @@
 #include "core/app_container.h"
 #include "core/async.h"
 #include "core/export/audio_format_list.h"
+#include "daw/batch_walks.h"
 #include "daw/export_main_state.h"
 #include "daw/export_queue_flow.h"
 #include "daw/export_queue_packing.h"
@@ -28,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 using namespace cadro;
@@ -54,6 +56,8 @@ protected:
         container.read(exportQueueServicesProvider).openSession = [this](QString path, Daw daw) -> QCoro::Task<> {
             switches.push_back({path, daw});
             recallingDuringSwitch = container.read(sessionInfoProvider).isBatchRecalling;
+            while (holdSwitch)
+                co_await delay(std::chrono::milliseconds(20));
             if (switchFails)
                 throw std::runtime_error("close failed");
             co_return;
@@ -115,6 +119,7 @@ protected:
     int logicReads = 0;
     std::vector<std::pair<QString, Daw>> switches;
     bool switchFails = false;
+    bool holdSwitch = false;
     bool recallingDuringSwitch = false;
     int bouncePages = 0;
     bool busyWhenOpened = false;
@@ -355,6 +360,40 @@ TEST_F(ExportQueueTest, Print_BouncesTheWholeQueueWithThisSessionLastAndBusyUnti
     EXPECT_EQ(bouncePages, 1) << "nothing opened";
     EXPECT_EQ(queue(), before);
     EXPECT_NE(navigatorKey().snackBar(), nullptr);
+}
+
+// "Back" on the bounce page lowers the busy flag while the walk's step under way runs to its end:
+// neither "Print" nor "Print queue" starts a second walk beside it; they say why and queue nothing.
+TEST_F(ExportQueueTest, AWalkLeftRunningBehindBack_KeepsPrintAndPrintQueueFromStartingAnother)
+{
+    holdSwitch = true;
+    container.read(exportSessionStateProvider).addSession(entry("One", "/one.ptx"));
+    givenSession(RunningDaws::ProTools, "Song", "/Sessions/Song.ptx");
+    detach(screenExportQueueFlow(container).printQueue());
+    ASSERT_TRUE(waitUntil([&] { return switches.size() == 1u; })) << "the real page's walk switches to the first entry";
+    ASSERT_EQ(navigatorKey().current()->objectName(), QStringLiteral("ExportedPrints"));
+    navigatorKey().pop();
+    ASSERT_TRUE(waitUntil([&] { return !container.read(utilityStatesProvider).isBusy; })) << "the page's opener lowers the flag";
+    EXPECT_EQ(container.read(batchWalksProvider).running, 1);
+
+    const std::vector<CadroSessionExportRef> before = queue();
+    const std::pair<const char *, std::function<QCoro::Task<>()>> entries[] = {
+        {"Print", [&] { return screenExportQueueFlow(container).print(); }},
+        {"Print queue", [&] { return screenExportQueueFlow(container).printQueue(); }},
+    };
+    for (const auto &[what, activate] : entries) {
+        SCOPED_TRACE(what);
+        run(activate());
+        QWidget *bar = navigatorKey().snackBar();
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->findChild<QLabel *>()->text(), walkHeldNotice());
+        EXPECT_EQ(queue(), before) << "nothing packed again";
+        EXPECT_EQ(switches.size(), 1u) << "no second walk";
+        EXPECT_NE(navigatorKey().current()->objectName(), QStringLiteral("ExportedPrints"));
+    }
+
+    holdSwitch = false;
+    ASSERT_TRUE(waitUntil([&] { return container.read(batchWalksProvider).running == 0; }));
 }
 
 TEST_F(ExportQueueTest, AddToQueue_QueuesAsksInTheQueuedDawsDialogAndClosesOnlyWhenQueued)

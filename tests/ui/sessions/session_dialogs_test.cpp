@@ -3,6 +3,7 @@
 #include "core/app_container.h"
 #include "core/async.h"
 #include "core/cadro_session.h"
+#include "daw/batch_walks.h"
 #include "daw/local_server_repository.h"
 #include "daw/manager_repository.h"
 #include "platform/platform.h"
@@ -30,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include <deque>
@@ -525,6 +527,41 @@ TEST_F(SessionDialogsTest, PrintQueue_WithoutAnOpenSession_QueuesNothingAndStays
     EXPECT_FALSE(flags().isBusy);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_FALSE(finished);
+}
+
+// The bounce page walks the whole queue: while a walk holds the DAW, also one whose page is gone
+// with the flag down, "Print queue" queues nothing, opens nothing and says why in the dialog.
+TEST_F(SessionDialogsTest, PrintQueue_WhileAWalkHoldsTheDaw_SaysWhyInTheDialogAndQueuesNothing)
+{
+    int pages = 0;
+    navigatorKey().registerScreen(QString::fromLatin1(exportedPrintsScreen), [&](const RouteArguments &) {
+        ++pages;
+        return new QWidget;
+    });
+    proToolsReads = {proToolsReply("Song")};
+    QDialog *dialog = givenDialog(SessionDialogKind::proToolsBatch);
+    ASSERT_TRUE(dialog);
+    auto *failure = dialog->findChild<QLabel *>(QStringLiteral("flowFailure"));
+    ASSERT_TRUE(failure);
+    for (const bool busyFlag : {true, false}) {
+        SCOPED_TRACE(busyFlag ? "the busy flag" : "a walk with the flag down");
+        flags().setBusy(busyFlag);
+        std::optional<WalkUnderWay> walk;
+        if (!busyFlag)
+            walk.emplace(container);
+        tap(dialog, QStringLiteral("Print queue"));
+        ASSERT_TRUE(waitUntil([&] { return failure->isVisibleTo(dialog); })) << log.dump();
+        EXPECT_EQ(failure->text(), walkHeldNotice());
+        EXPECT_TRUE(queue().empty());
+        EXPECT_EQ(pages, 0);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_FALSE(finished);
+        failure->hide();
+    }
+    flags().setBusy(false);
+    tap(dialog, QStringLiteral("Print queue"));
+    ASSERT_TRUE(waitUntil([&] { return pages == 1; })) << "free again once nothing holds the DAW";
+    EXPECT_EQ(queue().size(), 1u);
 }
 
 TEST_F(SessionDialogsTest, LogicCreate_WaitsForTheProjectWindowThroughTheScriptingStandIn)
