@@ -4,6 +4,7 @@
 #include "core/logging.h"
 #include "core/string_functions.h"
 #include "daw/pro_tools/pro_tools_outputs.h"
+#include "platform/file_replacement.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "state/providers.h"
@@ -18,6 +19,19 @@ bool meansNoSession(const QString &name)
 {
     return name.isEmpty() || name == QLatin1String(SessionInfoNotifier::proToolsClosed)
            || name == QLatin1String(SessionInfoNotifier::logicClosed);
+}
+
+/** Stores a switch of the bar; a failure comes back in words, logged. */
+std::optional<QString> storeSwitch(const QString &key, bool value, const QString &label)
+{
+    try {
+        platform().preferences().setBool(key, value);
+        return std::nullopt;
+    } catch (const std::exception &error) {
+        const QString failure = QStringLiteral("%1 not saved: %2. The switch stays as it was.").arg(label, saveFailureReason(error));
+        qCWarning(lcApp).noquote() << failure;
+        return failure;
+    }
 }
 
 } // namespace
@@ -81,14 +95,17 @@ AppBarFlow::SessionDialog AppBarFlow::sessionDialogFor(SessionLine::Case kind) c
     return SessionDialog::none;
 }
 
-QCoro::Task<> AppBarFlow::setRouting(bool value, ScreenContext context)
+QCoro::Task<std::optional<QString>> AppBarFlow::setRouting(bool value, ScreenContext context)
 {
+    // Stored first: a switch that could not be stored stays as it was, so it never shows what the
+    // next start would not.
+    if (std::optional<QString> failure = storeSwitch(QStringLiteral("isRoutingActive"), value, QStringLiteral("Routing")))
+        co_return failure;
     RouteOutputNotifier &routes = _ref.read(routeOutputProvider);
     routes.setRoutingActive(value);
-    platform().preferences().setBool(QStringLiteral("isRoutingActive"), routes.routing);
     if (routes.routing)
         detach(getOutputs(_ref, context));
-    co_return;
+    co_return std::nullopt;
 }
 
 QCoro::Task<> AppBarFlow::refreshIo(ScreenContext context)
@@ -97,11 +114,12 @@ QCoro::Task<> AppBarFlow::refreshIo(ScreenContext context)
     co_await getOutputs(_ref, context);
 }
 
-void AppBarFlow::setMoveTracks(bool value)
+std::optional<QString> AppBarFlow::setMoveTracks(bool value)
 {
-    RouteOutputNotifier &routes = _ref.read(routeOutputProvider);
-    routes.setMoveTracksToFolder(value);
-    platform().preferences().setBool(QStringLiteral("moveTracks"), routes.moveTracks);
+    if (std::optional<QString> failure = storeSwitch(QStringLiteral("moveTracks"), value, QStringLiteral("Move tracks")))
+        return failure;
+    _ref.read(routeOutputProvider).setMoveTracksToFolder(value);
+    return std::nullopt;
 }
 
 void AppBarFlow::refreshSession()

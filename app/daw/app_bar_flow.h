@@ -4,6 +4,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <optional>
+
 namespace cadro {
 
 class AppContainer;
@@ -50,12 +52,15 @@ public:
     /** The dialog for the running DAW after a tap on the line of `kind`; the running DAW is logged. */
     SessionDialog sessionDialogFor(SessionLine::Case kind) const;
 
-    /** The routing switch: kept and stored; turned on, the import routes are read (panels in `context`). */
-    QCoro::Task<> setRouting(bool value, ScreenContext context);
+    /**
+     * The routing switch: stored and kept; turned on, the import routes are read (panels in
+     * `context`). A store that fails keeps the switch as it was and comes back in words.
+     */
+    QCoro::Task<std::optional<QString>> setRouting(bool value, ScreenContext context);
     /** "Refresh I/O": the import routes are emptied in place and read again. */
     QCoro::Task<> refreshIo(ScreenContext context);
-    /** The move-tracks switch: kept and stored. */
-    void setMoveTracks(bool value);
+    /** The move-tracks switch: stored and kept; a store that fails keeps it as it was and comes back in words. */
+    std::optional<QString> setMoveTracks(bool value);
     /** "Refresh session": the export data of the session is emptied in place, for a fresh export workspace. */
     void refreshSession();
 

@@ -38,6 +38,13 @@ FileWriteError::FileWriteError(const QString &message, QString path, QString rea
 {
 }
 
+QString saveFailureReason(const std::exception &error)
+{
+    if (const auto *write = dynamic_cast<const FileWriteError *>(&error))
+        return QStringLiteral("%1 could not be written (%2)").arg(write->path(), write->reason());
+    return QString::fromUtf8(error.what());
+}
+
 QString fileErrorReason(int error)
 {
     switch (error) {

@@ -21,6 +21,12 @@ private:
     QString _reason;
 };
 
+/**
+ * Why a save failed, in words for the user: "<file> could not be written (<reason>)" for a
+ * FileWriteError, else the error's own text.
+ */
+QString saveFailureReason(const std::exception &error);
+
 /** Where `path` leads once every link is followed; the absolute path when it is no link. */
 QString realFilePath(const QString &path);
 

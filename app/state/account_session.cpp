@@ -5,6 +5,7 @@
 #include "platform/analytics_client.h"
 #include "platform/application_versions.h"
 #include "platform/backend_client.h"
+#include "platform/file_replacement.h"
 #include "platform/permissions.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
@@ -173,7 +174,8 @@ QCoro::Task<> AccountSession::restore(Attempt attempt)
 
 QCoro::Task<> AccountSession::signIn(Attempt attempt, QString email, QString password, KeepSession keep)
 {
-    keepEmail(email);
+    if (const std::optional<QString> failure = keepEmail(email); failure && showSaveFailure)
+        showSaveFailure(*failure);
     BackendClient &backend = platform().backend();
     bool failed = false;
     try {
@@ -201,13 +203,15 @@ std::optional<QString> AccountSession::savedEmail()
     return platform().preferences().getString(emailKey);
 }
 
-void AccountSession::keepEmail(const QString &email)
+std::optional<QString> AccountSession::keepEmail(const QString &email)
 {
     // Only a convenience for the next sign-in: a store that cannot be written must not stop this one.
     try {
         platform().preferences().setString(emailKey, email);
+        return std::nullopt;
     } catch (const std::exception &error) {
         console(what(error));
+        return QStringLiteral("Your e-mail address was not kept for the next sign-in: %1.").arg(saveFailureReason(error));
     }
 }
 

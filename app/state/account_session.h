@@ -8,6 +8,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <optional>
 
 namespace cadro {
@@ -69,7 +70,8 @@ public:
 
     /** The e-mail last typed into a sign-in or sign-up form. */
     static std::optional<QString> savedEmail();
-    static void keepEmail(const QString &email);
+    /** Keeps the e-mail for the next form; a store that fails comes back in words, logged. */
+    static std::optional<QString> keepEmail(const QString &email);
 
     /** Unset until the restore has answered. */
     std::optional<bool> signedIn;
@@ -81,6 +83,11 @@ public:
     QString intelLink;
     /** The red line under the form. */
     QString errorText;
+    /**
+     * Shows a save that failed while the sign-in goes on (the e-mail not kept); the screen that
+     * signs in sets it, as the form may be gone by the time the user looks.
+     */
+    std::function<void(const QString &text)> showSaveFailure;
     /** The settings row's "dynamic_components"; "login_button" is the optional extra button. */
     Json dynamicComponents = Json::object();
 

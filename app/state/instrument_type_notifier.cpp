@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/logging.h"
+#include "platform/file_replacement.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
 
@@ -143,6 +144,9 @@ QCoro::Task<> InstrumentTypeNotifier::_saveCustomInstrumentsAsync()
         qCInfo(lcState) << "Custom instruments saved to storage";
     } catch (const std::exception &error) {
         qCWarning(lcState).noquote() << "Error saving custom instruments: " + QString::fromUtf8(error.what());
+        emit saveFailed(QStringLiteral("The custom instruments could not be saved: %1. The ones saved before are kept; "
+                                       "your changes last until Cadro quits.")
+                            .arg(saveFailureReason(error)));
     }
 }
 

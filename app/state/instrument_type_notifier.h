@@ -50,10 +50,14 @@ public:
     /** Handed out as is; the settings dialog also appends to it directly. */
     InstrumentTypeList types;
 
+signals:
+    /** A save of the custom types failed; `text` says why, in words for the user. */
+    void saveFailed(const QString &text);
+
 private:
     void _initializeDefaultInstrumentTypes();
     QCoro::Task<> _loadAndMergeCustomInstrumentTypes();
-    /** Saves in the background; a failure is logged, never thrown. */
+    /** Saves in the background; a failure is logged and told by saveFailed(), never thrown. */
     QCoro::Task<> _saveCustomInstrumentsAsync();
     int indexOf(const QString &id) const;
 

@@ -53,6 +53,10 @@ Login::Login(AppContainer &container, QWidget *parent)
     , _form(new QWidget(this))
 {
     setObjectName(QStringLiteral("Login"));
+    // Said in the window, whichever screen is in front by then.
+    _session.showSaveFailure = [](const QString &text) {
+        navigatorKey().showSnackBar(text, QColor(Qt::red), std::chrono::seconds(5));
+    };
     buildForm();
     _stack->addWidget(_form);
     connect(&_session, &ChangeNotifier::changed, this, &Login::rebuild);

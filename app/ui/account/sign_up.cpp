@@ -150,7 +150,8 @@ void SignUp::rebuild()
 
 void SignUp::storeEmail()
 {
-    AccountSession::keepEmail(_email->text());
+    if (const std::optional<QString> failure = AccountSession::keepEmail(_email->text()))
+        navigatorKey().showSnackBar(*failure, QColor(Qt::red), std::chrono::seconds(5));
 }
 
 QCoro::Task<> SignUp::_register()

@@ -1,6 +1,7 @@
 #include "ui/settings/settings_dialog.h"
 
 #include "core/async.h"
+#include "state/providers.h"
 #include "ui/controls/app_colors.h"
 #include "ui/controls/cadro_style.h"
 #include "ui/controls/dialog_button_row.h"
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace cadro {
@@ -85,7 +87,22 @@ SettingsDialog::SettingsDialog(AppContainer &container)
     setObjectName(QStringLiteral("settingsDialog"));
     auto *layout = new QVBoxLayout(panel());
     layout->setContentsMargins(20, 16, 20, 16);
+    // The custom instruments editor stores them as it saves, after it has closed over this dialog.
+    connect(&container.read(instrumentTypeProvider), &InstrumentTypeNotifier::saveFailed, this,
+            &SettingsDialog::showCustomInstrumentsNotSaved);
     refresh();
+}
+
+void SettingsDialog::showCustomInstrumentsNotSaved(const QString &text)
+{
+    // One Save renames, adds and deletes, each a save of its own: one alert for all of them.
+    if (_customInstrumentsFailurePending)
+        return;
+    _customInstrumentsFailurePending = true;
+    QTimer::singleShot(0, this, [this, text] {
+        _customInstrumentsFailurePending = false;
+        showSettingsNotSaved({QStringLiteral("Custom instruments not saved"), text}, this);
+    });
 }
 
 void SettingsDialog::refresh()

@@ -58,9 +58,13 @@ public:
     QCoro::Task<> showRestoreAlert();
 
 private:
+    /** The custom instruments' store failed; said once for the saves of one editor's Save. */
+    void showCustomInstrumentsNotSaved(const QString &text);
+
     AppContainer &_ref;
     ImportSettingsFlow _flow;
     QPointer<SettingsTab> _content;
+    bool _customInstrumentsFailurePending = false;
 };
 
 } // namespace cadro

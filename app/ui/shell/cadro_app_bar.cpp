@@ -73,6 +73,12 @@ QLabel *downArrow(QWidget *parent)
     return arrow;
 }
 
+/** A switch the store refused: the bar still shows it as it was; the reason stays long enough to read. */
+void showSwitchNotSaved(const QString &failure)
+{
+    navigatorKey().showSnackBar(failure, QColor(Qt::red), std::chrono::seconds(5));
+}
+
 QToolButton *iconButton(const QIcon &icon, const QString &tooltip, const char *name, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
@@ -129,7 +135,8 @@ void AppBarActions::tapSession(SessionLine::Case kind)
 
 QCoro::Task<> AppBarActions::setRouting(bool value)
 {
-    co_await _flow.setRouting(value, screenContext(_bar, _ref));
+    if (const std::optional<QString> failure = co_await _flow.setRouting(value, screenContext(_bar, _ref)))
+        showSwitchNotSaved(*failure);
 }
 
 QCoro::Task<> AppBarActions::refreshIo()
@@ -139,7 +146,8 @@ QCoro::Task<> AppBarActions::refreshIo()
 
 QCoro::Task<> AppBarActions::setMoveTracks(bool value)
 {
-    _flow.setMoveTracks(value);
+    if (const std::optional<QString> failure = _flow.setMoveTracks(value))
+        showSwitchNotSaved(*failure);
     co_return;
 }
 
