@@ -280,13 +280,19 @@ TEST_F(AccountSessionTest, SignIn_WrongPassword_SetsTheRedLineOnly)
     EXPECT_TRUE(analytics->calls.empty());
 }
 
-TEST_F(AccountSessionTest, SignIn_StoreThatCannotBeWritten_StillSignsIn)
+TEST_F(AccountSessionTest, SignIn_StoreThatCannotBeWritten_StillSignsInAndSaysTheEmailWasNotKept)
 {
     platform().setPreferences(std::make_shared<Preferences>(unwritableStorePath(folder)));
     givenBackend();
+    QStringList said;
+    session.showSaveFailure = [&](const QString &text) { said << text; };
     run(session.signIn(session.startOver(), email, password));
     EXPECT_EQ(session.signedIn, true);
     EXPECT_EQ(AccountSession::savedEmail(), std::nullopt);
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].startsWith(QStringLiteral("Your e-mail address was not kept for the next sign-in: ") + folder.file("not-a-folder")))
+        << said[0].toStdString();
+    EXPECT_EQ(session.errorText, QString()) << "the sign-in itself went through";
     ASSERT_TRUE(waitForUsage());
 }
 

@@ -18,6 +18,7 @@
 #include "support/standin_process.h"
 #include "support/test_support.h"
 #include "ui/account/check_update.h"
+#include "ui/account/sign_up.h"
 #include "ui/shell/navigator.h"
 
 #include <QCheckBox>
@@ -163,6 +164,41 @@ TEST_F(LoginTest, Form_CentredAlikeAndStillWhenTheRedLineAppears)
     // Whatever the font: the room kept for the empty line holds the message.
     EXPECT_GE(error->minimumHeight(), error->heightForWidth(error->width()));
     EXPECT_EQ(unreadableParts(*login), QStringList{});
+}
+
+// The e-mail kept for the next form is a convenience: a store that cannot take it stops neither
+// the sign-in nor the sign-up form, and a red bar says it was not kept, and why.
+TEST_F(LoginTest, EmailNotKept_AStoreThatFails_SaysSoInRedAndTheFormGoesOn)
+{
+    setTimeScale(1); // the bar stays for its real seconds, long enough to be read
+    const QString unwritable = unwritableStorePath(folder);
+    givenBackend();
+    auto redBarSays = [] {
+        QWidget *bar = navigatorKey().snackBar();
+        if (!bar || bar->isHidden() || !bar->styleSheet().contains(QStringLiteral("#ffff0000")))
+            return QString();
+        return bar->findChild<QLabel *>()->text();
+    };
+    const QString said = QStringLiteral("Your e-mail address was not kept for the next sign-in: ") + folder.file("not-a-folder");
+
+    Login *login = showLogin();
+    ASSERT_TRUE(waitUntil([&] { return login->content() == Login::Content::form; }));
+    const auto previous = platform().setPreferences(std::make_shared<Preferences>(unwritable));
+    type(login, QStringLiteral("emailField"), email);
+    type(login, QStringLiteral("passwordField"), password);
+    run(login->submit());
+    EXPECT_EQ(login->content(), Login::Content::onboarding) << "signed in all the same";
+    EXPECT_TRUE(redBarSays().startsWith(said)) << redBarSays().toStdString();
+
+    navigatorKey().snackBar()->hide();
+    auto *signUp = new SignUp(container);
+    navigatorKey().push(signUp);
+    auto *field = signUp->findChild<QLineEdit *>(QStringLiteral("emailField"));
+    field->setText(QStringLiteral("zoe@cadro.test"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(redBarSays().startsWith(said)) << redBarSays().toStdString();
+    EXPECT_EQ(navigatorKey().current(), signUp) << "the form stays";
+    platform().setPreferences(previous);
 }
 
 // What the sign-in records and reports is AccountSession's test; here the form drives it.

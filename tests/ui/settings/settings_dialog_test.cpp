@@ -775,6 +775,40 @@ TEST_F(SettingsDialogTest, OptionDialogs_AStoreThatFailsSaysWhyAndTheDialogStays
     EXPECT_TRUE(preferences.store().contains("stereoMono"));
 }
 
+// The custom instruments editor stores the keywords as it saves and closes: a store that fails
+// says why over the settings dialog, once for one Save, and the stored keywords are left alone.
+TEST_F(SettingsDialogTest, CustomInstruments_AStoreThatFailsSaysWhyOnceOverTheDialog)
+{
+    SettingsDialog *dialog = open();
+    clickButton(content(dialog), QStringLiteral("+ Add category"));
+    ASSERT_TRUE(waitUntil([&] { return content(dialog)->findChild<QAbstractButton *>(QStringLiteral("instrumentsCell")); }));
+    content(dialog)->findChild<QAbstractButton *>(QStringLiteral("instrumentsCell"))->click();
+    QDialog *editor = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (editor = openDialogNamed("customInstrumentsDialog")); }));
+    editor->findChild<QTabWidget *>()->setCurrentIndex(1);
+    // Two custom keywords, then Save: each is a save of its own.
+    for (int i = 0; i < 2; ++i)
+        editor->findChild<QAbstractButton *>(QStringLiteral("addNew"))->click();
+    const auto previous = platform().setPreferences(std::make_shared<Preferences>(unwritableStorePath(folder)));
+    clickButton(editor, QStringLiteral("Save"));
+    ASSERT_TRUE(waitUntil([&] { return !openDialogNamed("customInstrumentsDialog"); })) << "the editor closes as it saves";
+    QDialog *alert = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (alert = openDialogNamed("settingsNotSaved")); }));
+    QTest::qWait(20);
+    int alerts = 0;
+    for (QDialog *open : navigatorKey().openDialogs())
+        alerts += open->objectName() == QStringLiteral("settingsNotSaved");
+    EXPECT_EQ(alerts, 1);
+    const QString said = alert->findChild<QLabel *>(QStringLiteral("alertText"))->text();
+    EXPECT_TRUE(said.startsWith(QStringLiteral("The custom instruments could not be saved: ") + folder.file("not-a-folder")))
+        << said.toStdString();
+    clickButton(alert, QStringLiteral("Close"));
+    ASSERT_TRUE(waitUntil([&] { return !openDialogNamed("settingsNotSaved"); }));
+    EXPECT_EQ(openDialogNamed("settingsDialog"), dialog) << "the settings stay open";
+    platform().setPreferences(previous);
+    EXPECT_FALSE(preferences.store().contains(QString::fromLatin1(InstrumentTypeNotifier::storageKey)));
+}
+
 // The dialog over the import workspace, each tab readable; the pictures stay in the build folder
 // (settings_dialog.png, settings_module.png for the second tab, settings_strip_silence.png).
 TEST_F(SettingsDialogTest, RendersOverTheImportWorkspace)

@@ -12,6 +12,7 @@
 #include "platform/settings.h"
 #include "state/providers.h"
 #include "support/fake_platform.h"
+#include "support/full_disk.h"
 #include "support/fake_process_runner.h"
 #include "support/log_capture.h"
 #include "support/quiet_session_dialogs.h"
@@ -284,6 +285,70 @@ TEST_F(AppBarTest, RoutingSwitch_StoresTheValueAndReadsTheOutputsWhenTurnedOn)
     EXPECT_EQ(preferences.store().getBool(QStringLiteral("isRoutingActive")), false);
     QCoreApplication::processEvents();
     EXPECT_EQ(processes->requests().size(), reads) << "turning it off reads nothing";
+}
+
+// A switch the store cannot take stays as it was, on screen and in memory, and a red bar says
+// why; the stored file keeps every byte, and routing turned on reads no outputs.
+TEST_F(AppBarTest, Switches_AStoreThatFails_StayAsTheyWereAndSayWhyInRed)
+{
+    setTimeScale(1); // the bar stays for its real seconds, long enough to be read
+    givenSession(QStringLiteral("Song"));
+    TempFolder folder;
+    FullDisk disk(folder);
+    const QString onFullDisk = disk.file(QStringLiteral("preferences.ini"));
+    const QString unwritable = unwritableStorePath(folder);
+    struct Case
+    {
+        const char *what;
+        const char *box;
+        bool hideRouting;
+        bool before;
+        const char *said;
+    };
+    const Case cases[] = {
+        {"routing on", "routingSwitch", false, false, "Routing not saved: "},
+        {"routing off", "routingSwitch", false, true, "Routing not saved: "},
+        {"move tracks on", "moveTracksSwitch", true, false, "Move tracks not saved: "},
+        {"move tracks off", "moveTracksSwitch", true, true, "Move tracks not saved: "},
+    };
+    for (const bool fullDisk : {false, true}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (fullDisk ? " on a full disk" : " in a folder that cannot be made"));
+            const QString file = fullDisk ? onFullDisk : unwritable;
+            const auto previous = platform().setPreferences(std::make_shared<Preferences>(file));
+            if (fullDisk) {
+                // Larger than a file may grow where the disk is only pretended full.
+                platform().preferences().setAll({{QStringLiteral("padding"), QString(2000, u'p')},
+                                                 {QStringLiteral("isRoutingActive"), c.before},
+                                                 {QStringLiteral("moveTracks"), c.before}});
+                disk.fill();
+            }
+            const QByteArray stored = fileBytes(file);
+            routes().setRoutingActive(c.before);
+            routes().setMoveTracksToFolder(c.before);
+            const BarView view = givenBar(true, c.hideRouting, false);
+            const auto reads = processes->requests().size();
+
+            static_cast<CadroCheckbox *>(view.find(c.box))->click();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(static_cast<CadroCheckbox *>(view.find(c.box))->value(), c.before) << "the switch shows what is stored";
+            EXPECT_EQ(routes().routing, c.before);
+            EXPECT_EQ(routes().moveTracks, c.before);
+            QWidget *bar = navigatorKey().snackBar();
+            ASSERT_NE(bar, nullptr);
+            const QString said = bar->findChild<QLabel *>()->text();
+            EXPECT_TRUE(said.startsWith(QString::fromLatin1(c.said))) << said.toStdString();
+            EXPECT_TRUE(said.contains(fullDisk ? file : folder.file(QStringLiteral("not-a-folder")))) << said.toStdString();
+            EXPECT_TRUE(bar->styleSheet().contains(QStringLiteral("#ffff0000"))) << "in red";
+            EXPECT_TRUE(fileBytes(file) == stored) << "the stored file is kept";
+            EXPECT_EQ(processes->requests().size(), reads) << "no outputs read for a switch that did not change";
+
+            if (fullDisk)
+                disk.free();
+            platform().setPreferences(previous);
+            bar->hide();
+        }
+    }
 }
 
 TEST_F(AppBarTest, RefreshIo_EmptiesTheRouteListInPlaceAndReadsItAgain)
