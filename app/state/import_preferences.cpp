@@ -5,6 +5,7 @@
 #include "platform/preferences.h"
 #include "state/providers.h"
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -109,6 +110,19 @@ Json classesToJson(const InstrumentClassList &classes)
     return list;
 }
 
+/**
+ * The defaults a first start writes back are only bookkeeping: a store that cannot take them must
+ * not stop the screen that loads (the defaults hold in memory), and the user's own save says why.
+ */
+void writeDefault(const std::function<void()> &write)
+{
+    try {
+        write();
+    } catch (const std::exception &error) {
+        qCWarning(lcState).noquote() << QString::fromUtf8(error.what());
+    }
+}
+
 void loadClasses(AppContainer &container, Preferences &store)
 {
     auto &classes = container.read(instrumentProvider);
@@ -134,7 +148,7 @@ void loadClasses(AppContainer &container, Preferences &store)
     classes.addTemplateInstruments();
     // Unreadable classes stay in the store as they are, so nothing the user had is lost.
     if (!stored)
-        store.setString(classesKey, fromStd(classesToJson(*classes.instruments).dump(2)));
+        writeDefault([&] { store.setString(classesKey, fromStd(classesToJson(*classes.instruments).dump(2))); });
 }
 
 } // namespace
@@ -200,7 +214,7 @@ QCoro::Task<bool> loadImportPreferences(AppContainer &container)
 
     const auto preferencesSet = read.flag(preferencesSetKey);
     if (!store.contains(preferencesSetKey)) {
-        store.setBool(preferencesSetKey, false);
+        writeDefault([&] { store.setBool(preferencesSetKey, false); });
         co_return false;
     }
     co_return preferencesSet.value_or(false);

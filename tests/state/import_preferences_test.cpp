@@ -64,6 +64,19 @@ protected:
     RouteOutputNotifier *routes = nullptr;
 };
 
+// The defaults written back at a first start are bookkeeping: a store that cannot take them
+// leaves the load whole, so the screen that loads goes on with the defaults.
+TEST_F(ImportPreferencesTest, StoreThatCannotBeWritten_TheLoadStillEndsWithTheDefaults)
+{
+    test::TempFolder folder;
+    const auto previous = platform().setPreferences(std::make_shared<Preferences>(test::unwritableStorePath(folder)));
+    bool confirmed = true;
+    EXPECT_NO_THROW(confirmed = test::run(loadImportPreferences(container)));
+    EXPECT_FALSE(confirmed);
+    EXPECT_EQ(classes->instruments->size(), classes->templateInstruments.size());
+    platform().setPreferences(previous);
+}
+
 TEST_F(ImportPreferencesTest, EmptyStore_TemplatesAreWrittenBackAndTheSettingsUnconfirmed)
 {
     const InstrumentNotifier fresh;
