@@ -66,9 +66,7 @@ void BatchSessionsImportState::toggle()
 
 void BatchSessionsImportState::importAll()
 {
-    const BatchSessionsImportPresenter presenter = _presenter;
-    detach(TrackListQueueFlow::openBatchImport(_ref, presenter.openBatchImport,
-                                               [notice = presenter.notice](const QString &why) { notice(why); }));
+    detach(TrackListQueueFlow::openBatchImport(_ref, _presenter.openBatchImport, _presenter.notice));
 }
 
 void BatchSessionsImportState::deleteAll()

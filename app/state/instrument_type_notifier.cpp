@@ -144,7 +144,7 @@ QCoro::Task<> InstrumentTypeNotifier::_saveCustomInstrumentsAsync()
         qCInfo(lcState) << "Custom instruments saved to storage";
     } catch (const std::exception &error) {
         qCWarning(lcState).noquote() << "Error saving custom instruments: " + QString::fromUtf8(error.what());
-        emit saveFailed(QStringLiteral("The custom instruments could not be saved: %1. The ones saved before are kept; "
+        emit saveFailed(QStringLiteral("The custom instruments were not saved: %1. The ones saved before are kept; "
                                        "your changes last until Cadro quits.")
                             .arg(saveFailureReason(error)));
     }

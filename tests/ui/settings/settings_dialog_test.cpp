@@ -800,7 +800,7 @@ TEST_F(SettingsDialogTest, CustomInstruments_AStoreThatFailsSaysWhyOnceOverTheDi
         alerts += open->objectName() == QStringLiteral("settingsNotSaved");
     EXPECT_EQ(alerts, 1);
     const QString said = alert->findChild<QLabel *>(QStringLiteral("alertText"))->text();
-    EXPECT_TRUE(said.startsWith(QStringLiteral("The custom instruments could not be saved: ") + folder.file("not-a-folder")))
+    EXPECT_TRUE(said.startsWith(QStringLiteral("The custom instruments were not saved: ") + folder.file("not-a-folder")))
         << said.toStdString();
     clickButton(alert, QStringLiteral("Close"));
     ASSERT_TRUE(waitUntil([&] { return !openDialogNamed("settingsNotSaved"); }));
