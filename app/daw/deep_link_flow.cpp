@@ -2,6 +2,7 @@
 
 #include "core/logging.h"
 #include "core/state_controller.h"
+#include "daw/batch_walks.h"
 #include "daw/logic/logic_batch_import.h"
 #include "daw/pro_tools/pro_tools_strip_silence.h"
 #include "platform/backend_client.h"
@@ -47,9 +48,10 @@ DeepLinkFlow::DeepLinkFlow(AppContainer &container, DeepLinkHooks &hooks, DeepLi
 QCoro::Task<> DeepLinkFlow::handle(QString link)
 {
     const DeepLinkRequest request = readDeepLink(link);
-    if (_ref.read(utilityStatesProvider).isBusy) {
-        // A batch import or a bounce holds the DAW and the screen: nothing may drive the one or
-        // leave the other under it. A link's message only shows a dialog, so it still shows.
+    if (walkHeld(_ref)) {
+        // A batch import or a bounce holds the DAW and the screen (also a walk left running
+        // behind "Back"): nothing may drive the one or leave the other under it. A link's message
+        // only shows a dialog, so it still shows.
         qCInfo(lcApp).noquote() << "A link came while Cadro is busy; only its message, if any, is shown.";
         if (request.dialog)
             _presenter.alert(request.title, request.message);

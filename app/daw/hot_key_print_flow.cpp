@@ -4,6 +4,7 @@
 #include "core/export/format_model.h"
 #include "core/export/print_model.h"
 #include "core/logging.h"
+#include "daw/batch_walks.h"
 #include "daw/pro_tools/ptsl_repository.h"
 #include "link/ptsl_client.h"
 #include "platform/apple_script.h"
@@ -110,7 +111,7 @@ bool HotKeyPrintFlow::stopsBeforeReading()
 {
     // Busy, or no DAW to read: the press ends here (the latter asks for a session).
     const UtilityStates &flags = _ref.read(utilityStatesProvider);
-    if (flags.isBusy) {
+    if (walkHeld(_ref)) {
         console(QStringLiteral("Print hot key ignored: an import or a print run holds the DAW"));
         return true;
     }

@@ -3,6 +3,7 @@
 
 #include "core/app_container.h"
 #include "core/state_controller.h"
+#include "daw/batch_walks.h"
 #include "platform/samply_token.h"
 #include "state/providers.h"
 #include "state/samply_projects.h"
@@ -99,6 +100,20 @@ TEST_F(DeepLinkFlowTest, EachWordOfTheHostOrPathActsInOrder_TheQueryNever)
         handle(QString::fromLatin1(c.link));
         EXPECT_EQ(calls, c.calls);
     }
+}
+
+// "Back" on a walk's screen lowers the busy flag while its last step still drives the DAW.
+TEST_F(DeepLinkFlowTest, AWalkLeftRunningBehindBack_HoldsLinksAsTheBusyFlagDoes)
+{
+    container.read(utilityStatesProvider).isBusy = false;
+    {
+        WalkUnderWay walk(container);
+        handle(QStringLiteral("cadro://functions/dialog?name=settings&title=T&message=M"));
+        EXPECT_EQ(calls, QStringList{QStringLiteral("alert T / M")});
+    }
+    calls.clear();
+    handle(QStringLiteral("cadro://functions?name=settings"));
+    EXPECT_EQ(calls, QStringList{opened(DeepLinkTarget::settings)});
 }
 
 TEST_F(DeepLinkFlowTest, SamplyToken_TakenAtOnceOnlyWhileTheSignInWaits)

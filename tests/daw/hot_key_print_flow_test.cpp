@@ -6,6 +6,7 @@
 #include "core/async.h"
 #include "core/export/format_model.h"
 #include "core/export/print_model.h"
+#include "daw/batch_walks.h"
 #include "platform/platform.h"
 #include "state/providers.h"
 
@@ -109,6 +110,11 @@ TEST_F(HotKeyPrintFlowTest, BusyOrNoDaw_MakesNoPrint)
         EXPECT_EQ(askedForSession, 0) << "busy: nothing at all";
 
         flags().isBusy = false;
+        {
+            WalkUnderWay walk(container);
+            pressOn(asking, maker);
+            EXPECT_EQ(askedForSession, 0) << "a walk left running behind Back: nothing at all";
+        }
         pressOn(asking, maker);
         EXPECT_EQ(askedForSession, 1) << "no DAW: a session is asked for";
         askedForSession = 0;
