@@ -159,7 +159,8 @@ protected:
 
     QStringList filePaths() { return importFilePaths(container); }
 
-    void drop(const QStringList &paths)
+    enum class Landing { awaited, notAwaited };
+    void drop(const QStringList &paths, Landing landing = Landing::awaited)
     {
         QMimeData data;
         QList<QUrl> urls;
@@ -173,6 +174,9 @@ protected:
         QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(body, &dropped);
         EXPECT_FALSE(home->state().isDragging);
+        // The drop lands once its walk, on a worker thread, has ended.
+        if (landing == Landing::awaited)
+            EXPECT_TRUE(waitUntil([&] { return !home->state().reading(); }));
     }
 
     static void touch(const QString &path) { touchFile(path); }
@@ -625,9 +629,10 @@ TEST_F(HomeTest, UnreadableFiles_NamesThatLookLikeMarkup_ShowAsTheyStand)
     screen.show();
 
     drop(paths);
+    // The drop lands after its walk, off the event loop's turn.
+    ASSERT_TRUE(waitUntil([&] { return log.has("*** All instruments have been processed ***"); })) << log.dump();
     auto *list = home->findChild<WaveForms *>(QStringLiteral("WaveForms"));
     ASSERT_TRUE(list);
-    ASSERT_TRUE(waitUntil([&] { return log.has("*** All instruments have been processed ***"); })) << log.dump();
     auto *line = list->findChild<QLabel *>(QStringLiteral("unreadableLine"));
     ASSERT_NE(line, nullptr);
     // What the tool tip draws: markup when Qt takes the text for rich text, else the text itself.
@@ -725,7 +730,7 @@ TEST_F(HomeTest, Drop_FolderShowsItIsReadingUntilItsWalkEnds)
     ASSERT_TRUE(badge);
     EXPECT_FALSE(badge->isVisible());
 
-    drop({folder.file("stems")});
+    drop({folder.file("stems")}, Landing::notAwaited);
     // The walk's outcome comes through the event loop, which has not turned since the drop.
     EXPECT_TRUE(badge->isVisible());
     EXPECT_TRUE(filePaths().isEmpty());
