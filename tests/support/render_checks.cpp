@@ -16,33 +16,12 @@
 #include <QScrollBar>
 
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 
 namespace cadro::test {
 
 namespace {
-
-// Faults that another branch mends on its screens, as patterns; each entry goes when its mend comes in.
-const char *const knownFaults[] = {
-    // White on the accent in the sign-in form's and the settings dialogs' own buttons, and the
-    // accent on the panels, until the app's controls take one look.
-    R"(^loginButton "Login" in Login: contrast)",
-    R"(^Confirm "Confirm" in CancelSave: contrast)",
-    R"(^Save "Save" in overlayPanel: contrast)",
-    R"(^addNew "\+ Add new" in instrumentTabs: contrast)",
-    // The routing page's rows on the tracks' colours, and the queue screens' cards with their
-    // chips, badges and lines, until the cards are readable on every colour.
-    R"( in routingBox: contrast)",
-    R"( in (sessionCard|printRow)\d+(_\d+)?: contrast)",
-};
-
-bool known(const QString &fault)
-{
-    for (const char *entry : knownFaults)
-        if (QRegularExpression(QString::fromUtf8(entry)).match(fault).hasMatch())
-            return true;
-    return false;
-}
 
 void checkGlyphs(const QWidget &widget, const QString &text, QStringList &faults)
 {
@@ -154,18 +133,27 @@ bool isLarge(const QFont &font)
     return info.pixelSize() >= 24 || (info.weight() >= QFont::DemiBold && info.pixelSize() >= 19);
 }
 
-// The colour seen most often in `area` of the picture: what is drawn behind a line of text.
-std::optional<QColor> backgroundIn(const QImage &picture, const QRect &area)
+// The colour seen most often in `area` of the picture, the text's own aside: what is drawn
+// behind a line of text. Along a gradient no colour of the fill outnumbers the text's.
+std::optional<QColor> backgroundIn(const QImage &picture, const QRect &area, const QColor &text)
 {
     const QRect inside = area & picture.rect();
     if (inside.isEmpty())
         return std::nullopt;
+    const auto isText = [&text](QRgb pixel) {
+        return text.alpha() == 255 && std::abs(qRed(pixel) - text.red()) <= 3 && std::abs(qGreen(pixel) - text.green()) <= 3
+               && std::abs(qBlue(pixel) - text.blue()) <= 3;
+    };
     QHash<QRgb, int> counts;
+    QHash<QRgb, int> textCounts;
     for (int y = inside.top(); y <= inside.bottom(); ++y) {
         const auto *line = reinterpret_cast<const QRgb *>(picture.constScanLine(y));
         for (int x = inside.left(); x <= inside.right(); ++x)
-            ++counts[line[x] | 0xFF000000];
+            ++(isText(line[x]) ? textCounts : counts)[line[x] | 0xFF000000];
     }
+    // Text on its own colour: nothing else is there.
+    if (counts.isEmpty())
+        counts = textCounts;
     QRgb best = 0;
     int most = 0;
     for (auto it = counts.constBegin(); it != counts.constEnd(); ++it)
@@ -176,31 +164,51 @@ std::optional<QColor> backgroundIn(const QImage &picture, const QRect &area)
     return QColor::fromRgb(best);
 }
 
-QColor over(const QColor &top, const QColor &bottom)
+// The colours of the stops of a gradient the widget's style sheet fills it with.
+QList<QColor> gradientStops(const QWidget &widget)
 {
-    const double a = top.alphaF();
-    return QColor::fromRgbF(float(top.redF() * a + bottom.redF() * (1 - a)), float(top.greenF() * a + bottom.greenF() * (1 - a)),
-                            float(top.blueF() * a + bottom.blueF() * (1 - a)));
+    QList<QColor> stops;
+    const QString sheet = widget.styleSheet();
+    const qsizetype start = sheet.indexOf(QLatin1String("gradient("));
+    if (start < 0)
+        return stops;
+    static const QRegularExpression stop(QStringLiteral(R"(stop\s*:\s*[0-9.]+\s+(#[0-9A-Fa-f]{6,8}))"));
+    static const QRegularExpression end(QStringLiteral("[;}]"));
+    const qsizetype stopAt = sheet.indexOf(end, start);
+    const QString gradient = sheet.mid(start, stopAt < 0 ? -1 : stopAt - start);
+    for (auto match = stop.globalMatch(gradient); match.hasNext();) {
+        const QColor colour = QColor::fromString(match.next().captured(1));
+        if (colour.isValid())
+            stops << colour;
+    }
+    return stops;
 }
 
 void checkContrast(const RenderTree::Node &node, const QImage &picture, QStringList &faults)
 {
     const QWidget &widget = *node.widget;
-    if (!widget.isEnabled() || !paintsPaletteText(widget))
+    const std::optional<QColor> drawn = widget.isEnabled() ? textColorOf(widget) : std::nullopt;
+    if (!drawn)
         return;
-    const std::optional<QColor> behind = backgroundIn(picture, node.text.adjusted(0, -2, 0, 2) & node.shown);
-    if (!behind)
+    const std::optional<QColor> seen = backgroundIn(picture, node.text.adjusted(0, -2, 0, 2) & node.shown, *drawn);
+    if (!seen)
         return;
-    const QPalette::ColorRole role = qobject_cast<const QLineEdit *>(&widget) ? QPalette::Text : widget.foregroundRole();
-    const QColor text = over(widget.palette().color(QPalette::Active, role), *behind);
-    const double ratio = contrastRatio(text, *behind);
+    QList<QColor> behind{*seen};
+    for (const QColor &stop : gradientStops(widget))
+        behind << composedOver(stop, *seen);
     const double least = isLarge(widget.font()) ? 3.0 : 4.5;
-    if (ratio < least)
-        faults << QStringLiteral("%1: contrast %2:1 (%3 on %4), under %5:1")
-                      .arg(nameOf(widget))
-                      .arg(std::floor(ratio * 10) / 10, 0, 'f', 1) // 4.46 reads 4.4, not 4.5
-                      .arg(text.name(), behind->name())
-                      .arg(least, 0, 'f', 1);
+    for (const QColor &colour : behind) {
+        const QColor text = composedOver(*drawn, colour);
+        const double ratio = contrastRatio(text, colour);
+        if (ratio < least) {
+            faults << QStringLiteral("%1: contrast %2:1 (%3 on %4), under %5:1")
+                          .arg(nameOf(widget))
+                          .arg(std::floor(ratio * 10) / 10, 0, 'f', 1) // 4.46 reads 4.4, not 4.5
+                          .arg(text.name(), colour.name())
+                          .arg(least, 0, 'f', 1);
+            return;
+        }
+    }
 }
 
 void checkScrollBar(const QScrollBar &bar, QStringList &faults)
@@ -289,7 +297,6 @@ QStringList unreadableParts(const QWidget &root)
     }
     faults << tree.outsideWindow();
 
-    faults.removeIf(known);
     faults.removeDuplicates();
     return faults;
 }

@@ -1,5 +1,9 @@
 #include "support/render_tree.h"
 
+#include "ui/controls/cadro_field_button.h"
+#include "ui/controls/cadro_text_button.h"
+#include "ui/controls/cadro_tile.h"
+
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -66,16 +70,28 @@ QString wholeTextOf(const QWidget &widget)
     return document.toPlainText();
 }
 
-bool paintsPaletteText(const QWidget &widget)
+std::optional<QColor> textColorOf(const QWidget &widget)
 {
-    if (const auto *label = qobject_cast<const QLabel *>(&widget))
-        return plainText(*label) == label->text() || !label->text().contains(QLatin1String("color"), Qt::CaseInsensitive);
+    const auto palette = [&widget](QPalette::ColorRole role) { return widget.palette().color(QPalette::Active, role); };
+    if (const auto *label = qobject_cast<const QLabel *>(&widget)) {
+        if (plainText(*label) == label->text() || !label->text().contains(QLatin1String("color"), Qt::CaseInsensitive))
+            return palette(label->foregroundRole());
+        return std::nullopt;
+    }
     if (qobject_cast<const QLineEdit *>(&widget))
-        return true;
-    // Buttons of the app's own paint their text in colours of their own.
+        return palette(QPalette::Text);
+    // The app's buttons paint their texts in colours of their own, which they tell.
+    if (const auto *button = qobject_cast<const CadroTextButton *>(&widget))
+        return button->labelColor();
+    if (const auto *button = qobject_cast<const CadroFieldButton *>(&widget))
+        return button->labelColor();
+    if (const auto *tile = qobject_cast<const CadroTile *>(&widget))
+        return tile->labelColor();
     const QLatin1String type(widget.metaObject()->className());
-    return type == QLatin1String("QPushButton") || type == QLatin1String("QToolButton") || type == QLatin1String("QCheckBox")
-           || type == QLatin1String("QRadioButton");
+    if (type == QLatin1String("QPushButton") || type == QLatin1String("QToolButton") || type == QLatin1String("QCheckBox")
+        || type == QLatin1String("QRadioButton"))
+        return palette(widget.foregroundRole());
+    return std::nullopt;
 }
 
 namespace {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QColor>
 #include <QRect>
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -19,8 +21,12 @@ QRect labelRoom(const QLabel &label);
 QString nameOf(const QWidget &widget);
 /** The whole of a shortened text: the widget's "fullText" property, else its tool tip as plain text. */
 QString wholeTextOf(const QWidget &widget);
-/** Whether the widget draws its text in its palette's colour (labels, fields, Qt's own buttons), not in colours of its own. */
-bool paintsPaletteText(const QWidget &widget);
+/**
+ * The colour the widget draws its text in, as it is, maybe translucent: its palette's for labels,
+ * fields and Qt's own buttons, the colour the app's own buttons report for theirs. None for a
+ * widget whose text colour cannot be read (rich text with colours of its own, a painter of its own).
+ */
+std::optional<QColor> textColorOf(const QWidget &widget);
 
 /**
  * The visible widgets under a root in the order they are drawn (a widget is drawn over every

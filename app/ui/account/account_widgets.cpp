@@ -139,7 +139,7 @@ QLabel *makeLogo(QWidget *parent)
     auto *logo = new QLabel(QStringLiteral("Cadro!"), parent);
     logo->setObjectName(QStringLiteral("logo"));
     logo->setAlignment(Qt::AlignCenter);
-    logo->setStyleSheet(QStringLiteral("font-size: 40px; font-weight: 700; color: #FF4402;"));
+    logo->setStyleSheet(QStringLiteral("font-size: 40px; font-weight: 700; color: %1;").arg(accentText.name()));
     return logo;
 }
 
@@ -158,9 +158,11 @@ QPushButton *makeGradientButton(const QString &text, std::function<void()> onPre
     auto *button = new QPushButton(text, parent);
     button->setMinimumHeight(42);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral(
-        "QPushButton { color: white; font-size: 15px; font-weight: 600; border: none; border-radius: 21px;"
-        " background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #FF4402, stop:1 #FF8A3D); }"));
+    // Both ends deep enough for the white words.
+    button->setStyleSheet(QStringLiteral("QPushButton { color: white; font-size: 15px; font-weight: 600; border: none; border-radius: 21px;"
+                                         " background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %1, stop:1 %2); }"
+                                         "QPushButton:pressed { background: %3; }")
+                              .arg(accentFill.name(), accentGradientEnd.name(), accentFillPressed.name()));
     QObject::connect(button, &QPushButton::clicked, button, [onPressed = std::move(onPressed)] { onPressed(); });
     return button;
 }

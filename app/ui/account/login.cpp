@@ -140,7 +140,7 @@ void Login::buildForm()
     auto *signUp = new QPushButton(QStringLiteral("Sign Up"), columnHolder);
     signUp->setObjectName(QStringLiteral("signUpButton"));
     signUp->setFlat(true);
-    signUp->setStyleSheet(QStringLiteral("color: #FF4402; font-weight: 600; border: none;"));
+    signUp->setStyleSheet(QStringLiteral("color: %1; font-weight: 600; border: none;").arg(accentText.name()));
     connect(signUp, &QPushButton::clicked, this, [this] { navigatorKey().replaceNamed(QString::fromLatin1(signUpScreen), _container); });
     column->addWidget(signUp);
     column->addStretch();

@@ -11,6 +11,7 @@
 #include "state/providers.h"
 #include "state/utility_states.h"
 #include "ui/account/account_widgets.h"
+#include "ui/controls/app_colors.h"
 #include "ui/controls/cadro_text_button.h"
 #include "ui/controls/spinner.h"
 #include "ui/shell/navigator.h"
@@ -103,7 +104,7 @@ Onboarding::Onboarding(AppContainer &container, QWidget *parent)
     // Stands for assets/images/Didizuzivar_pos.png, which the repository does not carry.
     auto *logo = new QLabel(QStringLiteral("Cadro!"), this);
     logo->setObjectName(QStringLiteral("smallLogo"));
-    logo->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700; color: #FF4402;"));
+    logo->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700; color: %1;").arg(accentText.name()));
     layout->addWidget(logo, 0, Qt::AlignLeft | Qt::AlignTop);
     for (int index = 0; index < pageCount; ++index)
         _pageController->addWidget(makePage(index));

@@ -6,6 +6,7 @@
 #include "platform/launch_url.h"
 #include "state/providers.h"
 #include "ui/account/account_widgets.h"
+#include "ui/controls/app_colors.h"
 #include "ui/controls/cadro_checkbox.h"
 #include "ui/controls/spinner.h"
 #include "ui/shell/navigator.h"
@@ -107,7 +108,7 @@ SignUp::SignUp(AppContainer &container, QWidget *parent)
     auto *signIn = new QPushButton(QStringLiteral("Sign In"), holder);
     signIn->setObjectName(QStringLiteral("signInButton"));
     signIn->setFlat(true);
-    signIn->setStyleSheet(QStringLiteral("color: #FF4402; font-weight: 600; border: none;"));
+    signIn->setStyleSheet(QStringLiteral("color: %1; font-weight: 600; border: none;").arg(accentText.name()));
     connect(signIn, &QPushButton::clicked, this, [this] { navigatorKey().replaceNamed(QString::fromLatin1(loginScreen), _container); });
     column->addWidget(signIn);
     column->addStretch();

@@ -10,6 +10,7 @@ const char *fileOf(AppIcon icon)
 {
     switch (icon) {
     case AppIcon::account: return "person";
+    case AppIcon::alertCircle: return "alert-circle";
     case AppIcon::arrowLeft: return "arrow-left";
     case AppIcon::arrowRight: return "arrow-right";
     case AppIcon::arrowUp: return "arrow-up";
@@ -21,9 +22,11 @@ const char *fileOf(AppIcon icon)
     case AppIcon::chevronDown: return "chevron-down";
     case AppIcon::chevronRight: return "chevron-right";
     case AppIcon::chevronUp: return "chevron-up";
+    case AppIcon::circle: return "circle";
     case AppIcon::close: return "close";
     case AppIcon::dragIndicator: return "drag-indicator";
     case AppIcon::folder: return "folder";
+    case AppIcon::group: return "group";
     case AppIcon::import: return "import";
     case AppIcon::info: return "info";
     case AppIcon::logout: return "logout";
@@ -39,6 +42,7 @@ const char *fileOf(AppIcon icon)
     case AppIcon::settings: return "settings";
     case AppIcon::star: return "star";
     case AppIcon::starFilled: return "star-filled";
+    case AppIcon::tracks: return "tracks";
     case AppIcon::trash: return "trash";
     case AppIcon::undo: return "undo";
     case AppIcon::warning: return "warning";

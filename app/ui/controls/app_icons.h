@@ -11,6 +11,7 @@ namespace cadro {
  */
 enum class AppIcon {
     account,
+    alertCircle,
     arrowLeft,
     arrowRight,
     arrowUp,
@@ -22,9 +23,11 @@ enum class AppIcon {
     chevronDown,
     chevronRight,
     chevronUp,
+    circle,
     close,
     dragIndicator,
     folder,
+    group,
     import,
     info,
     logout,
@@ -40,6 +43,7 @@ enum class AppIcon {
     settings,
     star,
     starFilled,
+    tracks,
     trash,
     undo,
     warning,

@@ -1,5 +1,6 @@
 #include "ui/controls/cadro_checkbox.h"
 
+#include "ui/controls/app_colors.h"
 #include "ui/controls/ui_resources.h"
 
 namespace cadro {
@@ -17,9 +18,10 @@ CadroCheckbox::CadroCheckbox(bool value, std::function<void(bool)> onChanged, QW
         "QCheckBox:hover, QCheckBox:pressed { background: rgba(255, 255, 255, 26); }"
         "QCheckBox::indicator { width: 16px; height: 16px; border-radius: 4px;"
         "  border: 2px solid rgba(255, 255, 255, 178); background: transparent; }"
-        "QCheckBox::indicator:checked { border: 2px solid #FF4402; background: #FF4402;"
+        "QCheckBox::indicator:checked { border: 2px solid %1; background: %1;"
         "  image: url(:/cadro/icons/check.svg); }"
-        "QCheckBox::indicator:disabled { border-color: rgba(255, 255, 255, 97); }"));
+        "QCheckBox::indicator:disabled { border-color: rgba(255, 255, 255, 97); }")
+                      .arg(accentColor.name()));
 }
 
 void CadroCheckbox::setValue(bool value)

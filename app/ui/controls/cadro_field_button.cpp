@@ -35,6 +35,11 @@ QSize CadroFieldButton::minimumSizeHint() const
     return {textInset + chevronRoom + 40, cadroStyle::fieldHeight};
 }
 
+QColor CadroFieldButton::labelColor() const
+{
+    return isEnabled() ? QColor(Qt::white) : whiteAt(0.4);
+}
+
 void CadroFieldButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -47,7 +52,7 @@ void CadroFieldButton::paintEvent(QPaintEvent *)
     painter.drawPath(path);
 
     const QRect textBox = rect().adjusted(textInset, 0, -chevronRoom, 0);
-    painter.setPen(isEnabled() ? QColor(Qt::white) : whiteAt(0.4));
+    painter.setPen(labelColor());
     painter.setFont(font());
     painter.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft, fontMetrics().elidedText(text(), Qt::ElideRight, textBox.width()));
     const QRect chevron(width() - chevronRoom + (chevronRoom - chevronPixels) / 2 - 2, (height() - chevronPixels) / 2, chevronPixels,

@@ -19,6 +19,8 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    /** The colour it paints its text in. */
+    QColor labelColor() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

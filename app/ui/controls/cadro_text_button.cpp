@@ -47,20 +47,27 @@ int labelFontSize(Sizes size)
 
 CadroTextButtonLook lookOf(CadroTextButtonVariant variant)
 {
+    CadroTextButtonLook look;
     switch (variant) {
+    // White on the deeper accent: on the accent itself it would read at 3.5:1 only.
     case CadroTextButtonVariant::primary:
-        return {accentColor, Qt::transparent, 0, Qt::white};
+        return {accentFill, Qt::transparent, 0, Qt::white, accentFillPressed};
     // The quiet looks keep their outline and label clearly readable on the panels' greys too.
     case CadroTextButtonVariant::secondary:
-        return {blackAt(0.1), whiteAt(0.22), 1, whiteAt(0.85)};
+        look = {blackAt(0.1), whiteAt(0.22), 1, whiteAt(0.85), {}};
+        break;
     case CadroTextButtonVariant::disabled:
-        return {QColor::fromRgba(0x755E5F5F), whiteAt(0.1), 1, whiteAt(0.7)};
+        look = {QColor::fromRgba(0x755E5F5F), whiteAt(0.1), 1, whiteAt(0.7), {}};
+        break;
     case CadroTextButtonVariant::danger:
-        return {QColor::fromRgba(0xFFFF0000), Qt::transparent, 0, whiteAt(0.7)};
+        return {failedFill, Qt::transparent, 0, Qt::white, failedFill.darker(115)};
     case CadroTextButtonVariant::ghost:
-        return {appColor, whiteAt(0.22), 1, whiteAt(0.85)};
+        look = {appColor, whiteAt(0.22), 1, whiteAt(0.85), {}};
+        break;
     }
-    return {};
+    // The quiet fills light up when pressed; the ones behind white words deepen instead.
+    look.pressedFill = look.fill.lighter(115);
+    return look;
 }
 
 CadroTextButton::CadroTextButton(std::function<void()> onPressed, CadroTextButtonVariant variant, Sizes size,
@@ -146,10 +153,7 @@ void CadroTextButton::paintEvent(QPaintEvent *)
                                                -look.borderWidth / 2);
     QPainterPath path;
     path.addRoundedRect(box, buttonRadius, buttonRadius);
-    QColor fill = look.fill;
-    if (isDown())
-        fill = fill.lighter(115);
-    painter.fillPath(path, fill);
+    painter.fillPath(path, isDown() ? look.pressedFill : look.fill);
     if (look.borderWidth > 0) {
         painter.setPen(QPen(look.border, look.borderWidth));
         painter.drawPath(path);

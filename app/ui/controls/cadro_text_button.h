@@ -31,6 +31,7 @@ struct CadroTextButtonLook
     QColor border; ///< transparent when there is none
     double borderWidth = 0;
     QColor label;
+    QColor pressedFill;
 };
 
 CadroTextButtonLook lookOf(CadroTextButtonVariant variant);
@@ -48,6 +49,8 @@ public:
     void setPadding(const QMargins &padding);
 
     CadroTextButtonVariant variant() const { return _variant; }
+    /** The colour it paints its text in. */
+    QColor labelColor() const { return lookOf(_variant).label; }
     Sizes buttonSize() const { return _size; }
 
     QSize sizeHint() const override;

@@ -49,18 +49,29 @@ void CadroTile::leaveEvent(QEvent *)
     update();
 }
 
+bool CadroTile::highlighted() const
+{
+    return _hovered || hasFocus();
+}
+
+QColor CadroTile::labelColor() const
+{
+    // On the accent the dimmed white would not read.
+    return highlighted() ? QColor(Qt::white) : whiteAt(0.7);
+}
+
 void CadroTile::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), tileRadius, tileRadius);
-    painter.fillPath(path, (_hovered || hasFocus()) ? accentColor : whiteAt(0.04));
+    painter.fillPath(path, highlighted() ? accentFill : whiteAt(0.04));
 
     const QRect iconBox(16, (height() - tileIconPixels) / 2, tileIconPixels, tileIconPixels);
     if (!icon().isNull())
-        painter.drawPixmap(iconBox, tintedIcon(icon(), tileIconPixels, whiteAt(0.7), devicePixelRatioF()));
-    painter.setPen(whiteAt(0.7));
+        painter.drawPixmap(iconBox, tintedIcon(icon(), tileIconPixels, labelColor(), devicePixelRatioF()));
+    painter.setPen(labelColor());
     painter.setFont(font());
     painter.drawText(rect().adjusted(iconBox.right() + 16, 0, -16, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
 }

@@ -15,6 +15,8 @@ public:
     CadroTile(QString text, QIcon icon, std::function<void()> action, QWidget *parent = nullptr);
 
     QSize sizeHint() const override;
+    /** The colour it paints its icon and text in. */
+    QColor labelColor() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -22,6 +24,8 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
+    bool highlighted() const;
+
     bool _hovered = false;
 };
 

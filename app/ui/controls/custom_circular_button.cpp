@@ -108,7 +108,7 @@ void CustomCircularButton::paintEvent(QPaintEvent *)
         painter.setBrush(blackAt(0.2 / 5.0));
         painter.drawEllipse(circle.translated(0, 3).adjusted(-1 - ring * 0.5, -1 - ring * 0.5, 1 + ring * 0.5, 1 + ring * 0.5));
     }
-    painter.setBrush(_isSelected ? accentColor : idleFill);
+    painter.setBrush(_isSelected ? accentFill : idleFill);
     painter.drawEllipse(circle);
 
     QFont number = font();

@@ -11,6 +11,8 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace cadro {
 
 QString cssRgba(const QColor &color, double opacity)
@@ -32,14 +34,56 @@ QLabel *cardText(const QString &value, int size, const QColor &color, QWidget *p
     return label;
 }
 
-QLabel *cardBadge(const QString &value, const QColor &fill, QWidget *parent)
+namespace {
+constexpr int badgeSize = 28;
+constexpr int badgeIconPixels = 14;
+constexpr int markPixels = 14;
+
+QLabel *badgeFrame(const QColor &fill, QWidget *parent)
 {
-    auto *label = plainLabel(value, parent);
+    auto *label = new QLabel(parent);
     label->setObjectName(QStringLiteral("badge"));
     label->setAlignment(Qt::AlignCenter);
-    label->setFixedSize(28, 28);
-    label->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 14px; font-size: 12px;")
-                             .arg(cssRgba(fill)));
+    label->setFixedSize(badgeSize, badgeSize);
+    label->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: %2px; font-size: 12px;")
+                             .arg(cssRgba(fill))
+                             .arg(badgeSize / 2));
+    return label;
+}
+} // namespace
+
+QLabel *cardBadge(const QString &value, const QColor &fill, QWidget *parent)
+{
+    QLabel *label = badgeFrame(fill, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(value);
+    return label;
+}
+
+QLabel *cardBadge(AppIcon icon, const QColor &fill, QWidget *parent)
+{
+    QLabel *label = badgeFrame(fill, parent);
+    label->setPixmap(tintedIcon(appIcon(icon), badgeIconPixels, Qt::white, label->devicePixelRatioF()));
+    return label;
+}
+
+QLabel *walkMark(WalkMark mark, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(QStringLiteral("walkMark"));
+    label->setStyleSheet(QStringLiteral("background: transparent;"));
+    label->setFixedWidth(markPixels);
+    label->setAlignment(Qt::AlignCenter);
+    const auto [icon, color] = [mark]() -> std::pair<AppIcon, QColor> {
+        switch (mark) {
+        case WalkMark::done: return {AppIcon::check, completedMark};
+        case WalkMark::failed: return {AppIcon::alertCircle, failureTextColor};
+        case WalkMark::waiting: break;
+        }
+        return {AppIcon::circle, whiteAt(0.6)};
+    }();
+    label->setPixmap(tintedIcon(appIcon(icon), markPixels, color, label->devicePixelRatioF()));
+    label->setProperty("mark", int(mark));
     return label;
 }
 
@@ -53,13 +97,13 @@ WalkCardLook walkCardLook(WalkCardTone tone)
 {
     switch (tone) {
     case WalkCardTone::completed:
-        return {cssRgba(completedGreen, 0.2), cssRgba(completedGreen), QStringLiteral("Completed"), completedGreen};
+        return {cssRgba(completedGreen, 0.2), cssRgba(completedGreen), QStringLiteral("Completed"), completedFill};
     case WalkCardTone::opening:
-        return {cssRgba(accentColor, 0.5), cssRgba(accentColor), QStringLiteral("Opening..."), accentColor};
+        return {cssRgba(accentColor, 0.5), cssRgba(accentColor), QStringLiteral("Opening..."), accentFill};
     case WalkCardTone::active:
-        return {cssRgba(accentColor, 0.3), cssRgba(accentColor), QStringLiteral("Active"), accentColor};
+        return {cssRgba(accentColor, 0.3), cssRgba(accentColor), QStringLiteral("Active"), accentFill};
     case WalkCardTone::failed:
-        return {cssRgba(failedRed, 0.2), cssRgba(failedRed), QStringLiteral("Failed"), failedRed};
+        return {cssRgba(failedRed, 0.2), cssRgba(failedRed), QStringLiteral("Failed"), failedFill};
     case WalkCardTone::waiting:
         break;
     }
@@ -83,7 +127,7 @@ WalkCard walkCard(int position, WalkCardTone tone, int cardState, std::function<
     head->setSpacing(12);
     switch (tone) {
     case WalkCardTone::completed:
-        head->addWidget(cardBadge(QStringLiteral("\u2713"), completedGreen, card));
+        head->addWidget(cardBadge(AppIcon::check, look.chipFill, card));
         break;
     case WalkCardTone::opening: {
         auto *spinner = new Spinner(20, card);
@@ -92,10 +136,10 @@ WalkCard walkCard(int position, WalkCardTone tone, int cardState, std::function<
         break;
     }
     case WalkCardTone::active:
-        head->addWidget(cardBadge(QString::number(position + 1), accentColor, card));
+        head->addWidget(cardBadge(QString::number(position + 1), look.chipFill, card));
         break;
     case WalkCardTone::failed:
-        head->addWidget(cardBadge(QStringLiteral("!"), failedRed, card));
+        head->addWidget(cardBadge(QStringLiteral("!"), look.chipFill, card));
         break;
     case WalkCardTone::waiting:
         head->addWidget(cardBadge(QString::number(position + 1), whiteAt(0.24), card));
@@ -124,7 +168,7 @@ QLabel *walkCardChip(const WalkCardLook &look, QWidget *parent)
     QLabel *chip = cardText(look.label, 11, Qt::white, parent, true);
     chip->setObjectName(QStringLiteral("cardLabel"));
     chip->setStyleSheet(chip->styleSheet()
-                        + QStringLiteral("background: %1; border-radius: 9px; padding: 0 8px;").arg(cssRgba(look.labelColor)));
+                        + QStringLiteral("background: %1; border-radius: 9px; padding: 0 8px;").arg(cssRgba(look.chipFill)));
     // One size on every card, whatever the row around it: a chip stretched to a two-line head
     // would stand taller on one screen than on the other.
     chip->setAlignment(Qt::AlignCenter);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ui/controls/app_colors.h"
+#include "ui/controls/app_icons.h"
+
 #include <QColor>
 #include <QFrame>
 #include <QString>
@@ -14,8 +17,6 @@ namespace cadro {
 
 // The cards of the screens that walk a queue of sessions (batch import, bounce page).
 
-inline const QColor completedGreen = QColor::fromRgb(0x4C, 0xAF, 0x50);
-inline const QColor failedRed = QColor::fromRgb(0xE5, 0x39, 0x35);
 
 /** `color` at `opacity` of its own alpha, as a style sheet's rgba(). */
 QString cssRgba(const QColor &color, double opacity = 1.0);
@@ -25,6 +26,17 @@ QLabel *cardText(const QString &value, int size, const QColor &color, QWidget *p
 
 /** A round badge with a text (a number or a sign) on `fill`. */
 QLabel *cardBadge(const QString &value, const QColor &fill, QWidget *parent);
+/** A round badge with one of the app's icons, in white, on `fill`. */
+QLabel *cardBadge(AppIcon icon, const QColor &fill, QWidget *parent);
+
+/** The secondary words of a card (a count and a route, a step's description): readable on every card's tint. */
+inline const QColor cardSecondaryText = whiteAt(0.75);
+
+/** Where a step or a print stands, as the small mark at the start of its row shows it. */
+enum class WalkMark { done, failed, waiting };
+
+/** The mark of a step's or a print's row: a tick, a "!" in a circle or an empty circle, each in its colour. */
+QLabel *walkMark(WalkMark mark, QWidget *parent);
 
 /** A card a click anywhere on opens or closes. */
 class WalkCardFrame : public QFrame
@@ -44,7 +56,8 @@ struct WalkCardLook
     QString background;
     QString border;
     QString label;
-    QColor labelColor;
+    /** The fill of the label's chip and of the badge, deep enough for white words. */
+    QColor chipFill;
 };
 
 WalkCardLook walkCardLook(WalkCardTone tone);
@@ -64,10 +77,10 @@ struct WalkCard
  */
 WalkCard walkCard(int position, WalkCardTone tone, int cardState, std::function<void()> onClicked);
 
-/** The label of a tone ("Completed", "Active"...) as a chip; null for a waiting card. */
 /** The arrow at a card's end: up while the card is open, down while it is closed. */
 QLabel *walkCardChevron(bool open, QWidget *parent);
 
+/** The label of a tone ("Completed", "Active"...) as a chip; null for a waiting card. */
 QLabel *walkCardChip(const WalkCardLook &look, QWidget *parent);
 
 } // namespace cadro

@@ -8,11 +8,13 @@
 #include "ui/controls/app_icons.h"
 #include "ui/controls/cadro_text_button.h"
 #include "ui/controls/spinner.h"
+#include "ui/controls/tinted_icon.h"
 #include "ui/controls/ui_resources.h"
 #include "ui/controls/walk_card.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/routes.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -23,13 +25,32 @@ namespace cadro {
 
 namespace {
 
-const QColor bounceBlue = QColor::fromRgb(0x21, 0x96, 0xF3);
+constexpr int chipIconPixels = 11;
 
-QLabel *bounceChip(const QString &value, const QColor &fill, QWidget *parent, double opacity = 1.0)
+QLabel *bounceChip(const QString &value, const QColor &fill, QWidget *parent)
 {
     QLabel *chip = cardText(value, 11, Qt::white, parent, true);
-    chip->setStyleSheet(chip->styleSheet()
-                        + QStringLiteral("background: %1; border-radius: 8px; padding: 2px 8px;").arg(cssRgba(fill, opacity)));
+    chip->setStyleSheet(chip->styleSheet() + QStringLiteral("background: %1; border-radius: 8px; padding: 2px 8px;").arg(cssRgba(fill)));
+    return chip;
+}
+
+/** A print's mode as a chip: its icon beside the word ("modeChip"), the icon named in the chip's "icon" property. */
+QWidget *modeChip(bool individual, QWidget *parent)
+{
+    auto *chip = new QFrame(parent);
+    chip->setObjectName(QStringLiteral("modeChipFrame"));
+    chip->setProperty("icon", individual ? QStringLiteral("tracks") : QStringLiteral("group"));
+    chip->setStyleSheet(QStringLiteral("#modeChipFrame { background: %1; border-radius: 8px; }").arg(cssRgba(whiteAt(0.12))));
+    auto *layout = new QHBoxLayout(chip);
+    layout->setContentsMargins(8, 2, 8, 2);
+    layout->setSpacing(5);
+    auto *icon = new QLabel(chip);
+    icon->setStyleSheet(QStringLiteral("background: transparent;"));
+    icon->setPixmap(tintedIcon(appIcon(individual ? AppIcon::tracks : AppIcon::group), chipIconPixels, Qt::white, icon->devicePixelRatioF()));
+    layout->addWidget(icon);
+    QLabel *word = cardText(individual ? QStringLiteral("Individual") : QStringLiteral("Grouped"), 11, Qt::white, chip, true);
+    word->setObjectName(QStringLiteral("modeChip"));
+    layout->addWidget(word);
     return chip;
 }
 
@@ -150,11 +171,11 @@ QWidget *ExportedPrints::buildCard(int position)
     for (const PrintRef &print : data.prints)
         selected += print && print->selected ? 1 : 0;
     const QString route = data.routeOutput ? data.routeOutput->getDisplayName() : QStringLiteral("N/A");
-    QLabel *line = cardText(QStringLiteral("%1 prints \u2022 ").arg(selected) + route, 12, whiteAt(0.6), card);
+    QLabel *line = cardText(QStringLiteral("%1 prints \u2022 ").arg(selected) + route, 12, cardSecondaryText, card);
     line->setObjectName(QStringLiteral("cardLine"));
     names->addWidget(line);
     if (cardState == PrintCardState::failed) {
-        QLabel *error = cardText(_state->failedSessions.at(position), 12, failedRed, card);
+        QLabel *error = cardText(_state->failedSessions.at(position), 12, failureTextColor, card);
         error->setObjectName(QStringLiteral("cardError"));
         error->setWordWrap(true);
         names->addWidget(error);
@@ -200,20 +221,17 @@ QWidget *ExportedPrints::buildCard(int position)
             first->addWidget(new Spinner(14, rowWidget));
         } else {
             const bool tick = rowState == PrintRowState::completed || rowState == PrintRowState::done;
-            QLabel *icon = tick ? cardText(QStringLiteral("\u2713"), 14, completedGreen, rowWidget)
-                           : rowState == PrintRowState::failed ? cardText(QStringLiteral("!"), 14, failedRed, rowWidget)
-                                                               : cardText(QStringLiteral("\u25CB"), 14, whiteAt(0.4), rowWidget);
-            icon->setFixedWidth(14);
-            first->addWidget(icon);
+            first->addWidget(walkMark(tick ? WalkMark::done : rowState == PrintRowState::failed ? WalkMark::failed : WalkMark::waiting,
+                                      rowWidget));
         }
         first->addWidget(cardText(print->name, 13, Qt::white, rowWidget, true), 1);
         QColor chipColor = whiteAt(0.24);
         switch (rowState) {
         case PrintRowState::completed:
-        case PrintRowState::done: chipColor = completedGreen; break;
-        case PrintRowState::uploading: chipColor = bounceBlue; break;
-        case PrintRowState::bouncing: chipColor = accentColor; break;
-        case PrintRowState::failed: chipColor = failedRed; break;
+        case PrintRowState::done: chipColor = completedFill; break;
+        case PrintRowState::uploading: chipColor = uploadingFill; break;
+        case PrintRowState::bouncing: chipColor = accentFill; break;
+        case PrintRowState::failed: chipColor = failedFill; break;
         case PrintRowState::queued: break;
         }
         QLabel *chip = bounceChip(rowChipText(rowState), chipColor, rowWidget);
@@ -224,10 +242,7 @@ QWidget *ExportedPrints::buildCard(int position)
         auto *second = new QHBoxLayout;
         second->setSpacing(6);
         const bool individual = print->format && print->format->individualTracks;
-        QLabel *mode = bounceChip(individual ? QStringLiteral("\u2630 Individual") : QStringLiteral("\u25A3 Grouped"),
-                                  whiteAt(0.12), rowWidget);
-        mode->setObjectName(QStringLiteral("modeChip"));
-        second->addWidget(mode);
+        second->addWidget(modeChip(individual, rowWidget));
         for (size_t f = 0; f < formats.size() && f < 3; ++f) {
             QLabel *format = bounceChip(formatChipText(*formats[f]), whiteAt(0.12), rowWidget);
             format->setObjectName(QStringLiteral("formatChip"));
@@ -242,7 +257,7 @@ QWidget *ExportedPrints::buildCard(int position)
         rowColumn->addLayout(second);
         const QString error = _state->rowError(position, row);
         if (!error.isEmpty()) {
-            QLabel *text = cardText(error, 12, failedRed, rowWidget);
+            QLabel *text = cardText(error, 12, failureTextColor, rowWidget);
             text->setObjectName(QStringLiteral("rowError"));
             text->setWordWrap(true);
             rowColumn->addWidget(text);

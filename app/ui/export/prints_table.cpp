@@ -110,7 +110,7 @@ QWidget *tableLine(QWidget *parent, QWidget *select, QWidget *name, QWidget *con
 
 void showFavoritesNotSaved(const QString &message)
 {
-    navigatorKey().showSnackBar(message, failedRed, std::chrono::seconds(8));
+    navigatorKey().showSnackBar(message, failedFill, std::chrono::seconds(8));
 }
 
 PrintsTable::PrintsTable(AppContainer &container, QWidget *parent)

@@ -101,8 +101,8 @@ BatchSessionsImportPresenter bannerPresenter(AppContainer &container)
 {
     AppContainer *ref = &container;
     return BatchSessionsImportPresenter{
-        [](const QString &text) { navigatorKey().showSnackBar(text, accentColor, 2s); },
-        [](const QString &text) { navigatorKey().showSnackBar(text, QColor(Qt::red), 3s); },
+        [](const QString &text) { navigatorKey().showSnackBar(text, accentFill, 2s); },
+        [](const QString &text) { navigatorKey().showSnackBar(text, failedFill, 3s); },
         [ref] { navigatorKey().pushNamed(QString::fromLatin1(multiImportScreen), *ref); },
         [ref](RecallSource source) {
             if (source == RecallSource::menu)

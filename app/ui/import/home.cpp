@@ -130,7 +130,7 @@ HomePresenter Home::presenter()
         [this] { detach(sessionDialogProToolsBatchImport(this, _ref)); },
         [this] { sessionDialogAll(this, _ref); },
         [this] { return showSettings(_ref); },
-        [](const QString &failure) { navigatorKey().showSnackBar(failure, QColor(Qt::red), std::chrono::seconds(5)); },
+        [](const QString &failure) { navigatorKey().showSnackBar(failure, failedFill, std::chrono::seconds(5)); },
     };
 }
 
@@ -239,7 +239,7 @@ QWidget *Home::_buildPrompt()
     proceed->setFixedHeight(28);
     proceed->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 14px;"
                                           " padding: 0 18px; font-size: 12px; font-weight: 600; }")
-                               .arg(accentColor.name()));
+                               .arg(accentFill.name()));
     connect(proceed, &QPushButton::clicked, this, [this] { detach(_state->checkRoot()); });
     authorization->addWidget(proceed, 0, Qt::AlignHCenter);
     column->addWidget(_authorization);
@@ -263,7 +263,7 @@ QWidget *Home::_buildBottomBar()
     lines->addWidget(_statusLine);
     _unreadableLine = plainLabel({}, bar);
     _unreadableLine->setObjectName(QStringLiteral("statusUnreadableLine"));
-    _unreadableLine->setStyleSheet(QStringLiteral("color: #FF6B6B; font-size: 12px; background: transparent;"));
+    _unreadableLine->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; background: transparent;").arg(failureTextColor.name()));
     _unreadableLine->setWordWrap(true);
     lines->addWidget(_unreadableLine);
     _notAudioLine = plainLabel({}, bar);

@@ -123,9 +123,9 @@ QWidget *MultiImport::buildCard(int position)
     names->addWidget(cardText(session.name, 14, Qt::white, card, true));
     const QString route = session.routeOutputs.empty() ? QStringLiteral("N/A") : session.routeOutputs.front()->getDisplayName();
     names->addWidget(cardText(QStringLiteral("%1 tracks \u2022 ").arg(session.importData.tracks.size()) + route, 12,
-                          whiteAt(0.6), card));
+                              cardSecondaryText, card));
     if (cardState == SessionCardState::failed) {
-        QLabel *error = cardText(_state->failure, 12, failedRed, card);
+        QLabel *error = cardText(_state->failure, 12, failureTextColor, card);
         error->setObjectName(QStringLiteral("cardError"));
         error->setWordWrap(true);
         names->addWidget(error);
@@ -144,13 +144,10 @@ QWidget *MultiImport::buildCard(int position)
             if (step.active && !step.done && !_state->isStopped) {
                 line->addWidget(new Spinner(14, card));
             } else {
-                QLabel *icon = step.done ? cardText(QStringLiteral("\u2713"), 14, completedGreen, card)
-                                         : cardText(QStringLiteral("\u25CB"), 14, whiteAt(0.4), card);
-                icon->setFixedWidth(14);
-                line->addWidget(icon);
+                line->addWidget(walkMark(step.done ? WalkMark::done : WalkMark::waiting, card));
             }
             line->addWidget(cardText(step.title, 13, Qt::white, card), 1);
-            line->addWidget(cardText(step.description, 12, whiteAt(0.6), card));
+            line->addWidget(cardText(step.description, 12, cardSecondaryText, card));
             column->addLayout(line);
         }
     }

@@ -283,7 +283,7 @@ void RoutingPage::addToQueue()
         } catch (const std::exception &error) {
             const QString text = QString::fromUtf8(error.what());
             qCWarning(lcApp).noquote() << QStringLiteral("ERROR: Failed to add session to import queue: ") + text;
-            navigatorKey().showSnackBar(QStringLiteral("Failed to add session to queue: ") + text, QColor(Qt::red),
+            navigatorKey().showSnackBar(QStringLiteral("Failed to add session to queue: ") + text, failedFill,
                                         std::chrono::seconds(3));
         }
     }));

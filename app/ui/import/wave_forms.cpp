@@ -8,7 +8,9 @@
 #include "ui/controls/app_colors.h"
 #include "ui/controls/app_icons.h"
 #include "ui/controls/cadro_text_button.h"
+#include "ui/controls/spinner.h"
 #include "ui/controls/text_label.h"
+#include "ui/controls/tinted_icon.h"
 #include "ui/import/batch_rename.h"
 #include "ui/sessions/session_dialogs.h"
 #include "ui/settings/settings_dialog.h"
@@ -36,6 +38,8 @@ namespace cadro {
 
 namespace {
 
+constexpr int progressMarkPixels = 14;
+
 /**
  * Opens what the queue flow answered; a session dialog is waited for until it has closed, as part
  * of its action. With a screen given, nothing opens once it is gone; the failure shows all the same.
@@ -44,7 +48,7 @@ QCoro::Task<> openQueueAnswer(TrackListQueueFlow::Answer answer, QPointer<QWidge
 {
     using Next = TrackListQueueFlow::Next;
     if (!answer.failure.isEmpty())
-        navigatorKey().showSnackBar(answer.failure, QColor(Qt::red), 3s);
+        navigatorKey().showSnackBar(answer.failure, failedFill, 3s);
     if (screenGiven && !screen)
         co_return;
     QWidget *context = screen ? screen.data() : navigatorKey().current();
@@ -159,6 +163,11 @@ WaveForms::WaveForms(AppContainer &container, QWidget *parent)
     barRow->setSpacing(8);
     _progressIcon = new QLabel(_bar);
     _progressIcon->setObjectName(QStringLiteral("progressIcon"));
+    _progressIcon->setFixedWidth(progressMarkPixels);
+    _progressIcon->setPixmap(tintedIcon(appIcon(AppIcon::check), progressMarkPixels, completedMark, _progressIcon->devicePixelRatioF()));
+    _progressSpinner = new Spinner(progressMarkPixels, _bar);
+    _progressSpinner->setObjectName(QStringLiteral("progressSpinner"));
+    _progressSpinner->hide();
     _progressText = plainLabel({}, _bar);
     _progressText->setObjectName(QStringLiteral("progressLine"));
     _progressText->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(whiteAt(0.7).name(QColor::HexArgb)));
@@ -166,7 +175,7 @@ WaveForms::WaveForms(AppContainer &container, QWidget *parent)
     _progressText->setWordWrap(true);
     _unreadableLine = plainLabel({}, _bar);
     _unreadableLine->setObjectName(QStringLiteral("unreadableLine"));
-    _unreadableLine->setStyleSheet(QStringLiteral("color: #FF6B6B; font-size: 12px;"));
+    _unreadableLine->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(failureTextColor.name()));
     _unreadableLine->setWordWrap(true);
     _unreadableLine->hide();
     _notAudioLine = plainLabel({}, _bar);
@@ -180,6 +189,7 @@ WaveForms::WaveForms(AppContainer &container, QWidget *parent)
     lines->addWidget(_unreadableLine);
     lines->addWidget(_notAudioLine);
     barRow->addWidget(_progressIcon);
+    barRow->addWidget(_progressSpinner);
     barRow->addLayout(lines, 1);
     _buttons = new QHBoxLayout;
     _buttons->setSpacing(8);
@@ -337,11 +347,10 @@ void WaveForms::rebuildBar()
         _unreadableLine->setToolTip(unreadableTip);
     if (_unreadableLine->isVisibleTo(_bar) == bar.unreadable.isEmpty())
         _unreadableLine->setVisible(!bar.unreadable.isEmpty());
-    setText(_progressIcon, bar.progress.spinner ? QStringLiteral("\u25CC") : QStringLiteral("\u2714"));
-    const QString iconStyle = QStringLiteral("color: %1; font-size: 14px;")
-                                  .arg(bar.progress.spinner ? whiteAt(0.7).name(QColor::HexArgb) : QStringLiteral("#4CAF50"));
-    if (_progressIcon->styleSheet() != iconStyle)
-        _progressIcon->setStyleSheet(iconStyle);
+    if (_progressSpinner->isVisibleTo(_bar) != bar.progress.spinner) {
+        _progressSpinner->setVisible(bar.progress.spinner);
+        _progressIcon->setVisible(!bar.progress.spinner);
+    }
     setText(_notAudioLine, bar.notAudio);
     if (_notAudioLine->isVisibleTo(_bar) == bar.notAudio.isEmpty())
         _notAudioLine->setVisible(!bar.notAudio.isEmpty());

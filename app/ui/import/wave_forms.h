@@ -17,6 +17,7 @@ class QTimer;
 namespace cadro {
 
 class AppContainer;
+class Spinner;
 class WaveForms;
 
 // The bottom bar's actions: each runs the queue flow and opens what it answers over `screen`
@@ -75,6 +76,7 @@ private:
     QPointer<QWidget> _footer;
     QWidget *_bar = nullptr;
     QLabel *_progressIcon = nullptr;
+    Spinner *_progressSpinner = nullptr;
     QLabel *_progressText = nullptr;
     QLabel *_unreadableLine = nullptr;
     QLabel *_notAudioLine = nullptr;

@@ -2,6 +2,7 @@
 
 #include "daw/session_packing.h"
 #include "state/providers.h"
+#include "ui/controls/app_colors.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/routes.h"
 
@@ -28,7 +29,7 @@ QCoro::Task<> openBouncePage(AppContainer &ref, QPointer<QWidget> dialog)
 void showNoSessionToQueue()
 {
     navigatorKey().showSnackBar(QStringLiteral("Failed to add session to queue: ") + QLatin1String(noSessionToQueue),
-                                QColor(Qt::red), std::chrono::seconds(3));
+                                failedFill, std::chrono::seconds(3));
 }
 
 } // namespace cadro

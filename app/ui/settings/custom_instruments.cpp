@@ -168,7 +168,7 @@ QWidget *CustomInstruments::buildTab(InstrumentsTab tab)
         add->setFlat(true);
         add->setFocusPolicy(Qt::NoFocus);
         add->setCursor(Qt::PointingHandCursor);
-        add->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; text-align: left; padding: 2px 4px; }").arg(accentColor.name()));
+        add->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; text-align: left; padding: 2px 4px; }").arg(accentText.name()));
         connect(add, &QPushButton::clicked, this, [this] { _state._addNewCustomInstrument(); });
         layout->addWidget(add, 0, Qt::AlignLeft);
     }

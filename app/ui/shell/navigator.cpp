@@ -4,6 +4,7 @@
 #include "core/logging.h"
 #include "platform/analytics_client.h"
 #include "platform/platform.h"
+#include "ui/controls/app_colors.h"
 #include "ui/controls/text_label.h"
 
 #include <QCoreApplication>
@@ -271,7 +272,8 @@ void Navigator::showSnackBar(const QString &text, QColor background, std::chrono
 {
     auto *label = plainLabel(text);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: white;"));
+    // The callers' fills carry white; whatever a caller passes, its words stay readable.
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(readableTextOn(background).name()));
     showSnackBar(label, background, duration);
 }
 

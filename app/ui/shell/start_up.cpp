@@ -144,7 +144,7 @@ void applyTheme(const QString &fontFolder)
     palette.setColor(QPalette::WindowText, whiteAt(0.7));
     palette.setColor(QPalette::Text, whiteAt(0.7));
     palette.setColor(QPalette::ButtonText, whiteAt(0.7));
-    palette.setColor(QPalette::Highlight, accentColor);
+    palette.setColor(QPalette::Highlight, accentFill);
     QApplication::setPalette(palette);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 

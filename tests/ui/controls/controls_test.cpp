@@ -10,6 +10,7 @@
 #include "ui/controls/dialog_button_row.h"
 #include "ui/controls/elegant_toggle.h"
 #include "ui/controls/spinner.h"
+#include "ui/controls/walk_card.h"
 
 #include "ui/controls/app_colors.h"
 #include "ui/controls/cadro_style.h"
@@ -90,7 +91,8 @@ TEST(CadroTextButton, Click_RunsActionExceptForDisabledVariant)
 
 TEST(CadroTextButton, Looks_MatchTheVariantTable)
 {
-    EXPECT_EQ(lookOf(CadroTextButtonVariant::primary).fill, QColor::fromRgba(0xFFFF4402));
+    // The accent a little deeper, for the white label.
+    EXPECT_EQ(lookOf(CadroTextButtonVariant::primary).fill, accentFill);
     EXPECT_EQ(lookOf(CadroTextButtonVariant::primary).label, QColor(Qt::white));
     EXPECT_EQ(lookOf(CadroTextButtonVariant::disabled).fill, QColor::fromRgba(0x755E5F5F));
     EXPECT_EQ(lookOf(CadroTextButtonVariant::ghost).fill, QColor::fromRgba(0xFF212429));
@@ -109,6 +111,63 @@ TEST(CadroTextButton, QuietLooks_ReadableOnScreensAndPanels)
             EXPECT_GE(contrastRatio(composedOver(look.border, behind), behind), 1.5) << int(variant);
         }
     }
+}
+
+// Every button's label reads at 4.5:1 on its fill, also pressed, on the screens and on the panels:
+// the text check cannot see a label painted on a fill the button draws itself.
+TEST(CadroTextButton, EveryLook_LabelReadableOnItsFillAlsoPressed)
+{
+    for (const QColor &behind : {appColor, cadroStyle::dialogFill, cadroStyle::popupFill}) {
+        for (auto variant : {CadroTextButtonVariant::primary, CadroTextButtonVariant::secondary, CadroTextButtonVariant::danger,
+                             CadroTextButtonVariant::ghost}) {
+            const CadroTextButtonLook look = lookOf(variant);
+            for (const QColor &fill : {look.fill, look.pressedFill}) {
+                const QColor shown = composedOver(fill, behind);
+                EXPECT_GE(contrastRatio(composedOver(look.label, shown), shown), 4.5) << int(variant) << " on " << behind.name().toStdString();
+            }
+        }
+    }
+}
+
+struct Reading
+{
+    const char *what;
+    QColor text;
+    QColor behind;
+    double least;
+};
+
+// The app's colours where they meet: the fills that carry white words, the accent and the red and
+// green as words and marks on the dark screens and on the walk's cards.
+TEST(AppColors, WordsAndMarksReadableWhereTheyStand)
+{
+    const auto tint = [](const QColor &colour, double opacity) {
+        QColor tinted = colour;
+        tinted.setAlphaF(float(opacity));
+        return composedOver(tinted, appColor);
+    };
+    const QColor tints[] = {tint(completedGreen, 0.2), tint(accentColor, 0.5), tint(accentColor, 0.3), tint(failedRed, 0.2),
+                            composedOver(blackAt(0.1), appColor)};
+    std::vector<Reading> readings;
+    for (const QColor &fill : {accentFill, accentFillPressed, accentGradientEnd, completedFill, failedFill, uploadingFill})
+        readings.push_back({"white on a fill", Qt::white, fill, 4.5});
+    for (const QColor &surface : {appColor, cadroStyle::dialogFill, cadroStyle::popupFill}) {
+        readings.push_back({"accent words", accentText, surface, 4.5});
+        readings.push_back({"failure words", failureTextColor, surface, 4.5});
+        readings.push_back({"a done mark", completedMark, surface, 3.0});
+    }
+    for (const QColor &card : tints) {
+        readings.push_back({"a card's second line", composedOver(cardSecondaryText, card), card, 4.5});
+        readings.push_back({"a done mark on a card", completedMark, card, 3.0});
+        readings.push_back({"a waiting mark on a card", composedOver(whiteAt(0.6), card), card, 3.0});
+    }
+    readings.push_back({"a failure on its card", failureTextColor, tint(failedRed, 0.2), 4.5});
+    for (const Reading &reading : readings)
+        EXPECT_GE(contrastRatio(reading.text, reading.behind), reading.least)
+            << reading.what << ": " << reading.text.name().toStdString() << " on " << reading.behind.name().toStdString();
+    // Each keeps its meaning: the fills and words stay near the colours they stand for.
+    EXPECT_LT(std::abs(accentFill.hslHue() - accentColor.hslHue()), 4);
+    EXPECT_LT(std::abs(accentText.hslHue() - accentColor.hslHue()), 4);
 }
 
 TEST(CadroCheckbox, Tick_ReportsNewValueAndShowsWhatTheCallerPasses)

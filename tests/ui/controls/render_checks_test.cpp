@@ -4,6 +4,8 @@
 #include "support/render_checks.h"
 
 #include "ui/controls/app_colors.h"
+#include "ui/controls/cadro_field_button.h"
+#include "ui/controls/cadro_text_button.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -69,6 +71,20 @@ void openAccountMenu(QWidget &root, QPoint at)
     auto *menu = root.findChild<QMenu *>();
     menu->popup(root.mapToGlobal(at));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+}
+
+void pillIn(QWidget &parent, CadroTextButtonVariant variant)
+{
+    auto *pill = new CadroTextButton([] {}, variant, Sizes::md, QStringLiteral("Confirm"), &parent);
+    pill->setGeometry(10, 10, 110, 35);
+}
+
+void gradientButton(QWidget &parent, const QString &from, const QString &to)
+{
+    QPushButton *login = button(parent, QStringLiteral("Login"), QRect(10, 10, 200, 42));
+    login->setStyleSheet(QStringLiteral("QPushButton { color: white; font-size: 15px; font-weight: 600; border: none;"
+                                        " background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %1, stop:1 %2); }")
+                             .arg(from, to));
 }
 
 const QString styledBars = QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; }"
@@ -240,6 +256,21 @@ TEST(RenderChecks, Contrast)
              labelIn(w, QStringLiteral("Cadro"), QRect(10, 10, 200, 40), QStringLiteral("color: #c0601c;"));
          },
          "contrast 3.6:1"},
+        {"a field button's white words on a light panel",
+         [](QWidget &w) {
+             auto *panel = new QWidget(&w);
+             panel->setGeometry(0, 0, 300, 200);
+             panel->setStyleSheet(QStringLiteral("background: #e8e8e8;"));
+             auto *field = new CadroFieldButton(AppIcon::chevronDown, panel);
+             field->setText(QStringLiteral("Out 1-2"));
+             field->setGeometry(10, 10, 150, 28);
+         },
+         "contrast"},
+        {"white on the app's primary button", [](QWidget &w) { pillIn(w, CadroTextButtonVariant::primary); }, ""},
+        {"white on a gradient whose light end it does not read on",
+         [](QWidget &w) { gradientButton(w, QStringLiteral("#FF4402"), QStringLiteral("#FF8A3D")); }, "contrast 2."},
+        {"white on a gradient deep enough at both ends",
+         [](QWidget &w) { gradientButton(w, accentFill.name(), accentGradientEnd.name()); }, ""},
         {"a disabled button is not held to it",
          [](QWidget &w) {
              QPushButton *faint = button(w, QStringLiteral("Import"), QRect(10, 10, 100, 30));

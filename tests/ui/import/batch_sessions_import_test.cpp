@@ -11,6 +11,7 @@
 #include "support/log_capture.h"
 #include "support/screen_fixture.h"
 #include "support/test_support.h"
+#include "ui/controls/app_colors.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/routes.h"
 
@@ -111,7 +112,7 @@ TEST_F(BatchSessionsImportTest, Menus_ActOnceTheMenuHasClosedWithOrangeSnackBars
     EXPECT_EQ(container.read(importSessionStateProvider).sessions->size(), 2u) << "not while the menu is open";
     ASSERT_TRUE(waitUntil([&] { return container.read(importSessionStateProvider).sessions->size() == 1u; }));
     EXPECT_EQ(snackText(), "Deleted session: A");
-    EXPECT_EQ(snackColour(), "#ffff4402");
+    EXPECT_EQ(snackColour(), accentFill.name(QColor::HexArgb));
     EXPECT_EQ(made->findChild<QLabel *>("batchCount")->text(), "Queued sessions: 1");
 
     bool batchScreen = false;
@@ -126,7 +127,7 @@ TEST_F(BatchSessionsImportTest, Menus_ActOnceTheMenuHasClosedWithOrangeSnackBars
     made->queueMenu()->actions().at(1)->trigger();
     ASSERT_TRUE(waitUntil([&] { return container.read(importSessionStateProvider).sessions->empty(); }));
     EXPECT_EQ(snackText(), "All import sessions cleared");
-    EXPECT_EQ(snackColour(), "#ffff4402");
+    EXPECT_EQ(snackColour(), accentFill.name(QColor::HexArgb));
     EXPECT_TRUE(made->isHidden()) << "an emptied queue hides the banner";
 }
 
@@ -181,7 +182,7 @@ TEST_F(BatchSessionsImportTest, Recall_FailedSwitch_RedSnackBarWorkspaceUntouche
     made->state().recall(0, RecallSource::menu);
     ASSERT_TRUE(waitUntil([&] { return !snackText().isEmpty(); })) << log.dump();
     EXPECT_EQ(snackText(), "Failed to recall session: Pro Tools refused to close the session");
-    EXPECT_EQ(snackColour(), "#ffff0000");
+    EXPECT_EQ(snackColour(), failedFill.name(QColor::HexArgb));
     EXPECT_EQ(queued.trackNames(), QStringList{"Old"});
     EXPECT_EQ(homes, 0);
     ASSERT_TRUE(waitUntil([&] { return !container.read(sessionInfoProvider).isBatchRecalling; }));

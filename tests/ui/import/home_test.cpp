@@ -25,6 +25,7 @@
 #include "support/quiet_session_dialogs.h"
 #include "support/screen_fixture.h"
 #include "support/test_support.h"
+#include "ui/controls/app_colors.h"
 #include "ui/controls/cadro_text_button.h"
 #include "daw/home_state.h"
 #include "ui/import/next_session_dialog.h"
@@ -234,7 +235,7 @@ TEST_F(HomeTest, Continue_SudoThatCannotRun_IsSaidInARedSnackBarNotThrown)
     QWidget *bar = navigatorKey().snackBar();
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->findChild<QLabel *>()->text(), QString::fromUtf8(sudoCannotRunMessage));
-    EXPECT_TRUE(bar->styleSheet().contains(QColor(Qt::red).name(QColor::HexArgb)));
+    EXPECT_TRUE(bar->styleSheet().contains(failedFill.name(QColor::HexArgb)));
 }
 
 TEST_F(HomeTest, StartUp_ProbesTheCompanionPortAndAnnouncesTheModuleToTheManager)

@@ -16,6 +16,7 @@
 #include "support/quiet_session_dialogs.h"
 #include "support/screen_fixture.h"
 #include "support/test_support.h"
+#include "ui/controls/app_colors.h"
 #include "ui/import/batch_sessions_import.h"
 #include "ui/import/home.h"
 #include "daw/home_state.h"
@@ -115,7 +116,7 @@ protected:
     bool snackIsRed() const
     {
         QWidget *bar = navigatorKey().snackBar();
-        return bar && bar->styleSheet().contains("#ffff0000");
+        return bar && bar->styleSheet().contains(failedFill.name(QColor::HexArgb));
     }
 
     ScopedPreferences preferences;

@@ -14,6 +14,7 @@
 #include "support/qt_printers.h"
 #include "support/screen_fixture.h"
 #include "support/test_support.h"
+#include "ui/controls/app_colors.h"
 #include "ui/import/track_row_painter.h"
 #include "ui/shell/navigator.h"
 
@@ -287,7 +288,7 @@ TEST_F(TrackListViewTest, AddToQueue_WithoutASessionTheButtonShowsTheFailureAndT
         return text != nullptr;
     })) << log.dump();
     EXPECT_EQ(text->text(), "Failed to add session to queue: no open session to queue");
-    EXPECT_TRUE(navigatorKey().snackBar()->styleSheet().contains("#ffff0000"));
+    EXPECT_TRUE(navigatorKey().snackBar()->styleSheet().contains(failedFill.name(QColor::HexArgb)));
     EXPECT_TRUE(container.read(importSessionStateProvider).sessions->empty());
     EXPECT_EQ(container.read(instrumentNotifierProvider).tracks->size(), 3u);
     EXPECT_EQ(navigatorKey().depth(), depth);
