@@ -21,6 +21,8 @@ inline const QColor fieldFill = QColor::fromRgbF(1, 1, 1, 0.06f);
 inline const QColor fieldBorder = QColor::fromRgbF(1, 1, 1, 0.16f);
 inline constexpr int fieldRadius = 6;
 inline constexpr int fieldHeight = 28;
+/** A field's hint while it is empty: fainter than a value, still 4.6:1 on a field on the panels. */
+inline const QColor placeholderText = QColor::fromRgbF(1, 1, 1, 0.55f);
 /** Menus and the lists drop-downs open. */
 inline const QColor popupFill = QColor::fromRgba(0xFF2B2F36);
 /** The panel a dialog stands in. */

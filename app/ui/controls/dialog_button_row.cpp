@@ -13,14 +13,18 @@ constexpr int mediumButtonWidth = 109;
 constexpr int smallButtonWidth = 90;
 } // namespace
 
-QWidget *dialogButtonRow(const std::vector<DialogAction> &actions, Sizes size, QWidget *leading, QWidget *parent)
+namespace {
+
+enum class Placement { trailing, centred };
+
+QWidget *buttonRow(const std::vector<DialogAction> &actions, Sizes size, QWidget *leading, QWidget *parent, Placement placement)
 {
     auto *row = new QWidget(parent);
     row->setObjectName(QString::fromLatin1(dialogButtonRowName));
     row->setProperty(dialogButtonRowName, true);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
+    layout->setSpacing(placement == Placement::centred ? 12 : 8);
     if (leading)
         layout->addWidget(leading);
     layout->addStretch(1);
@@ -33,9 +37,23 @@ QWidget *dialogButtonRow(const std::vector<DialogAction> &actions, Sizes size, Q
         buttons.push_back(button);
         layout->addWidget(button);
     }
+    if (placement == Placement::centred)
+        layout->addStretch(1);
     for (CadroTextButton *button : buttons)
         button->setFixedWidth(width);
     return row;
+}
+
+} // namespace
+
+QWidget *dialogButtonRow(const std::vector<DialogAction> &actions, Sizes size, QWidget *leading, QWidget *parent)
+{
+    return buttonRow(actions, size, leading, parent, Placement::trailing);
+}
+
+QWidget *centredButtonRow(const std::vector<DialogAction> &actions, Sizes size, QWidget *parent)
+{
+    return buttonRow(actions, size, nullptr, parent, Placement::centred);
 }
 
 } // namespace cadro

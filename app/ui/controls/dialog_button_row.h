@@ -29,6 +29,12 @@ struct DialogAction
 QWidget *dialogButtonRow(const std::vector<DialogAction> &actions, Sizes size = Sizes::md, QWidget *leading = nullptr,
                          QWidget *parent = nullptr);
 
+/**
+ * The same row with its buttons centred and 12 points apart, for a prompt whose texts stand
+ * centred above it.
+ */
+QWidget *centredButtonRow(const std::vector<DialogAction> &actions, Sizes size = Sizes::sm, QWidget *parent = nullptr);
+
 /** The object name every row it builds starts with, and its mark (a property set true). */
 inline constexpr const char *dialogButtonRowName = "dialogButtonRow";
 

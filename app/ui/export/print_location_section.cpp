@@ -29,6 +29,7 @@ PrintLocationSection::PrintLocationSection(PrintSettingsFlow &flow, AppContainer
     auto *folderRow = new QHBoxLayout;
     folderRow->addWidget(rowLabel(QStringLiteral("Output folder"), this));
     _folder = pathBox(QStringLiteral("Output folder"), this);
+    setPathBoxPlaceholder(_folder, QStringLiteral("Choose a folder"));
     PrintSettingsFlow *f = &_flow;
     connect(_folder, &QPushButton::clicked, this, [f] { detach(f->pickFolder()); });
     folderRow->addWidget(_folder);

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -66,9 +67,36 @@ void CheckRow::showValue(bool value)
         _box->setValue(value);
 }
 
+namespace {
+
+constexpr int pathPadding = 10;
+
+class PathBox : public QPushButton
+{
+public:
+    using QPushButton::QPushButton;
+
+    QString hint;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPushButton::paintEvent(event);
+        if (!text().isEmpty() || hint.isEmpty())
+            return;
+        QPainter painter(this);
+        painter.setPen(cadroStyle::placeholderText);
+        const Qt::Alignment across = property("wide").toBool() ? Qt::AlignLeft : Qt::AlignHCenter;
+        // Inside the border, where the style sheet's padding puts a path.
+        painter.drawText(rect().adjusted(pathPadding + 1, 0, -pathPadding - 1, 0), across | Qt::AlignVCenter, hint);
+    }
+};
+
+} // namespace
+
 QPushButton *pathBox(const QString &name, QWidget *parent)
 {
-    auto *box = new QPushButton(parent);
+    auto *box = new PathBox(parent);
     box->setObjectName(name);
     box->setCursor(Qt::PointingHandCursor);
     box->setFixedHeight(cadroStyle::fieldHeight);
@@ -80,15 +108,25 @@ void showInPathBox(QPushButton *box, const QString &text, bool wide)
     if (box->text() != text)
         box->setText(text);
     box->setFixedWidth(wide ? 360 : printSettingsValueWidth);
+    box->setProperty("wide", wide);
     // A label sits centred in its short box; a path reads from its start in the wide one.
     const QString style = QStringLiteral("QPushButton { color: white; background: %1; border: 1px solid %2; border-radius: %3px;"
-                                         " padding: 0 10px; text-align: %4; }"
+                                         " padding: 0 %6px; text-align: %4; }"
                                          "QPushButton:hover { border-color: %5; }")
                               .arg(cadroStyle::fieldFill.name(QColor::HexArgb), cadroStyle::fieldBorder.name(QColor::HexArgb))
                               .arg(cadroStyle::fieldRadius)
-                              .arg(wide ? QStringLiteral("left") : QStringLiteral("center"), whiteAt(0.3).name(QColor::HexArgb));
+                              .arg(wide ? QStringLiteral("left") : QStringLiteral("center"), whiteAt(0.3).name(QColor::HexArgb))
+                              .arg(pathPadding);
     if (box->styleSheet() != style)
         box->setStyleSheet(style);
+}
+
+void setPathBoxPlaceholder(QPushButton *box, const QString &hint)
+{
+    if (auto *path = dynamic_cast<PathBox *>(box)) {
+        path->hint = hint;
+        path->update();
+    }
 }
 
 ConditionalRow::ConditionalRow(std::function<QWidget *(QWidget *parent)> build, QWidget *parent)

@@ -58,6 +58,8 @@ private:
 /** A clickable box showing a path or a label, narrow for a label and wide for a path. */
 QPushButton *pathBox(const QString &name, QWidget *parent);
 void showInPathBox(QPushButton *box, const QString &text, bool wide);
+/** The hint a path box shows, in the fields' hint colour, while it has no text. */
+void setPathBoxPlaceholder(QPushButton *box, const QString &hint);
 
 /**
  * The place of a row that exists only while its condition holds: the row is built when the

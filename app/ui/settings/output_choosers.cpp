@@ -180,10 +180,12 @@ QMenu *chooserMenu(QToolButton *button)
 
 QToolButton *selectRoutingButton(QWidget *context, AppContainer &ref, int index, std::function<void()> onChanged)
 {
-    auto *button = chooserButton(QStringLiteral("selectRoutingButton"));
+    // A field with the shared chevron, as every drop-down of the app.
+    auto *button = new CadroFieldButton;
+    button->setObjectName(QStringLiteral("selectRoutingButton"));
     const auto &classes = *ref.read(instrumentProvider).instruments;
     const QString route = index >= 0 && index < int(classes.size()) ? classes[size_t(index)]->routeOutput : QString();
-    button->setText(route.isEmpty() ? QStringLiteral("Select output \u25BE") : shortenString(route, 14));
+    button->setText(route.isEmpty() ? QStringLiteral("Select output") : shortenString(route, 14));
     button->setToolTip(plainToolTip(route));
     AppContainer *r = &ref;
     QPointer<QWidget> where(context);

@@ -4,14 +4,13 @@
 #include "core/async.h"
 #include "platform/deep_link_source.h"
 #include "ui/controls/app_colors.h"
-#include "ui/controls/cadro_text_button.h"
+#include "ui/controls/dialog_button_row.h"
 #include "ui/settings/settings_dialog.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/overlay_dialog.h"
 #include "ui/shell/routes.h"
 
 #include <QDialog>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
@@ -19,6 +18,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 #include <cmath>
 
 namespace cadro {
@@ -93,15 +94,10 @@ QCoro::Task<> openLinkAlert(QPointer<OverlayDialog> alert)
         co_await alert->showAndWait();
 }
 
-struct LinkDialog
-{
-    OverlayDialog *dialog;
-    QHBoxLayout *buttons;
-};
-
-// A dialog of the link handling: a heading, a message and a row for its buttons, sized to its
-// texts. Its object name is `name`; the title and message labels are `name` + "Title" / "Message".
-LinkDialog linkDialogWithTexts(const QString &name, const QString &title, const QString &message)
+// A dialog of the link handling: a heading, a message and the shared row of `actions`, sized to
+// its texts. Its object name is `name`; the title and message labels are `name` + "Title" / "Message".
+OverlayDialog *linkDialogWithTexts(const QString &name, const QString &title, const QString &message,
+                                   const std::vector<DialogAction> &actions)
 {
     constexpr int width = 400;
     constexpr int margin = 22;
@@ -122,35 +118,42 @@ LinkDialog linkDialogWithTexts(const QString &name, const QString &title, const 
     column->setSpacing(12);
     column->addWidget(heading);
     column->addWidget(content, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    column->addLayout(buttons);
-    return {dialog, buttons};
+    column->addWidget(dialogButtonRow(actions, Sizes::sm));
+    return dialog;
 }
 
 void showLinkAlert(const QString &title, const QString &message)
 {
-    const LinkDialog alert = linkDialogWithTexts(QStringLiteral("deepLinkDialog"), title, message);
-    QPointer<OverlayDialog> guard(alert.dialog);
-    alert.buttons->addWidget(new CadroTextButton([guard] { if (guard) guard->accept(); }, CadroTextButtonVariant::ghost,
-                                                 Sizes::sm, QStringLiteral("Close")));
-    detach(openLinkAlert(guard));
+    auto guard = std::make_shared<QPointer<OverlayDialog>>();
+    OverlayDialog *alert = linkDialogWithTexts(QStringLiteral("deepLinkDialog"), title, message,
+                                               {{QStringLiteral("Close"), CadroTextButtonVariant::ghost, [guard] {
+                                                     if (*guard)
+                                                         (*guard)->accept();
+                                                 }}});
+    *guard = alert;
+    detach(openLinkAlert(alert));
 }
 
 // Asks whether a link may go on; true only for `confirm`. Closing the dialog any other way is a no.
 QCoro::Task<bool> askFromLink(QString title, QString message, QString confirm)
 {
-    const LinkDialog question = linkDialogWithTexts(QStringLiteral("deepLinkQuestion"), title, message);
-    QPointer<OverlayDialog> guard(question.dialog);
-    auto *cancel = new CadroTextButton([guard] { if (guard) guard->reject(); }, CadroTextButtonVariant::secondary, Sizes::sm,
-                                       QStringLiteral("Cancel"));
-    cancel->setObjectName(QStringLiteral("deepLinkQuestionCancel"));
-    auto *accept = new CadroTextButton([guard] { if (guard) guard->accept(); }, CadroTextButtonVariant::primary, Sizes::sm,
-                                       confirm);
-    accept->setObjectName(QStringLiteral("deepLinkQuestionConfirm"));
-    question.buttons->addWidget(cancel);
-    question.buttons->addWidget(accept);
-    co_return co_await question.dialog->showAndWait() == QDialog::Accepted;
+    auto guard = std::make_shared<QPointer<OverlayDialog>>();
+    OverlayDialog *question = linkDialogWithTexts(
+        QStringLiteral("deepLinkQuestion"), title, message,
+        {{QStringLiteral("Cancel"), CadroTextButtonVariant::secondary,
+          [guard] {
+              if (*guard)
+                  (*guard)->reject();
+          },
+          QStringLiteral("deepLinkQuestionCancel")},
+         {confirm, CadroTextButtonVariant::primary,
+          [guard] {
+              if (*guard)
+                  (*guard)->accept();
+          },
+          QStringLiteral("deepLinkQuestionConfirm")}});
+    *guard = question;
+    co_return co_await question->showAndWait() == QDialog::Accepted;
 }
 
 } // namespace

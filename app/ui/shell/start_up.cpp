@@ -12,6 +12,7 @@
 #include "platform/preferences.h"
 #include "platform/settings.h"
 #include "ui/controls/app_colors.h"
+#include "ui/controls/cadro_style.h"
 #include "ui/settings/settings_dialog.h"
 #include "ui/shell/my_app.h"
 
@@ -145,6 +146,7 @@ void applyTheme(const QString &fontFolder)
     palette.setColor(QPalette::Text, whiteAt(0.7));
     palette.setColor(QPalette::ButtonText, whiteAt(0.7));
     palette.setColor(QPalette::Highlight, accentFill);
+    palette.setColor(QPalette::PlaceholderText, cadroStyle::placeholderText);
     QApplication::setPalette(palette);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 

@@ -2,10 +2,9 @@
 
 #include "core/async.h"
 #include "daw/cadro_updater.h"
-#include "ui/controls/cadro_text_button.h"
+#include "ui/controls/dialog_button_row.h"
 #include "ui/shell/navigator.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -52,15 +51,10 @@ QWidget *updatePromptContent()
     text->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 179); font-size: 12px;"));
     column->addWidget(text);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(12);
-    buttons->addStretch();
-    buttons->addWidget(new CadroTextButton(&hideUpdatePrompt, CadroTextButtonVariant::secondary, Sizes::sm,
-                                           QStringLiteral("Dismiss")));
-    buttons->addWidget(new CadroTextButton([] { detach(restartForUpdate()); }, CadroTextButtonVariant::primary, Sizes::sm,
-                                           QStringLiteral("Restart Now")));
-    buttons->addStretch();
-    column->addLayout(buttons);
+    column->addWidget(centredButtonRow({{QStringLiteral("Dismiss"), CadroTextButtonVariant::secondary, &hideUpdatePrompt},
+                                        {QStringLiteral("Restart Now"), CadroTextButtonVariant::primary,
+                                         [] { detach(restartForUpdate()); }}},
+                                       Sizes::sm, content));
     return content;
 }
 

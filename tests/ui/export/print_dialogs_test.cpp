@@ -7,6 +7,7 @@
 
 #include "core/app_container.h"
 #include "core/async.h"
+#include "core/export/location_model.h"
 #include "daw/session_packing.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
@@ -23,6 +24,7 @@
 #include "support/fake_platform.h"
 #include "support/fake_process_runner.h"
 #include "support/log_capture.h"
+#include "support/painted_texts.h"
 #include "support/print_session.h"
 #include "support/quiet_session_dialogs.h"
 #include "support/render_checks.h"
@@ -33,6 +35,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -567,6 +570,20 @@ TEST_F(PrintDialogsTest, PrintSettings_ChangesOfTheSharedStateShowInPlace)
     EXPECT_EQ(bitDepth->currentText(), QStringLiteral("16 Bit"));
     model().setBaseFileName(QStringLiteral("Mix_"));
     EXPECT_EQ(name->text(), QStringLiteral("Mix_"));
+    // No folder chosen yet: the box shows its hint, faint, and keeps no text; a folder takes its place.
+    const auto paintedIn = [](QWidget *box) {
+        QStringList texts;
+        for (const PaintedText &text : paintedTexts(*box))
+            texts << text.text;
+        return texts;
+    };
+    auto *folder = dialog->findChild<QPushButton *>(QStringLiteral("Output folder"));
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(folder->text(), QString());
+    EXPECT_TRUE(paintedIn(folder).contains(QStringLiteral("Choose a folder"))) << paintedIn(folder).join(", ").toStdString();
+    model().setLocation(std::make_shared<LocationModel>(false, QStringLiteral("/Users/me/Prints")));
+    EXPECT_FALSE(folder->text().isEmpty());
+    EXPECT_FALSE(paintedIn(folder).contains(QStringLiteral("Choose a folder")));
 
     // A click changes its rows only: the master off brings the switches of a bounce without it.
     EXPECT_EQ(dialog->findChild<CadroCheckbox *>(QStringLiteral("Include Automations")), nullptr);

@@ -119,7 +119,7 @@ TEST_F(OutputChoosersTest, ClassChooser_ListsBusesUnderOutputWritesTheDisplayNam
     classes.instruments->push_back(std::make_shared<InstrumentClass>("Drums", 0xFF000000, std::make_shared<InstrumentTypeList>()));
     int changed = 0;
     std::unique_ptr<QToolButton> button(selectRoutingButton(&window, container, 0, [&] { ++changed; }));
-    EXPECT_EQ(button->text(), QString("Select output \u25BE"));
+    EXPECT_EQ(button->text(), QString("Select output"));
     RouteSearchList *list = openSubmenu(button.get(), "Output");
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(namesOf(list->shown()), (QStringList{"Out 1-2", "Out 3-4", "Drum BUS", "Vox bus"}));

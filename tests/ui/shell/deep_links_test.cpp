@@ -12,10 +12,12 @@
 #include "state/providers.h"
 #include "state/samply_projects.h"
 #include "state/utility_states.h"
+#include "support/control_checks.h"
 #include "support/fake_platform.h"
 #include "support/fake_process_runner.h"
 #include "support/fake_window.h"
 #include "support/log_capture.h"
+#include "support/render_checks.h"
 #include "support/screen_fixture.h"
 #include "support/standin_process.h"
 #include "support/test_support.h"
@@ -617,6 +619,8 @@ TEST_F(DeepLinksTest, DialogWrapsALongMessageInsideThePanel)
         auto *close = dialog->findChild<QAbstractButton *>();
         ASSERT_NE(close, nullptr);
         EXPECT_TRUE(panel->rect().contains(close->geometry().translated(close->parentWidget()->mapTo(panel, QPoint(0, 0)))));
+        EXPECT_EQ(test::unreadableParts(*dialog), QStringList{});
+        EXPECT_EQ(test::mismatchedControls(*dialog), QStringList{});
         close->click();
         ASSERT_TRUE(waitUntil([] { return linkDialog() == nullptr; }));
     }

@@ -5,6 +5,7 @@
 #include "daw/manager_repository.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
+#include "support/control_checks.h"
 #include "support/render_checks.h"
 #include "support/log_capture.h"
 #include "support/screen_fixture.h"
@@ -91,6 +92,7 @@ TEST_F(UpdatePromptTest, FloatsAtTheLowerRightWithItsTextsAndButtons)
     EXPECT_EQ(promptButton(QStringLiteral("Restart Now"))->variant(), CadroTextButtonVariant::primary);
 
     EXPECT_EQ(test::unreadableParts(*bar), QStringList{});
+    EXPECT_EQ(test::mismatchedControls(*bar), QStringList{});
     // The picture stays in the build folder (update_prompt.png).
     window.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/update_prompt.png"));
 }
