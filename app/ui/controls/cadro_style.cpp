@@ -75,6 +75,20 @@ QString dialogPanel()
         .arg(css(dialogFill), css(whiteAt(0.12)));
 }
 
+QString scrollBars()
+{
+    return QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
+                          "QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 30px; }"
+                          "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                          "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+        .arg(css(whiteAt(0.24)));
+}
+
+QString scrollArea()
+{
+    return QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }") + scrollBars();
+}
+
 } // namespace cadroStyle
 
 void styleMenu(QMenu *menu)

@@ -37,6 +37,10 @@ QString menu();
 QString tabs();
 /** A dialog's panel: for the frame `styleDialogPanel` marks, whatever its name. */
 QString dialogPanel();
+/** Vertical scroll bars: a thin translucent handle on no groove, no arrows. */
+QString scrollBars();
+/** A scroll area that lets the panel under it show, with the app's scroll bars. */
+QString scrollArea();
 
 } // namespace cadroStyle
 

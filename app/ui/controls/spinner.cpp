@@ -15,6 +15,8 @@ constexpr int spinnerArcDegrees = 100;
 
 Spinner::Spinner(int side, QWidget *parent)
     : QWidget(parent)
+    , _arc(accentColor)
+    , _ring(whiteAt(0.1))
 {
     setObjectName(QStringLiteral("spinner"));
     setFixedSize(side, side);
@@ -26,15 +28,22 @@ Spinner::Spinner(int side, QWidget *parent)
     });
 }
 
+void Spinner::setColors(const QColor &arc, const QColor &ring)
+{
+    _arc = arc;
+    _ring = ring;
+    update();
+}
+
 void Spinner::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal stroke = qMax(2.0, width() / 10.0);
     const QRectF ring = QRectF(rect()).adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2);
-    painter.setPen(QPen(whiteAt(0.1), stroke));
+    painter.setPen(QPen(_ring, stroke));
     painter.drawEllipse(ring);
-    QPen arc(accentColor, stroke);
+    QPen arc(_arc, stroke);
     arc.setCapStyle(Qt::RoundCap);
     painter.setPen(arc);
     // Qt counts sixteenths of a degree, anticlockwise from three o'clock.

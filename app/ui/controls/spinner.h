@@ -15,6 +15,9 @@ class Spinner : public QWidget
 public:
     explicit Spinner(int side = 50, QWidget *parent = nullptr);
 
+    /** The arc's and the ring's colours: the accent over a faint ring unless set, white on an accent fill. */
+    void setColors(const QColor &arc, const QColor &ring);
+
     /** Where the arc starts, in degrees clockwise from twelve o'clock. */
     int angle() const { return _angle; }
 
@@ -26,6 +29,8 @@ protected:
 private:
     QTimer _turn;
     int _angle = 0;
+    QColor _arc;
+    QColor _ring;
 };
 
 } // namespace cadro

@@ -130,9 +130,15 @@ WalkCard walkCard(int position, WalkCardTone tone, int cardState, std::function<
         head->addWidget(cardBadge(AppIcon::check, look.chipFill, card));
         break;
     case WalkCardTone::opening: {
-        auto *spinner = new Spinner(20, card);
+        // A white spinner on the accent's disc: the accent's own arc would fade into the card's tint.
+        QLabel *badge = badgeFrame(look.chipFill, card);
+        auto *inside = new QHBoxLayout(badge);
+        inside->setContentsMargins(0, 0, 0, 0);
+        auto *spinner = new Spinner(16, badge);
         spinner->setObjectName(QStringLiteral("cardSpinner"));
-        head->addWidget(spinner);
+        spinner->setColors(Qt::white, whiteAt(0.3));
+        inside->addWidget(spinner, 0, Qt::AlignCenter);
+        head->addWidget(badge);
         break;
     }
     case WalkCardTone::active:

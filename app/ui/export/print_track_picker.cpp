@@ -6,6 +6,7 @@
 #include "ui/controls/app_colors.h"
 #include "ui/controls/app_icons.h"
 #include "ui/controls/cadro_checkbox.h"
+#include "ui/controls/cadro_style.h"
 #include "ui/controls/cadro_text_button.h"
 #include "ui/controls/elegant_toggle.h"
 #include "ui/controls/tinted_icon.h"
@@ -50,11 +51,7 @@ StickyHeadersListScreen::StickyHeadersListScreen(PrintRef print, std::function<v
     // Rows take the list's width; a long name is shortened on its chip, never scrolled to.
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setStyleSheet(QStringLiteral(
-        "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
-        "QScrollBar:vertical { background: transparent; width: 8px; }"
-        "QScrollBar::handle:vertical { background: rgba(255,255,255,60); border-radius: 4px; min-height: 30px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"));
+    _scroll->setStyleSheet(cadroStyle::scrollArea());
     auto *host = new QWidget;
     _content = new QVBoxLayout(host);
     _content->setContentsMargins(0, 0, 0, 0);

@@ -7,6 +7,7 @@
 #include "ui/controls/app_icons.h"
 #include "ui/controls/cadro_checkbox.h"
 #include "ui/controls/cadro_popup_button.h"
+#include "ui/controls/cadro_style.h"
 #include "ui/controls/text_label.h"
 #include "ui/controls/tinted_icon.h"
 #include "ui/controls/walk_card.h"
@@ -127,7 +128,7 @@ PrintsTable::PrintsTable(AppContainer &container, QWidget *parent)
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->setStyleSheet(cadroStyle::scrollArea());
     _rowsHost = new QWidget(scroll);
     _rowsHost->setObjectName(QStringLiteral("printsTableRows"));
     _rowsHost->setStyleSheet(QStringLiteral("#printsTableRows { background: transparent; }"));

@@ -8,6 +8,7 @@
 #include "state/samply_projects.h"
 #include "ui/controls/app_colors.h"
 #include "ui/controls/app_icons.h"
+#include "ui/controls/cadro_style.h"
 #include "ui/controls/cadro_text_button.h"
 #include "ui/controls/dialog_button_row.h"
 #include "ui/controls/spinner.h"
@@ -189,7 +190,7 @@ private:
         _scroll->setObjectName(QStringLiteral("samplyProjects"));
         _scroll->setWidgetResizable(true);
         _scroll->setFrameShape(QFrame::NoFrame);
-        _scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+        _scroll->setStyleSheet(cadroStyle::scrollArea());
         layout->addWidget(_scroll, 1);
 
         layout->addWidget(dialogButtonRow({{QStringLiteral("Cancel"), CadroTextButtonVariant::secondary, [this] { reject(); },
@@ -248,7 +249,7 @@ private:
         list->setObjectName(QStringLiteral("samplyProjectList"));
         list->setStyleSheet(QStringLiteral("#samplyProjectList { background: transparent; }"));
         auto *rows = new QVBoxLayout(list);
-        rows->setContentsMargins(0, 0, 4, 0);
+        rows->setContentsMargins(0, 0, 0, 0);
         rows->setSpacing(6);
         _rows.clear();
         if (_shown->creating) {

@@ -5,6 +5,7 @@
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
 #include "ui/controls/app_icons.h"
+#include "ui/controls/cadro_style.h"
 #include "ui/controls/cadro_text_button.h"
 #include "ui/controls/text_label.h"
 #include "ui/controls/tinted_icon.h"
@@ -177,7 +178,7 @@ QWidget *Home::_buildSkeleton()
     scroll->setObjectName(QStringLiteral("skeleton"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroll->setStyleSheet(cadroStyle::scrollArea());
     auto *rows = new QWidget;
     auto *column = new QVBoxLayout(rows);
     column->setContentsMargins(24, placeholderTop, 24, 16);

@@ -6,6 +6,7 @@
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
 #include "ui/controls/app_icons.h"
+#include "ui/controls/cadro_style.h"
 #include "ui/controls/cadro_text_button.h"
 #include "ui/controls/text_label.h"
 #include "ui/controls/tinted_icon.h"
@@ -113,7 +114,7 @@ RoutingPage::RoutingPage(AppContainer &container, QWidget *parent)
     scroll->setObjectName(QStringLiteral("routingList"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroll->setStyleSheet(cadroStyle::scrollArea());
     auto *inner = new QWidget;
     _rows = new QVBoxLayout(inner);
     _rows->setContentsMargins(0, 0, 0, 0);

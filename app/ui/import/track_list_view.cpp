@@ -4,6 +4,7 @@
 #include "ui/import/track_list_view.h"
 
 #include "core/async.h"
+#include "ui/controls/cadro_style.h"
 #include "ui/import/track_list_model.h"
 #include "ui/import/wave_forms.h"
 
@@ -43,11 +44,7 @@ TrackListView::TrackListView(WaveForms &list, QWidget *parent)
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setUniformItemSizes(false);
     setFocusPolicy(Qt::NoFocus);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; }"
-                                 "QScrollBar:vertical { background: transparent; width: 8px; }"
-                                 "QScrollBar::handle:vertical { background: rgba(255,255,255,60); border-radius: 4px; min-height: 30px; }"
-                                 "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                                 "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+    setStyleSheet(QStringLiteral("QListView { background: transparent; }") + cadroStyle::scrollBars());
     // The rows are painted on the viewport, which the style sheet gives a font of its own.
     setFont(withNameFallbacks(font()));
     viewport()->setFont(font());

@@ -141,7 +141,7 @@ void paintInfoLine(QPainter &p, const QRect &area, const TrackInfoLine &line, co
     };
     run(line.channels, normal);
     run(line.channels.isEmpty() ? QString() : QStringLiteral("  "), normal);
-    run(line.sampleRate, line.sampleRateRed ? QColor(Qt::red) : normal);
+    run(line.sampleRate, line.sampleRateRed ? failureTextColor : normal);
     if (!line.separator.isEmpty())
         run(line.separator, normal);
     else if (!line.bitDepth.isEmpty())

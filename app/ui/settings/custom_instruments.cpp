@@ -178,12 +178,7 @@ QWidget *CustomInstruments::buildTab(InstrumentsTab tab)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(v.area);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
-                                         "QScrollBar:vertical { background: transparent; width: 6px; margin: 0; }"
-                                         "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 24px; }"
-                                         "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                                         "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
-                              .arg(whiteAt(0.25).name(QColor::HexArgb)));
+    scroll->setStyleSheet(cadroStyle::scrollArea());
     layout->addWidget(scroll, 1);
     return page;
 }

@@ -230,11 +230,7 @@ QWidget *ExportSettingsDialog::exportCategories()
     scroll->setObjectName(QStringLiteral("exportCategoryScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
-                                         "QScrollBar:vertical { background: transparent; width: 8px; }"
-                                         "QScrollBar::handle:vertical { background: rgba(255,255,255,60); border-radius: 4px; min-height: 30px; }"
-                                         "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                                         "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+    scroll->setStyleSheet(cadroStyle::scrollArea());
     scroll->setWidget(listHost);
     // One scroll position shared with the import settings list, which is never open at the same time.
     std::shared_ptr<ScrollController> position = _ref.read(utilityStatesProvider).scrollController;

@@ -139,7 +139,7 @@ RouteSearchList::RouteSearchList(AppContainer &ref, RouteChoice choice, const QS
     _search->setPlaceholderText(hint);
     _search->setStyleSheet(QStringLiteral("QLineEdit { color: white; background: rgba(255,255,255,15); border: none;"
                                           " border-radius: 4px; padding: 4px; }"));
-    _list->setStyleSheet(QStringLiteral("QListWidget { color: white; background: transparent; border: none; }"));
+    _list->setStyleSheet(QStringLiteral("QListWidget { color: white; background: transparent; border: none; }") + cadroStyle::scrollBars());
     layout->addWidget(_search);
     layout->addWidget(_list);
     fill(chooserRoutes(ref, choice));

@@ -1,6 +1,7 @@
 #include "ui/shell/walk_screen_frame.h"
 
 #include "ui/controls/app_colors.h"
+#include "ui/controls/cadro_style.h"
 #include "ui/controls/cadro_text_button.h"
 #include "ui/controls/spinner.h"
 #include "ui/controls/walk_card.h"
@@ -51,7 +52,7 @@ WalkScreenFrame WalkScreenFrame::build(QWidget *screen, AppContainer &container,
     auto *scroll = new QScrollArea(panel);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroll->setStyleSheet(cadroStyle::scrollArea());
     auto *cards = new QWidget;
     cards->setObjectName(QStringLiteral("sessionCards"));
     frame.cardColumn = new QVBoxLayout(cards);
