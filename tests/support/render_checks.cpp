@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHash>
@@ -14,6 +15,8 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 #include <cmath>
 #include <cstdlib>
@@ -64,6 +67,23 @@ void checkButton(const QAbstractButton &button, QStringList &faults)
     const int needed = QFontMetrics(button.font()).horizontalAdvance(QString(text).remove(QLatin1Char('&')));
     if (needed > button.width())
         faults << QStringLiteral("%1: %2 px of text in %3 px").arg(nameOf(button)).arg(needed).arg(button.width());
+}
+
+// A drop-down shows its chosen entry whole: it cuts the text, with no ellipsis and no tool tip.
+void checkComboBox(const QComboBox &combo, QStringList &faults)
+{
+    const QString text = combo.currentText();
+    if (text.isEmpty())
+        return;
+    checkGlyphs(combo, text, faults);
+    QStyleOptionComboBox option;
+    option.initFrom(&combo);
+    option.editable = combo.isEditable();
+    option.currentText = text;
+    const QRect field = combo.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &combo);
+    const int needed = QFontMetrics(combo.font()).horizontalAdvance(text);
+    if (needed > field.width())
+        faults << QStringLiteral("%1 \"%2\": %3 px of text in %4 px").arg(nameOf(combo), text).arg(needed).arg(field.width());
 }
 
 // The cell of a grid an item stands in; items that share one are layers, one over the other.
@@ -258,6 +278,8 @@ void check(const QWidget &widget, QStringList &faults)
         checkLabel(*label, faults);
     else if (const auto *button = qobject_cast<const QAbstractButton *>(&widget))
         checkButton(*button, faults);
+    else if (const auto *combo = qobject_cast<const QComboBox *>(&widget))
+        checkComboBox(*combo, faults);
     if (const QLayout *layout = widget.layout())
         checkLayout(*layout, faults);
     for (const QObject *child : widget.children())

@@ -116,9 +116,10 @@ WalkCard walkCard(int position, WalkCardTone tone, int cardState, std::function<
     auto *card = new WalkCardFrame;
     card->setObjectName(QStringLiteral("sessionCard%1").arg(position));
     card->setProperty("cardState", cardState);
-    card->setStyleSheet(QStringLiteral("#%1 { background: %2; border: %3; border-radius: 12px; }")
-                            .arg(card->objectName(), look.background,
-                                 look.border.isEmpty() ? QStringLiteral("none") : QStringLiteral("1px solid ") + look.border));
+    // A card without a border keeps the border's room, so its content lines up with the other cards'.
+    const QString border = look.border.isEmpty() ? QStringLiteral("transparent") : look.border;
+    card->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
+                            .arg(card->objectName(), look.background, border));
     card->onClicked = std::move(onClicked);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(16, 12, 16, 12);

@@ -190,7 +190,8 @@ QWidget *Home::_buildSkeleton()
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(16);
         line->addWidget(placeholderBox(row), 1);
-        auto *arrow = makeLabel(QStringLiteral("\u2192"), 20, 0.2, row);
+        auto *arrow = new QLabel(row);
+        arrow->setPixmap(tintedIcon(appIcon(AppIcon::arrowRight), 18, whiteAt(0.2), arrow->devicePixelRatioF()));
         line->addWidget(arrow);
         line->addWidget(placeholderBox(row), 1);
         column->addWidget(row);

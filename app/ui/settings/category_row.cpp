@@ -178,12 +178,12 @@ QWidget *instrumentCategory(AppContainer &ref, int index, std::function<void()> 
     auto *line = new QWidget;
     line->setFixedHeight(collapsedRowHeight);
     auto *layout = new QHBoxLayout(line);
-    layout->setContentsMargins(10, 5, 10, 5);
+    layout->setContentsMargins(categoryColumns::margin, 5, categoryColumns::margin, 5);
 
     auto *handle = new QLabel;
     handle->setObjectName(QStringLiteral("dragHandle"));
     handle->setPixmap(appIcon(AppIcon::dragIndicator).pixmap(20, 20));
-    handle->setFixedWidth(24);
+    handle->setFixedWidth(categoryColumns::handle);
     handle->setCursor(Qt::OpenHandCursor);
     layout->addWidget(handle);
 
@@ -191,7 +191,7 @@ QWidget *instrumentCategory(AppContainer &ref, int index, std::function<void()> 
     name->setObjectName(QStringLiteral("categoryName"));
     name->setPlaceholderText(QStringLiteral("Custom"));
     name->setAlignment(Qt::AlignCenter);
-    name->setFixedWidth(140);
+    name->setFixedWidth(categoryColumns::name);
     name->setStyleSheet(cadroStyle::lineEdit());
     QObject::connect(name, &QLineEdit::textEdited, name, [r, index, name](const QString &text) {
         const QString refused = ImportSettingsFlow(*r).renameCategory(index, text);
@@ -206,7 +206,7 @@ QWidget *instrumentCategory(AppContainer &ref, int index, std::function<void()> 
         }(r, index, QPointer<QLineEdit>(name), refused));
     });
     layout->addWidget(name);
-    layout->addSpacing(12);
+    layout->addSpacing(categoryColumns::afterName);
 
     auto *colorCell = new QToolButton;
     colorCell->setObjectName(QStringLiteral("colorCell"));
@@ -224,6 +224,7 @@ QWidget *instrumentCategory(AppContainer &ref, int index, std::function<void()> 
     }
     colorCell->setIcon(QIcon(cell));
     colorCell->setIconSize(QSize(34, 16));
+    colorCell->setFixedWidth(categoryColumns::color);
     colorCell->setCursor(Qt::PointingHandCursor);
     colorCell->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     QObject::connect(colorCell, &QToolButton::clicked, colorCell, [r, index, refresh] {
@@ -254,13 +255,14 @@ QWidget *instrumentCategory(AppContainer &ref, int index, std::function<void()> 
     layout->addStretch();
 
     auto *route = selectRoutingButton(context, ref, index, refresh);
-    route->setFixedWidth(120);
+    route->setFixedWidth(categoryColumns::route);
     layout->addWidget(route);
 
     auto *remove = new QToolButton;
     remove->setObjectName(QStringLiteral("deleteCategory"));
     remove->setToolTip(QStringLiteral("Delete category"));
     remove->setIcon(appIcon(AppIcon::trash));
+    remove->setFixedWidth(categoryColumns::remove);
     remove->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; }").arg(whiteAt(0.7).name(QColor::HexArgb)));
     auto *menu = new QMenu(remove);
     styleMenu(menu);

@@ -10,6 +10,17 @@ namespace cadro {
 
 class AppContainer;
 
+/** The widths of a category row's columns, which the table's head lines its titles up with. */
+namespace categoryColumns {
+inline constexpr int margin = 10;
+inline constexpr int handle = 24;
+inline constexpr int name = 140;
+inline constexpr int afterName = 12;
+inline constexpr int color = 40;
+inline constexpr int route = 120;
+inline constexpr int remove = 24;
+} // namespace categoryColumns
+
 /**
  * One row of the category table for the class at `index`: handle ("dragHandle"), name field,
  * swatch, instruments count, route and delete menu, with the colour picker of the chosen DAW

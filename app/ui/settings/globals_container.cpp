@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 namespace cadro {
@@ -78,6 +79,13 @@ void buildGlobalsContainer(QWidget *page, const SettingsActions &actions, AppCon
     QGridLayout *logic = section(layout, page, QStringLiteral("Logic Pro"));
     addBox(logic, 0, 0, QStringLiteral("Import audio"), ModuleSetting::importAudioLogic, flow, refresh);
     addBox(logic, 0, 1, QStringLiteral("Clip renaming"), ModuleSetting::clipRenamingLogic, flow, refresh);
+    // One width for every drop-down of the page, the widest entry's, so the columns line up.
+    const QList<QComboBox *> boxes = page->findChildren<QComboBox *>();
+    int widest = 0;
+    for (const QComboBox *box : boxes)
+        widest = std::max(widest, box->width());
+    for (QComboBox *box : boxes)
+        box->setFixedWidth(widest);
     layout->addStretch();
 
     layout->addWidget(CancelSave(actions, restoreDefaultButton(actions.restore)));

@@ -89,19 +89,25 @@ QWidget *tableHead()
     head->setObjectName(QStringLiteral("tableHead"));
     head->setAttribute(Qt::WA_StyledBackground);
     head->setStyleSheet(QStringLiteral("#tableHead { background: %1; border-radius: 6px; }").arg(headColor.name()));
+    // Laid out as a row, each title over its column.
     auto *layout = new QHBoxLayout(head);
-    layout->setContentsMargins(10, 6, 10, 6);
+    layout->setContentsMargins(categoryColumns::margin, 6, categoryColumns::margin, 6);
     auto *hash = settingsLabel(QStringLiteral("#"), 11, 0.6);
-    hash->setFixedWidth(24);
+    hash->setFixedWidth(categoryColumns::handle);
+    hash->setAlignment(Qt::AlignCenter);
     layout->addWidget(hash);
     auto *category = settingsLabel(QStringLiteral("Category"), 11, 0.6);
-    category->setMinimumWidth(140);
+    category->setFixedWidth(categoryColumns::name);
     layout->addWidget(category);
-    layout->addWidget(settingsLabel(QStringLiteral("Color"), 11, 0.6));
+    layout->addSpacing(categoryColumns::afterName);
+    auto *color = settingsLabel(QStringLiteral("Color"), 11, 0.6);
+    color->setFixedWidth(categoryColumns::color);
+    layout->addWidget(color);
     layout->addStretch();
     layout->addWidget(settingsLabel(QStringLiteral("Instruments"), 11, 0.6));
     layout->addStretch();
     auto *routing = settingsLabel(QStringLiteral("Routing\nDestination"), 11, 0.6);
+    routing->setFixedWidth(categoryColumns::route + layout->spacing() + categoryColumns::remove);
     layout->addWidget(routing);
     return head;
 }
@@ -167,7 +173,8 @@ QWidget *importContainer(const SettingsActions &actions, QWidget *parent, AppCon
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 10, 0, 0);
     layout->addWidget(presetBar(actions, container));
-    layout->addWidget(tableHead());
+    QWidget *head = tableHead();
+    layout->addWidget(head);
 
     auto flow = std::make_shared<ImportSettingsFlow>(container);
     const std::function<void()> refresh = actions.refresh;
@@ -180,6 +187,11 @@ QWidget *importContainer(const SettingsActions &actions, QWidget *parent, AppCon
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setStyleSheet(cadroStyle::scrollArea());
+    // The rows give up the scroll bar's room while it shows: the head's titles move with them.
+    QObject::connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, head, [head, scroll](int, int maximum) {
+        const int bar = maximum > 0 ? scroll->verticalScrollBar()->sizeHint().width() : 0;
+        head->layout()->setContentsMargins(categoryColumns::margin, 6, categoryColumns::margin + bar, 6);
+    });
     auto *innerLayout = new QVBoxLayout(inner);
     innerLayout->setContentsMargins(0, 0, 0, 0);
     auto *table = new CategoryTable(

@@ -9,15 +9,20 @@
 
 #include <QLabel>
 
+#include <algorithm>
+
 namespace cadro {
 
 QComboBox *settingsBox(const SettingOptions &options, const QString &code, std::function<void(QString)> onPick,
                        int width)
 {
     auto *box = new CadroComboBox;
-    box->setFixedWidth(width);
     for (const SettingOption &option : options)
         box->addItem(option.text, option.code);
+    // Wider than asked when an entry needs it: a drop-down cuts its text without an ellipsis.
+    box->ensurePolished();
+    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    box->setFixedWidth(std::max(width, box->sizeHint().width()));
     box->setCurrentIndex(box->findData(code));
     QObject::connect(box, &QComboBox::activated, box, [box, onPick = std::move(onPick)](int index) {
         onPick(box->itemData(index).toString());

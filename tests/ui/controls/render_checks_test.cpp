@@ -4,6 +4,7 @@
 #include "support/render_checks.h"
 
 #include "ui/controls/app_colors.h"
+#include "ui/controls/cadro_combo_box.h"
 #include "ui/controls/cadro_field_button.h"
 #include "ui/controls/cadro_text_button.h"
 
@@ -143,6 +144,21 @@ TEST(RenderChecks, ShortenedText)
          ""},
         {"a field opened scrolled to the end of a long name",
          [](QWidget &w) { (new QLineEdit(wide(60), &w))->setGeometry(10, 10, 120, 24); }, "shows the end of its text"},
+    });
+}
+
+// A drop-down cuts its chosen entry at its arrow, without an ellipsis.
+TEST(RenderChecks, DropDownCutsItsEntry)
+{
+    const auto comboIn = [](QWidget &w, int width) {
+        auto *combo = new CadroComboBox(&w);
+        combo->addItems({QStringLiteral("Copy & Convert"), QStringLiteral("Add")});
+        combo->setFixedWidth(width);
+        combo->move(10, 10);
+    };
+    runCases({
+        {"an entry in a drop-down wide enough", [&](QWidget &w) { comboIn(w, 200); }, ""},
+        {"an entry cut by a narrow drop-down", [&](QWidget &w) { comboIn(w, 90); }, "\"Copy & Convert\": "},
     });
 }
 

@@ -259,6 +259,8 @@ TEST_F(NextSessionDialogTest, AFailedOption_ShowsWhyInTheDialogOnlyOneRunsAndThe
     EXPECT_EQ(failure->text(), QStringLiteral("Cannot run osascript: gone"));
     EXPECT_EQ(failure->textFormat(), Qt::PlainText);
     EXPECT_FALSE(finished);
+    // The panel follows its grown content once the posted layout request has run, as on screen.
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(unreadableParts(*dialog), QStringList{});
     // The picture stays in the build folder (next_session_dialog_failure.png).
     dialog->grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/next_session_dialog_failure.png"));

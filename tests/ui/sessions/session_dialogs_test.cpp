@@ -294,6 +294,8 @@ TEST_F(SessionDialogsTest, AFlowThatThrows_ShowsWhyInTheDialogAndTheTilesWorkAga
     // The same option again runs: the script goes out, the new session is read and the dialog closes.
     ASSERT_TRUE(waitUntil([&] { return tileTexts(dialog).contains(QStringLiteral("Create new Pro Tools session")); }))
         << tileTexts(dialog).join(" | ").toStdString();
+    // The panel follows its grown content once the posted layout request has run, as on screen.
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(unreadableParts(*dialog), QStringList{}) << unreadableParts(*dialog).join(" | ").toStdString();
     // The picture stays in the build folder (session_dialog_failure.png).
     dialog->grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/session_dialog_failure.png"));
