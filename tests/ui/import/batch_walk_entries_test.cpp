@@ -16,6 +16,7 @@
 #include "support/log_capture.h"
 #include "support/screen_fixture.h"
 #include "support/test_support.h"
+#include "ui/controls/app_colors.h"
 #include "ui/controls/cadro_tile.h"
 #include "ui/import/batch_sessions_import.h"
 #include "ui/import/next_session_dialog.h"
@@ -211,7 +212,7 @@ TEST_F(BatchWalkEntriesTest, AWalkLeftRunningBehindBack_KeepsBothEntriesFromStar
     EXPECT_EQ(navigatorKey().depth(), depth);
     // Read at once: the bar goes after its (compressed) seconds.
     EXPECT_EQ(snackText(), walkHeldNotice());
-    EXPECT_EQ(snackColour(), QStringLiteral("#ffff4402"));
+    EXPECT_EQ(snackColour(), accentFill.name(QColor::HexArgb));
 
     QDialog *dialog = givenDialog();
     ASSERT_TRUE(dialog);
