@@ -253,7 +253,8 @@ CommandFooter::CommandFooter(AppContainer &container, QWidget *parent)
 {
     setObjectName(QStringLiteral("CommandFooter"));
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    // The rule and the buttons keep to the table's margins, as the import side's bars do.
+    layout->setContentsMargins(16, 0, 16, 0);
     layout->setSpacing(0);
     auto *separator = new QFrame(this);
     separator->setFixedHeight(1);
@@ -269,7 +270,7 @@ void CommandFooter::rebuild()
     const bool active = hasSelectedPrint(_ref);
     _buttons = new QWidget(this);
     auto *row = new QHBoxLayout(_buttons);
-    row->setContentsMargins(16, 10, 16, 10);
+    row->setContentsMargins(0, 10, 0, 10);
     row->setSpacing(12);
     row->addStretch();
     QPointer<CommandFooter> self(this);
