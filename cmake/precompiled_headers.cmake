@@ -27,12 +27,15 @@ if(CADRO_PCH)
     cadro_pch_owner(gui gui.h Qt6::Widgets QCoro6::Core nlohmann_json::nlohmann_json)
 endif()
 
-# Makes a target reuse its family's precompiled header.
+# Makes a target reuse its family's precompiled header. The member compiles position-independent
+# as the owner does, whatever it links: clang refuses a header built as PIC in a PIE compile
+# (an executable that gets -fPIC from none of its libraries).
 function(cadro_use_pch family)
     if(NOT CADRO_PCH)
         return()
     endif()
     foreach(target IN LISTS ARGN)
         target_precompile_headers(${target} REUSE_FROM cadro_pch_${family})
+        target_compile_options(${target} PRIVATE -fPIC)
     endforeach()
 endfunction()
