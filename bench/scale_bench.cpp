@@ -56,8 +56,8 @@ constexpr auto patient = 600s;
 // all of it has ended.
 extern "C" void endBench(int signal)
 {
-    if (const char *run = std::getenv("CADRO_E2E_RUN"))
-        World::endMarked(QByteArray("CADRO_E2E_RUN=") + run);
+    if (const char *run = std::getenv("CADRO_WORLD"))
+        World::endMarked(QByteArray("CADRO_WORLD=") + run);
     std::_Exit(128 + signal);
 }
 
@@ -366,6 +366,8 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false\n*.warning=false"));
+    // A world met on the way in is not the bench's to end.
+    qunsetenv("CADRO_WORLD");
     std::signal(SIGINT, endBench);
     std::signal(SIGTERM, endBench);
 

@@ -41,6 +41,12 @@ struct Program
     std::vector<std::pair<std::string, std::string>> environment;
     /** Where its standard output and error go. */
     std::string log;
+    /**
+     * Where each start gets an instance name of its own (CADRO_INSTANCE), when set: a start
+     * must never take a lingering one, of this bench or of anything else, for a running Cadro
+     * and hand itself over to it.
+     */
+    std::string instanceFolder;
 };
 
 struct Sample
@@ -100,6 +106,11 @@ Sample measure(const Program &program)
     XSelectInput(display, root, SubstructureNotifyMask);
     XSync(display, False);
 
+    static int starts = 0;
+    const std::string instance = program.instanceFolder.empty()
+                                     ? std::string()
+                                     : program.instanceFolder + "/cadro-" + std::to_string(++starts);
+
     const Clock::time_point start = Clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
@@ -112,6 +123,8 @@ Sample measure(const Program &program)
         }
         for (const auto &[name, value] : program.environment)
             setenv(name.c_str(), value.c_str(), 1);
+        if (!instance.empty())
+            setenv("CADRO_INSTANCE", instance.c_str(), 1);
         execl(program.path.c_str(), program.path.c_str(), static_cast<char *>(nullptr));
         std::perror(program.path.c_str());
         _exit(127);
@@ -198,14 +211,15 @@ int main(int argc, char **argv)
                                           "analyticsHost=http://127.0.0.1:9\nanalyticsKey=bench-project-key\n");
     const char *path = std::getenv("PATH");
     const Program programs[] = {
-        {"bare window", bare, {}, (folder / "bare-window.log").string()},
+        {"bare window", bare, {}, (folder / "bare-window.log").string(), {}},
         {"Cadro", cadro,
          {{"CADRO_PREFERENCES", (folder / "preferences.ini").string()},
           {"CADRO_OSASCRIPT_RULES", (folder / "osascript-rules.json").string()},
-          {"CADRO_INSTANCE", "cadro-startup-bench-" + std::to_string(getpid())},
           {"CADRO_PTSL_ADDRESS", "127.0.0.1:9"},
+          // What it looks for by name (the pgrep stand-in) is only what the bench started.
+          {"CADRO_WORLD", "startup-bench-" + std::to_string(getpid())},
           {"PATH", standins + ":" + (path ? path : "/usr/bin:/bin")}},
-         (folder / "cadro.log").string()},
+         (folder / "cadro.log").string(), folder.string()},
     };
 
     std::vector<double> milliseconds[2], megabytes[2];

@@ -15,8 +15,11 @@
 #include "support/standins.h"
 #include "support/test_support.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTcpSocket>
 #include <QTest>
 
@@ -196,14 +199,20 @@ TEST_F(CompanionProgramsTest, KeepAlive_OpensAMissingManagerOnceAndItAnswersAtTh
     ScopedEnvironmentVariable managerPort("CADRO_CMANAGER_PORT", QByteArray::number(port));
     ScopedEnvironmentVariable managerLog("CADRO_CMANAGER_LOG", QFile::encodeName(install.file(QStringLiteral("manager.log"))));
     ScopedEnvironmentVariable openLog("CADRO_OPEN_LOG", QFile::encodeName(install.file(QStringLiteral("open.log"))));
-    // Other tests start short-lived programs of that name; a lasting one is not ours to end.
+    // A manager of another run, or the user's own, lives on this machine; it is not this
+    // test's, so the lookup by name must not see it.
+    const QString outsider = install.file(QStringLiteral("elsewhere/CManager"));
+    QDir().mkpath(QFileInfo(outsider).absolutePath());
+    ASSERT_TRUE(QFile::link(QStandardPaths::findExecutable(QStringLiteral("sleep")), outsider));
+    CompanionChild other(QStringLiteral("env"), {QStringLiteral("-u"), QStringLiteral("CADRO_WORLD"), outsider, QStringLiteral("60")});
+    ASSERT_TRUE(other.running());
     const auto noManagerRuns = [] {
         return run(platform().processRunner().run(
                        commandRequest(QStringLiteral("pgrep"), {QStringLiteral("-x"), QStringLiteral("CManager")})))
                    .exitCode
                != 0;
     };
-    ASSERT_TRUE(QTest::qWaitFor(noManagerRuns, 5000)) << "another CManager runs on this machine";
+    ASSERT_TRUE(QTest::qWaitFor(noManagerRuns, 5000)) << "a CManager of another run is taken for this test's";
 
     int rounds = 0;
     run(keepManagerAlive([&] { return rounds++ < 4; }));

@@ -99,8 +99,11 @@ World::World(const QString &folder, double timeScale, const QStringList &ptslOpt
         throw std::runtime_error("cannot make " + folder.toStdString());
     _folder.setPath(QFileInfo(folder).absoluteFilePath());
     // Everything the world starts, and all that it starts in turn, carries the mark.
-    _mark = QStringLiteral("CADRO_E2E_RUN=%1-%2").arg(QCoreApplication::applicationPid()).arg(quintptr(this)).toUtf8();
-    qputenv("CADRO_E2E_RUN", _mark.mid(_mark.indexOf('=') + 1));
+    // The pgrep stand-in looks only at processes with the mark: what Cadro looks for by name is
+    // this world's own.
+    _mark = QStringLiteral("CADRO_WORLD=e2e-%1-%2").arg(QCoreApplication::applicationPid()).arg(quintptr(this)).toUtf8();
+    _outerWorld = qgetenv("CADRO_WORLD");
+    qputenv("CADRO_WORLD", _mark.mid(_mark.indexOf('=') + 1));
     layOut();
 }
 
@@ -274,7 +277,10 @@ void World::endCadro()
     // The companion server and the manager live on after Cadro, as on a Mac; the stand-ins
     // follow them.
     endMarked(_mark);
-    qunsetenv("CADRO_E2E_RUN");
+    if (_outerWorld.isEmpty())
+        qunsetenv("CADRO_WORLD");
+    else
+        qputenv("CADRO_WORLD", _outerWorld);
 }
 
 void World::endMarked(const QByteArray &mark)

@@ -54,7 +54,7 @@ public:
      * crashed or did not end in time.
      */
     int quitCadro();
-    /** "CADRO_E2E_RUN=<id>": the environment entry of every process the world started. */
+    /** "CADRO_WORLD=<id>": the environment entry of every process the world started. */
     QByteArray mark() const { return _mark; }
     /** Ends every process (but this one) whose environment holds `mark`. */
     static void endMarked(const QByteArray &mark);
@@ -135,6 +135,8 @@ private:
     std::unique_ptr<HookClient> _hook;
     QElapsedTimer _clock;
     QByteArray _mark;
+    /** The test's own world, back once this one has ended. */
+    QByteArray _outerWorld;
 };
 
 } // namespace cadro::e2e

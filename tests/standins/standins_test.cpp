@@ -9,9 +9,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 
 #include <functional>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -225,6 +228,108 @@ TEST(IoregStandIn, PrintsTheConfiguredSerialAndLogsItsArguments)
     const QList<Json> entries = test::readStandinLog(logs.file("ioreg.log"));
     ASSERT_EQ(entries.size(), 2);
     EXPECT_EQ(entries[0], Json({"-rd1", "-c", "IOPlatformExpertDevice"}));
+}
+
+namespace {
+
+// `sleep` under the process name `name` (started through a link of that name), in the test's
+// world or, given `world`, in that one (empty: in none).
+class NamedProcess
+{
+public:
+    NamedProcess(const test::TempFolder &folder, const QString &name, std::optional<QByteArray> world = {})
+    {
+        const QString link = folder.file(QStringLiteral("%1/%2").arg(++_count).arg(name));
+        QDir().mkpath(QFileInfo(link).absolutePath());
+        QFile::link(QStandardPaths::findExecutable(QStringLiteral("sleep")), link);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (world && world->isEmpty())
+            environment.remove(QStringLiteral("CADRO_WORLD"));
+        else if (world)
+            environment.insert(QStringLiteral("CADRO_WORLD"), QString::fromLatin1(*world));
+        _process.setProcessEnvironment(environment);
+        // Started means executed: the process carries its name from here on.
+        _process.start(link, {QStringLiteral("60")});
+        _process.waitForStarted();
+    }
+    ~NamedProcess()
+    {
+        _process.kill();
+        _process.waitForFinished();
+    }
+    QString pid() const { return QString::number(_process.processId()); }
+
+private:
+    static inline int _count = 0;
+    QProcess _process;
+};
+
+} // namespace
+
+TEST(PgrepStandIn, FindsByNameAsPgrepDoes_OnlyAmongTheProcessesOfItsOwnWorld)
+{
+    test::TempFolder folder;
+    test::TempFolder logs;
+    test::ScopedEnvironmentVariable log("CADRO_PGREP_LOG", QFile::encodeName(logs.file("pgrep.log")));
+    test::ScopedStandinPath path;
+    const NamedProcess proTools(folder, QStringLiteral("Pro Tools"));
+    const NamedProcess manager(folder, QStringLiteral("CManager"));
+    // The same names outside the world: in none, and in another run's.
+    const NamedProcess strayProTools(folder, QStringLiteral("Pro Tools"), QByteArray());
+    const NamedProcess otherRunsManager(folder, QStringLiteral("CManager"), QByteArray("another-run"));
+
+    struct Case
+    {
+        QStringList arguments;
+        QString out;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {{"Pro Tools"}, proTools.pid() + '\n', 0},
+        {{"-x", "CManager"}, manager.pid() + '\n', 0},
+        // A part of the name, and an extended regular expression; -x wants the whole name.
+        {{"Manager"}, manager.pid() + '\n', 0},
+        {{"^(Pro|Logic) T.*s$"}, proTools.pid() + '\n', 0},
+        {{"-x", "Manager"}, QString(), 1},
+        {{"-x", "Logic Pro"}, QString(), 1},
+        // A name is at most 15 bytes long, as Linux keeps it.
+        {{"-x", "Logic Pro Creator Studio"}, QString(), 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const ProcessResult result = runProgram(QStringLiteral("pgrep"), c.arguments);
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        EXPECT_EQ(result.standardOutput, c.out);
+    }
+    EXPECT_EQ(test::readStandinLog(logs.file("pgrep.log")).size(), std::size(cases));
+}
+
+TEST(PgrepStandIn, WithoutAWorldOrWithAnUnknownForm_FailsLoudly)
+{
+    test::ScopedStandinPath path;
+    struct Case
+    {
+        QStringList arguments;
+        int exitCode;
+        QString errorContains;
+    };
+    const Case cases[] = {
+        {{"-f", "Pro Tools"}, 2, "option -f is not known here"},
+        {{}, 2, "no matching criteria specified"},
+        {{"Pro", "Tools"}, 2, "only one pattern can be provided"},
+        {{"(Pro"}, 2, "cannot compile regular expression"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const ProcessResult result = runProgram(QStringLiteral("pgrep"), c.arguments);
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        EXPECT_TRUE(result.standardError.contains(c.errorContains)) << result.standardError.toStdString();
+    }
+
+    const test::ScopedEnvironmentVariable noWorld("CADRO_WORLD", QByteArray());
+    const ProcessResult result = runProgram(QStringLiteral("pgrep"), {"Pro Tools"});
+    EXPECT_EQ(result.exitCode, 3);
+    EXPECT_TRUE(result.standardError.contains(QStringLiteral("CADRO_WORLD is not set"))) << result.standardError.toStdString();
 }
 
 TEST(OpenStandIn, LogsItsArguments_RulesChooseTheExit)

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,12 @@ int main(int argc, char **argv)
     // Programs the tests start read this store, never the user's own.
     QTemporaryDir preferencesFolder;
     qputenv("CADRO_PREFERENCES", preferencesFolder.filePath(QStringLiteral("preferences.ini")).toLocal8Bit());
+    // What the programs the tests start look for by name (through the pgrep stand-in) is only
+    // what this run started: each carries this mark, also one met on the way in replaced.
+    qputenv("CADRO_WORLD", QStringLiteral("test-%1-%2")
+                               .arg(QCoreApplication::applicationPid())
+                               .arg(QUuid::createUuid().toString(QUuid::Id128))
+                               .toLatin1());
     ::testing::InitGoogleTest(&argc, argv);
 
     // A listener that fails tests must come before the one that prints them.
