@@ -137,7 +137,7 @@ void runStep(const QStringList &paths, int channels)
     WaveFormsState list(container);
     bool done = false;
     [](WaveFormsState &state, InstrumentList tracks, bool &end) -> QCoro::Task<> {
-        co_await state._cadro2Mono(std::move(tracks));
+        co_await state.recognition().toMono(std::move(tracks));
         end = true;
     }(list, *notifier.tracks, done);
     while (!done)

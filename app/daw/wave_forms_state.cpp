@@ -112,14 +112,4 @@ void WaveFormsState::_classifyInstrumentsNew()
     _run->classifyNew();
 }
 
-QCoro::Task<> WaveFormsState::_cadro2Mono(InstrumentList tracks)
-{
-    return _run->toMono(std::move(tracks));
-}
-
-Json WaveFormsState::_getCustomType(const Json &map) const
-{
-    return _run->customType(map);
-}
-
 } // namespace cadro

@@ -139,10 +139,8 @@ public:
     void _classifyInstrumentsNew();
     /** Starts the audio-information poll: every 5 s, the first after 5 s. */
     void _continuousAudioInfo();
-    /** See RecognitionRun::toMono. */
-    QCoro::Task<> _cadro2Mono(InstrumentList tracks);
-    /** See RecognitionRun::customType. */
-    Json _getCustomType(const Json &map) const;
+    /** The recognition run: recognition, the audio-information poll, the stereo-to-mono step. */
+    RecognitionRun &recognition() const { return *_run; }
 
     /** Takes the copies of the shared state and tells the view. */
     void redraw();

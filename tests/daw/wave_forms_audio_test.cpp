@@ -167,7 +167,7 @@ TEST_F(TrackAudioTest, StereoToMono_RealConverter_OnlyRowsSetToConvertReplaceThe
     givenRow("Stereo file, hard-panned L", "1");
     const QString rightPath = right->file->path;
 
-    run(state->_cadro2Mono(*instruments().tracks));
+    run(state->recognition().toMono(*instruments().tracks));
 
     EXPECT_EQ(*same->f2m, (Json{{"type", "Fake Stereo"}}));
     EXPECT_TRUE(same->hasF2m);
@@ -211,7 +211,7 @@ TEST_F(TrackAudioTest, StereoToMono_OffOrNoRowConverting_RunsNothing)
                 row["value"] = "1";
         }
         container.read(importStateFlowProvider).isStereoToMonoInImport = true;
-        run(state->_cadro2Mono(*instruments().tracks));
+        run(state->recognition().toMono(*instruments().tracks));
         EXPECT_TRUE(fake->requests().isEmpty()) << active;
         EXPECT_FALSE(container.read(importStateFlowProvider).isStereoToMonoInImport) << active;
     }
@@ -246,7 +246,7 @@ TEST_F(TrackAudioTest, StereoToMono_OutputsThatChangeNothing)
         const FileRef before = track->file;
         fake->onProgram(AppPaths::stereoToMono(), ProcessResult{0, c.output, {}});
 
-        run(state->_cadro2Mono(*instruments().tracks));
+        run(state->recognition().toMono(*instruments().tracks));
 
         EXPECT_EQ(track->file, before);
         EXPECT_TRUE(track->f2m->empty());
@@ -274,7 +274,7 @@ TEST_F(TrackAudioTest, StereoToMono_AddressDecodedOncePlusStaysPlusAndTracksDone
     *done->f2m = Json{{"type", "Fake Stereo"}};
     const auto track = givenTrack(folder.file("gtr.wav"));
 
-    run(state->_cadro2Mono(*instruments().tracks));
+    run(state->recognition().toMono(*instruments().tracks));
 
     EXPECT_EQ(fake->requests().size(), 1);
     EXPECT_EQ(track->file->path, copy);
@@ -305,7 +305,7 @@ TEST_F(TrackAudioTest, StereoToMono_MonoFilesNeverRunStereoOnesRunUpToOnePerCore
     }
     const InstrumentList order = *instruments().tracks;
 
-    QCoro::Task<> step = state->_cadro2Mono(*instruments().tracks);
+    QCoro::Task<> step = state->recognition().toMono(*instruments().tracks);
     ASSERT_TRUE(QTest::qWaitFor([&] { return converter->started.size() == bound; }, 10000));
     // The last started ends first; each end lets one more run start.
     for (int ended = 0; ended < count; ++ended) {

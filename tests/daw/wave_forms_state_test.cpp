@@ -401,12 +401,12 @@ TEST_F(RecognitionTest, EndOfBatch_NoSerialNoReport)
 
 TEST_F(RecognitionTest, GetCustomType_FallsBackToTheInstrumentType)
 {
-    const Json byInstrument = state->_getCustomType(
+    const Json byInstrument = state->recognition().customType(
         Json{{"instrument", Json::array({"KICK"})}, {"instrument_type", Json::array({"snare"})}, {"name", "Kick Kick"}});
     EXPECT_EQ(byInstrument, (Json{{"name", "kick kick"}, {"type", "drums"}}));
-    const Json byType = state->_getCustomType(Json{{"instrument", Json::array({"none"})}, {"instrument_type", Json::array({"bkv"})}, {"name", "bkv"}});
+    const Json byType = state->recognition().customType(Json{{"instrument", Json::array({"none"})}, {"instrument_type", Json::array({"bkv"})}, {"name", "bkv"}});
     EXPECT_EQ(byType, (Json{{"name", "backing vox"}, {"type", "vocals"}}));
-    const Json nothing = state->_getCustomType(Json{{"instrument", Json::array({nullptr})}});
+    const Json nothing = state->recognition().customType(Json{{"instrument", Json::array({nullptr})}});
     EXPECT_EQ(nothing, (Json{{"name", ""}, {"type", "others"}}));
 }
 

@@ -58,10 +58,6 @@ public:
     QCoro::Task<> startBounce(ExportDataRef run, QString fileName);
     /** Ends with the bounce; throws when it outlasts the wait limit of the settings. */
     QCoro::Task<> checkIfBounceIsDone();
-    /** Switches the solo button of each strip named like one of the tracks. */
-    QCoro::Task<> setTracksToSolo(TrackList tracks);
-    /** Switches the mute button of each strip named like one of the tracks. */
-    QCoro::Task<> setTracksToMute(TrackList tracks);
     QCoro::Task<> unSoloTracks();
     QCoro::Task<> deselectAll();
     /** Makes exactly these tracks the selected ones of the track list. */

@@ -178,16 +178,6 @@ QCoro::Task<> LogicAutomations::checkIfBounceIsDone()
                                      .toStdString());
 }
 
-QCoro::Task<> LogicAutomations::setTracksToSolo(TrackList tracks)
-{
-    co_await _switchStrips(trackNames(tracks), stripButton(true));
-}
-
-QCoro::Task<> LogicAutomations::setTracksToMute(TrackList tracks)
-{
-    co_await _switchStrips(trackNames(tracks), stripButton(false));
-}
-
 QCoro::Task<> LogicAutomations::unSoloTracks()
 {
     console(QStringLiteral("unSoloTracks called"));

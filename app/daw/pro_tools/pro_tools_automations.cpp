@@ -31,7 +31,7 @@ TrackRef trackFromReply(const Json &item)
 } // namespace
 
 ProToolsAutomations::ProToolsAutomations(AppContainer &container)
-    : _repository(std::make_shared<PtslClient>(), container)
+    : _bouncer(PtslSessionAdapter(std::make_shared<PtslClient>()), container)
 {
 }
 
@@ -43,7 +43,7 @@ QCoro::Task<TrackList> ProToolsAutomations::getSelectedTracks()
 
 QCoro::Task<> ProToolsAutomations::bounceMix(ExportDataRef exportData, PrintRef print)
 {
-    co_await _repository.exportMix(std::move(exportData), std::move(print));
+    co_await _bouncer.exportMix(std::move(exportData), std::move(print));
 }
 
 TrackList ProToolsAutomations::tracksFromReply(const Json &reply)

@@ -2,7 +2,7 @@
 
 #include "daw/automations.h"
 #include "daw/local_server_repository.h"
-#include "daw/pro_tools/ptsl_repository.h"
+#include "daw/pro_tools/print_bouncer.h"
 
 namespace cadro {
 
@@ -29,7 +29,7 @@ public:
 
 private:
     LocalServerRepository _localServer;
-    PTSLRepository _repository;
+    PrintBouncer _bouncer;
 };
 
 } // namespace cadro

@@ -215,7 +215,7 @@ QCoro::Task<InstrumentList> skipLandedTracks(AppContainer &container, Instrument
     // A track the user took out of the session since is imported again.
     std::optional<QSet<QString>> present;
     try {
-        PTSLRepository repository(std::make_shared<PtslClient>(), container);
+        PTSLRepository repository(std::make_shared<PtslClient>());
         QSet<QString> names;
         for (const TrackRef &track : co_await repository.getAllTracks())
             names.insert(track->name);
@@ -275,7 +275,7 @@ QCoro::Task<ImportReport> addTrackInBatch(AppContainer &container, QStringList c
         throw ImportIncomplete(std::move(report), what(error));
     }
 
-    PTSLRepository repository(std::make_shared<PtslClient>(), container);
+    PTSLRepository repository(std::make_shared<PtslClient>());
     QMap<QString, QString> lastImported;
     InstrumentList handled;
 

@@ -92,7 +92,7 @@ private:
 
         co_await logFailureOf(prepareWindows(), QStringLiteral("Error STEP 2: "));
 
-        _repository = std::make_unique<PTSLRepository>(std::make_shared<PtslClient>(), _container);
+        _repository = std::make_unique<PTSLRepository>(std::make_shared<PtslClient>());
         _memoryLocationTried = true;
         co_await logFailureOf(createMemoryLocation(), QStringLiteral("Error STEP Memory location: "));
         co_await importTracks();

@@ -72,7 +72,7 @@ QCoro::Task<> sendStripValues(const InstrumentNotifier &settings)
 QCoro::Task<ImportReport> stripSilence(AppContainer &container, InstrumentList instruments)
 {
     ImportReport report;
-    PTSLRepository repository(std::make_shared<PtslClient>(), container);
+    PTSLRepository repository(std::make_shared<PtslClient>());
     const TrackList sessionTracks = co_await repository.getAllTracks();
 
     InstrumentList work;

@@ -1,11 +1,9 @@
 #include "daw/pro_tools/ptsl_repository.h"
 
-#include "core/app_container.h"
 #include "core/logging.h"
 #include "link/ptsl_client.h"
 
 #include <exception>
-#include <stdexcept>
 
 namespace cadro {
 
@@ -43,21 +41,9 @@ PTSLRepository::PTSLRepository(std::shared_ptr<PtslClient> client)
 {
 }
 
-PTSLRepository::PTSLRepository(std::shared_ptr<PtslClient> client, AppContainer &container)
-    : _session(std::move(client))
-    , _bouncer(std::in_place, _session, container)
-    , _importer(_session)
-{
-}
-
 TrackList PTSLRepository::tracksFromReply(const Json &reply, bool selected, bool withParent)
 {
     return PtslSessionAdapter::tracksFromReply(reply, selected, withParent);
-}
-
-QCoro::Task<> PTSLRepository::_connect()
-{
-    co_await _session.connect();
 }
 
 QCoro::Task<> PTSLRepository::selectTracksList(QStringList trackNames)
@@ -98,14 +84,6 @@ QCoro::Task<> PTSLRepository::setOpenStateRoutingFolders(bool open)
                                    [open](PtslSessionAdapter &session) { return session.setOpenStateRoutingFolders(open); });
 }
 
-QCoro::Task<> PTSLRepository::remaneTargetClips(QString clipName, QString newName, bool renameFile)
-{
-    co_await loggingCommandFailure(_session, QStringLiteral("Error renaming target clips: "),
-                                   [clipName, newName, renameFile](PtslSessionAdapter &session) {
-                                       return session.renameTargetClip(clipName, newName, renameFile);
-                                   });
-}
-
 QCoro::Task<TrackList> PTSLRepository::getSelectedTracks()
 {
     TrackList tracks;
@@ -126,12 +104,6 @@ QCoro::Task<TrackList> PTSLRepository::getAllTracks()
 {
     co_await _session.connect();
     co_return co_await _session.allTracks();
-}
-
-QCoro::Task<QStringList> PTSLRepository::getOnlineTracks()
-{
-    co_await _session.connect();
-    co_return co_await _session.onlineTracks();
 }
 
 QCoro::Task<Json> PTSLRepository::getSelectionTimeline()
@@ -176,36 +148,9 @@ QCoro::Task<bool> PTSLRepository::renameTargetTrack(QString currentName, QString
     co_return co_await _session.renameTargetTrack(std::move(currentName), std::move(newName));
 }
 
-QCoro::Task<> PTSLRepository::exportMix(ExportDataRef exportData, PrintRef print)
-{
-    if (!_bouncer)
-        throw std::logic_error("A print bounce needs the live export model; this repository was made without it");
-    co_await _bouncer->exportMix(std::move(exportData), std::move(print));
-}
-
 QCoro::Task<ImportAudioResponse> PTSLRepository::importAudioAdvanced(ImportAudioRequest request)
 {
     co_return co_await _importer.importAudioAdvanced(std::move(request));
-}
-
-TrackRef PTSLRepository::_findAndRemoveMatchingTrack(TrackList &available, QString cleanName, AudioOperation operation)
-{
-    return PtslAudioImporter::findAndRemoveMatchingTrack(available, std::move(cleanName), operation);
-}
-
-QCoro::Task<> PTSLRepository::_applyColorToSelectedTracks(QString color)
-{
-    co_await _palette.applyColor(std::move(color));
-}
-
-QCoro::Task<> PTSLRepository::_colorTracks(QString row, QString column)
-{
-    co_await _palette.colorTracks(std::move(row), std::move(column));
-}
-
-QCoro::Task<> PTSLRepository::_setColorToNone()
-{
-    co_await _palette.setColorToNone();
 }
 
 } // namespace cadro

@@ -69,7 +69,6 @@ void Navigator::becameCurrent()
         if (_observer)
             _observer(_routes.back().name);
     }
-    emit routesChanged();
 }
 
 void Navigator::push(QWidget *screen, QString routeName)
@@ -104,11 +103,6 @@ void Navigator::registerScreen(const QString &name, ScreenFactory factory)
         _factories[name] = std::move(factory);
     else
         _factories.erase(name);
-}
-
-bool Navigator::hasScreen(const QString &name) const
-{
-    return _factories.contains(name);
 }
 
 QWidget *Navigator::makeNamed(const QString &name, AppContainer &container, std::any arguments) const

@@ -57,7 +57,6 @@ public:
      * forgets the name.
      */
     void registerScreen(const QString &name, ScreenFactory factory);
-    bool hasScreen(const QString &name) const;
     /**
      * Pushes a fresh screen of the name, made with `container` and `arguments`, as an unnamed
      * route (the name is only a lookup key) and answers it, so the caller can wait until it is
@@ -96,9 +95,6 @@ public:
 
     /** Forgets every screen and dialog; for tests. */
     void reset();
-
-signals:
-    void routesChanged();
 
 private:
     struct Route

@@ -1,58 +1,19 @@
 #include "ui/shell/start_up_steps.h"
 
 #include "core/app_container.h"
-#include "core/logging.h"
+#include "core/async.h"
 #include "daw/companion_programs.h"
 #include "platform/permissions.h"
 #include "platform/platform.h"
+#include "state/save_session_crypto.h"
 #include "ui/shell/deep_links.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/routes.h"
 #include "ui/shell/update_prompt.h"
 
-#include <QWidget>
-
 #include <memory>
 
 namespace cadro {
-
-namespace {
-
-void sayNotYet(const QString &step)
-{
-    qCInfo(lcApp).noquote() << step + QStringLiteral(": not available yet");
-}
-
-QCoro::Task<> notYet(QString step)
-{
-    sayNotYet(step);
-    co_return;
-}
-
-StartUpStep notAvailableYet(const char *step)
-{
-    return [name = QString::fromLatin1(step)] { return notYet(name); };
-}
-
-} // namespace
-
-StartUpSteps::StartUpSteps()
-    : requestAutomationPermissions(notAvailableYet("requestAutomationPermissions"))
-    , requestAssistiveAccess(notAvailableYet("requestAssistiveAccess"))
-    , checkAccessibilityPermissions(notAvailableYet("checkAccessibilityPermissions"))
-    , runUpdater(notAvailableYet("updater"))
-    , initLocalServer(notAvailableYet("initLocalServer"))
-    , restartLocalServer(notAvailableYet("restart of the local server"))
-    , managerKeepAlive(notAvailableYet("managerCadroManager"))
-    , initDeepLinks([](DeepLinkSource &) { sayNotYet(QStringLiteral("initDeepLinks")); })
-    , cancelDeepLinks([] {})
-    , createHome([]() -> QWidget * {
-        auto *home = new QWidget;
-        home->setObjectName(QStringLiteral("emptyHome"));
-        return home;
-    })
-{
-}
 
 StartUpSteps accountStartUpSteps(AppContainer &container)
 {
@@ -69,6 +30,7 @@ StartUpSteps accountStartUpSteps(AppContainer &container)
     auto subscription = std::make_shared<std::unique_ptr<DeepLinkSubscription>>();
     steps.initDeepLinks = [subscription, shared](DeepLinkSource &source) {
         *subscription = std::make_unique<DeepLinkSubscription>(source, *shared);
+        detach(saveSessionCryptoContinuosly());
     };
     steps.cancelDeepLinks = [subscription] { subscription->reset(); };
     steps.createHome = [shared] { return navigatorKey().makeNamed(QString::fromLatin1(loginScreen), *shared); };

@@ -21,14 +21,11 @@ using StartUpStep = std::function<QCoro::Task<>()>;
 /**
  * The steps that other parts of the shell give the start-up and the root window: the
  * permission probes, the updater, the companion programs, deep links and the first screen.
- * Each keeps its place in the start-up order. An entry nobody filled says
- * "<step>: not available yet" in the log and completes; a part brings its step in by
- * filling the entry.
+ * Each keeps its place in the start-up order. Every entry must be filled: the program's come
+ * from accountStartUpSteps().
  */
 struct StartUpSteps
 {
-    StartUpSteps();
-
     StartUpStep requestAutomationPermissions;
     StartUpStep requestAssistiveAccess;
     /** Opens the Accessibility settings when access is refused. */
@@ -43,13 +40,16 @@ struct StartUpSteps
     StartUpStep managerKeepAlive;
     /** Subscribes the deep-link handling to the link stream. */
     std::function<void(DeepLinkSource &)> initDeepLinks;
-    /** Cancels that subscription when the root goes; unfilled, there is none to cancel. */
+    /** Cancels that subscription when the root goes. */
     std::function<void()> cancelDeepLinks;
-    /** The first screen of the root; unfilled, an empty one. */
+    /** The first screen of the root. */
     std::function<QWidget *()> createHome;
 };
 
-/** With the account screens: the permission probes at start-up and the sign-in screen first. */
+/**
+ * With the account screens: the permission probes at start-up and the sign-in screen first.
+ * The deep-link set-up also starts the preference store's hold for the run.
+ */
 StartUpSteps accountStartUpSteps(AppContainer &container);
 
 } // namespace cadro

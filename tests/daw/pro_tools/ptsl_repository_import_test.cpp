@@ -1,7 +1,7 @@
 // The audio import with colours and names against the scripting stand-in and the osascript stand-in.
 #include "daw/pro_tools/ptsl_repository.h"
 
-#include "core/app_container.h"
+#include "daw/pro_tools/color_palette_automation.h"
 #include "core/async.h"
 #include "link/ptsl_client.h"
 #include "platform/apple_script.h"
@@ -70,8 +70,7 @@ protected:
         {"name": "Kick", "type": "TT_Audio"},
         {"name": "Snare Top", "type": "TT_Audio", "selected": true}]})")};
     OsascriptStandIn osascript;
-    AppContainer container;
-    PTSLRepository repository{std::make_shared<PtslClient>(sim.address()), container};
+    PTSLRepository repository{std::make_shared<PtslClient>(sim.address())};
     double previousScale = 1.0;
 };
 
@@ -100,15 +99,15 @@ TEST(FindAndRemoveMatchingTrack, MatchesInOrderOfPreferenceAndNeverTwice)
     };
     for (const Case &c : cases) {
         TrackList available = tracksNamed(c.available);
-        const TrackRef found = PTSLRepository::_findAndRemoveMatchingTrack(available, c.cleanName, c.operation);
+        const TrackRef found = PtslAudioImporter::findAndRemoveMatchingTrack(available, c.cleanName, c.operation);
         EXPECT_EQ(found ? found->name : QString(), c.expected) << c.label;
         EXPECT_EQ(available.size(), c.available.size() - (found ? 1 : 0)) << c.label;
     }
 
     TrackList twice = tracksNamed({"Kick", "Kick.1"});
-    EXPECT_EQ(PTSLRepository::_findAndRemoveMatchingTrack(twice, "Kick", AudioOperation::addAudio)->name, "Kick");
-    EXPECT_EQ(PTSLRepository::_findAndRemoveMatchingTrack(twice, "Kick", AudioOperation::addAudio)->name, "Kick.1");
-    EXPECT_EQ(PTSLRepository::_findAndRemoveMatchingTrack(twice, "Kick", AudioOperation::addAudio), nullptr);
+    EXPECT_EQ(PtslAudioImporter::findAndRemoveMatchingTrack(twice, "Kick", AudioOperation::addAudio)->name, "Kick");
+    EXPECT_EQ(PtslAudioImporter::findAndRemoveMatchingTrack(twice, "Kick", AudioOperation::addAudio)->name, "Kick.1");
+    EXPECT_EQ(PtslAudioImporter::findAndRemoveMatchingTrack(twice, "Kick", AudioOperation::addAudio), nullptr);
 }
 
 TEST_F(ImportAudioAdvancedTest, ImportsAtTheTargetAndGivesUniqueNamesAndClipNames)
@@ -214,7 +213,7 @@ TEST_F(ImportAudioAdvancedTest, ColoursThroughTheCellOrTheCompanionsClickAtItsPl
     };
     for (const Case &c : cases) {
         OsascriptStandIn scripts;
-        run(repository._applyColorToSelectedTracks(c.color));
+        run(ColorPaletteAutomation().applyColor(c.color));
         const QStringList all = scripts.scripts();
         const bool cell = std::any_of(all.begin(), all.end(), [&](const QString &s) { return s.contains(QLatin1String("row ")); });
         const bool none = std::any_of(all.begin(), all.end(),

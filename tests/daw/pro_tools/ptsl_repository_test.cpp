@@ -54,11 +54,10 @@ QStringList names(const TrackList &tracks)
 
 struct Repository
 {
-    AppContainer container;
     PTSLRepository repository;
 
     explicit Repository(const QString &address)
-        : repository(std::make_shared<PtslClient>(address), container)
+        : repository(std::make_shared<PtslClient>(address))
     {
     }
 };
@@ -144,16 +143,6 @@ TEST(PTSLRepository, SelectionReads_FoldersRuleTheParentAndTheFolderSelection)
     EXPECT_EQ(names(run(r.repository.getSelectedTracks())), QStringList({"Bass"}));
 }
 
-TEST(PTSLRepository, GetOnlineTracks_OnlyUnselectedOnlineTracks)
-{
-    PtslSimProcess sim(session());
-    Repository r(sim.address());
-    EXPECT_EQ(run(r.repository.getOnlineTracks()), QStringList({"Bass"})) << "Kick is online but selected";
-
-    run(r.repository.selectTracksList({"Bass"}));
-    EXPECT_EQ(run(r.repository.getOnlineTracks()), QStringList({"Kick"}));
-}
-
 TEST(PTSLRepository, TimelineReadAndRestored_RollFlagsConvertedExactlyOnce)
 {
     PtslSimProcess sim(session());
@@ -175,7 +164,6 @@ TEST(PTSLRepository, OtherOperations_ReachProTools)
     Repository r(sim.address());
     run(r.repository.selectAllClipsOnTrack("Kick"));
     run(r.repository.setOpenStateRoutingFolders(true));
-    run(r.repository.remaneTargetClips("Kick", "Kick In", false));
     run(r.repository.renameTargetTrack("Snare", "Snare Top"));
     run(r.repository.createMemoryLocation());
     run(r.repository.selectMemoryLocation());
@@ -183,13 +171,12 @@ TEST(PTSLRepository, OtherOperations_ReachProTools)
     run(r.repository.closeSession());
 
     const Json state = sim.state();
-    EXPECT_EQ(state["clips"][0]["name"], "Kick In");
     EXPECT_EQ(state["tracks"][3]["name"], "Snare Top");
     EXPECT_TRUE(state["tracks"][0]["open"].get<bool>());
     EXPECT_EQ(state["recalled_memory_location"], 999);
     EXPECT_TRUE(state["memory_locations"].empty());
     EXPECT_FALSE(state["open"].get<bool>());
-    EXPECT_EQ(sim.state()["connections"].size(), 8u) << "one registration per operation";
+    EXPECT_EQ(sim.state()["connections"].size(), 7u) << "one registration per operation";
 }
 
 namespace {
@@ -220,14 +207,11 @@ const std::vector<FailureCase> &everyOperation()
          "Error selecting all clips on track: "},
         {"setOpenStateRoutingFolders", discarding([](PTSLRepository &r) { return r.setOpenStateRoutingFolders(true); }),
          "Error setting routing folder open state: "},
-        {"remaneTargetClips", discarding([](PTSLRepository &r) { return r.remaneTargetClips("Kick", "K", true); }),
-         "Error renaming target clips: "},
         {"getSelectedTracks", discarding([](PTSLRepository &r) { return r.getSelectedTracks(); }),
          "Error getting selected tracks: "},
         {"getIndivisualFoldersSelecet", discarding([](PTSLRepository &r) { return r.getIndivisualFoldersSelecet(); }),
          nullptr},
         {"getAllTracks", discarding([](PTSLRepository &r) { return r.getAllTracks(); }), nullptr},
-        {"getOnlineTracks", discarding([](PTSLRepository &r) { return r.getOnlineTracks(); }), nullptr},
         {"getSelectionTimeline", discarding([](PTSLRepository &r) { return r.getSelectionTimeline(); }), nullptr},
         {"setTimelineToSelection",
          discarding([](PTSLRepository &r) { return r.setTimelineToSelection(Json{{"in_time", "0"}}); }), nullptr},
@@ -268,7 +252,7 @@ TEST(PTSLRepositoryFailures, CommandRefused_EachOperationLogsOrHandsOnByItsRule)
     const std::string error = R"({"command_error_type":"PT_UnknownError","command_error_message":"boom"})";
     QStringList arguments;
     for (const char *command : {"SelectTracksByName", "OpenSession", "SelectAllClipsOnTrack", "SetTrackOpenState",
-                                "RenameTargetClip", "GetTrackList", "GetTimelineSelection", "SetTimelineSelection",
+                                "GetTrackList", "GetTimelineSelection", "SetTimelineSelection",
                                 "CloseSession", "CreateMemoryLocation", "SelectMemoryLocation", "ClearMemoryLocation",
                                 "RenameTargetTrack"})
         arguments << "--fail" << QString::fromStdString(std::string(command) + "=" + error);
@@ -318,6 +302,5 @@ TEST(PTSLRepositoryFailures, UnreadableTrackLists_FailTheReadsButGetSelectedTrac
         EXPECT_TRUE(log.hasPrefix("Error getting selected tracks: ")) << log.dump();
         EXPECT_NE(failureOf(r.repository.getAllTracks()), "<no exception>");
         EXPECT_EQ(failureOf(r.repository.getIndivisualFoldersSelecet()) != "<no exception>", c.foldersFail);
-        EXPECT_NE(failureOf(r.repository.getOnlineTracks()), "<no exception>");
     }
 }

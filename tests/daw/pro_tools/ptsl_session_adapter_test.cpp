@@ -104,6 +104,31 @@ TEST(PtslSessionAdapter, UnreadableTrackList_Throws)
     EXPECT_NE(failureOf(adapter.onlineTracks()), "<no exception>");
 }
 
+TEST(PtslSessionAdapter, OnlineTracks_OnlyUnselectedOnlineTracks)
+{
+    PtslSimProcess sim(Json::parse(R"({"name": "Song", "tracks": [
+        {"name": "Drums", "type": "TT_RoutingFolder"},
+        {"name": "Kick", "parent_folder_name": "Drums", "selected": true, "online": true},
+        {"name": "Bass", "type": "TT_Aux", "online": true},
+        {"name": "Snare"}]})"));
+    PtslSessionAdapter adapter(std::make_shared<PtslClient>(sim.address()));
+    run(adapter.connect());
+    EXPECT_EQ(run(adapter.onlineTracks()), QStringList({"Bass"})) << "Kick is online but selected";
+
+    run(adapter.selectTracks({"Bass"}));
+    EXPECT_EQ(run(adapter.onlineTracks()), QStringList({"Kick"}));
+}
+
+TEST(PtslSessionAdapter, RenameTargetClip_ReachesProTools)
+{
+    PtslSimProcess sim(adapterSession());
+    PtslSessionAdapter adapter(std::make_shared<PtslClient>(sim.address()));
+    run(adapter.connect());
+    run(adapter.renameTargetClip("Kick", "Kick In", false));
+
+    EXPECT_EQ(sim.state()["clips"][0]["name"], "Kick In");
+}
+
 TEST(PtslSessionAdapter, ProToolsStopped_ConnectThrowsTheTransportError)
 {
     PtslSimProcess sim(adapterSession());

@@ -321,34 +321,19 @@ TEST(UncaughtErrors, TaskNobodyAwaits_IsLoggedAndTheAppGoesOn)
     EXPECT_TRUE(console.contains(QStringLiteral("Uncaught error: boom in the background\n")));
 }
 
-TEST(StartUpStepsTest, UnfilledEntries_SayTheyAreNotAvailableYet)
+TEST(StartUpStepsTest, DeepLinkSetUp_StartsTheHoldOnThePreferenceStore)
 {
-    struct Case
-    {
-        StartUpStep StartUpSteps::*entry;
-        const char *line;
-    };
-    const Case cases[] = {
-        {&StartUpSteps::requestAutomationPermissions, "requestAutomationPermissions: not available yet"},
-        {&StartUpSteps::requestAssistiveAccess, "requestAssistiveAccess: not available yet"},
-        {&StartUpSteps::checkAccessibilityPermissions, "checkAccessibilityPermissions: not available yet"},
-        {&StartUpSteps::runUpdater, "updater: not available yet"},
-        {&StartUpSteps::initLocalServer, "initLocalServer: not available yet"},
-        {&StartUpSteps::restartLocalServer, "restart of the local server: not available yet"},
-        {&StartUpSteps::managerKeepAlive, "managerCadroManager: not available yet"},
-    };
-    StartUpSteps pending;
-    for (const Case &c : cases) {
-        MessageCapture console;
-        run((pending.*c.entry)());
-        EXPECT_TRUE(console.contains(QString::fromLatin1(c.line))) << c.line;
-    }
-
+    AppContainer container;
+    StartUpSteps steps = accountStartUpSteps(container);
+    // Without a store the hold fails at once, where it asks for one: the trace that it ran.
+    const std::shared_ptr<Preferences> store = platform().setPreferences(nullptr);
     MessageCapture console;
-    pending.initDeepLinks(platform().deepLinks());
-    EXPECT_TRUE(console.contains(QStringLiteral("initDeepLinks: not available yet")));
-    std::unique_ptr<QWidget> home(pending.createHome());
-    EXPECT_EQ(home->objectName(), QStringLiteral("emptyHome"));
+    steps.initDeepLinks(platform().deepLinks());
+    platform().setPreferences(store);
+
+    EXPECT_EQ(platform().takeMisses(), QStringList{QStringLiteral("preference store")});
+    EXPECT_TRUE(console.contains(QStringLiteral("Uncaught error: No preference store installed")));
+    steps.cancelDeepLinks();
 }
 
 TEST(QtWindowManagerTest, Options_SetTheMinimumSizeAndCloseOnlyHidesWhilePrevented)

@@ -1,5 +1,5 @@
 // The print bounce against the scripting stand-in, which writes the files it is asked for.
-#include "daw/pro_tools/ptsl_repository.h"
+#include "daw/pro_tools/print_bouncer.h"
 
 #include "core/app_container.h"
 #include "core/async.h"
@@ -32,7 +32,7 @@ protected:
     AppContainer container;
     // The quiet notifications the test main installs.
     FakeDesktopNotifier &notifier = dynamic_cast<FakeDesktopNotifier &>(platform().desktopNotifier());
-    std::unique_ptr<PTSLRepository> repository;
+    std::unique_ptr<PrintBouncer> bouncer;
     ExportDataRef exportData = std::make_shared<ExportDataModel>();
     PrintRef print;
     double previousScale = timeScale();
@@ -61,7 +61,7 @@ protected:
             "outputs": ["Out 1-2"], "buses": ["Bus A"]
         })");
         sim = std::make_unique<PtslSimProcess>(session, arguments);
-        repository = std::make_unique<PTSLRepository>(std::make_shared<PtslClient>(sim->address()), container);
+        bouncer = std::make_unique<PrintBouncer>(PtslSessionAdapter(std::make_shared<PtslClient>(sim->address())), container);
     }
 
     QString bounced(const QString &name) const { return files.file("Song/Bounced Files/" + name); }
@@ -102,7 +102,7 @@ TEST_F(PrintBounceTest, PerTrackPrint_TwoFormats_OneSoloedFilePerTrackAndFormat)
     start();
     exportData->multipleAudioFormats = {formatSet(24, 48000), formatSet(16, 44100)};
     exportData->usePrefixSampleRate = true;
-    run(repository->exportMix(exportData, print));
+    run(bouncer->exportMix(exportData, print));
 
     const QStringList expected{bounced("Mix_Kick_48k@24.wav"), bounced("Mix_Bass_48k@24.wav"),
                                bounced("Mix_Kick_44-1k@16.wav"), bounced("Mix_Bass_44-1k@16.wav")};
@@ -154,7 +154,7 @@ TEST_F(PrintBounceTest, GroupPrint_MutedIntoTheUsersFolder)
     exportData->baseFileName = "Song_";
     print->format = std::make_shared<FormatModel>(Channel::mono, false);
     print->isSetSoloExport = false;
-    run(repository->exportMix(exportData, print));
+    run(bouncer->exportMix(exportData, print));
 
     const QString path = out.file("Song_Mix.aiff");
     EXPECT_EQ(print->paths, QStringList({path}));
@@ -173,7 +173,7 @@ TEST_F(PrintBounceTest, BusRoute_OutputRefusedThenBusAccepted_RecordsTheBusFile)
     start();
     exportData->routeOutput = std::make_shared<RouteOutput>("Bus A", "bus");
     print->format->individualTracks = false;
-    run(repository->exportMix(exportData, print));
+    run(bouncer->exportMix(exportData, print));
 
     const std::vector<Json> tries = requestsOf(PtslClient::ExportMix);
     ASSERT_EQ(tries.size(), 2u);
@@ -187,7 +187,7 @@ TEST_F(PrintBounceTest, EverySourceRefused_ThePrintFailsWithTheReason_NoPath)
 {
     start();
     exportData->routeOutput = std::make_shared<RouteOutput>("Nowhere", "out");
-    const QString failure = failureOf(repository->exportMix(exportData, print));
+    const QString failure = failureOf(bouncer->exportMix(exportData, print));
 
     EXPECT_TRUE(failure.startsWith("Pro Tools did not bounce Mix_Kick: {")) << failure.toStdString();
     EXPECT_TRUE(failure.contains("MixSourceNotFound")) << failure.toStdString();
@@ -201,7 +201,7 @@ TEST_F(PrintBounceTest, NoMixSource_ThePrintFailsAndNothingIsBounced)
 {
     start();
     exportData->routeOutput = nullptr;
-    EXPECT_EQ(failureOf(repository->exportMix(exportData, print)),
+    EXPECT_EQ(failureOf(bouncer->exportMix(exportData, print)),
               "Print Mix has no mix source: choose a bus or an output to bounce it. Nothing was bounced.");
 
     EXPECT_TRUE(print->paths.isEmpty());
@@ -213,7 +213,7 @@ TEST_F(PrintBounceTest, NoMixSource_ThePrintFailsAndNothingIsBounced)
 TEST_F(PrintBounceTest, StepFailsWhileSoloed_TracksReleasedAndFailureHandedOn)
 {
     start({"--fail", R"(GetSessionPath={"command_error_type":"PT_UnknownError"})"});
-    EXPECT_EQ(failureOf(repository->exportMix(exportData, print)), R"({"command_error_type":"PT_UnknownError"})");
+    EXPECT_EQ(failureOf(bouncer->exportMix(exportData, print)), R"({"command_error_type":"PT_UnknownError"})");
 
     EXPECT_EQ(requestsOf(PtslClient::SetTrackSoloState).size(), 2u);
     expectNothingSoloedOrMuted();
@@ -226,7 +226,7 @@ TEST_F(PrintBounceTest, TimelineRecallOff_PrintLosesItsSelectionAndNothingIsRest
     start();
     container.read(exportProvider).timelineRecall = false;
     print->format->individualTracks = false;
-    run(repository->exportMix(exportData, print));
+    run(bouncer->exportMix(exportData, print));
 
     EXPECT_FALSE(print->selectionTimeline.has_value());
     EXPECT_TRUE(requestsOf(PtslClient::SetTimelineSelection).empty());
@@ -238,7 +238,7 @@ TEST_F(PrintBounceTest, UnselectedPrint_OnlyTheTimelineIsReadAndPutBack)
 {
     start();
     print->selected = false;
-    run(repository->exportMix(exportData, print));
+    run(bouncer->exportMix(exportData, print));
 
     EXPECT_TRUE(requestsOf(PtslClient::ExportMix).empty());
     EXPECT_TRUE(requestsOf(PtslClient::SetTrackSoloState).empty());
