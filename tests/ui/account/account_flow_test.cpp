@@ -11,6 +11,7 @@
 #include "support/fake_platform.h"
 #include "support/fake_process_runner.h"
 #include "support/fake_window.h"
+#include "support/input.h"
 #include "support/screen_fixture.h"
 #include "support/standins.h"
 #include "support/test_support.h"
@@ -121,14 +122,6 @@ protected:
         return found;
     }
 
-    template<typename T>
-    static void click(QWidget *screen, const QString &name)
-    {
-        auto *button = screen->findChild<T *>(name);
-        ASSERT_TRUE(button) << name.toStdString();
-        button->click();
-    }
-
     ScopedPreferences preferences;
     InMemoryCredentialStore credentials;
     std::shared_ptr<FakeProcessRunner> processes = std::make_shared<FakeProcessRunner>();
@@ -177,8 +170,8 @@ TEST_F(AccountScreenTest, PermissionGate_OpenPermissionsRunsTheExactOpenAddress)
     auto *gate = new CheckPermissions(container);
     navigatorKey().push(gate);
     ASSERT_TRUE(waitUntil([&] { return gate->rounds() >= 1; }));
-    click<QPushButton>(gate, QStringLiteral("accessibilityOpen"));
-    click<QPushButton>(gate, QStringLiteral("automationOpen"));
+    clickButton(gate, QStringLiteral("accessibilityOpen"));
+    clickButton(gate, QStringLiteral("automationOpen"));
     QStringList opened;
     ASSERT_TRUE(waitUntil([&] {
         opened.clear();
@@ -317,9 +310,9 @@ TEST_F(AccountScreenTest, Onboarding_ExportPathSendsThePagesAndOpensTheExportWor
     navigatorKey().push(onboarding);
     EXPECT_EQ(captured(QStringLiteral("enter onboarding")).size(), 1u);
 
-    click<CadroTextButton>(onboarding, QStringLiteral("Let's go!"));
-    click<CadroTextButton>(onboarding, QStringLiteral("Launch Export"));
-    click<CadroTextButton>(onboarding, QStringLiteral("SKIP"));
+    clickButton(onboarding, QStringLiteral("Let's go!"));
+    clickButton(onboarding, QStringLiteral("Launch Export"));
+    clickButton(onboarding, QStringLiteral("SKIP"));
     const auto pages = captured(QStringLiteral("navigating onboarding"));
     ASSERT_EQ(pages.size(), 3u);
     for (int page = 1; page <= 3; ++page)
@@ -338,9 +331,9 @@ TEST_F(AccountScreenTest, Onboarding_DownloadOpensTheMaterialFocusesCadroAndOpen
     platform().preferences().setString(QString::fromLatin1(testMaterialUrlKey), QStringLiteral("https://files.test/material.zip"));
     auto *onboarding = new Onboarding(container);
     navigatorKey().push(onboarding);
-    click<CadroTextButton>(onboarding, QStringLiteral("Let's go!"));
-    click<CadroTextButton>(onboarding, QStringLiteral("Launch Import"));
-    click<CadroTextButton>(onboarding, QStringLiteral("Download"));
+    clickButton(onboarding, QStringLiteral("Let's go!"));
+    clickButton(onboarding, QStringLiteral("Launch Import"));
+    clickButton(onboarding, QStringLiteral("Download"));
     ASSERT_TRUE(waitUntil([&] { return navigatorKey().current()->objectName() == QStringLiteral("Home"); }));
 
     EXPECT_EQ(launcher->opened, QStringList{QStringLiteral("https://files.test/material.zip")});

@@ -14,6 +14,7 @@
 #include "support/fake_process_runner.h"
 #include "support/fake_window.h"
 #include "support/screen_fixture.h"
+#include "support/sign_in_fixture.h"
 #include "support/sqlite_reader.h"
 #include "support/standin_process.h"
 #include "support/test_support.h"
@@ -40,43 +41,19 @@ const QString email = QStringLiteral("newcomer@cadro.app");
 const QString password = QStringLiteral("Pw-7dq!x9Lz");
 const QString anonKey = QStringLiteral("anon-login-test");
 
-class LoginTest : public ScreenFixture
+class LoginTest : public SignInScreenFixture
 {
 protected:
-    LoginTest()
-        : ScreenFixture(0.001)
-    {
-    }
-
     void SetUp() override
     {
-        platform().setProcessRunner(processes);
-        processes->onScriptContaining(QStringLiteral("UI elements enabled"), {0, QStringLiteral("true\n"), {}});
-        processes->onScriptContaining(QStringLiteral("automationEnabled"), {0, QStringLiteral("true\n"), {}});
+        SignInScreenFixture::SetUp();
         processes->onProgram(QStringLiteral("uname"), {0, QStringLiteral("arm64\n"), {}});
         platform().setHotKeyManager(hotKeys);
-        platform().setUrlLauncher(launcher);
-        platform().setAnalytics(analytics);
-        container.read(utilityStatesProvider).onboardingPending = false;
         container.read(webSettingsProvider).setWebDomain(QString());
-        navigatorKey().attach(&stack);
     }
 
     /** Starts the back-end stand-in with the test user; `extra` adds options. */
-    void givenBackend(QStringList extra = {})
-    {
-        database = folder.file(QStringLiteral("backend.sqlite"));
-        sim = startBackendSim(database, anonKey, email, password, extra);
-        connectClient();
-    }
-
-    /** A client as a fresh start of the app makes it, over the same credential store. */
-    void connectClient()
-    {
-        auto client = std::make_shared<BackendClient>(*credentials);
-        client->setup(sim->address(), anonKey);
-        platform().setBackend(client);
-    }
+    void givenBackend(QStringList extra = {}) { startBackend(anonKey, email, password, extra); }
 
     Login *showLogin()
     {
@@ -94,18 +71,8 @@ protected:
 
     static QString errorLine(Login *login) { return login->findChild<QLabel *>(QStringLiteral("errorText"))->text(); }
 
-    TempFolder folder;
-    ScopedPreferences preferences;
-    QString database;
-    std::unique_ptr<StandinProcess> sim;
-    std::shared_ptr<InMemoryCredentialStore> credentials = std::make_shared<InMemoryCredentialStore>();
-    std::shared_ptr<FakeProcessRunner> processes = std::make_shared<FakeProcessRunner>();
     CallLog calls = std::make_shared<QStringList>();
     std::shared_ptr<FakeHotKeyManager> hotKeys = std::make_shared<FakeHotKeyManager>(calls);
-    std::shared_ptr<RecordingUrlLauncher> launcher = std::make_shared<RecordingUrlLauncher>();
-    std::shared_ptr<AnalyticsClient> analytics = std::make_shared<RecordingAnalytics>();
-    AppContainer container;
-    QStackedWidget stack;
 };
 
 TEST_F(LoginTest, WrongPassword_ShowsTheRedLineAndKeepsTheForm)

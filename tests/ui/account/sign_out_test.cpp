@@ -12,6 +12,7 @@
 #include "support/fake_process_runner.h"
 #include "support/log_capture.h"
 #include "support/screen_fixture.h"
+#include "support/sign_in_fixture.h"
 #include "support/standin_process.h"
 #include "support/test_support.h"
 #include "ui/account/login.h"
@@ -40,39 +41,25 @@ const QString signOutEmail = QStringLiteral("returning@cadro.app");
 const QString signOutPassword = QStringLiteral("Pw-s1gn-0ut!");
 const QString signOutAnonKey = QStringLiteral("anon-sign-out-test");
 
-class SignOutTest : public ScreenFixture
+class SignOutTest : public SignInScreenFixture
 {
 protected:
-    SignOutTest()
-        : ScreenFixture(0.001)
-    {
-    }
-
     void SetUp() override
     {
-        platform().setProcessRunner(processes);
-        processes->onScriptContaining(QStringLiteral("UI elements enabled"), {0, QStringLiteral("true\n"), {}});
-        processes->onScriptContaining(QStringLiteral("automationEnabled"), {0, QStringLiteral("true\n"), {}});
+        SignInScreenFixture::SetUp();
         container.read(homeServicesProvider) = quietHome();
         // The real key dispatch: both sign-in screens register the same key with it.
         platform().setHotKeyManager(std::make_shared<QtHotKeyManager>());
-        platform().setUrlLauncher(std::make_shared<RecordingUrlLauncher>());
-        platform().setAnalytics(std::make_shared<RecordingAnalytics>());
         // CManager is not running: nothing listens on its port.
         givenNoCompanionPrograms();
-        container.read(utilityStatesProvider).onboardingPending = false;
-        navigatorKey().attach(&stack);
         stack.resize(1000, 800);
         stack.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&stack));
         stack.activateWindow();
         ASSERT_TRUE(waitUntil([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }));
 
-        sim = startBackendSim(folder.file(QStringLiteral("backend.sqlite")), signOutAnonKey, signOutEmail, signOutPassword,
-                              {QStringLiteral("--metadata"), QStringLiteral(R"({"onboarding_v1": true})")});
-        auto client = std::make_shared<BackendClient>(*credentials);
-        client->setup(sim->address(), signOutAnonKey);
-        platform().setBackend(client);
+        startBackend(signOutAnonKey, signOutEmail, signOutPassword,
+                     {QStringLiteral("--metadata"), QStringLiteral(R"({"onboarding_v1": true})")});
     }
 
     void TearDown() override
@@ -81,14 +68,7 @@ protected:
         platform().setHotKeyManager(std::make_shared<QtHotKeyManager>());
     }
 
-    TempFolder folder;
-    ScopedPreferences preferences;
     LogCapture log;
-    std::unique_ptr<StandinProcess> sim;
-    std::shared_ptr<InMemoryCredentialStore> credentials = std::make_shared<InMemoryCredentialStore>();
-    std::shared_ptr<FakeProcessRunner> processes = std::make_shared<FakeProcessRunner>();
-    AppContainer container;
-    QStackedWidget stack;
 };
 
 TEST_F(SignOutTest, LogOut_WithTheManagerDown_ReachesANewSignInScreenWhoseHotKeyStillWorks)

@@ -176,7 +176,7 @@ TEST_F(ExportWorkspaceTest, Delete_KeepsSelectedFavouritesUnlessTheBoxIsTicked)
     clear()->click();
     QDialog *dialog = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (dialog = openDialog("deletePrintsDialog")) != nullptr; }));
-    QTest::qWait(50);
+    waitUntil([&] { return dialog->isVisible() && unreadableParts(*dialog).isEmpty(); });
     EXPECT_EQ(unreadableParts(*dialog), QStringList{});
     window.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/export_delete_prints_dialog.png"));
     dialog->findChild<CadroTextButton *>(QStringLiteral("Delete"))->click();

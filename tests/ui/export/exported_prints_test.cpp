@@ -17,6 +17,7 @@
 #include "state/providers.h"
 #include "support/fake_platform.h"
 #include "support/fake_window.h"
+#include "support/input.h"
 #include "support/log_capture.h"
 #include "support/ptsl_sim_process.h"
 #include "support/screen_fixture.h"
@@ -210,12 +211,6 @@ protected:
         parts << QStringLiteral("veil=%1").arg(!page->veil()->isHidden());
         return parts.join(' ');
     }
-    static void press(ExportedPrints *page, const char *button)
-    {
-        auto *widget = qobject_cast<QAbstractButton *>(page->findChild<QWidget *>(button));
-        ASSERT_NE(widget, nullptr) << button;
-        widget->click();
-    }
     /** What the scripting stand-in was asked to do: "Open <file>" and "Export <file name>", in order. */
     QStringList daw() const
     {
@@ -272,7 +267,7 @@ TEST_F(ExportedPrintsTest, TwoSessions_StopDuringAPrintThenResume_EachPrintBounc
          "c0=opening r0.0=queued r0.1=queued c1=waiting r1.0=queued status=Bouncing bar=Stop_printing veil=0"},
         {"bouncing the first print", [&] { return !state.printStates.empty() && state.printStates[0].started; }, {},
          "c0=active r0.0=bouncing r0.1=queued c1=waiting r1.0=queued status=Bouncing bar=Stop_printing veil=1"},
-        {"stop requested during the print", [] { return true; }, [&] { press(page, "Stop printing"); },
+        {"stop requested during the print", [] { return true; }, [&] { clickButton(page, "Stop printing"); },
          "c0=active r0.0=queued r0.1=queued c1=waiting r1.0=queued status=Bounce_stopped bar=Resume_printing veil=0"},
         {"paused after the print", [&] { return state.printStates[0].done && !busy(); }, {},
          "c0=active r0.0=done r0.1=queued c1=waiting r1.0=queued status=Bounce_stopped bar=Resume_printing veil=0"},
@@ -283,7 +278,7 @@ TEST_F(ExportedPrintsTest, TwoSessions_StopDuringAPrintThenResume_EachPrintBounc
              letAppTimePass(300ms);
              EXPECT_EQ(sim->requests().size(), asked) << "nothing asked of the DAW while paused";
              EXPECT_EQ(daw(), QStringList{"Export Verse"}) << "nothing bounced while paused";
-             press(page, "Resume printing");
+             clickButton(page, "Resume printing");
              EXPECT_TRUE(busy()) << "busy again as soon as the walk goes on";
          },
          "c0=active r0.0=done r0.1=queued c1=waiting r1.0=queued status=Bouncing bar=Stop_printing veil=1"},
@@ -422,7 +417,7 @@ TEST_F(ExportedPrintsTest, Back_LetsThePrintUnderWayFinishAndRunsNothingLater)
     queued("Song A", "a", {{"Verse", true}, {"Chorus", true}});
     ExportedPrints *page = open();
     ASSERT_TRUE(waitUntil([&] { return !page->state().printStates.empty() && page->state().printStates[0].started; }, 45s));
-    press(page, "Back");
+    clickButton(page, "Back");
     ASSERT_TRUE(waitUntil([&] { return daw().size() == 1 && QFile::exists(files.file("a/out/Verse.wav")); }, 45s));
     EXPECT_EQ(container.read(exportSessionStateProvider).sessions->size(), 1u) << "the queue stays";
     // A new page walks the kept queue from its start. Its bounces come after anything the old walk
@@ -456,7 +451,7 @@ TEST_F(ExportedPrintsTest, Picture_PausedWithSixFormatsAndAnUnsetRoute)
     ExportedPrints *page = open();
     ExportedPrintsState &state = page->state();
     ASSERT_TRUE(waitUntil([&] { return !state.printStates.empty() && state.printStates[0].started; }, 45s));
-    press(page, "Stop printing");
+    clickButton(page, "Stop printing");
     ASSERT_TRUE(waitUntil([&] { return state.printStates[0].done && !busy(); }, 45s));
     // Long enough for the paused walk to look at its flag more than once: it stays where it stopped.
     letAppTimePass(300ms);
@@ -497,7 +492,7 @@ TEST_F(ExportedPrintsTest, StartNew_EmptiesTheQueueAndTheWorkspaceAndOpensAFresh
     container.read(sessionInfoProvider).setChangedSession(true);
     ExportedPrints *page = open();
     ASSERT_TRUE(waitUntil([&] { return page->state().finished(); }, 45s));
-    press(page, "Start new");
+    clickButton(page, "Start new");
     EXPECT_TRUE(container.read(exportSessionStateProvider).sessions->empty());
     EXPECT_TRUE(live.prints.empty());
     EXPECT_TRUE(tracksHeld->empty()) << "emptied in place";
@@ -695,7 +690,7 @@ TEST_F(ExportedPrintsTest, TwoPagesOverOneQueue_EachUploadsOnlyItsOwnFiles_AndKe
         ExportedPrints *page = open();
         ASSERT_TRUE(waitUntil([&] { return page->state().finished(); }, 45s)) << round;
         EXPECT_EQ(picture(page), "c0=finished r0.0=completed status=Bounce_completed bar=Start_new veil=0") << round;
-        press(page, "Back");
+        clickButton(page, "Back");
     }
     EXPECT_EQ(samplyUploads(), (QStringList{"Verse.wav", "Verse_1.wav"}));
     EXPECT_EQ(session->exportData->prints[0]->paths, QStringList{files.file("a/out/Verse_1.wav")});

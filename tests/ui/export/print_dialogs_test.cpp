@@ -101,7 +101,8 @@ protected:
     void shot(QWidget *dialog, const char *file)
     {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QTest::qWait(50);
+        // Laid out and readable: what the picture must show (a fault stays and fails below).
+        waitUntil([&] { return unreadableParts(*dialog).isEmpty(); });
         EXPECT_EQ(unreadableParts(*dialog), QStringList{}) << file;
         EXPECT_EQ(mismatchedControls(*dialog), QStringList{}) << file;
         (dialog->isWindow() ? dialog : dialog->window())->grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/") + QString::fromLatin1(file));

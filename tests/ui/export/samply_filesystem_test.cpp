@@ -6,6 +6,7 @@
 #include "state/providers.h"
 #include "support/control_checks.h"
 #include "support/fake_platform.h"
+#include "support/input.h"
 #include "support/log_capture.h"
 #include "support/qt_printers.h"
 #include "support/render_checks.h"
@@ -144,12 +145,6 @@ public:
         }
         ADD_FAILURE() << "no row " << name.toStdString();
     }
-    static void click(QDialog *dialog, const char *name)
-    {
-        auto *button = dialog->findChild<QAbstractButton *>(QLatin1String(name));
-        ASSERT_NE(button, nullptr) << name;
-        button->click();
-    }
     static void search(QDialog *dialog, const QString &text)
     {
         dialog->findChild<QLineEdit *>(QStringLiteral("samplySearch"))->setText(text);
@@ -200,7 +195,7 @@ TEST_F(SamplyPickerTest, EdgeCases)
              EXPECT_TRUE(shows(dialog, "samplySignIn"));
              EXPECT_FALSE(shows(dialog, "samplyLibrary"));
              EXPECT_EQ(dialog->findChild<QFrame *>("overlayPanel")->size(), QSize(400, 150));
-             click(dialog, "samplyClose");
+             clickButton(dialog, "samplyClose");
          },
          std::nullopt, true},
         {"token: the library with the chosen project highlighted", {}, true, "p-102",
@@ -209,7 +204,7 @@ TEST_F(SamplyPickerTest, EdgeCases)
              EXPECT_EQ(rowNames(dialog), (QStringList{"Final mix", "Album stems", "Demo takes"}));
              EXPECT_EQ(pendingRows(dialog), QStringList{"p-102"});
              EXPECT_EQ(dialog->findChild<QFrame *>("overlayPanel")->size(), QSize(500, 600));
-             click(dialog, "samplyConfirm");
+             clickButton(dialog, "samplyConfirm");
          },
          "p-102", true},
         {"Cancel after row clicks changes nothing", {}, true, "p-102",
@@ -217,7 +212,7 @@ TEST_F(SamplyPickerTest, EdgeCases)
              ASSERT_TRUE(waitForRows(dialog));
              tapRow(dialog, "Final mix");
              EXPECT_EQ(pendingRows(dialog), QStringList{"p-101"});
-             click(dialog, "samplyCancel");
+             clickButton(dialog, "samplyCancel");
          },
          "p-102", true},
         {"a click outside after row clicks changes nothing", {}, true, "p-102",
@@ -232,14 +227,14 @@ TEST_F(SamplyPickerTest, EdgeCases)
              ASSERT_TRUE(waitForRows(dialog));
              tapRow(dialog, "Album stems");
              EXPECT_TRUE(pendingRows(dialog).isEmpty());
-             click(dialog, "samplyConfirm");
+             clickButton(dialog, "samplyConfirm");
          },
          std::nullopt, true},
         {"another row, then Confirm, chooses it", {}, true, std::nullopt,
          [](SamplyPickerTest &self, QDialog *dialog) {
              ASSERT_TRUE(waitForRows(dialog));
              tapRow(dialog, "Demo takes");
-             click(dialog, "samplyConfirm");
+             clickButton(dialog, "samplyConfirm");
              EXPECT_EQ(self.model().samplyProjectName, "Demo takes");
          },
          "p-103", true},
@@ -253,19 +248,19 @@ TEST_F(SamplyPickerTest, EdgeCases)
              EXPECT_TRUE(clear->isVisible());
              clear->trigger();
              EXPECT_EQ(rowNames(dialog).size(), 3);
-             click(dialog, "samplyCancel");
+             clickButton(dialog, "samplyCancel");
          },
          std::nullopt, true},
         {"Logout clears the choice at once, without Confirm", {}, true, "p-101",
          [](SamplyPickerTest &self, QDialog *dialog) {
              ASSERT_TRUE(waitForRows(dialog));
              LogCapture log;
-             click(dialog, "samplyLogout");
+             clickButton(dialog, "samplyLogout");
              EXPECT_FALSE(self.model().samplyProjectId.has_value());
              EXPECT_TRUE(waitUntil([&] { return shows(dialog, "samplySignIn"); }));
              EXPECT_EQ(run(readSamplyToken()), "");
              EXPECT_TRUE(log.has("Logged out from Samply."));
-             click(dialog, "samplyClose");
+             clickButton(dialog, "samplyClose");
          },
          std::nullopt, true},
         {"without name, creator or artwork", {"--projects", R"([{"id":"x"},{"id":"y","name":"Named","creator":{"displayName":"Ada"},"artwork":"/artwork/y.png"}])"},
@@ -285,20 +280,20 @@ TEST_F(SamplyPickerTest, EdgeCases)
              EXPECT_TRUE(rowNames(dialog).isEmpty());
              search(dialog, "named");
              EXPECT_EQ(rowNames(dialog), QStringList{"Named"});
-             click(dialog, "samplyCancel");
+             clickButton(dialog, "samplyCancel");
          },
          std::nullopt, true},
         {"a 204 list shows no project", {"--status", "list=204"}, true, std::nullopt,
          [](SamplyPickerTest &, QDialog *dialog) {
              EXPECT_TRUE(waitUntil([&] { return shows(dialog, "samplyNoProjects"); }));
              EXPECT_TRUE(rows(dialog).isEmpty());
-             click(dialog, "samplyCancel");
+             clickButton(dialog, "samplyCancel");
          },
          std::nullopt, true},
         {"an empty list shows no project", {"--projects", "[]"}, true, std::nullopt,
          [](SamplyPickerTest &, QDialog *dialog) {
              EXPECT_TRUE(waitUntil([&] { return shows(dialog, "samplyNoProjects"); }));
-             click(dialog, "samplyCancel");
+             clickButton(dialog, "samplyCancel");
          },
          std::nullopt, true},
     };
@@ -336,7 +331,7 @@ TEST_F(SamplyPickerTest, TapsSearchesAndArrivingPictures_UpdateTheRowsInPlace)
     search(dialog, "");
     EXPECT_EQ(rows(dialog), laidOut) << "the same rows, none laid out again";
     EXPECT_EQ(dialog->findChildren<QFrame *>(QStringLiteral("samplyProjectRow")).size(), 3);
-    click(dialog, "samplyCancel");
+    clickButton(dialog, "samplyCancel");
     EXPECT_TRUE(waitUntil([this] { return closed; }));
 }
 
@@ -372,7 +367,7 @@ TEST_F(SamplyPickerTest, Artwork_IsFetchedOnlyFromTheWeb)
     QCoreApplication::processEvents();
     EXPECT_EQ(loaded(), QStringList{QStringLiteral("From the web")});
     EXPECT_EQ(simRoutes().count("artwork"), 1);
-    click(dialog, "samplyCancel");
+    clickButton(dialog, "samplyCancel");
     EXPECT_TRUE(waitUntil([this] { return closed; }));
 }
 
@@ -386,7 +381,7 @@ TEST_F(SamplyPickerTest, Login_OpensThePartnerPageAndReadsTheListAgain)
     container->read(samplyProjectsProvider).watch(pickerToken, &watcher);
     ASSERT_TRUE(waitUntil([this] { return simRoutes().count("list") == 1; }));
 
-    click(dialog, "samplyLogin");
+    clickButton(dialog, "samplyLogin");
 
     auto *launcher = dynamic_cast<RecordingUrlLauncher *>(&platform().urlLauncher());
     ASSERT_NE(launcher, nullptr);
@@ -463,7 +458,7 @@ TEST_F(SamplyPickerTest, AddNew_NameDialog_LimitsStartsWithTheBaseNameAndSendsUn
         SCOPED_TRACE(c.name);
         const qsizetype before = simRoutes().count("create");
         const qsizetype listsBefore = simRoutes().count("list");
-        click(dialog, "samplyAddNew");
+        clickButton(dialog, "samplyAddNew");
         ASSERT_TRUE(waitUntil([] { return pickerDialogNamed("samplyProjectNameDialog") != nullptr; }));
         QDialog *name = pickerDialogNamed("samplyProjectNameDialog");
         c.act(name->findChild<QLineEdit *>("samplyProjectName"), name);
@@ -489,7 +484,7 @@ TEST_F(SamplyPickerTest, AddNew_NameDialog_LimitsStartsWithTheBaseNameAndSendsUn
         if (line.at("route") == "create")
             createBodies.push_back(line.at("body"));
     EXPECT_EQ(createBodies, createdNames) << "a cancelled or empty name created nothing";
-    click(dialog, "samplyCancel");
+    clickButton(dialog, "samplyCancel");
 }
 
 TEST_F(SamplyPickerTest, AddNew_CreationFails_ShowsTheErrorAndKeepsTheList)
@@ -499,7 +494,7 @@ TEST_F(SamplyPickerTest, AddNew_CreationFails_ShowsTheErrorAndKeepsTheList)
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(waitForRows(dialog));
 
-    click(dialog, "samplyAddNew");
+    clickButton(dialog, "samplyAddNew");
     ASSERT_TRUE(waitUntil([] { return pickerDialogNamed("samplyProjectNameDialog") != nullptr; }));
     QDialog *name = pickerDialogNamed("samplyProjectNameDialog");
     name->findChild<QLineEdit *>("samplyProjectName")->setText("Doomed");
@@ -516,7 +511,7 @@ TEST_F(SamplyPickerTest, AddNew_CreationFails_ShowsTheErrorAndKeepsTheList)
     EXPECT_EQ(simRoutes().count("list"), 1);
     error->findChild<QAbstractButton *>("samplyErrorDismiss")->click();
     EXPECT_TRUE(waitUntil([] { return pickerDialogNamed("samplyErrorDialog") == nullptr; }));
-    click(dialog, "samplyCancel");
+    clickButton(dialog, "samplyCancel");
 }
 
 TEST_F(SamplyPickerTest, Screenshot_LibraryAndSignIn)
@@ -535,12 +530,12 @@ TEST_F(SamplyPickerTest, Screenshot_LibraryAndSignIn)
     EXPECT_FALSE(library.isNull());
     library.save(QStringLiteral(CADRO_BUILD_DIR "/samply_picker.png"));
 
-    click(dialog, "samplyLogout");
+    clickButton(dialog, "samplyLogout");
     ASSERT_TRUE(waitUntil([&] { return shows(dialog, "samplySignIn"); }));
-    QTest::qWait(50);
+    waitUntil([&] { return unreadableParts(*dialog).isEmpty(); });
     EXPECT_EQ(unreadableParts(*dialog), QStringList{});
     EXPECT_EQ(mismatchedControls(*dialog), QStringList{});
     window.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/samply_sign_in.png"));
-    click(dialog, "samplyClose");
+    clickButton(dialog, "samplyClose");
     EXPECT_TRUE(waitUntil([this] { return closed; }));
 }

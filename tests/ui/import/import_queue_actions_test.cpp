@@ -465,7 +465,12 @@ TEST_F(ImportQueueActionsTest, RendersTheOpenBannerOnTheStartScreen)
     palette.setColor(QPalette::Window, QColor::fromRgba(0xFF212429));
     stack.setPalette(palette);
     stack.setAutoFillBackground(true);
-    QTest::qWait(200);
+    // The panel opened out to its full height, its cells filled and laid out.
+    waitUntil([&] {
+        const QString shown = shownTexts(*banner).join('\n');
+        return banner->panel()->height() == 210 && shown.contains(QLatin1String("Verse Demo")) && shown.contains(QLatin1String("Bridge"))
+               && unreadableParts(*banner).isEmpty();
+    });
     EXPECT_EQ(banner->panel()->height(), 210);
     EXPECT_EQ(unreadableParts(*banner), QStringList{});
     const QString texts = shownTexts(*banner).join('\n');

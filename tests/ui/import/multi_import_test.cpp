@@ -12,6 +12,7 @@
 #include "platform/preferences.h"
 #include "platform/process_runner.h"
 #include "state/providers.h"
+#include "support/input.h"
 #include "support/render_checks.h"
 #include "support/companion_test_server.h"
 #include "support/fake_platform.h"
@@ -173,12 +174,6 @@ protected:
         parts << QStringLiteral("spinner=%1").arg(!screen->findChild<QWidget *>("batchSpinner")->isHidden());
         return parts.join(' ');
     }
-    static void press(MultiImport *screen, const char *button)
-    {
-        auto *widget = qobject_cast<QAbstractButton *>(screen->findChild<QWidget *>(button));
-        ASSERT_NE(widget, nullptr) << button;
-        widget->click();
-    }
     QStringList imports() const
     {
         QStringList out;
@@ -230,7 +225,7 @@ TEST_F(MultiImportTest, TwoSessions_StopDuringTheFirstThenResume_EachImportedOnc
         {"opening the first (no switch, the same session)", [&] { return state.isOpening; }, {},
          "c0=opening c1=pending bar=Stop import veil=1 spinner=1"},
         {"importing the first", [&] { return !state.importProcesses.empty() && state.importProcesses[0].active; },
-         [&] { press(screen, "Stop import"); }, "c0=active c1=pending bar=Stop import veil=1 spinner=1"},
+         [&] { clickButton(screen, "Stop import"); }, "c0=active c1=pending bar=Stop import veil=1 spinner=1"},
         {"stop requested during the import", [] { return true; }, {},
          "c0=active c1=pending bar=Resume import veil=0 spinner=0"},
         {"paused after the first", [&] { return state.completedSessions.count(0) > 0; },
@@ -239,7 +234,7 @@ TEST_F(MultiImportTest, TwoSessions_StopDuringTheFirstThenResume_EachImportedOnc
              letAppTimePass(300ms);
              EXPECT_TRUE(switches.isEmpty()) << "the second session is not opened while stopped";
              holdSwitch = true;
-             press(screen, "Resume import");
+             clickButton(screen, "Resume import");
          },
          "c0=completed c1=active bar=Resume import veil=0 spinner=0"},
         {"opening the second", [&] { return state.openingSession == 1 && !switches.isEmpty(); },
@@ -352,9 +347,9 @@ TEST_F(MultiImportTest, EmptyQueue_StopAndResumeToggleTheVeilAndNeverFinish)
     // Longer than any of the walk's own waits.
     letAppTimePass(3s);
     EXPECT_EQ(picture(screen), "bar=Stop import veil=1 spinner=1");
-    press(screen, "Stop import");
+    clickButton(screen, "Stop import");
     EXPECT_EQ(picture(screen), "bar=Resume import veil=0 spinner=0");
-    press(screen, "Resume import");
+    clickButton(screen, "Resume import");
     EXPECT_EQ(picture(screen), "bar=Stop import veil=1 spinner=1");
 }
 
@@ -419,7 +414,9 @@ TEST_F(MultiImportTest, RendersTheCardsOfACompletedAndAFailedSession)
     stack.setPalette(palette);
     stack.setAutoFillBackground(true);
     stack.show();
-    QTest::qWait(100);
+    waitUntil([&] {
+        return shownTexts(*screen).join('\n').contains(QLatin1String("Routing your tracks in DAW")) && unreadableParts(*screen).isEmpty();
+    });
     EXPECT_EQ(unreadableParts(*screen), QStringList{});
     const QString texts = shownTexts(*screen).join('\n');
     for (const char *text : {"Song A", "Song B", "Song C", "Routing your tracks in DAW"})

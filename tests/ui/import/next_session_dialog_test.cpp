@@ -12,6 +12,7 @@
 #include "support/companion_test_server.h"
 #include "support/fake_platform.h"
 #include "support/fake_process_runner.h"
+#include "support/input.h"
 #include "support/log_capture.h"
 #include "support/render_checks.h"
 #include "support/screen_fixture.h"
@@ -107,17 +108,6 @@ protected:
                 texts << tile->text();
         }
         return texts;
-    }
-
-    static void tap(QDialog *dialog, const QString &text)
-    {
-        for (CadroTile *tile : dialog->findChildren<CadroTile *>()) {
-            if (tile->text() == text && tile->isVisibleTo(dialog)) {
-                tile->click();
-                return;
-            }
-        }
-        FAIL() << "no tile " << text.toStdString();
     }
 
     QList<ProcessRequest> opens() const
@@ -219,7 +209,7 @@ TEST_F(NextSessionDialogTest, CreateTile_ClosesAnOpenSessionOrStartsProToolsThen
         QDialog *dialog = givenDialog();
         ASSERT_TRUE(dialog);
         const auto before = log.lines().size();
-        tap(dialog, QStringLiteral("Create new Pro Tools session"));
+        tapTile(dialog, QStringLiteral("Create new Pro Tools session"));
         ASSERT_TRUE(waitUntil([&] { return finished; }));
 
         const QStringList lines = log.lines().mid(before);
@@ -254,7 +244,7 @@ TEST_F(NextSessionDialogTest, AFailedOption_ShowsWhyInTheDialogOnlyOneRunsAndThe
     ASSERT_TRUE(failure);
     EXPECT_FALSE(failure->isVisibleTo(dialog));
 
-    tap(dialog, QStringLiteral("Create new Pro Tools session"));
+    tapTile(dialog, QStringLiteral("Create new Pro Tools session"));
     ASSERT_TRUE(waitUntil([&] { return failure->isVisibleTo(dialog); })) << log.dump();
     EXPECT_EQ(failure->text(), QStringLiteral("Cannot run osascript: gone"));
     EXPECT_EQ(failure->textFormat(), Qt::PlainText);
@@ -266,8 +256,8 @@ TEST_F(NextSessionDialogTest, AFailedOption_ShowsWhyInTheDialogOnlyOneRunsAndThe
     dialog->grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/next_session_dialog_failure.png"));
 
     // Tried again, the option runs; a second tap while it runs starts nothing more.
-    tap(dialog, QStringLiteral("Create new Pro Tools session"));
-    tap(dialog, QStringLiteral("Create new Pro Tools session"));
+    tapTile(dialog, QStringLiteral("Create new Pro Tools session"));
+    tapTile(dialog, QStringLiteral("Create new Pro Tools session"));
     EXPECT_FALSE(failure->isVisibleTo(dialog)) << "a new run clears the last failure";
     ASSERT_TRUE(waitUntil([&] { return finished; })) << log.dump();
     // The failed close and the one of the retry: a second run would have closed again.
@@ -296,7 +286,7 @@ TEST_F(NextSessionDialogTest, OpenExisting_CompanionAnsweringOnTheThirdTry_SetsT
     QDialog *dialog = givenDialog();
     ASSERT_TRUE(dialog);
     const auto before = log.lines().size();
-    tap(dialog, QStringLiteral("Open existing session"));
+    tapTile(dialog, QStringLiteral("Open existing session"));
     ASSERT_TRUE(waitUntil([&] { return finished; }));
 
     ASSERT_EQ(dialogs->opened.size(), 1);
@@ -323,7 +313,7 @@ TEST_F(NextSessionDialogTest, OpenExisting_CancelledFileDialog_PollsNothingAndSt
     flags().runningDaw = RunningDaws::Logic;
     QDialog *dialog = givenDialog();
     ASSERT_TRUE(dialog);
-    tap(dialog, QStringLiteral("Open existing session"));
+    tapTile(dialog, QStringLiteral("Open existing session"));
     ASSERT_TRUE(waitUntil([&] { return dialogs->opened.size() == 1; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(dialogs->opened[0].extensions, QStringList{QStringLiteral("logicx")});
@@ -339,7 +329,7 @@ TEST_F(NextSessionDialogTest, CloseIcon_EndsTheProToolsWait)
     proToolsReads = {Json::object()};
     QDialog *dialog = givenDialog();
     ASSERT_TRUE(dialog);
-    tap(dialog, QStringLiteral("Create new Pro Tools session"));
+    tapTile(dialog, QStringLiteral("Create new Pro Tools session"));
     ASSERT_TRUE(waitUntil([&] { return linesEqual(QStringLiteral("looping")) >= 2; }));
     dialog->findChild<QToolButton *>(QStringLiteral("closeIcon"))->click();
     ASSERT_TRUE(waitUntil([&] { return finished; }));
@@ -358,7 +348,7 @@ TEST_F(NextSessionDialogTest, CloseIcon_EndsTheLogicProWaitAndClearsTheLoadingFl
     processes->onScriptContaining(QStringLiteral("- Pistas"), {0, {}, QStringLiteral("execution error\n")});
     QDialog *dialog = givenDialog();
     ASSERT_TRUE(dialog);
-    tap(dialog, QStringLiteral("Create Logic Pro project"));
+    tapTile(dialog, QStringLiteral("Create Logic Pro project"));
     EXPECT_TRUE(session().isLoading);
     ASSERT_TRUE(waitUntil([&] { return log.lines().filter(QStringLiteral("session aneme ")).size() >= 2; }));
     dialog->findChild<QToolButton *>(QStringLiteral("closeIcon"))->click();
@@ -377,7 +367,7 @@ TEST_F(NextSessionDialogTest, LogicCreate_WaitsForTheProjectWindowThenCloses)
         .then({0, {}, QStringLiteral("Song - Tracks\n")});
     QDialog *dialog = givenDialog();
     ASSERT_TRUE(dialog);
-    tap(dialog, QStringLiteral("Create Logic Pro project"));
+    tapTile(dialog, QStringLiteral("Create Logic Pro project"));
     ASSERT_TRUE(waitUntil([&] { return finished; }));
     EXPECT_EQ(log.lines().filter(QStringLiteral("session aneme ")).size(), 3);
     EXPECT_FALSE(session().isLoading);
@@ -392,7 +382,7 @@ TEST_F(NextSessionDialogTest, ImportQueue_PushesTheRegisteredScreenAboveTheHidde
 
     // Not registered: only a line.
     navigatorKey().registerScreen(QString::fromLatin1(multiImportScreen), {});
-    tap(dialog, QStringLiteral("Import queue"));
+    tapTile(dialog, QStringLiteral("Import queue"));
     EXPECT_TRUE(log.has(QStringLiteral("MultiImport is not available yet")));
     EXPECT_EQ(navigatorKey().depth(), 1);
     EXPECT_TRUE(dialog->isVisible());
@@ -402,7 +392,7 @@ TEST_F(NextSessionDialogTest, ImportQueue_PushesTheRegisteredScreenAboveTheHidde
         queue->setObjectName(QStringLiteral("MultiImport"));
         return queue;
     });
-    tap(dialog, QStringLiteral("Import queue"));
+    tapTile(dialog, QStringLiteral("Import queue"));
     EXPECT_EQ(navigatorKey().current()->objectName(), QStringLiteral("MultiImport"));
     EXPECT_EQ(navigatorKey().routeNames(), (QStringList{"/", ""}));
     EXPECT_FALSE(dialog->isVisible()) << "a window-modal dialog would block the pushed screen";

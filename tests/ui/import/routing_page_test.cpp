@@ -194,7 +194,7 @@ TEST_F(RoutingPageTest, RendersTheTracksBesideTheirOutputs)
     stack.setAutoFillBackground(true);
     stack.show();
     ASSERT_TRUE(waitUntil([&] { return container.read(instrumentNotifierProvider).tracks->at(3)->outputRoute != nullptr; }));
-    QTest::qWait(100);
+    waitUntil([&] { return shownTexts(*page).join('\n').contains(QLatin1String("Vocal")) && unreadableParts(*page).isEmpty(); });
     EXPECT_EQ(unreadableParts(*page), QStringList{});
     const QStringList texts = shownTexts(*page);
     for (const char *text : {"Kick In", "Kick Out", "Snare", "Vocal"})

@@ -25,6 +25,7 @@
 #include <QStackedWidget>
 #include <QHelpEvent>
 #include <QTest>
+#include <QWindow>
 #include <QToolTip>
 
 #include <gtest/gtest.h>
@@ -438,7 +439,7 @@ TEST_F(TrackMenuViewTest, RendersTheMenuOverTheList)
     ASSERT_NE(submenu, nullptr);
     menu->setActiveAction(submenu->menuAction());
     submenu->popup(menu->pos() + QPoint(menu->width() - 4, menu->actionGeometry(submenu->menuAction()).top()));
-    QTest::qWait(200);
+    waitUntil([&] { return submenu->windowHandle() && submenu->windowHandle()->isExposed(); });
     // Every entry's text fits its row.
     for (QMenu *shown : {menu, submenu}) {
         const QFontMetrics metrics(shown->font());

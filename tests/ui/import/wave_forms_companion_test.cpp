@@ -183,7 +183,7 @@ TEST(RecognitionThroughCompanion, TwelveFiles_ListedWithTheOpenRowsRealWaveform)
     tracks[4]->isSelected = true;
     list->state()->redraw();
     list->refresh();
-    QTest::qWait(50);
+    waitUntil([&] { return list->model()->rowCount() == 13 && unreadableParts(*list).isEmpty(); });
     EXPECT_EQ(list->model()->rowCount(), 13);
     EXPECT_EQ(unreadableParts(*list), QStringList{});
     window.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/track_list.png"));

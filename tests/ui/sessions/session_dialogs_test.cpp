@@ -10,6 +10,7 @@
 #include "platform/preferences.h"
 #include "state/providers.h"
 #include "support/control_checks.h"
+#include "support/input.h"
 #include "support/render_checks.h"
 #include "support/companion_test_server.h"
 #include "support/fake_platform.h"
@@ -119,17 +120,6 @@ protected:
                 texts << tile->text();
         }
         return texts;
-    }
-
-    static void tap(QDialog *dialog, const QString &text)
-    {
-        for (CadroTile *tile : dialog->findChildren<CadroTile *>()) {
-            if (tile->text() == text && tile->isVisibleTo(dialog)) {
-                tile->click();
-                return;
-            }
-        }
-        FAIL() << "no tile " << text.toStdString();
     }
 
     static void closeByButton(QDialog *dialog) { dialog->findChild<QToolButton *>(QStringLiteral("closeIcon"))->click(); }
@@ -255,7 +245,7 @@ TEST_F(SessionDialogsTest, CreateProToolsSession_ClosesAnOpenSessionOrStartsProT
         ASSERT_TRUE(dialog);
         session().sessionName = QString::fromLatin1(c.name);
         const int attemptsBefore = attemptsOf(QStringLiteral("Waiting for the Pro Tools session"));
-        tap(dialog, QStringLiteral("Create new Pro Tools session"));
+        tapTile(dialog, QStringLiteral("Create new Pro Tools session"));
         ASSERT_TRUE(waitUntil([&] { return finished; }));
 
         const QStringList scripts = processes->scripts();
@@ -285,7 +275,7 @@ TEST_F(SessionDialogsTest, AFlowThatThrows_ShowsWhyInTheDialogAndTheTilesWorkAga
     ASSERT_TRUE(failure);
     EXPECT_FALSE(failure->isVisibleTo(dialog));
 
-    tap(dialog, QStringLiteral("Create new Pro Tools session"));
+    tapTile(dialog, QStringLiteral("Create new Pro Tools session"));
     ASSERT_TRUE(waitUntil([&] { return failure->isVisibleTo(dialog); })) << log.dump();
     EXPECT_EQ(failure->text(), QStringLiteral("Cannot run osascript: gone"));
     EXPECT_EQ(failure->textFormat(), Qt::PlainText);
@@ -299,7 +289,7 @@ TEST_F(SessionDialogsTest, AFlowThatThrows_ShowsWhyInTheDialogAndTheTilesWorkAga
     EXPECT_EQ(unreadableParts(*dialog), QStringList{}) << unreadableParts(*dialog).join(" | ").toStdString();
     // The picture stays in the build folder (session_dialog_failure.png).
     dialog->grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/session_dialog_failure.png"));
-    tap(dialog, QStringLiteral("Create new Pro Tools session"));
+    tapTile(dialog, QStringLiteral("Create new Pro Tools session"));
     ASSERT_TRUE(waitUntil([&] { return finished; })) << log.dump();
     EXPECT_GE(processes->scripts().filter(QStringLiteral("Close Session")).size(), 1);
     EXPECT_EQ(session().sessionName, QStringLiteral("New Song"));
@@ -324,10 +314,10 @@ TEST_F(SessionDialogsTest, OpenExistingProTools_CompanionAnsweringOnTheThirdTry_
 
     QDialog *dialog = givenDialog(SessionDialogKind::proToolsBatch);
     ASSERT_TRUE(dialog);
-    tap(dialog, QStringLiteral("Open existing session"));
+    tapTile(dialog, QStringLiteral("Open existing session"));
     // A second option while the flow waits is ignored.
     QCoreApplication::processEvents();
-    tap(dialog, QStringLiteral("Open existing session"));
+    tapTile(dialog, QStringLiteral("Open existing session"));
     ASSERT_TRUE(waitUntil([&] { return finished; }));
 
     ASSERT_EQ(dialogs->opened.size(), 1);
@@ -352,7 +342,7 @@ TEST_F(SessionDialogsTest, LogicProDialog_PickedProToolsSession_WaitsForProTools
     proToolsReads = {Json::object(), Json::object(), proToolsReply("Other")};
     QDialog *dialog = givenDialog(SessionDialogKind::logicPro);
     ASSERT_TRUE(dialog);
-    tap(dialog, QStringLiteral("Open existing project"));
+    tapTile(dialog, QStringLiteral("Open existing project"));
     ASSERT_TRUE(waitUntil([&] { return finished; }));
 
     EXPECT_EQ(dialogs->opened.value(0).extensions, (QStringList{"ptx", "ptxt"}));
@@ -393,7 +383,7 @@ TEST_F(SessionDialogsTest, CloseButton_EndsTheRunningWaitAndClearsItsLoadingFlag
         QDialog *dialog = givenDialog(c.kind);
         ASSERT_TRUE(dialog);
         const int before = attemptsOf(c.attempt);
-        tap(dialog, c.option);
+        tapTile(dialog, c.option);
         ASSERT_TRUE(waitUntil([&] { return attemptsOf(c.attempt) >= before + 2; }));
         closeByButton(dialog);
         ASSERT_TRUE(waitUntil([&] { return finished; }));
@@ -424,7 +414,7 @@ TEST_F(SessionDialogsTest, AllDialog_CurrentLinesTakeTheSessionAndChooseTheDaw)
         setSessions.clear();
         QDialog *dialog = givenDialog(SessionDialogKind::all);
         ASSERT_TRUE(dialog);
-        tap(dialog, c.tile);
+        tapTile(dialog, c.tile);
         ASSERT_TRUE(waitUntil([&] { return finished; }));
         EXPECT_EQ(flags().currentDaw, c.chosen);
         EXPECT_EQ(setSessions, c.setSessions) << "the Pro Tools line reads the session without outputs";
@@ -445,7 +435,7 @@ TEST_F(SessionDialogsTest, AllDialog_OpenExisting_RaisesLoadingUntilTheOpenedPro
     ASSERT_TRUE(dialog);
     int loadingNotices = 0;
     QObject::connect(&session(), &ChangeNotifier::changed, [&] { loadingNotices += session().isLoading ? 1 : 0; });
-    tap(dialog, QStringLiteral("Open existing session or project"));
+    tapTile(dialog, QStringLiteral("Open existing session or project"));
     ASSERT_TRUE(waitUntil([&] { return finished; }));
     EXPECT_EQ(dialogs->opened.value(0).extensions, (QStringList{"ptx", "ptxt", "logicx"}));
     EXPECT_EQ(opens().value(0).arguments, QStringList{QStringLiteral("/P/Beat.logicx")});
@@ -468,7 +458,7 @@ TEST_F(SessionDialogsTest, NoneDialog_OpenExisting_ReadsAProToolsSessionOnlyForA
         dialogs->pickedFiles = {{c.picked}};
         QDialog *dialog = givenDialog(SessionDialogKind::none);
         ASSERT_TRUE(dialog);
-        tap(dialog, QStringLiteral("Open existing session or project"));
+        tapTile(dialog, QStringLiteral("Open existing session or project"));
         ASSERT_TRUE(waitUntil([&] { return finished; }));
         EXPECT_EQ(opens().last().arguments, QStringList{c.picked});
         EXPECT_EQ(setSessions, c.setSessions);
@@ -492,7 +482,7 @@ TEST_F(SessionDialogsTest, PrintQueue_QueuesTheProToolsSessionReplacingTheSamePa
     proToolsReads = {proToolsReply("Song")};
     QDialog *dialog = givenDialog(SessionDialogKind::proToolsBatch);
     ASSERT_TRUE(dialog);
-    tap(dialog, QStringLiteral("Print queue"));
+    tapTile(dialog, QStringLiteral("Print queue"));
     ASSERT_TRUE(waitUntil([&] { return pages == 1; }));
     EXPECT_TRUE(busyWhenOpened);
     ASSERT_EQ(queue().size(), 1u) << "the same path is replaced";
@@ -520,7 +510,7 @@ TEST_F(SessionDialogsTest, PrintQueue_WithoutAnOpenSession_QueuesNothingAndStays
     proToolsReads = {Json::object()};
     QDialog *dialog = givenDialog(SessionDialogKind::proToolsBatch);
     ASSERT_TRUE(dialog);
-    tap(dialog, QStringLiteral("Print queue"));
+    tapTile(dialog, QStringLiteral("Print queue"));
     ASSERT_TRUE(waitUntil([&] { return log.has(QStringLiteral("No open session to queue")); }));
     QCoreApplication::processEvents();
     ASSERT_EQ(queue().size(), 1u);
@@ -579,7 +569,7 @@ TEST_F(SessionDialogsTest, LogicCreate_WaitsForTheProjectWindowThroughTheScripti
     QDialog *dialog = givenDialog(SessionDialogKind::logicPro);
     ASSERT_TRUE(dialog);
     const int before = attemptsOf(QStringLiteral("Waiting for the Logic Pro project window"));
-    tap(dialog, QStringLiteral("Create new Logic Pro project"));
+    tapTile(dialog, QStringLiteral("Create new Logic Pro project"));
     EXPECT_TRUE(session().isLoading);
     ASSERT_TRUE(waitUntil([&] { return finished; }));
     EXPECT_EQ(attemptsOf(QStringLiteral("Waiting for the Logic Pro project window")) - before, 3);

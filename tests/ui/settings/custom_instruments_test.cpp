@@ -4,6 +4,7 @@
 #include "platform/preferences.h"
 #include "support/control_checks.h"
 #include "support/custom_instruments_fixture.h"
+#include "support/input.h"
 #include "support/render_checks.h"
 #include "support/screen_fixture.h"
 #include "ui/settings/category_row.h"
@@ -64,13 +65,6 @@ protected:
         return dialogNamed<CustomInstruments>("customInstrumentsDialog");
     }
 
-    static void click(QWidget *in, const char *name)
-    {
-        auto *button = in->findChild<QAbstractButton *>(QString::fromLatin1(name));
-        ASSERT_NE(button, nullptr) << name;
-        button->click();
-    }
-
     QWidget window;
     QStackedWidget *stack = nullptr;
     bool closed = false;
@@ -87,7 +81,7 @@ TEST_F(CustomInstrumentsDialogTest, CategoryRow_InstrumentsCellOpensTheEditorAnd
     EXPECT_EQ(editor->tabs()->tabText(0), "Default (1)");
     EXPECT_EQ(editor->tabs()->tabText(1), "Custom");
     EXPECT_TRUE(editor->tabs()->tabBar()->tabButton(1, QTabBar::RightSide)->toolTip().startsWith("Add custom keywords"));
-    click(editor, "Cancel");
+    clickButton(editor, "Cancel");
     ASSERT_TRUE(waitUntil([&] { return refreshed == 1; }));
     delete row;
 }
@@ -120,7 +114,7 @@ TEST_F(CustomInstrumentsDialogTest, Handles_OnlyOnTickedRowsWhileTheSearchIsEmpt
 
     editor->findChild<QLineEdit *>(QStringLiteral("defaultSearch"))->setText(QStringLiteral("k"));
     EXPECT_TRUE(handlesShown().isEmpty()) << "no drag while searching";
-    click(editor, "Cancel");
+    clickButton(editor, "Cancel");
     ASSERT_TRUE(waitUntil([&] { return closed; }));
     EXPECT_EQ(idsOf(*classAt(0)->types), (QStringList{"Kick", "Snare"}));
 }
@@ -131,12 +125,12 @@ TEST_F(CustomInstrumentsDialogTest, CancelOrDismiss_LeaveTheClassesAndTypesAsThe
     for (bool dismiss : {false, true}) {
         CustomInstruments *editor = openEditor();
         ASSERT_NE(editor, nullptr);
-        click(editor, "addNew");
+        clickButton(editor, "addNew");
         editor->rowsArea(InstrumentsTab::defaults)->rows()[0]->findChild<QCheckBox *>(QStringLiteral("tick"))->click();
         if (dismiss)
             QTest::mouseClick(editor, Qt::LeftButton, {}, QPoint(3, 3));
         else
-            click(editor, "Cancel");
+            clickButton(editor, "Cancel");
         ASSERT_TRUE(waitUntil([&] { return closed; }));
         EXPECT_EQ(idsOf(*classAt(0)->types), (QStringList{"Kick", "Snare"}));
         EXPECT_EQ(types->types.size(), typeCount);
@@ -149,7 +143,7 @@ TEST_F(CustomInstrumentsDialogTest, Save_SubmitsTheNameBeingEditedFirst)
     CustomInstruments *editor = openEditor();
     ASSERT_NE(editor, nullptr);
     editor->tabs()->setCurrentIndex(1);
-    click(editor, "addNew");
+    clickButton(editor, "addNew");
     InstrumentRowsArea *area = editor->rowsArea(InstrumentsTab::custom);
     ASSERT_TRUE(waitUntil([&] { return !area->rows().empty() && area->rows()[0]->nameField()->hasFocus(); }))
         << "the added row takes the focus";
@@ -157,18 +151,18 @@ TEST_F(CustomInstrumentsDialogTest, Save_SubmitsTheNameBeingEditedFirst)
 
     // A duplicate in the field stops Save with the alert; the editor stays.
     QTest::keyClicks(area->rows()[0]->nameField(), "snare");
-    click(editor, "Save");
+    clickButton(editor, "Save");
     QDialog *alert = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (alert = dialogNamed("duplicateAlert")); }));
     EXPECT_EQ(alert->findChild<QLabel *>(QStringLiteral("alertText"))->text(), "\u201Csnare\u201D is already in use");
-    click(alert, "Close");
+    clickButton(alert, "Close");
     ASSERT_TRUE(waitUntil([&] { return area->rows()[0]->nameField()->text() == "Custom 1"; }));
     EXPECT_FALSE(closed);
 
     area->rows()[0]->nameField()->setFocus();
     area->rows()[0]->nameField()->selectAll();
     QTest::keyClicks(area->rows()[0]->nameField(), "Ambi");
-    click(editor, "Save");
+    clickButton(editor, "Save");
     ASSERT_TRUE(waitUntil([&] { return closed; }));
     EXPECT_EQ(namesOf(*classAt(0)->types), (QStringList{"Kick", "Snare", "Ambi"}));
 }
@@ -180,11 +174,11 @@ TEST_F(CustomInstrumentsDialogTest, Delete_AsksFirstAndConflictAlertAnswersCance
     ASSERT_NE(editor, nullptr);
     InstrumentRowsArea *custom = editor->rowsArea(InstrumentsTab::custom);
     ASSERT_EQ(custom->rows().size(), 1u);
-    click(custom->rows()[0], "deleteInstrument");
+    clickButton(custom->rows()[0], "deleteInstrument");
     QDialog *alert = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (alert = dialogNamed("deleteAlert")); }));
     EXPECT_EQ(alert->findChild<QLabel *>(QStringLiteral("alertText"))->text(), "Are you sure you want to delete \u201CPad\u201D?");
-    click(alert, "Confirm");
+    clickButton(alert, "Confirm");
     ASSERT_TRUE(waitUntil([&] { return custom->rows().empty(); }));
 
     // "Vocal" belongs to Vocals: Save asks.
@@ -192,17 +186,17 @@ TEST_F(CustomInstrumentsDialogTest, Delete_AsksFirstAndConflictAlertAnswersCance
     editor->findChild<QLineEdit *>(QStringLiteral("defaultSearch"))->setText(QStringLiteral("Vocal"));
     ASSERT_EQ(defaults->rows()[0]->type()->id, "Vocal");
     defaults->rows()[0]->findChild<QCheckBox *>(QStringLiteral("tick"))->click();
-    click(editor, "Save");
+    clickButton(editor, "Save");
     ASSERT_TRUE(waitUntil([&] { return (alert = dialogNamed("moveAlert")); }));
     QPointer<QDialog> first(alert);
-    click(alert, "Cancel");
+    clickButton(alert, "Cancel");
     // Gone once Save has taken the answer.
     ASSERT_TRUE(waitUntil([&] { return !first; }));
     EXPECT_FALSE(closed);
     EXPECT_EQ(idsOf(*classAt(1)->types), QStringList{"Vocal"});
-    click(editor, "Save");
+    clickButton(editor, "Save");
     ASSERT_TRUE(waitUntil([&] { return (alert = dialogNamed("moveAlert")); }));
-    click(alert, "Yes");
+    clickButton(alert, "Yes");
     ASSERT_TRUE(waitUntil([&] { return closed; }));
     EXPECT_TRUE(classAt(1)->types->empty());
     EXPECT_EQ(idsOf(*classAt(0)->types), (QStringList{"Kick", "Snare", "Vocal"}));

@@ -8,6 +8,7 @@
 #include "platform/preferences.h"
 #include "state/providers.h"
 #include "support/control_checks.h"
+#include "support/input.h"
 #include "support/render_checks.h"
 #include "support/fake_platform.h"
 #include "support/fake_process_runner.h"
@@ -56,18 +57,6 @@ T *openDialogNamed(const char *name)
             return qobject_cast<T *>(dialog);
     }
     return nullptr;
-}
-
-/** Clicks the button of that name the user sees (each tab has its own footer). */
-void clickButton(QWidget *in, const QString &name)
-{
-    for (QAbstractButton *button : in->findChildren<QAbstractButton *>(name)) {
-        if (button->isVisibleTo(in)) {
-            button->click();
-            return;
-        }
-    }
-    FAIL() << "no visible button " << name.toStdString();
 }
 
 class SettingsDialogTest : public ScreenFixture
@@ -120,7 +109,7 @@ TEST_F(SettingsDialogTest, Open_AgainstTheRightEdgeAndAClickBesideItClosesLikeCa
     EXPECT_EQ(content(dialog)->findChild<QTabWidget *>()->tabText(1), "Module");
 
     // An edit stays in memory; the click beside the panel stores nothing.
-    clickButton(content(dialog), QStringLiteral("+ Add category"));
+    clickShownButton(content(dialog), QStringLiteral("+ Add category"));
     QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(40, 400));
     ASSERT_TRUE(waitUntil([&] { return closed; }));
     EXPECT_EQ(classes->instruments->size(), 1u);
@@ -159,21 +148,21 @@ TEST_F(SettingsDialogTest, WarmUp_OpensAndStoresNothingAndTheOpenedWindowShowsTh
     ASSERT_NE(naming, nullptr);
     EXPECT_EQ(naming->currentText(), QStringLiteral("lowercase"));
     EXPECT_EQ(content(dialog)->findChild<SettingsCheckbox *>(QStringLiteral("Stereo-to-mono"))->checkbox()->value(), stereoMono);
-    clickButton(content(dialog), QStringLiteral("Cancel"));
+    clickShownButton(content(dialog), QStringLiteral("Cancel"));
     ASSERT_TRUE(waitUntil([&] { return closed; }));
 }
 
 TEST_F(SettingsDialogTest, Confirm_StoresAndCloses)
 {
     SettingsDialog *dialog = open();
-    clickButton(content(dialog), QStringLiteral("+ Add category"));
-    clickButton(content(dialog), QStringLiteral("+ Add category"));
+    clickShownButton(content(dialog), QStringLiteral("+ Add category"));
+    clickShownButton(content(dialog), QStringLiteral("+ Add category"));
     QCoreApplication::processEvents();
     QStringList names;
     for (QLineEdit *field : content(dialog)->findChildren<QLineEdit *>(QStringLiteral("categoryName")))
         names << field->text();
     EXPECT_EQ(names, (QStringList{"Custom", "Custom-1"})) << "the table shows the refreshed list";
-    clickButton(content(dialog), QStringLiteral("Confirm"));
+    clickShownButton(content(dialog), QStringLiteral("Confirm"));
     ASSERT_TRUE(waitUntil([&] { return closed; }));
     EXPECT_EQ(preferences.store().getBool("isPreferencesSetTest"), true);
     EXPECT_TRUE(preferences.store().getString("classesConfigTest1").value_or("").contains("Custom-1"));
@@ -210,11 +199,11 @@ TEST_F(SettingsDialogTest, Confirm_AStoreThatFailsSaysWhyKeepsTheFileAndTheDialo
         const auto previous = platform().setPreferences(store);
 
         SettingsDialog *dialog = open();
-        clickButton(content(dialog), QStringLiteral("+ Add category"));
+        clickShownButton(content(dialog), QStringLiteral("+ Add category"));
         bool retried = false;
         bool closedBeforeTheRetry = false;
         QObject::connect(dialog, &QDialog::finished, dialog, [&] { closedBeforeTheRetry = !retried; });
-        clickButton(content(dialog), QStringLiteral("Confirm"));
+        clickShownButton(content(dialog), QStringLiteral("Confirm"));
         QDialog *alert = nullptr;
         ASSERT_TRUE(waitUntil([&] { return (alert = openDialogNamed("settingsNotSaved")); }));
         QStringList texts;
@@ -228,7 +217,7 @@ TEST_F(SettingsDialogTest, Confirm_AStoreThatFailsSaysWhyKeepsTheFileAndTheDialo
         QCoreApplication::processEvents();
         EXPECT_EQ(unreadableParts(*alert), QStringList{});
         EXPECT_TRUE(fileBytes(real) == before) << "the stored file was changed";
-        clickButton(alert, QStringLiteral("Close"));
+        clickShownButton(alert, QStringLiteral("Close"));
         ASSERT_TRUE(waitUntil([&] { return !openDialogNamed("settingsNotSaved"); }));
         EXPECT_EQ(openDialogNamed<SettingsDialog>("settingsDialog"), dialog);
 
@@ -238,7 +227,7 @@ TEST_F(SettingsDialogTest, Confirm_AStoreThatFailsSaysWhyKeepsTheFileAndTheDialo
         else
             platform().setPreferences(previous);
         retried = true;
-        clickButton(content(dialog), QStringLiteral("Confirm"));
+        clickShownButton(content(dialog), QStringLiteral("Confirm"));
         ASSERT_TRUE(waitUntil([&] { return closed; }));
         EXPECT_FALSE(closedBeforeTheRetry) << "a store that failed left the dialog open";
         EXPECT_EQ(platform().preferences().getBool("isPreferencesSetTest"), true);
@@ -261,10 +250,10 @@ TEST_F(SettingsDialogTest, RestoreThenCancel_KeepsTheRestoredValuesInMemoryAndSt
     content(dialog)->findChild<QTabWidget *>()->setCurrentIndex(1);
     EXPECT_EQ(module->findChild<QComboBox *>(QStringLiteral("Track height"))->currentText(), "Extreme");
 
-    clickButton(module, QStringLiteral("Restore to default"));
+    clickShownButton(module, QStringLiteral("Restore to default"));
     auto *alert = openDialogNamed("restoreSettingsAlert");
     ASSERT_NE(alert, nullptr);
-    clickButton(alert, QStringLiteral("Restore"));
+    clickShownButton(alert, QStringLiteral("Restore"));
     ASSERT_TRUE(waitUntil([&] { return openDialogNamed("restoreSettingsAlert") == nullptr; }));
     QCoreApplication::processEvents();
 
@@ -273,7 +262,7 @@ TEST_F(SettingsDialogTest, RestoreThenCancel_KeepsTheRestoredValuesInMemoryAndSt
     EXPECT_EQ(module->findChild<QComboBox *>(QStringLiteral("Track height"))->currentText(), "Medium");
     EXPECT_EQ(notifier->presetName, "Default");
     EXPECT_EQ(notifier->importSettingsLogic, "2");
-    clickButton(content(dialog), QStringLiteral("Cancel"));
+    clickShownButton(content(dialog), QStringLiteral("Cancel"));
     ASSERT_TRUE(waitUntil([&] { return closed; }));
     EXPECT_EQ(notifier->trackHeight, 3);
     EXPECT_EQ(classes->instruments->size(), classes->templateInstruments.size());
@@ -291,7 +280,7 @@ TEST_F(SettingsDialogTest, Presets_RoundTripThroughTheDialog)
 
     const QString path = folder.file(QStringLiteral("Mix B.cadro"));
     dialogs->savedFiles = {path};
-    clickButton(content(dialog), QStringLiteral("Save preset"));
+    clickShownButton(content(dialog), QStringLiteral("Save preset"));
     ASSERT_TRUE(waitUntil([&] {
         auto *label = content(dialog)->findChild<QToolButton *>(QStringLiteral("presetMenuButton"));
         return label && label->text().startsWith(QStringLiteral("Mix B"));
@@ -317,7 +306,7 @@ TEST_F(SettingsDialogTest, Presets_RoundTripThroughTheDialog)
     EXPECT_TRUE(content(dialog)->findChild<QToolButton *>(QStringLiteral("presetMenuButton"))->text().startsWith("Mix B"));
 
     dialogs->savedFiles = {folder.file(QStringLiteral("Mix C"))};
-    clickButton(content(dialog), QStringLiteral("Save preset"));
+    clickShownButton(content(dialog), QStringLiteral("Save preset"));
     ASSERT_TRUE(waitUntil([&] { return dialogs->opened.size() == 3; }));
     EXPECT_EQ(dialogs->opened[2].fileName, "Mix B") << "Save preset proposes the current name";
 }
@@ -336,7 +325,7 @@ TEST_F(SettingsDialogTest, Presets_AFailedSaveOrOpenKeepsTheNameAndTellsWhyInThe
     FullDisk disk(folder);
     const QString onFullDisk = disk.file(QStringLiteral("Mix A.cadro"));
     dialogs->savedFiles = {onFullDisk};
-    clickButton(content(dialog), QStringLiteral("Save preset"));
+    clickShownButton(content(dialog), QStringLiteral("Save preset"));
     ASSERT_TRUE(waitUntil([&] { return dialogs->savedFiles.isEmpty() && QFile::exists(onFullDisk); }));
     QCoreApplication::processEvents();
     const QByteArray saved = fileBytes(onFullDisk);
@@ -353,7 +342,7 @@ TEST_F(SettingsDialogTest, Presets_AFailedSaveOrOpenKeepsTheNameAndTellsWhyInThe
     const std::vector<Case> cases = {
         {"Save preset", [&] {
              dialogs->savedFiles = {unwritable};
-             clickButton(content(dialog), QStringLiteral("Save preset"));
+             clickShownButton(content(dialog), QStringLiteral("Save preset"));
          }, "Preset not saved"},
         {"Save preset as", [&] {
              dialogs->savedFiles = {unwritable};
@@ -361,7 +350,7 @@ TEST_F(SettingsDialogTest, Presets_AFailedSaveOrOpenKeepsTheNameAndTellsWhyInThe
          }, "Preset not saved"},
         {"Save preset over one on a full disk", [&] {
              dialogs->savedFiles = {onFullDisk};
-             clickButton(content(dialog), QStringLiteral("Save preset"));
+             clickShownButton(content(dialog), QStringLiteral("Save preset"));
          }, "Preset not saved"},
         {"Open file", [&] {
              dialogs->pickedFiles = {{folder.file(QStringLiteral("gone.cadro"))}};
@@ -391,7 +380,7 @@ TEST_F(SettingsDialogTest, Presets_AFailedSaveOrOpenKeepsTheNameAndTellsWhyInThe
         for (QLabel *label : alert->findChildren<QLabel *>())
             texts << label->text();
         EXPECT_TRUE(texts.contains(QString::fromLatin1(c.title))) << c.what << ": " << texts.join(" | ").toStdString();
-        clickButton(alert, QStringLiteral("Close"));
+        clickShownButton(alert, QStringLiteral("Close"));
         ASSERT_TRUE(waitUntil([&] { return !openDialogNamed("presetFailure"); })) << c.what;
         EXPECT_EQ(notifier->presetName, QStringLiteral("Mix A")) << c.what;
         EXPECT_TRUE(content(dialog)->findChild<QToolButton *>(QStringLiteral("presetMenuButton"))->text().startsWith("Mix A"))
@@ -421,7 +410,7 @@ TEST_F(SettingsDialogTest, CategoryName_ANameAnotherCategoryHasIsRefusedWithAnAl
     ASSERT_TRUE(waitUntil([&] { return (alert = openDialogNamed("duplicateAlert")); }));
     EXPECT_EQ(alert->findChild<QLabel *>(QStringLiteral("alertText"))->text(), "\u201Cdrums\u201D is already in use");
     EXPECT_EQ(classes->instruments->at(1)->getName(), "drum") << "the last name that was free";
-    clickButton(alert, QStringLiteral("Close"));
+    clickShownButton(alert, QStringLiteral("Close"));
     ASSERT_TRUE(waitUntil([&] { return bass->text() == QLatin1String("drum"); })) << bass->text().toStdString();
     EXPECT_EQ(classes->instruments->at(0)->getName(), "Drums");
 }
@@ -487,7 +476,7 @@ TEST_F(SettingsDialogTest, Options_GearsOpenTheDialogsOfTheRunningDaw)
         EXPECT_EQ(color->count(), logic ? 4 : 3) << runningDawsKey(daw).toStdString();
         QTest::mouseClick(stripDialog, Qt::LeftButton, {}, QPoint(5, 5));
         ASSERT_TRUE(waitUntil([&] { return openDialogNamed("stripSilenceDialog") == nullptr; }));
-        clickButton(content(dialog), QStringLiteral("Cancel"));
+        clickShownButton(content(dialog), QStringLiteral("Cancel"));
         ASSERT_TRUE(waitUntil([&] { return closed; }));
     }
 }
@@ -694,9 +683,9 @@ TEST_F(SettingsDialogTest, StripSilence_ReturnTakesTheFieldCancelAfterRestoreAnd
     EXPECT_EQ(notifier->stripTreshold, -48);
     EXPECT_EQ(strip->findChild<QLineEdit *>(QStringLiteral("stripTresholdField"))->text(), "-48");
 
-    clickButton(strip, QStringLiteral("Restore to default"));
+    clickShownButton(strip, QStringLiteral("Restore to default"));
     EXPECT_EQ(notifier->stripTreshold, -96);
-    clickButton(strip, QStringLiteral("Cancel"));
+    clickShownButton(strip, QStringLiteral("Cancel"));
     ASSERT_TRUE(waitUntil([&] { return openDialogNamed("stripSilenceDialog") == nullptr; }));
     EXPECT_EQ(notifier->stripTreshold, -50);
     EXPECT_EQ(notifier->stripDuration, 4000);
@@ -707,7 +696,7 @@ TEST_F(SettingsDialogTest, StripSilence_ReturnTakesTheFieldCancelAfterRestoreAnd
         ->click();
     strip = openDialogNamed("stripSilenceDialog");
     ASSERT_NE(strip, nullptr);
-    clickButton(strip, QStringLiteral("Save"));
+    clickShownButton(strip, QStringLiteral("Save"));
     ASSERT_TRUE(waitUntil([&] { return openDialogNamed("stripSilenceDialog") == nullptr; }));
     EXPECT_EQ(preferences.store().getBool("isStripSilenceActive"), false) << "the switch as toggled, unconfirmed";
     EXPECT_EQ(preferences.store().getDouble("stripTreshold"), -50);
@@ -727,10 +716,10 @@ TEST_F(SettingsDialogTest, StereoMono_ShowsTheLiveRowsRestoresAndSaves)
         shown << stereo->findChild<QComboBox *>(QStringLiteral("stereoMonoRow%1").arg(row))->currentText();
     EXPECT_EQ(shown, (QStringList{"Convert to Mono", "Convert to Mono, Left Channel", "Convert to Mono, Right Channel"}));
 
-    clickButton(stereo, QStringLiteral("Restore to default"));
+    clickShownButton(stereo, QStringLiteral("Restore to default"));
     QCoreApplication::processEvents();
     EXPECT_EQ(stereo->findChild<QComboBox *>(QStringLiteral("stereoMonoRow1"))->currentText(), "No Conversion");
-    clickButton(stereo, QStringLiteral("Cancel"));
+    clickShownButton(stereo, QStringLiteral("Cancel"));
     ASSERT_TRUE(waitUntil([&] { return openDialogNamed("stereoMonoDialog") == nullptr; }));
     EXPECT_EQ(notifier->stereoMono[1]["value"], "1") << "Cancel keeps the live rows";
     EXPECT_FALSE(preferences.store().contains("stereoMono"));
@@ -739,7 +728,7 @@ TEST_F(SettingsDialogTest, StereoMono_ShowsTheLiveRowsRestoresAndSaves)
         ->findChild<QToolButton *>(QStringLiteral("settingsGear"))
         ->click();
     stereo = openDialogNamed("stereoMonoDialog");
-    clickButton(stereo, QStringLiteral("Save"));
+    clickShownButton(stereo, QStringLiteral("Save"));
     ASSERT_TRUE(waitUntil([&] { return openDialogNamed("stereoMonoDialog") == nullptr; }));
     const Json stored = parseJson(preferences.store().getString("stereoMono").value_or("null"));
     ASSERT_EQ(stored.size(), 3u);
@@ -759,16 +748,16 @@ TEST_F(SettingsDialogTest, OptionDialogs_AStoreThatFailsSaysWhyAndTheDialogStays
             ->click();
         QDialog *options = nullptr;
         ASSERT_TRUE(waitUntil([&] { return (options = openDialogNamed(name)); }));
-        clickButton(options, QStringLiteral("Save"));
+        clickShownButton(options, QStringLiteral("Save"));
         QDialog *alert = nullptr;
         ASSERT_TRUE(waitUntil([&] { return (alert = openDialogNamed("settingsNotSaved")); }));
         EXPECT_TRUE(alert->findChild<QLabel *>(QStringLiteral("alertText"))->text().startsWith(QStringLiteral("The settings could not be written to ")));
-        clickButton(alert, QStringLiteral("Close"));
+        clickShownButton(alert, QStringLiteral("Close"));
         ASSERT_TRUE(waitUntil([&] { return !openDialogNamed("settingsNotSaved"); }));
         EXPECT_EQ(openDialogNamed(name), options) << "the dialog stays open";
 
         platform().setPreferences(previous);
-        clickButton(options, QStringLiteral("Save"));
+        clickShownButton(options, QStringLiteral("Save"));
         ASSERT_TRUE(waitUntil([&] { return !openDialogNamed(name); }));
     }
     EXPECT_TRUE(preferences.store().contains("stripTreshold"));
