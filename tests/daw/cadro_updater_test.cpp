@@ -429,12 +429,11 @@ TEST_F(CadroUpdaterTest, AWarmUpThatHangsOrFailsDiscardsTheUpdate)
         EXPECT_EQ(updater.currentVersion, QStringLiteral("3.17.0"));
         // The hanging server was ended, not left behind.
         const QByteArray pid = readUpdaterFile(pidFile).trimmed();
+        // By its environment: the pid may since have gone to another process, not ours to end.
         if (!pid.isEmpty()) {
-            QProcess probe;
-            probe.start(QStringLiteral("kill"), {QStringLiteral("-0"), QString::fromLatin1(pid)});
-            ASSERT_TRUE(probe.waitForFinished(10000));
-            EXPECT_NE(probe.exitCode(), 0) << "server " << pid.toStdString() << " still runs";
-            if (probe.exitCode() == 0)
+            const bool runs = inThisWorld(pid.toLongLong());
+            EXPECT_FALSE(runs) << "server " << pid.toStdString() << " still runs";
+            if (runs)
                 QProcess::execute(QStringLiteral("kill"), {QStringLiteral("-9"), QString::fromLatin1(pid)});
         }
         // A later round, with the staged files gone, tries the release again.

@@ -287,8 +287,11 @@ TEST_F(CompanionProgramsTest, KeepAlive_StartsAnEndedServerAgainUnlessAnotherAns
             EXPECT_EQ(startCount(), 1);
             EXPECT_EQ(endsLogged, c.server == Server::endsAtOnce ? 1 : 0) << console.lines().join(QLatin1Char('\n')).toStdString();
         }
-        for (const QString &pid : readCompanionFile(pids).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-            run(platform().processRunner().run(commandRequest(QStringLiteral("kill"), {pid})));
+        // A server that ended at once may have handed its pid on to a stranger.
+        for (const QString &pid : readCompanionFile(pids).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            if (inThisWorld(pid.toLongLong()))
+                run(platform().processRunner().run(commandRequest(QStringLiteral("kill"), {pid})));
+        }
     }
 }
 

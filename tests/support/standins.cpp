@@ -30,6 +30,13 @@ ScopedStandinPath::~ScopedStandinPath()
     platform().setProcessRunner(std::move(_previousRunner));
 }
 
+bool inThisWorld(qint64 pid)
+{
+    const QByteArray world = qgetenv("CADRO_WORLD");
+    QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+    return !world.isEmpty() && environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains("CADRO_WORLD=" + world);
+}
+
 void signCode(const QString &path, const QString &team)
 {
     const QString identity = team == QLatin1String("-") ? team : QStringLiteral("Developer ID Application: Cadro Test (%1)").arg(team);

@@ -37,6 +37,13 @@ private:
     std::shared_ptr<ProcessRunner> _previousRunner;
 };
 
+/**
+ * Whether process `pid` runs in this test's world (its environment carries the CADRO_WORLD mark
+ * the test main set): a pid written down earlier may since have gone to a stranger, which a test
+ * must neither take for its own nor end.
+ */
+bool inThisWorld(qint64 pid);
+
 /** The team the fake bundles and test releases are signed by, and a team that is not ours. */
 inline constexpr auto testTeam = "CADROTEAM1";
 inline constexpr auto otherTeam = "OTHERTEAM9";
