@@ -541,7 +541,7 @@ TEST_F(SessionDialogsTest, PrintQueue_WhileAWalkHoldsTheDaw_SaysWhyInTheDialogAn
         std::optional<WalkUnderWay> walk;
         if (!busyFlag)
             walk.emplace(container);
-        tap(dialog, QStringLiteral("Print queue"));
+        tapTile(dialog, QStringLiteral("Print queue"));
         ASSERT_TRUE(waitUntil([&] { return failure->isVisibleTo(dialog); })) << log.dump();
         EXPECT_EQ(failure->text(), walkHeldNotice());
         EXPECT_TRUE(queue().empty());
@@ -551,7 +551,7 @@ TEST_F(SessionDialogsTest, PrintQueue_WhileAWalkHoldsTheDaw_SaysWhyInTheDialogAn
         failure->hide();
     }
     flags().setBusy(false);
-    tap(dialog, QStringLiteral("Print queue"));
+    tapTile(dialog, QStringLiteral("Print queue"));
     ASSERT_TRUE(waitUntil([&] { return pages == 1; })) << "free again once nothing holds the DAW";
     EXPECT_EQ(queue().size(), 1u);
 }
