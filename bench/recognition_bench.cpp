@@ -11,7 +11,9 @@
 // and prints the resident memory after every drop and every clear.
 #include "core/app_container.h"
 #include "core/async.h"
-#include "daw/local_server_repository.h"
+#include "daw/services/local_server_repository.h"
+#include "flows/import/file_notifier.h"
+#include "flows/import/wave_forms_state.h"
 #include "platform/analytics_client.h"
 #include "platform/hot_key_manager.h"
 #include "platform/platform.h"
@@ -21,7 +23,6 @@
 #include "state/providers.h"
 #include "ui/import/next_session_dialog.h"
 #include "ui/import/wave_forms.h"
-#include "daw/wave_forms_state.h"
 
 #include <QApplication>
 #include <QDir>

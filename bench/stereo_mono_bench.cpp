@@ -2,13 +2,14 @@
 // stereo files, and how many converter runs a batch of mono files costs. The tracks carry the
 // audio information the companion gives ("channels"), as they do once recognised.
 #include "core/app_container.h"
+#include "flows/import/file_notifier.h"
+#include "flows/import/wave_forms_state.h"
 #include "platform/analytics_client.h"
 #include "platform/app_paths.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "platform/process_runner.h"
 #include "state/providers.h"
-#include "daw/wave_forms_state.h"
 
 #include <QCoreApplication>
 #include <QDir>

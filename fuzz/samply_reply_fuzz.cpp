@@ -2,8 +2,8 @@
 // taken from the same input) and the answer to an upload request.
 #include "fuzz_support.h"
 
+#include "flows/export/samply_picker_state.h"
 #include "platform/samply_client.h"
-#include "state/samply_picker_state.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {

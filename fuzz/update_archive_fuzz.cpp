@@ -2,7 +2,7 @@
 // checked before anything is unpacked.
 #include "fuzz_support.h"
 
-#include "daw/archive_entries.h"
+#include "daw/services/archive_entries.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {

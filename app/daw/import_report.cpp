@@ -2,7 +2,7 @@
 
 #include "core/json.h"
 #include "core/logging.h"
-#include "daw/local_server_repository.h"
+#include "daw/services/local_server_repository.h"
 #include "link/ptsl_client.h"
 #include "platform/http_client.h"
 

@@ -7,15 +7,12 @@
 #include "core/export/export_data_model.h"
 #include "core/export/export_local_data.h"
 #include "core/state_controller.h"
-#include "state/account_session.h"
-#include "state/file_notifier.h"
 #include "state/import_state_flow_notifier.h"
 #include "state/instrument_class_notifier.h"
 #include "state/instrument_notifier.h"
 #include "state/instrument_type_notifier.h"
 #include "state/overlay_panels.h"
 #include "state/route_output_notifier.h"
-#include "state/samply_projects.h"
 #include "state/session_info_notifier.h"
 #include "state/session_state_notifier.h"
 #include "state/utility_states.h"
@@ -31,13 +28,9 @@ inline const Provider<InstrumentClassNotifier> instrumentProvider{
 inline const Provider<InstrumentTypeNotifier> instrumentTypeProvider{"instrumentTypeProvider",
                                                                     buildDefault<InstrumentTypeNotifier>};
 inline const Provider<UtilityStates> utilityStatesProvider{"utilityStatesProvider", buildDefault<UtilityStates>};
-/** The sign-in behind the account screens; each account screen starts over in it. */
-inline const Provider<AccountSession> accountSessionProvider{
-    "accountSessionProvider", [](AppContainer &c) { return std::make_unique<AccountSession>(c); }};
 /** The settings row's web address and Samply values; filled by the sign-in. */
 inline const Provider<WebSettings> webSettingsProvider{"webSettingsProvider", buildDefault<WebSettings>};
 inline const Provider<RouteOutputNotifier> routeOutputProvider{"routeOutputProvider", buildDefault<RouteOutputNotifier>};
-inline const Provider<FileNotifier> fileProvider{"fileProvider", buildDefault<FileNotifier>};
 inline const Provider<SessionInfoNotifier> sessionInfoProvider{"sessionInfoProvider", buildDefault<SessionInfoNotifier>};
 inline const Provider<ImportStateFlowNotifier> importStateFlowProvider{"importStateFlowProvider",
                                                                       buildDefault<ImportStateFlowNotifier>};
@@ -61,8 +54,6 @@ inline const Provider<ExportDataModel> exportProvider{"exportProvider", buildDef
 inline const Provider<AudioFormatList> exportAudioFormatsProvider{"exportAudioFormatsProvider",
                                                                  buildDefault<AudioFormatList>};
 
-/** The Samply project lists, one per token. */
-inline const Provider<SamplyProjects> samplyProjectsProvider{"samplyProjectsProvider", buildSamplyProjects};
 
 /**
  * Raised by the Samply picker's "Log in", lowered when a token comes back by link: only then is

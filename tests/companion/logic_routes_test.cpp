@@ -1,9 +1,9 @@
 // The Logic Pro import against the real companion, which cannot drive Logic Pro here.
 #include "companion_process.h"
 #include "core/app_container.h"
-#include "daw/local_server_repository.h"
 #include "daw/logic/logic_batch_import.h"
 #include "daw/logic/logic_import_run.h"
+#include "daw/services/local_server_repository.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "state/providers.h"

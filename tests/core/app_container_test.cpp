@@ -1,3 +1,4 @@
+#include "flows/import/file_notifier.h"
 #include "state/providers.h"
 
 #include <gtest/gtest.h>

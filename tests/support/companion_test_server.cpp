@@ -1,6 +1,6 @@
 #include "support/companion_test_server.h"
 
-#include "daw/local_server_repository.h"
+#include "daw/services/local_server_repository.h"
 #include "platform/companion_key.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"

@@ -2,7 +2,7 @@
 
 #include "core/export/track_model.h"
 #include "core/json.h"
-#include "daw/hot_key_print_flow.h"
+#include "flows/export/hot_key_print_flow.h"
 
 #include <QStringList>
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/app_container.h"
+#include "flows/import/file_notifier.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "state/providers.h"

@@ -1,11 +1,12 @@
+#include "flows/import/file_notifier.h"
 #include "support/import_workspace.h"
 
 #include "core/app_container.h"
 #include "core/enumerations.h"
 #include "core/import/extended_file.h"
 #include "core/route_output.h"
-#include "daw/import_queue_services.h"
 #include "daw/session_packing.h"
+#include "flows/sessions/import_queue_services.h"
 #include "state/providers.h"
 
 #include <stdexcept>

@@ -5,6 +5,7 @@
 // stereo-to-mono step unless a test asks for one.
 
 #include "core/app_container.h"
+#include "flows/import/file_notifier.h"
 #include "platform/platform.h"
 #include "state/providers.h"
 #include "support/companion_test_server.h"

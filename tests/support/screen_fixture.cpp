@@ -1,8 +1,8 @@
 #include "support/screen_fixture.h"
 
 #include "core/async.h"
-#include "daw/local_server_repository.h"
-#include "daw/manager_repository.h"
+#include "daw/services/local_server_repository.h"
+#include "daw/services/manager_repository.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "support/test_support.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "daw/home_state.h"
+#include "flows/import/home_state.h"
 #include "support/test_home.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "daw/daw_colors.h"
 #include "daw/import_ledger.h"
 #include "daw/import_report.h"
-#include "daw/local_server_repository.h"
+#include "daw/services/local_server_repository.h"
 #include "daw/track_groups.h"
 #include "platform/apple_script.h"
 #include "platform/http_client.h"

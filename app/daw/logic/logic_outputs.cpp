@@ -3,10 +3,10 @@
 #include "core/app_container.h"
 #include "core/in_flight_limit.h"
 #include "daw/focus_cadro.h"
-#include "daw/local_server_repository.h"
 #include "daw/logic/logic_automations.h"
 #include "daw/logic/logic_batch_import.h"
 #include "daw/logic/logic_scripts.h"
+#include "daw/services/local_server_repository.h"
 #include "platform/apple_script.h"
 #include "state/providers.h"
 

@@ -3,9 +3,9 @@
 #include "core/async.h"
 #include "core/in_flight_limit.h"
 #include "core/logging.h"
-#include "daw/local_server_repository.h"
 #include "daw/pro_tools/pro_tools_ui_script.h"
 #include "daw/pro_tools/pro_tools_windows.h"
+#include "daw/services/local_server_repository.h"
 #include "platform/apple_script.h"
 
 #include <chrono>

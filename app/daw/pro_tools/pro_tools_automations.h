@@ -1,8 +1,8 @@
 #pragma once
 
 #include "daw/automations.h"
-#include "daw/local_server_repository.h"
 #include "daw/pro_tools/print_bouncer.h"
+#include "daw/services/local_server_repository.h"
 
 namespace cadro {
 

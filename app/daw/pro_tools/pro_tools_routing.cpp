@@ -3,8 +3,8 @@
 #include "core/async.h"
 #include "core/in_flight_limit.h"
 #include "core/logging.h"
-#include "daw/local_server_repository.h"
 #include "daw/pro_tools/pro_tools_routing_scripts.h"
+#include "daw/services/local_server_repository.h"
 #include "link/ptsl_client.h"
 
 #include <algorithm>

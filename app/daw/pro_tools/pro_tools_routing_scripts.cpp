@@ -1,8 +1,8 @@
 #include "daw/pro_tools/pro_tools_routing_scripts.h"
 
-#include "daw/local_server_repository.h"
 #include "daw/pro_tools/pro_tools_ui_script.h"
 #include "daw/pro_tools/pro_tools_windows.h"
+#include "daw/services/local_server_repository.h"
 #include "platform/apple_script.h"
 
 namespace cadro {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "state/permission_poll.h"
+#include "flows/account/permission_poll.h"
 
 #include <QWidget>
 

@@ -2,6 +2,7 @@
 
 #include "core/app_container.h"
 #include "core/async.h"
+#include "flows/account/account_session.h"
 #include "platform/hot_key_manager.h"
 #include "platform/launch_url.h"
 #include "platform/platform.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/json_fwd.h"
-#include "state/account_session.h"
+#include "flows/account/account_session.h"
 
 #include <QPointer>
 #include <QString>

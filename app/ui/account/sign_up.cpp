@@ -3,6 +3,7 @@
 #include "core/app_container.h"
 #include "core/async.h"
 #include "core/logging.h"
+#include "flows/account/account_session.h"
 #include "platform/launch_url.h"
 #include "state/providers.h"
 #include "ui/account/account_widgets.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/export/print_model.h"
-#include "daw/print_edit_flow.h"
+#include "flows/export/print_edit_flow.h"
 #include "ui/shell/overlay_dialog.h"
 
 #include <QCoro/QCoroTask>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/cadro_session.h"
-#include "daw/export_queue_flow.h"
+#include "flows/export/export_queue_flow.h"
 
 #include <QPointer>
 #include <QWidget>

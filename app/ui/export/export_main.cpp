@@ -3,7 +3,7 @@
 #include "ui/export/batch_sessions.h"
 
 #include "core/app_container.h"
-#include "daw/export_main_state.h"
+#include "flows/export/export_main_state.h"
 #include "ui/export/add_or_edit_print_dialog.h"
 #include "ui/export/export_main_view.h"
 #include "ui/export/prints_table.h"

@@ -2,7 +2,7 @@
 
 #include "core/async.h"
 #include "core/logging.h"
-#include "daw/export_workspace_flow.h"
+#include "flows/export/export_workspace_flow.h"
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
 #include "ui/controls/app_icons.h"

@@ -2,7 +2,7 @@
 
 #include "core/app_container.h"
 #include "core/async.h"
-#include "daw/exported_prints_state.h"
+#include "flows/export/exported_prints_state.h"
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
 #include "ui/controls/app_icons.h"

@@ -1,7 +1,7 @@
 #include "ui/export/print_audio_format_section.h"
 
 #include "core/async.h"
-#include "daw/print_settings_flow.h"
+#include "flows/export/print_settings_flow.h"
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
 #include "ui/controls/cadro_text_button.h"

@@ -3,7 +3,7 @@
 #include "core/async.h"
 #include "core/logging.h"
 #include "core/string_functions.h"
-#include "daw/print_settings_flow.h"
+#include "flows/export/print_settings_flow.h"
 #include "state/providers.h"
 #include "ui/controls/text_label.h"
 #include "ui/export/print_settings_rows.h"

@@ -1,6 +1,6 @@
 #include "ui/export/print_picker_parts.h"
 
-#include "state/print_track_picker_state.h"
+#include "flows/export/print_track_picker_state.h"
 #include "ui/controls/app_colors.h"
 #include "ui/controls/app_icons.h"
 #include "ui/controls/text_label.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "daw/print_settings_flow.h"
+#include "flows/export/print_settings_flow.h"
 #include "ui/shell/overlay_dialog.h"
 
 #include <QCoro/QCoroTask>

@@ -1,7 +1,7 @@
 #include "ui/export/print_track_picker.h"
 
 #include "core/async.h"
-#include "daw/export_workspace_flow.h"
+#include "flows/export/export_workspace_flow.h"
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
 #include "ui/controls/app_icons.h"

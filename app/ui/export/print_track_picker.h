@@ -1,7 +1,7 @@
 #pragma once
 
+#include "flows/export/print_track_picker_state.h"
 #include "ui/export/category_decision_dialog.h"
-#include "state/print_track_picker_state.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #include "ui/export/prints_table.h"
 
 #include "core/async.h"
-#include "daw/prints_table_state.h"
+#include "flows/export/prints_table_state.h"
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
 #include "ui/controls/app_icons.h"

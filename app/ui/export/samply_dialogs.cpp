@@ -1,6 +1,6 @@
 #include "ui/export/samply_dialogs.h"
 
-#include "state/samply_picker_state.h"
+#include "flows/export/samply_picker_state.h"
 #include "ui/controls/app_colors.h"
 #include "ui/controls/cadro_style.h"
 #include "ui/controls/cadro_text_button.h"

@@ -1,6 +1,6 @@
 #include "ui/export/samply_project_row.h"
 
-#include "state/samply_picker_state.h"
+#include "flows/export/samply_picker_state.h"
 #include "ui/controls/app_colors.h"
 #include "ui/controls/text_label.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "state/batch_rename_state.h"
+#include "flows/import/batch_rename_state.h"
 #include "ui/shell/overlay_dialog.h"
 
 #include <QCoro/QCoroTask>

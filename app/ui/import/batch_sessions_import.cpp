@@ -1,7 +1,7 @@
 #include "ui/import/batch_sessions_import.h"
 
 #include "core/app_container.h"
-#include "daw/import_queue_services.h"
+#include "flows/sessions/import_queue_services.h"
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
 #include "ui/controls/app_icons.h"

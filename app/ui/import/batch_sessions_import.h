@@ -1,6 +1,6 @@
 #pragma once
 
-#include "daw/batch_sessions_import_state.h"
+#include "flows/import/batch_sessions_import_state.h"
 
 #include <QWidget>
 

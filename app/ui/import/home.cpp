@@ -1,7 +1,8 @@
 #include "ui/import/home.h"
 
 #include "core/async.h"
-#include "daw/home_state.h"
+#include "flows/import/file_notifier.h"
+#include "flows/import/home_state.h"
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
 #include "ui/controls/app_icons.h"

@@ -2,8 +2,8 @@
 
 #include "core/app_container.h"
 #include "core/async.h"
-#include "daw/import_queue_services.h"
-#include "daw/multi_import_state.h"
+#include "flows/import/multi_import_state.h"
+#include "flows/sessions/import_queue_services.h"
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
 #include "ui/controls/cadro_text_button.h"

@@ -2,8 +2,8 @@
 
 #include "core/async.h"
 #include "daw/session_information.h"
-#include "daw/track_list_queue_flow.h"
-#include "state/import_workspace_reset.h"
+#include "flows/import/import_workspace_reset.h"
+#include "flows/import/track_list_queue_flow.h"
 #include "state/providers.h"
 #include "ui/controls/app_icons.h"
 #include "ui/controls/cadro_tile.h"

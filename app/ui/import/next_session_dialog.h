@@ -2,7 +2,7 @@
 
 #include "core/app_container.h"
 #include "core/json.h"
-#include "daw/next_session_flow.h"
+#include "flows/import/next_session_flow.h"
 #include "state/overlay_panels.h"
 
 #include <QObject>

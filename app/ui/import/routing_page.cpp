@@ -2,7 +2,7 @@
 
 #include "core/async.h"
 #include "core/logging.h"
-#include "daw/track_list_queue_flow.h"
+#include "flows/import/track_list_queue_flow.h"
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
 #include "ui/controls/app_icons.h"

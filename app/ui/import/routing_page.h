@@ -1,6 +1,6 @@
 #pragma once
 
-#include "daw/routing_flow.h"
+#include "flows/import/routing_flow.h"
 
 #include <QWidget>
 

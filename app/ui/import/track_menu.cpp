@@ -2,7 +2,7 @@
 
 #include "ui/import/wave_forms.h"
 
-#include "state/track_menu_model.h"
+#include "flows/import/track_menu_model.h"
 #include "ui/controls/ui_resources.h"
 #include "ui/shell/navigator.h"
 

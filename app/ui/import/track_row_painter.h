@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/import/instrument.h"
-#include "daw/wave_forms_state.h"
+#include "flows/import/wave_forms_state.h"
 
 #include <QFont>
 #include <QRect>

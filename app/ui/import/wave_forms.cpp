@@ -2,8 +2,9 @@
 
 #include "core/async.h"
 #include "core/string_functions.h"
-#include "daw/batch_walks.h"
-#include "daw/track_list_queue_flow.h"
+#include "flows/import/file_notifier.h"
+#include "flows/import/track_list_queue_flow.h"
+#include "flows/sessions/batch_walks.h"
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
 #include "ui/controls/app_icons.h"

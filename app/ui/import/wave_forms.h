@@ -1,6 +1,6 @@
 #pragma once
 
-#include "daw/wave_forms_state.h"
+#include "flows/import/wave_forms_state.h"
 #include "ui/import/track_list_model.h"
 #include "ui/import/track_list_view.h"
 #include "ui/import/track_row_delegate.h"

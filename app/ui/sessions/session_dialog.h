@@ -1,6 +1,6 @@
 #pragma once
 
-#include "daw/session_dialog_flow.h"
+#include "flows/sessions/session_dialog_flow.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/app_container.h"
-#include "daw/session_dialog_flow.h"
+#include "flows/sessions/session_dialog_flow.h"
 
 #include <QCoro/QCoroTask>
 

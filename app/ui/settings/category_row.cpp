@@ -3,7 +3,7 @@
 #include "core/async.h"
 #include "core/import/logic_palette.h"
 #include "core/import/pro_tools_palette.h"
-#include "state/import_settings_flow.h"
+#include "flows/settings/import_settings_flow.h"
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
 #include "ui/controls/app_icons.h"

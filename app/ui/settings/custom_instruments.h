@@ -1,6 +1,6 @@
 #pragma once
 
-#include "state/custom_instruments_state.h"
+#include "flows/settings/custom_instruments_state.h"
 #include "ui/shell/overlay_dialog.h"
 
 #include <QCoro/QCoroTask>

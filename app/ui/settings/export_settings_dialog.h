@@ -1,6 +1,6 @@
 #pragma once
 
-#include "daw/export_settings_flow.h"
+#include "flows/settings/export_settings_flow.h"
 #include "ui/shell/overlay_dialog.h"
 
 #include <QCoro/QCoroTask>

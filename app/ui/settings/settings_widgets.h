@@ -1,6 +1,6 @@
 #pragma once
 
-#include "state/import_settings_flow.h"
+#include "flows/settings/import_settings_flow.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #include "ui/settings/stereo_mono_dialog.h"
 
 #include "core/async.h"
+#include "flows/settings/stereo_mono_options.h"
 #include "state/providers.h"
-#include "state/stereo_mono_options.h"
 #include "ui/controls/app_colors.h"
 #include "ui/settings/settings_widgets.h"
 #include "ui/shell/overlay_dialog.h"

@@ -1,8 +1,8 @@
 #include "ui/settings/strip_silence_dialog.h"
 
 #include "core/async.h"
+#include "flows/settings/strip_silence_options.h"
 #include "state/providers.h"
-#include "state/strip_silence_options.h"
 #include "ui/controls/app_colors.h"
 #include "ui/settings/settings_widgets.h"
 #include "ui/shell/overlay_dialog.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "daw/app_bar_flow.h"
+#include "flows/shell/app_bar_flow.h"
 
 #include <QString>
 #include <QWidget>

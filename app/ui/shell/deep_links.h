@@ -1,6 +1,6 @@
 #pragma once
 
-#include "daw/deep_link_flow.h"
+#include "flows/shell/deep_link_flow.h"
 #include "platform/deep_link_source.h"
 
 #include <QMetaObject>

@@ -2,7 +2,7 @@
 
 #include "core/app_container.h"
 #include "core/async.h"
-#include "daw/app_window_flow.h"
+#include "flows/shell/app_window_flow.h"
 #include "platform/platform.h"
 #include "platform/window_manager.h"
 #include "state/providers.h"

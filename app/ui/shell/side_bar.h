@@ -1,6 +1,6 @@
 #pragma once
 
-#include "daw/side_bar_flow.h"
+#include "flows/shell/side_bar_flow.h"
 
 #include <QWidget>
 

@@ -2,7 +2,7 @@
 
 #include "core/app_container.h"
 #include "core/async.h"
-#include "daw/companion_programs.h"
+#include "daw/services/companion_programs.h"
 #include "platform/permissions.h"
 #include "platform/platform.h"
 #include "state/save_session_crypto.h"

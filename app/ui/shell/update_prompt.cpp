@@ -1,7 +1,7 @@
 #include "ui/shell/update_prompt.h"
 
 #include "core/async.h"
-#include "daw/cadro_updater.h"
+#include "daw/services/cadro_updater.h"
 #include "ui/controls/dialog_button_row.h"
 #include "ui/shell/navigator.h"
 

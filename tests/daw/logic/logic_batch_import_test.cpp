@@ -4,7 +4,7 @@
 #include "core/app_container.h"
 #include "daw/import_ledger.h"
 #include "daw/import_report.h"
-#include "daw/local_server_repository.h"
+#include "daw/services/local_server_repository.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "state/providers.h"

@@ -3,15 +3,15 @@
 
 #include "core/app_container.h"
 #include "core/async.h"
-#include "daw/local_server_repository.h"
 #include "daw/pro_tools/pro_tools_outputs.h"
+#include "daw/services/local_server_repository.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "state/providers.h"
 
 #include "support/fake_process_runner.h"
-#include "support/test_home.h"
 #include "support/qt_printers.h"
+#include "support/test_home.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>

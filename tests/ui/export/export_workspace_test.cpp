@@ -4,9 +4,9 @@
 
 #include "core/app_container.h"
 #include "core/async.h"
-#include "daw/export_main_state.h"
-#include "daw/export_workspace_flow.h"
-#include "daw/manager_repository.h"
+#include "daw/services/manager_repository.h"
+#include "flows/export/export_main_state.h"
+#include "flows/export/export_workspace_flow.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "state/providers.h"

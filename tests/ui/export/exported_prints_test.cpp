@@ -5,9 +5,9 @@
 
 #include "core/app_container.h"
 #include "core/async.h"
-#include "daw/export_main_state.h"
-#include "daw/exported_prints_state.h"
 #include "daw/pro_tools/ptsl_repository.h"
+#include "flows/export/export_main_state.h"
+#include "flows/export/exported_prints_state.h"
 #include "link/ptsl_client.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"

@@ -4,7 +4,7 @@
 
 #include "core/app_container.h"
 #include "daw/export_settings_storage.h"
-#include "daw/prints_table_state.h"
+#include "flows/export/prints_table_state.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "state/providers.h"

@@ -1,6 +1,8 @@
+#include "flows/export/samply_projects.h"
 #include "ui/export/samply_filesystem.h"
 
 #include "core/async.h"
+#include "flows/export/samply_picker_state.h"
 #include "platform/platform.h"
 #include "platform/samply_token.h"
 #include "state/providers.h"
@@ -14,7 +16,6 @@
 #include "support/standin_process.h"
 #include "support/standins.h"
 #include "support/test_support.h"
-#include "state/samply_picker_state.h"
 #include "ui/shell/navigator.h"
 
 #include <QAbstractButton>

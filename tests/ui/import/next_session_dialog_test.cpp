@@ -1,11 +1,13 @@
+#include "flows/import/file_notifier.h"
 #include "ui/import/next_session_dialog.h"
 
 #include "core/app_container.h"
 #include "core/async.h"
 #include "core/import/instrument.h"
 #include "core/route_output.h"
-#include "daw/local_server_repository.h"
-#include "daw/manager_repository.h"
+#include "daw/services/local_server_repository.h"
+#include "daw/services/manager_repository.h"
+#include "flows/import/home_state.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "state/providers.h"
@@ -19,7 +21,6 @@
 #include "support/test_support.h"
 #include "ui/controls/cadro_tile.h"
 #include "ui/import/home.h"
-#include "daw/home_state.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/routes.h"
 

@@ -1,16 +1,17 @@
 // The track menu of the list's rows: its entries by the marks, which tracks each action takes,
 // the category move with its undo, and the menu opened on the rows.
 
+#include "flows/import/file_notifier.h"
 #include "ui/import/wave_forms.h"
 
 #include "core/app_container.h"
 #include "platform/gui/qt_hot_key_manager.h"
 #include "platform/platform.h"
 #include "state/providers.h"
-#include "support/render_checks.h"
 #include "support/fake_window.h"
 #include "support/log_capture.h"
 #include "support/qt_printers.h"
+#include "support/render_checks.h"
 #include "support/screen_fixture.h"
 #include "support/test_support.h"
 #include "ui/shell/navigator.h"

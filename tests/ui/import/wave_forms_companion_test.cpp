@@ -1,14 +1,15 @@
 // Recognition of generated files through the real companion server, reported to the back-end stand-in.
 
+#include "flows/import/file_notifier.h"
+#include "flows/import/wave_forms_state.h"
 #include "ui/import/wave_forms.h"
-#include "daw/wave_forms_state.h"
 
 #include "audio_fixtures.h"
 #include "companion_process.h"
-#include "instrument_sounds.h"
 #include "core/app_container.h"
 #include "core/async.h"
-#include "daw/local_server_repository.h"
+#include "daw/services/local_server_repository.h"
+#include "instrument_sounds.h"
 #include "platform/backend_client.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"

@@ -1,3 +1,4 @@
+#include "flows/import/file_notifier.h"
 #include "ui/import/wave_forms.h"
 
 #include "core/app_container.h"

@@ -1,7 +1,7 @@
 // The track list on screen: clicks on the rows, rename in place and Cmd+Z through the real key dispatch.
 
+#include "flows/import/wave_forms_state.h"
 #include "ui/import/wave_forms.h"
-#include "daw/wave_forms_state.h"
 
 #include "core/app_container.h"
 #include "core/async.h"

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "flows/export/bounce_progress.h"
+#include "flows/export/export_queue_flow.h"
+
+#include <QCoro/QCoroTask>
+
+namespace cadro {
+
+/** Whether the DAW must switch to the queued session: another name, or the same name in another known folder. */
+bool needsSessionSwitch(const QString &openName, const QString &openPath, const CadroSessionExport &queued);
+
+/** The folder a finished session's prints went to: the custom one, else the session's "Bounced Files". */
+QString bouncedFilesFolder(const CadroSessionExport &session);
+
+/**
+ * The bounce page's walk over the export queue: each queued session is opened in its own DAW
+ * when it is not the open one, each selected print is bounced through that DAW and its files go
+ * to the chosen Samply project before the next print. A failing step is logged and marked on its
+ * print (or session), and the walk goes on. Only "Resume printing" clears a stop request and it
+ * never starts a second walk, so no print is bounced twice on one page. Once this object is gone
+ * the walk ends after the step under way.
+ */
+class ExportedPrintsState : public BounceProgress
+{
+    Q_OBJECT
+public:
+    ExportedPrintsState(AppContainer &container, ExportQueueServices services, QObject *parent = nullptr);
+
+    /** Starts the walk without waiting for it. */
+    void start();
+
+    QCoro::Task<> batchBouncer();
+    QCoro::Task<> bounce(int session, CadroSessionExportRef queued);
+
+    void stopPrinting();
+    void resumePrinting();
+    /** Opens the finished session's destination folder with `open`. */
+    QCoro::Task<> openSessionFolder(int position);
+    /** Empties the queue and the export workspace, for the fresh workspace the page opens next. */
+    void startNew();
+
+private:
+    ExportQueueServices _services;
+    bool _walking = false;
+};
+
+} // namespace cadro

@@ -1,0 +1,211 @@
+// The track list's own work: its keys, picking files, the track menu and the bottom bar.
+
+#include "flows/import/wave_forms_state.h"
+
+#include "core/async.h"
+#include "core/logging.h"
+#include "flows/import/file_notifier.h"
+#include "flows/import/track_list_queue_flow.h"
+#include "flows/import/track_menu_model.h"
+#include "flows/import/track_selection.h"
+#include "flows/sessions/batch_walks.h"
+#include "platform/file_dialogs.h"
+#include "platform/platform.h"
+#include "state/providers.h"
+
+#include <QPointer>
+#include <QUuid>
+
+#include <algorithm>
+
+namespace cadro {
+
+namespace {
+
+QString freshHotKeyIdentifier()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+} // namespace
+
+void WaveFormsState::clickRow(int index, Qt::KeyboardModifiers modifiers)
+{
+    _selection->click(index, modifiers);
+}
+
+void WaveFormsState::longPressRow(int index)
+{
+    _selection->longPress(index);
+}
+
+void WaveFormsState::clickOutside()
+{
+    _selection->clear();
+}
+
+void WaveFormsState::handleCmdA()
+{
+    _selection->markAll();
+}
+
+void WaveFormsState::handleCmdZ()
+{
+    _selection->undo();
+}
+
+QCoro::Task<> WaveFormsState::handleCmdShifS()
+{
+    if (presenter.openSettings)
+        co_await presenter.openSettings();
+}
+
+QCoro::Task<> WaveFormsState::handleFilePicker()
+{
+    QPointer<WaveFormsState> self(this);
+    FileDialogOptions options;
+    options.multiple = true;
+    options.extensions = {QStringLiteral("wav"), QStringLiteral("aif"), QStringLiteral("aiff"), QStringLiteral("mp3")};
+    const QStringList paths = co_await platform().fileDialogs().pickFiles(options);
+    if (!self || paths.isEmpty())
+        co_return;
+    FileList added;
+    for (const QString &path : paths)
+        added.push_back(makeFile(path));
+    _ref.read(fileProvider).addFiles(added);
+    redraw();
+}
+
+QCoro::Task<> WaveFormsState::_addHotkey()
+{
+    if (_hotKeyCmdZ)
+        co_return;
+    QPointer<WaveFormsState> self(this);
+    // Each handler acts only while this list is there and its screen is the current one.
+    auto guarded = [self](void (WaveFormsState::*action)()) -> HotKeyHandler {
+        return [self, action]() -> QCoro::Task<> {
+            if (self && self->isShown())
+                (self.data()->*action)();
+            co_return;
+        };
+    };
+    // The list's own name field lets Cmd+Z through: the list's undo walks a rename back letter by letter.
+    _hotKeyCmdZ = HotKey{freshHotKeyIdentifier(), Qt::Key_Z, Qt::ControlModifier, HotKeyScope::inapp, parent()};
+    _hotCMDShiftS = HotKey{freshHotKeyIdentifier(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier, HotKeyScope::inapp, parent()};
+    _hotKeyCmdA = HotKey{freshHotKeyIdentifier(), Qt::Key_A, Qt::ControlModifier, HotKeyScope::inapp, parent()};
+    const HotKey cmdZ = *_hotKeyCmdZ;
+    const HotKey cmdShiftS = *_hotCMDShiftS;
+    const HotKey cmdA = *_hotKeyCmdA;
+    co_await platform().hotKeyManager().registerHotKey(cmdZ, guarded(&WaveFormsState::handleCmdZ));
+    co_await platform().hotKeyManager().registerHotKey(cmdShiftS, [self]() -> QCoro::Task<> {
+        if (self && self->isShown())
+            co_await self->handleCmdShifS();
+    });
+    co_await platform().hotKeyManager().registerHotKey(cmdA, guarded(&WaveFormsState::handleCmdA));
+}
+
+QCoro::Task<> WaveFormsState::_addShift()
+{
+    if (_shiftAdded)
+        co_return;
+    _shiftAdded = true;
+    // Not kept: it stays registered for the rest of the run.
+    co_await platform().hotKeyManager().registerHotKey(
+        HotKey{freshHotKeyIdentifier(), Qt::Key_Shift, Qt::NoModifier, HotKeyScope::inapp, parent()},
+        []() -> QCoro::Task<> {
+            qCInfo(lcApp).noquote() << "Shift key down";
+            co_return;
+        },
+        []() -> QCoro::Task<> { co_return; });
+}
+
+void WaveFormsState::_updateLocation(QPointF windowPosition)
+{
+    menuX = windowPosition.x();
+    menuY = windowPosition.y();
+}
+
+QString companionNotAnsweringText(const QString &restartKey)
+{
+    return QStringLiteral("The companion server is not answering. Cadro restarts it by itself; if this lasts, press %1.")
+        .arg(restartKey);
+}
+
+BottomBar WaveFormsState::bottomBar() const
+{
+    BottomBar bar;
+    const InstrumentList &list = *tracks;
+    const auto processed = std::count_if(list.begin(), list.end(), [](const InstrumentRef &t) { return t->processed; });
+    // A file that could not be read is done too: it counts with the files, as the line under it names it.
+    const FileNotifier &fileNotifier = _ref.read(fileProvider);
+    const qsizetype unreadable = fileNotifier.unreadable.size();
+    if (isProcessing && !importFlow().companionAnswering) {
+        bar.progress = {true, companionNotAnsweringText(presenter.restartKey)};
+    } else if (isProcessing) {
+        bar.progress = {true, QStringLiteral("Processed %1 of %2 tracks...")
+                                  .arg(processed + unreadable)
+                                  .arg(qsizetype(files->size()) + unreadable)};
+    } else if (isStereoToMonoRunning) {
+        const auto converted = std::count_if(list.begin(), list.end(), [](const InstrumentRef &t) { return t->hasF2m; });
+        bar.progress = {true, QStringLiteral("Processing Stereo to Mono %1 of %2").arg(converted).arg(list.size())};
+    } else if (unreadable == 0) {
+        bar.progress = {false, QStringLiteral("All %1 files have been processed").arg(list.size())};
+    } else {
+        bar.progress = {false, QStringLiteral("%1 of %2 files read, %3 could not be read")
+                                   .arg(list.size())
+                                   .arg(qsizetype(list.size()) + unreadable)
+                                   .arg(unreadable)};
+    }
+    bar.unreadable = fileNotifier.unreadableLine(FileNotifier::namedInALine);
+    bar.unreadableAll = fileNotifier.unreadableLine();
+    bar.notAudio = fileNotifier.notAudioLine();
+
+    const bool routing = _ref.read(routeOutputProvider).routing;
+    const SessionInfoNotifier &session = _ref.read(sessionInfoProvider);
+    bar.addToQueueShown = !routing;
+    // One queue action at a time, and no import while a batch walk or the busy flag holds the DAW.
+    const bool actionRunning = _ref.read(queueActionStateProvider).running;
+    bar.addToQueueEnabled = processed > 0 && !actionRunning;
+    const bool busy = isProcessing || isStereoToMonoRunning || session.isLoading || actionRunning || walkHeld(_ref);
+    if (processed == 0) {
+        bar.mainText = QStringLiteral("Import");
+        bar.mainEnabled = false;
+        bar.mainAction = BottomBar::Main::none;
+    } else if (session.hasOpenSession() || session.isLoading) {
+        bar.mainText = routing ? QStringLiteral("Set routing outputs") : QStringLiteral("Import");
+        bar.mainArrow = routing;
+        bar.mainEnabled = !busy;
+        bar.mainAction = BottomBar::Main::importOrRouting;
+    } else {
+        bar.mainText = QStringLiteral("Next");
+        bar.mainEnabled = !busy;
+        bar.mainAction = BottomBar::Main::next;
+    }
+    return bar;
+}
+
+std::vector<TrackMenuEntry> WaveFormsState::trackMenuEntries(const InstrumentRef &track)
+{
+    return _menu->entries(track);
+}
+
+void WaveFormsState::moveTracksTo(const InstrumentRef &track, const InstrumentClassRef &target)
+{
+    _menu->moveTracksTo(track, target);
+}
+
+void WaveFormsState::deleteTracks(const InstrumentRef &track)
+{
+    _menu->deleteTracks(track);
+}
+
+QCoro::Task<> WaveFormsState::batchRenameTracks()
+{
+    QPointer<WaveFormsState> self(this);
+    if (presenter.openBatchRename)
+        co_await presenter.openBatchRename();
+    if (self)
+        redraw();
+}
+
+} // namespace cadro

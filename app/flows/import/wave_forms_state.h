@@ -1,0 +1,241 @@
+#pragma once
+
+#include "core/daw.h"
+#include "core/import/extended_file.h"
+#include "core/import/instrument.h"
+#include "core/import/instrument_class.h"
+#include "core/json.h"
+#include "flows/import/recognition_run.h"
+#include "flows/import/track_menu_model.h"
+#include "platform/hot_key_manager.h"
+#include "state/track_audio_info.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointF>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QTimer;
+
+namespace cadro {
+
+class AppContainer;
+class AudioPlayer;
+class FileNotifier;
+class ImportStateFlowNotifier;
+class InstrumentClassNotifier;
+class InstrumentNotifier;
+
+/** The left part of the bottom bar. */
+struct ProgressLine
+{
+    /** A spinner while work runs, else a check mark. */
+    bool spinner = false;
+    QString text;
+};
+
+/**
+ * The progress line while recognition finds no companion server answering, with the way out:
+ * the restart hot key, as the user reads it.
+ */
+QString companionNotAnsweringText(const QString &restartKey);
+
+/** What the bottom bar shows, in its order. */
+struct BottomBar
+{
+    enum class Main { none, importOrRouting, next };
+    ProgressLine progress;
+    /** The files of the last batch that could not be read, each with why, the first few in one line; "" for none. */
+    QString unreadable;
+    /** Every one of them, for the line's tool tip. */
+    QString unreadableAll;
+    /** What the last drop left out as not audio, in one line; "" for none. */
+    QString notAudio;
+    bool addToQueueShown = true;
+    bool addToQueueEnabled = false;
+    QString mainText;
+    bool mainArrow = false;
+    bool mainEnabled = false;
+    Main mainAction = Main::none;
+};
+
+/** What the information lines read besides the track. */
+struct TrackInfoContext
+{
+    Daw currentDaw = Daw::ProTools;
+    int sessionSampleRate = 0;
+    double sessionSampleRateKhz = 0;
+    QString sessionBitDepth;
+    QString importSettings;
+    InstrumentClassList classes;
+};
+
+/** One information line; an empty text is not shown. */
+struct TrackInfoLine
+{
+    QString channels;
+    QString sampleRate;
+    bool sampleRateRed = false;
+    QString separator;
+    QString bitDepth;
+    QString category;
+};
+
+/** Hz as kHz with at least one digit after the point: 48000 gives "48.0", 44100 "44.1". */
+QString kiloText(double value);
+/** Only processed tracks with audio information show the lines. */
+bool showsInfoLines(const Instrument &track);
+TrackInfoLine leftInfoLine(const Instrument &track, const TrackInfoContext &context);
+TrackInfoLine rightInfoLine(const Instrument &track, const TrackInfoContext &context);
+/**
+ * What the list's screen opens for its state. Each is optional: a state without a screen
+ * opens nothing.
+ */
+struct WaveFormsPresenter
+{
+    /** The settings dialog (Cmd+Shift+S); completes once it has closed. */
+    std::function<QCoro::Task<>()> openSettings;
+    /** The batch rename dialog of the marked tracks; completes once it has closed. */
+    std::function<QCoro::Task<>()> openBatchRename;
+    /** The companion's restart hot key as the user reads it, named in the progress line. */
+    QString restartKey;
+};
+
+class RecognitionRun;
+class TrackMenuModel;
+class TrackPreview;
+class TrackRename;
+class TrackSelection;
+
+/**
+ * The track list's state: the copies of the shared lists it last drew, the list's keys and
+ * what the bottom bar shows (its queue actions are TrackListQueueFlow's). The work itself is
+ * done by its parts: the recognition run (recognition, the audio-information poll, the end of
+ * each batch with its stereo-to-mono step), the selection with its undo, the rename, the
+ * preview and the track menu's model. Each part says when the list should be drawn anew; the
+ * dialogs it needs its screen opens (see WaveFormsPresenter). The shared state objects are
+ * read again at every use, since the sorts swap in new list objects. Every flow that waits
+ * ends without touching this object once it is gone.
+ */
+class WaveFormsState : public QObject
+{
+    Q_OBJECT
+public:
+    explicit WaveFormsState(AppContainer &container, QObject *parent = nullptr);
+    ~WaveFormsState() override;
+
+    /** The load step: recognition of the files that have no track yet, and the poll unless it runs. */
+    QCoro::Task<> _loadAll();
+    /** Copies the classes and the tracks and redraws whenever they change. */
+    void loadEndUser();
+    /** Starts one per-file step for each file without a track; returns before any waits. */
+    void _classifyInstrumentsNew();
+    /** Starts the audio-information poll: every 5 s, the first after 5 s. */
+    void _continuousAudioInfo();
+    /** The recognition run: recognition, the audio-information poll, the stereo-to-mono step. */
+    RecognitionRun &recognition() const { return *_run; }
+
+    /** Takes the copies of the shared state and tells the view. */
+    void redraw();
+    /**
+     * The list closed: the batch it runs ends here (the processing and stereo-to-mono flags go
+     * down) and no step of it writes anything more; the object itself goes later.
+     */
+    void listClosed();
+
+    // The list: selection, keys, picking and the bottom bar.
+    /** A click on the row at `index` with the keyboard's modifiers of that moment. */
+    void clickRow(int index, Qt::KeyboardModifiers modifiers);
+    void longPressRow(int index);
+    /** A click on the list outside any row. */
+    void clickOutside();
+    void handleCmdA();
+    void handleCmdZ();
+    /** Cmd+Shift+S: the settings dialog, when the screen opens one. */
+    QCoro::Task<> handleCmdShifS();
+    QCoro::Task<> handleFilePicker();
+    QCoro::Task<> _addHotkey();
+    QCoro::Task<> _addShift();
+    /** The pointer's position over a row, in window coordinates. */
+    void _updateLocation(QPointF windowPosition);
+    BottomBar bottomBar() const;
+    /** The track menu's entries, labelled by the marks counted now; each action reads the list when it runs. */
+    std::vector<TrackMenuEntry> trackMenuEntries(const InstrumentRef &track);
+    /** Moves `track` and the marked tracks to the class, with an undo entry each, and sorts the list. */
+    void moveTracksTo(const InstrumentRef &track, const InstrumentClassRef &target);
+    /** Deletes the marked tracks and their files, or `track` alone when none is marked. */
+    void deleteTracks(const InstrumentRef &track);
+    /** Waits for the batch rename dialog the screen opens, then redraws. */
+    QCoro::Task<> batchRenameTracks();
+
+    // The row.
+    TrackInfoContext infoContext() const;
+    void togglePlay(const InstrumentRef &track);
+    void toggleExpand(const InstrumentRef &track);
+    /** The seek bar moved to `value`, 0 to 100. */
+    void seekTo(const InstrumentRef &track, double value);
+    /** The waveform in 1000, then 10000, then 30000 points; a failure keeps what came. */
+    QCoro::Task<> _getWave(InstrumentRef track);
+    /** A double click on the name: this track alone in rename mode. */
+    void startRename(const InstrumentRef &track);
+    /** "Rename" of the track menu: this track too in rename mode. */
+    void renameFromMenu(const InstrumentRef &track);
+    /** Each edit of the name field. */
+    void renameChanged(const InstrumentRef &track, const QString &text);
+    /** Return in the name field. */
+    QCoro::Task<> renameSubmitted(InstrumentRef track, QString text);
+    /** "Keep original name(s)": the marked tracks, with `track`, take their file names. */
+    QCoro::Task<> keepFileNames(InstrumentRef track);
+
+    /** The list's preview player, made at first use. */
+    AudioPlayer &audioPlayer();
+    /** Whether the list's screen is the current one; its keys act only then. */
+    std::function<bool()> isShown = [] { return true; };
+    WaveFormsPresenter presenter;
+
+    bool isProcessing = false;
+    bool isStereoToMonoRunning = true;
+    double menuX = 0;
+    double menuY = 0;
+    std::shared_ptr<InstrumentList> tracks = std::make_shared<InstrumentList>();
+    std::shared_ptr<InstrumentClassList> classes = std::make_shared<InstrumentClassList>();
+    std::shared_ptr<FileList> files = std::make_shared<FileList>();
+    /** The naming style as the list last drew it; new names are cased with it. */
+    QString renamingStyle = QStringLiteral("3");
+    /** Where the followed preview plays, 0 to 100, as the list last drew it. */
+    double playPosition = 0;
+    /** The audio-information poll's timer; none before the poll started. */
+    QTimer *_timer = nullptr;
+    std::optional<HotKey> _hotKeyCmdZ;
+    std::optional<HotKey> _hotKeyCmdA;
+    std::optional<HotKey> _hotCMDShiftS;
+
+signals:
+    /** The view draws the state anew. */
+    void redrawn();
+
+private:
+    ImportStateFlowNotifier &importFlow() const;
+
+    /** The object is gone or its list closed: a step that waited stops here. */
+    static bool gone(const QPointer<WaveFormsState> &state) { return !state || state->_closed; }
+
+    AppContainer &_ref;
+    bool _closed = false;
+    bool _watching = false;
+    bool _shiftAdded = false;
+    RecognitionRun *_run;
+    TrackSelection *_selection;
+    TrackRename *_rename;
+    TrackPreview *_preview;
+    TrackMenuModel *_menu;
+};
+
+} // namespace cadro

@@ -1,0 +1,32 @@
+#include "flows/sessions/batch_walks.h"
+
+#include "state/providers.h"
+
+namespace cadro {
+
+WalkUnderWay::WalkUnderWay(AppContainer &container)
+    : _walks(&container.read(batchWalksProvider))
+{
+    _walks->running += 1;
+    _walks->notifyListeners();
+}
+
+WalkUnderWay::~WalkUnderWay()
+{
+    if (!_walks)
+        return;
+    _walks->running -= 1;
+    _walks->notifyListeners();
+}
+
+bool walkHeld(AppContainer &container)
+{
+    return container.read(batchWalksProvider).running > 0 || container.read(utilityStatesProvider).isBusy;
+}
+
+QString walkHeldNotice()
+{
+    return QStringLiteral("An import or a print run is still going. Try again once it has ended.");
+}
+
+} // namespace cadro

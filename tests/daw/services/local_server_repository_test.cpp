@@ -1,0 +1,279 @@
+#include "daw/services/local_server_repository.h"
+
+#include "core/in_flight_limit.h"
+#include "daw/services/manager_repository.h"
+#include "platform/app_paths.h"
+#include "platform/companion_key.h"
+#include "platform/platform.h"
+#include "platform/preferences.h"
+#include "platform/standard_folders.h"
+#include "support/companion_test_server.h"
+#include "support/log_capture.h"
+#include "support/test_home.h"
+#include "support/test_support.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace cadro;
+using namespace std::chrono_literals;
+using Answer = test::CompanionTestServer::Answer;
+
+namespace {
+
+// Takes connections and never says a word.
+class SilentPeer
+{
+public:
+    SilentPeer()
+    {
+        if (!_server.listen(QHostAddress::LocalHost, 0))
+            throw std::runtime_error("silent peer cannot listen");
+    }
+    QString address() const { return QStringLiteral("http://127.0.0.1:%1").arg(_server.serverPort()); }
+
+private:
+    QTcpServer _server;
+};
+
+HttpOptions optionsFor(const QString &address, std::chrono::milliseconds receive = 5s)
+{
+    HttpOptions options = LocalServerRepository::defaultOptions();
+    options.baseUrl = address;
+    options.receiveTimeout = receive;
+    return options;
+}
+
+} // namespace
+
+TEST(LocalServerRepository, DefaultAddress_IsTheCompanionPortOnAllInterfaces)
+{
+    EXPECT_EQ(LocalServerRepository().baseUrl(), "http://0.0.0.0:64183");
+    test::CompanionTestServer server;
+    EXPECT_EQ(LocalServerRepository().baseUrl(), QStringLiteral("http://0.0.0.0:%1").arg(server.port()));
+}
+
+TEST(LocalServerRepository, GetSelectedTracks_AsksTheCompanionAndGivesTheDecodedReply)
+{
+    test::CompanionTestServer server;
+    server.answer("/get_selected_tracks", {200, R"({"tracks":[{"name":"Kick","type":2}]})"});
+    LocalServerRepository repository;
+    const Json reply = test::run(repository.getSelectedTracks());
+    EXPECT_EQ(reply.dump(), R"({"tracks":[{"name":"Kick","type":2}]})");
+    ASSERT_EQ(server.requests.size(), 1u);
+    EXPECT_EQ(server.requests[0].method, "GET");
+    EXPECT_EQ(server.requests[0].path, "/get_selected_tracks");
+    EXPECT_TRUE(server.requests[0].rawQuery.isEmpty());
+}
+
+TEST(LocalServerRepository, Get_FailuresCarryTheirTexts)
+{
+    struct Case
+    {
+        const char *name;
+        Answer answer;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"server error", {500, "boom", "text/plain"}, "Bad response: 500"},
+        {"not found", {404, "{}"}, "Bad response: 404"},
+        {"not JSON", {200, "<html>busy</html>", "text/html"}, "Network error occurred"},
+        {"broken JSON", {200, R"({"tracks":[)"}, "Network error occurred"},
+    };
+    for (const auto &c : cases) {
+        test::CompanionTestServer server;
+        server.answer("/get_selected_tracks", c.answer);
+        LocalServerRepository repository;
+        EXPECT_EQ(test::failureOf(repository.get()), c.message) << c.name;
+    }
+}
+
+TEST(LocalServerRepository, Get_NobodyListening_IsANetworkError)
+{
+    test::TestHome home;
+    const quint16 closed = test::freePort();
+    LocalServerRepository repository(optionsFor(QStringLiteral("http://0.0.0.0:%1").arg(closed)));
+    EXPECT_EQ(test::failureOf(repository.get()), "Network error occurred");
+}
+
+TEST(LocalServerRepository, Get_SilentServer_IsAReceiveTimeout)
+{
+    test::TestHome home;
+    SilentPeer peer;
+    LocalServerRepository repository(optionsFor(peer.address(), 200ms));
+    EXPECT_EQ(test::failureOf(repository.get()), "Receive timeout");
+}
+
+TEST(LocalServerRepository, HandleError_WordsEachKindOfFailure)
+{
+    struct Case
+    {
+        std::exception_ptr failure;
+        const char *message;
+    };
+    const Case cases[] = {
+        {std::make_exception_ptr(HttpError(HttpError::Kind::ConnectTimeout)), "Connection timeout"},
+        {std::make_exception_ptr(HttpError(HttpError::Kind::ReceiveTimeout)), "Receive timeout"},
+        {std::make_exception_ptr(HttpError(HttpError::Kind::BadResponse, 503)), "Bad response: 503"},
+        {std::make_exception_ptr(HttpError(HttpError::Kind::Network)), "Network error occurred"},
+        {std::make_exception_ptr(std::logic_error("bug")), "Unexpected error occurred"},
+        {std::make_exception_ptr(42), "Unexpected error occurred"},
+    };
+    for (const auto &c : cases)
+        EXPECT_STREQ(LocalServerRepository::handleError(c.failure).what(), c.message);
+}
+
+TEST(CompanionRequests, GetAudioInfoNew_SendsThePathEncodedAndGivesTheObject)
+{
+    test::CompanionTestServer server;
+    server.answer("/info", {200, R"({"is_silence":"False","channels":2})"});
+    const QString path = QStringLiteral("/Users/me/Drums & Bass/Kick #1+2?.wav");
+    const Json info = test::run(getAudioInfoNew(path));
+    EXPECT_EQ(info["is_silence"], "False");
+    ASSERT_EQ(server.requests.size(), 1u);
+    EXPECT_EQ(server.requests[0].rawQuery, "filename=%2FUsers%2Fme%2FDrums%20%26%20Bass%2FKick%20%231%2B2%3F.wav");
+    EXPECT_EQ(server.requests[0].query("filename"), path);
+}
+
+TEST(CompanionRequests, RefreshInstrument_EncodesTheInstrumentNameOnly)
+{
+    test::CompanionTestServer server;
+    server.answer("/instrument_refresh", {200, R"({"name":"Lead","info":{}})"});
+    // The caller hands the file name over already encoded.
+    const QString fileName = QStringLiteral("%2FUsers%2Fme%2FGtr%20%26%20Keys.wav");
+    const Json reply = test::run(refreshInstrument(fileName, QStringLiteral("Rock & Roll #2+?")));
+    EXPECT_EQ(reply["name"], "Lead");
+    ASSERT_EQ(server.requests.size(), 1u);
+    EXPECT_EQ(server.requests[0].rawQuery,
+              "filename=%2FUsers%2Fme%2FGtr%20%26%20Keys.wav&instrument_name=Rock%20%26%20Roll%20%232%2B%3F");
+    EXPECT_EQ(server.requests[0].query("filename"), "/Users/me/Gtr & Keys.wav");
+    EXPECT_EQ(server.requests[0].query("instrument_name"), "Rock & Roll #2+?");
+}
+
+TEST(CompanionRequests, FailuresReachTheCaller)
+{
+    test::CompanionTestServer server;
+    server.answer("/info", {200, R"(["not","an","object"])"});
+    server.answer("/instrument_refresh", {500, "{}"});
+    EXPECT_THROW(test::run(getAudioInfoNew("/a.wav")), JsonTypeError);
+    EXPECT_EQ(test::failureOf(refreshInstrument("a.wav", "Lead")), "Bad response: 500");
+}
+
+TEST(CompanionRequests, ManyAtOnce_AtMostTheLimitInFlightTheRestWaitAtOurEndAndAllAreAnswered)
+{
+    test::CompanionTestServer server;
+    server.answerWith("/instrument", [](const test::CompanionTestServer::Seen &seen) {
+        return Answer{200, R"({"file":")" + seen.query("filename").toUtf8() + R"("})"};
+    });
+    server.hold("/instrument");
+    InFlightLimit &limit = companionRequestLimit();
+    const int extra = 5;
+    const int count = limit.limit() + extra;
+    std::vector<QCoro::Task<Json>> tasks;
+    for (int i = 0; i < count; ++i)
+        tasks.push_back(getInstrument(QStringLiteral("/stems/%1.wav").arg(i), QString()));
+
+    EXPECT_EQ(limit.inFlight(), limit.limit());
+    EXPECT_EQ(limit.waiting(), extra);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.heldCount() > 0; }, 5000));
+    EXPECT_LE(server.requests.size(), size_t(limit.limit()));
+
+    server.release();
+    for (int i = 0; i < count; ++i)
+        EXPECT_EQ(test::run(std::move(tasks[i]))["file"], QStringLiteral("/stems/%1.wav").arg(i).toStdString()) << i;
+    EXPECT_EQ(server.requests.size(), size_t(count));
+    EXPECT_EQ(limit.inFlight(), 0);
+    EXPECT_EQ(limit.waiting(), 0);
+}
+
+TEST(CompanionRequests, ManagerRequests_WaitForATurnLikeTheOthers)
+{
+    test::CompanionTestServer manager(test::CompanionTestServer::Peer::other);
+    manager.answer("/module", {200, "ok", "text/plain"});
+    platform().preferences().setInt(QString::fromLatin1(managerPortKey), manager.port());
+    test::CompanionTestServer companion; // made last: the companion port is its own
+    companion.answer("/instrument", {200, "{}"});
+    companion.hold("/instrument");
+    InFlightLimit &limit = companionRequestLimit();
+    std::vector<QCoro::Task<Json>> held;
+    for (int i = 0; i < limit.limit(); ++i)
+        held.push_back(getInstrument(QStringLiteral("/stems/%1.wav").arg(i), QString()));
+
+    QCoro::Task<QByteArray> asked = requestManager(QStringLiteral("/module?module=import"));
+    EXPECT_EQ(limit.waiting(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return companion.heldCount() > 0; }, 5000));
+    EXPECT_TRUE(manager.requests.empty());
+
+    companion.release();
+    EXPECT_EQ(test::run(std::move(asked)), QByteArray("ok"));
+    EXPECT_EQ(manager.requests.size(), 1u);
+    for (auto &task : held)
+        test::run(std::move(task));
+    EXPECT_EQ(limit.inFlight(), 0);
+}
+
+TEST(CompanionKey, EveryRequestSendsTheKeyTheFileHoldsThen)
+{
+    test::CompanionTestServer server;
+    server.answer("/get_selected_tracks", {200, "{}"});
+    server.answer("/session_name", {200, "{}"});
+    LocalServerRepository repository;
+    test::run(repository.get());
+    test::run(getCompanionSession());
+    ASSERT_EQ(server.requests.size(), 2u);
+    const QByteArray first = server.requests[0].key;
+    EXPECT_EQ(server.requests[1].key, first);
+
+    // A companion started meanwhile found no key file and made a new key: the client made
+    // before it sends the new one.
+    const QString file = companionKeyFile(AppPaths::home());
+    ASSERT_TRUE(QFile::remove(file));
+    const QByteArray made = readOrMakeCompanionKey(file);
+    ASSERT_NE(made, first);
+    EXPECT_THROW(test::run(repository.get()), std::runtime_error);
+    ASSERT_EQ(server.refused.size(), 1u);
+    EXPECT_EQ(server.refused[0].key, made);
+    EXPECT_TRUE(server.refused[0].body.isEmpty());
+}
+
+TEST(CompanionKey, NoKeyToBeHad_TheRequestGoesWithoutAndTheReasonIsLogged)
+{
+    test::CompanionTestServer server;
+    server.answer("/get_selected_tracks", {200, "{}"});
+    // A file where the Cadro folder should be: no key can be read or made there.
+    test::TempFolder home;
+    QDir().mkpath(home.file("Documents"));
+    QFile blocker(home.file(".cadro"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    platform().setStandardFolders(std::make_shared<test::FolderStandardFolders>(home.file("Documents"), home.path()));
+
+    test::LogCapture log;
+    EXPECT_EQ(test::failureOf(LocalServerRepository().get()), "Bad response: 401");
+    ASSERT_EQ(server.refused.size(), 1u);
+    EXPECT_TRUE(server.refused[0].key.isEmpty());
+    EXPECT_TRUE(log.hasPrefix("No companion key to send: Companion key file " + home.file(".cadro/companion-key"))) << log.dump();
+}
+
+TEST(CompanionKey, CurlScript_TakesTheHeaderFromTheKeyFileThroughOneEscapedLiteral)
+{
+    // A home whose name would break out of a literal, or of a shell word, if it were pasted in.
+    test::TempFolder root;
+    const QString home = root.file(QStringLiteral("o'neil \"q\" \\ $(x)"));
+    QDir().mkpath(home + "/Documents");
+    platform().setStandardFolders(std::make_shared<test::FolderStandardFolders>(home + "/Documents", root.path()));
+
+    const QString script = companionCurlScript(QStringLiteral("\"http://127.0.0.1:1/click_at?x=\" & px & \"&y=\" & py"));
+    EXPECT_EQ(script, QStringLiteral("do shell script \"curl -s -H \" & quoted form of \"@%1/o'neil \\\"q\\\" \\\\ $(x)/.cadro/companion-key\" & \" \" & "
+                                     "quoted form of \"http://127.0.0.1:1/click_at?x=\" & px & \"&y=\" & py")
+                          .arg(root.path()));
+    // The file it names exists, for curl to read, and holds the key, which the script does not.
+    const QByteArray key = readOrMakeCompanionKey(companionKeyFile(home));
+    EXPECT_FALSE(script.contains(QString::fromLatin1(key)));
+}
