@@ -1,6 +1,6 @@
 #include "flows/export/export_workspace_flow.h"
 
-#include "daw/export_settings_storage.h"
+#include "state/export_settings_storage.h"
 #include "state/providers.h"
 
 #include <QStringList>

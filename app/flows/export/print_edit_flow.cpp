@@ -1,6 +1,6 @@
 #include "flows/export/print_edit_flow.h"
 
-#include "daw/export_settings_storage.h"
+#include "state/export_settings_storage.h"
 #include "state/providers.h"
 
 #include <algorithm>

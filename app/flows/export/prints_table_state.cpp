@@ -1,7 +1,7 @@
 #include "flows/export/prints_table_state.h"
 
 #include "core/async.h"
-#include "daw/export_settings_storage.h"
+#include "state/export_settings_storage.h"
 #include "state/providers.h"
 
 #include <QPointer>

@@ -2,8 +2,8 @@
 
 #include "core/async.h"
 #include "core/logging.h"
-#include "daw/export_settings_storage.h"
 #include "platform/file_replacement.h"
+#include "state/export_settings_storage.h"
 #include "state/providers.h"
 
 #include <QUuid>

@@ -3,10 +3,10 @@
 #include "ui/export/prints_table.h"
 
 #include "core/app_container.h"
-#include "daw/export_settings_storage.h"
 #include "flows/export/prints_table_state.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
+#include "state/export_settings_storage.h"
 #include "state/providers.h"
 #include "ui/controls/cadro_checkbox.h"
 #include "ui/controls/cadro_popup_button.h"

@@ -1,6 +1,6 @@
 // The stored export categories and favourite prints: exact texts, reading defaults and
 // failures, and the favourite rebuild against small session fixtures.
-#include "daw/export_settings_storage.h"
+#include "state/export_settings_storage.h"
 
 #include "core/app_container.h"
 #include "core/json.h"

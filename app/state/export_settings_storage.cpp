@@ -1,4 +1,4 @@
-#include "daw/export_settings_storage.h"
+#include "state/export_settings_storage.h"
 
 #include "core/export/route_tracing.h"
 #include "core/json.h"
