@@ -156,7 +156,7 @@ QCoro::Task<> HomeState::checkRoot()
     } catch (const std::exception &error) {
         const QString text = QString::fromUtf8(error.what());
         qCWarning(lcApp).noquote() << QStringLiteral("Error: ") + text;
-        _presenter.showFailure(text);
+        emit failed(text);
     }
 }
 

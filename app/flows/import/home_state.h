@@ -36,7 +36,7 @@ struct HomeServices
 std::unique_ptr<HomeServices> buildHomeServices(AppContainer &container);
 inline const Provider<HomeServices> homeServicesProvider{"homeServicesProvider", buildHomeServices};
 
-/** What the import start screen shows for its state: the dialogs over it and a failure. */
+/** What the import start screen opens for its state: the dialogs over it. */
 struct HomePresenter
 {
     /** The next-session dialog over the screen, while one DAW runs; not awaited. */
@@ -45,8 +45,6 @@ struct HomePresenter
     std::function<void()> openSessionDialogAll;
     /** The settings dialog; completes once it has closed. */
     std::function<QCoro::Task<>()> showSettings;
-    /** A failure the user must see. */
-    std::function<void(const QString &)> showFailure;
 };
 
 /**
@@ -102,6 +100,10 @@ public:
     bool preferencesSet = false;
     bool isDragging = false;
     QString statusLine = QStringLiteral("Ready to process audio files");
+
+signals:
+    /** Something failed that the user must see (the administrator start, a dropped folder's walk). */
+    void failed(const QString &text);
 
 private:
     QCoro::Task<> settingsOnFirstUse();

@@ -65,7 +65,7 @@ QCoro::Task<> HomeState::dropFiles(QStringList paths)
         qCWarning(lcApp).noquote() << QStringLiteral("Error scanning directory ") + unlisted;
     if (!walked.failure.isEmpty()) {
         qCWarning(lcApp).noquote() << QStringLiteral("Error: ") + walked.failure;
-        _presenter.showFailure(walked.failure);
+        emit failed(walked.failure);
     }
 
     // One addition for the whole drop: the track lists take its files as one batch.

@@ -117,6 +117,8 @@ Home::Home(bool openSessionDialog, AppContainer &container, QWidget *parent)
     setObjectName(QStringLiteral("Home"));
     build();
     connect(_state, &ChangeNotifier::changed, this, &Home::rebuild);
+    connect(_state, &HomeState::failed, this,
+            [](const QString &failure) { navigatorKey().showSnackBar(failure, failedFill, std::chrono::seconds(5)); });
     for (ChangeNotifier *watched : std::initializer_list<ChangeNotifier *>{
              &container.read(instrumentProvider), &container.read(instrumentTypeProvider),
              &container.read(instrumentNotifierProvider), &container.read(fileProvider),
@@ -132,7 +134,6 @@ HomePresenter Home::presenter()
         [this] { detach(sessionDialogProToolsBatchImport(this, _ref)); },
         [this] { sessionDialogAll(this, _ref); },
         [this] { return showSettings(_ref); },
-        [](const QString &failure) { navigatorKey().showSnackBar(failure, failedFill, std::chrono::seconds(5)); },
     };
 }
 

@@ -48,9 +48,10 @@ protected:
                 asked << QStringLiteral("settings");
                 co_return;
             },
-            [this](const QString &failure) { asked << QStringLiteral("failure: ") + failure; },
         };
         state = std::make_unique<HomeState>(&screen, openSessionDialog, container, services, std::move(presenter));
+        QObject::connect(state.get(), &HomeState::failed, &screen,
+                         [this](const QString &failure) { asked << QStringLiteral("failure: ") + failure; });
         return *state;
     }
 
