@@ -2,7 +2,7 @@
 
 #include "core/app_container.h"
 #include "core/route_output.h"
-#include "state/route_choices.h"
+#include "flows/settings/route_choices.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>

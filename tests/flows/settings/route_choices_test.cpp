@@ -1,4 +1,4 @@
-#include "state/route_choices.h"
+#include "flows/settings/route_choices.h"
 
 #include "core/app_container.h"
 #include "state/providers.h"
