@@ -9,7 +9,7 @@
 #include "ui/controls/text_label.h"
 #include "ui/controls/tinted_icon.h"
 #include "ui/controls/ui_resources.h"
-#include "ui/sessions/open_bounce_page.h"
+#include "ui/export/export_queue_screens.h"
 #include "ui/sessions/session_dialogs.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/routes.h"
@@ -106,28 +106,6 @@ QString queueDestinationText(const ExportDataModel &data)
 }
 
 } // namespace
-
-ExportQueueFlow screenExportQueueFlow(AppContainer &ref, QPointer<QWidget> settings)
-{
-    AppContainer *container = &ref;
-    ExportQueuePresenter presenter{
-        [container, settings] { return openBouncePage(*container, settings); },
-        [] { showNoSessionToQueue(); },
-        [container](Daw daw) {
-            // The dialog asks in the navigator's current screen: the print settings are closed by then.
-            if (daw == Daw::ProTools)
-                sessionDialogProToolsBatch(navigatorKey().current(), *container);
-            else
-                sessionDialogLogicPro(navigatorKey().current(), *container);
-        },
-        [container](ExportDataRef data, std::shared_ptr<RouteList> routes) {
-            navigatorKey().pushNamed(QString::fromLatin1(exportMainScreen), *container,
-                                     ExportMainArguments{false, std::move(data), std::move(routes)});
-        },
-        [](const QString &why) { navigatorKey().showSnackBar(why, accentColor, std::chrono::seconds(3)); },
-    };
-    return ExportQueueFlow(ref, ref.read(exportQueueServicesProvider), std::move(presenter));
-}
 
 BatchSessions::BatchSessions(AppContainer &ref, QWidget *parent)
     : QWidget(parent)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/cadro_session.h"
-#include "flows/export/export_queue_flow.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -14,13 +13,6 @@ class QVBoxLayout;
 namespace cadro {
 
 class AppContainer;
-
-/**
- * The export queue's flow as the screens show it: the bounce page over the queue (`settings`, the
- * print settings a run starts from, stay open but hidden under it), the red snack bar of a session
- * that could not be queued, the queued DAW's session dialog and a fresh export workspace.
- */
-ExportQueueFlow screenExportQueueFlow(AppContainer &ref, QPointer<QWidget> settings = nullptr);
 
 /**
  * The export queue panel at the top of the export workspace: hidden while the queue is empty,

@@ -6,7 +6,7 @@
 #include "ui/controls/cadro_text_button.h"
 #include "ui/controls/dialog_button_row.h"
 #include "ui/controls/text_label.h"
-#include "ui/export/batch_sessions.h"
+#include "ui/export/export_queue_screens.h"
 #include "ui/export/print_audio_format_section.h"
 #include "ui/export/print_file_section.h"
 #include "ui/export/print_location_section.h"

@@ -20,6 +20,7 @@
 #include "support/test_support.h"
 #include "ui/controls/cadro_popup_button.h"
 #include "ui/export/export_main.h"
+#include "ui/export/export_queue_screens.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/routes.h"
 

@@ -20,7 +20,7 @@
 #include "support/standins.h"
 #include "support/test_support.h"
 #include "ui/controls/cadro_tile.h"
-#include "ui/sessions/open_bounce_page.h"
+#include "ui/export/export_queue_screens.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/routes.h"
 
