@@ -11,10 +11,14 @@
 
 namespace cadro {
 
-/** One DAW session queued for import; the queue tells entries apart by `path`. */
-struct CadroSessionImport
+/**
+ * One DAW session queued for import or for export; a queue tells entries apart by `path`.
+ * The queue it sits in says its direction: an import entry carries `importData`, an export
+ * entry `exportData`, and the other one stays empty.
+ */
+struct CadroSession
 {
-    CadroSessionImport(QString name_, QString path_, Daw daw_, MultiTrackImportData importData_)
+    CadroSession(QString name_, QString path_, Daw daw_, MultiTrackImportData importData_)
         : name(std::move(name_))
         , path(std::move(path_))
         , daw(daw_)
@@ -22,19 +26,7 @@ struct CadroSessionImport
     {
     }
 
-    QString name;
-    /** The DAW session's path. */
-    QString path;
-    Daw daw;
-    MultiTrackImportData importData;
-    /** Assigned after construction. */
-    RouteList routeOutputs;
-};
-
-/** One DAW session queued for export; the queue tells entries apart by `path`. */
-struct CadroSessionExport
-{
-    CadroSessionExport(QString name_, QString path_, Daw daw_, ExportDataRef exportData_)
+    CadroSession(QString name_, QString path_, Daw daw_, ExportDataRef exportData_)
         : name(std::move(name_))
         , path(std::move(path_))
         , daw(daw_)
@@ -46,11 +38,12 @@ struct CadroSessionExport
     /** The DAW session's path. */
     QString path;
     Daw daw;
-    ExportDataRef exportData;
+    /** Assigned after construction. */
     RouteList routeOutputs;
+    MultiTrackImportData importData;
+    ExportDataRef exportData;
 };
 
-using CadroSessionImportRef = std::shared_ptr<CadroSessionImport>;
-using CadroSessionExportRef = std::shared_ptr<CadroSessionExport>;
+using CadroSessionRef = std::shared_ptr<CadroSession>;
 
 } // namespace cadro

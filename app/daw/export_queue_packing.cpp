@@ -63,7 +63,7 @@ ExportDataRef deepCopyForQueue(const ExportDataModel &source, std::size_t *resto
     return copy;
 }
 
-QCoro::Task<CadroSessionExportRef> packAndQueueExportSession(AppContainer &ref, Daw daw, ExportPackingCaller caller)
+QCoro::Task<CadroSessionRef> packAndQueueExportSession(AppContainer &ref, Daw daw, ExportPackingCaller caller)
 {
     syncAudioFormats(ref, caller);
     // The copy is made before any wait: it holds the values of the moment the button was pressed.
@@ -95,8 +95,8 @@ QCoro::Task<CadroSessionExportRef> packAndQueueExportSession(AppContainer &ref, 
     }
     const std::optional<SessionToQueue> open = co_await readSessionToQueue(ref, daw);
     if (!open)
-        co_return CadroSessionExportRef();
-    auto session = std::make_shared<CadroSessionExport>(open->name, open->path, daw, std::move(data));
+        co_return CadroSessionRef();
+    auto session = std::make_shared<CadroSession>(open->name, open->path, daw, std::move(data));
     session->routeOutputs = std::move(routes);
     ref.read(exportSessionStateProvider).addSession(session);
     co_return session;

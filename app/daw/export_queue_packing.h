@@ -34,6 +34,6 @@ ExportDataRef deepCopyForQueue(const ExportDataModel &source, std::size_t *resto
  * first for a Logic Pro session. Queues nothing and answers null when there is no session to
  * queue (see readSessionToQueue).
  */
-QCoro::Task<CadroSessionExportRef> packAndQueueExportSession(AppContainer &ref, Daw daw, ExportPackingCaller caller);
+QCoro::Task<CadroSessionRef> packAndQueueExportSession(AppContainer &ref, Daw daw, ExportPackingCaller caller);
 
 } // namespace cadro

@@ -5,13 +5,13 @@
 
 namespace cadro {
 
-QCoro::Task<CadroSessionImportRef> packAndQueueImportSession(AppContainer &ref, Daw daw)
+QCoro::Task<CadroSessionRef> packAndQueueImportSession(AppContainer &ref, Daw daw)
 {
     // The path the import data keeps is the one known before Logic Pro's is read.
     const QString knownPath = ref.read(sessionInfoProvider).sessionPath;
     const std::optional<SessionToQueue> open = co_await readSessionToQueue(ref, daw);
     if (!open)
-        co_return CadroSessionImportRef();
+        co_return CadroSessionRef();
     const QString name = open->name;
     const QString path = open->path;
     const auto &tracks = *ref.read(instrumentNotifierProvider).tracks;
@@ -25,7 +25,7 @@ QCoro::Task<CadroSessionImportRef> packAndQueueImportSession(AppContainer &ref, 
     data.stripSilence = ref.read(instrumentNotifierProvider).isStripSilenceActive;
     data.routing = routes.routing;
     data.moveTracks = routes.moveTracks;
-    auto session = std::make_shared<CadroSessionImport>(name, path, daw, std::move(data));
+    auto session = std::make_shared<CadroSession>(name, path, daw, std::move(data));
     qCInfo(lcApp).noquote() << QStringLiteral("DEBUG SESSION CREATE DIALOG (Import): Creating session with %1 tracks")
                                    .arg(tracks.size());
     qCInfo(lcApp).noquote() << QStringLiteral("DEBUG SESSION CREATE DIALOG (Import): Session name: ") + name;

@@ -16,7 +16,7 @@ class AppContainer;
  * path is read first for a Logic Pro session. Queues nothing and answers null when there is no
  * session to queue: no name, a closed-DAW sentinel, no path, or a Logic Pro path not read now.
  */
-QCoro::Task<CadroSessionImportRef> packAndQueueImportSession(AppContainer &ref, Daw daw);
+QCoro::Task<CadroSessionRef> packAndQueueImportSession(AppContainer &ref, Daw daw);
 
 /**
  * Gives every track the output of its class's route as far as the DAW has it: classes in order,

@@ -13,18 +13,16 @@ namespace cadro {
  * A queue of sessions in memory, worked through from the front. It holds each record as
  * given: copies, where a screen needs one, are the screen's to make.
  */
-template<typename Record>
 class SessionQueue : public ChangeNotifier
 {
 public:
-    using RecordRef = std::shared_ptr<Record>;
-    using List = std::vector<RecordRef>;
+    using List = std::vector<CadroSessionRef>;
 
     /** Puts the record in place of the first one with its path, else appends it. */
-    void addSession(RecordRef session)
+    void addSession(CadroSessionRef session)
     {
         const auto it = std::find_if(sessions->begin(), sessions->end(),
-                                     [&](const RecordRef &s) { return s->path == session->path; });
+                                     [&](const CadroSessionRef &s) { return s->path == session->path; });
         if (it != sessions->end())
             *it = std::move(session);
         else
@@ -47,11 +45,13 @@ public:
     std::shared_ptr<List> sessions = std::make_shared<List>();
 };
 
-class ImportSessionStateNotifier : public SessionQueue<CadroSessionImport>
+/** The sessions queued for import. */
+class ImportSessionStateNotifier : public SessionQueue
 {
 };
 
-class ExportSessionStateNotifier : public SessionQueue<CadroSessionExport>
+/** The sessions queued for export. */
+class ExportSessionStateNotifier : public SessionQueue
 {
 };
 

@@ -66,7 +66,7 @@ TEST(QueuedSessionJson, ImportSessionWritesItsDataAndRoutesUnchanged)
     kick->outputRoute = std::make_shared<RouteOutput>("Out 1-2", QStringLiteral("out"));
     kick->instrumentType = QStringLiteral("kick");
     data.tracks.push_back(kick);
-    CadroSessionImport session("Song", "/S/Song.ptx", Daw::Logic, std::move(data));
+    CadroSession session("Song", "/S/Song.ptx", Daw::Logic, std::move(data));
     session.routeOutputs = queuedRoutes();
 
     EXPECT_EQ(session.importData.toJson().map.dump(), importJson);
@@ -86,7 +86,7 @@ TEST(QueuedSessionJson, ExportSessionWritesItsDataAndRoutesUnchanged)
                                                     "Out 1-2", 0xFF102E52, true)},
                                                 true));
     data->multipleAudioFormats.push_back(std::make_shared<MultipleAudioFormatModel>());
-    CadroSessionExport session("Song", "/S/Song.ptx", Daw::ProTools, data);
+    CadroSession session("Song", "/S/Song.ptx", Daw::ProTools, data);
     session.routeOutputs = queuedRoutes();
 
     EXPECT_EQ(session.exportData->toJson().dump(), exportJson);

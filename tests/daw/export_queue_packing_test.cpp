@@ -46,9 +46,9 @@ protected:
         model.prints.push_back(print);
         return print;
     }
-    CadroSessionExportRef entry(const char *name, const char *path, Daw daw = Daw::ProTools)
+    CadroSessionRef entry(const char *name, const char *path, Daw daw = Daw::ProTools)
     {
-        auto session = std::make_shared<CadroSessionExport>(name, path, daw, std::make_shared<ExportDataModel>());
+        auto session = std::make_shared<CadroSession>(name, path, daw, std::make_shared<ExportDataModel>());
         return session;
     }
     const auto &queue() { return *container.read(exportSessionStateProvider).sessions; }
@@ -72,7 +72,7 @@ TEST_F(ExportQueuePackingTest, CopiesShareNothingKeepParentsAndTheSamePathReplac
     container.read(routeOutputProvider).exportOutputs->push_back(std::make_shared<RouteOutput>("Active. Out 1-2", "out"));
     givenSession(RunningDaws::ProTools, "Song", "/Sessions/Song.ptx");
 
-    const CadroSessionExportRef first = run(packAndQueueExportSession(container, Daw::ProTools, ExportPackingCaller::printQueue));
+    const CadroSessionRef first = run(packAndQueueExportSession(container, Daw::ProTools, ExportPackingCaller::printQueue));
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(live.multipleAudioFormats, sets) << "the print settings' sets become the live model's own";
     const ExportDataModel &copy = *first->exportData;
@@ -93,7 +93,7 @@ TEST_F(ExportQueuePackingTest, CopiesShareNothingKeepParentsAndTheSamePathReplac
     container.read(exportSessionStateProvider).addSession(entry("Other", "/Sessions/Other.ptx"));
     ASSERT_EQ(queue().size(), 2u);
     EXPECT_EQ(queue()[0]->exportData->prints.front()->name, "Mix");
-    const CadroSessionExportRef second = run(packAndQueueExportSession(container, Daw::ProTools, ExportPackingCaller::addToQueue));
+    const CadroSessionRef second = run(packAndQueueExportSession(container, Daw::ProTools, ExportPackingCaller::addToQueue));
     ASSERT_EQ(queue().size(), 2u);
     EXPECT_EQ(queue()[0], second);
     EXPECT_EQ(queue()[0]->exportData->prints.front()->name, "Edited");

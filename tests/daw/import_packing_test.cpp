@@ -73,7 +73,7 @@ TEST_F(ImportPackingTest, Packing_BothDawsWithProToolsChosenQueuesProToolsUnderI
     container.read(utilityStatesProvider).currentDaw = Daw::ProTools;
     workspace.logicPath = "/Projects/Other.logicx";
     EXPECT_EQ(queueDaw(container), Daw::ProTools);
-    const CadroSessionImportRef session = run(packAndQueueImportSession(container, queueDaw(container)));
+    const CadroSessionRef session = run(packAndQueueImportSession(container, queueDaw(container)));
     ASSERT_NE(session, nullptr);
     EXPECT_EQ(session->daw, Daw::ProTools);
     EXPECT_EQ(session->path, "/Sessions/Song.ptx");
@@ -85,7 +85,7 @@ TEST_F(ImportPackingTest, Packing_BothDawsWithProToolsChosenQueuesProToolsUnderI
 
     container.read(utilityStatesProvider).currentDaw = Daw::Logic;
     EXPECT_EQ(queueDaw(container), Daw::Logic);
-    const CadroSessionImportRef logic = run(packAndQueueImportSession(container, Daw::Logic));
+    const CadroSessionRef logic = run(packAndQueueImportSession(container, Daw::Logic));
     ASSERT_NE(logic, nullptr);
     EXPECT_EQ(logic->path, "/Projects/Other.logicx");
     EXPECT_EQ(logic->importData.path, "/Sessions/Song.ptx") << "the import data keeps the path read before";

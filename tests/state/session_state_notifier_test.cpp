@@ -8,14 +8,14 @@ using namespace cadro;
 
 namespace {
 
-CadroSessionImportRef importSession(const QString &name, const QString &path)
+CadroSessionRef importSession(const QString &name, const QString &path)
 {
-    return std::make_shared<CadroSessionImport>(name, path, Daw::ProTools, MultiTrackImportData{});
+    return std::make_shared<CadroSession>(name, path, Daw::ProTools, MultiTrackImportData{});
 }
 
-CadroSessionExportRef exportSession(const QString &name, const QString &path)
+CadroSessionRef exportSession(const QString &name, const QString &path)
 {
-    return std::make_shared<CadroSessionExport>(name, path, Daw::Logic, std::make_shared<ExportDataModel>());
+    return std::make_shared<CadroSession>(name, path, Daw::Logic, std::make_shared<ExportDataModel>());
 }
 
 template<typename Queue>

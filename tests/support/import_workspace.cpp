@@ -55,7 +55,7 @@ void ImportWorkspace::givenSession(std::optional<RunningDaws> daw, const char *n
     _container.read(sessionInfoProvider).sessionPath = path;
 }
 
-const std::vector<CadroSessionImportRef> &ImportWorkspace::queue() const
+const std::vector<CadroSessionRef> &ImportWorkspace::queue() const
 {
     return *_container.read(importSessionStateProvider).sessions;
 }
@@ -84,7 +84,7 @@ ImportQueueWorkspace::ImportQueueWorkspace(AppContainer &container)
     };
 }
 
-CadroSessionImportRef ImportQueueWorkspace::queue(const char *name, std::initializer_list<const char *> tracks,
+CadroSessionRef ImportQueueWorkspace::queue(const char *name, std::initializer_list<const char *> tracks,
                                                   std::initializer_list<const char *> routes, Daw daw)
 {
     MultiTrackImportData data;
@@ -95,7 +95,7 @@ CadroSessionImportRef ImportQueueWorkspace::queue(const char *name, std::initial
     data.moveTracks = false;
     for (const char *t : tracks)
         data.tracks.push_back(queuedTrack(t));
-    auto session = std::make_shared<CadroSessionImport>(name, data.path, daw, std::move(data));
+    auto session = std::make_shared<CadroSession>(name, data.path, daw, std::move(data));
     for (const char *r : routes)
         session->routeOutputs.push_back(std::make_shared<RouteOutput>(r, "bus"));
     _container.read(importSessionStateProvider).addSession(session);

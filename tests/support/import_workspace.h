@@ -39,7 +39,7 @@ public:
     /** Each route added with a notification, as the DAW's route reads do. */
     void givenRoutes(std::initializer_list<const char *> names);
     void givenSession(std::optional<RunningDaws> daw, const char *name, const char *path);
-    const std::vector<CadroSessionImportRef> &queue() const;
+    const std::vector<CadroSessionRef> &queue() const;
 
     /** What Logic Pro's project-path read finds; none is a read that failed. */
     std::optional<QString> logicPath;
@@ -62,7 +62,7 @@ public:
     ImportQueueWorkspace &operator=(const ImportQueueWorkspace &) = delete;
 
     /** A queued session "/S/<name>.ptx" with strip silence and routing on, moving tracks off. */
-    CadroSessionImportRef queue(const char *name, std::initializer_list<const char *> tracks,
+    CadroSessionRef queue(const char *name, std::initializer_list<const char *> tracks,
                                 std::initializer_list<const char *> routes = {}, Daw daw = Daw::ProTools);
     /** A workspace with something in every place a recall fills. */
     void givenWorkspace();

@@ -28,7 +28,7 @@ void BounceProgress::toggleCard(int position)
     notifyListeners();
 }
 
-const std::vector<CadroSessionExportRef> &BounceProgress::queue() const
+const std::vector<CadroSessionRef> &BounceProgress::queue() const
 {
     return *_ref.read(exportSessionStateProvider).sessions;
 }

@@ -48,7 +48,7 @@ public:
     void initPrintsBatch(int session, const ExportDataModel &exportData);
     void toggleCard(int position);
 
-    const std::vector<CadroSessionExportRef> &queue() const;
+    const std::vector<CadroSessionRef> &queue() const;
     PrintCardState cardState(int position) const;
     /** The state of the `row`th selected print of the session at `position`. */
     PrintRowState rowState(int position, int row) const;

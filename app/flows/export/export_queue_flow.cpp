@@ -76,7 +76,7 @@ void lowerRecallFlagLater(SessionInfoNotifier &info)
 }
 
 /** The entry's routes: the stored ones, else the data's single route, else none. */
-std::shared_ptr<RouteList> recalledRoutes(const CadroSessionExport &entry, const ExportDataModel &copy)
+std::shared_ptr<RouteList> recalledRoutes(const CadroSession &entry, const ExportDataModel &copy)
 {
     auto routes = std::make_shared<RouteList>();
     if (!entry.routeOutputs.empty()) {
@@ -95,7 +95,7 @@ std::shared_ptr<RouteList> recalledRoutes(const CadroSessionExport &entry, const
 }
 
 QCoro::Task<> recallEntry(AppContainer &ref, ExportQueueServices services, ExportQueuePresenter presenter,
-                          CadroSessionExportRef entry)
+                          CadroSessionRef entry)
 {
     ref.read(routeOutputProvider).exportOutputs->clear();
     logRecall(QStringLiteral("DEBUG RECALL: Navigating to ExportMain with recalled session"));
@@ -164,7 +164,7 @@ QCoro::Task<> ExportQueueFlow::addToQueue(std::function<void()> closeDialog)
     return queueAndAskNext(_ref, _presenter, std::move(closeDialog));
 }
 
-QCoro::Task<> ExportQueueFlow::recall(CadroSessionExportRef entry)
+QCoro::Task<> ExportQueueFlow::recall(CadroSessionRef entry)
 {
     return recallEntry(_ref, _services, _presenter, std::move(entry));
 }

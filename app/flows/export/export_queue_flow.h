@@ -65,7 +65,7 @@ public:
      * The batch-recall flag stands from before the switch until 500 ms after; a failed switch
      * opens nothing and goes on to the caller.
      */
-    QCoro::Task<> recall(CadroSessionExportRef entry);
+    QCoro::Task<> recall(CadroSessionRef entry);
     void deleteAt(int index);
     void deleteAll();
 

@@ -10,6 +10,7 @@
 #include "daw/pro_tools/pro_tools_outputs.h"
 #include "daw/services/mac_serial.h"
 #include "flows/sessions/batch_walks.h"
+#include "flows/sessions/queued_session_switch.h"
 #include "platform/analytics_client.h"
 #include "platform/backend_client.h"
 #include "platform/platform.h"
@@ -72,16 +73,7 @@ QCoro::Task<> uploadPrintFiles(QString apiUrl, QString project, QString token, Q
 
 } // namespace
 
-bool needsSessionSwitch(const QString &openName, const QString &openPath, const CadroSessionExport &queued)
-{
-    // One name can stand for two sessions in different folders: only a known, equal path says
-    // it is the open one.
-    if (openName != queued.name)
-        return true;
-    return !openPath.isEmpty() && !queued.path.isEmpty() && openPath != queued.path;
-}
-
-QString bouncedFilesFolder(const CadroSessionExport &session)
+QString bouncedFilesFolder(const CadroSession &session)
 {
     const ExportDataModel &data = *session.exportData;
     if (!data.location)
@@ -116,7 +108,7 @@ QCoro::Task<> ExportedPrintsState::batchBouncer()
     // The walk keeps the list it started with; a queue emptied meanwhile has a new one.
     const auto sessions = ref.read(exportSessionStateProvider).sessions;
     for (int i = 0; i < int(sessions->size()); ++i) {
-        const CadroSessionExportRef session = (*sessions)[size_t(i)];
+        const CadroSessionRef session = (*sessions)[size_t(i)];
         openingSession = i;
         notifyListeners();
         try {
@@ -159,7 +151,7 @@ QCoro::Task<> ExportedPrintsState::batchBouncer()
     ref.read(utilityStatesProvider).setBusy(false);
 }
 
-QCoro::Task<> ExportedPrintsState::bounce(int session, CadroSessionExportRef queued)
+QCoro::Task<> ExportedPrintsState::bounce(int session, CadroSessionRef queued)
 {
     QPointer<ExportedPrintsState> self(this);
     AppContainer &ref = container();
@@ -262,7 +254,7 @@ void ExportedPrintsState::resumePrinting()
 QCoro::Task<> ExportedPrintsState::openSessionFolder(int position)
 {
     try {
-        const CadroSessionExportRef session = queue().at(size_t(position));
+        const CadroSessionRef session = queue().at(size_t(position));
         const ProcessResult result =
             co_await platform().processRunner().run(commandRequest(QStringLiteral("open"), {bouncedFilesFolder(*session)}));
         if (result.exitCode != 0)

@@ -7,11 +7,8 @@
 
 namespace cadro {
 
-/** Whether the DAW must switch to the queued session: another name, or the same name in another known folder. */
-bool needsSessionSwitch(const QString &openName, const QString &openPath, const CadroSessionExport &queued);
-
 /** The folder a finished session's prints went to: the custom one, else the session's "Bounced Files". */
-QString bouncedFilesFolder(const CadroSessionExport &session);
+QString bouncedFilesFolder(const CadroSession &session);
 
 /**
  * The bounce page's walk over the export queue: each queued session is opened in its own DAW
@@ -31,7 +28,7 @@ public:
     void start();
 
     QCoro::Task<> batchBouncer();
-    QCoro::Task<> bounce(int session, CadroSessionExportRef queued);
+    QCoro::Task<> bounce(int session, CadroSessionRef queued);
 
     void stopPrinting();
     void resumePrinting();

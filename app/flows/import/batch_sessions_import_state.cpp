@@ -94,7 +94,7 @@ void BatchSessionsImportState::recall(int position, RecallSource source)
 {
     if (position < 0 || position >= int(sessions.size()))
         return;
-    CadroSessionImportRef session = sessions[size_t(position)];
+    CadroSessionRef session = sessions[size_t(position)];
     auto run = [this, session, source] { detach(recallImportSession(_ref, _services, _presenter, session, source)); };
     if (source == RecallSource::menu)
         afterQueueMenuClosed(this, run);
@@ -110,7 +110,7 @@ int BatchSessionsImportState::panelHeight() const
 }
 
 QCoro::Task<> recallImportSession(AppContainer &container, ImportQueueServices services,
-                                  BatchSessionsImportPresenter presenter, CadroSessionImportRef session, RecallSource source)
+                                  BatchSessionsImportPresenter presenter, CadroSessionRef session, RecallSource source)
 {
     const bool menu = source == RecallSource::menu;
     const QString prefix = menu ? QStringLiteral("DEBUG IMPORT RECALL: ") : QStringLiteral("DEBUG IMPORT RECALL (Double-tap): ");

@@ -66,7 +66,7 @@ public:
     /** The banner's height: 0 when empty, 20 collapsed, 40 × n + 90 open. */
     int panelHeight() const;
 
-    std::vector<CadroSessionImportRef> sessions;
+    std::vector<CadroSessionRef> sessions;
     bool isExpanded = false;
 
 private:
@@ -80,6 +80,6 @@ private:
  * presenter's `failure`; the batch-recall flag is lowered 500 ms after the end in every case.
  */
 QCoro::Task<> recallImportSession(AppContainer &container, ImportQueueServices services,
-                                  BatchSessionsImportPresenter presenter, CadroSessionImportRef session, RecallSource source);
+                                  BatchSessionsImportPresenter presenter, CadroSessionRef session, RecallSource source);
 
 } // namespace cadro

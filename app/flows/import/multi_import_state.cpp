@@ -11,6 +11,7 @@
 #include "daw/services/local_server_repository.h"
 #include "daw/services/mac_serial.h"
 #include "flows/sessions/batch_walks.h"
+#include "flows/sessions/queued_session_switch.h"
 #include "flows/sessions/import_queue_services.h"
 #include "link/ptsl_client.h"
 #include "platform/analytics_client.h"
@@ -85,15 +86,6 @@ QString importFailureSentence(const std::exception &error, ImportStep step, Daw 
     return QStringLiteral("%1 did not finish the import. Check the session in %1, then import again.").arg(name);
 }
 
-bool needsSessionSwitch(const QString &openName, const QString &openPath, const CadroSessionImport &queued)
-{
-    // The same name can stand for two sessions in different folders: only a known, equal path
-    // says it is the open one.
-    if (openName != queued.name)
-        return true;
-    return !openPath.isEmpty() && !queued.path.isEmpty() && openPath != queued.path;
-}
-
 MultiImportState::MultiImportState(AppContainer &container, ImportQueueServices &services, QObject *parent)
     : ChangeNotifier(parent)
     , _ref(container)
@@ -139,7 +131,7 @@ QCoro::Task<> MultiImportState::batchImporter()
         }
         if (!self)
             co_return;
-        const CadroSessionImportRef session = (*sessions)[size_t(i)];
+        const CadroSessionRef session = (*sessions)[size_t(i)];
         isOpening = true;
         openingSession = i;
         notifyListeners();
@@ -191,7 +183,7 @@ QCoro::Task<> MultiImportState::batchImporter()
         notifyListeners();
 }
 
-QCoro::Task<> MultiImportState::importSession(CadroSessionImportRef session)
+QCoro::Task<> MultiImportState::importSession(CadroSessionRef session)
 {
     QPointer<MultiImportState> self(this);
     AppContainer &ref = _ref;
@@ -286,7 +278,7 @@ void MultiImportState::startNew()
     _ref.read(importLedgerProvider).clear();
 }
 
-const std::vector<CadroSessionImportRef> &MultiImportState::queue() const
+const std::vector<CadroSessionRef> &MultiImportState::queue() const
 {
     return *_ref.read(importSessionStateProvider).sessions;
 }

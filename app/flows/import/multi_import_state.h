@@ -18,9 +18,6 @@ namespace cadro {
 class AppContainer;
 struct ImportQueueServices;
 
-/** Whether the DAW must switch to the queued session: another name, or the same name in another known folder. */
-bool needsSessionSwitch(const QString &openName, const QString &openPath, const CadroSessionImport &queued);
-
 /** Which step of a queued session's import failed. */
 enum class ImportStep { openingSession, importing };
 
@@ -64,7 +61,7 @@ public:
 
     void initImportProcesses();
     QCoro::Task<> batchImporter();
-    QCoro::Task<> importSession(CadroSessionImportRef session);
+    QCoro::Task<> importSession(CadroSessionRef session);
     std::vector<ImportProcessState> getProcessesForSession(int position) const;
 
     void stopImport();
@@ -78,7 +75,7 @@ public:
     void startNew();
 
     /** The current queue, which the cards follow. */
-    const std::vector<CadroSessionImportRef> &queue() const;
+    const std::vector<CadroSessionRef> &queue() const;
     SessionCardState cardState(int position) const;
     /** While a step is not done and no stop request is set: the rail's veil and the small spinner. */
     bool isWorking() const;

@@ -218,7 +218,7 @@ void BatchSessions::rebuild()
     _layout->addStretch();
 }
 
-QWidget *BatchSessions::buildRow(int index, const CadroSessionExportRef &entry)
+QWidget *BatchSessions::buildRow(int index, const CadroSessionRef &entry)
 {
     auto *row = new QWidget(this);
     row->setObjectName(QStringLiteral("queueRow%1").arg(index));

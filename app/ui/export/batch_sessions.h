@@ -35,11 +35,11 @@ protected:
 
 private:
     void rebuild();
-    QWidget *buildRow(int index, const CadroSessionExportRef &entry);
+    QWidget *buildRow(int index, const CadroSessionRef &entry);
 
     AppContainer &_ref;
     bool _isExpanded = false;
-    std::vector<CadroSessionExportRef> _sessions;
+    std::vector<CadroSessionRef> _sessions;
     QVBoxLayout *_layout;
     std::uint64_t _listener = 0;
 };

@@ -151,7 +151,7 @@ void ExportedPrints::rebuild()
 
 QWidget *ExportedPrints::buildCard(int position)
 {
-    const CadroSessionExport &session = *_state->queue()[size_t(position)];
+    const CadroSession &session = *_state->queue()[size_t(position)];
     const ExportDataModel &data = *session.exportData;
     const PrintCardState cardState = _state->cardState(position);
     const WalkCardTone tone = printCardTone(cardState);

@@ -240,7 +240,7 @@ void BatchSessionsImport::rebuild()
     }
     QPointer<BatchSessionsImportState> state = _state;
     for (int i = 0; i < int(sessions.size()); ++i) {
-        const CadroSessionImport &session = *sessions[size_t(i)];
+        const CadroSession &session = *sessions[size_t(i)];
         const QString texts[] = {QString::number(i + 1), session.name,
                                  QStringLiteral("%1 tracks").arg(session.importData.tracks.size())};
         for (int c = 0; c < 3; ++c) {

@@ -106,7 +106,7 @@ void MultiImport::rebuild()
 
 QWidget *MultiImport::buildCard(int position)
 {
-    const CadroSessionImport &session = *_state->queue()[size_t(position)];
+    const CadroSession &session = *_state->queue()[size_t(position)];
     const SessionCardState cardState = _state->cardState(position);
     const WalkCardTone tone = sessionCardTone(cardState);
     const WalkCardLook look = walkCardLook(tone);

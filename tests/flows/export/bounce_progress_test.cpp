@@ -35,7 +35,7 @@ protected:
         for (const bool on : selected)
             data->prints.push_back(std::make_shared<PrintModel>(int(data->prints.size()), "P", std::make_shared<FormatModel>(Channel::stereo, false),
                                                                 TrackList{}, on));
-        container.read(exportSessionStateProvider).addSession(std::make_shared<CadroSessionExport>(name, QStringLiteral("/%1.ptx").arg(name), Daw::ProTools, data));
+        container.read(exportSessionStateProvider).addSession(std::make_shared<CadroSession>(name, QStringLiteral("/%1.ptx").arg(name), Daw::ProTools, data));
     }
     /** The cards and rows, the status and the button in one line. */
     QString picture() const

@@ -72,12 +72,12 @@ protected:
         container.read(sessionInfoProvider).sessionName = name;
         container.read(sessionInfoProvider).sessionPath = path;
     }
-    CadroSessionExportRef entry(const char *name, const char *path)
+    CadroSessionRef entry(const char *name, const char *path)
     {
         auto data = std::make_shared<ExportDataModel>();
         data->prints.push_back(std::make_shared<PrintModel>(0, "Mix", std::make_shared<FormatModel>(Channel::stereo, false),
                                                             TrackList{}, true));
-        return std::make_shared<CadroSessionExport>(name, path, Daw::ProTools, data);
+        return std::make_shared<CadroSession>(name, path, Daw::ProTools, data);
     }
     const auto &queue() { return *container.read(exportSessionStateProvider).sessions; }
 
@@ -133,7 +133,7 @@ TEST_F(ExportQueueFlowTest, Recall_SwitchesWithTheFlagUp_ThenOpensAWorkspaceOnAC
              {"no stored routes: the data's route", {}, "Out 5-6", "workspace with Out 5-6"},
              {"neither: no route", {}, nullptr, "workspace with "}}) {
         asked.clear();
-        CadroSessionExportRef e = entry("Song", "/Sessions/Song.ptx");
+        CadroSessionRef e = entry("Song", "/Sessions/Song.ptx");
         for (const char *name : c.storedRoutes)
             e->routeOutputs.push_back(std::make_shared<RouteOutput>(name));
         if (c.dataRoute)

@@ -4,6 +4,7 @@
 
 #include "core/app_container.h"
 #include "core/async.h"
+#include "flows/sessions/queued_session_switch.h"
 #include "platform/platform.h"
 #include "platform/process_runner.h"
 #include "state/providers.h"
@@ -35,7 +36,7 @@ TEST(ExportedPrintsState, SwitchesForAnotherNameOrTheSameNameInAnotherKnownFolde
         {"Song", "/a/Song.ptx", "Other", "/a/Song.ptx", true},
     };
     for (const Case &c : cases) {
-        const CadroSessionExport queued(c.name, c.path, Daw::ProTools, std::make_shared<ExportDataModel>());
+        const CadroSession queued(c.name, c.path, Daw::ProTools, std::make_shared<ExportDataModel>());
         EXPECT_EQ(needsSessionSwitch(c.openName, c.openPath, queued), c.switches)
             << c.openName << " " << c.openPath << " -> " << c.name << " " << c.path;
     }
@@ -69,7 +70,7 @@ TEST(ExportedPrintsState, OpenSessionFolder_OpensTheDestinationOrLogsWhyNot)
         if (c.customDirectory)
             data->location = std::make_shared<LocationModel>(c.customDirectory->isEmpty(), *c.customDirectory);
         container.read(exportSessionStateProvider)
-            .addSession(std::make_shared<CadroSessionExport>("Song", "/Sessions/Song/Song.ptx", Daw::ProTools, data));
+            .addSession(std::make_shared<CadroSession>("Song", "/Sessions/Song/Song.ptx", Daw::ProTools, data));
         ExportedPrintsState state(container, ExportQueueServices{});
         log.clear();
         run(state.openSessionFolder(0));

@@ -79,7 +79,7 @@ TEST_F(BatchSessionsImportStateTest, Recall_RestoresTracksRoutesAndStoredSwitche
         queued.switches.clear();
         opened.clear();
         const auto routeList = container.read(routeOutputProvider).routeOutputs;
-        CadroSessionImportRef session = queued.queue("Song", {"Kick", "Snare"}, {}, Daw::Logic);
+        CadroSessionRef session = queued.queue("Song", {"Kick", "Snare"}, {}, Daw::Logic);
         for (const char *r : c.routes)
             session->routeOutputs.push_back(std::make_shared<RouteOutput>(r, "bus"));
         const auto state = makeState();

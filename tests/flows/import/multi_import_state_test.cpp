@@ -7,6 +7,7 @@
 #include "daw/import_ledger.h"
 #include "daw/import_report.h"
 #include "flows/sessions/import_queue_services.h"
+#include "flows/sessions/queued_session_switch.h"
 #include "link/ptsl_client.h"
 #include "platform/http_client.h"
 #include "state/providers.h"
@@ -42,7 +43,7 @@ TEST(MultiImportSwitch, SwitchesForAnotherNameOrTheSameNameInAnotherKnownFolder)
         {"@@@PROTOOLSCLOSED@@@", "", "Song", "/a/Song.ptx", true},
     };
     for (const Case &c : cases) {
-        const CadroSessionImport queued(c.name, c.path, Daw::ProTools, MultiTrackImportData());
+        const CadroSession queued(c.name, c.path, Daw::ProTools, MultiTrackImportData());
         EXPECT_EQ(needsSessionSwitch(c.openName, c.openPath, queued), c.switches)
             << c.openName << " " << c.openPath << " -> " << c.name << " " << c.path;
     }
@@ -98,7 +99,7 @@ TEST(MultiImportStateWalk, AFailedSwitch_FailsThatSessionsCardOnlyAndImportsNoth
     container.read(sessionInfoProvider).sessionName = QStringLiteral("Song A");
     for (const char *name : {"Song B", "Song C"})
         container.read(importSessionStateProvider)
-            .addSession(std::make_shared<CadroSessionImport>(name, QStringLiteral("/S/%1.ptx").arg(name), Daw::ProTools,
+            .addSession(std::make_shared<CadroSession>(name, QStringLiteral("/S/%1.ptx").arg(name), Daw::ProTools,
                                                              MultiTrackImportData()));
     QStringList switches;
     std::vector<bool> busyAtSwitch;
@@ -132,7 +133,7 @@ TEST(MultiImportStateWalk, Paused_LetsGoOfTheBusyFlagUntilResumed)
     setTimeScale(0.01);
     AppContainer container;
     container.read(importSessionStateProvider)
-        .addSession(std::make_shared<CadroSessionImport>("Song B", "/S/Song B.ptx", Daw::ProTools, MultiTrackImportData()));
+        .addSession(std::make_shared<CadroSession>("Song B", "/S/Song B.ptx", Daw::ProTools, MultiTrackImportData()));
     UtilityStates &utilities = container.read(utilityStatesProvider);
     std::vector<bool> busyAtSwitch;
     ImportQueueServices services{[&](QString, Daw) -> QCoro::Task<> {
@@ -169,7 +170,7 @@ TEST(MultiImportStateWalk, StartNew_EmptiesTheQueueAndForgetsTheChangedSession)
     container.read(importLedgerProvider).landed("/S/Song.ptx", "/stems/Kick.wav", "Kick");
     container.read(sessionInfoProvider).setChangedSession(true);
     container.read(importSessionStateProvider)
-        .addSession(std::make_shared<CadroSessionImport>("Song", "/S/Song.ptx", Daw::ProTools, MultiTrackImportData()));
+        .addSession(std::make_shared<CadroSession>("Song", "/S/Song.ptx", Daw::ProTools, MultiTrackImportData()));
     ImportQueueServices services;
     MultiImportState state(container, services);
     state.startNew();

@@ -171,7 +171,7 @@ TEST_F(OutsideTextTest, EveryScreen_ShowsOutsideNamesAsTheyStand)
          [](OutsideTextTest &t, const QString &name) -> QWidget * {
              auto *panel = new BatchSessions(*t.container, t.screen);
              t.container->read(exportSessionStateProvider)
-                 .addSession(std::make_shared<CadroSessionExport>(name, QStringLiteral("/a.ptx"), Daw::ProTools,
+                 .addSession(std::make_shared<CadroSession>(name, QStringLiteral("/a.ptx"), Daw::ProTools,
                                                                   std::make_shared<ExportDataModel>()));
              panel->findChild<QToolButton *>(QStringLiteral("queueArrow"))->click();
              return panel;
@@ -182,7 +182,7 @@ TEST_F(OutsideTextTest, EveryScreen_ShowsOutsideNamesAsTheyStand)
              data.name = data.fileName = name;
              data.path = QStringLiteral("/S/a.ptx");
              t.container->read(importSessionStateProvider)
-                 .addSession(std::make_shared<CadroSessionImport>(name, data.path, Daw::ProTools, std::move(data)));
+                 .addSession(std::make_shared<CadroSession>(name, data.path, Daw::ProTools, std::move(data)));
              auto *banner = new BatchSessionsImport(*t.container, t.screen);
              banner->state().expand();
              return banner;

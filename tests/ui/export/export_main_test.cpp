@@ -275,7 +275,7 @@ TEST_F(ExportMainTest, ProTools_ReadsTracksAndLocationAndCompletesAndColoursTheF
     auto &queued = container.read(exportSessionStateProvider);
     for (const char *name : {"Verse Mix", "Chorus Mix"}) {
         auto data = ExportDataModel::fromJson(model().toJson());
-        queued.addSession(std::make_shared<CadroSessionExport>(name, QStringLiteral("/Sessions/%1.ptx").arg(name), Daw::ProTools, data));
+        queued.addSession(std::make_shared<CadroSession>(name, QStringLiteral("/Sessions/%1.ptx").arg(name), Daw::ProTools, data));
     }
     auto *panel = screen.findChild<BatchSessions *>();
     ASSERT_NE(panel, nullptr);

@@ -90,9 +90,9 @@ protected:
         model.prints.push_back(print);
         return print;
     }
-    CadroSessionExportRef entry(const char *name, const char *path, Daw daw = Daw::ProTools)
+    CadroSessionRef entry(const char *name, const char *path, Daw daw = Daw::ProTools)
     {
-        auto session = std::make_shared<CadroSessionExport>(name, path, daw, std::make_shared<ExportDataModel>());
+        auto session = std::make_shared<CadroSession>(name, path, daw, std::make_shared<ExportDataModel>());
         return session;
     }
     const auto &queue() { return *container.read(exportSessionStateProvider).sessions; }
@@ -294,7 +294,7 @@ TEST_F(ExportQueueTest, AWalkLeftRunningBehindBack_KeepsPrintAndPrintQueueFromSt
     ASSERT_TRUE(waitUntil([&] { return !container.read(utilityStatesProvider).isBusy; })) << "the page's opener lowers the flag";
     EXPECT_EQ(container.read(batchWalksProvider).running, 1);
 
-    const std::vector<CadroSessionExportRef> before = queue();
+    const std::vector<CadroSessionRef> before = queue();
     const std::pair<const char *, std::function<QCoro::Task<>()>> entries[] = {
         {"Print", [&] { return screenExportQueueFlow(container).print(); }},
         {"Print queue", [&] { return screenExportQueueFlow(container).printQueue(); }},

@@ -154,7 +154,7 @@ protected:
     }
 
     /** Queues a Pro Tools session of `name` in `folder` whose prints go to its own "out" folder. */
-    CadroSessionExportRef queued(const QString &name, const QString &folder, QList<std::pair<QString, bool>> prints,
+    CadroSessionRef queued(const QString &name, const QString &folder, QList<std::pair<QString, bool>> prints,
                                  Daw daw = Daw::ProTools)
     {
         QDir().mkpath(files.file(folder));
@@ -172,7 +172,7 @@ protected:
             print->tracks = {std::make_shared<TrackModel>("k", "Kick", TrackType::audio, "", "", "", 0xFF000000, true)};
             data->prints.push_back(print);
         }
-        auto session = std::make_shared<CadroSessionExport>(name, path, daw, data);
+        auto session = std::make_shared<CadroSession>(name, path, daw, data);
         container.read(exportSessionStateProvider).addSession(session);
         return session;
     }
@@ -438,9 +438,9 @@ TEST_F(ExportedPrintsTest, Picture_PausedWithSixFormatsAndAnUnsetRoute)
         format->setBitDepth(bits);
         live.multipleAudioFormats.push_back(format);
     }
-    CadroSessionExportRef first = queued("Song A", "a", {{"Verse", true}, {"Stems", true}});
+    CadroSessionRef first = queued("Song A", "a", {{"Verse", true}, {"Stems", true}});
     first->exportData->prints[1]->format = std::make_shared<FormatModel>(Channel::stereo, true);
-    CadroSessionExportRef second = queued("Song B", "b", {{"Outro", true}});
+    CadroSessionRef second = queued("Song B", "b", {{"Outro", true}});
     second->exportData->routeOutput = nullptr;
     // The window's own colour under the page, as the app has it.
     stack.setAutoFillBackground(true);
@@ -511,7 +511,7 @@ struct PrintFault
     QStringList simOptions;
     QStringList samplyOptions;
     /** Done once the queue is in place, before the page opens. */
-    std::function<void(CadroSessionExportRef)> setUp;
+    std::function<void(CadroSessionRef)> setUp;
     QString picture;
     /** A part of the first row's error. */
     QString reason;
@@ -536,7 +536,7 @@ const std::vector<PrintFault> printFaults{
      "c0=failed r0.0=failed r0.1=completed status=Bounce_finished:_1_of_2_prints_failed bar=Start_new veil=0",
      "Pro Tools did not bounce Verse: ", {"Chorus.wav"}, 1},
     {"NoMixSource", {}, {},
-     [](CadroSessionExportRef queued) {
+     [](CadroSessionRef queued) {
          queued->exportData->routeOutput = std::make_shared<RouteOutput>("Out 1-2", "physical");
      },
      "c0=failed r0.0=failed r0.1=failed status=Bounce_finished:_2_of_2_prints_failed bar=Start_new veil=0",
@@ -561,7 +561,7 @@ TEST_P(ExportedPrintsFaultTest, AFaultInOnePrintsBounceOrUpload_FailsThatRowWith
     startSim("Song A", "a", c.simOptions);
     startSamply(c.samplyOptions);
     uploadsOn();
-    const CadroSessionExportRef session = queued("Song A", "a", {{"Verse", true}, {"Chorus", true}});
+    const CadroSessionRef session = queued("Song A", "a", {{"Verse", true}, {"Chorus", true}});
     if (c.setUp)
         c.setUp(session);
     ExportedPrints *page = open();
@@ -586,7 +586,7 @@ TEST_F(ExportedPrintsTest, ABouncedFileMissingAtUpload_FailsItsPrint_ItsOtherFil
     startSamply();
     uploadsOn();
     // Two formats: two files per print.
-    const CadroSessionExportRef session = queued("Song A", "a", {{"Verse", true}, {"Chorus", true}});
+    const CadroSessionRef session = queued("Song A", "a", {{"Verse", true}, {"Chorus", true}});
     for (const int rate : {44100, 48000}) {
         auto format = std::make_shared<MultipleAudioFormatModel>();
         format->setSampleRate(rate);
@@ -621,7 +621,7 @@ TEST_F(ExportedPrintsTest, NamesWithPathParts_BounceInsideTheDestinationAndUploa
     startSim("Song A", "a");
     startSamply();
     uploadsOn();
-    const CadroSessionExportRef session = queued("Song A", "a", {{"a/b", true}, {"../x", true}, {"Stems", true}});
+    const CadroSessionRef session = queued("Song A", "a", {{"a/b", true}, {"../x", true}, {"Stems", true}});
     const PrintRef stems = session->exportData->prints[2];
     stems->format = std::make_shared<FormatModel>(Channel::stereo, true);
     stems->tracks = {std::make_shared<TrackModel>("y", "../../y", TrackType::audio, "", "", "", 0xFF000000, true)};
@@ -685,7 +685,7 @@ TEST_F(ExportedPrintsTest, TwoPagesOverOneQueue_EachUploadsOnlyItsOwnFiles_AndKe
     startSim("Song A", "a");
     startSamply();
     uploadsOn();
-    CadroSessionExportRef session = queued("Song A", "a", {{"Verse", true}});
+    CadroSessionRef session = queued("Song A", "a", {{"Verse", true}});
     for (int round = 1; round <= 2; ++round) {
         ExportedPrints *page = open();
         ASSERT_TRUE(waitUntil([&] { return page->state().finished(); }, 45s)) << round;
@@ -701,7 +701,7 @@ TEST_F(ExportedPrintsTest, TwoPagesOverOneQueue_EachUploadsOnlyItsOwnFiles_AndKe
 TEST_F(ExportedPrintsTest, PrintsOfOneName_EachWritesItsOwnFile)
 {
     startSim("Song A", "a");
-    CadroSessionExportRef session = queued("Song A", "a", {{"Bass", true}, {"Bass", true}, {"Stems", true}});
+    CadroSessionRef session = queued("Song A", "a", {{"Bass", true}, {"Bass", true}, {"Stems", true}});
     // Individual files: the track's file of "Stems" is named like a print of that name would be.
     session->exportData->prints[2]->format = std::make_shared<FormatModel>(Channel::stereo, true);
     session->exportData->prints[2]->tracks = {

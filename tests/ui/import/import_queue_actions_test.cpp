@@ -284,7 +284,7 @@ TEST_F(ImportQueueActionsTest, AddToQueue_WithoutASessionShowsTheRedSnackBarAndK
     };
     track("Kick");
     container.read(importSessionStateProvider).addSession(
-        std::make_shared<CadroSessionImport>("Old", "/P/Old.logicx", Daw::Logic, MultiTrackImportData()));
+        std::make_shared<CadroSession>("Old", "/P/Old.logicx", Daw::Logic, MultiTrackImportData()));
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + c.path);
         LogCapture log;
@@ -452,7 +452,7 @@ TEST_F(ImportQueueActionsTest, RendersTheOpenBannerOnTheStartScreen)
         MultiTrackImportData data;
         data.tracks.push_back(track(name));
         container.read(importSessionStateProvider)
-            .addSession(std::make_shared<CadroSessionImport>(name, QStringLiteral("/S/%1.ptx").arg(name), Daw::ProTools,
+            .addSession(std::make_shared<CadroSession>(name, QStringLiteral("/S/%1.ptx").arg(name), Daw::ProTools,
                                                              std::move(data)));
     }
     container.read(instrumentNotifierProvider).tracks->clear();

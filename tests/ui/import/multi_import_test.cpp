@@ -136,7 +136,7 @@ protected:
         t->processed = true;
         return t;
     }
-    CadroSessionImportRef queued(const QString &name, const QString &path, Daw daw, QStringList trackNames)
+    CadroSessionRef queued(const QString &name, const QString &path, Daw daw, QStringList trackNames)
     {
         MultiTrackImportData data;
         data.path = path;
@@ -144,7 +144,7 @@ protected:
         data.stripSilence = false;
         for (const QString &t : trackNames)
             data.tracks.push_back(track(t + ".wav", t));
-        auto session = std::make_shared<CadroSessionImport>(name, path, daw, std::move(data));
+        auto session = std::make_shared<CadroSession>(name, path, daw, std::move(data));
         container.read(importSessionStateProvider).addSession(session);
         return session;
     }

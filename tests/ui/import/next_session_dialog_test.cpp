@@ -442,7 +442,7 @@ TEST_F(NextSessionDialogTest, ClearSession_EmptiesTheWorkspaceAndKeepsRoutesSwit
     const auto heldRoutes = routes.routeOutputs;
     heldRoutes->push_back(std::make_shared<RouteOutput>(QStringLiteral("Drums Bus"), QStringLiteral("bus")));
     auto &queue = container.read(importSessionStateProvider);
-    queue.addSession(std::make_shared<CadroSessionImport>(QStringLiteral("Song"), QStringLiteral("/S/Song.ptx"),
+    queue.addSession(std::make_shared<CadroSession>(QStringLiteral("Song"), QStringLiteral("/S/Song.ptx"),
                                                           Daw::ProTools, MultiTrackImportData{}));
     int flowNotifications = 0;
     QObject::connect(&container.read(importStateFlowProvider), &ChangeNotifier::changed, [&] { ++flowNotifications; });

@@ -477,7 +477,7 @@ TEST_F(SessionDialogsTest, PrintQueue_QueuesTheProToolsSessionReplacingTheSamePa
         return new QWidget;
     });
     auto &sessions = container.read(exportSessionStateProvider);
-    sessions.addSession(std::make_shared<CadroSessionExport>(QStringLiteral("Old"), QStringLiteral("/Sessions/Song.ptx"),
+    sessions.addSession(std::make_shared<CadroSession>(QStringLiteral("Old"), QStringLiteral("/Sessions/Song.ptx"),
                                                              Daw::Logic, std::make_shared<ExportDataModel>()));
     proToolsReads = {proToolsReply("Song")};
     QDialog *dialog = givenDialog(SessionDialogKind::proToolsBatch);
@@ -505,7 +505,7 @@ TEST_F(SessionDialogsTest, PrintQueue_WithoutAnOpenSession_QueuesNothingAndStays
         return new QWidget;
     });
     auto &sessions = container.read(exportSessionStateProvider);
-    sessions.addSession(std::make_shared<CadroSessionExport>(QStringLiteral("Other"), QString(), Daw::ProTools,
+    sessions.addSession(std::make_shared<CadroSession>(QStringLiteral("Other"), QString(), Daw::ProTools,
                                                              std::make_shared<ExportDataModel>()));
     proToolsReads = {Json::object()};
     QDialog *dialog = givenDialog(SessionDialogKind::proToolsBatch);

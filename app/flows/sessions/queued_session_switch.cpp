@@ -1,0 +1,14 @@
+#include "flows/sessions/queued_session_switch.h"
+
+namespace cadro {
+
+bool needsSessionSwitch(const QString &openName, const QString &openPath, const CadroSession &queued)
+{
+    // One name can stand for two sessions in different folders: only a known, equal path says
+    // it is the open one.
+    if (openName != queued.name)
+        return true;
+    return !openPath.isEmpty() && !queued.path.isEmpty() && openPath != queued.path;
+}
+
+} // namespace cadro
