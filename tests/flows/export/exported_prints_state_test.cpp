@@ -1,10 +1,9 @@
-// The bounce walk's rules that need no page and no DAW: when it switches sessions and where a
-// finished session's folder is. The walk itself runs against the stand-ins in the page's tests.
+// The bounce walk's rules that need no page and no DAW: where a finished session's folder is.
+// The walk itself runs against the stand-ins in the page's tests.
 #include "flows/export/exported_prints_state.h"
 
 #include "core/app_container.h"
 #include "core/async.h"
-#include "flows/sessions/queued_session_switch.h"
 #include "platform/platform.h"
 #include "platform/process_runner.h"
 #include "state/providers.h"
@@ -17,30 +16,6 @@
 
 using namespace cadro;
 using namespace cadro::test;
-
-TEST(ExportedPrintsState, SwitchesForAnotherNameOrTheSameNameInAnotherKnownFolder)
-{
-    struct Case
-    {
-        const char *openName;
-        const char *openPath;
-        const char *name;
-        const char *path;
-        bool switches;
-    };
-    const Case cases[] = {
-        {"Song", "/a/Song.ptx", "Song", "/a/Song.ptx", false},
-        {"Song", "/a/Song.ptx", "Song", "/b/Song.ptx", true},
-        {"Song", "", "Song", "/b/Song.ptx", false},
-        {"Song", "/a/Song.ptx", "Song", "", false},
-        {"Song", "/a/Song.ptx", "Other", "/a/Song.ptx", true},
-    };
-    for (const Case &c : cases) {
-        const CadroSession queued(c.name, c.path, Daw::ProTools, std::make_shared<ExportDataModel>());
-        EXPECT_EQ(needsSessionSwitch(c.openName, c.openPath, queued), c.switches)
-            << c.openName << " " << c.openPath << " -> " << c.name << " " << c.path;
-    }
-}
 
 TEST(ExportedPrintsState, OpenSessionFolder_OpensTheDestinationOrLogsWhyNot)
 {

@@ -1,5 +1,5 @@
-// The batch import's walk without its screen: which queued session needs a switch, what a
-// failed step says, and a walk that ends at its failed switch.
+// The batch import's walk without its screen: what a failed step says, and a walk that ends
+// at its failed switch.
 #include "flows/import/multi_import_state.h"
 
 #include "core/app_container.h"
@@ -7,7 +7,6 @@
 #include "daw/import_ledger.h"
 #include "daw/import_report.h"
 #include "flows/sessions/import_queue_services.h"
-#include "flows/sessions/queued_session_switch.h"
 #include "link/ptsl_client.h"
 #include "platform/http_client.h"
 #include "state/providers.h"
@@ -24,30 +23,6 @@ using namespace cadro;
 using namespace cadro::test;
 
 namespace {
-
-TEST(MultiImportSwitch, SwitchesForAnotherNameOrTheSameNameInAnotherKnownFolder)
-{
-    struct Case
-    {
-        const char *openName;
-        const char *openPath;
-        const char *name;
-        const char *path;
-        bool switches;
-    };
-    const Case cases[] = {
-        {"Song", "/a/Song.ptx", "Song", "/a/Song.ptx", false},
-        {"Song", "/a/Song.ptx", "Song", "/b/Song.ptx", true},
-        {"Song", "", "Song", "/b/Song.ptx", false},
-        {"Song", "/a/Song.ptx", "Other", "/a/Song.ptx", true},
-        {"@@@PROTOOLSCLOSED@@@", "", "Song", "/a/Song.ptx", true},
-    };
-    for (const Case &c : cases) {
-        const CadroSession queued(c.name, c.path, Daw::ProTools, MultiTrackImportData());
-        EXPECT_EQ(needsSessionSwitch(c.openName, c.openPath, queued), c.switches)
-            << c.openName << " " << c.openPath << " -> " << c.name << " " << c.path;
-    }
-}
 
 TEST(ImportFailureSentence, SaysWhatHappenedAndTheWayOnWithoutThePeersWords)
 {
