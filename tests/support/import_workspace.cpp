@@ -6,7 +6,7 @@
 #include "core/import/extended_file.h"
 #include "core/route_output.h"
 #include "daw/session_packing.h"
-#include "flows/sessions/import_queue_services.h"
+#include "flows/sessions/queued_session_switch.h"
 #include "state/providers.h"
 
 #include <stdexcept>
@@ -75,7 +75,7 @@ InstrumentRef queuedTrack(const char *name)
 ImportQueueWorkspace::ImportQueueWorkspace(AppContainer &container)
     : _container(container)
 {
-    container.read(importQueueServicesProvider).openSession = [this](QString path, Daw daw) -> QCoro::Task<> {
+    container.read(queuedSessionServicesProvider).openSession = [this](QString path, Daw daw) -> QCoro::Task<> {
         switches << path + "|" + enumName(daw);
         recallingDuringSwitch = _container.read(sessionInfoProvider).isBatchRecalling;
         if (!switchFailure.isEmpty())

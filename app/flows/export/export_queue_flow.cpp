@@ -3,7 +3,6 @@
 #include "core/async.h"
 #include "core/json.h"
 #include "core/logging.h"
-#include "daw/batch_boucer.h"
 #include "daw/export_queue_packing.h"
 #include "daw/session_packing.h"
 #include "flows/import/track_list_queue_flow.h"
@@ -94,7 +93,7 @@ std::shared_ptr<RouteList> recalledRoutes(const CadroSession &entry, const Expor
     return routes;
 }
 
-QCoro::Task<> recallEntry(AppContainer &ref, ExportQueueServices services, ExportQueuePresenter presenter,
+QCoro::Task<> recallEntry(AppContainer &ref, QueuedSessionServices services, ExportQueuePresenter presenter,
                           CadroSessionRef entry)
 {
     ref.read(routeOutputProvider).exportOutputs->clear();
@@ -136,13 +135,7 @@ QCoro::Task<> recallEntry(AppContainer &ref, ExportQueueServices services, Expor
 
 } // namespace
 
-std::unique_ptr<ExportQueueServices> buildExportQueueServices(AppContainer &)
-{
-    return std::make_unique<ExportQueueServices>(
-        ExportQueueServices{[](QString path, Daw daw) { return BatchBoucer::openSession(std::move(path), daw); }});
-}
-
-ExportQueueFlow::ExportQueueFlow(AppContainer &container, ExportQueueServices services, ExportQueuePresenter presenter)
+ExportQueueFlow::ExportQueueFlow(AppContainer &container, QueuedSessionServices services, ExportQueuePresenter presenter)
     : _ref(container)
     , _services(std::move(services))
     , _presenter(std::move(presenter))

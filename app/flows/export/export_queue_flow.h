@@ -2,6 +2,7 @@
 
 #include "core/app_container.h"
 #include "core/cadro_session.h"
+#include "flows/sessions/queued_session_switch.h"
 
 #include <QCoro/QCoroTask>
 
@@ -11,15 +12,6 @@
 #include <memory>
 
 namespace cadro {
-
-/** The DAW switch a recall and the bounce walk run; tests put stand-ins here. */
-struct ExportQueueServices
-{
-    std::function<QCoro::Task<>(QString path, Daw daw)> openSession;
-};
-/** The real switch: the session opened in its own DAW without the user. */
-std::unique_ptr<ExportQueueServices> buildExportQueueServices(AppContainer &container);
-inline const Provider<ExportQueueServices> exportQueueServicesProvider{"exportQueueServicesProvider", buildExportQueueServices};
 
 /** What the export queue's flow has the screens show; each screen that starts it fills these in. */
 struct ExportQueuePresenter
@@ -43,7 +35,7 @@ struct ExportQueuePresenter
 class ExportQueueFlow
 {
 public:
-    ExportQueueFlow(AppContainer &container, ExportQueueServices services, ExportQueuePresenter presenter);
+    ExportQueueFlow(AppContainer &container, QueuedSessionServices services, ExportQueuePresenter presenter);
 
     /**
      * Queues the open session and opens the bounce page over the whole queue; completes once the
@@ -71,7 +63,7 @@ public:
 
 private:
     AppContainer &_ref;
-    ExportQueueServices _services;
+    QueuedSessionServices _services;
     ExportQueuePresenter _presenter;
 };
 

@@ -84,7 +84,7 @@ QString bouncedFilesFolder(const CadroSession &session)
     return (slash < 0 ? QString() : session.path.left(slash)) + QStringLiteral("/Bounced Files");
 }
 
-ExportedPrintsState::ExportedPrintsState(AppContainer &container, ExportQueueServices services, QObject *parent)
+ExportedPrintsState::ExportedPrintsState(AppContainer &container, QueuedSessionServices services, QObject *parent)
     : BounceProgress(container, parent)
     , _services(std::move(services))
 {
@@ -104,7 +104,7 @@ QCoro::Task<> ExportedPrintsState::batchBouncer()
     AppContainer &ref = container();
     // Under way until its last step ends, also after "Back" has taken the page and the busy flag.
     const WalkUnderWay walk(ref);
-    const ExportQueueServices services = _services;
+    const QueuedSessionServices services = _services;
     // The walk keeps the list it started with; a queue emptied meanwhile has a new one.
     const auto sessions = ref.read(exportSessionStateProvider).sessions;
     for (int i = 0; i < int(sessions->size()); ++i) {

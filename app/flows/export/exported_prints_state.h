@@ -22,7 +22,7 @@ class ExportedPrintsState : public BounceProgress
 {
     Q_OBJECT
 public:
-    ExportedPrintsState(AppContainer &container, ExportQueueServices services, QObject *parent = nullptr);
+    ExportedPrintsState(AppContainer &container, QueuedSessionServices services, QObject *parent = nullptr);
 
     /** Starts the walk without waiting for it. */
     void start();
@@ -38,7 +38,7 @@ public:
     void startNew();
 
 private:
-    ExportQueueServices _services;
+    QueuedSessionServices _services;
     bool _walking = false;
 };
 

@@ -6,7 +6,7 @@
 #include "daw/import_ledger.h"
 #include "flows/import/file_notifier.h"
 #include "flows/import/track_list_queue_flow.h"
-#include "flows/sessions/import_queue_services.h"
+#include "flows/sessions/queued_session_switch.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "state/providers.h"
@@ -28,7 +28,7 @@ void afterQueueMenuClosed(QObject *context, std::function<void()> action)
 
 } // namespace
 
-BatchSessionsImportState::BatchSessionsImportState(AppContainer &container, ImportQueueServices &services,
+BatchSessionsImportState::BatchSessionsImportState(AppContainer &container, QueuedSessionServices &services,
                                                    BatchSessionsImportPresenter presenter, QObject *parent)
     : ChangeNotifier(parent)
     , _ref(container)
@@ -109,7 +109,7 @@ int BatchSessionsImportState::panelHeight() const
     return isExpanded ? 40 * int(sessions.size()) + 90 : 20;
 }
 
-QCoro::Task<> recallImportSession(AppContainer &container, ImportQueueServices services,
+QCoro::Task<> recallImportSession(AppContainer &container, QueuedSessionServices services,
                                   BatchSessionsImportPresenter presenter, CadroSessionRef session, RecallSource source)
 {
     const bool menu = source == RecallSource::menu;

@@ -11,7 +11,7 @@
 namespace cadro {
 
 class AppContainer;
-struct ImportQueueServices;
+struct QueuedSessionServices;
 
 /** Where a recall came from: the row menu or a double click, which replaces every screen. */
 enum class RecallSource { menu, doubleClick };
@@ -39,7 +39,7 @@ class BatchSessionsImportState : public ChangeNotifier
     Q_OBJECT
 public:
     /** `services` switches the DAW to a queued session; it outlives this object (a container entry). */
-    BatchSessionsImportState(AppContainer &container, ImportQueueServices &services, BatchSessionsImportPresenter presenter,
+    BatchSessionsImportState(AppContainer &container, QueuedSessionServices &services, BatchSessionsImportPresenter presenter,
                              QObject *parent = nullptr);
 
     /** Reads the queue again. */
@@ -71,7 +71,7 @@ public:
 
 private:
     AppContainer &_ref;
-    ImportQueueServices &_services;
+    QueuedSessionServices &_services;
     BatchSessionsImportPresenter _presenter;
 };
 
@@ -79,7 +79,7 @@ private:
  * Recalls one queued session into the import workspace. Never fails: a failure goes to the
  * presenter's `failure`; the batch-recall flag is lowered 500 ms after the end in every case.
  */
-QCoro::Task<> recallImportSession(AppContainer &container, ImportQueueServices services,
+QCoro::Task<> recallImportSession(AppContainer &container, QueuedSessionServices services,
                                   BatchSessionsImportPresenter presenter, CadroSessionRef session, RecallSource source);
 
 } // namespace cadro

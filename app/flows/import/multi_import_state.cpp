@@ -12,7 +12,6 @@
 #include "daw/services/mac_serial.h"
 #include "flows/sessions/batch_walks.h"
 #include "flows/sessions/queued_session_switch.h"
-#include "flows/sessions/import_queue_services.h"
 #include "link/ptsl_client.h"
 #include "platform/analytics_client.h"
 #include "platform/backend_client.h"
@@ -86,7 +85,7 @@ QString importFailureSentence(const std::exception &error, ImportStep step, Daw 
     return QStringLiteral("%1 did not finish the import. Check the session in %1, then import again.").arg(name);
 }
 
-MultiImportState::MultiImportState(AppContainer &container, ImportQueueServices &services, QObject *parent)
+MultiImportState::MultiImportState(AppContainer &container, QueuedSessionServices &services, QObject *parent)
     : ChangeNotifier(parent)
     , _ref(container)
     , _services(services)
@@ -113,7 +112,7 @@ QCoro::Task<> MultiImportState::batchImporter()
     _walking = true;
     QPointer<MultiImportState> self(this);
     AppContainer &ref = _ref;
-    ImportQueueServices &services = _services;
+    QueuedSessionServices &services = _services;
     // Busy from the first step to the walk's end, however it ends (a failure, a closed screen,
     // a quit): hot keys and links keep off the DAW meanwhile.
     BusyWhileAlive busy(ref.read(utilityStatesProvider));

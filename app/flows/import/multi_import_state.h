@@ -16,7 +16,7 @@
 namespace cadro {
 
 class AppContainer;
-struct ImportQueueServices;
+struct QueuedSessionServices;
 
 /** Which step of a queued session's import failed. */
 enum class ImportStep { openingSession, importing };
@@ -54,7 +54,7 @@ class MultiImportState : public ChangeNotifier
     Q_OBJECT
 public:
     /** `services` switches the DAW to a queued session; it outlives this object (a container entry). */
-    MultiImportState(AppContainer &container, ImportQueueServices &services, QObject *parent = nullptr);
+    MultiImportState(AppContainer &container, QueuedSessionServices &services, QObject *parent = nullptr);
 
     /** Fills the steps and starts the walk without waiting for it. */
     void start();
@@ -96,7 +96,7 @@ private:
     void fail(int position, const std::exception &error, ImportStep step, Daw daw);
 
     AppContainer &_ref;
-    ImportQueueServices &_services;
+    QueuedSessionServices &_services;
     bool _walking = false;
 };
 

@@ -52,7 +52,7 @@ ExportQueueFlow screenExportQueueFlow(AppContainer &ref, QPointer<QWidget> setti
         },
         [](const QString &why) { navigatorKey().showSnackBar(why, accentColor, std::chrono::seconds(3)); },
     };
-    return ExportQueueFlow(ref, ref.read(exportQueueServicesProvider), std::move(presenter));
+    return ExportQueueFlow(ref, ref.read(queuedSessionServicesProvider), std::move(presenter));
 }
 
 } // namespace cadro

@@ -91,7 +91,7 @@ QString rowChipText(PrintRowState state)
 ExportedPrints::ExportedPrints(AppContainer &container, QWidget *parent)
     : QWidget(parent)
     , _ref(container)
-    , _state(new ExportedPrintsState(container, container.read(exportQueueServicesProvider), this))
+    , _state(new ExportedPrintsState(container, container.read(queuedSessionServicesProvider), this))
 {
     setObjectName(QStringLiteral("ExportedPrints"));
     _status = cardText(QString(), 14, Qt::white, nullptr, true);

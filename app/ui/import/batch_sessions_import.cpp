@@ -1,7 +1,7 @@
 #include "ui/import/batch_sessions_import.h"
 
 #include "core/app_container.h"
-#include "flows/sessions/import_queue_services.h"
+#include "flows/sessions/queued_session_switch.h"
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
 #include "ui/controls/app_icons.h"
@@ -117,7 +117,7 @@ BatchSessionsImportPresenter bannerPresenter(AppContainer &container)
 
 BatchSessionsImport::BatchSessionsImport(AppContainer &container, QWidget *parent)
     : QWidget(parent)
-    , _state(new BatchSessionsImportState(container, container.read(importQueueServicesProvider),
+    , _state(new BatchSessionsImportState(container, container.read(queuedSessionServicesProvider),
                                           bannerPresenter(container), this))
 {
     setObjectName(QStringLiteral("BatchSessionsImport"));

@@ -3,7 +3,7 @@
 #include "core/app_container.h"
 #include "core/async.h"
 #include "flows/import/multi_import_state.h"
-#include "flows/sessions/import_queue_services.h"
+#include "flows/sessions/queued_session_switch.h"
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
 #include "ui/controls/cadro_text_button.h"
@@ -49,7 +49,7 @@ QCoro::Task<> startNewBatch(QPointer<MultiImportState> state, AppContainer *ref)
 MultiImport::MultiImport(AppContainer &container, QWidget *parent)
     : QWidget(parent)
     , _ref(container)
-    , _state(new MultiImportState(container, container.read(importQueueServicesProvider), this))
+    , _state(new MultiImportState(container, container.read(queuedSessionServicesProvider), this))
 {
     setObjectName(QStringLiteral("MultiImport"));
     _frame = WalkScreenFrame::build(this, _ref, QStringLiteral("batchBottomBar"), QStringLiteral("batchSpinner"));

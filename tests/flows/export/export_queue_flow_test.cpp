@@ -37,7 +37,7 @@ protected:
     /** The flow over a presenter that writes down what it was asked, in order. */
     ExportQueueFlow flow()
     {
-        ExportQueueServices services{[this](QString path, Daw daw) -> QCoro::Task<> {
+        QueuedSessionServices services{[this](QString path, Daw daw) -> QCoro::Task<> {
             asked << QStringLiteral("switch %1 %2").arg(path, dawName(daw));
             recallingDuringSwitch = container.read(sessionInfoProvider).isBatchRecalling;
             if (switchFails)

@@ -46,7 +46,7 @@ TEST(ExportedPrintsState, OpenSessionFolder_OpensTheDestinationOrLogsWhyNot)
             data->location = std::make_shared<LocationModel>(c.customDirectory->isEmpty(), *c.customDirectory);
         container.read(exportSessionStateProvider)
             .addSession(std::make_shared<CadroSession>("Song", "/Sessions/Song/Song.ptx", Daw::ProTools, data));
-        ExportedPrintsState state(container, ExportQueueServices{});
+        ExportedPrintsState state(container, QueuedSessionServices{});
         log.clear();
         run(state.openSessionFolder(0));
         QStringList opened;

@@ -5,7 +5,7 @@
 #include "core/app_container.h"
 #include "core/async.h"
 #include "flows/import/file_notifier.h"
-#include "flows/sessions/import_queue_services.h"
+#include "flows/sessions/queued_session_switch.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "state/providers.h"
@@ -38,7 +38,7 @@ protected:
             [this] { ++batchImports; },
             [this](RecallSource source) { opened.push_back(source); },
         };
-        return std::make_unique<BatchSessionsImportState>(container, container.read(importQueueServicesProvider),
+        return std::make_unique<BatchSessionsImportState>(container, container.read(queuedSessionServicesProvider),
                                                           std::move(presenter));
     }
 

@@ -6,7 +6,7 @@
 #include "core/async.h"
 #include "daw/import_ledger.h"
 #include "daw/import_report.h"
-#include "flows/sessions/import_queue_services.h"
+#include "flows/sessions/queued_session_switch.h"
 #include "link/ptsl_client.h"
 #include "platform/http_client.h"
 #include "state/providers.h"
@@ -78,7 +78,7 @@ TEST(MultiImportStateWalk, AFailedSwitch_FailsThatSessionsCardOnlyAndImportsNoth
                                                              MultiTrackImportData()));
     QStringList switches;
     std::vector<bool> busyAtSwitch;
-    ImportQueueServices services{[&](QString path, Daw) -> QCoro::Task<> {
+    QueuedSessionServices services{[&](QString path, Daw) -> QCoro::Task<> {
         switches << path;
         busyAtSwitch.push_back(container.read(utilityStatesProvider).isBusy);
         throw std::runtime_error("Pro Tools refused to close the session");
@@ -111,7 +111,7 @@ TEST(MultiImportStateWalk, Paused_LetsGoOfTheBusyFlagUntilResumed)
         .addSession(std::make_shared<CadroSession>("Song B", "/S/Song B.ptx", Daw::ProTools, MultiTrackImportData()));
     UtilityStates &utilities = container.read(utilityStatesProvider);
     std::vector<bool> busyAtSwitch;
-    ImportQueueServices services{[&](QString, Daw) -> QCoro::Task<> {
+    QueuedSessionServices services{[&](QString, Daw) -> QCoro::Task<> {
         busyAtSwitch.push_back(utilities.isBusy);
         throw std::runtime_error("Pro Tools refused to close the session");
         co_return;
@@ -146,7 +146,7 @@ TEST(MultiImportStateWalk, StartNew_EmptiesTheQueueAndForgetsTheChangedSession)
     container.read(sessionInfoProvider).setChangedSession(true);
     container.read(importSessionStateProvider)
         .addSession(std::make_shared<CadroSession>("Song", "/S/Song.ptx", Daw::ProTools, MultiTrackImportData()));
-    ImportQueueServices services;
+    QueuedSessionServices services;
     MultiImportState state(container, services);
     state.startNew();
     EXPECT_TRUE(container.read(importSessionStateProvider).sessions->empty());

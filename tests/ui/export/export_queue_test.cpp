@@ -54,7 +54,7 @@ protected:
                 c.read(sessionInfoProvider).sessionPath = *logicPath;
             co_return logicPath.has_value();
         };
-        container.read(exportQueueServicesProvider).openSession = [this](QString path, Daw daw) -> QCoro::Task<> {
+        container.read(queuedSessionServicesProvider).openSession = [this](QString path, Daw daw) -> QCoro::Task<> {
             switches.push_back({path, daw});
             recallingDuringSwitch = container.read(sessionInfoProvider).isBatchRecalling;
             while (holdSwitch)

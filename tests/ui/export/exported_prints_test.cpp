@@ -89,7 +89,7 @@ protected:
         platform().setDesktopNotifier(std::make_shared<FakeDesktopNotifier>(std::make_shared<QStringList>()));
         container.read(utilityStatesProvider).runningDaw = RunningDaws::ProTools;
         container.read(utilityStatesProvider).setBusy(true);
-        container.read(exportQueueServicesProvider).openSession = [this](QString path, Daw daw) -> QCoro::Task<> {
+        container.read(queuedSessionServicesProvider).openSession = [this](QString path, Daw daw) -> QCoro::Task<> {
             switches << path + "|" + enumName(daw);
             if (path.contains("/gone/"))
                 throw std::runtime_error("Session file not found");

@@ -7,7 +7,7 @@
 #include "daw/services/local_server_repository.h"
 #include "daw/services/manager_repository.h"
 #include "flows/sessions/batch_walks.h"
-#include "flows/sessions/import_queue_services.h"
+#include "flows/sessions/queued_session_switch.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "state/providers.h"
@@ -56,7 +56,7 @@ protected:
             [](AppContainer &, ScreenContext) -> QCoro::Task<> { co_return; },
         };
         // The walk's first step, switching the DAW to the queued session, waits until let go.
-        container.read(importQueueServicesProvider).openSession = [this](QString, Daw) -> QCoro::Task<> {
+        container.read(queuedSessionServicesProvider).openSession = [this](QString, Daw) -> QCoro::Task<> {
             ++switches;
             while (holdSwitch)
                 co_await delay(10s);

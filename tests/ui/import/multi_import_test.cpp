@@ -10,7 +10,7 @@
 #include "daw/import_packing.h"
 #include "daw/pro_tools/ptsl_repository.h"
 #include "flows/import/multi_import_state.h"
-#include "flows/sessions/import_queue_services.h"
+#include "flows/sessions/queued_session_switch.h"
 #include "link/ptsl_client.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
@@ -112,7 +112,7 @@ protected:
         open.sessionPath = pathA;
         container.read(utilityStatesProvider).runningDaw = RunningDaws::ProTools;
 
-        container.read(importQueueServicesProvider).openSession = [this](QString path, Daw daw) -> QCoro::Task<> {
+        container.read(queuedSessionServicesProvider).openSession = [this](QString path, Daw daw) -> QCoro::Task<> {
             switches << path + "|" + enumName(daw);
             while (holdSwitch)
                 co_await delay(std::chrono::seconds(10));
