@@ -258,7 +258,7 @@ void BM_RecognitionPerFile(benchmark::State &state)
         AppContainer container;
         prepared(container).read(fileProvider).addFiles(dropOf(files));
         WaveFormsState list(container);
-        const Round round = measured([&] { list._classifyInstrumentsNew(); });
+        const Round round = measured([&] { list.recognition().classifyNew(); });
         total.appCpu += round.appCpu;
         total.mainCpu += round.mainCpu;
         worstStall = std::max(worstStall, round.stallMs);
@@ -365,7 +365,7 @@ void warmUp()
     AppContainer container;
     prepared(container).read(fileProvider).addFiles(dropOf(10));
     WaveFormsState list(container);
-    measured([&] { list._classifyInstrumentsNew(); });
+    measured([&] { list.recognition().classifyNew(); });
     QCoreApplication::processEvents();
 }
 

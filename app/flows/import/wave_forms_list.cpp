@@ -29,31 +29,6 @@ QString freshHotKeyIdentifier()
 
 } // namespace
 
-void WaveFormsState::clickRow(int index, Qt::KeyboardModifiers modifiers)
-{
-    _selection->click(index, modifiers);
-}
-
-void WaveFormsState::longPressRow(int index)
-{
-    _selection->longPress(index);
-}
-
-void WaveFormsState::clickOutside()
-{
-    _selection->clear();
-}
-
-void WaveFormsState::handleCmdA()
-{
-    _selection->markAll();
-}
-
-void WaveFormsState::handleCmdZ()
-{
-    _selection->undo();
-}
-
 QCoro::Task<> WaveFormsState::handleCmdShifS()
 {
     if (presenter.openSettings)
@@ -82,10 +57,10 @@ QCoro::Task<> WaveFormsState::_addHotkey()
         co_return;
     QPointer<WaveFormsState> self(this);
     // Each handler acts only while this list is there and its screen is the current one.
-    auto guarded = [self](void (WaveFormsState::*action)()) -> HotKeyHandler {
+    auto guarded = [self](void (TrackSelection::*action)()) -> HotKeyHandler {
         return [self, action]() -> QCoro::Task<> {
             if (self && self->isShown())
-                (self.data()->*action)();
+                (self->selection().*action)();
             co_return;
         };
     };
@@ -96,12 +71,12 @@ QCoro::Task<> WaveFormsState::_addHotkey()
     const HotKey cmdZ = *_hotKeyCmdZ;
     const HotKey cmdShiftS = *_hotCMDShiftS;
     const HotKey cmdA = *_hotKeyCmdA;
-    co_await platform().hotKeyManager().registerHotKey(cmdZ, guarded(&WaveFormsState::handleCmdZ));
+    co_await platform().hotKeyManager().registerHotKey(cmdZ, guarded(&TrackSelection::undo));
     co_await platform().hotKeyManager().registerHotKey(cmdShiftS, [self]() -> QCoro::Task<> {
         if (self && self->isShown())
             co_await self->handleCmdShifS();
     });
-    co_await platform().hotKeyManager().registerHotKey(cmdA, guarded(&WaveFormsState::handleCmdA));
+    co_await platform().hotKeyManager().registerHotKey(cmdA, guarded(&TrackSelection::markAll));
 }
 
 QCoro::Task<> WaveFormsState::_addShift()
@@ -182,21 +157,6 @@ BottomBar WaveFormsState::bottomBar() const
         bar.mainAction = BottomBar::Main::next;
     }
     return bar;
-}
-
-std::vector<TrackMenuEntry> WaveFormsState::trackMenuEntries(const InstrumentRef &track)
-{
-    return _menu->entries(track);
-}
-
-void WaveFormsState::moveTracksTo(const InstrumentRef &track, const InstrumentClassRef &target)
-{
-    _menu->moveTracksTo(track, target);
-}
-
-void WaveFormsState::deleteTracks(const InstrumentRef &track)
-{
-    _menu->deleteTracks(track);
 }
 
 QCoro::Task<> WaveFormsState::batchRenameTracks()

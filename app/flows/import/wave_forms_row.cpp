@@ -1,11 +1,8 @@
-// What a row of the track list shows and does: its information lines, and its preview and rename
-// handed to the parts that do them.
+// What a row of the track list shows: its information lines.
 
 #include "flows/import/wave_forms_state.h"
 
 #include "core/string_functions.h"
-#include "flows/import/track_preview.h"
-#include "flows/import/track_rename.h"
 #include "state/providers.h"
 
 #include <cmath>
@@ -100,56 +97,6 @@ TrackInfoContext WaveFormsState::infoContext() const
     context.importSettings = _ref.read(instrumentNotifierProvider).importSettings;
     context.classes = *classes;
     return context;
-}
-
-AudioPlayer &WaveFormsState::audioPlayer()
-{
-    return _preview->audioPlayer();
-}
-
-void WaveFormsState::togglePlay(const InstrumentRef &track)
-{
-    _preview->playOrPause(track);
-}
-
-void WaveFormsState::toggleExpand(const InstrumentRef &track)
-{
-    _preview->toggleExpand(track);
-}
-
-void WaveFormsState::seekTo(const InstrumentRef &track, double value)
-{
-    _preview->seekTo(track, value);
-}
-
-QCoro::Task<> WaveFormsState::_getWave(InstrumentRef track)
-{
-    return _preview->loadWave(std::move(track));
-}
-
-void WaveFormsState::startRename(const InstrumentRef &track)
-{
-    _rename->start(track);
-}
-
-void WaveFormsState::renameFromMenu(const InstrumentRef &track)
-{
-    _rename->startFromMenu(track);
-}
-
-void WaveFormsState::renameChanged(const InstrumentRef &track, const QString &text)
-{
-    _rename->edit(track, text);
-}
-
-QCoro::Task<> WaveFormsState::renameSubmitted(InstrumentRef track, QString text)
-{
-    return _rename->submit(std::move(track), std::move(text));
-}
-
-QCoro::Task<> WaveFormsState::keepFileNames(InstrumentRef track)
-{
-    return _rename->keepFileNames(std::move(track));
 }
 
 } // namespace cadro

@@ -34,8 +34,8 @@ WaveFormsState::WaveFormsState(AppContainer &container, QObject *parent)
         connect(watched, &ChangeNotifier::changed, this, &WaveFormsState::redraw);
 
     // The menu's model is a child: its actions never outlive this object.
-    _menu->keepFileNames = [this](const InstrumentRef &track) { detach(keepFileNames(track)); };
-    _menu->rename = [this](const InstrumentRef &track) { renameFromMenu(track); };
+    _menu->keepFileNames = [this](const InstrumentRef &track) { detach(_rename->keepFileNames(track)); };
+    _menu->rename = [this](const InstrumentRef &track) { _rename->startFromMenu(track); };
     _menu->batchRename = [this] { detach(batchRenameTracks()); };
 }
 
@@ -96,21 +96,12 @@ QCoro::Task<> WaveFormsState::_loadAll()
     co_await _addShift();
     if (gone(self))
         co_return;
-    _classifyInstrumentsNew();
-    if (!_timer || !_timer->isActive())
-        _continuousAudioInfo();
-    co_return;
-}
-
-void WaveFormsState::_continuousAudioInfo()
-{
-    _run->startPolling();
-    _timer = _run->pollTimer();
-}
-
-void WaveFormsState::_classifyInstrumentsNew()
-{
     _run->classifyNew();
+    if (!_timer || !_timer->isActive()) {
+        _run->startPolling();
+        _timer = _run->pollTimer();
+    }
+    co_return;
 }
 
 } // namespace cadro

@@ -7,6 +7,9 @@
 #include "core/json.h"
 #include "flows/import/recognition_run.h"
 #include "flows/import/track_menu_model.h"
+#include "flows/import/track_preview.h"
+#include "flows/import/track_rename.h"
+#include "flows/import/track_selection.h"
 #include "platform/hot_key_manager.h"
 #include "state/track_audio_info.h"
 
@@ -108,12 +111,6 @@ struct WaveFormsPresenter
     QString restartKey;
 };
 
-class RecognitionRun;
-class TrackMenuModel;
-class TrackPreview;
-class TrackRename;
-class TrackSelection;
-
 /**
  * The track list's state: the copies of the shared lists it last drew, the list's keys and
  * what the bottom bar shows (its queue actions are TrackListQueueFlow's). The work itself is
@@ -135,13 +132,6 @@ public:
     QCoro::Task<> _loadAll();
     /** Copies the classes and the tracks and redraws whenever they change. */
     void loadEndUser();
-    /** Starts one per-file step for each file without a track; returns before any waits. */
-    void _classifyInstrumentsNew();
-    /** Starts the audio-information poll: every 5 s, the first after 5 s. */
-    void _continuousAudioInfo();
-    /** The recognition run: recognition, the audio-information poll, the stereo-to-mono step. */
-    RecognitionRun &recognition() const { return *_run; }
-
     /** Takes the copies of the shared state and tells the view. */
     void redraw();
     /**
@@ -150,14 +140,19 @@ public:
      */
     void listClosed();
 
-    // The list: selection, keys, picking and the bottom bar.
-    /** A click on the row at `index` with the keyboard's modifiers of that moment. */
-    void clickRow(int index, Qt::KeyboardModifiers modifiers);
-    void longPressRow(int index);
-    /** A click on the list outside any row. */
-    void clickOutside();
-    void handleCmdA();
-    void handleCmdZ();
+    // The parts that do the list's work; the view hands them its gestures.
+    /** The recognition run: recognition, the audio-information poll, the stereo-to-mono step. */
+    RecognitionRun &recognition() const { return *_run; }
+    /** The marks and their undo. */
+    TrackSelection &selection() const { return *_selection; }
+    /** The name field, the numbering and going back to the file names. */
+    TrackRename &rename() const { return *_rename; }
+    /** The preview player, the play position and the waveforms. */
+    TrackPreview &preview() const { return *_preview; }
+    /** The track menu's entries and the moves and deletions it does. */
+    TrackMenuModel &menu() const { return *_menu; }
+
+    // What is the list's own: its keys, picking files and what the bar and the rows read.
     /** Cmd+Shift+S: the settings dialog, when the screen opens one. */
     QCoro::Task<> handleCmdShifS();
     QCoro::Task<> handleFilePicker();
@@ -166,36 +161,10 @@ public:
     /** The pointer's position over a row, in window coordinates. */
     void _updateLocation(QPointF windowPosition);
     BottomBar bottomBar() const;
-    /** The track menu's entries, labelled by the marks counted now; each action reads the list when it runs. */
-    std::vector<TrackMenuEntry> trackMenuEntries(const InstrumentRef &track);
-    /** Moves `track` and the marked tracks to the class, with an undo entry each, and sorts the list. */
-    void moveTracksTo(const InstrumentRef &track, const InstrumentClassRef &target);
-    /** Deletes the marked tracks and their files, or `track` alone when none is marked. */
-    void deleteTracks(const InstrumentRef &track);
     /** Waits for the batch rename dialog the screen opens, then redraws. */
     QCoro::Task<> batchRenameTracks();
-
-    // The row.
     TrackInfoContext infoContext() const;
-    void togglePlay(const InstrumentRef &track);
-    void toggleExpand(const InstrumentRef &track);
-    /** The seek bar moved to `value`, 0 to 100. */
-    void seekTo(const InstrumentRef &track, double value);
-    /** The waveform in 1000, then 10000, then 30000 points; a failure keeps what came. */
-    QCoro::Task<> _getWave(InstrumentRef track);
-    /** A double click on the name: this track alone in rename mode. */
-    void startRename(const InstrumentRef &track);
-    /** "Rename" of the track menu: this track too in rename mode. */
-    void renameFromMenu(const InstrumentRef &track);
-    /** Each edit of the name field. */
-    void renameChanged(const InstrumentRef &track, const QString &text);
-    /** Return in the name field. */
-    QCoro::Task<> renameSubmitted(InstrumentRef track, QString text);
-    /** "Keep original name(s)": the marked tracks, with `track`, take their file names. */
-    QCoro::Task<> keepFileNames(InstrumentRef track);
 
-    /** The list's preview player, made at first use. */
-    AudioPlayer &audioPlayer();
     /** Whether the list's screen is the current one; its keys act only then. */
     std::function<bool()> isShown = [] { return true; };
     WaveFormsPresenter presenter;

@@ -1,5 +1,5 @@
 // The track list's view: the rows' gestures (clicks, long presses, the controls, seeking and
-// the pointer's place), each handed to the list's state.
+// the pointer's place), each handed to the list's state and its parts.
 
 #include "ui/import/track_list_view.h"
 
@@ -52,13 +52,13 @@ TrackListView::TrackListView(WaveForms &list, QWidget *parent)
     _longPress->setInterval(500);
     connect(_longPress, &QTimer::timeout, this, [this] {
         if (_list.state() && _pressedRow >= 0)
-            _list.state()->longPressRow(_pressedRow);
+            _list.state()->selection().longPress(_pressedRow);
         _pressedRow = -1;
     });
     _nameClick->setSingleShot(true);
     connect(_nameClick, &QTimer::timeout, this, [this] {
         if (_list.state() && _nameClickRow >= 0)
-            _list.state()->clickRow(_nameClickRow, _nameClickModifiers);
+            _list.state()->selection().click(_nameClickRow, _nameClickModifiers);
         _nameClickRow = -1;
     });
 }
@@ -85,7 +85,7 @@ void TrackListView::seekAt(const QPoint &position)
     if (!track || row != _seekingRow || !_list.state() || l.leftWave.width() <= 0)
         return;
     const double value = 100.0 * (position.x() - l.leftWave.x()) / l.leftWave.width();
-    _list.state()->seekTo(track, std::clamp(value, 0.0, 100.0));
+    _list.state()->preview().seekTo(track, std::clamp(value, 0.0, 100.0));
 }
 
 void TrackListView::mousePressEvent(QMouseEvent *event)
@@ -97,7 +97,7 @@ void TrackListView::mousePressEvent(QMouseEvent *event)
     TrackRowLayout l;
     const InstrumentRef track = trackAt(event->position().toPoint(), &row, &l);
     if (!track) {
-        state->clickOutside();
+        state->selection().clear();
         return;
     }
     const QPoint at = event->position().toPoint();
@@ -109,9 +109,9 @@ void TrackListView::mousePressEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton)
         return;
     if (l.play.contains(at)) {
-        state->togglePlay(track);
+        state->preview().playOrPause(track);
     } else if (l.expand.contains(at)) {
-        state->toggleExpand(track);
+        state->preview().toggleExpand(track);
     } else if (!isSilentTrack(*track) && l.more.contains(at)) {
         state->_updateLocation(viewport()->mapTo(window(), event->position()));
         detach(openTrackMenu(state, track, &_list));
@@ -139,7 +139,7 @@ void TrackListView::mouseReleaseEvent(QMouseEvent *event)
             _nameClickModifiers = event->modifiers();
             _nameClick->start(QApplication::doubleClickInterval());
         } else if (_list.state() && _pressedRow >= 0) {
-            _list.state()->clickRow(_pressedRow, event->modifiers());
+            _list.state()->selection().click(_pressedRow, event->modifiers());
         }
     }
     _pressedRow = -1;
@@ -153,7 +153,7 @@ void TrackListView::mouseDoubleClickEvent(QMouseEvent *event)
     if (track && _list.state() && !isSilentTrack(*track) && l.name.contains(event->position().toPoint())) {
         _nameClick->stop();
         _nameClickRow = -1;
-        _list.state()->startRename(track);
+        _list.state()->rename().start(track);
         return;
     }
     mousePressEvent(event);

@@ -47,7 +47,7 @@ QMenu *buildTrackMenu(const std::vector<TrackMenuEntry> &entries, QWidget *paren
 QCoro::Task<> openTrackMenu(WaveFormsState *state, InstrumentRef track, QWidget *list)
 {
     QWidget *window = list ? list->window() : navigatorKey().host();
-    QMenu *menu = buildTrackMenu(state->trackMenuEntries(track), window);
+    QMenu *menu = buildTrackMenu(state->menu().entries(track), window);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const QPoint at(qRound(state->menuX), qRound(state->menuY));
     menu->popup(window ? window->mapToGlobal(at) : at);

@@ -59,11 +59,11 @@ QWidget *TrackRowDelegate::createEditor(QWidget *parent, const QStyleOptionViewI
     QPointer<WaveFormsState> state = _list.state();
     connect(field, &QLineEdit::textEdited, field, [weak, state](const QString &text) {
         if (const auto t = weak.lock(); t && state)
-            state->renameChanged(t, text);
+            state->rename().edit(t, text);
     });
     connect(field, &QLineEdit::returnPressed, field, [weak, state, field] {
         if (const auto t = weak.lock(); t && state)
-            detach(state->renameSubmitted(t, field->text()));
+            detach(state->rename().submit(t, field->text()));
     });
     // The field follows its controller (undo, numbering) and takes the focus when asked.
     connect(track->nameController.get(), &ChangeNotifier::changed, field, [weak, field] {

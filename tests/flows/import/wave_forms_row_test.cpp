@@ -152,7 +152,7 @@ TEST_F(TrackRowTest, Preview_PlayPauseAndSeekOnThePlayer)
     first->samples->assign(10, 0.5);
     second->samples->assign(10, 0.5);
 
-    state->togglePlay(first);
+    state->preview().playOrPause(first);
     ASSERT_FALSE(players->empty());
     EXPECT_TRUE(first->isplaying);
     EXPECT_TRUE(first->isopened);
@@ -164,13 +164,13 @@ TEST_F(TrackRowTest, Preview_PlayPauseAndSeekOnThePlayer)
 
     // Moving the seek bar resumes at whole seconds of the new place.
     player().calls.clear();
-    state->seekTo(first, 50);
+    state->preview().seekTo(first, 50);
     EXPECT_EQ(player().calls, (QStringList{"seek 5000", "resume"}));
     EXPECT_DOUBLE_EQ(state->playPosition, 5.0 * 100 / 10.7) << "the seek's own report";
 
     // Play on the second track stops the first and collapses its row.
     player().calls.clear();
-    state->togglePlay(second);
+    state->preview().playOrPause(second);
     EXPECT_FALSE(first->isplaying);
     EXPECT_FALSE(first->isopened);
     EXPECT_TRUE(second->isplaying);
@@ -178,11 +178,11 @@ TEST_F(TrackRowTest, Preview_PlayPauseAndSeekOnThePlayer)
 
     // Pressed again: paused, still open. The expand arrow closes the row and pauses.
     player().calls.clear();
-    state->togglePlay(second);
+    state->preview().playOrPause(second);
     EXPECT_FALSE(second->isplaying);
     EXPECT_TRUE(second->isopened);
     EXPECT_EQ(player().calls, (QStringList{"pause"}));
-    state->toggleExpand(second);
+    state->preview().toggleExpand(second);
     EXPECT_TRUE(second->isplaying) << "the arrow of a paused open row starts it again from the start";
     EXPECT_TRUE(second->isopened);
     EXPECT_EQ(player().calls.mid(1), (QStringList{"seek 0", "play /stems/Snare.wav"}));
@@ -196,11 +196,11 @@ TEST_F(TrackRowTest, Preview_NoDurationGivesTheStartNotNaN)
     none->samples->assign(4, 0.1);
     zero->samples->assign(4, 0.1);
     for (const InstrumentRef &track : {none, zero}) {
-        state->togglePlay(track);
+        state->preview().playOrPause(track);
         player().report(3000ms);
         EXPECT_TRUE(std::isfinite(state->playPosition));
         EXPECT_EQ(state->playPosition, 0);
-        state->seekTo(track, 40);
+        state->preview().seekTo(track, 40);
         EXPECT_EQ(player().calls.last(), "resume");
         EXPECT_TRUE(player().calls.contains("seek 0"));
     }
@@ -220,7 +220,7 @@ TEST_F(TrackRowTest, Wave_FetchedCoarseToFineAndAFailureKeepsThePointsSoFar)
         return CompanionTestServer::Answer{200, body + "]}"};
     });
     const InstrumentRef track = add(rowTrack("Kick & Snare.wav", "Kick", R"({"duration": 2})"));
-    run(state->_getWave(track));
+    run(state->preview().loadWave(track));
     QStringList asked;
     for (const auto &seen : server.requests)
         asked << seen.query(QStringLiteral("num_points"));
@@ -232,7 +232,7 @@ TEST_F(TrackRowTest, Wave_FetchedCoarseToFineAndAFailureKeepsThePointsSoFar)
     server.requests.clear();
     failAt = 10000;
     const InstrumentRef other = add(rowTrack("Pad.wav", "Pad", R"({"duration": 2})"));
-    run(state->_getWave(other));
+    run(state->preview().loadWave(other));
     EXPECT_EQ(server.requests.size(), 2u);
     EXPECT_EQ(other->samples->size(), 1000u) << "the coarse points stay";
 
@@ -242,10 +242,10 @@ TEST_F(TrackRowTest, Wave_FetchedCoarseToFineAndAFailureKeepsThePointsSoFar)
     });
     server.requests.clear();
     const InstrumentRef broken = add(rowTrack("Bass.wav", "Bass", R"({"duration": 2})"));
-    run(state->_getWave(broken));
+    run(state->preview().loadWave(broken));
     EXPECT_TRUE(broken->samples->empty());
     server.requests.clear();
-    state->togglePlay(track);
+    state->preview().playOrPause(track);
     QCoreApplication::processEvents();
     EXPECT_TRUE(server.requests.empty()) << "points already there are not fetched again";
 }
@@ -298,9 +298,9 @@ TEST_F(TrackRowNamingTest, Rename_NumbersTheMarkedTracksAndStoresTheNewName)
     const InstrumentRef c = add(rowTrack("C.wav", "C"));
     const InstrumentRef d = add(rowTrack("D.wav", "D"));
     a->isSelected = b->isSelected = d->isSelected = true;
-    state->startRename(c);
+    state->rename().start(c);
     EXPECT_TRUE(c->selected);
-    run(state->renameSubmitted(c, QStringLiteral("Gtr")));
+    run(state->rename().submit(c, QStringLiteral("Gtr")));
     EXPECT_EQ(names(), (QStringList{"Gtr 1/Gtr 1", "Gtr 2/Gtr 2", "Gtr/C", "Gtr 3/Gtr 3"}));
     EXPECT_FALSE(c->selected);
     EXPECT_FALSE(a->isSelected || b->isSelected || d->isSelected);
@@ -321,7 +321,7 @@ TEST_F(TrackRowNamingTest, KeepFileNames_DropsTheExtensionsAndStoresEachInTurn)
     const InstrumentRef pad = add(rowTrack("Pad.aiff", "Synth Pad"));
     const InstrumentRef bass = add(rowTrack("Bass.mp3", "Bass Di"));
     pad->isSelected = true;
-    run(state->keepFileNames(kick));
+    run(state->rename().keepFileNames(kick));
     EXPECT_EQ(names(), (QStringList{"Kick/Kick", "Pad/Pad", "Bass Di/Bass Di"}));
     EXPECT_FALSE(kick->isSelected || pad->isSelected);
     EXPECT_TRUE(instruments().history.empty()) << "keeping names writes no undo entry";
@@ -338,11 +338,11 @@ TEST_F(TrackRowNamingTest, FailingInsert_IsLoggedAndTheActionGoesOn)
     const InstrumentRef kick = add(rowTrack("Kick.wav", "Kick In"));
     const InstrumentRef pad = add(rowTrack("Pad.aif", "Synth Pad"));
     kick->isSelected = pad->isSelected = true;
-    run(state->keepFileNames(kick));
+    run(state->rename().keepFileNames(kick));
     EXPECT_EQ(names(), (QStringList{"Kick/Kick", "Pad/Pad"})) << "the second track is named after the first insert failed";
     EXPECT_FALSE(kick->isSelected || pad->isSelected) << "the marks go at the end";
 
-    run(state->renameSubmitted(kick, QStringLiteral("Bd")));
+    run(state->rename().submit(kick, QStringLiteral("Bd")));
     EXPECT_EQ(kick->name, "Bd");
     EXPECT_TRUE(namingRows().isEmpty());
     EXPECT_TRUE(log.hasPrefix("Storing the new name failed")) << log.dump();

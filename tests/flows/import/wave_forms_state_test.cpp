@@ -85,7 +85,7 @@ protected:
         for (const QString &name : names)
             added.push_back(makeFile(QStringLiteral("/stems/") + name));
         files().addFiles(added);
-        state->_classifyInstrumentsNew();
+        state->recognition().classifyNew();
         ASSERT_TRUE(QTest::qWaitFor([&] { return log.has("*** All instruments have been processed ***") || log.hasPrefix("Error:"); }, 20000))
             << log.dump();
         QCoreApplication::processEvents();
@@ -202,7 +202,7 @@ TEST_F(RecognitionTest, PerFileStep_EachNewFileIsPendingFirstAndAskedOnce)
     givenAnswer("Song_Snare.wav", recognised("snare", "drums", "snare"));
     files().addFiles({makeFile("/stems/Song_Kick.wav"), makeFile("/stems/Song_Snare.wav")});
 
-    state->_classifyInstrumentsNew();
+    state->recognition().classifyNew();
     // Both pending tracks are listed, in file order, before any answer.
     ASSERT_EQ(instruments().tracks->size(), 2u);
     EXPECT_EQ((*instruments().tracks)[0]->type, "pending");
@@ -211,7 +211,7 @@ TEST_F(RecognitionTest, PerFileStep_EachNewFileIsPendingFirstAndAskedOnce)
     EXPECT_TRUE(flow().processing);
     EXPECT_TRUE(log.has("repetition song"));
     // A repeated start finds no new file.
-    state->_classifyInstrumentsNew();
+    state->recognition().classifyNew();
     EXPECT_EQ(instruments().tracks->size(), 2u);
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return log.has("*** All instruments have been processed ***"); }, 20000)) << log.dump();
@@ -257,7 +257,7 @@ TEST_F(RecognitionTest, DeadCompanion_TheBarSaysSoWithTheWayOutUntilItAnswersAga
     const QString restartKey = QKeySequence(Qt::ControlModifier | Qt::MetaModifier | Qt::Key_F).toString(QKeySequence::NativeText);
     state->presenter.restartKey = restartKey;
     files().addFiles({makeFile(QStringLiteral("/stems/Song_Kick.wav"))});
-    state->_classifyInstrumentsNew();
+    state->recognition().classifyNew();
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return !flow().companionAnswering; }, 10000)) << log.dump();
     const QString said = state->bottomBar().progress.text;
@@ -435,7 +435,7 @@ TEST_F(RecognitionTest, Poll_OneCycleAtATimeASlowInfoIsDroppedAtItsLimitAndAsked
     });
 
     // Ticks every few milliseconds: a hundred of them pass while the first answer is held.
-    state->_continuousAudioInfo();
+    state->recognition().startPolling();
     ASSERT_TRUE(QTest::qWaitFor([&] { return log.has("Audio information of /stems/Slow.wav failed: Receive timeout"); }, 10000))
         << log.dump();
     EXPECT_EQ(asksFor("Slow.wav"), 1) << "not asked again while on its way";

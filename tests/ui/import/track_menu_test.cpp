@@ -161,12 +161,12 @@ TEST_F(TrackMenuTest, Entries_LabelledByTheMarkCount)
     for (const auto &c : cases) {
         instruments().tracks->clear();
         const auto tracks = givenTracks(c.marked);
-        const auto entries = state->trackMenuEntries(tracks[5]);
+        const auto entries = state->menu().entries(tracks[5]);
         EXPECT_EQ(labelsOf(entries), c.labels);
         EXPECT_EQ(labelsOf(entries[2].submenu), (QStringList{"Drums", "Vocals", "FX"})) << "the classes in their order";
     }
     container.read(instrumentProvider).instruments->clear();
-    EXPECT_TRUE(state->trackMenuEntries(list()[0])[2].submenu.empty()) << "no classes, an empty submenu";
+    EXPECT_TRUE(state->menu().entries(list()[0])[2].submenu.empty()) << "no classes, an empty submenu";
 }
 
 TEST_F(TrackMenuTest, Actions_TakeTheMarkedTracksAndTheClickedOneAsTheirRuleSays)
@@ -190,7 +190,7 @@ TEST_F(TrackMenuTest, Actions_TakeTheMarkedTracksAndTheClickedOneAsTheirRuleSays
         container.read(fileProvider).files->clear();
         instruments().history = Json::array();
         const auto tracks = givenTracks(c.marked);
-        choose(state->trackMenuEntries(tracks[5]), c.label, c.sublabel);
+        choose(state->menu().entries(tracks[5]), c.label, c.sublabel);
 
         if (c.sublabel.isEmpty()) {
             QStringList gone;
@@ -215,7 +215,7 @@ TEST_F(TrackMenuTest, Move_TakesTheClassColourCasesTheNamesAndCmdZGivesTheClassB
     const InstrumentRef kick = addTrack(QStringLiteral("Kick"));
     const InstrumentRef typed = addTrack(QStringLiteral("lead VOX"));
     run(state->_addHotkey());
-    choose(state->trackMenuEntries(kick), "Change category", "Vocals");
+    choose(state->menu().entries(kick), "Change category", "Vocals");
     EXPECT_EQ(kick->type, "Vocals");
     EXPECT_EQ(kick->instrumentType, "Vocals") << "the display name, not lower-cased";
     EXPECT_EQ(kick->color, menuVocals);
@@ -242,7 +242,7 @@ TEST_F(TrackMenuTest, Move_TheRowLabelNamesTheClassOrOthersWhenTheClassHasNoType
     for (const auto &c : cases) {
         instruments().tracks->clear();
         const InstrumentRef track = addTrack(QStringLiteral("Snare"));
-        choose(state->trackMenuEntries(track), "Change category", c.target);
+        choose(state->menu().entries(track), "Change category", c.target);
         ASSERT_NE(std::find(list().begin(), list().end(), track), list().end()) << c.target << ": still in the list";
         EXPECT_EQ(InstrumentNotifier::getInstrumentClass(*container.read(instrumentProvider).instruments, *track), c.label);
     }
@@ -251,7 +251,7 @@ TEST_F(TrackMenuTest, Move_TheRowLabelNamesTheClassOrOthersWhenTheClassHasNoType
 TEST_F(TrackMenuTest, Rename_PutsOnlyTheClickedTrackInRenameMode)
 {
     const auto tracks = givenTracks({});
-    choose(state->trackMenuEntries(tracks[2]), "Rename");
+    choose(state->menu().entries(tracks[2]), "Rename");
     EXPECT_TRUE(tracks[2]->selected);
     EXPECT_TRUE(tracks[2]->focusNode->hasFocus);
     EXPECT_EQ(namesWhere([](const Instrument &t) { return t.selected; }), QStringList{"T2"});

@@ -65,7 +65,7 @@ TEST(RecognitionThroughCompanion, ThreeFiles_NamedColouredSortedAndReportedWitho
                                            makeFile(folder.file("Song A_Kick.wav"))});
 
     WaveFormsState state(container);
-    state._classifyInstrumentsNew();
+    state.recognition().classifyNew();
     EXPECT_TRUE(log.has("repetition song a"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return log.has("*** All instruments have been processed ***"); }, 60000))
         << log.dump();
@@ -178,7 +178,7 @@ TEST(RecognitionThroughCompanion, TwelveFiles_ListedWithTheOpenRowsRealWaveform)
     const auto &tracks = *container.read(instrumentNotifierProvider).tracks;
     ASSERT_EQ(tracks.size(), 12u);
     const InstrumentRef opened = tracks[1];
-    list->state()->toggleExpand(opened);
+    list->state()->preview().toggleExpand(opened);
     ASSERT_TRUE(QTest::qWaitFor([&] { return opened->samples->size() == 30000; }, 60000)) << log.dump();
     tracks[3]->isSelected = true;
     tracks[4]->isSelected = true;

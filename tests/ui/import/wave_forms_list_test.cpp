@@ -71,7 +71,7 @@ TEST_F(TrackListTest, CmdZ_WalksBackTypedLettersOneAtATime)
     const InstrumentRef kick = addTrack(QStringLiteral("Kick"));
     run(state->_loadAll());
     for (const QString &typed : {"B", "Ba", "Bas", "Bass"})
-        state->renameChanged(kick, typed);
+        state->rename().edit(kick, typed);
     EXPECT_EQ(kick->name, "Bass");
 
     QStringList seen;

@@ -223,7 +223,7 @@ protected:
 TEST_F(TrackListDialogKeysTest, BatchRenameFindField_KeepsCmdAAndCmdZAndTheListsKeysWaitBehindTheDialog)
 {
     track(0)->isSelected = true;
-    list->state()->renameChanged(track(1), QStringLiteral("Snare 2"));
+    list->state()->rename().edit(track(1), QStringLiteral("Snare 2"));
     const size_t history = container.read(instrumentNotifierProvider).history.size();
 
     bool closed = false;

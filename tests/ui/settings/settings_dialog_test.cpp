@@ -430,7 +430,7 @@ TEST_F(SettingsDialogTest, CmdZInAFieldOfTheDialog_UndoesTheFieldNotTheTrackList
     ASSERT_TRUE(waitUntil([&] { return window.isActiveWindow(); }));
     list->open();
     ASSERT_TRUE(waitUntil([&] { return list->state() && list->state()->_hotKeyCmdZ.has_value(); }));
-    list->state()->renameChanged(track, QStringLiteral("Kick 1"));
+    list->state()->rename().edit(track, QStringLiteral("Kick 1"));
     ASSERT_EQ(notifier->history.size(), 1u);
 
     SettingsDialog *dialog = open();
