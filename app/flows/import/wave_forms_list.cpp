@@ -27,13 +27,13 @@ QString freshHotKeyIdentifier()
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-} // namespace
-
-QCoro::Task<> WaveFormsState::handleCmdShifS()
+/** A list without a screen counts as shown. */
+bool shownNow(const WaveFormsPresenter &presenter)
 {
-    if (presenter.openSettings)
-        co_await presenter.openSettings();
+    return !presenter.isShown || presenter.isShown();
 }
+
+} // namespace
 
 QCoro::Task<> WaveFormsState::handleFilePicker()
 {
@@ -53,28 +53,29 @@ QCoro::Task<> WaveFormsState::handleFilePicker()
 
 QCoro::Task<> WaveFormsState::_addHotkey()
 {
-    if (_hotKeyCmdZ)
+    if (_hotKeys.cmdZ)
         co_return;
     QPointer<WaveFormsState> self(this);
     // Each handler acts only while this list is there and its screen is the current one.
     auto guarded = [self](void (TrackSelection::*action)()) -> HotKeyHandler {
         return [self, action]() -> QCoro::Task<> {
-            if (self && self->isShown())
+            if (self && shownNow(self->_presenter))
                 (self->selection().*action)();
             co_return;
         };
     };
     // The list's own name field lets Cmd+Z through: the list's undo walks a rename back letter by letter.
-    _hotKeyCmdZ = HotKey{freshHotKeyIdentifier(), Qt::Key_Z, Qt::ControlModifier, HotKeyScope::inapp, parent()};
-    _hotCMDShiftS = HotKey{freshHotKeyIdentifier(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier, HotKeyScope::inapp, parent()};
-    _hotKeyCmdA = HotKey{freshHotKeyIdentifier(), Qt::Key_A, Qt::ControlModifier, HotKeyScope::inapp, parent()};
-    const HotKey cmdZ = *_hotKeyCmdZ;
-    const HotKey cmdShiftS = *_hotCMDShiftS;
-    const HotKey cmdA = *_hotKeyCmdA;
+    _hotKeys.cmdZ = HotKey{freshHotKeyIdentifier(), Qt::Key_Z, Qt::ControlModifier, HotKeyScope::inapp, parent()};
+    _hotKeys.cmdShiftS = HotKey{freshHotKeyIdentifier(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier, HotKeyScope::inapp, parent()};
+    _hotKeys.cmdA = HotKey{freshHotKeyIdentifier(), Qt::Key_A, Qt::ControlModifier, HotKeyScope::inapp, parent()};
+    const HotKey cmdZ = *_hotKeys.cmdZ;
+    const HotKey cmdShiftS = *_hotKeys.cmdShiftS;
+    const HotKey cmdA = *_hotKeys.cmdA;
     co_await platform().hotKeyManager().registerHotKey(cmdZ, guarded(&TrackSelection::undo));
     co_await platform().hotKeyManager().registerHotKey(cmdShiftS, [self]() -> QCoro::Task<> {
-        if (self && self->isShown())
-            co_await self->handleCmdShifS();
+        // The settings dialog, when the screen opens one; completes once it has closed.
+        if (self && shownNow(self->_presenter) && self->_presenter.openSettings)
+            co_await self->_presenter.openSettings();
     });
     co_await platform().hotKeyManager().registerHotKey(cmdA, guarded(&TrackSelection::markAll));
 }
@@ -94,12 +95,6 @@ QCoro::Task<> WaveFormsState::_addShift()
         []() -> QCoro::Task<> { co_return; });
 }
 
-void WaveFormsState::_updateLocation(QPointF windowPosition)
-{
-    menuX = windowPosition.x();
-    menuY = windowPosition.y();
-}
-
 QString companionNotAnsweringText(const QString &restartKey)
 {
     return QStringLiteral("The companion server is not answering. Cadro restarts it by itself; if this lasts, press %1.")
@@ -109,18 +104,18 @@ QString companionNotAnsweringText(const QString &restartKey)
 BottomBar WaveFormsState::bottomBar() const
 {
     BottomBar bar;
-    const InstrumentList &list = *tracks;
+    const InstrumentList &list = *_tracks;
     const auto processed = std::count_if(list.begin(), list.end(), [](const InstrumentRef &t) { return t->processed; });
     // A file that could not be read is done too: it counts with the files, as the line under it names it.
     const FileNotifier &fileNotifier = _ref.read(fileProvider);
     const qsizetype unreadable = fileNotifier.unreadable.size();
-    if (isProcessing && !importFlow().companionAnswering) {
-        bar.progress = {true, companionNotAnsweringText(presenter.restartKey)};
-    } else if (isProcessing) {
+    if (_processing && !_ref.read(importStateFlowProvider).companionAnswering) {
+        bar.progress = {true, companionNotAnsweringText(_presenter.restartKey)};
+    } else if (_processing) {
         bar.progress = {true, QStringLiteral("Processed %1 of %2 tracks...")
                                   .arg(processed + unreadable)
-                                  .arg(qsizetype(files->size()) + unreadable)};
-    } else if (isStereoToMonoRunning) {
+                                  .arg(qsizetype(_files->size()) + unreadable)};
+    } else if (_stereoToMono) {
         const auto converted = std::count_if(list.begin(), list.end(), [](const InstrumentRef &t) { return t->hasF2m; });
         bar.progress = {true, QStringLiteral("Processing Stereo to Mono %1 of %2").arg(converted).arg(list.size())};
     } else if (unreadable == 0) {
@@ -141,7 +136,7 @@ BottomBar WaveFormsState::bottomBar() const
     // One queue action at a time, and no import while a batch walk or the busy flag holds the DAW.
     const bool actionRunning = _ref.read(queueActionStateProvider).running;
     bar.addToQueueEnabled = processed > 0 && !actionRunning;
-    const bool busy = isProcessing || isStereoToMonoRunning || session.isLoading || actionRunning || walkHeld(_ref);
+    const bool busy = _processing || _stereoToMono || session.isLoading || actionRunning || walkHeld(_ref);
     if (processed == 0) {
         bar.mainText = QStringLiteral("Import");
         bar.mainEnabled = false;
@@ -162,8 +157,8 @@ BottomBar WaveFormsState::bottomBar() const
 QCoro::Task<> WaveFormsState::batchRenameTracks()
 {
     QPointer<WaveFormsState> self(this);
-    if (presenter.openBatchRename)
-        co_await presenter.openBatchRename();
+    if (_presenter.openBatchRename)
+        co_await _presenter.openBatchRename();
     if (self)
         redraw();
 }

@@ -95,7 +95,7 @@ TrackInfoContext WaveFormsState::infoContext() const
     context.sessionSampleRateKhz = session.sampleRateKhz;
     context.sessionBitDepth = session.bitDepth;
     context.importSettings = _ref.read(instrumentNotifierProvider).importSettings;
-    context.classes = *classes;
+    context.classes = *_classes;
     return context;
 }
 

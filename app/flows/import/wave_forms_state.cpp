@@ -17,9 +17,10 @@
 
 namespace cadro {
 
-WaveFormsState::WaveFormsState(AppContainer &container, QObject *parent)
+WaveFormsState::WaveFormsState(AppContainer &container, WaveFormsPresenter presenter, QObject *parent)
     : QObject(parent)
     , _ref(container)
+    , _presenter(std::move(presenter))
     , _run(new RecognitionRun(container, this))
     , _selection(new TrackSelection(container, this))
     , _rename(new TrackRename(container, this))
@@ -28,7 +29,7 @@ WaveFormsState::WaveFormsState(AppContainer &container, QObject *parent)
 {
     // What the list draws: it is drawn anew whenever one of these notifies.
     for (ChangeNotifier *watched : std::initializer_list<ChangeNotifier *>{
-             &container.read(fileProvider), &importFlow(), &container.read(routeOutputProvider),
+             &container.read(fileProvider), &container.read(importStateFlowProvider), &container.read(routeOutputProvider),
              &container.read(sessionInfoProvider), &container.read(utilityStatesProvider), _run, _selection,
              _rename, _preview, _menu})
         connect(watched, &ChangeNotifier::changed, this, &WaveFormsState::redraw);
@@ -45,26 +46,20 @@ WaveFormsState::~WaveFormsState()
     for (QObject *part : std::initializer_list<QObject *>{_run, _selection, _rename, _preview, _menu})
         part->disconnect(this);
     // The Shift key stays: it is not kept.
-    for (const auto &hotKey : {_hotKeyCmdZ, _hotKeyCmdA, _hotCMDShiftS}) {
+    for (const auto &hotKey : {_hotKeys.cmdZ, _hotKeys.cmdA, _hotKeys.cmdShiftS}) {
         if (hotKey)
             detach(platform().hotKeyManager().unregister(hotKey->identifier));
     }
 }
 
-ImportStateFlowNotifier &WaveFormsState::importFlow() const
-{
-    return _ref.read(importStateFlowProvider);
-}
-
 void WaveFormsState::redraw()
 {
-    isProcessing = importFlow().processing;
-    isStereoToMonoRunning = importFlow().isStereoToMonoInImport;
-    renamingStyle = _ref.read(instrumentNotifierProvider).renamingStyle;
-    classes = _ref.read(instrumentProvider).instruments;
-    tracks = _ref.read(instrumentNotifierProvider).tracks;
-    files = _ref.read(fileProvider).files;
-    playPosition = _preview->position();
+    const ImportStateFlowNotifier &flow = _ref.read(importStateFlowProvider);
+    _processing = flow.processing;
+    _stereoToMono = flow.isStereoToMonoInImport;
+    _classes = _ref.read(instrumentProvider).instruments;
+    _tracks = _ref.read(instrumentNotifierProvider).tracks;
+    _files = _ref.read(fileProvider).files;
     emit redrawn();
 }
 
@@ -78,8 +73,8 @@ void WaveFormsState::listClosed()
 
 void WaveFormsState::loadEndUser()
 {
-    classes = _ref.read(instrumentProvider).instruments;
-    tracks = _ref.read(instrumentNotifierProvider).tracks;
+    _classes = _ref.read(instrumentProvider).instruments;
+    _tracks = _ref.read(instrumentNotifierProvider).tracks;
     if (_watching)
         return;
     _watching = true;
@@ -90,18 +85,18 @@ void WaveFormsState::loadEndUser()
 QCoro::Task<> WaveFormsState::_loadAll()
 {
     QPointer<WaveFormsState> self(this);
+    // The object is gone or its list closed: the step stops here.
+    const auto gone = [&self] { return !self || self->_closed; };
     co_await _addHotkey();
-    if (gone(self))
+    if (gone())
         co_return;
     co_await _addShift();
-    if (gone(self))
+    if (gone())
         co_return;
     _run->classifyNew();
-    if (!_timer || !_timer->isActive()) {
+    const QTimer *poll = _run->pollTimer();
+    if (!poll || !poll->isActive())
         _run->startPolling();
-        _timer = _run->pollTimer();
-    }
-    co_return;
 }
 
 } // namespace cadro

@@ -15,8 +15,6 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
-#include <QPointF>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -25,14 +23,10 @@
 #include <optional>
 #include <vector>
 
-class QTimer;
-
 namespace cadro {
 
 class AppContainer;
-class AudioPlayer;
 class FileNotifier;
-class ImportStateFlowNotifier;
 class InstrumentClassNotifier;
 class InstrumentNotifier;
 
@@ -98,8 +92,8 @@ bool showsInfoLines(const Instrument &track);
 TrackInfoLine leftInfoLine(const Instrument &track, const TrackInfoContext &context);
 TrackInfoLine rightInfoLine(const Instrument &track, const TrackInfoContext &context);
 /**
- * What the list's screen opens for its state. Each is optional: a state without a screen
- * opens nothing.
+ * What the list's screen does for its state: the dialogs it opens and what the state cannot see
+ * itself. Each is optional: a state without a screen opens nothing and its keys always act.
  */
 struct WaveFormsPresenter
 {
@@ -107,28 +101,42 @@ struct WaveFormsPresenter
     std::function<QCoro::Task<>()> openSettings;
     /** The batch rename dialog of the marked tracks; completes once it has closed. */
     std::function<QCoro::Task<>()> openBatchRename;
+    /** Whether the list's screen is the current one; the list's keys act only then. */
+    std::function<bool()> isShown;
     /** The companion's restart hot key as the user reads it, named in the progress line. */
     QString restartKey;
+};
+
+/** The list's own keys, registered once by its load step; none before. */
+struct TrackListHotKeys
+{
+    /** Cmd+Z: the selection's undo. */
+    std::optional<HotKey> cmdZ;
+    /** Cmd+A: every track marked. */
+    std::optional<HotKey> cmdA;
+    /** Cmd+Shift+S: the settings dialog. */
+    std::optional<HotKey> cmdShiftS;
 };
 
 /**
  * The track list's state: the copies of the shared lists it last drew, the list's keys and
  * what the bottom bar shows (its queue actions are TrackListQueueFlow's). The work itself is
- * done by its parts: the recognition run (recognition, the audio-information poll, the end of
- * each batch with its stereo-to-mono step), the selection with its undo, the rename, the
- * preview and the track menu's model. Each part says when the list should be drawn anew; the
- * dialogs it needs its screen opens (see WaveFormsPresenter). The shared state objects are
- * read again at every use, since the sorts swap in new list objects. Every flow that waits
- * ends without touching this object once it is gone.
+ * done by its parts, which the screen reaches through it: the recognition run (recognition,
+ * the audio-information poll, the end of each batch with its stereo-to-mono step), the
+ * selection with its undo, the rename, the preview and the track menu's model. Each part says
+ * when the list should be drawn anew; the dialogs it needs its screen opens (see
+ * WaveFormsPresenter). The shared state objects are read again at every use, since the sorts
+ * swap in new list objects. Every flow that waits ends without touching this object once it
+ * is gone.
  */
 class WaveFormsState : public QObject
 {
     Q_OBJECT
 public:
-    explicit WaveFormsState(AppContainer &container, QObject *parent = nullptr);
+    explicit WaveFormsState(AppContainer &container, WaveFormsPresenter presenter = {}, QObject *parent = nullptr);
     ~WaveFormsState() override;
 
-    /** The load step: recognition of the files that have no track yet, and the poll unless it runs. */
+    /** The load step: the keys, recognition of the files that have no track yet, and the poll unless it runs. */
     QCoro::Task<> _loadAll();
     /** Copies the classes and the tracks and redraws whenever they change. */
     void loadEndUser();
@@ -153,53 +161,36 @@ public:
     TrackMenuModel &menu() const { return *_menu; }
 
     // What is the list's own: its keys, picking files and what the bar and the rows read.
-    /** Cmd+Shift+S: the settings dialog, when the screen opens one. */
-    QCoro::Task<> handleCmdShifS();
-    QCoro::Task<> handleFilePicker();
+    /** Registers the list's keys once; each acts only while its screen is the current one. */
     QCoro::Task<> _addHotkey();
-    QCoro::Task<> _addShift();
-    /** The pointer's position over a row, in window coordinates. */
-    void _updateLocation(QPointF windowPosition);
-    BottomBar bottomBar() const;
+    const TrackListHotKeys &hotKeys() const { return _hotKeys; }
+    /** "Import more tracks": the picked files join the file list; a cancel adds nothing. */
+    QCoro::Task<> handleFilePicker();
     /** Waits for the batch rename dialog the screen opens, then redraws. */
     QCoro::Task<> batchRenameTracks();
+    BottomBar bottomBar() const;
     TrackInfoContext infoContext() const;
-
-    /** Whether the list's screen is the current one; its keys act only then. */
-    std::function<bool()> isShown = [] { return true; };
-    WaveFormsPresenter presenter;
-
-    bool isProcessing = false;
-    bool isStereoToMonoRunning = true;
-    double menuX = 0;
-    double menuY = 0;
-    std::shared_ptr<InstrumentList> tracks = std::make_shared<InstrumentList>();
-    std::shared_ptr<InstrumentClassList> classes = std::make_shared<InstrumentClassList>();
-    std::shared_ptr<FileList> files = std::make_shared<FileList>();
-    /** The naming style as the list last drew it; new names are cased with it. */
-    QString renamingStyle = QStringLiteral("3");
-    /** Where the followed preview plays, 0 to 100, as the list last drew it. */
-    double playPosition = 0;
-    /** The audio-information poll's timer; none before the poll started. */
-    QTimer *_timer = nullptr;
-    std::optional<HotKey> _hotKeyCmdZ;
-    std::optional<HotKey> _hotKeyCmdA;
-    std::optional<HotKey> _hotCMDShiftS;
 
 signals:
     /** The view draws the state anew. */
     void redrawn();
 
 private:
-    ImportStateFlowNotifier &importFlow() const;
-
-    /** The object is gone or its list closed: a step that waited stops here. */
-    static bool gone(const QPointer<WaveFormsState> &state) { return !state || state->_closed; }
+    /** The Shift key, kept for the rest of the run. */
+    QCoro::Task<> _addShift();
 
     AppContainer &_ref;
+    WaveFormsPresenter _presenter;
     bool _closed = false;
     bool _watching = false;
     bool _shiftAdded = false;
+    TrackListHotKeys _hotKeys;
+    // What the list last drew.
+    bool _processing = false;
+    bool _stereoToMono = true;
+    std::shared_ptr<InstrumentList> _tracks = std::make_shared<InstrumentList>();
+    std::shared_ptr<InstrumentClassList> _classes = std::make_shared<InstrumentClassList>();
+    std::shared_ptr<FileList> _files = std::make_shared<FileList>();
     RecognitionRun *_run;
     TrackSelection *_selection;
     TrackRename *_rename;

@@ -102,8 +102,8 @@ void TrackListView::mousePressEvent(QMouseEvent *event)
     }
     const QPoint at = event->position().toPoint();
     if (event->button() == Qt::RightButton) {
-        state->_updateLocation(viewport()->mapTo(window(), event->position()));
-        detach(openTrackMenu(state, track, &_list));
+        _menuPlace = viewport()->mapTo(window(), event->position());
+        detach(openTrackMenu(state->menu(), track, &_list, _menuPlace.toPoint()));
         return;
     }
     if (event->button() != Qt::LeftButton)
@@ -113,8 +113,8 @@ void TrackListView::mousePressEvent(QMouseEvent *event)
     } else if (l.expand.contains(at)) {
         state->preview().toggleExpand(track);
     } else if (!isSilentTrack(*track) && l.more.contains(at)) {
-        state->_updateLocation(viewport()->mapTo(window(), event->position()));
-        detach(openTrackMenu(state, track, &_list));
+        _menuPlace = viewport()->mapTo(window(), event->position());
+        detach(openTrackMenu(state->menu(), track, &_list, _menuPlace.toPoint()));
     } else if (l.leftWave.isValid() && l.leftWave.adjusted(0, -5, 0, 5).contains(at)) {
         _seekingRow = row;
         seekAt(at);
@@ -161,8 +161,7 @@ void TrackListView::mouseDoubleClickEvent(QMouseEvent *event)
 
 void TrackListView::mouseMoveEvent(QMouseEvent *event)
 {
-    if (WaveFormsState *state = _list.state())
-        state->_updateLocation(viewport()->mapTo(window(), event->position()));
+    _menuPlace = viewport()->mapTo(window(), event->position());
     if (_seekingRow >= 0)
         seekAt(event->position().toPoint());
 }

@@ -22,6 +22,9 @@ class TrackListView : public QListView
 public:
     explicit TrackListView(WaveForms &list, QWidget *parent = nullptr);
 
+    /** The pointer's last place over the rows, in window coordinates: the track menu opens there. */
+    QPointF menuPlace() const { return _menuPlace; }
+
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -40,6 +43,7 @@ private:
     int _nameClickRow = -1;
     int _pressedRow = -1;
     int _seekingRow = -1;
+    QPointF _menuPlace;
 };
 
 } // namespace cadro

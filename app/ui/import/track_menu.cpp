@@ -44,12 +44,11 @@ QMenu *buildTrackMenu(const std::vector<TrackMenuEntry> &entries, QWidget *paren
 
 } // namespace
 
-QCoro::Task<> openTrackMenu(WaveFormsState *state, InstrumentRef track, QWidget *list)
+QCoro::Task<> openTrackMenu(TrackMenuModel &model, InstrumentRef track, QWidget *list, QPoint at)
 {
     QWidget *window = list ? list->window() : navigatorKey().host();
-    QMenu *menu = buildTrackMenu(state->menu().entries(track), window);
+    QMenu *menu = buildTrackMenu(model.entries(track), window);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    const QPoint at(qRound(state->menuX), qRound(state->menuY));
     menu->popup(window ? window->mapToGlobal(at) : at);
     co_await qCoro(menu, &QMenu::aboutToHide);
 }

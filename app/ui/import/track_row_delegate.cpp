@@ -38,7 +38,7 @@ void TrackRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         return;
     TrackRowPaintContext context;
     context.windowWidth = _list.window()->width();
-    context.playPosition = _list.state() ? _list.state()->playPosition : 0;
+    context.playPosition = _list.state() ? _list.state()->preview().position() : 0;
     context.info = &_list.infoContext();
     paintTrackRow(*painter, option.rect, *track, context);
 }

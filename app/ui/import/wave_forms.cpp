@@ -216,9 +216,7 @@ void WaveForms::open()
 {
     if (_state)
         return;
-    _state = new WaveFormsState(_ref, this);
-    _state->isShown = [self = QPointer<WaveForms>(this)] { return self && self->screenIsCurrent(); };
-    _state->presenter = presenter();
+    _state = new WaveFormsState(_ref, presenter(), this);
     connect(_state, &WaveFormsState::redrawn, this, &WaveForms::scheduleRefresh);
     // Every drop or pick that grows the file list runs the load step again, in every open list;
     // the connection goes with the state.
@@ -235,6 +233,7 @@ WaveFormsPresenter WaveForms::presenter()
     WaveFormsPresenter shown;
     shown.openSettings = [ref = &_ref] { return showSettings(*ref); };
     shown.openBatchRename = [self = QPointer<WaveForms>(this), ref = &_ref] { return batchRename(self, *ref); };
+    shown.isShown = [self = QPointer<WaveForms>(this)] { return self && self->screenIsCurrent(); };
     shown.restartKey = QKeySequence(Qt::ControlModifier | Qt::MetaModifier | Qt::Key_F).toString(QKeySequence::NativeText);
     return shown;
 }

@@ -32,8 +32,8 @@ void trackListAddToQueue(AppContainer &container);
 /** The companion-not-answering line with this platform's text of the restart hot key. */
 QString companionNotAnsweringText();
 
-/** The track menu of `track` at the state's menuX, menuY over `list`'s window; completes when it closes. */
-QCoro::Task<> openTrackMenu(WaveFormsState *state, InstrumentRef track, QWidget *list);
+/** The track menu of `track` at `at` in `list`'s window; completes when it closes. */
+QCoro::Task<> openTrackMenu(TrackMenuModel &menu, InstrumentRef track, QWidget *list, QPoint at);
 
 /**
  * The track list of the import workspace: a heading, one row per track built as it scrolls
@@ -53,7 +53,7 @@ public:
     void close();
 
     WaveFormsState *state() const { return _state; }
-    QListView *view() const { return _view; }
+    TrackListView *view() const { return _view; }
     TrackListModel *model() const { return _model; }
     /** The information lines' context as of the last redraw. */
     const TrackInfoContext &infoContext() const { return _context; }

@@ -379,9 +379,9 @@ TEST_F(TrackAudioTest, Poll_FillsMissingInformationAndMarksSilentFiles)
     EXPECT_TRUE(log.hasPrefix("Audio information of")) << "a failure is logged and the cycle goes on";
 
     // Later load steps leave the running poll alone.
-    QTimer *timer = state->_timer;
+    QTimer *timer = state->recognition().pollTimer();
     run(state->_loadAll());
-    EXPECT_EQ(state->_timer, timer);
+    EXPECT_EQ(state->recognition().pollTimer(), timer);
     EXPECT_TRUE(timer->isActive());
 }
 

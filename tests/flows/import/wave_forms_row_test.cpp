@@ -160,13 +160,13 @@ TEST_F(TrackRowTest, Preview_PlayPauseAndSeekOnThePlayer)
 
     // Whole seconds of the position over the duration: 5 of 10.7.
     player().report(5900ms);
-    EXPECT_NEAR(state->playPosition, 500.0 / 10.7, 1e-9);
+    EXPECT_NEAR(state->preview().position(), 500.0 / 10.7, 1e-9);
 
     // Moving the seek bar resumes at whole seconds of the new place.
     player().calls.clear();
     state->preview().seekTo(first, 50);
     EXPECT_EQ(player().calls, (QStringList{"seek 5000", "resume"}));
-    EXPECT_DOUBLE_EQ(state->playPosition, 5.0 * 100 / 10.7) << "the seek's own report";
+    EXPECT_DOUBLE_EQ(state->preview().position(), 5.0 * 100 / 10.7) << "the seek's own report";
 
     // Play on the second track stops the first and collapses its row.
     player().calls.clear();
@@ -198,8 +198,8 @@ TEST_F(TrackRowTest, Preview_NoDurationGivesTheStartNotNaN)
     for (const InstrumentRef &track : {none, zero}) {
         state->preview().playOrPause(track);
         player().report(3000ms);
-        EXPECT_TRUE(std::isfinite(state->playPosition));
-        EXPECT_EQ(state->playPosition, 0);
+        EXPECT_TRUE(std::isfinite(state->preview().position()));
+        EXPECT_EQ(state->preview().position(), 0);
         state->preview().seekTo(track, 40);
         EXPECT_EQ(player().calls.last(), "resume");
         EXPECT_TRUE(player().calls.contains("seek 0"));

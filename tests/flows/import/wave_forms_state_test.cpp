@@ -255,7 +255,9 @@ TEST_F(RecognitionTest, DeadCompanion_TheBarSaysSoWithTheWayOutUntilItAnswersAga
     platform().preferences().setInt(QString::fromLatin1(companionServerPortKey), freePort());
     // As the list's screen hands it in.
     const QString restartKey = QKeySequence(Qt::ControlModifier | Qt::MetaModifier | Qt::Key_F).toString(QKeySequence::NativeText);
-    state->presenter.restartKey = restartKey;
+    WaveFormsPresenter presenter;
+    presenter.restartKey = restartKey;
+    state = std::make_unique<WaveFormsState>(container, presenter);
     files().addFiles({makeFile(QStringLiteral("/stems/Song_Kick.wav"))});
     state->recognition().classifyNew();
 

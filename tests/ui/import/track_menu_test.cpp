@@ -226,7 +226,7 @@ TEST_F(TrackMenuTest, Move_TakesTheClassColourCasesTheNamesAndCmdZGivesTheClassB
     EXPECT_EQ(entry["old_type"], "drums");
     EXPECT_EQ(entry["color"], menuDrums);
 
-    run(hotKeys->press(state->_hotKeyCmdZ->identifier));
+    run(hotKeys->press(state->hotKeys().cmdZ->identifier));
     EXPECT_EQ(kick->type, "drums");
     EXPECT_EQ(kick->color, menuDrums);
     EXPECT_TRUE(instruments().history.empty());
@@ -319,7 +319,7 @@ TEST_F(TrackMenuViewTest, SecondaryClick_OpensTheMenuAtThePointerAndDeleteTakesT
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->objectName(), "trackMenu");
     const QPoint inWindow = viewport()->mapTo(&window, at);
-    EXPECT_EQ(QPoint(qRound(list->state()->menuX), qRound(list->state()->menuY)), inWindow);
+    EXPECT_EQ(list->view()->menuPlace().toPoint(), inWindow);
     EXPECT_EQ(menu->pos(), window.mapToGlobal(inWindow));
     QStringList labels;
     for (QAction *action : menu->actions())

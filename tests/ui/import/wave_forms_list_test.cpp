@@ -58,11 +58,11 @@ TEST_F(TrackListTest, CmdA_MarksEveryTrackButNothingWhileANameIsEdited)
     addTracks(3);
     run(state->_loadAll());
     (*instruments().tracks)[1]->selected = true;
-    press(state->_hotKeyCmdA);
+    press(state->hotKeys().cmdA);
     EXPECT_TRUE(marked().empty());
 
     (*instruments().tracks)[1]->selected = false;
-    press(state->_hotKeyCmdA);
+    press(state->hotKeys().cmdA);
     EXPECT_EQ(marked(), (std::set<int>{0, 1, 2}));
 }
 
@@ -76,12 +76,12 @@ TEST_F(TrackListTest, CmdZ_WalksBackTypedLettersOneAtATime)
 
     QStringList seen;
     for (int i = 0; i < 4; ++i) {
-        press(state->_hotKeyCmdZ);
+        press(state->hotKeys().cmdZ);
         seen << kick->name + "/" + kick->nameController->text;
     }
     EXPECT_EQ(seen, (QStringList{"Bas/Bas", "Ba/Ba", "B/B", "Kick/Kick"}));
     EXPECT_TRUE(instruments().history.empty());
-    press(state->_hotKeyCmdZ);
+    press(state->hotKeys().cmdZ);
     EXPECT_EQ(kick->name, "Kick") << "an empty history does nothing";
 }
 
@@ -106,13 +106,13 @@ TEST_F(TrackListTest, CmdZ_UndoesATwoTrackMoveOneTrackPerPressAndSortsAgain)
     instruments().history.push_back(InstrumentNotifier::moveHistoryEntry(*snare, QStringLiteral("drums"), listDrums));
     run(state->_loadAll());
 
-    press(state->_hotKeyCmdZ);
+    press(state->hotKeys().cmdZ);
     EXPECT_EQ(snare->type, "drums");
     EXPECT_EQ(snare->color, listDrums);
     EXPECT_EQ(kick->type, "vocals") << "one step per press";
     EXPECT_EQ(instruments().history.size(), 1u);
 
-    press(state->_hotKeyCmdZ);
+    press(state->hotKeys().cmdZ);
     EXPECT_EQ(kick->type, "drums");
     EXPECT_EQ(kick->color, listDrums);
     QStringList order;
@@ -127,9 +127,9 @@ TEST_F(TrackListTest, HotKeys_RegisteredOnceDroppedOnDisposalShiftKept)
     run(state->_loadAll());
     run(state->_loadAll());
     ASSERT_EQ(hotKeys->keys.size(), 4u) << "Cmd+Z, Cmd+Shift+S, Cmd+A and Shift, once";
-    EXPECT_EQ(state->_hotKeyCmdZ->modifiers, Qt::ControlModifier);
-    EXPECT_EQ(state->_hotCMDShiftS->modifiers, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(state->_hotKeyCmdA->key, Qt::Key_A);
+    EXPECT_EQ(state->hotKeys().cmdZ->modifiers, Qt::ControlModifier);
+    EXPECT_EQ(state->hotKeys().cmdShiftS->modifiers, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(state->hotKeys().cmdA->key, Qt::Key_A);
 
     QString shift;
     for (const auto &[identifier, entry] : hotKeys->keys) {
@@ -161,9 +161,9 @@ TEST_F(TrackListTest, HotKeys_AListBeneathTheCurrentScreenIgnoresItsKeys)
     aboveList->open();
     run(aboveList->state()->_loadAll());
 
-    press(beneathList->state()->_hotKeyCmdA);
+    press(beneathList->state()->hotKeys().cmdA);
     EXPECT_TRUE(marked().empty()) << "the list beneath did something";
-    press(aboveList->state()->_hotKeyCmdA);
+    press(aboveList->state()->hotKeys().cmdA);
     EXPECT_EQ(marked(), (std::set<int>{0, 1, 2}));
 }
 

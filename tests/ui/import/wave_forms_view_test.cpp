@@ -63,7 +63,7 @@ protected:
         window.activateWindow();
         ASSERT_TRUE(waitUntil([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }, 20s));
         list->open();
-        ASSERT_TRUE(waitUntil([&] { return list->state() && list->state()->_hotKeyCmdZ.has_value(); }, 20s));
+        ASSERT_TRUE(waitUntil([&] { return list->state() && list->state()->hotKeys().cmdZ.has_value(); }, 20s));
         list->refresh();
     }
 
@@ -197,7 +197,7 @@ protected:
         window.activateWindow();
         ASSERT_TRUE(waitUntil([&] { return window.isActiveWindow(); }, 20s));
         list->open();
-        ASSERT_TRUE(waitUntil([&] { return list->state() && list->state()->_hotKeyCmdZ.has_value(); }, 20s));
+        ASSERT_TRUE(waitUntil([&] { return list->state() && list->state()->hotKeys().cmdZ.has_value(); }, 20s));
     }
 
     InstrumentRef track(int row) { return (*container.read(instrumentNotifierProvider).tracks)[size_t(row)]; }

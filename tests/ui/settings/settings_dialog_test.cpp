@@ -429,7 +429,7 @@ TEST_F(SettingsDialogTest, CmdZInAFieldOfTheDialog_UndoesTheFieldNotTheTrackList
     window.activateWindow();
     ASSERT_TRUE(waitUntil([&] { return window.isActiveWindow(); }));
     list->open();
-    ASSERT_TRUE(waitUntil([&] { return list->state() && list->state()->_hotKeyCmdZ.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return list->state() && list->state()->hotKeys().cmdZ.has_value(); }));
     list->state()->rename().edit(track, QStringLiteral("Kick 1"));
     ASSERT_EQ(notifier->history.size(), 1u);
 
