@@ -18,7 +18,7 @@
 namespace cadro {
 
 WaveFormsState::WaveFormsState(AppContainer &container, WaveFormsPresenter presenter, QObject *parent)
-    : QObject(parent)
+    : ChangeNotifier(parent)
     , _ref(container)
     , _presenter(std::move(presenter))
     , _run(new RecognitionRun(container, this))
@@ -60,7 +60,7 @@ void WaveFormsState::redraw()
     _classes = _ref.read(instrumentProvider).instruments;
     _tracks = _ref.read(instrumentNotifierProvider).tracks;
     _files = _ref.read(fileProvider).files;
-    emit redrawn();
+    notifyListeners();
 }
 
 void WaveFormsState::listClosed()

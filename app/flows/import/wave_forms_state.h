@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/change_notifier.h"
 #include "core/daw.h"
 #include "core/import/extended_file.h"
 #include "core/import/instrument.h"
@@ -14,7 +15,6 @@
 #include "state/track_audio_info.h"
 
 #include <QCoro/QCoroTask>
-#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -123,13 +123,13 @@ struct TrackListHotKeys
  * what the bottom bar shows (its queue actions are TrackListQueueFlow's). The work itself is
  * done by its parts, which the screen reaches through it: the recognition run (recognition,
  * the audio-information poll, the end of each batch with its stereo-to-mono step), the
- * selection with its undo, the rename, the preview and the track menu's model. Each part says
- * when the list should be drawn anew; the dialogs it needs its screen opens (see
- * WaveFormsPresenter). The shared state objects are read again at every use, since the sorts
- * swap in new list objects. Every flow that waits ends without touching this object once it
- * is gone.
+ * selection with its undo, the rename, the preview and the track menu's model. Whenever a part
+ * or a shared state object the list draws notifies, the state takes its copies and notifies in
+ * turn; the dialogs it needs its screen opens (see WaveFormsPresenter). The shared state
+ * objects are read again at every use, since the sorts swap in new list objects. Every flow
+ * that waits ends without touching this object once it is gone.
  */
-class WaveFormsState : public QObject
+class WaveFormsState : public ChangeNotifier
 {
     Q_OBJECT
 public:
@@ -140,7 +140,7 @@ public:
     QCoro::Task<> _loadAll();
     /** Copies the classes and the tracks and redraws whenever they change. */
     void loadEndUser();
-    /** Takes the copies of the shared state and tells the view. */
+    /** Takes the copies of the shared state and notifies: the view draws them. */
     void redraw();
     /**
      * The list closed: the batch it runs ends here (the processing and stereo-to-mono flags go
@@ -170,10 +170,6 @@ public:
     QCoro::Task<> batchRenameTracks();
     BottomBar bottomBar() const;
     TrackInfoContext infoContext() const;
-
-signals:
-    /** The view draws the state anew. */
-    void redrawn();
 
 private:
     /** The Shift key, kept for the rest of the run. */

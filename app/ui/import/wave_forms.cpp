@@ -217,7 +217,7 @@ void WaveForms::open()
     if (_state)
         return;
     _state = new WaveFormsState(_ref, presenter(), this);
-    connect(_state, &WaveFormsState::redrawn, this, &WaveForms::scheduleRefresh);
+    connect(_state, &ChangeNotifier::changed, this, &WaveForms::scheduleRefresh);
     // Every drop or pick that grows the file list runs the load step again, in every open list;
     // the connection goes with the state.
     WaveFormsState *state = _state;

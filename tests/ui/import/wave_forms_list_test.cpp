@@ -228,6 +228,32 @@ TEST_F(TrackListTest, BottomBar_ProgressLineAndButtonsByState)
     }
 }
 
+TEST_F(TrackListTest, Changes_EachNotifiesOnceAndTheListenerReadsTheNewCopies)
+{
+    addTracks(2);
+    FileList files;
+    for (const auto &t : *instruments().tracks)
+        files.push_back(t->file);
+    *container.read(fileProvider).files = files;
+    auto &flow = container.read(importStateFlowProvider);
+    flow.processing = false;
+    flow.isStereoToMonoInImport = false;
+    state->redraw();
+    QStringList seen;
+    state->addListener([&] { seen << state->bottomBar().progress.text; });
+
+    EXPECT_EQ(notificationsOf(*state, [&] { state->selection().markAll(); }), 1) << "a part's change";
+    EXPECT_EQ(notificationsOf(*state, [&] { flow.setProcessing(true); }), 1) << "a shared state object's change";
+    EXPECT_EQ(seen.last(), "Processed 0 of 2 tracks...") << "the copies are taken before the listeners run";
+
+    // The tracks and the classes are watched only from the first frame on, and once.
+    EXPECT_EQ(notificationsOf(*state, [&] { instruments().notifyListeners(); }), 0);
+    state->loadEndUser();
+    state->loadEndUser();
+    EXPECT_EQ(notificationsOf(*state, [&] { instruments().notifyListeners(); }), 1);
+    EXPECT_EQ(notificationsOf(*state, [&] { container.read(instrumentProvider).notifyListeners(); }), 1);
+}
+
 TEST_F(TrackListTest, ImportMoreTracks_AppendsThePickedFilesAndACancelAddsNothing)
 {
     auto dialogs = std::make_shared<FakeFileDialogs>();
