@@ -103,7 +103,7 @@ void TrackListView::mousePressEvent(QMouseEvent *event)
     const QPoint at = event->position().toPoint();
     if (event->button() == Qt::RightButton) {
         _menuPlace = viewport()->mapTo(window(), event->position());
-        detach(openTrackMenu(state->menu(), track, &_list, _menuPlace.toPoint()));
+        detach(openTrackMenu(state->menu().entries(track), &_list, _menuPlace.toPoint()));
         return;
     }
     if (event->button() != Qt::LeftButton)
@@ -114,7 +114,7 @@ void TrackListView::mousePressEvent(QMouseEvent *event)
         state->preview().toggleExpand(track);
     } else if (!isSilentTrack(*track) && l.more.contains(at)) {
         _menuPlace = viewport()->mapTo(window(), event->position());
-        detach(openTrackMenu(state->menu(), track, &_list, _menuPlace.toPoint()));
+        detach(openTrackMenu(state->menu().entries(track), &_list, _menuPlace.toPoint()));
     } else if (l.leftWave.isValid() && l.leftWave.adjusted(0, -5, 0, 5).contains(at)) {
         _seekingRow = row;
         seekAt(at);

@@ -44,10 +44,10 @@ QMenu *buildTrackMenu(const std::vector<TrackMenuEntry> &entries, QWidget *paren
 
 } // namespace
 
-QCoro::Task<> openTrackMenu(TrackMenuModel &model, InstrumentRef track, QWidget *list, QPoint at)
+QCoro::Task<> openTrackMenu(std::vector<TrackMenuEntry> entries, QWidget *list, QPoint at)
 {
     QWidget *window = list ? list->window() : navigatorKey().host();
-    QMenu *menu = buildTrackMenu(model.entries(track), window);
+    QMenu *menu = buildTrackMenu(entries, window);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(window ? window->mapToGlobal(at) : at);
     co_await qCoro(menu, &QMenu::aboutToHide);

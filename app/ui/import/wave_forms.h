@@ -32,8 +32,8 @@ void trackListAddToQueue(AppContainer &container);
 /** The companion-not-answering line with this platform's text of the restart hot key. */
 QString companionNotAnsweringText();
 
-/** The track menu of `track` at `at` in `list`'s window; completes when it closes. */
-QCoro::Task<> openTrackMenu(TrackMenuModel &menu, InstrumentRef track, QWidget *list, QPoint at);
+/** The track menu with these entries at `at` in `list`'s window; completes when it closes. */
+QCoro::Task<> openTrackMenu(std::vector<TrackMenuEntry> entries, QWidget *list, QPoint at);
 
 /**
  * The track list of the import workspace: a heading, one row per track built as it scrolls
