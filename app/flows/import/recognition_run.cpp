@@ -11,11 +11,11 @@
 #include "daw/services/mac_serial.h"
 #include "flows/import/file_notifier.h"
 #include "flows/import/recognition_answer.h"
+#include "flows/import/track_audio_info.h"
 #include "platform/analytics_client.h"
 #include "platform/http_client.h"
 #include "platform/platform.h"
 #include "state/providers.h"
-#include "state/track_audio_info.h"
 #include "state/usage_reports.h"
 
 #include <QSet>

@@ -6,8 +6,8 @@
 #include "core/async.h"
 #include "core/logging.h"
 #include "daw/services/local_server_repository.h"
+#include "flows/import/track_audio_info.h"
 #include "state/providers.h"
-#include "state/track_audio_info.h"
 
 #include <QTimer>
 

@@ -6,11 +6,11 @@
 #include "core/app_container.h"
 #include "core/in_flight_limit.h"
 #include "core/logging.h"
+#include "flows/import/track_audio_info.h"
 #include "platform/app_paths.h"
 #include "platform/platform.h"
 #include "platform/process_runner.h"
 #include "state/providers.h"
-#include "state/track_audio_info.h"
 
 #include <QFileInfo>
 #include <QPointer>

@@ -5,10 +5,10 @@
 #include "core/app_container.h"
 #include "core/async.h"
 #include "daw/services/local_server_repository.h"
+#include "flows/import/track_audio_info.h"
 #include "platform/audio_player.h"
 #include "platform/platform.h"
 #include "state/providers.h"
-#include "state/track_audio_info.h"
 
 #include <QPointer>
 

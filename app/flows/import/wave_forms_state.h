@@ -7,12 +7,12 @@
 #include "core/import/instrument_class.h"
 #include "core/json.h"
 #include "flows/import/recognition_run.h"
+#include "flows/import/track_audio_info.h"
 #include "flows/import/track_menu_model.h"
 #include "flows/import/track_preview.h"
 #include "flows/import/track_rename.h"
 #include "flows/import/track_selection.h"
 #include "platform/hot_key_manager.h"
-#include "state/track_audio_info.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

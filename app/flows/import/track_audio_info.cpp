@@ -1,6 +1,6 @@
 // What the companion's audio information says about a track's file.
 
-#include "state/track_audio_info.h"
+#include "flows/import/track_audio_info.h"
 
 #include "core/json.h"
 
