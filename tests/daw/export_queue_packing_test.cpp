@@ -6,6 +6,7 @@
 #include "core/export/audio_format_list.h"
 #include "daw/session_packing.h"
 #include "state/providers.h"
+#include "support/export_queue_entries.h"
 #include "support/log_capture.h"
 #include "support/test_support.h"
 
@@ -19,44 +20,16 @@ using namespace cadro::test;
 
 namespace {
 
-class ExportQueuePackingTest : public ::testing::Test
+class ExportQueuePackingTest : public ::testing::Test, public ExportQueueEntries<ExportQueuePackingTest>
 {
-protected:
-    void SetUp() override
-    {
-        container.read(sessionPackingServicesProvider).getLogicProjectPath = [this](AppContainer &c) -> QCoro::Task<bool> {
-            ++logicReads;
-            if (logicPath)
-                c.read(sessionInfoProvider).sessionPath = *logicPath;
-            co_return logicPath.has_value();
-        };
-    }
+    friend ExportQueueEntries<ExportQueuePackingTest>;
 
-    void givenSession(RunningDaws running, const char *name, const char *path, Daw chosen = Daw::ProTools)
-    {
-        container.read(utilityStatesProvider).runningDaw = running;
-        container.read(utilityStatesProvider).currentDaw = chosen;
-        container.read(sessionInfoProvider).sessionName = name;
-        container.read(sessionInfoProvider).sessionPath = path;
-    }
-    PrintRef addPrint(ExportDataModel &model, const char *name, bool selected)
-    {
-        auto print = std::make_shared<PrintModel>(int(model.prints.size()), name, std::make_shared<FormatModel>(Channel::stereo, false),
-                                                  TrackList{}, selected);
-        model.prints.push_back(print);
-        return print;
-    }
-    CadroSessionRef entry(const char *name, const char *path, Daw daw = Daw::ProTools)
-    {
-        auto session = std::make_shared<CadroSession>(name, path, daw, std::make_shared<ExportDataModel>());
-        return session;
-    }
-    const auto &queue() { return *container.read(exportSessionStateProvider).sessions; }
+protected:
+    void SetUp() override { givenLogicReader(); }
+
 
     LogCapture log;
     AppContainer container;
-    std::optional<QString> logicPath;
-    int logicReads = 0;
 };
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "state/providers.h"
+#include "support/export_queue_entries.h"
 #include "support/fake_process_runner.h"
 #include "support/log_capture.h"
 #include "support/quiet_session_dialogs.h"
@@ -38,8 +39,10 @@ using namespace cadro::test;
 
 namespace {
 
-class ExportQueueTest : public ScreenFixture
+class ExportQueueTest : public ScreenFixture, public ExportQueueEntries<ExportQueueTest>
 {
+    friend ExportQueueEntries<ExportQueueTest>;
+
 protected:
     ExportQueueTest()
         : ScreenFixture(0.001)
@@ -48,12 +51,7 @@ protected:
 
     void SetUp() override
     {
-        container.read(sessionPackingServicesProvider).getLogicProjectPath = [this](AppContainer &c) -> QCoro::Task<bool> {
-            ++logicReads;
-            if (logicPath)
-                c.read(sessionInfoProvider).sessionPath = *logicPath;
-            co_return logicPath.has_value();
-        };
+        givenLogicReader();
         container.read(queuedSessionServicesProvider).openSession = [this](QString path, Daw daw) -> QCoro::Task<> {
             switches.push_back({path, daw});
             recallingDuringSwitch = container.read(sessionInfoProvider).isBatchRecalling;
@@ -76,26 +74,6 @@ protected:
         stack.resize(1000, 700);
     }
 
-    void givenSession(RunningDaws running, const char *name, const char *path, Daw chosen = Daw::ProTools)
-    {
-        container.read(utilityStatesProvider).runningDaw = running;
-        container.read(utilityStatesProvider).currentDaw = chosen;
-        container.read(sessionInfoProvider).sessionName = name;
-        container.read(sessionInfoProvider).sessionPath = path;
-    }
-    PrintRef addPrint(ExportDataModel &model, const char *name, bool selected)
-    {
-        auto print = std::make_shared<PrintModel>(int(model.prints.size()), name, std::make_shared<FormatModel>(Channel::stereo, false),
-                                                  TrackList{}, selected);
-        model.prints.push_back(print);
-        return print;
-    }
-    CadroSessionRef entry(const char *name, const char *path, Daw daw = Daw::ProTools)
-    {
-        auto session = std::make_shared<CadroSession>(name, path, daw, std::make_shared<ExportDataModel>());
-        return session;
-    }
-    const auto &queue() { return *container.read(exportSessionStateProvider).sessions; }
     /** Registers a bounce page that records its pushes; closing it is the test's. */
     void givenBouncePage()
     {
@@ -116,8 +94,6 @@ protected:
     std::shared_ptr<FakeProcessRunner> processes = std::make_shared<FakeProcessRunner>();
     AppContainer container;
     QStackedWidget stack;
-    std::optional<QString> logicPath;
-    int logicReads = 0;
     std::vector<std::pair<QString, Daw>> switches;
     bool switchFails = false;
     bool holdSwitch = false;
