@@ -22,7 +22,7 @@ namespace {
 
 class ExportQueuePackingTest : public ::testing::Test, public ExportQueueEntries<ExportQueuePackingTest>
 {
-    friend ExportQueueEntries<ExportQueuePackingTest>;
+    friend LogicProjectReaderFake<ExportQueuePackingTest>;
 
 protected:
     void SetUp() override { givenLogicReader(); }

@@ -15,15 +15,14 @@
 namespace cadro::test {
 
 /**
- * What the export queue's tests share: the open session they pack, the prints and entries they
- * make, and a Logic project reader that answers `logicPath` and counts its reads. `Fixture` is the
- * test fixture (a friend, when its `container` is not public), whose `container` these act on.
+ * A Logic project reader for the session packing that answers `logicPath` (none set: no project
+ * is open) and counts its reads. `Fixture` is the test fixture (a friend, when its `container` is
+ * not public), whose `container` it acts on.
  */
 template <class Fixture>
-class ExportQueueEntries
+class LogicProjectReaderFake
 {
 public:
-    /** The packing reads Logic's project path from `logicPath`; none set, no project is open. */
     void givenLogicReader()
     {
         container().read(sessionPackingServicesProvider).getLogicProjectPath = [this](AppContainer &c) -> QCoro::Task<bool> {
@@ -34,6 +33,20 @@ public:
         };
     }
 
+    std::optional<QString> logicPath;
+    int logicReads = 0;
+
+protected:
+    AppContainer &container() { return static_cast<Fixture *>(this)->container; }
+};
+
+/** What the export queue's tests share: the open session they pack and the prints and entries they make. */
+template <class Fixture>
+class ExportQueueEntries : public LogicProjectReaderFake<Fixture>
+{
+    using LogicProjectReaderFake<Fixture>::container;
+
+public:
     void givenSession(RunningDaws running, const char *name, const char *path, Daw chosen = Daw::ProTools)
     {
         container().read(utilityStatesProvider).runningDaw = running;
@@ -56,12 +69,6 @@ public:
     }
 
     const auto &queue() { return *container().read(exportSessionStateProvider).sessions; }
-
-    std::optional<QString> logicPath;
-    int logicReads = 0;
-
-private:
-    AppContainer &container() { return static_cast<Fixture *>(this)->container; }
 };
 
 } // namespace cadro::test

@@ -41,7 +41,7 @@ namespace {
 
 class ExportQueueTest : public ScreenFixture, public ExportQueueEntries<ExportQueueTest>
 {
-    friend ExportQueueEntries<ExportQueueTest>;
+    friend LogicProjectReaderFake<ExportQueueTest>;
 
 protected:
     ExportQueueTest()

@@ -13,6 +13,7 @@
 #include "platform/preferences.h"
 #include "state/providers.h"
 #include "support/busy_track_list.h"
+#include "support/export_queue_entries.h"
 #include "support/fake_process_runner.h"
 #include "support/log_capture.h"
 #include "support/quiet_session_dialogs.h"
@@ -43,8 +44,10 @@ using namespace cadro::test;
 
 namespace import_queue_actions_test {
 
-class ImportQueueActionsTest : public ScreenFixture
+class ImportQueueActionsTest : public ScreenFixture, public LogicProjectReaderFake<ImportQueueActionsTest>
 {
+    friend LogicProjectReaderFake<ImportQueueActionsTest>;
+
 protected:
     ImportQueueActionsTest()
         : ScreenFixture(0.001)
@@ -53,12 +56,7 @@ protected:
 
     void SetUp() override
     {
-        container.read(sessionPackingServicesProvider).getLogicProjectPath = [this](AppContainer &c) -> QCoro::Task<bool> {
-            ++logicReads;
-            if (logicPath)
-                c.read(sessionInfoProvider).sessionPath = *logicPath;
-            co_return logicPath.has_value();
-        };
+        givenLogicReader();
         container.read(homeServicesProvider) = quietHome();
         processes->setDefaultResult({0, {}, {}});
         platform().setProcessRunner(processes);
@@ -124,8 +122,6 @@ protected:
     AppContainer container;
     QuietSessionDialogs quietDialogs{container};
     QStackedWidget stack;
-    std::optional<QString> logicPath;
-    int logicReads = 0;
     int batchScreens = 0;
 };
 
