@@ -228,6 +228,19 @@ protected:
         if (::geteuid() != 0)
             GTEST_SKIP() << "switching to another user needs root";
         ::chmod(QFile::encodeName(folder.path()).constData(), 0755);
+        // A root folder of 0700 (some chroots) keeps every other user out of the test's files.
+        for (QString dir = folder.path(); !dir.isEmpty(); dir = parentOf(dir)) {
+            struct stat info = {};
+            if (::stat(QFile::encodeName(dir).constData(), &info) == 0 && (info.st_mode & S_IXOTH) == 0)
+                GTEST_SKIP() << "another user cannot pass through " << dir.toStdString();
+        }
+    }
+
+    static QString parentOf(const QString &dir)
+    {
+        if (dir == QStringLiteral("/"))
+            return {};
+        return QFileInfo(dir).path();
     }
 
     /** A home that belongs to the other user. */

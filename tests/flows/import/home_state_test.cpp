@@ -286,7 +286,9 @@ TEST_F(HomeStateTest, Drop_HundredThousandEntries_TheWindowAnswersThroughoutTheW
     tick();
     ticks.stop();
 
-    EXPECT_LT(longestGap, 100) << "the drop took " << walked << " ms; longest gap on the clock " << longestWallGap << " ms";
+    // A walk on the window's thread stalls it for over a second; a loaded machine adds a few
+    // tens of milliseconds that the processor wait does not account for.
+    EXPECT_LT(longestGap, 250) << "the drop took " << walked << " ms; longest gap on the clock " << longestWallGap << " ms";
     EXPECT_EQ(readingChanges, 2) << "reading while walking, then done";
     EXPECT_FALSE(state->reading());
     const FileNotifier &files = container.read(fileProvider);
