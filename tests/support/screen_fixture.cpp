@@ -10,6 +10,7 @@
 #include "ui/shell/routes.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QEvent>
 #include <QStackedWidget>
 #include <QWidget>
@@ -58,6 +59,18 @@ HomeServices ScreenFixture::quietHome()
         [](ScreenContext, AppContainer &) -> QCoro::Task<> { co_return; },
         []() -> QCoro::Task<> { co_return; },
     };
+}
+
+QString snackText()
+{
+    QWidget *bar = navigatorKey().snackBar();
+    return bar ? bar->findChild<QLabel *>()->text() : QString();
+}
+
+QString snackColour()
+{
+    QWidget *bar = navigatorKey().snackBar();
+    return bar ? bar->styleSheet().section("background: ", 1).section(';', 0, 0) : QString();
 }
 
 } // namespace cadro::test

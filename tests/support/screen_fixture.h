@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QString>
+
 #include <optional>
 
 class QStackedWidget;
@@ -48,5 +50,10 @@ private:
     double _previousScale;
     std::optional<TestHome> _home;
 };
+
+/** The words of the snack bar showing now; empty when none shows. */
+QString snackText();
+/** The background of the snack bar showing now, as "#aarrggbb"; empty when none shows. */
+QString snackColour();
 
 } // namespace cadro::test

@@ -12,8 +12,6 @@
 #include "state/providers.h"
 #include "support/test_support.h"
 
-#include <QTest>
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -128,8 +126,8 @@ TEST(MultiImportStateWalk, Paused_LetsGoOfTheBusyFlagUntilResumed)
         *ended = true;
     }(&state, &ended));
 
-    // Held before the first session: the DAW is the user's meanwhile.
-    QTest::qWait(50);
+    // Held before the first session, a few of its polls long: the DAW is the user's meanwhile.
+    letAppTimePass(std::chrono::milliseconds(300));
     EXPECT_FALSE(utilities.isBusy);
     EXPECT_TRUE(busyAtSwitch.empty());
     state.resumeImport();

@@ -56,16 +56,6 @@ protected:
         navigatorKey().push(screen);
         return made;
     }
-    static QString snackText()
-    {
-        QWidget *bar = navigatorKey().snackBar();
-        return bar ? bar->findChild<QLabel *>()->text() : QString();
-    }
-    static QString snackColour()
-    {
-        QWidget *bar = navigatorKey().snackBar();
-        return bar ? bar->styleSheet().section("background: ", 1).section(';', 0, 0) : QString();
-    }
 
     ScopedPreferences preferences;
     AppContainer container;

@@ -129,16 +129,6 @@ protected:
         QWidget *current = navigatorKey().current();
         return current && current->objectName() == QStringLiteral("MultiImport");
     }
-    static QString snackText()
-    {
-        QWidget *bar = navigatorKey().snackBar();
-        return bar ? bar->findChild<QLabel *>()->text() : QString();
-    }
-    static QString snackColour()
-    {
-        QWidget *bar = navigatorKey().snackBar();
-        return bar ? bar->styleSheet().section("background: ", 1).section(';', 0, 0) : QString();
-    }
 
     ScopedPreferences preferences;
     LogCapture log;

@@ -783,7 +783,8 @@ TEST_F(SettingsDialogTest, CustomInstruments_AStoreThatFailsSaysWhyOnceOverTheDi
     ASSERT_TRUE(waitUntil([&] { return !openDialogNamed("customInstrumentsDialog"); })) << "the editor closes as it saves";
     QDialog *alert = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (alert = openDialogNamed("settingsNotSaved")); }));
-    QTest::qWait(20);
+    // A second alert would follow the first at once.
+    letAppTimePass(std::chrono::milliseconds(100));
     int alerts = 0;
     for (QDialog *open : navigatorKey().openDialogs())
         alerts += open->objectName() == QStringLiteral("settingsNotSaved");
