@@ -176,6 +176,11 @@ bool Preferences::contains(const QString &key) const
     return _settings->contains(key);
 }
 
+QString Preferences::filePath() const
+{
+    return _settings->fileName();
+}
+
 void Preferences::remove(const QString &key)
 {
     write(key, std::nullopt);

@@ -42,6 +42,8 @@ public:
     void setDouble(const QString &key, double value);
 
     bool contains(const QString &key) const;
+    /** The INI file the store keeps, as the user finds it. */
+    QString filePath() const;
     void remove(const QString &key);
 
     /** Keys with their values; an empty value removes the key. */

@@ -86,14 +86,19 @@ QString favoritePrintsText(const PrintList &prints)
 
 QCoro::Task<> saveExportSettingsLocal(AppContainer &container)
 {
-    platform().preferences().setString(QString::fromLatin1(exportCategoriesKey),
-                                       exportCategoriesText(*container.read(exportCategoriesProvider).categories));
+    container.read(unreadableTextsProvider)
+        .write(platform().preferences(), {{QString::fromLatin1(exportCategoriesKey),
+                                           exportCategoriesText(*container.read(exportCategoriesProvider).categories)}});
     co_return;
 }
 
 QCoro::Task<> getExportSettingsLocal(AppContainer &container)
 {
-    const auto stored = platform().preferences().getString(QString::fromLatin1(exportCategoriesKey));
+    Preferences &store = platform().preferences();
+    const QString key = QString::fromLatin1(exportCategoriesKey);
+    UnreadableTexts &unreadable = container.read(unreadableTextsProvider);
+    const auto stored = store.getString(key);
+    unreadable.forget(key);
     if (!stored) {
         qCInfo(lcDaw).noquote() << QStringLiteral("No export categories found in local storage");
         co_return;
@@ -103,6 +108,8 @@ QCoro::Task<> getExportSettingsLocal(AppContainer &container)
         container.read(exportCategoriesProvider).setAllCategories(std::move(categories));
     } catch (const std::exception &) {
         qCWarning(lcDaw).noquote() << QStringLiteral("Raw string: ") + *stored;
+        // The next Confirm writes this key: the text goes aside before it can.
+        unreadable.setAside(store, key, *stored);
     }
 }
 
@@ -247,9 +254,13 @@ QCoro::Task<> saveFavoritePrints(AppContainer &container)
             qCInfo(lcDaw).noquote() << QStringLiteral("Favourite prints unchanged; the stored ones are kept as they are");
             co_return;
         }
-        preferences.setString(QString::fromLatin1(unreadFavoritePrintsKey), *setAside.storedText);
+        // Beside the new list, in the same write; an earlier text kept aside stays as it is.
+        preferences.setAll({{freeAsideKey(preferences, QString::fromLatin1(unreadFavoritePrintsKey), *setAside.storedText),
+                             *setAside.storedText},
+                            {QString::fromLatin1(favoritePrintsKey), favoritePrintsText(prints)}});
         setAside.storedText.reset();
         setAside.favorites.clear();
+        co_return;
     }
     preferences.setString(QString::fromLatin1(favoritePrintsKey), favoritePrintsText(prints));
     co_return;

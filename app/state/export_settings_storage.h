@@ -22,7 +22,10 @@ class AppContainer;
 
 inline constexpr auto exportCategoriesKey = "export_categories";
 inline constexpr auto favoritePrintsKey = "favoritePrints";
-/** The last stored favourites text that held entries this version could not read, kept once replaced. */
+/**
+ * A stored favourites text that held entries this version could not read, kept once replaced;
+ * another such text later goes under "favoritePrintsSetAside.2" and so on.
+ */
 inline constexpr auto unreadFavoritePrintsKey = "favoritePrintsSetAside";
 
 /** Stored favourite prints that could not be read, and what the user has been told of them. */
@@ -55,7 +58,11 @@ QString favoritePrintsText(const PrintList &prints);
 
 /** Stores the committed categories under "export_categories". */
 QCoro::Task<> saveExportSettingsLocal(AppContainer &container);
-/** Installs the stored categories as the committed ones; absent or unreadable text changes nothing. */
+/**
+ * Installs the stored categories as the committed ones; absent or unreadable text changes
+ * nothing. An unreadable text is set aside at once (`unreadableTextsProvider`): Confirm writes
+ * the key.
+ */
 QCoro::Task<> getExportSettingsLocal(AppContainer &container);
 /**
  * Asks for a ".cadro" file and writes the committed categories and the favourite prints into it,
@@ -78,7 +85,8 @@ QCoro::Task<> getFavoritePrintsLocal(AppContainer &container, std::optional<QStr
 /**
  * Rewrites "favoritePrints" from the export model's favourite prints. While the stored text holds
  * entries that could not be read it is left alone until the favourites change; then that text is
- * kept under "favoritePrintsSetAside" first. A store that fails throws and keeps what was stored.
+ * kept under "favoritePrintsSetAside" in the same write. A store that fails throws and keeps what
+ * was stored.
  */
 QCoro::Task<> saveFavoritePrints(AppContainer &container);
 /**

@@ -21,44 +21,64 @@ void logLoadError(const QString &key, const QString &error)
     qCWarning(lcState).noquote() << QStringLiteral("Error loading %1: %2").arg(key, error);
 }
 
+/**
+ * The keys the settings dialogs save: a value of theirs that cannot be read is set aside, since
+ * the next save of the dialog writes over it. The switches of the top bar and the bookkeeping
+ * flag are not the user's to lose.
+ */
+bool savedByTheDialogs(const QString &key)
+{
+    static const QStringList switches{QStringLiteral("isRoutingActive"), QStringLiteral("moveTracks"), preferencesSetKey};
+    return !switches.contains(key);
+}
+
 /** The stored values of one kind; the store keeps every value as text. */
 struct StoredValues
 {
-    const Preferences &store;
+    Preferences &store;
+    UnreadableTexts &unreadable;
 
     std::optional<QString> text(const QString &key) const { return store.getString(key); }
+
+    /** The value read; "Error loading ..." and its text set aside when it cannot be. */
+    template<typename T>
+    std::optional<T> checked(const QString &key, std::optional<T> value, const QString &expected) const
+    {
+        const auto raw = store.getString(key);
+        if (!raw || value) {
+            unreadable.forget(key);
+            return value;
+        }
+        unreadableValue(key, *raw, QStringLiteral("expected %1, found \"%2\"").arg(expected, *raw));
+        return std::nullopt;
+    }
+
+    void unreadableValue(const QString &key, const QString &raw, const QString &error) const
+    {
+        logLoadError(key, error);
+        if (savedByTheDialogs(key))
+            unreadable.setAside(store, key, raw);
+    }
 
     std::optional<bool> flag(const QString &key) const
     {
         const auto raw = store.getString(key);
-        if (!raw)
-            return std::nullopt;
-        if (*raw == QLatin1String("true"))
-            return true;
-        if (*raw == QLatin1String("false"))
-            return false;
-        logLoadError(key, QStringLiteral("expected a boolean, found \"%1\"").arg(*raw));
-        return std::nullopt;
+        std::optional<bool> value;
+        if (raw == QLatin1String("true"))
+            value = true;
+        else if (raw == QLatin1String("false"))
+            value = false;
+        return checked(key, value, QStringLiteral("a boolean"));
     }
 
     std::optional<double> number(const QString &key) const
     {
-        if (!store.contains(key))
-            return std::nullopt;
-        const auto value = store.getDouble(key);
-        if (!value)
-            logLoadError(key, QStringLiteral("expected a number, found \"%1\"").arg(store.getString(key).value_or(QString())));
-        return value;
+        return checked(key, store.getDouble(key), QStringLiteral("a number"));
     }
 
     std::optional<qint64> whole(const QString &key) const
     {
-        if (!store.contains(key))
-            return std::nullopt;
-        const auto value = store.getInt(key);
-        if (!value)
-            logLoadError(key, QStringLiteral("expected a whole number, found \"%1\"").arg(store.getString(key).value_or(QString())));
-        return value;
+        return checked(key, store.getInt(key), QStringLiteral("a whole number"));
     }
 
     /** A JSON list of maps. */
@@ -75,9 +95,10 @@ struct StoredValues
                 if (!item.is_object())
                     throw std::runtime_error("an element is not a map");
             }
+            unreadable.forget(key);
             return list;
         } catch (const std::exception &e) {
-            logLoadError(key, QString::fromUtf8(e.what()));
+            unreadableValue(key, *raw, QString::fromUtf8(e.what()));
             return std::nullopt;
         }
     }
@@ -129,12 +150,16 @@ void loadClasses(AppContainer &container, Preferences &store)
     const auto stored = store.getString(classesKey);
     qCInfo(lcState).noquote() << stored.value_or(QStringLiteral("null"));
 
+    auto &unreadable = container.read(unreadableTextsProvider);
+    unreadable.forget(classesKey);
     std::optional<InstrumentClassList> decoded;
     if (stored) {
         try {
             decoded = decodeClasses(*stored);
         } catch (const std::exception &e) {
             logLoadError(classesKey, QString::fromUtf8(e.what()));
+            // Kept beside the key before anything can save over it; the key itself stays as it is.
+            unreadable.setAside(store, classesKey, *stored);
         }
     }
 
@@ -146,7 +171,6 @@ void loadClasses(AppContainer &container, Preferences &store)
         return;
     }
     classes.addTemplateInstruments();
-    // Unreadable classes stay in the store as they are, so nothing the user had is lost.
     if (!stored)
         writeDefault([&] { store.setString(classesKey, fromStd(classesToJson(*classes.instruments).dump(2))); });
 }
@@ -159,7 +183,7 @@ QCoro::Task<bool> loadImportPreferences(AppContainer &container)
     loadClasses(container, store);
 
     // Read in the store's order, so errors come out in it; applied in the order below.
-    const StoredValues read{store};
+    const StoredValues read{store, container.read(unreadableTextsProvider)};
     const auto isStripSilenceActive = read.flag(QStringLiteral("isStripSilenceActive"));
     const auto stripTreshold = read.number(QStringLiteral("stripTreshold"));
     const auto stripDuration = read.number(QStringLiteral("stripDuration"));

@@ -75,8 +75,9 @@ void loadKey(const Json &preset, const char *key, T &field)
 QCoro::Task<> saveSettings(AppContainer &container, InstrumentClassList classes)
 {
     const auto &n = container.read(instrumentNotifierProvider);
-    // One trip to the disk for the whole form: this runs on the window's thread.
-    platform().preferences().setAll({
+    // One trip to the disk for the whole form: this runs on the window's thread. A stored text
+    // that could not be read and is not set aside yet goes aside in the same write.
+    container.read(unreadableTextsProvider).write(platform().preferences(), {
         {QStringLiteral("classesConfigTest1"), fromStd(classesJson(classes).dump(2))},
         {QStringLiteral("isStripSilenceActive"), n.isStripSilenceActive},
         {QStringLiteral("isPreferencesSetTest"), true},

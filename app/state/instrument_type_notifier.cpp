@@ -9,7 +9,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace cadro {
 
@@ -34,10 +33,11 @@ int InstrumentTypeNotifier::indexOf(const QString &id) const
 
 QCoro::Task<InstrumentTypeList> InstrumentTypeNotifier::loadCustomInstrumentTypes()
 {
-    _storeUnreadable = false;
+    _setAside.reset();
     _unreadableElements = Json::array();
 
-    const auto text = platform().preferences().getString(QString::fromLatin1(storageKey));
+    Preferences &store = platform().preferences();
+    const auto text = store.getString(QString::fromLatin1(storageKey));
     if (!text)
         co_return InstrumentTypeList{};
 
@@ -47,7 +47,8 @@ QCoro::Task<InstrumentTypeList> InstrumentTypeNotifier::loadCustomInstrumentType
         if (!stored.is_array())
             throw JsonTypeError(std::string("expected a JSON array, found ") + stored.type_name());
     } catch (...) {
-        _storeUnreadable = true;
+        // Kept beside the key before any save of the custom types can write over it.
+        _setAside = setAsideText(store, QString::fromLatin1(storageKey), *text);
         throw;
     }
 
@@ -124,8 +125,6 @@ QCoro::Task<> InstrumentTypeNotifier::saveCustomInstrumentTypes(Preferences &pre
     // A save that comes before the merge would write the stored types away.
     if (!_storeRead)
         co_await _loadAndMergeCustomInstrumentTypes();
-    if (_storeUnreadable)
-        throw std::runtime_error("the stored custom instruments could not be read; they are left as they are");
     Json list = Json::array();
     for (const auto &type : types) {
         if (type->isCustom)
@@ -133,7 +132,12 @@ QCoro::Task<> InstrumentTypeNotifier::saveCustomInstrumentTypes(Preferences &pre
     }
     for (const auto &element : _unreadableElements)
         list.push_back(element);
-    preferences.setString(QString::fromLatin1(storageKey), fromStd(list.dump()));
+    Preferences::Changes changes{{QString::fromLatin1(storageKey), fromStd(list.dump())}};
+    // A stored text that could not be read and is not aside yet goes aside in the same write.
+    if (_setAside)
+        addOwedCopy(*_setAside, changes);
+    preferences.setAll(changes);
+    _setAside.reset();
     co_return;
 }
 

@@ -3,12 +3,13 @@
 #include "core/change_notifier.h"
 #include "core/import/instrument_type.h"
 #include "core/json.h"
+#include "state/unreadable_texts.h"
 
 #include <QCoro/QCoroTask>
 
-namespace cadro {
+#include <optional>
 
-class Preferences;
+namespace cadro {
 
 /**
  * Every instrument type the app knows: the built-in types in their fixed order, then the
@@ -41,11 +42,17 @@ public:
     void updateInstrumentTypeName(const InstrumentTypeRef &type, const QString &newName);
 
     /**
-     * Writes the custom types of `types`, in order, as one compact JSON array. Merges the
-     * stored types first when that has not happened yet, and refuses to write over a stored
-     * text that could not be read, so it is never lost.
+     * Writes the custom types of `types`, in order, as one compact JSON array, followed by the
+     * stored elements that could not be read. Merges the stored types first when that has not
+     * happened yet. A stored text that could not be read at all was set aside when it was read;
+     * if the store refused that copy, this write carries it.
      */
     QCoro::Task<> saveCustomInstrumentTypes(Preferences &preferences);
+
+    /** The stored text that could not be read at all, and where it is kept; none once Cadro wrote the key. */
+    const std::optional<SetAsideText> &setAside() const { return _setAside; }
+    /** Stored custom types that could not be read; they stay in the stored list as they were. */
+    int unreadableCount() const { return int(_unreadableElements.size()); }
 
     /** Handed out as is; the settings dialog also appends to it directly. */
     InstrumentTypeList types;
@@ -64,7 +71,7 @@ private:
     // Whether the stored types were merged, and what the last load could not read, so a save
     // does not drop what is stored.
     bool _storeRead = false;
-    bool _storeUnreadable = false;
+    std::optional<SetAsideText> _setAside;
     Json _unreadableElements = Json::array();
 };
 

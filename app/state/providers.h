@@ -15,6 +15,7 @@
 #include "state/route_output_notifier.h"
 #include "state/session_info_notifier.h"
 #include "state/session_state_notifier.h"
+#include "state/unreadable_texts.h"
 #include "state/utility_states.h"
 #include "state/web_settings.h"
 
@@ -50,6 +51,8 @@ inline const Provider<ExportLocalData> tempExportCategoriesProvider{"tempExportC
                                                                    buildDefault<ExportLocalData>};
 /** The live export options, prints and tracks of the open session. */
 inline const Provider<ExportDataModel> exportProvider{"exportProvider", buildDefault<ExportDataModel>};
+/** The stored texts of the settings that could not be read this run, and where each is kept. */
+inline const Provider<UnreadableTexts> unreadableTextsProvider{"unreadableTextsProvider", buildDefault<UnreadableTexts>};
 /** The option sets the print settings dialog edits. */
 inline const Provider<AudioFormatList> exportAudioFormatsProvider{"exportAudioFormatsProvider",
                                                                  buildDefault<AudioFormatList>};

@@ -123,6 +123,41 @@ TEST_F(ExportSettingsStorageTest, GetExportSettingsLocal_ReadsDefaultsAndKeepsTh
     }
 }
 
+// Unreadable stored categories are kept beside the key at once; Confirm then stores the
+// categories shown (none, or the user's new ones) and the text stays where it was kept.
+TEST_F(ExportSettingsStorageTest, UnreadableStoredCategories_AreKeptAsideAndConfirmStoresBesideThem)
+{
+    const QString cutShort = QStringLiteral(R"({"categories":[{"id":"1","categoryName":"Strings","routeOutput":{"name":"Str)");
+    const QString wrongForm = QStringLiteral(R"({"categories":[{"categoryName":5}]})");
+    for (const QString &stored : {cutShort, wrongForm}) {
+        SCOPED_TRACE(stored.toStdString());
+        store().remove(QStringLiteral("export_categories.unreadable"));
+        store().setString(QStringLiteral("export_categories"), stored);
+        AppContainer app;
+
+        run(getExportSettingsLocal(app));
+
+        EXPECT_TRUE(app.read(exportCategoriesProvider).categories->empty());
+        EXPECT_EQ(store().getString(QStringLiteral("export_categories.unreadable")), stored);
+        EXPECT_EQ(store().getString(QStringLiteral("export_categories")), stored);
+        ASSERT_NE(app.read(unreadableTextsProvider).find(QStringLiteral("export_categories")), nullptr);
+
+        run(saveExportSettingsLocal(app));
+
+        EXPECT_EQ(store().getString(QStringLiteral("export_categories")), QStringLiteral(R"({"categories":[],"version":"export"})"));
+        EXPECT_EQ(store().getString(QStringLiteral("export_categories.unreadable")), stored);
+        EXPECT_EQ(app.read(unreadableTextsProvider).find(QStringLiteral("export_categories")), nullptr);
+    }
+
+    // A readable store keeps nothing aside.
+    store().remove(QStringLiteral("export_categories.unreadable"));
+    store().setString(QStringLiteral("export_categories"), QStringLiteral(R"({"categories":[%1],"version":"export"})").arg(drumsCategory));
+    run(getExportSettingsLocal(container));
+    run(saveExportSettingsLocal(container));
+    EXPECT_FALSE(store().contains(QStringLiteral("export_categories.unreadable")));
+    EXPECT_EQ(container.read(unreadableTextsProvider).find(QStringLiteral("export_categories")), nullptr);
+}
+
 TEST_F(ExportSettingsStorageTest, CategoryReading_DefaultColourAndNullRoute)
 {
     store().setString(QStringLiteral("export_categories"), QStringLiteral(R"({"categories":[{"id":"1","categoryName":"Drums","routeOutput":null}]})"));
@@ -339,6 +374,23 @@ TEST_F(ExportSettingsStorageTest, StoredTextWithUnreadEntries_EachKindOfFavorite
         EXPECT_EQ(store().getString(QStringLiteral("favoritePrints")), favoritePrintsText(m.prints));
         EXPECT_EQ(store().getString(QStringLiteral("favoritePrintsSetAside")), stored);
     }
+}
+
+// A favourites text kept aside in an earlier run stays: the next one goes beside it.
+TEST_F(ExportSettingsStorageTest, StoredTextWithUnreadEntries_NeverReplacesOneKeptAsideEarlier)
+{
+    const QString earlier = QStringLiteral("[7]");
+    store().setString(QStringLiteral("favoritePrintsSetAside"), earlier);
+    const QString stored = QStringLiteral("[%1,8]").arg(storedPrint(QStringLiteral("Good"), drumsCategory));
+    store().setString(QStringLiteral("favoritePrints"), stored);
+    run(getFavoritePrintsLocal(container));
+    model().prints.front()->name = QStringLiteral("Renamed");
+
+    run(saveFavoritePrints(container));
+
+    EXPECT_EQ(store().getString(QStringLiteral("favoritePrintsSetAside")), earlier);
+    EXPECT_EQ(store().getString(QStringLiteral("favoritePrintsSetAside.2")), stored);
+    EXPECT_EQ(store().getString(QStringLiteral("favoritePrints")), favoritePrintsText(model().prints));
 }
 
 TEST_F(ExportSettingsStorageTest, Presets_AFailedWriteFails_AndLeavesTheOldPresetWhole)

@@ -7,6 +7,8 @@
 #include "support/log_capture.h"
 #include "support/test_support.h"
 
+#include <QSettings>
+
 #include <gtest/gtest.h>
 
 using namespace cadro;
@@ -200,6 +202,84 @@ TEST_F(ImportPreferencesTest, BadForms_AreLoggedAndKeepTheirFields)
     // Unreadable classes: the templates serve, and the stored text stays for the user.
     EXPECT_EQ(classes->instruments->size(), classes->templateInstruments.size());
     EXPECT_EQ(store().getString("classesConfigTest1"), storedClasses);
+}
+
+// Stored settings Cadro cannot read are kept beside their key the moment they are found, and the
+// save the dialog makes later writes the defaults without losing them.
+TEST_F(ImportPreferencesTest, UnreadableStoredSettings_AreKeptAsideAtOnce_AndASaveWritesTheDefaultsBesideThem)
+{
+    struct Case
+    {
+        const char *what;
+        QString key;
+        QString stored;
+    };
+    const std::vector<Case> cases{
+        {"categories cut short", "classesConfigTest1",
+         R"([{"id": "My Drums", "name": "My Drums", "color": 4281942037, "route": "", "types": [{"id": "Kick", "na)"},
+        {"categories not a list", "classesConfigTest1", R"({"id": "My Drums"})"},
+        {"a category without a colour", "classesConfigTest1", R"([{"id": "My Drums", "types": []}])"},
+        {"a track height that is no number", "trackHeight", "tall"},
+        {"a switch that is neither true nor false", "isStripSilenceActive", "maybe"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        test::ScopedPreferences fresh;
+        Preferences &s = fresh.store();
+        s.setString(c.key, c.stored);
+        AppContainer app;
+
+        test::run(loadImportPreferences(app));
+
+        const QString aside = c.key + QStringLiteral(".unreadable");
+        EXPECT_EQ(s.getString(aside), c.stored) << "kept aside before anything can save over it";
+        EXPECT_EQ(s.getString(c.key), c.stored) << "the key itself is left as it is";
+        const SetAsideText *kept = app.read(unreadableTextsProvider).find(c.key);
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(kept->asideKey, aside);
+        if (c.key == QLatin1String("classesConfigTest1"))
+            EXPECT_EQ(app.read(instrumentProvider).instruments->size(), app.read(instrumentProvider).templateInstruments.size());
+
+        // The next start finds the same text: nothing more is written aside.
+        AppContainer next;
+        test::run(loadImportPreferences(next));
+        EXPECT_FALSE(s.contains(aside + QStringLiteral(".2")));
+
+        // Confirm: the defaults (and edits) are stored, the text stays where the dialog said.
+        test::run(saveSettings(app, *app.read(instrumentProvider).instruments));
+        EXPECT_NE(s.getString(c.key), c.stored);
+        EXPECT_EQ(s.getString(aside), c.stored);
+        EXPECT_EQ(app.read(unreadableTextsProvider).find(c.key), nullptr);
+        AppContainer after;
+        test::run(loadImportPreferences(after));
+        EXPECT_EQ(after.read(unreadableTextsProvider).find(c.key), nullptr) << "what Cadro wrote reads";
+    }
+}
+
+// Another unreadable text later, after one was kept: both are kept.
+TEST_F(ImportPreferencesTest, ASecondUnreadableText_IsKeptBesideTheFirst)
+{
+    store().setString("classesConfigTest1", "[{\"id\": \"My Drums\"");
+    test::run(loadImportPreferences(container));
+    test::run(saveSettings(container, *classes->instruments));
+    store().setString("classesConfigTest1", "[{\"id\": \"My Strings\"");
+
+    AppContainer next;
+    test::run(loadImportPreferences(next));
+
+    EXPECT_EQ(store().getString("classesConfigTest1.unreadable"), "[{\"id\": \"My Drums\"");
+    EXPECT_EQ(store().getString("classesConfigTest1.unreadable.2"), "[{\"id\": \"My Strings\"");
+}
+
+TEST_F(ImportPreferencesTest, ReadableStore_KeepsNothingAside)
+{
+    givenFullStore();
+    test::run(loadImportPreferences(container));
+    test::run(saveSettings(container, *classes->instruments));
+    const QSettings file(store().filePath(), QSettings::IniFormat);
+    for (const QString &key : file.allKeys())
+        EXPECT_FALSE(key.contains("unreadable")) << key.toStdString();
+    EXPECT_EQ(container.read(unreadableTextsProvider).find("classesConfigTest1"), nullptr);
 }
 
 } // namespace

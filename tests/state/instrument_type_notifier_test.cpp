@@ -163,6 +163,7 @@ TEST_F(InstrumentTypeNotifierTest, CorruptElement_DoesNotLoseTheOthers)
 
     EXPECT_EQ(idsFrom(notifier, 116), QStringList({"Tabla", "Udu"}));
     EXPECT_TRUE(logged("Skipped unreadable custom instrument"));
+    EXPECT_EQ(notifier.unreadableCount(), 2) << "for the editor to tell";
 
     // A later save keeps what could not be read, so nothing of the user's is dropped.
     notifier.addInstrumentType(InstrumentType::custom("Kalimba", "Kalimba"));
@@ -174,24 +175,30 @@ TEST_F(InstrumentTypeNotifierTest, CorruptElement_DoesNotLoseTheOthers)
     EXPECT_EQ(idsFrom(again, 116), QStringList({"Tabla", "Udu", "Kalimba"}));
 }
 
-TEST_F(InstrumentTypeNotifierTest, UnreadableStore_IsNeverSavedOver)
+// A stored text that cannot be read is kept beside the key at once; the user's next custom types
+// are then saved as usual, and the text stays where it was kept.
+TEST_F(InstrumentTypeNotifierTest, UnreadableStore_IsKeptAsideAndTheNextSaveGoesThrough)
 {
     const char *texts[] = {"not json", R"({"id":"Tabla"})", "", R"([{"id":"Tabla")"};
     for (const char *text : texts) {
         SCOPED_TRACE(text);
         log.clear();
+        prefs->remove(key + ".unreadable");
         givenStored(QString::fromUtf8(text));
         InstrumentTypeNotifier notifier;
         letTheMergeRun();
         EXPECT_EQ(notifier.types.size(), 116u);
         EXPECT_TRUE(logged("Error loading custom instruments"));
+        EXPECT_EQ(prefs->getString(key + ".unreadable"), QString::fromUtf8(text));
+        ASSERT_TRUE(notifier.setAside());
+        EXPECT_EQ(notifier.setAside()->asideKey, key + ".unreadable");
 
-        // The change lives in memory; the stored text waits for someone to repair it.
         notifier.addInstrumentType(InstrumentType::custom("Kalimba", "Kalimba"));
         EXPECT_EQ(notifier.types.size(), 117u);
-        EXPECT_EQ(stored(), QString::fromUtf8(text));
-        EXPECT_TRUE(logged("Error saving custom instruments: "));
-        EXPECT_THROW(test::run(notifier.saveCustomInstrumentTypes(*prefs)), std::runtime_error);
+        EXPECT_EQ(stored(), R"([{"id":"Kalimba","name":"Kalimba","isCustom":true}])");
+        EXPECT_EQ(prefs->getString(key + ".unreadable"), QString::fromUtf8(text));
+        EXPECT_FALSE(logged("Error saving custom instruments: "));
+        EXPECT_FALSE(notifier.setAside()) << "the key holds Cadro's own text now";
     }
 }
 

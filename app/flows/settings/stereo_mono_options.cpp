@@ -56,8 +56,9 @@ QString stereoMonoStoredText(const Json &rows)
 
 QCoro::Task<> saveStereoMono(AppContainer &container)
 {
-    platform().preferences().setString(QStringLiteral("stereoMono"),
-                                       stereoMonoStoredText(container.read(instrumentNotifierProvider).stereoMono));
+    container.read(unreadableTextsProvider)
+        .write(platform().preferences(),
+               {{QStringLiteral("stereoMono"), stereoMonoStoredText(container.read(instrumentNotifierProvider).stereoMono)}});
     co_return;
 }
 

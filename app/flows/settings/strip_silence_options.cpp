@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "state/instrument_notifier.h"
+#include "state/unreadable_texts.h"
 
 #include <QRegularExpression>
 
@@ -71,9 +72,10 @@ const std::vector<StripSilenceRow> &stripSilenceRows(Daw daw)
     return daw == Daw::ProTools ? proTools : logicPro;
 }
 
-StripSilenceOptions::StripSilenceOptions(Daw daw, InstrumentNotifier &notifier)
+StripSilenceOptions::StripSilenceOptions(Daw daw, InstrumentNotifier &notifier, UnreadableTexts *unreadable)
     : _daw(daw)
     , _notifier(notifier)
+    , _unreadable(unreadable)
 {
     for (int row = 0; row < int(rows().size()); ++row)
         _snapshot.emplace_back(rows()[size_t(row)].key, value(row));
@@ -159,7 +161,10 @@ QCoro::Task<> StripSilenceOptions::save()
     Preferences::Changes changes{{QStringLiteral("isStripSilenceActive"), _notifier.isStripSilenceActive}};
     for (int row = 0; row < int(rows().size()); ++row)
         changes.emplace_back(rows()[size_t(row)].key, value(row));
-    platform().preferences().setAll(changes);
+    if (_unreadable)
+        _unreadable->write(platform().preferences(), std::move(changes));
+    else
+        platform().preferences().setAll(changes);
     co_return;
 }
 

@@ -12,6 +12,7 @@
 namespace cadro {
 
 class InstrumentNotifier;
+class UnreadableTexts;
 
 /**
  * A typed number: blanks around it, an optional sign, a fraction and an exponent, or
@@ -50,7 +51,8 @@ const std::vector<StripSilenceRow> &stripSilenceRows(Daw daw);
 class StripSilenceOptions
 {
 public:
-    StripSilenceOptions(Daw daw, InstrumentNotifier &notifier);
+    /** `unreadable`: the stored texts set aside this run, whose owed copies a save carries. */
+    StripSilenceOptions(Daw daw, InstrumentNotifier &notifier, UnreadableTexts *unreadable = nullptr);
 
     Daw daw() const { return _daw; }
     QString title() const;
@@ -79,6 +81,7 @@ private:
 
     Daw _daw;
     InstrumentNotifier &_notifier;
+    UnreadableTexts *_unreadable;
     std::vector<std::pair<QString, double>> _snapshot;
 };
 

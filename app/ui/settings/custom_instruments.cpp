@@ -2,6 +2,7 @@
 
 #include "core/app_container.h"
 #include "core/async.h"
+#include "flows/settings/stored_text_notices.h"
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
 #include "ui/controls/app_icons.h"
@@ -113,6 +114,8 @@ CustomInstruments::CustomInstruments(AppContainer &ref, int classIndex)
     _title = settingsLabel(QString(), 15, 1);
     _title->setObjectName(QStringLiteral("editorTitle"));
     layout->addWidget(_title);
+    if (const std::optional<QString> notice = customInstrumentsNotice(ref.read(instrumentTypeProvider)))
+        layout->addWidget(storedTextNotice(*notice));
 
     _tabs = new QTabWidget;
     _tabs->setObjectName(QStringLiteral("instrumentTabs"));

@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/export/export_local_data.h"
+#include "flows/settings/stored_text_notices.h"
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
 #include "ui/controls/app_icons.h"
@@ -162,6 +163,8 @@ QWidget *ExportSettingsDialog::exportCategories()
     presets->addWidget(save);
     presets->addStretch();
     layout->addLayout(presets);
+    if (const std::optional<QString> notice = exportCategoriesNotice(_ref))
+        layout->addWidget(storedTextNotice(*notice));
     if (_flow.presetError) {
         QLabel *error = settingsLabel(*_flow.presetError, 11, 1.0);
         error->setObjectName(QStringLiteral("presetError"));

@@ -1,6 +1,7 @@
 #include "ui/settings/settings_dialog.h"
 
 #include "core/async.h"
+#include "flows/settings/stored_text_notices.h"
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
 #include "ui/controls/cadro_style.h"
@@ -53,6 +54,9 @@ SettingsTab::SettingsTab(AppContainer &container, const SettingsActions &actions
     setObjectName(QStringLiteral("SettingsTab"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // Over both tabs: Confirm on either saves what could not be read.
+    if (const std::optional<QString> notice = importSettingsNotice(container))
+        layout->addWidget(storedTextNotice(*notice));
     layout->addWidget(_tabs);
     styleTabs(_tabs);
     // The page is in its place (and style) before its content is made: a page built aside and

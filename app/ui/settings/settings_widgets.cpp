@@ -51,6 +51,16 @@ QWidget *cancelConfirmRow(std::function<void()> cancel, const QString &confirm, 
                            Sizes::md, leading);
 }
 
+QLabel *storedTextNotice(const QString &text)
+{
+    QLabel *notice = settingsLabel(text, 11, 1.0);
+    notice->setObjectName(QStringLiteral("storedTextNotice"));
+    notice->setWordWrap(true);
+    notice->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    notice->setStyleSheet(notice->styleSheet() + QStringLiteral("color: %1;").arg(failureTextColor.name()));
+    return notice;
+}
+
 void showSettingsNotSaved(const SettingsFailure &failure, QObject *dialog)
 {
     detach(settingsAlert(QStringLiteral("settingsNotSaved"), failure.title, failure.message, {{QStringLiteral("Close"), true}}), dialog,

@@ -37,6 +37,11 @@ QWidget *restoreDefaultButton(std::function<void()> action);
  */
 QWidget *cancelConfirmRow(std::function<void()> cancel, const QString &confirm, std::function<void()> onConfirm,
                           QWidget *leading = nullptr);
+/**
+ * The line a settings dialog shows over its content while stored settings it saves could not be
+ * read ("storedTextNotice"): wrapped, and selectable, so the place it names can be copied.
+ */
+QLabel *storedTextNotice(const QString &text);
 /** The alert over a settings dialog whose store failed ("settingsNotSaved"); it goes with `dialog`. */
 void showSettingsNotSaved(const SettingsFailure &failure, QObject *dialog);
 

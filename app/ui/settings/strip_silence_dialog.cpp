@@ -25,7 +25,7 @@ class StripSilenceDialog : public OverlayDialog
 public:
     StripSilenceDialog(Daw daw, AppContainer &container)
         : OverlayDialog(Placement::centred, {550, 390}, blackAt(0.5))
-        , _options(daw, container.read(instrumentNotifierProvider))
+        , _options(daw, container.read(instrumentNotifierProvider), &container.read(unreadableTextsProvider))
     {
         setObjectName(QStringLiteral("stripSilenceDialog"));
         auto *layout = new QVBoxLayout(panel());
