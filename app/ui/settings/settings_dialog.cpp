@@ -55,8 +55,10 @@ SettingsTab::SettingsTab(AppContainer &container, const SettingsActions &actions
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     // Over both tabs: Confirm on either saves what could not be read.
-    if (const std::optional<QString> notice = importSettingsNotice(container))
+    if (const std::optional<QString> notice = importSettingsNotice(container)) {
         layout->addWidget(storedTextNotice(*notice));
+        layout->addSpacing(6);
+    }
     layout->addWidget(_tabs);
     styleTabs(_tabs);
     // The page is in its place (and style) before its content is made: a page built aside and

@@ -11,6 +11,7 @@
 #include "daw/session_packing.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
+#include "state/export_settings_storage.h"
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
 #include "ui/controls/cadro_checkbox.h"
@@ -731,6 +732,47 @@ TEST_F(PrintDialogsTest, ExportSettingsPanel_AFailedPresetSaveIsShownUnderThePre
                                          folder.file(QStringLiteral("no such folder/Mix.cadro"))))
         << error->text().toStdString();
     shot(dialog, "export_settings_preset_error.png");
+    dialog->findChild<CadroTextButton *>(QStringLiteral("Cancel"))->click();
+    ASSERT_TRUE(waitUntil([&] { return openNamed("exportSettingsDialog") == nullptr; }));
+}
+
+// Stored categories Cadro cannot read: the panel says so and where their text is kept; Confirm
+// stores the categories made here, and the text stays where the panel said.
+TEST_F(PrintDialogsTest, ExportSettingsPanel_UnreadableStoredCategories_AreToldAndKeptThroughConfirm)
+{
+    const QString stored = QStringLiteral(R"({"categories":[{"id":"1","categoryName":"Strings","routeOutput":{"na)");
+    Preferences &store = platform().preferences();
+    store.setString(QStringLiteral("export_categories"), stored);
+    run(getExportSettingsLocal(container));
+    window.resize(771, 823);
+    stack->resize(window.size());
+    bool closed = false;
+    detach(showExportSettings(container), &window, [&] { closed = true; });
+    QDialog *dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = openNamed("exportSettingsDialog")) != nullptr; }));
+    auto *notice = dialog->findChild<QLabel *>(QStringLiteral("storedTextNotice"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->text().startsWith(QStringLiteral("Your stored export categories could not be read, so none are shown.")))
+        << notice->text().toStdString();
+    EXPECT_TRUE(notice->text().contains(QStringLiteral("\u201Cexport_categories.unreadable\u201D")));
+    dialog->findChild<CadroTextButton *>(QStringLiteral("+ Add category"))->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The rebuilt content shows on the next turn: the picture waits for it.
+    ASSERT_TRUE(waitUntil([&] {
+        const auto *shown = dialog->findChild<QLabel *>(QStringLiteral("storedTextNotice"));
+        return shown && shown->isVisible();
+    }));
+    shot(dialog, "export_settings_unreadable.png");
+
+    dialog->findChild<CadroTextButton *>(QStringLiteral("Confirm"))->click();
+    ASSERT_TRUE(waitUntil([&] { return closed; }));
+    EXPECT_TRUE(store.getString(QStringLiteral("export_categories")).value_or(QString()).contains(QStringLiteral("\"Custom\"")));
+    EXPECT_EQ(store.getString(QStringLiteral("export_categories.unreadable")), stored);
+
+    // Once stored, the panel has nothing more to say.
+    detach(showExportSettings(container));
+    ASSERT_TRUE(waitUntil([&] { return (dialog = openNamed("exportSettingsDialog")) != nullptr; }));
+    EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("storedTextNotice")), nullptr);
     dialog->findChild<CadroTextButton *>(QStringLiteral("Cancel"))->click();
     ASSERT_TRUE(waitUntil([&] { return openNamed("exportSettingsDialog") == nullptr; }));
 }

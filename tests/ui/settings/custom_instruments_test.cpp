@@ -1,7 +1,9 @@
 #include "ui/settings/custom_instruments.h"
 
 #include "core/async.h"
+#include "platform/platform.h"
 #include "platform/preferences.h"
+#include "state/providers.h"
 #include "support/control_checks.h"
 #include "support/custom_instruments_fixture.h"
 #include "support/input.h"
@@ -278,6 +280,42 @@ TEST_F(CustomInstrumentsDialogTest, RendersTheEditor)
     for (const char *text : {"Save", "Cancel"})
         EXPECT_TRUE(shownTexts(*editor).contains(QLatin1String(text))) << shownTexts(*editor).join(", ").toStdString();
     window.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/custom_instruments_custom.png"));
+}
+
+// Stored custom instruments Cadro cannot read: the editor says so and where their text is kept;
+// Save stores the new ones, and the text stays where the editor said.
+TEST_F(CustomInstrumentsDialogTest, UnreadableStoredCustomInstruments_AreToldAndKeptThroughSave)
+{
+    const QString stored = QStringLiteral(R"([{"id":"u1","name":"Ambi","isCustom":tr)");
+    Preferences &store = platform().preferences();
+    store.setString(QStringLiteral("custom_instrument_types"), stored);
+    AppContainer app;
+    app.read(instrumentTypeProvider);
+    QCoreApplication::processEvents();
+    app.read(instrumentProvider).instruments->push_back(makeClass("Room", {}));
+
+    detach(showCustomInstrumentsDialog(&window, app, 0), &window, [this] { closed = true; });
+    auto *editor = dialogNamed<CustomInstruments>("customInstrumentsDialog");
+    ASSERT_NE(editor, nullptr);
+    auto *notice = editor->findChild<QLabel *>(QStringLiteral("storedTextNotice"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->text().startsWith(
+        QStringLiteral("Your stored custom instruments could not be read, so only the built-in instruments are shown.")))
+        << notice->text().toStdString();
+    EXPECT_TRUE(notice->text().contains(QStringLiteral("\u201Ccustom_instrument_types.unreadable\u201D")));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor));
+    waitUntil([&] { return unreadableParts(*editor).isEmpty(); });
+    EXPECT_EQ(unreadableParts(*editor), QStringList{});
+    window.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/custom_instruments_unreadable.png"));
+
+    editor->tabs()->setCurrentIndex(1);
+    editor->findChild<QAbstractButton *>(QStringLiteral("addNew"))->click();
+    clickButton(editor, QStringLiteral("Save"));
+    ASSERT_TRUE(waitUntil([&] { return closed; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return store.getString(QStringLiteral("custom_instrument_types")).value_or(QString()).contains(QStringLiteral("Custom 1"));
+    }));
+    EXPECT_EQ(store.getString(QStringLiteral("custom_instrument_types.unreadable")), stored);
 }
 
 } // namespace

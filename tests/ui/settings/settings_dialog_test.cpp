@@ -7,6 +7,7 @@
 #include "platform/gui/qt_hot_key_manager.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
+#include "state/import_preferences.h"
 #include "state/providers.h"
 #include "support/control_checks.h"
 #include "support/fake_platform.h"
@@ -797,6 +798,45 @@ TEST_F(SettingsDialogTest, CustomInstruments_AStoreThatFailsSaysWhyOnceOverTheDi
     EXPECT_EQ(openDialogNamed("settingsDialog"), dialog) << "the settings stay open";
     platform().setPreferences(previous);
     EXPECT_FALSE(preferences.store().contains(QString::fromLatin1(InstrumentTypeNotifier::storageKey)));
+}
+
+// Stored categories Cadro cannot read: the dialog shows the templates and says where the stored
+// text is kept; Confirm stores the categories shown, and the text stays there.
+TEST_F(SettingsDialogTest, UnreadableStoredCategories_AreToldAndKeptThroughConfirm)
+{
+    const QString stored = QStringLiteral(R"([{"id": "My Drums", "name": "My Drums", "color": 4281942037, "route": "", "types": [{"id": "Ki)");
+    Preferences &store = preferences.store();
+    store.setString(QStringLiteral("classesConfigTest1"), stored);
+    run(loadImportPreferences(container));
+    window.resize(771, 823);
+    stack->resize(window.size());
+
+    SettingsDialog *dialog = open();
+    ASSERT_NE(dialog, nullptr);
+    auto *notice = content(dialog)->findChild<QLabel *>(QStringLiteral("storedTextNotice"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->text(), QStringLiteral("Your stored categories could not be read, so the template categories are shown. "
+                                             "Cadro keeps the stored text in its settings file, %1, under "
+                                             "\u201CclassesConfigTest1.unreadable\u201D.")
+                                  .arg(store.filePath()));
+    EXPECT_EQ(content(dialog)->findChildren<QLineEdit *>(QStringLiteral("categoryName")).size(), classes->templateInstruments.size());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(unreadableParts(*dialog), QStringList{});
+    window.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/settings_unreadable_categories.png"));
+
+    clickShownButton(content(dialog), QStringLiteral("+ Add category"));
+    clickShownButton(content(dialog), QStringLiteral("Confirm"));
+    ASSERT_TRUE(waitUntil([&] { return closed; }));
+    const QString now = store.getString(QStringLiteral("classesConfigTest1")).value_or(QString());
+    EXPECT_TRUE(now.contains(QStringLiteral("\"Percussion\"")) && now.contains(QStringLiteral("\"Custom\""))) << now.toStdString();
+    EXPECT_EQ(store.getString(QStringLiteral("classesConfigTest1.unreadable")), stored);
+
+    // Stored now: the next opening has nothing to say.
+    dialog = open();
+    EXPECT_EQ(content(dialog)->findChild<QLabel *>(QStringLiteral("storedTextNotice")), nullptr);
+    clickShownButton(content(dialog), QStringLiteral("Cancel"));
+    ASSERT_TRUE(waitUntil([&] { return closed; }));
 }
 
 // The dialog over the import workspace, each tab readable; the pictures stay in the build folder
