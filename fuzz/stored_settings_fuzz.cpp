@@ -31,5 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         AppContainer container;
         fuzz::run(loadImportPreferences(container));
     }
+    // What could not be read was kept aside; the next input starts from an empty shelf.
+    for (const char *key : {InstrumentTypeNotifier::storageKey, "classesConfigTest1"}) {
+        const QString aside = QString::fromLatin1(key) + QStringLiteral(".unreadable");
+        if (store.contains(aside))
+            store.remove(aside);
+    }
     return 0;
 }
