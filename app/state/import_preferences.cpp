@@ -23,8 +23,8 @@ void logLoadError(const QString &key, const QString &error)
 
 /**
  * The keys the settings dialogs save: a value of theirs that cannot be read is set aside, since
- * the next save of the dialog writes over it. The switches of the top bar and the bookkeeping
- * flag are not the user's to lose.
+ * the next save of the dialog writes over it. The top bar's switches are stored as they change,
+ * and the confirmation flag is bookkeeping.
  */
 bool savedByTheDialogs(const QString &key)
 {
