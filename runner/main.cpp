@@ -2,9 +2,12 @@
 #include "guarded_application.h"
 #include "main_window.h"
 #include "quit_guard.h"
+#include "quit_signals.h"
 
 #include "platform/deep_link_source.h"
 #include "platform/platform.h"
+#include "flows/shell/quit_flow.h"
+#include "ui/shell/quit_prompt.h"
 #include "ui/shell/start_up.h"
 #include "ui/shell/start_up_steps.h"
 #include "build_options.h"
@@ -52,7 +55,14 @@ int main(int argc, char **argv)
     AppContainer &container = appContainer();
     runApp(accountStartUpSteps(container), container);
     // Requests, calls, children and waits still running end before the loop does, while the
-    // window and Qt's objects are still there to take their ends.
-    const QuitGuard quitGuard(std::chrono::seconds(5));
+    // window and Qt's objects are still there to take their ends. Before that, a quit asks while
+    // an import or a bounce runs, and the solo and mute a bounce switched are put back, within a
+    // few seconds: a stalled DAW must not hold the quit.
+    QuitSteps quitSteps;
+    quitSteps.mustAsk = [&container] { return QuitFlow::question(container).has_value(); };
+    quitSteps.ask = [&container] { return askBeforeQuit(container); };
+    quitSteps.putBack = [&container] { return QuitFlow::putBackBeforeQuit(container, std::chrono::seconds(3)); };
+    QuitGuard quitGuard(std::chrono::seconds(5), {}, quitSteps);
+    const QuitSignals quitSignals([&quitGuard] { quitGuard.quitUnattended(); });
     return QApplication::exec();
 }

@@ -11,7 +11,7 @@ std::unique_ptr<Automations> AutomationsFactory::getAutomations(Daw daw, AppCont
     case Daw::ProTools:
         return std::make_unique<ProToolsAutomations>(container);
     case Daw::Logic:
-        return std::make_unique<LogicAutomations>();
+        return std::make_unique<LogicAutomations>(&container);
     }
     throw UnimplementedError("Automations not implemented for this DAW type");
 }

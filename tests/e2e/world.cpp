@@ -226,7 +226,8 @@ void World::startCadro()
     _cadro->setProgram(QStringLiteral(CADRO_BUILD_DIR) + QStringLiteral("/runner/Cadro"));
     _cadro->setProcessEnvironment(_environment);
     _cadro->setProcessChannelMode(QProcess::MergedChannels);
-    _cadro->setStandardOutputFile(path(QStringLiteral("cadro.log")));
+    // A later start adds to the log of the earlier one.
+    _cadro->setStandardOutputFile(path(QStringLiteral("cadro.log")), QIODevice::Append);
     // A driver killed by a time limit takes Cadro with it.
     _cadro->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     _clock.start();
@@ -260,9 +261,34 @@ void World::openLink(const QString &link)
 int World::quitCadro()
 {
     _hook->send(QJsonObject{{QStringLiteral("cmd"), QStringLiteral("quit")}});
+    // While an import or a bounce runs, Cadro asks first.
+    const QJsonObject question{{QStringLiteral("name"), QStringLiteral("quitQuestionQuit")}};
+    QElapsedTimer waited;
+    waited.start();
+    while (!_cadro->waitForFinished(200)) {
+        if (waited.elapsed() > 60000)
+            return -1;
+        try {
+            if (!_hook->find(question).isEmpty())
+                _hook->send(QJsonObject{{QStringLiteral("cmd"), QStringLiteral("click")}, {QStringLiteral("name"), QStringLiteral("quitQuestionQuit")}});
+        } catch (const std::exception &) {
+            // Cadro went while it was asked.
+        }
+    }
+    return _cadro->exitStatus() == QProcess::NormalExit ? _cadro->exitCode() : -1;
+}
+
+int World::waitForCadroEnd()
+{
     if (!_cadro->waitForFinished(60000))
         return -1;
     return _cadro->exitStatus() == QProcess::NormalExit ? _cadro->exitCode() : -1;
+}
+
+int World::signalCadro(int signal)
+{
+    ::kill(pid_t(_cadro->processId()), signal);
+    return waitForCadroEnd();
 }
 
 void World::endCadro()

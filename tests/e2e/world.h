@@ -39,7 +39,10 @@ public:
     World(const World &) = delete;
     World &operator=(const World &) = delete;
 
-    /** Starts Cadro signed out (the demo user's e-mail filled in) and connects to its hook. */
+    /**
+     * Starts Cadro signed out (the demo user's e-mail filled in) and connects to its hook. After
+     * an earlier Cadro of the world has ended, it starts again over what that one left.
+     */
     void startCadro();
     HookClient &hook() { return *_hook; }
     /** The running Cadro's process id, or 0. */
@@ -50,10 +53,14 @@ public:
      */
     void openLink(const QString &link);
     /**
-     * Quits Cadro as the user does and waits until it has ended; its exit code, or -1 when it
-     * crashed or did not end in time.
+     * Quits Cadro as the user does, answering "Quit" when it asks first, and waits until it has
+     * ended; its exit code, or -1 when it crashed or did not end in time.
      */
     int quitCadro();
+    /** Waits until Cadro has ended (a quit asked for already); as quitCadro. */
+    int waitForCadroEnd();
+    /** Sends Cadro the signal and waits until it has ended; as quitCadro (-1 when the signal ended it). */
+    int signalCadro(int signal);
     /** "CADRO_WORLD=<id>": the environment entry of every process the world started. */
     QByteArray mark() const { return _mark; }
     /** Ends every process (but this one) whose environment holds `mark`. */

@@ -2,10 +2,13 @@
 
 #include "daw/automations.h"
 #include "daw/logic/logic_readings.h"
+#include "daw/solo_record.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 namespace cadro {
 
@@ -19,6 +22,12 @@ struct ScriptResult;
 class LogicAutomations : public Automations
 {
 public:
+    /** With a container, the bounce keeps the solo and mute it switches in the container's record. */
+    explicit LogicAutomations(AppContainer *container = nullptr)
+        : _container(container)
+    {
+    }
+
     // The project.
 
     /**
@@ -84,6 +93,10 @@ private:
     /** The strips to switch for this run, after reading the Mixer's solo and mute buttons. */
     QCoro::Task<QStringList> _stripsToSwitch(QStringList runNames, bool solo);
     QCoro::Task<> _switchBack(QStringList names, bool solo);
+    /** Records the switch about to be made; counts as under way while the answer lives. */
+    std::unique_ptr<SoloRecord::Switching> _recordSwitch(const QStringList &switched, const QStringList &runNames, bool solo);
+
+    AppContainer *_container = nullptr;
 };
 
 } // namespace cadro

@@ -5,9 +5,11 @@
 #include "core/logging.h"
 #include "daw/logic/logic_bounce_plan.h"
 #include "daw/logic/logic_scripts.h"
+#include "daw/logic/logic_solo_switch.h"
 #include "platform/apple_script.h"
 #include "platform/platform.h"
 #include "platform/settings.h"
+#include "state/providers.h"
 
 #include <chrono>
 #include <exception>
@@ -90,8 +92,10 @@ QCoro::Task<> LogicAutomations::bounceWithFormat(ExportDataRef exportData, Print
     // Solo and mute buttons switch on every click, so only strips in the wrong state are
     // clicked, and exactly those are clicked back afterwards.
     const QStringList switched = co_await _stripsToSwitch(trackNames(runTracks), solo);
-    if (!switched.isEmpty())
+    if (!switched.isEmpty()) {
+        const auto recorded = _recordSwitch(switched, trackNames(runTracks), solo);
         co_await _switchStrips(switched, stripButton(solo));
+    }
     co_await delay(800ms);
 
     std::exception_ptr failure;
@@ -138,7 +142,23 @@ QCoro::Task<> LogicAutomations::_switchBack(QStringList names, bool solo)
         co_await _switchStrips(names, stripButton(solo));
     } catch (const std::exception &error) {
         qCWarning(lcAutomations).noquote() << "Error: " + what(error);
+        co_return;
     }
+    if (_container) {
+        const SessionInfoNotifier &open = _container->read(sessionInfoProvider);
+        _container->read(soloRecordProvider).switchedBack(Daw::Logic, open.hasOpenSession() ? open.sessionName : QString(), solo, names);
+    }
+}
+
+std::unique_ptr<SoloRecord::Switching> LogicAutomations::_recordSwitch(const QStringList &switched, const QStringList &runNames,
+                                                                       bool solo)
+{
+    if (!_container)
+        return nullptr;
+    SoloRecord &record = _container->read(soloRecordProvider);
+    const SessionInfoNotifier &open = _container->read(sessionInfoProvider);
+    record.add(logicSoloChange(open.hasOpenSession() ? open.sessionName : QString(), switched, runNames, solo));
+    return std::make_unique<SoloRecord::Switching>(record);
 }
 
 QCoro::Task<> LogicAutomations::_switchStrips(QStringList names, QString button)

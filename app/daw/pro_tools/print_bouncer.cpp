@@ -3,8 +3,10 @@
 #include "core/app_container.h"
 #include "core/async.h"
 #include "core/logging.h"
+#include "core/work_in_flight.h"
 #include "daw/bounce_names.h"
 #include "daw/pro_tools/print_bounce.h"
+#include "daw/pro_tools/pro_tools_solo_switch.h"
 #include "link/ptsl_client.h"
 #include "platform/desktop_notifier.h"
 #include "platform/platform.h"
@@ -216,10 +218,11 @@ QCoro::Task<> PrintBouncer::_bounceFile(PrintRef print, BounceContextRef context
 QCoro::Task<> PrintBouncer::_setSoloOrMute(bool solo, bool state, QStringList trackNames)
 {
     try {
-        if (solo)
-            co_await _session.client().setTrackSoloState(state, trackNames);
-        else
-            co_await _session.client().setTrackMuteState(state, trackNames);
+        // Recorded until switched back, so a quit (or the next start) can put the session back.
+        co_await switchProToolsTracks(_session.client(), _container, solo, state, trackNames);
+    } catch (const Quitting &) {
+        // No file may be bounced with its tracks unsoloed while the quit puts the session back.
+        throw;
     } catch (const std::exception &error) {
         qCWarning(lcRepositories).noquote() << "Error: " + QString::fromUtf8(error.what());
     }

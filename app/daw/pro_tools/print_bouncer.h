@@ -22,7 +22,8 @@ class AppContainer;
  * (when timeline recall is on) and the tracks of the file are released. Soloing, muting and
  * releasing tracks, and closing the notification after a failure, are only logged: they never
  * end a print nor hide the failure that did. The caller sees the print's paths of the files
- * bounced before the failure.
+ * bounced before the failure. What is soloed or muted stands in the container's solo record until
+ * it is released; once a quit has frozen the record, the next file ends the print (Quitting).
  */
 class PrintBouncer
 {
@@ -46,7 +47,7 @@ private:
     /** Solo or mute on, one file, release, also when the file fails. */
     QCoro::Task<> _bounceFile(PrintRef print, BounceContextRef context, QStringList trackNames, QString fileName,
                               QString offlineBounce, QString notificationBody);
-    /** Solo (or mute) on or off; a failure is only logged. */
+    /** Solo (or mute) on or off; a failure is only logged, a quit handed on. */
     QCoro::Task<> _setSoloOrMute(bool solo, bool state, QStringList trackNames);
     bool _timelineRecall() const;
 

@@ -103,7 +103,7 @@ QCoro::Task<> ExportedPrintsState::batchBouncer()
     QPointer<ExportedPrintsState> self(this);
     AppContainer &ref = container();
     // Under way until its last step ends, also after "Back" has taken the page and the busy flag.
-    const WalkUnderWay walk(ref);
+    const WalkUnderWay walk(ref, WalkKind::bounce);
     const QueuedSessionServices services = _services;
     // The walk keeps the list it started with; a queue emptied meanwhile has a new one.
     const auto sessions = ref.read(exportSessionStateProvider).sessions;

@@ -117,7 +117,7 @@ QCoro::Task<> MultiImportState::batchImporter()
     // a quit): hot keys and links keep off the DAW meanwhile.
     BusyWhileAlive busy(ref.read(utilityStatesProvider));
     // Under way also while paused (the flag down) and after "Back": no second walk beside it.
-    const WalkUnderWay walk(ref);
+    const WalkUnderWay walk(ref, WalkKind::import);
     // The walk keeps the list it started with; a queue emptied meanwhile has a new one.
     const std::shared_ptr<ImportSessionStateNotifier::List> sessions = ref.read(importSessionStateProvider).sessions;
     for (int i = 0; i < int(sessions->size()); ++i) {

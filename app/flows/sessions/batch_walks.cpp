@@ -4,10 +4,12 @@
 
 namespace cadro {
 
-WalkUnderWay::WalkUnderWay(AppContainer &container)
+WalkUnderWay::WalkUnderWay(AppContainer &container, WalkKind kind)
     : _walks(&container.read(batchWalksProvider))
+    , _kind(kind)
 {
     _walks->running += 1;
+    _walks->bounces += kind == WalkKind::bounce ? 1 : 0;
     _walks->notifyListeners();
 }
 
@@ -16,6 +18,7 @@ WalkUnderWay::~WalkUnderWay()
     if (!_walks)
         return;
     _walks->running -= 1;
+    _walks->bounces -= _kind == WalkKind::bounce ? 1 : 0;
     _walks->notifyListeners();
 }
 

@@ -18,7 +18,11 @@ class BatchWalks : public ChangeNotifier
     Q_OBJECT
 public:
     int running = 0;
+    /** Of those, the bounce page's. */
+    int bounces = 0;
 };
+
+enum class WalkKind { import, bounce };
 
 inline const Provider<BatchWalks> batchWalksProvider{"batchWalksProvider", buildDefault<BatchWalks>};
 
@@ -26,13 +30,14 @@ inline const Provider<BatchWalks> batchWalksProvider{"batchWalksProvider", build
 class WalkUnderWay
 {
 public:
-    explicit WalkUnderWay(AppContainer &container);
+    explicit WalkUnderWay(AppContainer &container, WalkKind kind = WalkKind::import);
     ~WalkUnderWay();
     WalkUnderWay(const WalkUnderWay &) = delete;
     WalkUnderWay &operator=(const WalkUnderWay &) = delete;
 
 private:
     QPointer<BatchWalks> _walks;
+    WalkKind _kind;
 };
 
 /**

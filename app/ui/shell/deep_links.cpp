@@ -158,6 +158,12 @@ QCoro::Task<bool> askFromLink(QString title, QString message, QString confirm)
 
 } // namespace
 
+OverlayDialog *textDialog(const QString &name, const QString &title, const QString &message,
+                         const std::vector<DialogAction> &actions)
+{
+    return linkDialogWithTexts(name, title, message, actions);
+}
+
 DeepLinkPresenter deepLinkPresenter(AppContainer &container)
 {
     // The container lives for the whole run, so the presenter may outlast its caller.

@@ -2,16 +2,28 @@
 
 #include "flows/shell/deep_link_flow.h"
 #include "platform/deep_link_source.h"
+#include "ui/controls/dialog_button_row.h"
 
 #include <QMetaObject>
 #include <QString>
 
 #include <QCoro/QCoroTask>
 
+#include <vector>
+
 namespace cadro {
 
 class AppContainer;
 class DeepLinkSource;
+class OverlayDialog;
+
+/**
+ * A centred dialog of a title, a message (both plain text, wrapped) and the shared row of
+ * `actions`, sized to its texts: the look of the link flow's questions and alerts. Its object name
+ * is `name`; the title and message labels are `name` + "Title" / "Message".
+ */
+OverlayDialog *textDialog(const QString &name, const QString &title, const QString &message,
+                         const std::vector<DialogAction> &actions);
 
 /** The link flow's questions and alerts as the app's dialogs, and what it opens through the navigator. */
 DeepLinkPresenter deepLinkPresenter(AppContainer &container);

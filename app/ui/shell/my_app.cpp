@@ -3,12 +3,14 @@
 #include "core/app_container.h"
 #include "core/async.h"
 #include "flows/shell/app_window_flow.h"
+#include "flows/shell/quit_flow.h"
 #include "platform/platform.h"
 #include "platform/window_manager.h"
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/panel_overlay.h"
+#include "ui/shell/quit_prompt.h"
 #include "ui/shell/routes.h"
 
 #include <QPalette>
@@ -72,12 +74,18 @@ void MyApp::initState()
            });
     detach(AppWindowFlow::initWindow(), this, [this] { rebuild(); });
     _steps.initDeepLinks(platform().deepLinks());
+    // A run killed mid-bounce may have left tracks soloed or muted.
+    detach(QuitFlow::putBackLeftByEarlierRun(_container, quitPresenter()));
 }
 
 QCoro::Task<> MyApp::_onQuitKey(QPointer<MyApp> self)
 {
-    if (self)
-        co_await AppWindowFlow::quit();
+    if (!self)
+        co_return;
+    // Asked before the window closes: "Keep running" must find it as it was.
+    if (!co_await askBeforeQuit(self->_container))
+        co_return;
+    co_await AppWindowFlow::quit();
 }
 
 QCoro::Task<> MyApp::_onKillSwitchKey(QPointer<MyApp> self)

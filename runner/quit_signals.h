@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+
+class QSocketNotifier;
+
+namespace cadro {
+
+/**
+ * Turns the signals that end a program from outside (SIGTERM, and SIGHUP and SIGINT of a
+ * terminal) into a call of `quit` from the event loop, instead of the end on the spot: the app
+ * still puts back what it must. A second signal while the first is handled ends the program at
+ * once. One per process.
+ */
+class QuitSignals : public QObject
+{
+    Q_OBJECT
+public:
+    explicit QuitSignals(std::function<void()> quit);
+    ~QuitSignals() override;
+
+private:
+    static void handle(int signal);
+    std::function<void()> _quit;
+    QSocketNotifier *_notifier = nullptr;
+};
+
+} // namespace cadro
