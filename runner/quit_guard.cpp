@@ -23,7 +23,7 @@ QuitGuard::QuitGuard(std::chrono::milliseconds limit, std::function<void()> exit
 void QuitGuard::quitUnattended()
 {
     _unattended = true;
-    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    QCoreApplication::postEvent(qApp, new QEvent(QEvent::Quit));
 }
 
 bool QuitGuard::eventFilter(QObject *watched, QEvent *event)
@@ -73,7 +73,7 @@ QCoro::Task<> QuitGuard::askThenQuit()
     _agreed = agreed;
     // Asked again from the loop, not from inside the request that led here.
     if (agreed)
-        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        QCoreApplication::postEvent(qApp, new QEvent(QEvent::Quit));
 }
 
 QCoro::Task<> QuitGuard::putBackThenEnd()

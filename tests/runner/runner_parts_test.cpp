@@ -19,6 +19,9 @@
 #include <QMainWindow>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
+
+#include <QCoro/QCoroTimer>
 
 #include <gtest/gtest.h>
 
@@ -210,6 +213,82 @@ TEST(QuitGuardTest, Quit_WaitsForWindowsThenForTheWorkInFlight)
     EXPECT_TRUE(test::waitUntil([&] { return exits > 0; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(exits, 1);
+    resetQuittingForTests();
+}
+
+// While the app says so, a quit asks first: a no keeps everything as it was, and a second request
+// meanwhile is the same question; after a yes, what must not outlive the app is put back before
+// the work in flight is cut short.
+TEST(QuitGuardTest, Quit_AsksFirstWhenTheAppSays_PutsBackBeforeTheWorkIsCut)
+{
+    QWidget window;
+    window.show();
+    int exits = 0;
+    int asked = 0;
+    bool agree = false;
+    QTimer answer;
+    answer.setSingleShot(true);
+    QStringList order;
+    auto work = std::make_unique<InFlight>([&] { order << QStringLiteral("work cut"); });
+    QuitSteps steps;
+    steps.mustAsk = [] { return true; };
+    steps.ask = [&]() -> QCoro::Task<bool> {
+        ++asked;
+        answer.start(60000);
+        co_await &answer;
+        co_return agree;
+    };
+    steps.putBack = [&]() -> QCoro::Task<> {
+        order << QStringLiteral("put back");
+        co_return;
+    };
+    const QuitGuard guard(std::chrono::seconds(20), [&] { ++exits; }, steps);
+    const auto askToQuit = [] {
+        QEvent quit(QEvent::Quit);
+        QCoreApplication::sendEvent(qApp, &quit);
+        QCoreApplication::processEvents();
+    };
+
+    askToQuit();
+    askToQuit();
+    EXPECT_EQ(asked, 1);
+    answer.start(0);
+    EXPECT_TRUE(test::waitUntil([&] { return !answer.isActive(); }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(quitting());
+    EXPECT_TRUE(order.isEmpty());
+
+    agree = true;
+    askToQuit();
+    EXPECT_EQ(asked, 2);
+    answer.start(0);
+    EXPECT_TRUE(test::waitUntil([&] { return !window.isVisible(); }));
+    EXPECT_EQ(order, QStringList({"put back", "work cut"}));
+    work.reset();
+    EXPECT_TRUE(test::waitUntil([&] { return exits > 0; }));
+    resetQuittingForTests();
+}
+
+// A signal or the session's end: nobody can answer, so nothing is asked.
+TEST(QuitGuardTest, UnattendedQuit_GoesOnWithoutAsking)
+{
+    QWidget window;
+    window.show();
+    int exits = 0;
+    int asked = 0;
+    QuitSteps steps;
+    steps.mustAsk = [] { return true; };
+    steps.ask = [&]() -> QCoro::Task<bool> {
+        ++asked;
+        co_return false;
+    };
+    QuitGuard guard(std::chrono::seconds(20), [&] { ++exits; }, steps);
+
+    guard.quitUnattended();
+    EXPECT_TRUE(test::waitUntil([&] { return exits > 0; }));
+    EXPECT_EQ(asked, 0);
+    EXPECT_FALSE(window.isVisible());
     resetQuittingForTests();
 }
 

@@ -138,13 +138,14 @@ QCoro::Task<> LogicAutomations::_switchBack(QStringList names, bool solo)
 {
     if (names.isEmpty())
         co_return;
+    // The bounce goes on whatever the click did; the record only lets go of what surely went back.
+    bool back = false;
     try {
-        co_await _switchStrips(names, stripButton(solo));
+        back = (co_await _run(clickStripButtonsScript(names, stripButton(solo)))).succeeded();
     } catch (const std::exception &error) {
         qCWarning(lcAutomations).noquote() << "Error: " + what(error);
-        co_return;
     }
-    if (_container) {
+    if (back && _container) {
         const SessionInfoNotifier &open = _container->read(sessionInfoProvider);
         _container->read(soloRecordProvider).switchedBack(Daw::Logic, open.hasOpenSession() ? open.sessionName : QString(), solo, names);
     }

@@ -1,10 +1,13 @@
 #include "daw/logic/logic_automations.h"
 #include "daw/logic/logic_bounce_plan.h"
 
+#include "core/app_container.h"
 #include "core/async.h"
+#include "daw/solo_put_back.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "platform/settings.h"
+#include "state/providers.h"
 #include "support/fake_process_runner.h"
 #include "support/log_capture.h"
 #include "support/qt_printers.h"
@@ -430,4 +433,55 @@ TEST_F(LogicBounceTest, UnreadableMixer_FailsBeforeAnythingIsClicked)
     EXPECT_TRUE(error.startsWith(QStringLiteral("Cannot read the solo and mute buttons of Logic Pro's Mixer: "))) << error.toStdString();
     EXPECT_TRUE(mixer.clicks.isEmpty());
     EXPECT_TRUE(scriptsContaining(openBounceKeys).isEmpty());
+}
+
+// A run's switches stand in the record from before its clicks until its clicks back. A click back
+// Logic Pro refuses leaves them there, and putting them back later clicks, in that project only,
+// what still stands switched.
+TEST_F(LogicBounceTest, SoloRun_RecordsItsSwitches_PutBackClicksWhatStillStandsSwitched)
+{
+    AppContainer container;
+    container.read(sessionInfoProvider).setSessionName("Beat");
+    SoloRecord &record = container.read(soloRecordProvider);
+    mixer.strips[2].solo = true;
+    const QList<BounceMixer::Strip> before = mixer.strips;
+    std::vector<SoloChange> recorded;
+    record.addListener([&] {
+        if (recorded.empty())
+            recorded = record.changes();
+    });
+    const PrintRef print = givenPrint(false, {bounceTrack("Kick"), bounceTrack("Snare")});
+
+    test::run(LogicAutomations(&container).bounceMix(exportData, print));
+    ASSERT_EQ(recorded.size(), 1u);
+    EXPECT_EQ(recorded[0].daw, Daw::Logic);
+    EXPECT_EQ(recorded[0].session, "Beat");
+    EXPECT_TRUE(recorded[0].solo);
+    // The solo run left only its own tracks soloed: Bass was switched off.
+    EXPECT_EQ(recorded[0].tracks, std::vector<SwitchedTrack>({{"Kick", false}, {"Snare", false}, {"Bass", true}}));
+    EXPECT_TRUE(record.changes().empty());
+    EXPECT_EQ(mixer.strips, before);
+
+    // The clicks are taken, the click back is refused: Logic Pro stands switched.
+    fake->onScriptContaining(QStringLiteral("click stripButton"), ProcessResult{})
+        .then(ProcessResult{1, {}, "execution error: System Events got an error: boom\n"})
+        .once();
+    test::run(LogicAutomations(&container).bounceMix(exportData, print));
+    ASSERT_EQ(record.changes().size(), 1u);
+    mixer.strips = {{"Kick", true}, {"Snare", true}, {"Bass", false}, {"Vox"}};
+
+    const QString title = QStringLiteral("log (title of first window whose title contains \"- Tracks\")");
+    fake->onScriptContaining(title, ProcessResult{0, {}, "Other - Tracks\n"}).once();
+    PutBackOutcome outcome = test::run(putBackChanges(record, record.changes()));
+    EXPECT_EQ(outcome.left.size(), 1u);
+    EXPECT_EQ(mixer.clicks.size(), 2) << "nothing is clicked in another project";
+
+    // The user took Snare's solo off meanwhile.
+    mixer.strips[1].solo = false;
+    fake->onScriptContaining(title, ProcessResult{0, {}, "Beat - Tracks\n"});
+    outcome = test::run(putBackChanges(record, record.changes()));
+    EXPECT_EQ(outcome.putBack.size(), 1u);
+    EXPECT_EQ(mixer.clicks.last(), "solo:Kick,Bass");
+    EXPECT_EQ(mixer.strips, before);
+    EXPECT_TRUE(record.changes().empty());
 }

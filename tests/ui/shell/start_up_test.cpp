@@ -2,14 +2,19 @@
 
 #include "core/app_container.h"
 #include "core/async.h"
+#include "core/json.h"
+#include "daw/solo_record.h"
+#include "flows/sessions/batch_walks.h"
 #include "flows/shell/app_window_flow.h"
 #include "platform/backend_client.h"
 #include "platform/gui/qt_window_manager.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
+#include "platform/settings.h"
 #include "state/providers.h"
 #include "support/fake_platform.h"
 #include "support/fake_window.h"
+#include "support/ptsl_sim_process.h"
 #include "support/quiet_platform.h"
 #include "support/screen_fixture.h"
 #include "support/test_support.h"
@@ -18,6 +23,9 @@
 #include "ui/shell/panel_overlay.h"
 #include "ui/shell/start_up_steps.h"
 
+#include <QAbstractButton>
+#include <QDialog>
+#include <QLabel>
 #include <QMainWindow>
 #include <QStackedWidget>
 #include <QTest>
@@ -276,6 +284,68 @@ TEST_F(StartUpTest, QuitHotKey_EndsDespiteClosePrevention)
 
     EXPECT_EQ(*log, (QStringList{"window.setPreventClose(false)", "window.close", "window.destroy"}));
     EXPECT_TRUE(window->destroyed);
+}
+
+// While a bounce runs the quit key asks first; "Keep running" leaves the window as it was.
+TEST_F(StartUpTest, QuitHotKeyWhileABounceRuns_AsksFirst)
+{
+    run(startUp(steps, container));
+    const WalkUnderWay walk(container, WalkKind::bounce);
+    const auto question = [] {
+        for (QDialog *dialog : navigatorKey().openDialogs()) {
+            if (dialog->objectName() == QLatin1String("quitQuestion"))
+                return dialog;
+        }
+        return static_cast<QDialog *>(nullptr);
+    };
+
+    for (const char *answer : {"quitQuestionKeep", "quitQuestionQuit"}) {
+        SCOPED_TRACE(answer);
+        log->clear();
+        bool pressed = false;
+        detach([](std::shared_ptr<FakeHotKeyManager> keys, bool *done) -> QCoro::Task<> {
+            co_await keys->press(AppWindowFlow::quitHotKeyId);
+            *done = true;
+        }(hotKeys, &pressed));
+        ASSERT_TRUE(waitUntil([&] { return question() != nullptr; }));
+        auto *message = question()->findChild<QLabel *>(QStringLiteral("quitQuestionMessage"));
+        ASSERT_NE(message, nullptr);
+        EXPECT_TRUE(message->text().startsWith(QStringLiteral("A bounce is running. Quit anyway?"))) << message->text().toStdString();
+        EXPECT_FALSE(log->contains("window.close"));
+
+        question()->findChild<QAbstractButton *>(QLatin1String(answer))->click();
+        ASSERT_TRUE(waitUntil([&] { return pressed; }));
+        EXPECT_EQ(log->contains("window.close"), QLatin1String(answer) == QLatin1String("quitQuestionQuit")) << log->join(", ").toStdString();
+        EXPECT_EQ(window->destroyed, QLatin1String(answer) == QLatin1String("quitQuestionQuit"));
+    }
+}
+
+// A run killed mid-bounce left Kick soloed: the next start puts it back and says so.
+TEST_F(StartUpTest, RecordLeftByAKilledRun_PutBackAtStartAndTold)
+{
+    PtslSimProcess sim(Json::parse(R"({"name": "Song", "path": "/S/Song/Song.ptx",
+                                       "tracks": [{"name": "Kick", "solo": true}, {"name": "Bass"}]})"));
+    platform().preferences().setString(QString::fromLatin1(ptslAddressKey), sim.address());
+    SoloChange left;
+    left.session = "Song";
+    left.sessionPath = "/S/Song/Song.ptx";
+    left.tracks = {{"Kick", false}};
+    platform().preferences().setString(QString::fromLatin1(soloRecordKey), jsonText(SoloRecord::toJson({left})));
+
+    run(startUp(steps, container));
+    const auto notice = [] {
+        for (QDialog *dialog : navigatorKey().openDialogs()) {
+            if (dialog->objectName() == QLatin1String("soloPutBackNotice"))
+                return dialog;
+        }
+        return static_cast<QDialog *>(nullptr);
+    };
+    ASSERT_TRUE(waitUntil([&] { return notice() != nullptr; }));
+    EXPECT_EQ(notice()->findChild<QLabel *>(QStringLiteral("soloPutBackNoticeMessage"))->text(),
+              "Cadro was closed in the middle of a bounce. It put back the solo of Kick in the Pro Tools session \"Song\".");
+    EXPECT_FALSE(sim.state()["tracks"][0]["solo"].get<bool>());
+    EXPECT_FALSE(platform().preferences().contains(QString::fromLatin1(soloRecordKey)));
+    notice()->reject();
 }
 
 TEST_F(StartUpTest, HotKeys_CmdQAndCmdCtrlF)
