@@ -35,14 +35,20 @@ int SoloRecord::add(SoloChange change)
     return _changes.back().id;
 }
 
-void SoloRecord::switchedBack(Daw daw, const QString &session, bool solo, const QStringList &names)
+void SoloRecord::switchedBack(Daw daw, bool solo, const QStringList &names)
 {
     load();
     bool changed = false;
-    for (SoloChange &change : _changes) {
-        if (change.daw != daw || change.session != session || change.solo != solo)
-            continue;
-        changed |= std::erase_if(change.tracks, [&](const SwitchedTrack &track) { return names.contains(track.name); }) > 0;
+    for (const QString &name : names) {
+        // The newest switch of the track is the one being undone; an older one stays until put back.
+        for (auto change = _changes.rbegin(); change != _changes.rend(); ++change) {
+            if (change->daw != daw || change->solo != solo)
+                continue;
+            if (std::erase_if(change->tracks, [&](const SwitchedTrack &track) { return track.name == name; }) > 0) {
+                changed = true;
+                break;
+            }
+        }
     }
     changed |= std::erase_if(_changes, [](const SoloChange &change) { return change.tracks.empty(); }) > 0;
     if (!changed)

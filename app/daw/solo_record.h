@@ -64,10 +64,11 @@ public:
      */
     int add(SoloChange change);
     /**
-     * These tracks were switched back in that session: they leave its changes of that DAW and
-     * button; a change left without tracks goes.
+     * These tracks were switched back: each leaves the newest change of that DAW and button that
+     * holds it (the session's name may have been read differently meanwhile); a change left
+     * without tracks goes.
      */
-    void switchedBack(Daw daw, const QString &session, bool solo, const QStringList &names);
+    void switchedBack(Daw daw, bool solo, const QStringList &names);
     /** The change was put back, or the user told about it. */
     void drop(int id);
 

@@ -48,10 +48,10 @@ TEST(SoloRecordTest, Switches_StoredAtOnce_ReadByTheNextRun_GoneOnceSwitchedBack
             c.id = run.add(c);
         ASSERT_TRUE(stored().has_value());
         EXPECT_EQ(run.changes(), made);
-        // The first file's release: only its own tracks, of that session and button, leave.
-        run.switchedBack(Daw::ProTools, "Song", true, {"Kick"});
-        run.switchedBack(Daw::ProTools, "Other", true, {"Lead Vox"});
-        run.switchedBack(Daw::Logic, "Song", true, {"Lead Vox"});
+        // The first file's release: only its own tracks, of that DAW and button, leave.
+        run.switchedBack(Daw::ProTools, true, {"Kick"});
+        run.switchedBack(Daw::ProTools, false, {"Lead Vox"});
+        run.switchedBack(Daw::Logic, true, {"Lead Vox"});
         // A killed run leaves the store as it stands.
     }
     made[0].tracks = {{"Lead Vox", false}};
@@ -65,10 +65,24 @@ TEST(SoloRecordTest, Switches_StoredAtOnce_ReadByTheNextRun_GoneOnceSwitchedBack
     EXPECT_EQ(read, made);
 
     next.drop(next.changes()[1].id);
-    next.switchedBack(Daw::ProTools, "Song", false, {"Drums"});
-    next.switchedBack(Daw::ProTools, "Song", true, {"Lead Vox"});
+    next.switchedBack(Daw::ProTools, false, {"Drums"});
+    next.switchedBack(Daw::ProTools, true, {"Lead Vox"});
     EXPECT_TRUE(next.changes().empty());
     EXPECT_FALSE(stored().has_value()) << "nothing is left to put back";
+}
+
+// A release Pro Tools refused leaves its switch; the same track switched again for the next file
+// and released leaves only that newer switch.
+TEST(SoloRecordTest, TrackSwitchedTwice_ItsReleaseUndoesTheNewerSwitch)
+{
+    SoloRecord record;
+    const int refused = record.add(change(Daw::ProTools, "Song", true, {{"Kick", false}, {"Bass", false}}));
+    record.add(change(Daw::ProTools, "Song", true, {{"Kick", false}}));
+
+    record.switchedBack(Daw::ProTools, true, {"Kick"});
+    ASSERT_EQ(record.changes().size(), 1u);
+    EXPECT_EQ(record.changes()[0].id, refused);
+    EXPECT_EQ(record.changes()[0].names(), QStringList({"Kick", "Bass"}));
 }
 
 // What another version wrote, a hand edit or a torn write: nothing is put back from it and it is
@@ -85,7 +99,7 @@ TEST(SoloRecordTest, UnreadableRecord_CountsAsEmpty_LeftInTheStoreUntilTheNextSw
         EXPECT_TRUE(record.changes().empty());
         EXPECT_TRUE(log.hasPrefix("The record of solo and mute switches cannot be read")) << log.dump();
         EXPECT_EQ(stored(), QString::fromUtf8(text));
-        record.switchedBack(Daw::ProTools, "Song", true, {"Kick"});
+        record.switchedBack(Daw::ProTools, true, {"Kick"});
         EXPECT_EQ(stored(), QString::fromUtf8(text)) << "nothing new to keep";
 
         record.add(change(Daw::ProTools, "Song", true, {{"Kick", false}}));
@@ -126,6 +140,6 @@ TEST(SoloRecordTest, Frozen_RefusesNewSwitches_StillTakesSwitchesBack)
 
     EXPECT_THROW(record.add(change(Daw::ProTools, "Song", true, {{"Bass", false}})), Quitting);
     EXPECT_THROW(record.refuseWhenFrozen(), Quitting);
-    record.switchedBack(Daw::ProTools, "Song", true, {"Kick"});
+    record.switchedBack(Daw::ProTools, true, {"Kick"});
     EXPECT_TRUE(record.changes().empty());
 }

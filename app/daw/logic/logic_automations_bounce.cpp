@@ -145,10 +145,8 @@ QCoro::Task<> LogicAutomations::_switchBack(QStringList names, bool solo)
     } catch (const std::exception &error) {
         qCWarning(lcAutomations).noquote() << "Error: " + what(error);
     }
-    if (back && _container) {
-        const SessionInfoNotifier &open = _container->read(sessionInfoProvider);
-        _container->read(soloRecordProvider).switchedBack(Daw::Logic, open.hasOpenSession() ? open.sessionName : QString(), solo, names);
-    }
+    if (back && _container)
+        _container->read(soloRecordProvider).switchedBack(Daw::Logic, solo, names);
 }
 
 std::unique_ptr<SoloRecord::Switching> LogicAutomations::_recordSwitch(const QStringList &switched, const QStringList &runNames,

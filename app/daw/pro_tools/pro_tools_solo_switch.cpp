@@ -46,7 +46,7 @@ QCoro::Task<> switchProToolsTracks(PtslClient &client, AppContainer &container, 
     const QString session = open.hasOpenSession() ? open.sessionName : QString();
     if (!on) {
         co_await setButtons(client, solo, false, names);
-        record.switchedBack(Daw::ProTools, session, solo, names);
+        record.switchedBack(Daw::ProTools, solo, names);
         co_return;
     }
 
