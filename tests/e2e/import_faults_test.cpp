@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -111,6 +112,8 @@ struct CardOutcome
 {
     QString chip;
     QString text;
+    /** The card's line naming the tracks the import kept out, as already in the session. */
+    QString note;
 };
 
 /** Waits until the session's card ends, "Completed" or "Failed", with what it says. */
@@ -123,6 +126,9 @@ CardOutcome cardOutcome(HookClient &hook)
     const QJsonArray error = hook.find(byName(QStringLiteral("cardError")));
     if (!error.isEmpty())
         outcome.text = error.first().toObject().value(QStringLiteral("text")).toString();
+    const QJsonArray note = hook.find(byName(QStringLiteral("cardNote")));
+    if (!note.isEmpty())
+        outcome.note = note.first().toObject().value(QStringLiteral("text")).toString();
     return outcome;
 }
 
@@ -178,6 +184,9 @@ TEST(ImportFaults, RefusalsFailTheCard_AgainAddsOnlyWhatIsMissing)
              EXPECT_EQ(card.chip, "Completed") << card.text.toStdString();
              EXPECT_EQ(imports.size(), 1) << "only the group that was refused";
              EXPECT_EQ(clipStems(world), audible) << "every stem in the session once";
+             // What was kept out is named where the user looks.
+             EXPECT_TRUE(card.note.startsWith(QLatin1String("Already in the session from the last try, not imported again: ")))
+                 << card.note.toStdString();
          }},
         {"the folders unreadable, then every import refused",
          {QStringLiteral("--fail"), QStringLiteral("Import=") + diskFull},
@@ -236,6 +245,165 @@ TEST(ImportFaults, RefusalsFailTheCard_AgainAddsOnlyWhatIsMissing)
                 importFromTheList(hook, false);
                 c.again(world, cardOutcome(hook), importRequests(world, before));
             }
+        } catch (const std::exception &error) {
+            ADD_FAILURE() << error.what() << "\nCadro's log ends:\n" << world.cadroLog().right(4000).toStdString();
+            continue;
+        }
+        if (!::testing::Test::HasFailure())
+            QDir(world.folder()).removeRecursively();
+    }
+}
+
+QStringList audibleStems()
+{
+    return {QStringLiteral("Bass.wav"), QStringLiteral("Guitar.wav"), QStringLiteral("Keys.wav"), QStringLiteral("Kick.wav")};
+}
+
+/** Every stem the Import requests from request `from` on asked for, sorted. */
+QStringList stemsImported(const World &world, size_t from)
+{
+    QStringList stems;
+    for (const QStringList &request : importRequests(world, from))
+        stems += request;
+    stems.sort();
+    return stems;
+}
+
+// Imported once and imported again into the same session, the stems go in whole the second time
+// too: a finished import leaves nothing to skip.
+TEST(ImportFaults, TheSameStemsImportedAgain_GoInWholeAgain)
+{
+    World world(QDir::temp().filePath(QStringLiteral("cadro-e2e-again-%1").arg(QCoreApplication::applicationPid())));
+    world.startCadro();
+    Walk walk(world);
+    HookClient &hook = world.hook();
+    try {
+        walk.signIn();
+        walk.dropStems();
+        importFromTheList(hook, false);
+        const CardOutcome first = cardOutcome(hook);
+        ASSERT_EQ(first.chip, "Completed") << first.text.toStdString();
+        const size_t before = world.ptslRequests().size();
+        backToTheList(hook);
+        importFromTheList(hook, false);
+        const CardOutcome again = cardOutcome(hook);
+        EXPECT_EQ(again.chip, "Completed") << again.text.toStdString();
+        EXPECT_EQ(stemsImported(world, before), audibleStems()) << "every stem again";
+        QStringList twice;
+        for (const QString &stem : audibleStems())
+            twice << stem << stem;
+        EXPECT_EQ(clipStems(world), twice);
+        EXPECT_EQ(again.note, QString()) << "nothing kept out";
+    } catch (const std::exception &error) {
+        ADD_FAILURE() << error.what() << "\nCadro's log ends:\n" << world.cadroLog().right(4000).toStdString();
+        return;
+    }
+    if (!::testing::Test::HasFailure())
+        QDir(world.folder()).removeRecursively();
+}
+
+/** The names a sentence of `text` lists after `lead`, up to its full stop. */
+QSet<QString> namesAfter(const QString &text, const QString &lead)
+{
+    const qsizetype start = text.indexOf(lead);
+    if (start < 0)
+        return {};
+    const qsizetype from = start + lead.size();
+    const QStringList names = text.mid(from, text.indexOf(QLatin1Char('.'), from) - from).split(QStringLiteral(", "));
+    return QSet<QString>(names.begin(), names.end());
+}
+
+/** After a restart: signs in again (no onboarding for the second time) to the import workspace. */
+void signInAgain(HookClient &hook)
+{
+    hook.waitFor(byName(QStringLiteral("passwordField")), patient);
+    hook.type(byName(QStringLiteral("passwordField")), QString::fromLatin1(World::password));
+    hook.click(byName(QStringLiteral("loginButton")));
+    hook.waitFor(byName(QStringLiteral("dropZone")), patient);
+}
+
+/** Drops the stems again and waits until each is recognised; the import settings are known by now. */
+void dropAgain(World &world, HookClient &hook)
+{
+    hook.drop(world.stems(), byName(QStringLiteral("homeBody")));
+    const QJsonObject done = with(byName(QStringLiteral("progressLine")), QStringLiteral("text"),
+                                  QStringLiteral("All %1 files have been processed").arg(world.stems().size()));
+    hook.waitUntil([&] { return !hook.find(done).isEmpty() || !hook.find(byName(QStringLiteral("settingsDialog"))).isEmpty(); },
+                   QStringLiteral("the stems to be recognised"), 180s);
+    if (!hook.find(byName(QStringLiteral("settingsDialog"))).isEmpty()) {
+        hook.click(inside(byText(QStringLiteral("Confirm")), QStringLiteral("settingsDialog")));
+        hook.waitFor(done, 180s);
+    }
+}
+
+// Cadro quits while a session's import is unfinished (it failed, or it was still running): the
+// session's card is gone with it, so the next start says which of its tracks are in the session
+// already, and an import asked for then skips nothing.
+TEST(ImportFaults, AfterAQuitMidImport_TheNextStartTellsWhatLanded_AndSkipsNothing)
+{
+    struct Case
+    {
+        const char *what;
+        QStringList ptslOptions;
+        /** Set: Pro Tools holds this script of the run when Cadro quits; else the import failed before. */
+        const char *heldScript;
+    };
+    const Case cases[] = {
+        {"the import failed, then Cadro quit", {QStringLiteral("--fail-once"), QStringLiteral("Import=") + diskFull}, nullptr},
+        {"Cadro quit while Pro Tools held the strip silence", {}, R"(click button "Strip")"},
+    };
+    int round = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        World world(QDir::temp().filePath(QStringLiteral("cadro-e2e-restart-%1-%2").arg(QCoreApplication::applicationPid()).arg(++round)),
+                    0.1, c.ptslOptions);
+        world.startCadro();
+        Walk walk(world);
+        try {
+            walk.signIn();
+            walk.dropStems();
+            const qsizetype scriptsBefore = world.osascriptScripts().size();
+            if (c.heldScript)
+                world.holdScripts(QLatin1String(c.heldScript));
+            importFromTheList(world.hook(), false);
+            if (c.heldScript) {
+                world.hook().waitUntil([&] { return !world.osascriptScripts().mid(scriptsBefore).filter(QLatin1String(c.heldScript)).isEmpty(); },
+                                       QStringLiteral("Pro Tools to hold the strip silence"), patient);
+            } else {
+                ASSERT_EQ(cardOutcome(world.hook()).chip, "Failed");
+            }
+            QStringList landed;
+            QStringList missing;
+            const QStringList inSession = clipStems(world);
+            for (const QString &stem : audibleStems())
+                (inSession.contains(stem) ? landed : missing) << namesOfStems(world).value(stem);
+            ASSERT_FALSE(landed.isEmpty());
+            ASSERT_EQ(world.quitCadro(), 0);
+            if (c.heldScript)
+                world.stopHoldingScripts(QLatin1String(c.heldScript));
+
+            world.startCadro();
+            HookClient &hook = world.hook();
+            signInAgain(hook);
+            const QString notice = hook.waitFor(byName(QStringLiteral("unfinishedImportMessage")), patient)
+                                       .value(QStringLiteral("text"))
+                                       .toString();
+            EXPECT_TRUE(notice.contains(QLatin1String("Demo Song"))) << notice.toStdString();
+            EXPECT_EQ(namesAfter(notice, QStringLiteral("Already in the session: ")), QSet<QString>(landed.begin(), landed.end()))
+                << notice.toStdString();
+            EXPECT_EQ(namesAfter(notice, QStringLiteral("Not imported: ")), QSet<QString>(missing.begin(), missing.end()))
+                << notice.toStdString();
+            hook.click(inside(byText(QStringLiteral("Close")), QStringLiteral("unfinishedImport")));
+            hook.waitGone(byName(QStringLiteral("unfinishedImport")), patient);
+
+            // Told once: the card that could have been retried is gone, so nothing is kept out.
+            dropAgain(world, hook);
+            const size_t before = world.ptslRequests().size();
+            importFromTheList(hook, false);
+            const CardOutcome again = cardOutcome(hook);
+            EXPECT_EQ(again.chip, "Completed") << again.text.toStdString();
+            EXPECT_EQ(stemsImported(world, before), audibleStems());
+            EXPECT_EQ(again.note, QString());
         } catch (const std::exception &error) {
             ADD_FAILURE() << error.what() << "\nCadro's log ends:\n" << world.cadroLog().right(4000).toStdString();
             continue;

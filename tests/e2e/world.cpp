@@ -408,6 +408,17 @@ void World::stopRefusingScripts(const QString &fragment)
     writeScriptRules(kept);
 }
 
+void World::stopHoldingScripts(const QString &fragment)
+{
+    QJsonArray kept;
+    for (const QJsonValue &rule : scriptRules()) {
+        const QJsonObject object = rule.toObject();
+        if (!(object.value(QStringLiteral("contains")).toString() == fragment && object.contains(QStringLiteral("holdMs"))))
+            kept.append(rule);
+    }
+    writeScriptRules(kept);
+}
+
 QStringList World::osascriptScripts() const
 {
     QStringList scripts;

@@ -94,6 +94,8 @@ public:
      */
     void refuseScripts(const QString &fragment, const QString &error);
     void stopRefusingScripts(const QString &fragment);
+    /** Ends holdScripts(`fragment`) for the runs that start from now on. */
+    void stopHoldingScripts(const QString &fragment);
     /**
      * Stops the companion server Cadro started (SIGSTOP): its requests are taken by the system
      * and never answered, as a companion that hangs. It goes on again when the world ends.

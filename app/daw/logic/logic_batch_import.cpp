@@ -7,6 +7,8 @@
 #include "daw/daw_colors.h"
 #include "daw/import_ledger.h"
 #include "daw/import_report.h"
+#include "daw/logic/logic_readings.h"
+#include "daw/logic/logic_scripts.h"
 #include "daw/services/local_server_repository.h"
 #include "daw/track_groups.h"
 #include "platform/apple_script.h"
@@ -126,6 +128,22 @@ QCoro::Task<> runLogicWindowScript(QString script)
     co_await AppleScriptRunner().run(std::move(script));
 }
 
+// The names of the project's tracks; none when Logic Pro's track list cannot be read, which
+// cannot be told from a project without tracks.
+QCoro::Task<QStringList> logicTrackNames()
+{
+    try {
+        const ScriptResult read = co_await AppleScriptRunner().run(trackViewNamesScript());
+        if (read.succeeded())
+            co_return trackViewNamesFromLog(read.log);
+    } catch (const Quitting &) {
+        throw;
+    } catch (const std::exception &error) {
+        qCWarning(lcDaw).noquote() << "Cannot read Logic Pro's tracks: " + what(error);
+    }
+    co_return QStringList();
+}
+
 } // namespace
 
 QString logicColorNumber(Argb color)
@@ -159,7 +177,8 @@ QCoro::Task<> addTrackInBatchLogic(QStringList classNames, InstrumentList tracks
 
     const InstrumentNotifier &settings = container.read(instrumentNotifierProvider);
     ImportLedger &ledger = container.read(importLedgerProvider);
-    const QString session = container.read(sessionInfoProvider).sessionPath;
+    const SessionInfoNotifier &open = container.read(sessionInfoProvider);
+    const QString session = open.sessionPath;
     HttpClient client(companionOptions());
     ImportReport report;
 
@@ -170,15 +189,28 @@ QCoro::Task<> addTrackInBatchLogic(QStringList classNames, InstrumentList tracks
         InstrumentList tracks;
     };
     std::vector<Group> groups;
-    InstrumentList pending;
+    InstrumentList audible;
     for (const InstrumentRef &track : tracks) {
-        if (isSilentForLogic(*track))
-            continue;
-        // In the project already: an import asked for again adds only what is missing.
-        if (ledger.landedAs(session, logicFilePath(*track)))
+        if (!isSilentForLogic(*track))
+            audible.push_back(track);
+    }
+    ledger.begin(session, open.sessionName, Daw::Logic, audible);
+    // A retry adds only what is missing; a track the user took out of the project since comes
+    // again. An unreadable track list cannot tell, and what landed stays out.
+    QStringList present;
+    if (ledger.holdsAny(session))
+        present = co_await logicTrackNames();
+    InstrumentList pending;
+    for (const InstrumentRef &track : audible) {
+        const std::optional<QString> landedAs = ledger.landedAs(session, *track);
+        if (landedAs && !present.isEmpty() && !present.contains(*landedAs))
+            ledger.forget(session, *track);
+        else if (landedAs) {
             console(QStringLiteral("Already in the project, not imported again: ") + track->name);
-        else
-            pending.push_back(track);
+            ledger.skipped(track->name);
+            continue;
+        }
+        pending.push_back(track);
     }
     InstrumentList grouped;
     for (const QString &className : classNames) {
@@ -240,8 +272,10 @@ QCoro::Task<> addTrackInBatchLogic(QStringList classNames, InstrumentList tracks
         } catch (const std::exception &error) {
             throw refused(error, g, QStringLiteral("the import"));
         }
+        std::vector<std::pair<InstrumentRef, QString>> landed;
         for (const InstrumentRef &track : group.tracks)
-            ledger.landed(session, logicFilePath(*track), track->name);
+            landed.emplace_back(track, track->name);
+        ledger.landed(session, landed);
     }
 
     const size_t after = groups.size();

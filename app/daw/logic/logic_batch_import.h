@@ -14,12 +14,14 @@ class AppContainer;
 
 /**
  * Imports `tracks` into the open Logic Pro project through the companion server: one request per
- * class (in the order of `classNames`, compared ignoring case), route and file folder, silent
- * files and those that landed in this project before left out; then the clean-up, the clip
- * renaming and the strip silence the import settings ask for. A refused connection or an answer
- * outside 2xx ends the batch there, thrown as ImportIncomplete: what() keeps the companion's
- * text, the report names the tracks that did not land and why. Every group that went in is noted
- * in the import ledger under the open project's path.
+ * class (in the order of `classNames`, compared ignoring case), route and file folder; then the
+ * clean-up, the clip renaming and the strip silence the import settings ask for. Silent files
+ * stay out, and so do the tracks an unfinished run of the same tracks landed in this project,
+ * unless Logic Pro's track list shows others but not them (the ledger names those kept out). A
+ * refused connection or an answer outside 2xx ends the batch there, thrown as ImportIncomplete:
+ * what() keeps the companion's text, the report names the tracks that did not land and why. The
+ * batch begins a run in the import ledger under the open project's path, and every group that
+ * went in is noted there.
  */
 QCoro::Task<> addTrackInBatchLogic(QStringList classNames, InstrumentList tracks, AppContainer &container);
 

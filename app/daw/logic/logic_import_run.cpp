@@ -3,6 +3,7 @@
 #include "core/app_container.h"
 #include "core/logging.h"
 #include "daw/focus_cadro.h"
+#include "daw/import_ledger.h"
 #include "daw/logic/logic_batch_import.h"
 #include "platform/desktop_notifier.h"
 #include "platform/platform.h"
@@ -28,6 +29,8 @@ QCoro::Task<> sessionDialogImportLogic(AppContainer &container)
     const InstrumentList tracks = *container.read(instrumentNotifierProvider).tracks;
     console(QStringLiteral("Instruments to import: ") + QString::number(tracks.size()));
     co_await addTrackInBatchLogic(classNames, tracks, container);
+    // Every track landed: importing these again is a new import, not a retry.
+    container.read(importLedgerProvider).finish();
 
     console(QStringLiteral("Tracks added"));
     co_await notifier.show(id, title, body);

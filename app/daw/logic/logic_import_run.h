@@ -11,8 +11,9 @@ inline constexpr auto logicImportNotificationId = "logicImport";
 
 /**
  * Imports the container's import track list into the open Logic Pro project through the Logic
- * Pro batch import, with a desktop notification around it. Nothing is caught: a failure ends
- * the run with the notification still shown and reaches the caller.
+ * Pro batch import, with a desktop notification around it; once every track landed, its run in
+ * the import ledger is finished. Nothing is caught: a failure ends the run with the notification
+ * still shown and reaches the caller.
  */
 QCoro::Task<> sessionDialogImportLogic(AppContainer &container);
 

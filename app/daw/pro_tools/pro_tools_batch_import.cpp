@@ -108,10 +108,13 @@ QStringList namesOf(const InstrumentList &tracks)
 void noteLanded(InstrumentNotifier &notifier, ImportLedger &ledger, const QString &session, const InstrumentList &group,
                 const ImportAudioRequest &request, const ImportAudioResponse &response, ImportReport &report)
 {
+    std::vector<std::pair<InstrumentRef, QString>> landed;
+    for (size_t i = 0; i < response.landed.size() && i < group.size(); ++i)
+        landed.emplace_back(group[i], response.landed[i].name);
+    ledger.landed(session, landed);
     for (size_t i = 0; i < response.landed.size() && i < group.size(); ++i) {
         const LandedFile &file = response.landed[i];
         const InstrumentRef &track = group[i];
-        ledger.landed(session, file.path, file.name);
         if (file.problem.isEmpty())
             continue;
         report.notRenamed(request.trackPaths[i].name, file.name, file.problem);
@@ -183,7 +186,7 @@ InstrumentList landedTracks(AppContainer &container)
     const QString session = container.read(sessionInfoProvider).sessionPath;
     InstrumentList landed;
     for (const InstrumentRef &track : *container.read(instrumentNotifierProvider).tracks) {
-        if (!isSilence(*track) && ledger.landedAs(session, track->file ? track->file->path : QString()))
+        if (!isSilence(*track) && ledger.landedAs(session, *track))
             landed.push_back(track);
     }
     return landed;
@@ -202,12 +205,15 @@ QStringList tracksNotLanded(AppContainer &container)
 
 namespace {
 
-// The tracks that are not in the session yet; those that are take the name they have there.
+// The tracks that are not in the session yet; those that an unfinished run of them landed there
+// take the name they have there and are named as kept out.
 QCoro::Task<InstrumentList> skipLandedTracks(AppContainer &container, InstrumentList tracks)
 {
     InstrumentNotifier &notifier = container.read(instrumentNotifierProvider);
     ImportLedger &ledger = container.read(importLedgerProvider);
-    const QString session = container.read(sessionInfoProvider).sessionPath;
+    const SessionInfoNotifier &open = container.read(sessionInfoProvider);
+    const QString session = open.sessionPath;
+    ledger.begin(session, open.sessionName, Daw::ProTools, tracks);
     InstrumentList pending;
     if (!ledger.holdsAny(session))
         co_return tracks;
@@ -224,20 +230,20 @@ QCoro::Task<InstrumentList> skipLandedTracks(AppContainer &container, Instrument
         qCWarning(lcDaw).noquote() << "Cannot read the session's tracks, the tracks imported before stay out: " + what(error);
     }
     for (const InstrumentRef &track : tracks) {
-        const QString path = track->file ? track->file->path : QString();
-        const std::optional<QString> landedAs = ledger.landedAs(session, path);
+        const std::optional<QString> landedAs = ledger.landedAs(session, *track);
         if (!landedAs || (present && !landedAs->isEmpty() && !present->contains(*landedAs))) {
             if (landedAs)
-                ledger.forget(session, path);
+                ledger.forget(session, *track);
             pending.push_back(track);
             continue;
         }
-        qCInfo(lcDaw).noquote() << QStringLiteral("Already in the session, not imported again: %1").arg(track->fieldName());
         if (!landedAs->isEmpty() && track->fieldName() != *landedAs) {
             track->name = *landedAs;
             track->nameController->setText(*landedAs);
             notifier.updateInstrument(track);
         }
+        qCInfo(lcDaw).noquote() << QStringLiteral("Already in the session, not imported again: %1").arg(track->fieldName());
+        ledger.skipped(track->fieldName());
     }
     co_return pending;
 }

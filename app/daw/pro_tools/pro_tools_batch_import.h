@@ -16,12 +16,13 @@ class AppContainer;
 /**
  * Imports the import track list of the container into the open Pro Tools session, one request
  * per class, route and instrument type, and gives the tracks the names the session gave them.
- * Silent files stay out, and so do the tracks that landed in this session before and are still
- * there (they take the name they have there). What is not as asked is answered in the report:
- * a group Pro Tools refused (the rest go on), a track left with another name, a track of no
- * class imported. A failure to open the routing folders or to read their inputs ends the batch
- * before the first import, thrown as ImportIncomplete. Every track that went in is noted in the
- * import ledger under the open session's path.
+ * Silent files stay out, and so do the tracks that an unfinished run of the same tracks landed
+ * in this session and that are still there (they take the name they have there, and the ledger
+ * names them as kept out). What is not as asked is answered in the report: a group Pro Tools
+ * refused (the rest go on), a track left with another name, a track of no class imported. A
+ * failure to open the routing folders or to read their inputs ends the batch before the first
+ * import, thrown as ImportIncomplete. The batch begins a run in the import ledger under the open
+ * session's path, and every track that went in is noted there.
  */
 QCoro::Task<ImportReport> createCommandBatch(AppContainer &container);
 
@@ -32,7 +33,7 @@ QCoro::Task<ImportReport> createCommandBatch(AppContainer &container);
 QCoro::Task<ImportReport> addTrackInBatch(AppContainer &container, QStringList classNames, QString importSetting,
                                           QString clipRenameSetting);
 
-/** The tracks of the list that the ledger holds for the open session (silent ones never). */
+/** The tracks of the list that the ledger holds as landed in the open session (silent ones never). */
 InstrumentList landedTracks(AppContainer &container);
 /** The names of the audible tracks of the list that have not landed in the open session. */
 QStringList tracksNotLanded(AppContainer &container);

@@ -4,6 +4,7 @@
 #include "core/async.h"
 #include "core/logging.h"
 #include "core/work_in_flight.h"
+#include "daw/import_ledger.h"
 #include "daw/import_report.h"
 #include "daw/focus_cadro.h"
 #include "daw/pro_tools/pro_tools_batch_import.h"
@@ -68,8 +69,11 @@ public:
             failure = std::current_exception();
         }
         if (!failure) {
-            if (_report.isEmpty())
+            if (_report.isEmpty()) {
+                // Nothing missing: importing these again is a new import, not a retry.
+                _container.read(importLedgerProvider).finish();
                 co_return;
+            }
             const QString sentence = _report.sentence();
             qCWarning(lcDaw).noquote() << "Import into Pro Tools incomplete: " + sentence;
             throw ImportIncomplete(_report, QStringLiteral("Import into Pro Tools incomplete: ") + sentence);

@@ -16,7 +16,8 @@ inline constexpr auto proToolsRoutingNotificationId = "proToolsRouting";
  * and strips silence as the switches say, then puts the track height, the windows and the
  * memory locations back.
  *
- * Tracks that landed in this session before are not imported again. The session read, the
+ * Tracks that an unfinished run of the same tracks landed in this session are not imported
+ * again; a run that ends with nothing missing finishes its run in the import ledger. The session read, the
  * window preparation and the memory-location steps only log their failures and the run goes on.
  * What the import or strip silence did not do (a group or a rename refused, the folders not
  * read, clips not selected) is gathered while the run goes on with what landed; routing and

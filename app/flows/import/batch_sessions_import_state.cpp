@@ -84,8 +84,11 @@ void BatchSessionsImportState::deleteSession(int position)
     if (position < 0 || position >= int(sessions.size()))
         return;
     const QString name = sessions[size_t(position)]->name;
-    afterQueueMenuClosed(this, [this, position, name] {
+    const QString path = sessions[size_t(position)]->path;
+    afterQueueMenuClosed(this, [this, position, name, path] {
         _ref.read(importSessionStateProvider).removeAt(position);
+        // The card goes, and with it the retry of what its import did not land.
+        _ref.read(importLedgerProvider).forgetSession(path);
         _presenter.notice(QStringLiteral("Deleted session: ") + name);
     });
 }

@@ -4,11 +4,13 @@
 #include "core/in_flight_limit.h"
 #include "core/logging.h"
 #include "daw/daw_presence_monitor.h"
+#include "daw/import_ledger.h"
 #include "daw/services/companion_programs.h"
 #include "daw/services/installed_versions.h"
 #include "daw/services/local_server_repository.h"
 #include "daw/services/manager_repository.h"
 #include "daw/session_information.h"
+#include "flows/import/unfinished_imports_notice.h"
 #include "platform/platform.h"
 #include "platform/process_runner.h"
 #include "state/import_preferences.h"
@@ -53,10 +55,20 @@ HomeState::~HomeState()
 
 void HomeState::initState()
 {
+    tellOfUnfinishedImports();
     detach(initManagerModule());
     detach(initWarmUp());
     detach(initAll());
     detach(_services.presenceMonitor(ScreenContext(_screen, _ref.read(overlayPanelsProvider)), _ref));
+}
+
+void HomeState::tellOfUnfinishedImports()
+{
+    // The queued sessions, and with them the cards that could retry, are gone after a restart.
+    if (!_presenter.tellUnfinishedImports)
+        return;
+    if (const auto notice = unfinishedImportsNotice(_ref.read(importLedgerProvider).takeUnfinishedFromEarlierStart()))
+        _presenter.tellUnfinishedImports(notice->title, notice->message);
 }
 
 QCoro::Task<> HomeState::initManagerModule()

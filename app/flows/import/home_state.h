@@ -45,6 +45,8 @@ struct HomePresenter
     std::function<void()> openSessionDialogAll;
     /** The settings dialog; completes once it has closed. */
     std::function<QCoro::Task<>()> showSettings;
+    /** An alert over the screen, not awaited: what an earlier start left unfinished. */
+    std::function<void(QString title, QString message)> tellUnfinishedImports;
 };
 
 /**
@@ -64,8 +66,10 @@ public:
     /** A walk still running stops at its next entry. */
     ~HomeState() override;
 
-    /** Starts the four activities side by side and awaits none of them. */
+    /** Tells what an earlier start left unfinished, then starts the four activities side by side and awaits none of them. */
     void initState();
+    /** What imports an earlier start of Cadro left unfinished, to the presenter; once per start. */
+    void tellOfUnfinishedImports();
 
     QCoro::Task<> initManagerModule();
     QCoro::Task<> initWarmUp();

@@ -85,6 +85,15 @@ QString importFailureSentence(const std::exception &error, ImportStep step, Daw 
     return QStringLiteral("%1 did not finish the import. Check the session in %1, then import again.").arg(name);
 }
 
+QString skippedTracksSentence(const QStringList &tracks, Daw daw)
+{
+    if (tracks.isEmpty())
+        return {};
+    // Every name: the user looks here for what is not new in the session.
+    return QStringLiteral("Already in the %1 from the last try, not imported again: %2.")
+        .arg(daw == Daw::Logic ? QStringLiteral("project") : QStringLiteral("session"), tracks.join(QStringLiteral(", ")));
+}
+
 MultiImportState::MultiImportState(AppContainer &container, QueuedSessionServices &services, QObject *parent)
     : ChangeNotifier(parent)
     , _ref(container)
@@ -165,15 +174,20 @@ QCoro::Task<> MultiImportState::batchImporter()
 
         initImportProcesses();
         notifyListeners();
+        // Whatever an earlier walk left unread is not this session's.
+        ref.read(importLedgerProvider).takeSkipped();
         try {
             co_await importSession(session);
         } catch (const std::exception &error) {
-            if (self)
+            if (self) {
+                self->noteSkipped(i, session->daw);
                 self->fail(i, error, ImportStep::importing, session->daw);
+            }
             throw;
         }
         if (!self)
             co_return;
+        noteSkipped(i, session->daw);
         completedSessions.insert(i);
         notifyListeners();
         importProcesses.clear();
@@ -311,6 +325,15 @@ BatchPrimaryButton MultiImportState::primaryButton() const
     if (stepsDone && !isStopped && completedSessions.size() == queue().size())
         return BatchPrimaryButton::startNew;
     return isStopped ? BatchPrimaryButton::resumeImport : BatchPrimaryButton::stopImport;
+}
+
+void MultiImportState::noteSkipped(int position, Daw daw)
+{
+    const QString sentence = skippedTracksSentence(_ref.read(importLedgerProvider).takeSkipped(), daw);
+    if (sentence.isEmpty())
+        skippedTracks.erase(position);
+    else
+        skippedTracks[position] = sentence;
 }
 
 void MultiImportState::fail(int position, const std::exception &error, ImportStep step, Daw daw)

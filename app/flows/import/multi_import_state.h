@@ -9,6 +9,7 @@
 #include <QCoro/QCoroTask>
 
 #include <exception>
+#include <map>
 #include <optional>
 #include <set>
 #include <vector>
@@ -26,6 +27,9 @@ enum class ImportStep { openingSession, importing };
  * the way on. The peer's own text (a gRPC status, an HTTP body) is for the log, not the card.
  */
 QString importFailureSentence(const std::exception &error, ImportStep step, Daw daw);
+
+/** What a session's card says of the tracks its import kept out as already in the session; "" for none. */
+QString skippedTracksSentence(const QStringList &tracks, Daw daw);
 
 /** One progress step of a session's import. */
 struct ImportProcessState
@@ -90,10 +94,14 @@ public:
     /** The session whose switch or import failed, and what its card says of it. */
     std::optional<int> failedSession;
     QString failure;
+    /** By position: the tracks a session's import kept out, as its card names them. */
+    std::map<int, QString> skippedTracks;
 
 private:
     /** Logs the error, shows its sentence on the session's card and takes the work indicators down. */
     void fail(int position, const std::exception &error, ImportStep step, Daw daw);
+    /** Puts the tracks the import of the session at `position` kept out on its card. */
+    void noteSkipped(int position, Daw daw);
 
     AppContainer &_ref;
     QueuedSessionServices &_services;

@@ -16,6 +16,7 @@
 #include "ui/sessions/session_dialogs.h"
 #include "ui/settings/settings_dialog.h"
 #include "ui/shell/cadro_app_bar.h"
+#include "ui/shell/deep_links.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/side_bar.h"
 
@@ -29,6 +30,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -134,6 +136,10 @@ HomePresenter Home::presenter()
         [this] { detach(sessionDialogProToolsBatchImport(this, _ref)); },
         [this] { sessionDialogAll(this, _ref); },
         [this] { return showSettings(_ref); },
+        [this](QString title, QString message) {
+            // Over the screen once it is shown, not while it is still being built.
+            QTimer::singleShot(0, this, [title, message] { showAlert(QStringLiteral("unfinishedImport"), title, message); });
+        },
     };
 }
 

@@ -130,6 +130,12 @@ QWidget *MultiImport::buildCard(int position)
         error->setWordWrap(true);
         names->addWidget(error);
     }
+    if (const auto skipped = _state->skippedTracks.find(position); skipped != _state->skippedTracks.end()) {
+        QLabel *note = cardText(skipped->second, 12, cardSecondaryText, card);
+        note->setObjectName(QStringLiteral("cardNote"));
+        note->setWordWrap(true);
+        names->addWidget(note);
+    }
     head->addLayout(names, 1);
     if (QLabel *chip = walkCardChip(look, card))
         head->addWidget(chip, 0, Qt::AlignVCenter);

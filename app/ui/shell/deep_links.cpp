@@ -124,14 +124,7 @@ OverlayDialog *linkDialogWithTexts(const QString &name, const QString &title, co
 
 void showLinkAlert(const QString &title, const QString &message)
 {
-    auto guard = std::make_shared<QPointer<OverlayDialog>>();
-    OverlayDialog *alert = linkDialogWithTexts(QStringLiteral("deepLinkDialog"), title, message,
-                                               {{QStringLiteral("Close"), CadroTextButtonVariant::ghost, [guard] {
-                                                     if (*guard)
-                                                         (*guard)->accept();
-                                                 }}});
-    *guard = alert;
-    detach(openLinkAlert(alert));
+    showAlert(QStringLiteral("deepLinkDialog"), title, message);
 }
 
 // Asks whether a link may go on; true only for `confirm`. Closing the dialog any other way is a no.
@@ -162,6 +155,17 @@ OverlayDialog *textDialog(const QString &name, const QString &title, const QStri
                          const std::vector<DialogAction> &actions)
 {
     return linkDialogWithTexts(name, title, message, actions);
+}
+
+void showAlert(const QString &name, const QString &title, const QString &message)
+{
+    auto guard = std::make_shared<QPointer<OverlayDialog>>();
+    OverlayDialog *alert = textDialog(name, title, message, {{QStringLiteral("Close"), CadroTextButtonVariant::ghost, [guard] {
+                                                                  if (*guard)
+                                                                      (*guard)->accept();
+                                                              }}});
+    *guard = alert;
+    detach(openLinkAlert(alert));
 }
 
 DeepLinkPresenter deepLinkPresenter(AppContainer &container)

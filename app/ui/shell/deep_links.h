@@ -25,6 +25,12 @@ class OverlayDialog;
 OverlayDialog *textDialog(const QString &name, const QString &title, const QString &message,
                          const std::vector<DialogAction> &actions);
 
+/**
+ * An alert over the window, not awaited: a heading and a message (plain text, sized to them) and
+ * "Close". Its object name is `name`; the heading's and the message's are `name` + "Title" / "Message".
+ */
+void showAlert(const QString &name, const QString &title, const QString &message);
+
 /** The link flow's questions and alerts as the app's dialogs, and what it opens through the navigator. */
 DeepLinkPresenter deepLinkPresenter(AppContainer &container);
 

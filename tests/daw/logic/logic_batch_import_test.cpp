@@ -251,6 +251,54 @@ TEST_F(LogicBatchImportTest, Refusals_NameWhatDidNotLand_AgainSendsOnlyThat)
         << report->sentence().toStdString();
 }
 
+// Retried, the batch reads Logic Pro's track list first: a landed track the user deleted since
+// is sent again; one still there, or any when the list cannot be read, stays out and is named.
+TEST_F(LogicBatchImportTest, Retry_ADeletedTrackIsSentAgain_OthersStayOutNamed)
+{
+    track("/s/drums/kick.wav", "Kick", "drums", 0xFF102E52);
+    track("/s/bass/bass.wav", "Bass", "bass", 0xFF102E52);
+    container.read(sessionInfoProvider).sessionPath = "/P/Song.logicx";
+    struct Case
+    {
+        const char *what;
+        ProcessResult reading;
+        QStringList sent;
+        QStringList keptOut;
+    };
+    const Case cases[] = {
+        {"the kick deleted", {0, {}, "Bass, Audio 1\n"}, {"kick.wav", "bass.wav"}, {}},
+        {"the kick still there", {0, {}, "Kick, Audio 1\n"}, {"bass.wav"}, {"Kick"}},
+        {"the list unreadable", {1, {}, "execution error: System Events got an error: Can't get window 1. (-1719)\n"},
+         {"bass.wav"}, {"Kick"}},
+        {"the list empty", {0, {}, ""}, {"bass.wav"}, {"Kick"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ImportLedger &ledger = container.read(importLedgerProvider);
+        ledger.clear();
+        companion.answerWith("/import_audio_logic", [](const CompanionTestServer::Seen &seen) {
+            return seen.body.contains("bass.wav") ? CompanionTestServer::Answer{500, R"({"error":"Logic Pro is busy"})"}
+                                                  : CompanionTestServer::Answer{};
+        });
+        EXPECT_FALSE(failureOf(addTrackInBatchLogic({"drums", "bass"}, tracks, container)).isEmpty());
+        EXPECT_EQ(ledger.takeSkipped(), QStringList{});
+
+        companion.requests.clear();
+        companion.answerWith("/import_audio_logic", [](const CompanionTestServer::Seen &) { return CompanionTestServer::Answer{}; });
+        fake->onScriptContaining("text field 1 of every UI element", c.reading);
+        test::run(addTrackInBatchLogic({"drums", "bass"}, tracks, container));
+
+        QStringList sent;
+        for (const QString &body : importBodies()) {
+            const Json request = Json::parse(body.toStdString());
+            for (const auto &file : request["track_paths"])
+                sent << QString::fromStdString(file["file_name"].get<std::string>());
+        }
+        EXPECT_EQ(sent, c.sent);
+        EXPECT_EQ(ledger.takeSkipped(), c.keptOut);
+    }
+}
+
 TEST_F(LogicBatchImportTest, StripSilence_AnswerIsNotReadButAMissingCompanionFails)
 {
     InstrumentNotifier &settings = container.read(instrumentNotifierProvider);

@@ -300,8 +300,8 @@ TEST_P(BatchFaultTest, EveryRefusalIsInTheReport)
     EXPECT_EQ(kick->name, kick->fieldName());
     // Only what went in is remembered as in the session.
     const ImportLedger &ledger = container.read(importLedgerProvider);
-    EXPECT_EQ(ledger.landedAs("/S/Song.ptx", kick->file->path).has_value(), !c.notImported.contains("Kick"));
-    EXPECT_EQ(ledger.landedAs("/S/Song.ptx", snare->file->path).has_value(), !c.notImported.contains("Snare"));
+    EXPECT_EQ(ledger.landedAs("/S/Song.ptx", *kick).has_value(), !c.notImported.contains("Kick"));
+    EXPECT_EQ(ledger.landedAs("/S/Song.ptx", *snare).has_value(), !c.notImported.contains("Snare"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -330,8 +330,9 @@ INSTANTIATE_TEST_SUITE_P(
         return name.toStdString();
     });
 
-// Asked again, the batch brings in only what is missing: what landed before and is still in the
-// session stays out under the name it has there; a track taken out of the session comes again.
+// Asked again before its run finished, the batch brings in only what is missing: what landed
+// before and is still in the session stays out under the name it has there, and is named as kept
+// out; a track taken out of the session comes again.
 TEST_F(BatchImportTest, AgainAfterAPartialImport_AddsOnlyTheMissingTracks)
 {
     const InstrumentRef kick = add("Kick.wav", "Kick", "Drums", "kick", "Bus A");
@@ -340,22 +341,51 @@ TEST_F(BatchImportTest, AgainAfterAPartialImport_AddsOnlyTheMissingTracks)
     ImportLedger &ledger = container.read(importLedgerProvider);
     // Kick is in from before under its new name; the user renamed Snare's row back meanwhile.
     run(createCommandBatch(container));
+    EXPECT_EQ(ledger.takeSkipped(), QStringList{}) << "a first run keeps nothing out";
     snare->nameController->setText("Snare");
     const qsizetype before = sim.steps().size();
 
     EXPECT_TRUE(run(createCommandBatch(container)).isEmpty());
     EXPECT_EQ(sim.steps().mid(before).filter(QRegularExpression("^Import")), QStringList{}) << "nothing twice";
     EXPECT_EQ(snare->fieldName(), "Snare 1") << "the list shows the name the track has in the session";
+    EXPECT_EQ(ledger.takeSkipped(), (QStringList{"Kick", "Snare 1"}));
 
     // A landed track that is no longer in the session (its name gone) is imported again.
-    ledger.landed("/S/Song.ptx", kick->file->path, "Kick Gone");
+    ledger.landed("/S/Song.ptx", *kick, "Kick Gone");
     const qsizetype second = sim.steps().size();
     EXPECT_TRUE(run(createCommandBatch(container)).isEmpty());
     EXPECT_EQ(sim.steps().mid(second).filter(QRegularExpression("^Import")), QStringList{"Import Kick.wav"});
+    EXPECT_EQ(ledger.takeSkipped(), QStringList{"Snare 1"});
 
     // Another session knows nothing of these.
     container.read(sessionInfoProvider).sessionPath = "/S/Other.ptx";
     const qsizetype third = sim.steps().size();
     run(createCommandBatch(container));
     EXPECT_EQ(sim.steps().mid(third).filter(QRegularExpression("^Import")), (QStringList{"Import Kick.wav", "Import Snare.wav"}));
+}
+
+// What a run landed belongs to that run's tracks: the same files dropped anew (stems printed
+// again) go in whole, and so do the same tracks once their run finished.
+TEST_F(BatchImportTest, NewTracksOrAFinishedRun_ImportEverythingAgain)
+{
+    const InstrumentRef kick = add("Kick.wav", "Kick", "Drums", "kick", "Bus A");
+    container.read(sessionInfoProvider).sessionPath = "/S/Song.ptx";
+    ImportLedger &ledger = container.read(importLedgerProvider);
+    run(createCommandBatch(container));
+
+    // Dropped again: the same path, another file of another drop.
+    const InstrumentRef again = std::make_shared<Instrument>("Kick.wav", "Kick", black, Json::object(), "Drums", makeFile(kick->file->path));
+    again->instrumentType = kick->instrumentType;
+    again->outputRoute = kick->outputRoute;
+    *notifier().tracks = {again};
+    qsizetype before = sim.steps().size();
+    run(createCommandBatch(container));
+    EXPECT_EQ(sim.steps().mid(before).filter(QRegularExpression("^Import")), QStringList{"Import Kick.wav"});
+    EXPECT_EQ(ledger.takeSkipped(), QStringList{});
+
+    // The same tracks, once their run is done.
+    ledger.finish();
+    before = sim.steps().size();
+    run(createCommandBatch(container));
+    EXPECT_EQ(sim.steps().mid(before).filter(QRegularExpression("^Import")), QStringList{"Import Kick.wav"});
 }

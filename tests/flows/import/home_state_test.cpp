@@ -3,6 +3,7 @@
 
 #include "core/app_container.h"
 #include "core/async.h"
+#include "daw/import_ledger.h"
 #include "platform/platform.h"
 #include "state/providers.h"
 #include "support/fake_platform.h"
@@ -48,6 +49,7 @@ protected:
                 asked << QStringLiteral("settings");
                 co_return;
             },
+            [this](const QString &title, const QString &message) { asked << title + QStringLiteral(": ") + message; },
         };
         state = std::make_unique<HomeState>(&screen, openSessionDialog, container, services, std::move(presenter));
         QObject::connect(state.get(), &HomeState::failed, &screen,
@@ -104,6 +106,55 @@ TEST_F(HomeStateTest, Presenter_AskedForTheDialogOfTheRunningDawOnlyWhenOpenedTo
         container.read(utilityStatesProvider).runningDaw = c.runningDaw;
         run(givenState(c.openSessionDialog).checkimport());
         EXPECT_EQ(asked, c.asked);
+    }
+}
+
+// After a restart the queued sessions are gone: the first start screen says what the imports
+// left unfinished had put into their sessions, so the user does not import those twice; once.
+TEST_F(HomeStateTest, UnfinishedImportsOfAnEarlierStart_ToldOnce)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void(ImportLedger &)> earlier;
+        QStringList told;
+    };
+    const auto track = [](const QString &name) {
+        return std::make_shared<Instrument>(name + ".wav", name, 0xFF102E52, Json::object(), "Drums", makeFile("/stems/" + name + ".wav"));
+    };
+    const InstrumentRef kick = track("Kick");
+    const InstrumentRef snare = track("Snare");
+    const Case cases[] = {
+        {"none", [](ImportLedger &) {}, {}},
+        {"a session and a project",
+         [&](ImportLedger &ledger) {
+             ledger.begin("/S/Song.ptx", "Song", Daw::ProTools, {kick, snare});
+             ledger.landed("/S/Song.ptx", *kick, "Kick 1");
+             ledger.begin("/P/Tune.logicx", "", Daw::Logic, {snare});
+         },
+         {"The last import did not finish: The import into Song did not finish before Cadro closed. Already in the "
+          "session: Kick. Not imported: Snare. The import into your project did not finish before Cadro closed. Not "
+          "imported: Snare. Take the tracks already there out of the list before you import these stems again, or they "
+          "go in twice."}},
+        {"nothing landed",
+         [&](ImportLedger &ledger) { ledger.begin("/S/Song.ptx", "Song", Daw::ProTools, {kick}); },
+         {"The last import did not finish: The import into Song did not finish before Cadro closed. Not imported: Kick."}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            ImportLedger earlier;
+            c.earlier(earlier);
+        }
+        AppContainer fresh;
+        HomePresenter presenter{{}, {}, {}, [&](const QString &title, const QString &message) { asked << title + ": " + message; }};
+        HomeState first(&screen, false, fresh, services, presenter);
+        first.tellOfUnfinishedImports();
+        EXPECT_EQ(asked, c.told);
+        asked.clear();
+        HomeState second(&screen, false, fresh, services, presenter);
+        second.tellOfUnfinishedImports();
+        EXPECT_EQ(asked, QStringList{}) << "told once";
     }
 }
 

@@ -140,7 +140,8 @@ TEST(MultiImportStateWalk, Paused_LetsGoOfTheBusyFlagUntilResumed)
 TEST(MultiImportStateWalk, StartNew_EmptiesTheQueueAndForgetsTheChangedSession)
 {
     AppContainer container;
-    container.read(importLedgerProvider).landed("/S/Song.ptx", "/stems/Kick.wav", "Kick");
+    const Instrument kick("Kick.wav", "Kick", 0xFF102E52, Json::object(), "Drums", makeFile("/stems/Kick.wav"));
+    container.read(importLedgerProvider).landed("/S/Song.ptx", kick, "Kick");
     container.read(sessionInfoProvider).setChangedSession(true);
     container.read(importSessionStateProvider)
         .addSession(std::make_shared<CadroSession>("Song", "/S/Song.ptx", Daw::ProTools, MultiTrackImportData()));

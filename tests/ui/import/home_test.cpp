@@ -9,6 +9,7 @@
 #include "core/app_container.h"
 #include "core/async.h"
 #include "core/route_output.h"
+#include "daw/import_ledger.h"
 #include "daw/services/companion_programs.h"
 #include "daw/services/local_server_repository.h"
 #include "daw/services/manager_repository.h"
@@ -960,6 +961,51 @@ TEST_F(HomeTest, RendersTheImportWorkspaceWithBarAndRail)
     const QImage image = home->grab().toImage();
     EXPECT_FALSE(image.isNull());
     image.save(QStringLiteral(CADRO_BUILD_DIR "/import_workspace.png"));
+}
+
+// After a restart the first import screen says what an unfinished import had put into its
+// session, in an alert that shows the whole of it; the next screen does not say it again.
+TEST_F(HomeTest, UnfinishedImportOfAnEarlierStart_ToldInAnAlertOnce)
+{
+    {
+        ImportLedger earlier;
+        InstrumentList tracks;
+        for (const char *name : {"Kick In", "Kick Out", "Snare Top", "Snare Bottom", "Overheads", "Room", "Bass DI", "Lead Vox"})
+            tracks.push_back(std::make_shared<Instrument>(QString(name) + ".wav", name, 0xFF102E52, Json::object(), "Drums",
+                                                          makeFile(folder.file(QString(name) + ".wav"))));
+        earlier.begin("/S/Demo Song.ptx", "Demo Song", Daw::ProTools, tracks);
+        for (size_t i = 0; i < 5; ++i)
+            earlier.landed("/S/Demo Song.ptx", *tracks[i], tracks[i]->name);
+    }
+    const auto alert = [] {
+        for (QDialog *dialog : navigatorKey().openDialogs()) {
+            if (dialog->objectName() == QLatin1String("unfinishedImport"))
+                return dialog;
+        }
+        return static_cast<QDialog *>(nullptr);
+    };
+
+    givenHome();
+    ASSERT_TRUE(waitUntil([&] { return alert() != nullptr; }));
+    QDialog *dialog = alert();
+    auto *message = dialog->findChild<QLabel *>(QStringLiteral("unfinishedImportMessage"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text(),
+              "The import into Demo Song did not finish before Cadro closed. Already in the session: Kick In, Kick Out, "
+              "Snare Top, Snare Bottom, Overheads. Not imported: Room, Bass DI, Lead Vox. Take the tracks already there out "
+              "of the list before you import these stems again, or they go in twice.");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    EXPECT_EQ(unreadableParts(*dialog), QStringList{});
+    dialog->grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/unfinished_import.png"));
+    auto *close = dialog->findChild<QAbstractButton *>(QStringLiteral("Close"));
+    ASSERT_NE(close, nullptr);
+    close->click();
+    ASSERT_TRUE(waitUntil([&] { return alert() == nullptr; }));
+
+    home.reset();
+    givenHome();
+    letAppTimePass(std::chrono::seconds(1));
+    EXPECT_EQ(alert(), nullptr) << "told once";
 }
 
 } // namespace

@@ -6,7 +6,6 @@
 #include "core/app_container.h"
 #include "core/async.h"
 #include "daw/import_ledger.h"
-#include "daw/import_ledger.h"
 #include "daw/import_packing.h"
 #include "daw/pro_tools/ptsl_repository.h"
 #include "flows/import/multi_import_state.h"
@@ -33,6 +32,7 @@
 
 #include <QAbstractButton>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QStackedWidget>
@@ -330,6 +330,63 @@ TEST_F(MultiImportTest, Failure_ShowsTheCardAsFailedTakesTheSpinnerDownAndRunsNo
     }
 }
 
+// The queued session imported again after its import failed adds only what did not land, and
+// its card names the tracks kept out; once it completed, importing it again takes every track.
+TEST_F(MultiImportTest, FailedSessionAgain_AddsOnlyTheMissingAndNamesTheRest_ThenWholeOnceCompleted)
+{
+    LogCapture log;
+    bool refuseSnare = true;
+    companion.answerWith("/import_audio_logic", [&](const CompanionTestServer::Seen &seen) {
+        if (refuseSnare && seen.body.contains("Snare.wav"))
+            return CompanionTestServer::Answer{500, R"({"error":"Logic Pro is busy"})"};
+        return CompanionTestServer::Answer{};
+    });
+    // Two requests: the snare goes to a bus of its own.
+    queued("Song A", pathA, Daw::Logic, {"Kick", "Snare"})->importData.tracks[1]->outputRoute
+        = std::make_shared<RouteOutput>("Vox Bus", "bus");
+    const auto importedFiles = [&](qsizetype from) {
+        QStringList files;
+        for (qsizetype i = from; i < qsizetype(companion.requests.size()); ++i) {
+            if (companion.requests[size_t(i)].path != "/import_audio_logic")
+                continue;
+            const Json request = Json::parse(companion.requests[size_t(i)].body.toStdString());
+            for (const auto &track : request["track_paths"])
+                files << QFileInfo(fromStd(track["path"].get<std::string>())).fileName();
+        }
+        return files;
+    };
+    const auto noteOf = [](MultiImport *screen) {
+        auto *note = screen->findChild<QLabel *>("cardNote");
+        return note ? note->text() : QString();
+    };
+
+    MultiImport *screen = open();
+    ASSERT_TRUE(waitUntil([&] { return screen->state().failedSession.has_value(); }, 45s));
+    EXPECT_EQ(importedFiles(0), (QStringList{"Kick.wav", "Snare.wav"}));
+    EXPECT_EQ(noteOf(screen), QString());
+
+    struct Round
+    {
+        const char *what;
+        QStringList imported;
+        QString note;
+    };
+    const Round rounds[] = {
+        {"again after the failure", {"Snare.wav"}, "Already in the project from the last try, not imported again: Kick."},
+        {"again once completed", {"Kick.wav", "Snare.wav"}, ""},
+    };
+    refuseSnare = false;
+    for (const Round &round : rounds) {
+        SCOPED_TRACE(round.what);
+        navigatorKey().pop();
+        const qsizetype before = qsizetype(companion.requests.size());
+        screen = open();
+        ASSERT_TRUE(waitUntil([&] { return screen->state().completedSessions.size() == 1; }, 45s));
+        EXPECT_EQ(importedFiles(before), round.imported);
+        EXPECT_EQ(noteOf(screen), round.note);
+    }
+}
+
 TEST_F(MultiImportTest, LogicSessionWhilePro_ToolsIsChosen_GoesInWithTheLogicRun)
 {
     container.read(utilityStatesProvider).currentDaw = Daw::ProTools;
@@ -407,6 +464,9 @@ TEST_F(MultiImportTest, RendersTheCardsOfACompletedAndAFailedSession)
     queued("Song C", sim.folder().file("Song C.ptx"), Daw::ProTools, {"Hat"});
     MultiImport *screen = open();
     ASSERT_TRUE(waitUntil([&] { return screen->state().failedSession.has_value(); }, 45s));
+    // The tracks an import kept out as already in the session, on a completed and on a failed card.
+    screen->state().skippedTracks[0] = skippedTracksSentence({"Kick", "Snare", "Overheads Left", "Overheads Right", "Room Mic"}, Daw::Logic);
+    screen->state().skippedTracks[1] = skippedTracksSentence({"Snare"}, Daw::ProTools);
     screen->state().toggleCard(0);
     screen->state().toggleCard(2);
     QPalette palette = stack.palette();
@@ -419,7 +479,9 @@ TEST_F(MultiImportTest, RendersTheCardsOfACompletedAndAFailedSession)
     });
     EXPECT_EQ(unreadableParts(*screen), QStringList{});
     const QString texts = shownTexts(*screen).join('\n');
-    for (const char *text : {"Song A", "Song B", "Song C", "Routing your tracks in DAW"})
+    for (const char *text : {"Song A", "Song B", "Song C", "Routing your tracks in DAW",
+                             "Already in the project from the last try, not imported again: Kick, Snare, Overheads Left",
+                             "Already in the session from the last try, not imported again: Snare."})
         EXPECT_TRUE(texts.contains(QLatin1String(text))) << text << " in " << texts.toStdString();
     // The picture stays in the build folder (multi_import.png).
     EXPECT_TRUE(stack.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/multi_import.png")));
