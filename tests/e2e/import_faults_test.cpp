@@ -1,6 +1,8 @@
 // The import into Pro Tools through the running program while Pro Tools or macOS refuses a step:
-// the session's card tells what is missing and why, a second import adds only that, one double
-// click is one import, and while an import runs nothing drives Pro Tools or leaves its screen.
+// the session's card tells what is missing and why, a second import adds only that and names
+// what it kept out, one double click is one import, and while an import runs nothing drives Pro
+// Tools or leaves its screen. A finished import asked for again goes in whole; after a quit with
+// an import unfinished, the next start tells what had landed and skips nothing.
 #include "walk.h"
 
 #include <QDir>
