@@ -4,6 +4,7 @@
 
 #include "core/app_container.h"
 #include "core/async.h"
+#include "daw/import_ledger.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "state/providers.h"
@@ -92,8 +93,12 @@ TEST_F(BatchSessionsImportTest, Height_HiddenWhenEmptyTwentyCollapsedFortyPerRow
 TEST_F(BatchSessionsImportTest, Menus_ActOnceTheMenuHasClosedWithOrangeSnackBars)
 {
     setTimeScale(1); // the snack bars stay for their real seconds, long enough to be read
-    queued.queue("A", {"Kick"});
-    queued.queue("B", {"Bass"});
+    const CadroSessionRef a = queued.queue("A", {"Kick"});
+    const CadroSessionRef b = queued.queue("B", {"Bass"});
+    // Both imports failed with a track landed: what the retry from each card would skip.
+    ImportLedger &ledger = container.read(importLedgerProvider);
+    ledger.landed(a->path, *a->importData.tracks[0], "Kick");
+    ledger.landed(b->path, *b->importData.tracks[0], "Bass");
     BatchSessionsImport *made = banner();
     made->state().expand();
     ASSERT_NE(made->findChild<QLabel *>("batchCell1_1"), nullptr);
@@ -102,6 +107,8 @@ TEST_F(BatchSessionsImportTest, Menus_ActOnceTheMenuHasClosedWithOrangeSnackBars
     EXPECT_EQ(container.read(importSessionStateProvider).sessions->size(), 2u) << "not while the menu is open";
     ASSERT_TRUE(waitUntil([&] { return container.read(importSessionStateProvider).sessions->size() == 1u; }));
     EXPECT_EQ(snackText(), "Deleted session: A");
+    EXPECT_FALSE(ledger.holdsAny(a->path)) << "the card is gone, and its retry with it";
+    EXPECT_TRUE(ledger.holdsAny(b->path));
     EXPECT_EQ(snackColour(), accentFill.name(QColor::HexArgb));
     EXPECT_EQ(made->findChild<QLabel *>("batchCount")->text(), "Queued sessions: 1");
 
@@ -117,6 +124,7 @@ TEST_F(BatchSessionsImportTest, Menus_ActOnceTheMenuHasClosedWithOrangeSnackBars
     made->queueMenu()->actions().at(1)->trigger();
     ASSERT_TRUE(waitUntil([&] { return container.read(importSessionStateProvider).sessions->empty(); }));
     EXPECT_EQ(snackText(), "All import sessions cleared");
+    EXPECT_FALSE(ledger.holdsAny(b->path));
     EXPECT_EQ(snackColour(), accentFill.name(QColor::HexArgb));
     EXPECT_TRUE(made->isHidden()) << "an emptied queue hides the banner";
 }
