@@ -22,8 +22,20 @@ public:
 
     /** The tracks selected in the DAW, in the DAW's order. */
     virtual QCoro::Task<TrackList> getSelectedTracks() = 0;
-    /** Bounces the print in every audio format the export data asks for. */
+    /**
+     * Bounces the print in every audio format the export data asks for, leaving the files of
+     * `print->keep` as they are. Each file's outcome goes to `print->files`. A file the DAW
+     * refuses does not stop the print: the rest are still bounced, then FilesNotBounced is
+     * thrown. Any other failure ends the print where it stands.
+     */
     virtual QCoro::Task<> bounceMix(ExportDataRef exportData, PrintRef print) = 0;
+};
+
+/** Some files of a print were refused; the others were bounced. The print's files say which. */
+class FilesNotBounced : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
 };
 
 /** A DAW operation that has no implementation here. */

@@ -84,7 +84,7 @@ Json samplyProjectList(int status, const QByteArray &body)
 {
     // Only 200 carries a list: a 204 or any other success is no list at all.
     if (status != 200)
-        throw std::runtime_error(QStringLiteral("HTTP %1: %2").arg(status).arg(QString::fromUtf8(body)).toStdString());
+        throw SamplyStatusError(status, QStringLiteral("HTTP %1: %2").arg(status).arg(QString::fromUtf8(body)));
     Json projects = parseJson(body);
     if (!projects.is_array())
         throw std::runtime_error("Samply reply: the projects are not a list");
@@ -116,7 +116,7 @@ QCoro::Task<> createProject(QString apiUrl, QString name, QString token)
     if (answer.status == 200 || answer.status == 201)
         co_return;
     console(QStringLiteral("Errore: %1 → %2").arg(answer.status).arg(QString::fromUtf8(answer.body)));
-    throw std::runtime_error(QStringLiteral("Failed to create project: %1").arg(answer.status).toStdString());
+    throw SamplyStatusError(answer.status, QStringLiteral("Failed to create project: %1").arg(answer.status));
 }
 
 QCoro::Task<> uploadFileToProject(QString apiUrl, QString projectId, QString token, QString filePath)
@@ -138,7 +138,7 @@ QCoro::Task<> uploadFileToProject(QString apiUrl, QString projectId, QString tok
     const SamplyAnswer answer = co_await answerOf([&] { return http.post(address, {}, request); });
     if (answer.status < 200 || answer.status > 299) {
         console(QStringLiteral("error in request: %1").arg(answer.status));
-        throw std::runtime_error(QStringLiteral("Samply refused the upload of %1: HTTP %2").arg(name).arg(answer.status).toStdString());
+        throw SamplyStatusError(answer.status, QStringLiteral("Samply refused the upload of %1: HTTP %2").arg(name).arg(answer.status));
     }
 
     const SamplyUploadTarget target = samplyUploadTarget(answer.body);
@@ -154,7 +154,7 @@ QCoro::Task<> uploadFileToProject(QString apiUrl, QString projectId, QString tok
     if (put.status < 200 || put.status > 299) {
         console(QStringLiteral("upload error: %1").arg(put.status));
         console(QString::fromUtf8(put.body));
-        throw std::runtime_error(QStringLiteral("The upload of %1 failed: HTTP %2").arg(name).arg(put.status).toStdString());
+        throw SamplyStatusError(put.status, QStringLiteral("The upload of %1 failed: HTTP %2").arg(name).arg(put.status), true);
     }
     console(QStringLiteral("file correctly uploaded!"));
 }

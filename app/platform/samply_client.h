@@ -7,6 +7,7 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <stdexcept>
 
 namespace cadro {
 
@@ -21,6 +22,28 @@ inline constexpr auto samplyConnectTimeoutKey = "settings/samplyConnectTimeoutMs
 inline constexpr auto samplyProgressTimeoutKey = "settings/samplyProgressTimeoutMs";
 inline constexpr std::chrono::milliseconds defaultSamplyConnectTimeout{10'000};
 inline constexpr std::chrono::milliseconds defaultSamplyProgressTimeout{60'000};
+
+/**
+ * Samply answered with a status that fails the call; the message is the raw reason, for the
+ * log. `storage` marks the answer of the signed address an upload puts its file to, which is
+ * not the API the token signs in to.
+ */
+class SamplyStatusError : public std::runtime_error
+{
+public:
+    SamplyStatusError(int status, const QString &message, bool storage = false)
+        : std::runtime_error(message.toStdString())
+        , _status(status)
+        , _storage(storage)
+    {
+    }
+    int status() const { return _status; }
+    bool storage() const { return _storage; }
+
+private:
+    int _status;
+    bool _storage;
+};
 
 /**
  * The projects of the token's account, as the service lists them. Only a 200 whose body is a

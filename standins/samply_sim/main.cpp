@@ -5,10 +5,14 @@
 //
 //   samply_sim [--port N] [--token T] [--projects JSON] [--log FILE]
 //              [--status ROUTE=CODE]... [--stall ROUTE]... [--app-link URL]
+//              [--revoke-token-after N]
 //
 // Routes: "list" (GET /api/v0/projects), "create" (POST /api/v0/projects), "upload"
 // (POST /api/v0/projects/ID/files), "put" (PUT /upload/...), "login" (GET /auth/partner/samply).
 // --status answers the route with that code instead (204 without a body); --stall never answers it.
+// --revoke-token-after lets N upload requests through, then takes the token back, as a sign-in
+// that ran out: the API answers 401 to it from then on, and the sign-in page hands out the token
+// followed by "-2" (then "-3"...), which the API takes.
 
 #include <QBuffer>
 #include <QColor>
@@ -43,6 +47,10 @@ struct Sim
     QMap<QString, int> statuses;
     QStringList stalls;
     QString appLink;
+    /** Upload requests let through before the token is taken back; -1: never. */
+    int revokeAfter = -1;
+    int tokenGeneration = 1;
+    QString firstToken;
     int port = 0;
     int nextProject = 1;
     int nextUpload = 1;
@@ -204,6 +212,16 @@ void handle(Sim &sim, const QHttpServerRequest &request, QHttpServerResponder &&
         answer(success(201));
         writeJson(responder, project, Status(success(201)));
     } else if (route == QLatin1String("upload")) {
+        if (sim.revokeAfter == 0) {
+            // The sign-in ran out: this token is no good any more, the next sign-in gets a new one.
+            sim.revokeAfter = -1;
+            sim.token = QStringLiteral("%1-%2").arg(sim.firstToken).arg(++sim.tokenGeneration);
+            answer(401);
+            writeJson(responder, QJsonObject{{"error", "token expired"}}, Status::Unauthorized);
+            return;
+        }
+        if (sim.revokeAfter > 0)
+            --sim.revokeAfter;
         const QString projectId = QUrl::fromPercentEncoding(
             request.url().path(QUrl::FullyEncoded).section(QLatin1Char('/'), 4, 4).toUtf8());
         const bool known = std::any_of(sim.projects.begin(), sim.projects.end(), [&](const QJsonValue &project) {
@@ -267,11 +285,21 @@ int main(int argc, char **argv)
                        {"log", "File each request is appended to.", "file"},
                        {"status", "Answer ROUTE with CODE.", "route=code"},
                        {"stall", "Never answer ROUTE.", "route"},
-                       {"app-link", "The link the sign-in page hands back.", "url", "cadro://samply"}});
+                       {"app-link", "The link the sign-in page hands back.", "url", "cadro://samply"},
+                       {"revoke-token-after", "Take the token back after N upload requests.", "n"}});
     parser.process(app);
 
     Sim sim;
     sim.token = parser.value("token");
+    sim.firstToken = sim.token;
+    if (parser.isSet("revoke-token-after")) {
+        bool valid = false;
+        sim.revokeAfter = parser.value("revoke-token-after").toInt(&valid);
+        if (!valid || sim.revokeAfter < 0) {
+            std::fprintf(stderr, "samply_sim: bad --revoke-token-after\n");
+            return 2;
+        }
+    }
     sim.logPath = parser.value("log");
     sim.stalls = parser.values("stall");
     sim.appLink = parser.value("app-link");

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -20,6 +21,22 @@ namespace cadro {
 class PrintModel;
 using PrintRef = std::shared_ptr<PrintModel>;
 using PrintList = std::vector<PrintRef>;
+
+/** One file a bounce of a print was to write, and how that went. */
+struct PrintFile
+{
+    /**
+     * The name the bounce gives the file, extension and all, before a name already taken in
+     * the folder moves it on: the same for the same print and settings, run after run.
+     */
+    QString slot;
+    /** Where it landed; "" when it did not. */
+    QString path;
+    /** Why it did not land; "" when it did. */
+    QString error;
+    /** It landed in an earlier run and was not bounced again. */
+    bool kept = false;
+};
 
 /** What a print may be given besides its required values. */
 struct PrintOptions
@@ -73,6 +90,13 @@ public:
     bool fromShortcut;
     /** Every file a bounce of the print wrote. */
     QStringList paths;
+    /** The last bounce's files, landed or not, kept ones included, in bounce order. */
+    std::vector<PrintFile> files;
+    /**
+     * Files an earlier, unfinished run landed (slot to path): the bounce leaves these as they are
+     * instead of bouncing them again.
+     */
+    std::map<QString, QString> keep;
     std::vector<Json> audioInfo;
     RouteRef routeOutput;
     std::shared_ptr<TextController> nameController;

@@ -3,6 +3,7 @@
 
 #include "core/async.h"
 #include "core/logging.h"
+#include "daw/bounce_names.h"
 #include "daw/logic/logic_bounce_plan.h"
 #include "daw/logic/logic_scripts.h"
 #include "daw/logic/logic_solo_switch.h"
@@ -84,6 +85,13 @@ QCoro::Task<> LogicAutomations::bounceWithFormat(ExportDataRef exportData, Print
             runTracks.push_back(track);
     }
     const bool solo = print->isSetSoloExport;
+    const QString slot = bounceFileName(logicRunFileName(exportData->baseFileName, *print, runTracks, suffix))
+                         + (optionSet->audioFormat == AudioFormat::aiff ? QStringLiteral(".aif") : QStringLiteral(".wav"));
+    if (const auto kept = print->keep.find(slot); kept != print->keep.end()) {
+        console(QStringLiteral("Kept from the last run, not bounced again: ") + kept->second);
+        print->files.push_back(PrintFile{slot, kept->second, {}, true});
+        co_return;
+    }
 
     co_await showMixerAndAllTracks();
     co_await delay(300ms);
@@ -99,6 +107,7 @@ QCoro::Task<> LogicAutomations::bounceWithFormat(ExportDataRef exportData, Print
     co_await delay(800ms);
 
     std::exception_ptr failure;
+    QString reason;
     QString path;
     try {
         const ExportDataRef run = logicRunSettings(*exportData, *optionSet);
@@ -116,13 +125,19 @@ QCoro::Task<> LogicAutomations::bounceWithFormat(ExportDataRef exportData, Print
         co_await delay(800ms);
         path = run->location->customDirectory + QLatin1Char('/') + fileName
                + (run->formatOptions.audioFormat == AudioFormat::aiff ? QStringLiteral(".aif") : QStringLiteral(".wav"));
+    } catch (const std::exception &error) {
+        failure = std::current_exception();
+        reason = what(error);
     } catch (...) {
         failure = std::current_exception();
     }
 
     co_await _switchBack(switched, solo);
-    if (failure)
+    if (failure) {
+        print->files.push_back(PrintFile{slot, {}, reason, false});
         std::rethrow_exception(failure);
+    }
+    print->files.push_back(PrintFile{slot, path, {}, false});
     print->addPaths({path});
 }
 

@@ -4,6 +4,7 @@
 #include "core/async.h"
 #include "core/logging.h"
 #include "core/work_in_flight.h"
+#include "daw/automations.h"
 #include "daw/bounce_names.h"
 #include "daw/pro_tools/print_bounce.h"
 #include "daw/pro_tools/pro_tools_solo_switch.h"
@@ -29,6 +30,12 @@ const QString bouncingTitle = QStringLiteral("Cadro! is bouncing");
 QString withSuffix(const QString &name, const QString &suffix, const QString &separator)
 {
     return suffix.isEmpty() ? name : name + separator + suffix;
+}
+
+QString fileExtension(const Json &settings)
+{
+    const std::string format = settings.value("audio_format", std::string());
+    return format == "EM_WAV" ? QStringLiteral(".wav") : format == "EM_AIFF" ? QStringLiteral(".aiff") : QString();
 }
 
 } // namespace
@@ -90,6 +97,7 @@ QCoro::Task<> PrintBouncer::exportMix(ExportDataRef exportData, PrintRef print)
                                           + " has no mix source: choose a bus or an output to bounce it. Nothing was bounced.")
                                              .toStdString());
             co_await delay(1s);
+            bool bounced = false;
             for (std::size_t i = 0; i < formats.size(); ++i) {
                 Json settings = bounceExportSettings(*exportData, formats[i]);
                 for (std::size_t s = 0; s < mixSources->size(); ++s) {
@@ -107,14 +115,23 @@ QCoro::Task<> PrintBouncer::exportMix(ExportDataRef exportData, PrintRef print)
                     context->method = exportData->method;
                     context->solo = print->isSetSoloExport;
                     if (print->format->individualTracks)
-                        co_await _bounceTracks(print, context);
+                        bounced = co_await _bounceTracks(print, context) || bounced;
                     else
-                        co_await _bounceGroup(print, context);
+                        bounced = co_await _bounceGroup(print, context) || bounced;
                 }
-                if (i + 1 < formats.size())
+                // A format whose files were all kept from an earlier run gave Pro Tools nothing to settle.
+                if (i + 1 < formats.size() && bounced)
                     co_await delay(2s);
+                bounced = false;
             }
             co_await delay(1s);
+            // A refused file only fails itself: the others are bounced first, then the print says so.
+            QStringList refused;
+            for (const PrintFile &file : print->files)
+                if (!file.error.isEmpty())
+                    refused << file.error;
+            if (!refused.isEmpty())
+                throw FilesNotBounced(refused.join(QLatin1Char('\n')).toStdString());
         }
     } catch (...) {
         failure = std::current_exception();
@@ -128,7 +145,7 @@ QCoro::Task<> PrintBouncer::exportMix(ExportDataRef exportData, PrintRef print)
         std::rethrow_exception(failure);
 }
 
-QCoro::Task<> PrintBouncer::_bounceGroup(PrintRef print, BounceContextRef context)
+QCoro::Task<bool> PrintBouncer::_bounceGroup(PrintRef print, BounceContextRef context)
 {
     QStringList trackNames;
     for (const TrackRef &track : print->tracks) {
@@ -143,11 +160,15 @@ QCoro::Task<> PrintBouncer::_bounceGroup(PrintRef print, BounceContextRef contex
     bool online = context->method == Method::online;
     for (const QString &name : trackNames)
         online = online || context->onlineTracks.contains(name);
+    if (_keptFrom(*print, *context, fileName))
+        co_return false;
     co_await _bounceFile(print, context, trackNames, fileName, online ? "TB_False" : "TB_True", body);
+    co_return true;
 }
 
-QCoro::Task<> PrintBouncer::_bounceTracks(PrintRef print, BounceContextRef context)
+QCoro::Task<bool> PrintBouncer::_bounceTracks(PrintRef print, BounceContextRef context)
 {
+    bool bounced = false;
     // A copy: the print's list may be replaced while the bounce waits.
     const TrackList tracks = print->tracks;
     for (const TrackRef &track : tracks) {
@@ -158,8 +179,23 @@ QCoro::Task<> PrintBouncer::_bounceTracks(PrintRef print, BounceContextRef conte
         const bool online = context->onlineTracks.contains(track->name) || context->method == Method::online;
         const QString name = track->name == print->name ? track->name : print->name + "_" + track->name;
         const QString fileName = withSuffix(context->baseFileName + name, context->suffix, QStringLiteral("_"));
+        if (_keptFrom(*print, *context, fileName))
+            continue;
         co_await _bounceFile(print, context, QStringList{track->name}, fileName, online ? "TB_False" : "TB_True", body);
+        bounced = true;
     }
+    co_return bounced;
+}
+
+bool PrintBouncer::_keptFrom(PrintModel &print, const BounceContext &context, const QString &fileName)
+{
+    const QString slot = bounceFileName(fileName) + fileExtension(context.exportSettings);
+    const auto kept = print.keep.find(slot);
+    if (kept == print.keep.end())
+        return false;
+    qCInfo(lcRepositories).noquote() << "Kept from the last run, not bounced again:" << kept->second;
+    print.files.push_back(PrintFile{slot, kept->second, {}, true});
+    return true;
 }
 
 QCoro::Task<> PrintBouncer::_bounceFile(PrintRef print, BounceContextRef context, QStringList trackNames,
@@ -183,19 +219,22 @@ QCoro::Task<> PrintBouncer::_bounceFile(PrintRef print, BounceContextRef context
         } else {
             folder = readString(settings, "location_directory");
         }
+        const QString slot = bounceFileName(fileName) + fileExtension(settings);
         // Prints often share a name; Pro Tools would write over the earlier file without a word.
         fileName = freeBounceName(fileName, folderEntries(folder) + print->paths);
-        const std::string format = settings.value("audio_format", std::string());
-        const QString path =
-            folder + fileName + (format == "EM_WAV" ? ".wav" : format == "EM_AIFF" ? ".aiff" : "");
+        const QString path = folder + fileName + fileExtension(settings);
 
         auto lastError = std::make_shared<QString>();
         const bool accepted = co_await _session.client().exportMix(fileName, context->mixSources, settings, offlineBounce,
                                                                    print->selectionTimeline, lastError);
-        // Only a file Pro Tools took on may be handed on, to an upload for one.
-        if (!accepted)
-            throw std::runtime_error(("Pro Tools did not bounce " + fileName + ": " + *lastError).toStdString());
-        print->paths.append(path);
+        // Only a file Pro Tools took on may be handed on, to an upload for one. A refusal is this
+        // file's alone: the next format may well go through.
+        if (accepted) {
+            print->paths.append(path);
+            print->files.push_back(PrintFile{slot, path, {}, false});
+        } else {
+            print->files.push_back(PrintFile{slot, {}, "Pro Tools did not bounce " + fileName + ": " + *lastError, false});
+        }
 
         co_await platform().desktopNotifier().close(context->notificationId);
         shown = false;

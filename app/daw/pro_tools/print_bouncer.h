@@ -16,9 +16,10 @@ class AppContainer;
  * Bounces one print in every audio format the export data asks for, a file per format (and
  * per track for a print of individual tracks), each with its tracks soloed or muted.
  *
- * Failures: the first step that fails ends the print with its exception: no destination or
- * no mix source (nothing is sent to bounce then), a registration, a read, the notification,
- * or a file Pro Tools did not take on. Before it is thrown, the user's timeline is put back
+ * Failures: a file Pro Tools did not take on fails alone: the print's other files are still
+ * bounced, and then FilesNotBounced is thrown. Any other step that fails ends the print with
+ * its exception: no destination or no mix source (nothing is sent to bounce then), a
+ * registration, a read, the notification. Before it is thrown, the user's timeline is put back
  * (when timeline recall is on) and the tracks of the file are released. Soloing, muting and
  * releasing tracks, and closing the notification after a failure, are only logged: they never
  * end a print nor hide the failure that did. The caller sees the print's paths of the files
@@ -32,7 +33,8 @@ public:
     PrintBouncer(PtslSessionAdapter session, AppContainer &container);
 
     /**
-     * Appends each file Pro Tools accepted to the print's paths. While a file is bounced, the
+     * Appends each file Pro Tools accepted to the print's paths, and each file's outcome to its
+     * files; a file of `print->keep` is not bounced again. While a file is bounced, the
      * platform's desktop notifications show one notification, under one id for the whole print.
      */
     QCoro::Task<> exportMix(ExportDataRef exportData, PrintRef print);
@@ -42,8 +44,11 @@ private:
     struct BounceContext;
     using BounceContextRef = std::shared_ptr<const BounceContext>;
 
-    QCoro::Task<> _bounceGroup(PrintRef print, BounceContextRef context);
-    QCoro::Task<> _bounceTracks(PrintRef print, BounceContextRef context);
+    /** Each answers whether it gave Pro Tools a file to bounce. */
+    QCoro::Task<bool> _bounceGroup(PrintRef print, BounceContextRef context);
+    QCoro::Task<bool> _bounceTracks(PrintRef print, BounceContextRef context);
+    /** Whether the file is one to keep from an earlier run; it then counts as the print's without a bounce. */
+    static bool _keptFrom(PrintModel &print, const BounceContext &context, const QString &fileName);
     /** Solo or mute on, one file, release, also when the file fails. */
     QCoro::Task<> _bounceFile(PrintRef print, BounceContextRef context, QStringList trackNames, QString fileName,
                               QString offlineBounce, QString notificationBody);

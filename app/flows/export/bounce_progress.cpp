@@ -7,6 +7,38 @@
 
 namespace cadro {
 
+QString printFileLine(const PrintFileState &file)
+{
+    if (file.path.isEmpty())
+        return file.name + QStringLiteral(": not bounced. ") + file.problem;
+    const QString bounced = file.kept ? QStringLiteral("bounced before") : QStringLiteral("bounced");
+    switch (file.upload) {
+    case PrintFileState::Upload::none: return file.name + QStringLiteral(": ") + bounced;
+    case PrintFileState::Upload::uploaded: return file.name + QStringLiteral(": ") + bounced + QStringLiteral(", uploaded to Samply");
+    case PrintFileState::Upload::uploadedBefore:
+        return file.name + QStringLiteral(": ") + bounced + QStringLiteral(", uploaded to Samply before");
+    case PrintFileState::Upload::failed: break;
+    }
+    return file.name + QStringLiteral(": ") + bounced + QStringLiteral(", not uploaded. ") + file.problem;
+}
+
+QString printFilesSummary(const std::vector<PrintFileState> &files)
+{
+    const auto notBounced = std::count_if(files.begin(), files.end(), [](const PrintFileState &f) { return f.path.isEmpty(); });
+    const auto notUploaded =
+        std::count_if(files.begin(), files.end(), [](const PrintFileState &f) { return f.upload == PrintFileState::Upload::failed; });
+    if (notBounced == 0 && notUploaded == 0)
+        return {};
+    const qsizetype total = qsizetype(files.size());
+    QStringList parts;
+    if (notBounced > 0)
+        parts << QStringLiteral("%1 of %2 files not bounced").arg(notBounced).arg(total);
+    if (notUploaded > 0)
+        parts << (notBounced > 0 ? QStringLiteral("%1 not uploaded to Samply").arg(notUploaded)
+                                 : QStringLiteral("%1 of %2 files not uploaded to Samply").arg(notUploaded).arg(total));
+    return parts.join(QStringLiteral(", ")) + QStringLiteral(". Printing again does only what is missing.");
+}
+
 BounceProgress::BounceProgress(AppContainer &container, QObject *parent)
     : ChangeNotifier(parent)
     , _ref(container)
@@ -17,7 +49,7 @@ void BounceProgress::initPrintsBatch(int session, const ExportDataModel &exportD
 {
     for (const PrintRef &print : exportData.prints)
         if (print && print->selected)
-            printStates.push_back(PrintStates{print, session, false, false, false, QString()});
+            printStates.push_back(PrintStates{print, session, false, false, false, QString(), {}});
     notifyListeners();
 }
 
@@ -89,6 +121,20 @@ QString BounceProgress::rowError(int position, int row) const
 {
     const PrintStates *state = record(position, row);
     return state ? state->error : QString();
+}
+
+std::vector<PrintFileState> BounceProgress::rowFiles(int position, int row) const
+{
+    const PrintStates *state = record(position, row);
+    return state ? state->files : std::vector<PrintFileState>{};
+}
+
+QStringList BounceProgress::rowFileLines(int position, int row) const
+{
+    QStringList lines;
+    for (const PrintFileState &file : rowFiles(position, row))
+        lines << printFileLine(file);
+    return lines;
 }
 
 bool BounceProgress::isWorking() const

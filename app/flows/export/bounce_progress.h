@@ -14,6 +14,29 @@ namespace cadro {
 
 class AppContainer;
 
+/** One file of a print, as the bounce page lists it. */
+struct PrintFileState
+{
+    enum class Upload { none, uploaded, uploadedBefore, failed };
+    /** The file's name: where it landed, else the name it was to have. */
+    QString name;
+    /** Where it landed; "" when it did not. */
+    QString path;
+    /** It landed in an earlier run and was not bounced again. */
+    bool kept = false;
+    Upload upload = Upload::none;
+    /** Why it did not land, or did not go up to Samply, in the producer's words. */
+    QString problem;
+};
+
+/** "Mix.wav: bounced, uploaded to Samply", "Mix_48k@24.wav: not bounced. <why>" and the like. */
+QString printFileLine(const PrintFileState &file);
+/**
+ * How many of the files did not land or did not go up, and that printing again does only
+ * that; "" when every file did.
+ */
+QString printFilesSummary(const std::vector<PrintFileState> &files);
+
 /** The progress of one print of the run. */
 struct PrintStates
 {
@@ -26,6 +49,8 @@ struct PrintStates
     bool uploading = false;
     /** The error that ended its bounce or upload, "" when none did. */
     QString error;
+    /** Its files, once bounced, landed or not. */
+    std::vector<PrintFileState> files;
 };
 
 enum class PrintCardState { finished, opening, active, waiting, failed };
@@ -54,6 +79,10 @@ public:
     PrintRowState rowState(int position, int row) const;
     /** The error shown on that row, "" when none. */
     QString rowError(int position, int row) const;
+    /** That row's print's files, once it has been bounced. */
+    std::vector<PrintFileState> rowFiles(int position, int row) const;
+    /** A line per file of that row's print (printFileLine). */
+    QStringList rowFileLines(int position, int row) const;
     /** While some print is not done and no stop request is set: the rail's veil and the small spinner. */
     bool isWorking() const;
     QString statusText() const;

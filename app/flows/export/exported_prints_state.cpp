@@ -9,6 +9,8 @@
 #include "daw/focus_cadro.h"
 #include "daw/pro_tools/pro_tools_outputs.h"
 #include "daw/services/mac_serial.h"
+#include "flows/export/print_files_run.h"
+#include "flows/export/print_run_ledger.h"
 #include "flows/sessions/batch_walks.h"
 #include "flows/sessions/queued_session_switch.h"
 #include "platform/analytics_client.h"
@@ -37,38 +39,6 @@ void logWalkLine(const QString &line)
 QString walkErrorText(const std::exception &error)
 {
     return QString::fromUtf8(error.what());
-}
-
-/**
- * Sends each of a print's files to the project, only files inside the destination `folder`. One
- * file that does not go up does not keep the others back: the failures are thrown together once
- * all were tried. Stops early once `alive` is gone.
- */
-QCoro::Task<> uploadPrintFiles(QString apiUrl, QString project, QString token, QStringList paths, QString folder,
-                               QPointer<QObject> alive)
-{
-    QStringList failures;
-    for (const QString &path : paths) {
-        logWalkLine(QStringLiteral("Uploading %1 to project %2").arg(path, project));
-        try {
-            if (!QFileInfo::exists(path)) {
-                logWalkLine(QStringLiteral("File %1 does not exist, skipping upload.").arg(path));
-                throw std::runtime_error(QStringLiteral("The bounced file %1 is missing, it was not uploaded").arg(path).toStdString());
-            }
-            // Whatever a name or a link made of the path, nothing from elsewhere goes to the project.
-            if (!isInsideFolder(path, folder))
-                throw std::runtime_error(QStringLiteral("The bounced file %1 is not inside the destination folder %2, it was not uploaded")
-                                             .arg(path, folder)
-                                             .toStdString());
-            co_await uploadFileToProject(apiUrl, project, token, path);
-        } catch (const std::exception &error) {
-            failures << walkErrorText(error);
-        }
-        if (!alive)
-            co_return;
-    }
-    if (!failures.isEmpty())
-        throw std::runtime_error(failures.join(QStringLiteral("; ")).toStdString());
 }
 
 } // namespace
@@ -165,6 +135,7 @@ QCoro::Task<> ExportedPrintsState::bounce(int session, CadroSessionRef queued)
 
     std::unique_ptr<Automations> automations;
     QString token;
+    const std::shared_ptr<QString> refusedToken = _refusedSamplyToken;
     try {
         token = co_await readSamplyToken();
         const QString serial = co_await getMacSerial();
@@ -201,33 +172,56 @@ QCoro::Task<> ExportedPrintsState::bounce(int session, CadroSessionRef queued)
         const PrintRef print = printStates[size_t(index)].print;
         printStates[size_t(index)].started = true;
         notifyListeners();
+
+        // The same print printed again after a run that did not finish takes up what that run left.
+        const auto place = std::find(exportData->prints.begin(), exportData->prints.end(), print);
+        const QString runKey =
+            PrintRunLedger::keyOf(*queued, int(place - exportData->prints.begin()), *exportData, *print);
+        PrintRunLedger &ledger = ref.read(printRunLedgerProvider);
+        // Only this bounce's files: a record walked before (a page over the same queue) had its own.
+        print->paths.clear();
+        print->files.clear();
+        print->keep = ledger.resume(runKey);
         QString failure;
         try {
-            // Only this bounce's files: a record walked before (a page over the same queue) had its own.
-            print->paths.clear();
             co_await automations->bounceMix(exportData, print);
-            if (!self)
-                co_return;
-            const std::optional<QString> project = ref.read(exportProvider).samplyProjectId;
-            if (project && !project->isEmpty() && !token.isEmpty()) {
-                printStates[size_t(index)].uploading = true;
-                notifyListeners();
-                co_await uploadPrintFiles(ref.read(webSettingsProvider).samplyApiUrl, *project, token, print->paths,
-                                          bouncedFilesFolder(*queued), self.data());
-                if (!self)
-                    co_return;
-                logWalkLine(QStringLiteral("completed Samply upload for ") + print->name);
-            }
+        } catch (const FilesNotBounced &error) {
+            // Each refused file says why on its own line.
+            logWalkLine(QStringLiteral("Print %1: files not bounced: %2").arg(print->name, walkErrorText(error)));
         } catch (const std::exception &error) {
             failure = walkErrorText(error);
             logWalkLine(QStringLiteral("Print %1 failed: %2").arg(print->name, failure));
         }
+        std::vector<PrintFileState> files = takeBouncedFiles(ledger, runKey, *print);
+
+        // What landed goes up, also when the print ended early; not once the page has gone.
+        const std::optional<QString> project = ref.read(exportProvider).samplyProjectId;
+        const bool uploads = project && !project->isEmpty() && !token.isEmpty();
+        if (self && uploads && std::any_of(files.begin(), files.end(), [](const PrintFileState &f) { return !f.path.isEmpty(); })) {
+            printStates[size_t(index)].uploading = true;
+            notifyListeners();
+            try {
+                const PrintUpload upload{ref.read(webSettingsProvider).samplyApiUrl, *project, token,
+                                         bouncedFilesFolder(*queued), refusedToken};
+                files = co_await uploadPrintFiles(ref, runKey, upload, std::move(files), self.data());
+                logWalkLine(QStringLiteral("completed Samply upload for ") + print->name);
+            } catch (const std::exception &error) {
+                failure = walkErrorText(error);
+            }
+        }
+        // A run that did all it was to leaves nothing to take up; one cut short by "Back" keeps
+        // what it did.
+        if (failure.isEmpty() && printRunComplete(files, uploads))
+            ledger.finished(runKey);
         if (!self)
             co_return;
+
         PrintStates &done = printStates[size_t(index)];
+        const QString summary = printFilesSummary(files);
         done.uploading = false;
         done.done = true;
-        done.error = failure;
+        done.files = std::move(files);
+        done.error = failure.isEmpty() ? summary : summary.isEmpty() ? failure : failure + QLatin1Char('\n') + summary;
         resumeIndex += 1;
         print->notifyListeners();
         notifyListeners();

@@ -5,6 +5,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <memory>
+
 namespace cadro {
 
 /** The folder a finished session's prints went to: the custom one, else the session's "Bounced Files". */
@@ -40,6 +42,8 @@ public:
 private:
     QueuedSessionServices _services;
     bool _walking = false;
+    /** The Samply token Samply refused during the walk: no more uploads go out with it. */
+    std::shared_ptr<QString> _refusedSamplyToken = std::make_shared<QString>();
 };
 
 } // namespace cadro

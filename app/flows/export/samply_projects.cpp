@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/logging.h"
+#include "flows/export/samply_problems.h"
 #include "platform/samply_client.h"
 #include "state/providers.h"
 
@@ -70,6 +71,7 @@ void SamplyProjects::load(const QString &token, Entry &entry)
         } catch (const std::exception &error) {
             list.status = SamplyProjectList::Status::error;
             list.error = what(error);
+            list.problem = samplyListProblem(samplyProblemKind(error));
             qCWarning(lcState).noquote() << "Samply projects could not be read:" << list.error;
         }
         if (self)

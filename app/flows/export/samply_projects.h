@@ -27,6 +27,8 @@ struct SamplyProjectList
     Json projects = Json::array();
     /** The failure's text, while `error`. */
     QString error;
+    /** What the failure means to the user and what to do, while `error`. */
+    QString problem;
 };
 
 /**

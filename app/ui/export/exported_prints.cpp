@@ -255,6 +255,14 @@ QWidget *ExportedPrints::buildCard(int position)
         }
         second->addStretch(1);
         rowColumn->addLayout(second);
+        // Each file by name: what landed, what went up, and why the others did not.
+        for (const PrintFileState &file : _state->rowFiles(position, row)) {
+            const bool failed = file.path.isEmpty() || file.upload == PrintFileState::Upload::failed;
+            QLabel *text = cardText(printFileLine(file), 12, failed ? failureTextColor : cardSecondaryText, rowWidget);
+            text->setObjectName(QStringLiteral("fileLine"));
+            text->setWordWrap(true);
+            rowColumn->addWidget(text);
+        }
         const QString error = _state->rowError(position, row);
         if (!error.isEmpty()) {
             QLabel *text = cardText(error, 12, failureTextColor, rowWidget);

@@ -54,6 +54,7 @@ struct ListShape
     bool creating = false;
     SamplyProjectList::Status status = SamplyProjectList::Status::loading;
     Json projects;
+    QString problem;
 
     bool operator==(const ListShape &) const = default;
 };
@@ -233,7 +234,7 @@ private:
     {
         _clear->setVisible(!_search->text().trimmed().isEmpty());
         const SamplyProjectList &projects = _state.container().read(samplyProjectsProvider).watch(_state.token, this);
-        ListShape shape{_state.isCreatingProject, projects.status, projects.projects};
+        ListShape shape{_state.isCreatingProject, projects.status, projects.projects, projects.problem};
         if (!_shown || shape != *_shown) {
             _shown = std::move(shape);
             layOutList();
@@ -268,6 +269,14 @@ private:
             auto *none = samplyPickerText(QStringLiteral("No projects found."), 13, 400, 0.7);
             none->setObjectName(QStringLiteral("samplyNoProjects"));
             rows->addWidget(none, 0, Qt::AlignHCenter);
+            // A failed read is not an empty account: say why, and what mends it.
+            if (_shown->status == SamplyProjectList::Status::error && !_shown->problem.isEmpty()) {
+                auto *why = samplyPickerText(_shown->problem, 12, 400, 0.7);
+                why->setObjectName(QStringLiteral("samplyListProblem"));
+                why->setAlignment(Qt::AlignCenter);
+                why->setWordWrap(true);
+                rows->addWidget(why);
+            }
         } else {
             for (const Json &project : _shown->projects) {
                 auto *row = new SamplyProjectRow(project, [this, project] { _state.tapProject(project); });

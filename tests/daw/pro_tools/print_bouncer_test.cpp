@@ -183,7 +183,7 @@ TEST_F(PrintBounceTest, BusRoute_OutputRefusedThenBusAccepted_RecordsTheBusFile)
     EXPECT_TRUE(QFileInfo::exists(bounced("Mix.wav")));
 }
 
-TEST_F(PrintBounceTest, EverySourceRefused_ThePrintFailsWithTheReason_NoPath)
+TEST_F(PrintBounceTest, EverySourceRefused_EachFileFailsWithTheReason_NoPath)
 {
     start();
     exportData->routeOutput = std::make_shared<RouteOutput>("Nowhere", "out");
@@ -191,8 +191,16 @@ TEST_F(PrintBounceTest, EverySourceRefused_ThePrintFailsWithTheReason_NoPath)
 
     EXPECT_TRUE(failure.startsWith("Pro Tools did not bounce Mix_Kick: {")) << failure.toStdString();
     EXPECT_TRUE(failure.contains("MixSourceNotFound")) << failure.toStdString();
+    EXPECT_TRUE(failure.contains("Pro Tools did not bounce Mix_Bass: {")) << failure.toStdString();
     EXPECT_TRUE(print->paths.isEmpty());
-    EXPECT_EQ(requestsOf(PtslClient::ExportMix).size(), 3u) << "three source types for the first track, then the print has failed";
+    ASSERT_EQ(print->files.size(), 2u);
+    for (const PrintFile &file : print->files) {
+        EXPECT_TRUE(file.path.isEmpty()) << file.slot.toStdString();
+        EXPECT_TRUE(file.error.contains("MixSourceNotFound")) << file.slot.toStdString();
+    }
+    EXPECT_EQ(print->files[0].slot, "Mix_Kick.wav");
+    EXPECT_EQ(print->files[1].slot, "Mix_Bass.wav");
+    EXPECT_EQ(requestsOf(PtslClient::ExportMix).size(), 6u) << "three source types for each track: one refusal fails its file only";
     expectNothingSoloedOrMuted();
     EXPECT_EQ(sim->state()["timeline_selection"]["in_time"], "0") << "the timeline is put back all the same";
 }

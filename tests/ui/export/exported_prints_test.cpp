@@ -5,6 +5,7 @@
 
 #include "core/app_container.h"
 #include "core/async.h"
+#include "daw/export_queue_packing.h"
 #include "daw/pro_tools/ptsl_repository.h"
 #include "flows/export/export_main_state.h"
 #include "flows/export/exported_prints_state.h"
@@ -228,6 +229,15 @@ protected:
         return out;
     }
     bool busy() { return container.read(utilityStatesProvider).isBusy; }
+    /** What the row of the first session's `row`th print says, as shown: its file lines, then its error. */
+    static QString rowText(ExportedPrints *page, int row)
+    {
+        QStringList texts;
+        for (const QLabel *label : page->findChild<QWidget *>(QStringLiteral("printRow0_%1").arg(row))->findChildren<QLabel *>())
+            if (label->objectName() == "fileLine" || label->objectName() == "rowError")
+                texts << label->text();
+        return texts.join('\n');
+    }
 
     ScopedPreferences preferences;
     LogCapture log;
@@ -513,8 +523,10 @@ struct PrintFault
     /** Done once the queue is in place, before the page opens. */
     std::function<void(CadroSessionRef)> setUp;
     QString picture;
-    /** A part of the first row's error. */
+    /** A part of what the first row says. */
     QString reason;
+    /** The raw reason, which only the log holds. */
+    QString logged;
     /** The file names Samply was asked to take. */
     QStringList uploads;
     int puts;
@@ -534,18 +546,20 @@ const std::vector<PrintFault> printFaults{
     {"ProToolsRefusesTheFirstBounce",
      {"--fail-once", refusedMix, "--fail-once", refusedMix, "--fail-once", refusedMix}, {}, {},
      "c0=failed r0.0=failed r0.1=completed status=Bounce_finished:_1_of_2_prints_failed bar=Start_new veil=0",
-     "Pro Tools did not bounce Verse: ", {"Chorus.wav"}, 1},
+     "Verse.wav: not bounced. Pro Tools did not bounce Verse: ", {}, {"Chorus.wav"}, 1},
     {"NoMixSource", {}, {},
      [](CadroSessionRef queued) {
          queued->exportData->routeOutput = std::make_shared<RouteOutput>("Out 1-2", "physical");
      },
      "c0=failed r0.0=failed r0.1=failed status=Bounce_finished:_2_of_2_prints_failed bar=Start_new veil=0",
-     "has no mix source", {}, 0},
+     "has no mix source", {}, {}, 0},
     {"TheUploadRequestAnswers500", {}, {"--status", "upload=500"}, {},
      "c0=failed r0.0=failed r0.1=failed status=Bounce_finished:_2_of_2_prints_failed bar=Start_new veil=0",
+     "Verse.wav: bounced, not uploaded. Samply could not take it just now. Print again in a while.",
      "Samply refused the upload of Verse.wav: HTTP 500", {"Verse.wav", "Chorus.wav"}, 0},
     {"ThePutAnswers403", {}, {"--status", "put=403"}, {},
      "c0=failed r0.0=failed r0.1=failed status=Bounce_finished:_2_of_2_prints_failed bar=Start_new veil=0",
+     "Verse.wav: bounced, not uploaded. Samply could not take it just now. Print again in a while.",
      "The upload of Verse.wav failed: HTTP 403", {"Verse.wav", "Chorus.wav"}, 2},
 };
 
@@ -567,11 +581,15 @@ TEST_P(ExportedPrintsFaultTest, AFaultInOnePrintsBounceOrUpload_FailsThatRowWith
     ExportedPrints *page = open();
     ASSERT_TRUE(waitUntil([&] { return page->state().finished(); }, 45s)) << picture(page).toStdString();
     EXPECT_EQ(picture(page), c.picture);
-    const QString error = page->state().rowError(0, 0);
-    EXPECT_TRUE(error.contains(c.reason)) << error.toStdString();
+    EXPECT_TRUE(rowText(page, 0).contains(c.reason)) << rowText(page, 0).toStdString();
     auto *shown = page->findChild<QWidget *>("printRow0_0")->findChild<QLabel *>("rowError");
     ASSERT_NE(shown, nullptr);
-    EXPECT_EQ(shown->text(), error);
+    EXPECT_EQ(shown->text(), page->state().rowError(0, 0));
+    if (!c.logged.isEmpty()) {
+        EXPECT_TRUE(log.lines().join('\n').contains(QStringLiteral("Samply did not take ")) && log.lines().join('\n').contains(c.logged))
+            << log.dump();
+        EXPECT_FALSE(rowText(page, 0).contains(c.logged)) << "the raw reason stays in the log";
+    }
     EXPECT_EQ(samplyUploads(), c.uploads);
     EXPECT_EQ(samplyRoutes().count("put"), c.puts);
     EXPECT_FALSE(busy());
@@ -606,8 +624,8 @@ TEST_F(ExportedPrintsTest, ABouncedFileMissingAtUpload_FailsItsPrint_ItsOtherFil
     ASSERT_FALSE(removed.isEmpty());
     EXPECT_EQ(picture(page),
               "c0=failed r0.0=failed r0.1=completed status=Bounce_finished:_1_of_2_prints_failed bar=Start_new veil=0");
-    EXPECT_TRUE(page->state().rowError(0, 0).contains("missing")) << page->state().rowError(0, 0).toStdString();
-    EXPECT_TRUE(page->state().rowError(0, 0).contains(removed));
+    EXPECT_TRUE(rowText(page, 0).contains("is missing from its folder")) << rowText(page, 0).toStdString();
+    EXPECT_TRUE(rowText(page, 0).contains(removed));
     EXPECT_EQ(samplyRoutes().count("put"), 3) << "the print's other file and both of the next";
     EXPECT_FALSE(samplyUploads().contains(QFileInfo(removed).fileName()));
     EXPECT_EQ(page->findChild<QWidget *>("sessionCard0")->findChild<QLabel *>("cardError")->text(), "1 of 2 prints failed");
@@ -675,7 +693,7 @@ TEST_F(ExportedPrintsTest, ABouncedFileLinkedOutOfTheDestination_IsNotUploaded_T
     ASSERT_FALSE(replaced.isEmpty());
     EXPECT_EQ(picture(page),
               "c0=failed r0.0=failed r0.1=completed status=Bounce_finished:_1_of_2_prints_failed bar=Start_new veil=0");
-    EXPECT_TRUE(page->state().rowError(0, 0).contains("not inside the destination folder")) << page->state().rowError(0, 0).toStdString();
+    EXPECT_TRUE(rowText(page, 0).contains("not inside the destination folder")) << rowText(page, 0).toStdString();
     EXPECT_EQ(samplyUploads(), QStringList{"Chorus.wav"});
     EXPECT_EQ(samplyRoutes().count("put"), 1);
 }
@@ -714,4 +732,196 @@ TEST_F(ExportedPrintsTest, PrintsOfOneName_EachWritesItsOwnFile)
     EXPECT_EQ(daw(), (QStringList{"Export Bass", "Export Bass_1", "Export Bass_2"}));
     for (const char *name : {"Bass.wav", "Bass_1.wav", "Bass_2.wav"})
         EXPECT_TRUE(QFile::exists(files.file(QStringLiteral("a/out/") + name))) << name;
+}
+
+namespace exported_prints_test {
+
+/** The queued session again as "Print" queues it once more: a fresh copy of the same settings. */
+CadroSessionRef queuedAgain(AppContainer &container, const CadroSessionRef &session)
+{
+    auto again = std::make_shared<CadroSession>(session->name, session->path, session->daw, deepCopyForQueue(*session->exportData));
+    container.read(exportSessionStateProvider).addSession(again);
+    return again;
+}
+
+/** Six option sets: the session's own format first, then five with their format suffixes. */
+void sixFormats(ExportDataModel &data)
+{
+    data.usePrefixSampleRate = false;
+    for (const auto &[rate, bits] : {std::pair{48000, 24}, {44100, 16}, {96000, 24}, {88200, 32}, {44100, 24}, {192000, 24}}) {
+        auto format = std::make_shared<MultipleAudioFormatModel>();
+        format->setSampleRate(rate);
+        format->setBitDepth(bits);
+        data.multipleAudioFormats.push_back(format);
+    }
+}
+
+/** How often the Samply stand-in took each file whole (an upload request, then its put, both answered 200). */
+QMap<QString, int> filesTaken(const QString &samplyLog)
+{
+    QMap<QString, int> taken;
+    QString asked;
+    for (const Json &line : readStandinLog(samplyLog)) {
+        if (line.at("route") == "upload")
+            asked = line.at("status") == 200 ? fromStd(line.at("body").value("name", std::string())) : QString();
+        if (line.at("route") == "put" && line.at("status") == 200 && !asked.isEmpty())
+            taken[asked] += 1;
+    }
+    return taken;
+}
+
+} // namespace exported_prints_test
+
+// Pro Tools refuses the third of six formats: the three after it are still bounced, the five that
+// landed go up, and the row names every file. Printing the same again bounces and uploads only the
+// refused one, under its own name.
+TEST_F(ExportedPrintsTest, SixFormats_TheThirdRefused_TheRestLandAndGoUp_PrintingAgainDoesOnlyTheThird)
+{
+    // The first two files go through; the third is refused for each source type the bounce tries.
+    startSim("Song A", "a",
+             {"--fail-once", "ExportMix=", "--fail-once", "ExportMix=", "--fail-once", refusedMix, "--fail-once", refusedMix,
+              "--fail-once", refusedMix});
+    startSamply();
+    uploadsOn();
+    const CadroSessionRef session = queued("Song A", "a", {{"Verse", true}});
+    sixFormats(*session->exportData);
+    ExportedPrints *page = open();
+    ASSERT_TRUE(waitUntil([&] { return page->state().finished(); }, 45s)) << picture(page).toStdString();
+
+    const QStringList landed{"Verse.wav", "Verse_44-1k@16.wav", "Verse_88-2k@32.wav", "Verse_44-1k@24.wav", "Verse_192k@24.wav"};
+    EXPECT_EQ(daw(), (QStringList{"Export Verse", "Export Verse_44-1k@16", "Export Verse_96k@24", "Export Verse_96k@24",
+                                  "Export Verse_96k@24", "Export Verse_88-2k@32", "Export Verse_44-1k@24", "Export Verse_192k@24"}));
+    QStringList written = QDir(files.file("a/out")).entryList(QDir::Files);
+    written.sort();
+    QStringList expected = landed;
+    expected.sort();
+    EXPECT_EQ(written, expected);
+    EXPECT_EQ(samplyUploads(), landed);
+    EXPECT_EQ(picture(page), "c0=failed r0.0=failed status=Bounce_finished:_1_of_1_prints_failed bar=Start_new veil=0");
+    const QStringList lines = page->state().rowFileLines(0, 0);
+    ASSERT_EQ(lines.size(), 6) << lines.join('\n').toStdString();
+    for (int i : {0, 1, 3, 4, 5})
+        EXPECT_TRUE(lines[i].endsWith(": bounced, uploaded to Samply")) << lines[i].toStdString();
+    EXPECT_TRUE(lines[2].startsWith("Verse_96k@24.wav: not bounced. Pro Tools did not bounce Verse_96k@24: ")) << lines[2].toStdString();
+    EXPECT_EQ(page->state().rowError(0, 0), "1 of 6 files not bounced. Printing again does only what is missing.");
+    EXPECT_TRUE(rowText(page, 0).contains(lines[2]));
+    EXPECT_TRUE(rowText(page, 0).contains(lines[0]));
+    clickButton(page, "Back");
+
+    // "Print" again: the same settings, queued afresh.
+    queuedAgain(container, session);
+    QFile::remove(files.file("samply.log"));
+    const qsizetype asked = daw().size();
+    ExportedPrints *again = open();
+    ASSERT_TRUE(waitUntil([&] { return again->state().finished(); }, 45s)) << picture(again).toStdString();
+    EXPECT_EQ(daw().mid(asked), QStringList{"Export Verse_96k@24"});
+    EXPECT_EQ(samplyUploads(), QStringList{"Verse_96k@24.wav"});
+    EXPECT_EQ(picture(again), "c0=finished r0.0=completed status=Bounce_completed bar=Start_new veil=0");
+    const QStringList after = again->state().rowFileLines(0, 0);
+    ASSERT_EQ(after.size(), 6);
+    EXPECT_EQ(after[0], "Verse.wav: bounced before, uploaded to Samply before");
+    EXPECT_EQ(after[2], "Verse_96k@24.wav: bounced, uploaded to Samply");
+    EXPECT_EQ(QDir(files.file("a/out")).entryList(QDir::Files).size(), 6) << "no second copy of any format";
+}
+
+// Samply takes one file, then no longer takes the token: the rest are not sent, and each says to
+// sign in to Samply again. Signed in again, printing the same again bounces nothing and uploads
+// only what Samply does not have: each file goes up once in all.
+TEST_F(ExportedPrintsTest, Samply401MidRun_SignedInAgain_PrintingAgainUploadsOnlyWhatIsMissing)
+{
+    startSim("Song A", "a");
+    startSamply({"--revoke-token-after", "1"});
+    uploadsOn();
+    const CadroSessionRef session = queued("Song A", "a", {{"Verse", true}, {"Chorus", true}});
+    auto second = std::make_shared<MultipleAudioFormatModel>();
+    second->setSampleRate(44100);
+    second->setBitDepth(16);
+    session->exportData->multipleAudioFormats = {std::make_shared<MultipleAudioFormatModel>(), second};
+    ExportedPrints *page = open();
+    ASSERT_TRUE(waitUntil([&] { return page->state().finished(); }, 45s)) << picture(page).toStdString();
+
+    EXPECT_EQ(daw(), (QStringList{"Export Verse", "Export Verse_44-1k@16", "Export Chorus", "Export Chorus_44-1k@16"}));
+    EXPECT_EQ(samplyRoutes().count("upload"), 2) << "after Samply refused the token, nothing more is sent with it";
+    EXPECT_EQ(filesTaken(files.file("samply.log")), (QMap<QString, int>{{"Verse.wav", 1}}));
+    EXPECT_EQ(picture(page), "c0=failed r0.0=failed r0.1=failed status=Bounce_finished:_2_of_2_prints_failed bar=Start_new veil=0");
+    const QString signInAgain = "Sign in to Samply again in the print settings, then print again.";
+    EXPECT_EQ(page->state().rowFileLines(0, 0),
+              (QStringList{"Verse.wav: bounced, uploaded to Samply",
+                           "Verse_44-1k@16.wav: bounced, not uploaded. Samply no longer accepts your sign-in. " + signInAgain}));
+    for (const QString &line : page->state().rowFileLines(0, 1))
+        EXPECT_TRUE(line.endsWith(signInAgain)) << line.toStdString();
+    EXPECT_EQ(page->state().rowError(0, 1), "2 of 2 files not uploaded to Samply. Printing again does only what is missing.");
+    EXPECT_TRUE(log.lines().join('\n').contains("Samply refused the upload of Verse_44-1k@16.wav: HTTP 401")) << log.dump();
+    clickButton(page, "Back");
+
+    // Signed in again: the sign-in page hands out a new token.
+    run(writeSamplyToken(QStringLiteral("sim-samply-token-2")));
+    queuedAgain(container, session);
+    const qsizetype asked = daw().size();
+    ExportedPrints *again = open();
+    ASSERT_TRUE(waitUntil([&] { return again->state().finished(); }, 45s)) << picture(again).toStdString();
+    EXPECT_EQ(daw().size(), asked) << "nothing bounced again: " << daw().join(", ").toStdString();
+    EXPECT_EQ(filesTaken(files.file("samply.log")), (QMap<QString, int>{{"Verse.wav", 1},
+                                                                          {"Verse_44-1k@16.wav", 1},
+                                                                          {"Chorus.wav", 1},
+                                                                          {"Chorus_44-1k@16.wav", 1}}));
+    EXPECT_EQ(picture(again), "c0=finished r0.0=completed r0.1=completed status=Bounce_completed bar=Start_new veil=0");
+    EXPECT_EQ(again->state().rowFileLines(0, 0),
+              (QStringList{"Verse.wav: bounced before, uploaded to Samply before", "Verse_44-1k@16.wav: bounced before, uploaded to Samply"}));
+}
+
+// What counts as the same run: a print or setting changed since, or a file taken away or written
+// over, is bounced again; only an untouched file of the unchanged print is left.
+TEST_F(ExportedPrintsTest, PrintingAgainAfterAFailedRun_DoesAgainWhateverChangedSince)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void(CadroSession &, const QString &out)> change;
+        QStringList bouncedAgain;
+    };
+    const Case cases[] = {
+        {"nothing changed", {}, {"Export Verse_44-1k@16"}},
+        {"the print renamed", [](CadroSession &s, const QString &) { s.exportData->prints[0]->name = "Verse 2"; },
+         {"Export Verse 2", "Export Verse 2_44-1k@16"}},
+        {"another base file name", [](CadroSession &s, const QString &) { s.exportData->baseFileName = "Take_"; },
+         {"Export Take_Verse", "Export Take_Verse_44-1k@16"}},
+        {"another track", [](CadroSession &s, const QString &) { s.exportData->prints[0]->tracks[0]->name = "Snare"; },
+         {"Export Verse_1", "Export Verse_44-1k@16"}},
+        {"the landed file written over",
+         [](CadroSession &, const QString &out) {
+             QFile file(out + "/Verse.wav");
+             ASSERT_TRUE(file.open(QIODevice::Append));
+             file.write("more");
+         },
+         {"Export Verse_1", "Export Verse_44-1k@16"}},
+        {"the landed file taken away", [](CadroSession &, const QString &out) { QFile::remove(out + "/Verse.wav"); },
+         {"Export Verse", "Export Verse_44-1k@16"}},
+    };
+    int round = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = QStringLiteral("s%1").arg(++round);
+        startSim("Song A", folder, {"--fail-once", "ExportMix=", "--fail-once", refusedMix, "--fail-once", refusedMix, "--fail-once", refusedMix});
+        container.read(exportSessionStateProvider).clearSessions();
+        const CadroSessionRef session = queued("Song A", folder, {{"Verse", true}});
+        auto second = std::make_shared<MultipleAudioFormatModel>();
+        second->setSampleRate(44100);
+        second->setBitDepth(16);
+        session->exportData->multipleAudioFormats = {std::make_shared<MultipleAudioFormatModel>(), second};
+        ExportedPrints *page = open();
+        ASSERT_TRUE(waitUntil([&] { return page->state().finished(); }, 45s)) << picture(page).toStdString();
+        ASSERT_EQ(page->state().rowError(0, 0), "1 of 2 files not bounced. Printing again does only what is missing.");
+        clickButton(page, "Back");
+
+        const CadroSessionRef again = queuedAgain(container, session);
+        if (c.change)
+            c.change(*again, files.file(folder + "/out"));
+        const qsizetype asked = daw().size();
+        ExportedPrints *next = open();
+        ASSERT_TRUE(waitUntil([&] { return next->state().finished(); }, 45s)) << picture(next).toStdString();
+        EXPECT_EQ(daw().mid(asked), c.bouncedAgain);
+        EXPECT_EQ(picture(next), "c0=finished r0.0=completed status=Bounce_completed bar=Start_new veil=0");
+        clickButton(next, "Back");
+    }
 }
