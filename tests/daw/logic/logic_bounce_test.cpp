@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -407,6 +408,11 @@ TEST_F(LogicBounceTest, FailedRun_PutsTheMixerBackAndRecordsNothing)
         EXPECT_EQ(mixer.clicks, QStringList({"solo:Snare,Bass", "solo:Snare,Bass"}));
         EXPECT_EQ(mixer.strips, before);
         EXPECT_TRUE(print->paths.isEmpty());
+        // The print's file says why it did not land.
+        ASSERT_EQ(print->files.size(), 1u);
+        EXPECT_EQ(print->files[0].slot, "Mix.wav");
+        EXPECT_TRUE(print->files[0].path.isEmpty());
+        EXPECT_EQ(print->files[0].error, error);
         platform().preferences().remove(QString::fromLatin1(logicBounceWaitLimitKey));
     }
 }
@@ -484,4 +490,27 @@ TEST_F(LogicBounceTest, SoloRun_RecordsItsSwitches_PutBackClicksWhatStillStandsS
     EXPECT_EQ(mixer.clicks.last(), "solo:Kick,Bass");
     EXPECT_EQ(mixer.strips, before);
     EXPECT_TRUE(record.changes().empty());
+}
+
+// A printing again after an unfinished run: the runs whose file landed before are left, the rest
+// bounce, and the print lists each file, kept or new.
+TEST_F(LogicBounceTest, KeptFiles_AreNotBouncedAgain_TheOthersAre)
+{
+    exportData->multipleAudioFormats = {optionSet(AudioFormat::wav, 48000, 24), optionSet(AudioFormat::aiff, 44100, 16)};
+    const PrintRef print = givenPrint(true, {bounceTrack("Kick"), bounceTrack("Snare")});
+    givenFiles({"Mix_Kick.wav", "Mix_Snare_44-1k@16.aif"});
+    print->keep = {{"Mix_Kick.wav", out.file("Mix_Kick.wav")}, {"Mix_Snare_44-1k@16.aif", out.file("Mix_Snare_44-1k@16.aif")}};
+
+    test::run(LogicAutomations().bounceMix(exportData, print));
+
+    EXPECT_EQ(bouncedNames(), QStringList({"Mix_Snare", "Mix_Kick_44-1k@16"}));
+    EXPECT_EQ(scriptsContaining(openBounceKeys).size(), 2);
+    EXPECT_EQ(mixer.clicks, QStringList({"solo:Snare", "solo:Snare", "solo:Kick", "solo:Kick"}));
+    EXPECT_EQ(print->paths, QStringList({out.file("Mix_Snare.wav"), out.file("Mix_Kick_44-1k@16.aif")}));
+    QStringList files;
+    for (const PrintFile &file : print->files)
+        files << QStringLiteral("%1 %2 %3").arg(file.slot, QFileInfo(file.path).fileName(), file.kept ? "kept" : "new");
+    EXPECT_EQ(files, QStringList({"Mix_Kick.wav Mix_Kick.wav kept", "Mix_Snare.wav Mix_Snare.wav new",
+                                  "Mix_Kick_44-1k@16.aif Mix_Kick_44-1k@16.aif new",
+                                  "Mix_Snare_44-1k@16.aif Mix_Snare_44-1k@16.aif kept"}));
 }

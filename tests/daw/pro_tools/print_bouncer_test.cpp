@@ -253,3 +253,42 @@ TEST_F(PrintBounceTest, UnselectedPrint_OnlyTheTimelineIsReadAndPutBack)
     EXPECT_TRUE(notifier.idCalls.isEmpty());
     EXPECT_EQ(requestsOf(PtslClient::SetTimelineSelection).size(), 1u);
 }
+
+// One of three formats refused: the formats after it are still bounced, and the print then fails
+// naming it. Printing again with the landed files kept bounces the refused one alone.
+TEST_F(PrintBounceTest, OneFormatRefused_TheOthersStillBounce_KeptFilesAreNotBouncedAgain)
+{
+    const QString refused = R"(ExportMix={"command_error_type":"PT_UnknownError","command_error_message":"Disk is full"})";
+    // The first file goes through; the second is refused for each source type tried.
+    start({"--fail-once", "ExportMix=", "--fail-once", refused, "--fail-once", refused, "--fail-once", refused});
+    print->format->individualTracks = false;
+    exportData->multipleAudioFormats = {formatSet(24, 48000), formatSet(16, 44100), formatSet(24, 96000)};
+    const QString failure = failureOf(bouncer->exportMix(exportData, print));
+
+    EXPECT_TRUE(failure.startsWith("Pro Tools did not bounce Mix_44-1k@16: ")) << failure.toStdString();
+    EXPECT_TRUE(failure.contains("Disk is full")) << failure.toStdString();
+    EXPECT_EQ(print->paths, QStringList({bounced("Mix.wav"), bounced("Mix_96k@24.wav")}));
+    ASSERT_EQ(print->files.size(), 3u);
+    EXPECT_EQ(print->files[1].slot, "Mix_44-1k@16.wav");
+    EXPECT_TRUE(print->files[1].path.isEmpty());
+    EXPECT_EQ(print->files[1].error, failure);
+    EXPECT_EQ(print->files[2].path, bounced("Mix_96k@24.wav"));
+    expectNothingSoloedOrMuted();
+
+    // Again, with the two that landed kept.
+    const auto asked = requestsOf(PtslClient::ExportMix).size();
+    print->paths.clear();
+    print->files.clear();
+    print->keep = {{"Mix.wav", bounced("Mix.wav")}, {"Mix_96k@24.wav", bounced("Mix_96k@24.wav")}};
+    run(bouncer->exportMix(exportData, print));
+
+    const std::vector<Json> exports = requestsOf(PtslClient::ExportMix);
+    ASSERT_EQ(exports.size(), asked + 1);
+    EXPECT_EQ(exports.back()["file_name"], "Mix_44-1k@16");
+    EXPECT_EQ(print->paths, QStringList({bounced("Mix_44-1k@16.wav")}));
+    QStringList outcome;
+    for (const PrintFile &file : print->files)
+        outcome << QStringLiteral("%1 %2").arg(QFileInfo(file.path).fileName(), file.kept ? "kept" : "new");
+    EXPECT_EQ(outcome, QStringList({"Mix.wav kept", "Mix_44-1k@16.wav new", "Mix_96k@24.wav kept"}));
+    EXPECT_EQ(requestsOf(PtslClient::SetTrackSoloState).size(), 8u) << "a kept file's tracks are not soloed";
+}

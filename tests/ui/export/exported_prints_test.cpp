@@ -21,6 +21,7 @@
 #include "support/input.h"
 #include "support/log_capture.h"
 #include "support/ptsl_sim_process.h"
+#include "support/render_checks.h"
 #include "support/screen_fixture.h"
 #include "support/standin_process.h"
 #include "support/standins.h"
@@ -785,6 +786,7 @@ TEST_F(ExportedPrintsTest, SixFormats_TheThirdRefused_TheRestLandAndGoUp_Printin
     uploadsOn();
     const CadroSessionRef session = queued("Song A", "a", {{"Verse", true}});
     sixFormats(*session->exportData);
+    stack.show();
     ExportedPrints *page = open();
     ASSERT_TRUE(waitUntil([&] { return page->state().finished(); }, 45s)) << picture(page).toStdString();
 
@@ -806,6 +808,10 @@ TEST_F(ExportedPrintsTest, SixFormats_TheThirdRefused_TheRestLandAndGoUp_Printin
     EXPECT_EQ(page->state().rowError(0, 0), "1 of 6 files not bounced. Printing again does only what is missing.");
     EXPECT_TRUE(rowText(page, 0).contains(lines[2]));
     EXPECT_TRUE(rowText(page, 0).contains(lines[0]));
+    // Every line readable in full beside the others.
+    waitUntil([&] { return unreadableParts(stack).isEmpty(); });
+    EXPECT_EQ(unreadableParts(stack), QStringList{});
+    stack.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/exported_prints_files.png"));
     clickButton(page, "Back");
 
     // "Print" again: the same settings, queued afresh.

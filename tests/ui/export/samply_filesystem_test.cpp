@@ -540,3 +540,42 @@ TEST_F(SamplyPickerTest, Screenshot_LibraryAndSignIn)
     clickButton(dialog, "samplyClose");
     EXPECT_TRUE(waitUntil([this] { return closed; }));
 }
+
+// A list Samply would not give is no empty account: under "No projects found." the picker says
+// why, in words, and what mends it; an empty account says nothing more.
+TEST_F(SamplyPickerTest, ListNotRead_SaysWhyAndWhatToDo)
+{
+    struct Case
+    {
+        const char *what;
+        QStringList simOptions;
+        /** "": no line beside "No projects found.". */
+        QString problem;
+    };
+    const Case cases[] = {
+        {"the sign-in ran out", {"--token", "a-newer-token"},
+         "Samply no longer accepts your sign-in: log out, then sign in to Samply again."},
+        {"Samply fails", {"--status", "list=500"}, "Samply could not list your projects just now: refresh in a while."},
+        {"no project at all", {"--projects", "[]"}, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        given(c.simOptions, true, std::nullopt);
+        QDialog *dialog = open();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return shows(dialog, "samplyNoProjects"); }));
+        auto *problem = dialog->findChild<QLabel *>(QStringLiteral("samplyListProblem"));
+        if (c.problem.isEmpty()) {
+            EXPECT_EQ(problem, nullptr);
+        } else {
+            ASSERT_NE(problem, nullptr);
+            EXPECT_TRUE(problem->isVisibleTo(dialog));
+            EXPECT_EQ(problem->text(), c.problem);
+            EXPECT_EQ(problem->textFormat(), Qt::PlainText);
+        }
+        if (problem)
+            EXPECT_EQ(unreadableParts(*dialog), QStringList{});
+        clickButton(dialog, "samplyCancel");
+        EXPECT_TRUE(waitUntil([this] { return closed; }));
+    }
+}
