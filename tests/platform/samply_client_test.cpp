@@ -296,3 +296,24 @@ TEST_F(SamplyClientTest, UploadFile_ProjectId_StaysOnePathSegment)
     ASSERT_EQ(routes(), (QStringList{"upload", "put"}));
     EXPECT_TRUE(log.has(QStringLiteral("file correctly uploaded!"))) << log.dump();
 }
+
+// A sign-in that runs out between two uploads: the second fails with the status Samply gave, so
+// the caller can tell the user to sign in again; the token the sign-in hands out next works.
+TEST_F(SamplyClientTest, UploadFile_TokenTakenBack_FailsWith401_TheNextSignInsTokenWorks)
+{
+    startSim({"--revoke-token-after", "1"});
+    const QString path = audioFile(QStringLiteral("Kick.wav"), 64);
+    run(uploadFileToProject(api, QStringLiteral("p-101"), simToken, path));
+    try {
+        run(uploadFileToProject(api, QStringLiteral("p-101"), simToken, path));
+        ADD_FAILURE() << "the second upload went through";
+    } catch (const SamplyStatusError &error) {
+        EXPECT_EQ(error.status(), 401);
+        EXPECT_FALSE(error.storage());
+        EXPECT_STREQ(error.what(), "Samply refused the upload of Kick.wav: HTTP 401");
+    }
+    EXPECT_EQ(failureOf(listProjects(api, simToken)), R"(HTTP 401: {"error":"unauthorized"})");
+    EXPECT_EQ(run(listProjects(api, simToken + "-2")).size(), 3u);
+    run(uploadFileToProject(api, QStringLiteral("p-101"), simToken + "-2", path));
+    EXPECT_EQ(routes(), (QStringList{"upload", "put", "upload", "list", "list", "upload", "put"}));
+}
