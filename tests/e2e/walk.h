@@ -34,6 +34,12 @@ public:
     void createPrint();
     /** From the print's settings, starts the bounce and waits for its page. */
     void startBounce();
+    /**
+     * In the open print settings, signs in to Samply through the browser when the picker asks
+     * for it (logging out first when Samply no longer takes the sign-in) and chooses the project
+     * the prints go to.
+     */
+    void chooseSamplyProject();
     /** Bounces the print and uploads it to Samply. */
     void bounceAndUpload();
     /**

@@ -202,7 +202,7 @@ void Walk::startBounce()
     _hook.waitFor(byName(QStringLiteral("ExportedPrints")), 60s);
 }
 
-void Walk::bounceAndUpload()
+void Walk::chooseSamplyProject()
 {
     const QString settings = QStringLiteral("printSettingsDialog");
     const QJsonObject samplyRow = inside(byName(QStringLiteral("Samply")), settings);
@@ -213,9 +213,21 @@ void Walk::bounceAndUpload()
     _hook.click(samplyRow);
     _hook.waitUntil([&] { return !_hook.find(byName(QStringLiteral("samplySignIn"))).isEmpty() || !_hook.find(byName(QStringLiteral("samplyLibrary"))).isEmpty(); },
                     QStringLiteral("the Samply picker"));
+    // A sign-in Samply no longer takes: the library says so, and the user logs out to sign in again.
+    if (!_hook.find(byName(QStringLiteral("samplyLibrary"))).isEmpty()) {
+        _hook.waitUntil([&] { return !_hook.find(byName(QStringLiteral("samplyProjectName"))).isEmpty()
+                                    || !_hook.find(byName(QStringLiteral("samplyNoProjects"))).isEmpty(); },
+                        QStringLiteral("the Samply library to be read"), 60s);
+        if (!_hook.find(byName(QStringLiteral("samplyListProblem"))).isEmpty()) {
+            show(QStringLiteral("samply-sign-in-ran-out"));
+            _hook.click(byName(QStringLiteral("samplyLogout")));
+            _hook.waitFor(byName(QStringLiteral("samplySignIn")));
+        }
+    }
     if (!_hook.find(byName(QStringLiteral("samplySignIn"))).isEmpty()) {
         show(QStringLiteral("samply-sign-in"));
         const int opened = int(_hook.state().value(QStringLiteral("opened")).toArray().size());
+        const qsizetype logBefore = _world.cadroLog().size();
         _hook.click(byName(QStringLiteral("samplyLogin")));
         QString page;
         _hook.waitUntil(
@@ -229,7 +241,7 @@ void Walk::bounceAndUpload()
         if (!page.endsWith(QStringLiteral("/auth/partner/samply")))
             throw std::runtime_error(("Cadro opened " + page + " to sign in to Samply").toStdString());
         _world.openLink(linkOnPage(page));
-        _hook.waitUntil([&] { return _world.cadroLog().contains(QStringLiteral("Samply projects list refreshed.")); },
+        _hook.waitUntil([&] { return _world.cadroLog().mid(logBefore).contains(QStringLiteral("Samply projects list refreshed.")); },
                         QStringLiteral("Cadro to take the Samply token"));
         _hook.click(byName(QStringLiteral("samplyClose")));
         _hook.waitGone(byName(QStringLiteral("samplyFilesystem")));
@@ -241,7 +253,8 @@ void Walk::bounceAndUpload()
     const QJsonObject projectNames = byName(QStringLiteral("samplyProjectName"));
     _hook.waitFor(with(projectNames, QStringLiteral("text"), samplyProject), 60s);
     const QJsonObject projectRow = with(byName(QStringLiteral("samplyProjectRow")), QStringLiteral("index"), positionOf(_hook, projectNames, samplyProject));
-    _hook.click(projectRow);
+    if (!_hook.waitFor(projectRow).value(QStringLiteral("properties")).toObject().value(QStringLiteral("pending")).toBool())
+        _hook.click(projectRow);
     _hook.waitUntil(
         [&] { return _hook.waitFor(projectRow).value(QStringLiteral("properties")).toObject().value(QStringLiteral("pending")).toBool(); },
         QStringLiteral("%1 to show chosen").arg(samplyProject));
@@ -249,6 +262,12 @@ void Walk::bounceAndUpload()
     _hook.click(byName(QStringLiteral("samplyConfirm")));
     _hook.waitGone(byName(QStringLiteral("samplyFilesystem")));
     _hook.waitFor(with(samplyRow, QStringLiteral("text"), samplyProject));
+}
+
+void Walk::bounceAndUpload()
+{
+    const QString settings = QStringLiteral("printSettingsDialog");
+    chooseSamplyProject();
 
     // "Print": the bounce page bounces the print in each format and uploads each file.
     startBounce();

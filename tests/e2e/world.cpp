@@ -89,10 +89,11 @@ const char *kOsascriptRules = R"([
 
 } // namespace
 
-World::World(const QString &folder, double timeScale, const QStringList &ptslOptions)
+World::World(const QString &folder, double timeScale, const QStringList &ptslOptions, const QStringList &samplyOptions)
     : _folder(folder)
     , _timeScale(timeScale)
     , _ptslOptions(ptslOptions)
+    , _samplyOptions(samplyOptions)
 {
     _folder.removeRecursively();
     if (!_folder.mkpath(QStringLiteral(".")))
@@ -116,7 +117,8 @@ void World::layOut()
 {
     const QString build = QStringLiteral(CADRO_BUILD_DIR);
     _samply = std::make_unique<test::StandinProcess>(QStringLiteral("samply_sim"),
-                                                     QStringList{QStringLiteral("--log"), path(QStringLiteral("samply-requests.jsonl"))});
+                                                     QStringList{QStringLiteral("--log"), path(QStringLiteral("samply-requests.jsonl"))}
+                                                         + _samplyOptions);
     const QString samply = _samply->address();
     _backend = test::startBackendSim(
         path(QStringLiteral("backend.sqlite")), QStringLiteral("demo-anon-key"), QString::fromLatin1(email), QString::fromLatin1(password),

@@ -32,9 +32,11 @@ class World
 public:
     /**
      * Lays the world out in `folder` (made anew) and starts the stand-ins; throws when one does not
-     * start. `ptslOptions` go to the Pro Tools stand-in as well (faults to inject).
+     * start. `ptslOptions` go to the Pro Tools stand-in as well, `samplyOptions` to the Samply
+     * one (faults to inject).
      */
-    explicit World(const QString &folder, double timeScale = 0.1, const QStringList &ptslOptions = {});
+    explicit World(const QString &folder, double timeScale = 0.1, const QStringList &ptslOptions = {},
+                   const QStringList &samplyOptions = {});
     ~World();
     World(const World &) = delete;
     World &operator=(const World &) = delete;
@@ -133,6 +135,7 @@ private:
     QDir _folder;
     double _timeScale;
     QStringList _ptslOptions;
+    QStringList _samplyOptions;
     std::unique_ptr<test::StandinProcess> _backend;
     std::unique_ptr<test::StandinProcess> _analytics;
     std::unique_ptr<test::StandinProcess> _samply;

@@ -4,6 +4,7 @@
 #include "daw/bounce_names.h"
 #include "flows/export/print_run_ledger.h"
 #include "flows/export/samply_problems.h"
+#include "flows/export/samply_projects.h"
 #include "platform/samply_client.h"
 
 #include <QFileInfo>
@@ -76,8 +77,12 @@ QCoro::Task<std::vector<PrintFileState>> uploadPrintFiles(AppContainer &ref, QSt
         } catch (const std::exception &error) {
             const SamplyProblemKind kind = samplyProblemKind(error);
             logUploadLine(QStringLiteral("Samply did not take %1: %2").arg(file.path, what(error)));
-            if (kind == SamplyProblemKind::signIn)
+            if (kind == SamplyProblemKind::signIn && *upload.refusedToken != upload.token) {
                 *upload.refusedToken = upload.token;
+                // The project lists read with this token are stale: the picker reads them again
+                // and so shows that Samply wants a new sign-in.
+                invalidateSamplyProjects(ref);
+            }
             file.upload = PrintFileState::Upload::failed;
             file.problem = samplyUploadProblem(kind);
         }

@@ -9,6 +9,7 @@
 #include "daw/pro_tools/ptsl_repository.h"
 #include "flows/export/export_main_state.h"
 #include "flows/export/exported_prints_state.h"
+#include "flows/export/samply_projects.h"
 #include "link/ptsl_client.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
@@ -843,11 +844,19 @@ TEST_F(ExportedPrintsTest, Samply401MidRun_SignedInAgain_PrintingAgainUploadsOnl
     second->setSampleRate(44100);
     second->setBitDepth(16);
     session->exportData->multipleAudioFormats = {std::make_shared<MultipleAudioFormatModel>(), second};
+    // The project list as the print settings' picker last read it.
+    QObject picker;
+    SamplyProjects &lists = container.read(samplyProjectsProvider);
+    ASSERT_TRUE(waitUntil([&] { return lists.watch("sim-samply-token", &picker).status == SamplyProjectList::Status::data; }));
     ExportedPrints *page = open();
     ASSERT_TRUE(waitUntil([&] { return page->state().finished(); }, 45s)) << picture(page).toStdString();
 
+    // The picker's list is read again, so it shows that Samply wants a new sign-in.
+    ASSERT_TRUE(waitUntil([&] { return lists.watch("sim-samply-token", &picker).status == SamplyProjectList::Status::error; }));
+    EXPECT_EQ(lists.watch("sim-samply-token", &picker).problem,
+              "Samply no longer accepts your sign-in: log out, then sign in to Samply again.");
     EXPECT_EQ(daw(), (QStringList{"Export Verse", "Export Verse_44-1k@16", "Export Chorus", "Export Chorus_44-1k@16"}));
-    EXPECT_EQ(samplyRoutes().count("upload"), 2) << "after Samply refused the token, nothing more is sent with it";
+    EXPECT_EQ(samplyRoutes().count("upload"), 2) << "after Samply refused the token, no upload is sent with it";
     EXPECT_EQ(filesTaken(files.file("samply.log")), (QMap<QString, int>{{"Verse.wav", 1}}));
     EXPECT_EQ(picture(page), "c0=failed r0.0=failed r0.1=failed status=Bounce_finished:_2_of_2_prints_failed bar=Start_new veil=0");
     const QString signInAgain = "Sign in to Samply again in the print settings, then print again.";
