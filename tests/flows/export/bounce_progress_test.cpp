@@ -78,7 +78,7 @@ TEST_F(BounceProgressTest, EachStageOfAWalk_ReadsAsThePageShowsIt)
         << "a stop request shows at once, before the print under way ends";
 
     progress.isStopped = false;
-    progress.printStates[0] = PrintStates{progress.printStates[0].print, 0, true, true, false, QStringLiteral("refused")};
+    progress.printStates[0] = PrintStates{progress.printStates[0].print, 0, true, true, false, QStringLiteral("refused"), {}};
     progress.printStates[1].started = progress.printStates[1].done = true;
     progress.resumeIndex = 2;
     progress.endSession(0);
