@@ -1,6 +1,7 @@
 #include "flows/export/samply_picker_state.h"
 
 #include "core/logging.h"
+#include "flows/export/samply_problems.h"
 #include "flows/export/samply_projects.h"
 #include "platform/launch_url.h"
 #include "platform/samply_client.h"
@@ -135,13 +136,18 @@ QCoro::Task<bool> SamplyPickerState::create(QString name)
     isCreatingProject = true;
     notifyListeners();
     bool created = true;
+    QString problem;
     try {
         co_await createProject(container.read(webSettingsProvider).samplyApiUrl, name, token);
     } catch (const std::exception &error) {
         qCWarning(lcApp).noquote() << "Samply project not created:" << what(error);
         created = false;
+        // Checking the connection does not help a sign-in Samply no longer takes.
+        problem = samplyProblemKind(error) == SamplyProblemKind::signIn ? samplyListProblem(SamplyProblemKind::signIn)
+                                                                         : QStringLiteral("Failed to create project: please check your internet connection and try again.");
     }
     if (self) {
+        self->createProblem = problem;
         self->isCreatingProject = false;
         self->notifyListeners();
     }

@@ -67,6 +67,8 @@ public:
     std::optional<QString> pendingProjectName;
     QString token;
     bool isCreatingProject = false;
+    /** Why the last project was not created and what to do, for the error dialog. */
+    QString createProblem;
     QString searchText;
 
 private:

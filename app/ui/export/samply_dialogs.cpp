@@ -62,15 +62,14 @@ QCoro::Task<std::optional<QString>> showProjectNameDialog(QString initial)
     co_return *answer;
 }
 
-QCoro::Task<> showErrorDialog()
+QCoro::Task<> showErrorDialog(QString text)
 {
     QPointer<OverlayDialog> dialog = new OverlayDialog(OverlayDialog::Placement::centred, {400, 170}, blackAt(0.5));
     dialog->setObjectName(QStringLiteral("samplyErrorDialog"));
     auto *layout = new QVBoxLayout(dialog->panel());
     layout->setContentsMargins(24, 20, 24, 20);
     layout->addWidget(samplyDialogText(QStringLiteral("Error"), 16, true));
-    layout->addWidget(
-        samplyDialogText(QStringLiteral("Failed to create project: please check your internet connection and try again."), 13, false));
+    layout->addWidget(samplyDialogText(text, 13, false));
     layout->addStretch();
     layout->addWidget(dialogButtonRow(
         {{QStringLiteral("Dismiss"), CadroTextButtonVariant::primary, [dialog] { dialog->accept(); }, QStringLiteral("samplyErrorDismiss")}},

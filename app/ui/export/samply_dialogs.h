@@ -14,7 +14,7 @@ namespace cadro {
  */
 QCoro::Task<std::optional<QString>> showProjectNameDialog(QString initial);
 
-/** Tells that creating a project failed. */
-QCoro::Task<> showErrorDialog();
+/** Tells that creating a project failed: `text` says why and what to do. */
+QCoro::Task<> showErrorDialog(QString text);
 
 } // namespace cadro

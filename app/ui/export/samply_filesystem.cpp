@@ -348,7 +348,7 @@ private:
         const bool created = co_await _state.addProject(showProjectNameDialog);
         // Only over the library it was asked from.
         if (!created && self && self->isVisible() && self->showsLibrary())
-            co_await showErrorDialog();
+            co_await showErrorDialog(self->_state.createProblem);
     }
 
     SamplyPickerState _state;

@@ -490,29 +490,44 @@ TEST_F(SamplyPickerTest, AddNew_NameDialog_LimitsStartsWithTheBaseNameAndSendsUn
 
 TEST_F(SamplyPickerTest, AddNew_CreationFails_ShowsTheErrorAndKeepsTheList)
 {
-    given({"--status", "create=500"}, true, std::nullopt);
-    QDialog *dialog = open();
-    ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(waitForRows(dialog));
+    struct Case
+    {
+        const char *status;
+        QString text;
+    };
+    const Case cases[] = {
+        {"create=500", "Failed to create project: please check your internet connection and try again."},
+        // A sign-in Samply no longer takes is not mended by checking the connection.
+        {"create=401", "Samply no longer accepts your sign-in: log out, then sign in to Samply again."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.status);
+        given({"--status", c.status}, true, std::nullopt);
+        QDialog *dialog = open();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(waitForRows(dialog));
 
-    clickButton(dialog, "samplyAddNew");
-    ASSERT_TRUE(waitUntil([] { return pickerDialogNamed("samplyProjectNameDialog") != nullptr; }));
-    QDialog *name = pickerDialogNamed("samplyProjectNameDialog");
-    name->findChild<QLineEdit *>("samplyProjectName")->setText("Doomed");
-    name->findChild<QAbstractButton *>("samplyNameConfirm")->click();
+        clickButton(dialog, "samplyAddNew");
+        ASSERT_TRUE(waitUntil([] { return pickerDialogNamed("samplyProjectNameDialog") != nullptr; }));
+        QDialog *name = pickerDialogNamed("samplyProjectNameDialog");
+        name->findChild<QLineEdit *>("samplyProjectName")->setText("Doomed");
+        name->findChild<QAbstractButton *>("samplyNameConfirm")->click();
 
-    ASSERT_TRUE(waitUntil([] { return pickerDialogNamed("samplyErrorDialog") != nullptr; }));
-    QDialog *error = pickerDialogNamed("samplyErrorDialog");
-    QStringList texts;
-    for (QLabel *label : error->findChildren<QLabel *>())
-        texts << label->text();
-    EXPECT_EQ(texts, (QStringList{"Error", "Failed to create project: please check your internet connection and try again."}));
-    EXPECT_FALSE(shows(dialog, "samplyCreating"));
-    EXPECT_EQ(rowNames(dialog).size(), 3);
-    EXPECT_EQ(simRoutes().count("list"), 1);
-    error->findChild<QAbstractButton *>("samplyErrorDismiss")->click();
-    EXPECT_TRUE(waitUntil([] { return pickerDialogNamed("samplyErrorDialog") == nullptr; }));
-    clickButton(dialog, "samplyCancel");
+        ASSERT_TRUE(waitUntil([] { return pickerDialogNamed("samplyErrorDialog") != nullptr; }));
+        QDialog *error = pickerDialogNamed("samplyErrorDialog");
+        QStringList texts;
+        for (QLabel *label : error->findChildren<QLabel *>())
+            texts << label->text();
+        EXPECT_EQ(texts, (QStringList{"Error", c.text}));
+        EXPECT_FALSE(shows(dialog, "samplyCreating"));
+        EXPECT_EQ(rowNames(dialog).size(), 3);
+        EXPECT_EQ(simRoutes().count("list"), 1);
+        EXPECT_EQ(unreadableParts(*error), QStringList{});
+        error->findChild<QAbstractButton *>("samplyErrorDismiss")->click();
+        EXPECT_TRUE(waitUntil([] { return pickerDialogNamed("samplyErrorDialog") == nullptr; }));
+        clickButton(dialog, "samplyCancel");
+        EXPECT_TRUE(waitUntil([this] { return closed; }));
+    }
 }
 
 TEST_F(SamplyPickerTest, Screenshot_LibraryAndSignIn)
@@ -573,8 +588,10 @@ TEST_F(SamplyPickerTest, ListNotRead_SaysWhyAndWhatToDo)
             EXPECT_EQ(problem->text(), c.problem);
             EXPECT_EQ(problem->textFormat(), Qt::PlainText);
         }
-        if (problem)
+        if (problem) {
             EXPECT_EQ(unreadableParts(*dialog), QStringList{});
+            dialog->grab().save(QStringLiteral(CADRO_BUILD_DIR "/samply_list_problem.png"));
+        }
         clickButton(dialog, "samplyCancel");
         EXPECT_TRUE(waitUntil([this] { return closed; }));
     }
