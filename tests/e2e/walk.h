@@ -44,7 +44,8 @@ public:
     void bounceAndUpload();
     /**
      * Makes a second print and prints both again, with the stand-in refusing the first one's
-     * bounce (see refuseSecondRunsFirstPrint): that row fails, the other completes.
+     * first format (see refuseSecondRunsFirstPrint): that row fails, naming the refused file
+     * beside the one that landed; the other print completes.
      */
     void bounceWithOnePrintRefused();
 

@@ -318,8 +318,14 @@ void Walk::bounceWithOnePrintRefused()
     _hook.click(byName(QStringLiteral("sessionCard0")));
     _hook.waitFor(inside(byText(printName), QStringLiteral("printRow0_0")));
     _hook.waitFor(with(inside(byName(QStringLiteral("rowChip")), QStringLiteral("printRow0_0")), QStringLiteral("text"), QStringLiteral("Failed")));
+    // Each file names itself: the first format Pro Tools refused; the second, still asked for
+    // after it, landed.
+    _hook.waitFor(with(inside(byName(QStringLiteral("fileLine")), QStringLiteral("printRow0_0")), QStringLiteral("contains"),
+                       QStringLiteral("Walk mix_1.wav: not bounced. Pro Tools did not bounce Walk mix_1")));
     _hook.waitFor(with(inside(byName(QStringLiteral("rowError")), QStringLiteral("printRow0_0")), QStringLiteral("contains"),
-                       QStringLiteral("Pro Tools did not bounce Walk mix_1")));
+                       QStringLiteral("1 of 2 files not bounced")));
+    _hook.waitFor(with(inside(byName(QStringLiteral("fileLine")), QStringLiteral("printRow0_0")), QStringLiteral("text"),
+                       QStringLiteral("Walk mix_44-1k@16_1.aiff: bounced, uploaded to Samply")));
     _hook.waitFor(inside(byText(secondPrintName), QStringLiteral("printRow0_1")));
     _hook.waitFor(with(inside(byName(QStringLiteral("rowChip")), QStringLiteral("printRow0_1")), QStringLiteral("text"), QStringLiteral("Completed")));
     show(QStringLiteral("bounce-one-refused"));
@@ -340,7 +346,8 @@ QStringList refuseSecondRunsFirstPrint()
 
 void expectOnlyTheGoodPrintLanded(const World &world)
 {
-    // The refused print was tried under a name of its own (the first run's file stays), the other one bounced.
+    // The refused format was tried under a name of its own (the first run's file stays); the print's
+    // other format still bounced after it, and so did the other print.
     QStringList exported;
     for (const QJsonObject &request : world.ptslRequests()) {
         if (request.value(QStringLiteral("command_name")).toString() == QLatin1String("ExportMix"))
@@ -349,13 +356,13 @@ void expectOnlyTheGoodPrintLanded(const World &world)
                             .value(QStringLiteral("file_name"))
                             .toString();
     }
-    EXPECT_EQ(exported, (QStringList{"Walk mix", "Walk mix_44-1k@16", "Walk mix_1", "Walk mix_1", "Walk mix_1", "Walk vocals",
-                                     "Walk vocals_44-1k@16"}));
+    EXPECT_EQ(exported, (QStringList{"Walk mix", "Walk mix_44-1k@16", "Walk mix_1", "Walk mix_1", "Walk mix_1", "Walk mix_44-1k@16_1",
+                                     "Walk vocals", "Walk vocals_44-1k@16"}));
     const QDir bounced(QFileInfo(world.sessionFile()).dir().filePath(QStringLiteral("Bounced Files")));
-    EXPECT_EQ(bounced.entryList(QDir::Files, QDir::Name),
-              (QStringList{"Walk mix.wav", "Walk mix_44-1k@16.aiff", "Walk vocals.wav", "Walk vocals_44-1k@16.aiff"}));
+    EXPECT_EQ(bounced.entryList(QDir::Files, QDir::Name), (QStringList{"Walk mix.wav", "Walk mix_44-1k@16.aiff", "Walk mix_44-1k@16_1.aiff",
+                                                                       "Walk vocals.wav", "Walk vocals_44-1k@16.aiff"}));
 
-    // Samply got the good print's files only, each once.
+    // Samply got every file that landed, each once.
     QStringList uploaded;
     int puts = 0;
     for (const QJsonObject &request : world.samplyRequests()) {
@@ -364,8 +371,8 @@ void expectOnlyTheGoodPrintLanded(const World &world)
             uploaded << request.value(QStringLiteral("body")).toObject().value(QStringLiteral("name")).toString();
         puts += route == QLatin1String("put") ? 1 : 0;
     }
-    EXPECT_EQ(uploaded, (QStringList{wavFile, aiffFile, "Walk vocals.wav", "Walk vocals_44-1k@16.aiff"}));
-    EXPECT_EQ(puts, 4);
+    EXPECT_EQ(uploaded, (QStringList{wavFile, aiffFile, "Walk mix_44-1k@16_1.aiff", "Walk vocals.wav", "Walk vocals_44-1k@16.aiff"}));
+    EXPECT_EQ(puts, 5);
 }
 
 void expectExportLanded(const World &world)

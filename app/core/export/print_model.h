@@ -36,6 +36,8 @@ struct PrintFile
     QString error;
     /** It landed in an earlier run and was not bounced again. */
     bool kept = false;
+    /** The file name it was tried under when it did not land, once it had one; else "". */
+    QString triedName = {};
 };
 
 /** What a print may be given besides its required values. */

@@ -89,7 +89,7 @@ QCoro::Task<> LogicAutomations::bounceWithFormat(ExportDataRef exportData, Print
                          + (optionSet->audioFormat == AudioFormat::aiff ? QStringLiteral(".aif") : QStringLiteral(".wav"));
     if (const auto kept = print->keep.find(slot); kept != print->keep.end()) {
         console(QStringLiteral("Kept from the last run, not bounced again: ") + kept->second);
-        print->files.push_back(PrintFile{slot, kept->second, {}, true});
+        print->files.push_back(PrintFile{slot, kept->second, {}, true, {}});
         co_return;
     }
 
@@ -108,6 +108,7 @@ QCoro::Task<> LogicAutomations::bounceWithFormat(ExportDataRef exportData, Print
 
     std::exception_ptr failure;
     QString reason;
+    QString triedName;
     QString path;
     try {
         const ExportDataRef run = logicRunSettings(*exportData, *optionSet);
@@ -118,6 +119,7 @@ QCoro::Task<> LogicAutomations::bounceWithFormat(ExportDataRef exportData, Print
 
         const QString candidate = logicRunFileName(run->baseFileName, *print, runTracks, suffix);
         const QString fileName = freeBounceName(candidate, destinationEntries(*run, *print));
+        triedName = fileName + (run->formatOptions.audioFormat == AudioFormat::aiff ? QStringLiteral(".aif") : QStringLiteral(".wav"));
         console(QStringLiteral("finalFileName: ") + fileName);
         co_await startBounce(run, fileName);
         co_await delay(2s);
@@ -134,10 +136,10 @@ QCoro::Task<> LogicAutomations::bounceWithFormat(ExportDataRef exportData, Print
 
     co_await _switchBack(switched, solo);
     if (failure) {
-        print->files.push_back(PrintFile{slot, {}, reason, false});
+        print->files.push_back(PrintFile{slot, {}, reason, false, triedName});
         std::rethrow_exception(failure);
     }
-    print->files.push_back(PrintFile{slot, path, {}, false});
+    print->files.push_back(PrintFile{slot, path, {}, false, {}});
     print->addPaths({path});
 }
 

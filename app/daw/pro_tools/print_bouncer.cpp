@@ -194,7 +194,7 @@ bool PrintBouncer::_keptFrom(PrintModel &print, const BounceContext &context, co
     if (kept == print.keep.end())
         return false;
     qCInfo(lcRepositories).noquote() << "Kept from the last run, not bounced again:" << kept->second;
-    print.files.push_back(PrintFile{slot, kept->second, {}, true});
+    print.files.push_back(PrintFile{slot, kept->second, {}, true, {}});
     return true;
 }
 
@@ -231,9 +231,10 @@ QCoro::Task<> PrintBouncer::_bounceFile(PrintRef print, BounceContextRef context
         // file's alone: the next format may well go through.
         if (accepted) {
             print->paths.append(path);
-            print->files.push_back(PrintFile{slot, path, {}, false});
+            print->files.push_back(PrintFile{slot, path, {}, false, {}});
         } else {
-            print->files.push_back(PrintFile{slot, {}, "Pro Tools did not bounce " + fileName + ": " + *lastError, false});
+            print->files.push_back(
+                PrintFile{slot, {}, "Pro Tools did not bounce " + fileName + ": " + *lastError, false, fileName + fileExtension(settings)});
         }
 
         co_await platform().desktopNotifier().close(context->notificationId);

@@ -115,6 +115,12 @@ QCoro::Task<> ExportedPrintsState::batchBouncer()
             if (!self)
                 co_return;
         }
+        // A session whose prints all did what they were to leaves nothing to take up, so the next
+        // Print of it bounces afresh; one with a print left unfinished keeps every print's files,
+        // and so does a walk cut short by "Back".
+        if (const auto runs = _sessionRuns.find(i); runs != _sessionRuns.end() && !runs->second.unfinished)
+            for (const QString &key : runs->second.keys)
+                ref.read(printRunLedgerProvider).finished(key);
         endSession(i);
     }
     finish();
@@ -209,12 +215,11 @@ QCoro::Task<> ExportedPrintsState::bounce(int session, CadroSessionRef queued)
                 failure = walkErrorText(error);
             }
         }
-        // A run that did all it was to leaves nothing to take up; one cut short by "Back" keeps
-        // what it did.
-        if (failure.isEmpty() && printRunComplete(files, uploads))
-            ledger.finished(runKey);
         if (!self)
             co_return;
+        _sessionRuns[session].keys << runKey;
+        if (!failure.isEmpty() || !printRunComplete(files, uploads))
+            _sessionRuns[session].unfinished = true;
 
         PrintStates &done = printStates[size_t(index)];
         const QString summary = printFilesSummary(files);

@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <map>
 #include <memory>
 
 namespace cadro {
@@ -42,6 +43,13 @@ public:
 private:
     QueuedSessionServices _services;
     bool _walking = false;
+    /** The print runs of each session walked, and whether one of them was left unfinished. */
+    struct SessionRuns
+    {
+        QStringList keys;
+        bool unfinished = false;
+    };
+    std::map<int, SessionRuns> _sessionRuns;
     /** The Samply token Samply refused during the walk: no more uploads go out with it. */
     std::shared_ptr<QString> _refusedSamplyToken = std::make_shared<QString>();
 };

@@ -27,7 +27,7 @@ std::vector<PrintFileState> takeBouncedFiles(PrintRunLedger &ledger, const QStri
     std::vector<PrintFileState> files;
     for (const PrintFile &file : print.files) {
         PrintFileState state;
-        state.name = file.path.isEmpty() ? file.slot : QFileInfo(file.path).fileName();
+        state.name = !file.path.isEmpty() ? QFileInfo(file.path).fileName() : !file.triedName.isEmpty() ? file.triedName : file.slot;
         state.path = file.path;
         state.kept = file.kept;
         state.problem = file.error;

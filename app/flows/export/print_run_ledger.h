@@ -15,8 +15,8 @@ namespace cadro {
  * What the bounce walk's unfinished print runs left behind: per queued session, print and
  * settings, the files that landed and the Samply projects that took them. Printing the same
  * prints again takes it up, so a retry bounces only the files that are not there and uploads
- * only the ones Samply does not have yet. A run that did everything leaves nothing here, so
- * the next Print of it bounces afresh (the mix may have changed meanwhile).
+ * only the ones Samply does not have yet. A session whose prints all did everything leaves
+ * nothing here, so the next Print of it bounces afresh (the mix may have changed meanwhile).
  */
 class PrintRunLedger
 {
@@ -40,7 +40,7 @@ public:
     void landed(const QString &key, const QString &slot, const QString &path);
     /** Samply's `project` took the file at `path`. */
     void markUploaded(const QString &key, const QString &path, const QString &project);
-    /** Everything of the run is done: nothing is kept for it. */
+    /** Nothing is kept for the run any more. */
     void finished(const QString &key);
     /** Forgets every run. */
     void clear();

@@ -432,12 +432,13 @@ TEST_F(ExportedPrintsTest, Back_LetsThePrintUnderWayFinishAndRunsNothingLater)
     clickButton(page, "Back");
     ASSERT_TRUE(waitUntil([&] { return daw().size() == 1 && QFile::exists(files.file("a/out/Verse.wav")); }, 45s));
     EXPECT_EQ(container.read(exportSessionStateProvider).sessions->size(), 1u) << "the queue stays";
-    // A new page walks the kept queue from its start. Its bounces come after anything the old walk
-    // could still run once its print was done, so an old walk that went on shows among them.
+    // Long enough for a walk that went on to ask for the next print many times over.
+    letAppTimePass(300ms);
+    EXPECT_EQ(daw(), QStringList{"Export Verse"}) << "the old walk ran nothing later";
+    // A new page walks the kept queue from its start; Verse, which landed whole, is not bounced again.
     ExportedPrints *again = open();
     ASSERT_TRUE(waitUntil([&] { return again->state().finished(); }, 45s));
-    // (Verse's file is there already, so the new walk's copy takes the next free name.)
-    EXPECT_EQ(daw(), (QStringList{"Export Verse", "Export Verse_1", "Export Chorus"})) << "the old walk ran nothing later";
+    EXPECT_EQ(daw(), (QStringList{"Export Verse", "Export Chorus"}));
 }
 
 TEST_F(ExportedPrintsTest, Picture_PausedWithSixFormatsAndAnUnsetRoute)
@@ -938,5 +939,42 @@ TEST_F(ExportedPrintsTest, PrintingAgainAfterAFailedRun_DoesAgainWhateverChanged
         EXPECT_EQ(daw().mid(asked), c.bouncedAgain);
         EXPECT_EQ(picture(next), "c0=finished r0.0=completed status=Bounce_completed bar=Start_new veil=0");
         clickButton(next, "Back");
+    }
+}
+
+// A run in which one print failed: printing the same again leaves the print that went through,
+// files and uploads alike. Once a run has done everything, the next Print bounces all afresh.
+TEST_F(ExportedPrintsTest, OnePrintOfTwoRefused_PrintingAgainLeavesTheOther_ACompleteRunIsNotTakenUp)
+{
+    startSim("Song A", "a", {"--fail-once", "ExportMix=", "--fail-once", refusedMix, "--fail-once", refusedMix, "--fail-once", refusedMix});
+    startSamply();
+    uploadsOn();
+    const CadroSessionRef session = queued("Song A", "a", {{"Verse", true}, {"Chorus", true}});
+    struct Round
+    {
+        const char *what;
+        QString picture;
+        QStringList bounced;
+        QStringList uploaded;
+    };
+    const Round rounds[] = {
+        {"the first run", "c0=failed r0.0=completed r0.1=failed status=Bounce_finished:_1_of_2_prints_failed bar=Start_new veil=0",
+         {"Export Verse", "Export Chorus", "Export Chorus", "Export Chorus"}, {"Verse.wav"}},
+        {"printed again", "c0=finished r0.0=completed r0.1=completed status=Bounce_completed bar=Start_new veil=0", {"Export Chorus"},
+         {"Chorus.wav"}},
+        {"printed once more after a complete run", "c0=finished r0.0=completed r0.1=completed status=Bounce_completed bar=Start_new veil=0",
+         {"Export Verse_1", "Export Chorus_1"}, {"Verse_1.wav", "Chorus_1.wav"}},
+    };
+    for (const Round &round : rounds) {
+        SCOPED_TRACE(round.what);
+        QFile::remove(files.file("samply.log"));
+        const qsizetype asked = daw().size();
+        queuedAgain(container, session);
+        ExportedPrints *page = open();
+        ASSERT_TRUE(waitUntil([&] { return page->state().finished(); }, 45s)) << picture(page).toStdString();
+        EXPECT_EQ(picture(page), round.picture);
+        EXPECT_EQ(daw().mid(asked), round.bounced);
+        EXPECT_EQ(samplyUploads(), round.uploaded);
+        clickButton(page, "Back");
     }
 }
