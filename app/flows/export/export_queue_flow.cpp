@@ -5,6 +5,7 @@
 #include "core/logging.h"
 #include "daw/export_queue_packing.h"
 #include "daw/session_packing.h"
+#include "flows/export/print_run_ledger.h"
 #include "flows/import/track_list_queue_flow.h"
 #include "flows/sessions/batch_walks.h"
 #include "state/providers.h"
@@ -164,11 +165,16 @@ QCoro::Task<> ExportQueueFlow::recall(CadroSessionRef entry)
 
 void ExportQueueFlow::deleteAt(int index)
 {
-    _ref.read(exportSessionStateProvider).removeAt(index);
+    ExportSessionStateNotifier &queue = _ref.read(exportSessionStateProvider);
+    // The entry goes, and with it the retry of what its prints did not finish.
+    if (index >= 0 && index < int(queue.sessions->size()))
+        _ref.read(printRunLedgerProvider).forgetSession((*queue.sessions)[size_t(index)]->path);
+    queue.removeAt(index);
 }
 
 void ExportQueueFlow::deleteAll()
 {
+    _ref.read(printRunLedgerProvider).clear();
     _ref.read(exportSessionStateProvider).clearSessions();
 }
 

@@ -274,6 +274,8 @@ void ExportedPrintsState::startNew()
     live.sessionTracks->clear();
     live.prints.clear();
     live.notifyListeners();
+    // A new export: nothing of the runs before is taken up.
+    ref.read(printRunLedgerProvider).clear();
     ref.read(exportSessionStateProvider).clearSessions();
 }
 

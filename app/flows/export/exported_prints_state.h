@@ -37,7 +37,10 @@ public:
     void resumePrinting();
     /** Opens the finished session's destination folder with `open`. */
     QCoro::Task<> openSessionFolder(int position);
-    /** Empties the queue and the export workspace, for the fresh workspace the page opens next. */
+    /**
+     * Empties the queue, the export workspace and what unfinished runs left to take up, for the
+     * fresh workspace the page opens next.
+     */
     void startNew();
 
 private:

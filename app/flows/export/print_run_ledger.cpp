@@ -83,6 +83,18 @@ void PrintRunLedger::finished(const QString &key)
     _runs.erase(key);
 }
 
+void PrintRunLedger::forgetSession(const QString &sessionPath)
+{
+    const std::string path = toStd(sessionPath);
+    for (auto run = _runs.begin(); run != _runs.end();) {
+        const Json key = Json::parse(run->first.toStdString(), nullptr, false);
+        if (key.is_object() && key.value("session", std::string()) == path)
+            run = _runs.erase(run);
+        else
+            ++run;
+    }
+}
+
 void PrintRunLedger::clear()
 {
     _runs.clear();

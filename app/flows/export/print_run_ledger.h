@@ -42,6 +42,8 @@ public:
     void markUploaded(const QString &key, const QString &path, const QString &project);
     /** Nothing is kept for the run any more. */
     void finished(const QString &key);
+    /** Forgets the runs of the session at `sessionPath`. */
+    void forgetSession(const QString &sessionPath);
     /** Forgets every run. */
     void clear();
 

@@ -5,6 +5,7 @@
 #include "core/app_container.h"
 #include "core/async.h"
 #include "daw/session_packing.h"
+#include "flows/export/print_run_ledger.h"
 #include "flows/sessions/batch_walks.h"
 #include "state/providers.h"
 
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTimer>
 
 #include <QCoro/QCoroSignal>
@@ -217,4 +219,31 @@ TEST_F(ExportQueueFlowTest, PrintQueue_ActivatedAgainWhileTheFirstPacks_OpensOne
     ASSERT_TRUE(waitUntil([&] { return firstDone; }));
     EXPECT_EQ(asked, QStringList{"bounce page over /Projects/Song.logicx"});
     EXPECT_EQ(queue().size(), 1u);
+}
+
+// Deleting a queued session forgets what its unfinished prints would take up, and only that;
+// emptying the queue forgets all of it.
+TEST_F(ExportQueueFlowTest, DeleteAndDeleteAll_ForgetWhatTheirUnfinishedPrintsWouldTakeUp)
+{
+    TempFolder out;
+    QFile(out.file("A.wav")).open(QIODevice::WriteOnly);
+    QFile(out.file("B.wav")).open(QIODevice::WriteOnly);
+    PrintRunLedger &ledger = container.read(printRunLedgerProvider);
+    QStringList keys;
+    for (const char *path : {"/Songs/A/A.ptx", "/Songs/B/B.ptx"}) {
+        const CadroSessionRef session = entry("Song", path);
+        container.read(exportSessionStateProvider).addSession(session);
+        keys << PrintRunLedger::keyOf(*session, 0, *session->exportData, *session->exportData->prints[0]);
+    }
+    ledger.landed(keys[0], "Mix.wav", out.file("A.wav"));
+    ledger.landed(keys[1], "Mix.wav", out.file("B.wav"));
+
+    flow().deleteAt(0);
+    EXPECT_TRUE(ledger.resume(keys[0]).empty());
+    EXPECT_EQ(ledger.resume(keys[1]).size(), 1u) << "the other session's stays";
+    ASSERT_EQ(queue().size(), 1u);
+
+    flow().deleteAll();
+    EXPECT_TRUE(ledger.resume(keys[1]).empty());
+    EXPECT_TRUE(queue().empty());
 }

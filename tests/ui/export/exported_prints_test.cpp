@@ -9,6 +9,7 @@
 #include "daw/pro_tools/ptsl_repository.h"
 #include "flows/export/export_main_state.h"
 #include "flows/export/exported_prints_state.h"
+#include "flows/export/print_run_ledger.h"
 #include "flows/export/samply_projects.h"
 #include "link/ptsl_client.h"
 #include "platform/platform.h"
@@ -503,9 +504,15 @@ TEST_F(ExportedPrintsTest, StartNew_EmptiesTheQueueAndTheWorkspaceAndOpensAFresh
     const auto tracksHeld = live.sessionTracks;
     container.read(routeOutputProvider).exportOutputs->push_back(std::make_shared<RouteOutput>("Out 1-2", "out"));
     container.read(sessionInfoProvider).setChangedSession(true);
+    // What an unfinished run left to take up.
+    QFile kept(files.file("a/out/Kept.wav"));
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.close();
+    container.read(printRunLedgerProvider).landed("an earlier run", "Kept.wav", kept.fileName());
     ExportedPrints *page = open();
     ASSERT_TRUE(waitUntil([&] { return page->state().finished(); }, 45s));
     clickButton(page, "Start new");
+    EXPECT_TRUE(container.read(printRunLedgerProvider).resume("an earlier run").empty()) << "a new export takes nothing up";
     EXPECT_TRUE(container.read(exportSessionStateProvider).sessions->empty());
     EXPECT_TRUE(live.prints.empty());
     EXPECT_TRUE(tracksHeld->empty()) << "emptied in place";
