@@ -6,6 +6,7 @@
 #include "daw/services/archive_entries.h"
 #include "daw/services/code_signature.h"
 #include "daw/services/manager_repository.h"
+#include "daw/services/release_version.h"
 #include "platform/app_paths.h"
 #include "platform/backend_client.h"
 #include "platform/http_client.h"
@@ -259,6 +260,19 @@ QCoro::Task<CadroUpdater::Round> CadroUpdater::round(std::function<bool()> keepG
         co_await getCurrentVersion();
         if (currentVersion == latest) {
             sayUpdate(QStringLiteral("No updates available"));
+            co_return Round::upToDate;
+        }
+        checkReleaseVersionForPaths(latest);
+        // A release host could otherwise roll the app back to a release with known holes.
+        const std::optional<int> order = compareReleaseVersions(latest, currentVersion);
+        if (!order)
+            throw std::runtime_error(QStringLiteral("Cannot tell whether release %1 is newer than the running version \"%2\"")
+                                         .arg(latest, currentVersion)
+                                         .toStdString());
+        if (*order <= 0) {
+            sayUpdate(*order == 0 ? QStringLiteral("No updates available")
+                                  : QStringLiteral("Update refused: release %1 is older than the running version %2")
+                                        .arg(latest, currentVersion));
             co_return Round::upToDate;
         }
         co_await stage(latest, versionColumnText(row, "changelog"), versionColumnText(row, "download_base_url"),

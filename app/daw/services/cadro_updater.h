@@ -17,7 +17,9 @@ enum class DownloadOutcome { complete, canceled, paused, failed };
 
 /**
  * Keeps the app and its companion programs up to date: compares the running version with the
- * newest row of the versions table and, when they differ, downloads the three archives,
+ * newest row of the versions table and, only when the row's is newer (compareReleaseVersions;
+ * an equal or older one ends the loop, one that cannot be compared waits for the next round),
+ * downloads the three archives,
  * unpacks the new server and manager into the new version's companion folder, warms the
  * server up, stages the app and manager archives in "<home>/.cadro/update" for the manager
  * and offers a restart. Each round downloads into a private folder of its own, removed after

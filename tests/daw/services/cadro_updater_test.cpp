@@ -288,6 +288,62 @@ TEST_F(CadroUpdaterTest, ANewerRelease_IsDownloadedUnpackedWarmedUpStagedAndOffe
     EXPECT_EQ(versionQueries(QStringLiteral("product_versions")), 1);
 }
 
+// Only a newer release is taken: a release host offering an older one (or the running one
+// again) has nothing downloaded, unpacked, run or staged, and the loop ends.
+TEST_F(CadroUpdaterTest, OnlyANewerReleaseIsTaken_AnOlderOrEqualOneIsNeitherDownloadedNorRun)
+{
+    struct Case
+    {
+        const char *running;
+        const char *offered;
+        bool taken;
+        QString line;
+    };
+    const Case cases[] = {
+        {"3.17.0", "1.0.0", false, QStringLiteral("Update refused: release 1.0.0 is older than the running version 3.17.0")},
+        // As text "3.9.0" sorts after "3.17.0".
+        {"3.17.0", "3.9.0", false, QStringLiteral("Update refused: release 3.9.0 is older than the running version 3.17.0")},
+        {"3.17.0", "3.17", false, QStringLiteral("No updates available")},
+        {"3.18.0", "3.18.0-beta", false,
+         QStringLiteral("Update refused: release 3.18.0-beta is older than the running version 3.18.0")},
+        {"3.9.0", "3.17.0", true, QStringLiteral("Update available")},
+        // Not comparable: nothing is taken, and the next round tries again.
+        {"3.17.0 (5)", "3.18.0", false,
+         QStringLiteral("Error checking for updates: Cannot tell whether release 3.18.0 is newer than the running "
+                        "version \"3.17.0 (5)\"")},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(std::string(test.offered) + " offered to " + test.running);
+        CompanionInstall install(CompanionInstall::Manager::recording, QString::fromLatin1(test.running));
+        const QString offered = QString::fromLatin1(test.offered);
+        QFile::remove(warmUps());
+        publish(offered);
+        startBackend(Json{{"product_versions",
+                           Json::array({row(offered, releases.address() + QStringLiteral("/r"), QStringLiteral("2026-07-01"))})}});
+        QDir().mkpath(install.home() + QStringLiteral("/.cadro"));
+        log.clear();
+        int prompts = 0;
+        int rounds = 0;
+        CadroUpdater updater([&] { ++prompts; });
+
+        // Room for two rounds: a loop that ends has asked once.
+        run(updater.checkForUpdates([&] { return prompts == 0 && ++rounds < 5; }));
+
+        const bool again = test.line.startsWith(QStringLiteral("Error"));
+        EXPECT_TRUE(log.has(test.line)) << log.dump();
+        EXPECT_EQ(versionQueries(QStringLiteral("product_versions")), again ? 2 : 1);
+        EXPECT_EQ(prompts, test.taken ? 1 : 0);
+        EXPECT_EQ(QFile::exists(warmUps()), test.taken);
+        EXPECT_EQ(stagedFiles().isEmpty(), !test.taken);
+        EXPECT_EQ(releases.requests.isEmpty(), !test.taken);
+        EXPECT_EQ(QFileInfo::exists(install.home() + QStringLiteral("/.cadro/") + offered), test.taken);
+        EXPECT_EQ(updater.currentVersion, QString::fromLatin1(test.running));
+        sim.reset();
+        QFile::remove(scratch.file(QStringLiteral("backend.sqlite")));
+        releases.requests.clear();
+    }
+}
+
 TEST_F(CadroUpdaterTest, OnlyTheManagerStaged_CountsAsStagedAndWaits)
 {
     CompanionInstall install;
