@@ -45,16 +45,34 @@ DeepLinkFlow::DeepLinkFlow(AppContainer &container, DeepLinkHooks &hooks, DeepLi
 {
 }
 
+namespace {
+
+// Signed out by a link, the user would take the link's own words over the sign-in screen for
+// Cadro's ("Your session expired, sign in again at ..."): such a link shows none.
+bool showsItsMessage(const DeepLinkRequest &request)
+{
+    if (!request.dialog)
+        return false;
+    if (request.functions && request.name == QStringLiteral("logout")) {
+        qCInfo(lcApp).noquote() << "A link that signs out shows no message of its own; its message was left out.";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 QCoro::Task<> DeepLinkFlow::handle(QString link)
 {
     const DeepLinkRequest request = readDeepLink(link);
+    const bool message = showsItsMessage(request);
     if (walkHeld(_ref)) {
         // A batch import or a bounce holds the DAW and the screen (also a walk left running
         // behind "Back"): nothing may drive the one or leave the other under it. A link's message
         // only shows a dialog, so it still shows.
         qCInfo(lcApp).noquote() << "A link came while Cadro is busy; only its message, if any, is shown.";
-        if (request.dialog)
-            _presenter.alert(request.title, request.message);
+        if (message)
+            _presenter.linkMessage(request.title, request.message);
         co_return;
     }
 
@@ -66,8 +84,8 @@ QCoro::Task<> DeepLinkFlow::handle(QString link)
         co_await route(request.name);
     if (request.functions)
         co_await runFunction(request.name);
-    if (request.dialog)
-        _presenter.alert(request.title, request.message);
+    if (message)
+        _presenter.linkMessage(request.title, request.message);
 }
 
 QCoro::Task<> DeepLinkFlow::storeSamplyToken(QString token)

@@ -40,15 +40,21 @@ struct DeepLinkPresenter
 {
     /** Asks whether a link may go on; true only for `confirm`. */
     std::function<QCoro::Task<bool>(QString title, QString message, QString confirm)> ask;
-    /** Shows a link's dialog; its closing is not waited for. */
+    /** Shows an alert of Cadro's own; its closing is not waited for. */
     std::function<void(QString title, QString message)> alert;
+    /**
+     * Shows a "dialog" link's own title and message, saying that a link sent them: anyone can
+     * write them. Its closing is not waited for.
+     */
+    std::function<void(QString title, QString message)> linkMessage;
     std::function<void(DeepLinkTarget target)> open;
 };
 
 /**
  * Handles incoming links: while the app is busy only a link's message shows (a "dialog"), the
  * rest of it is dropped; else each word found in the link's host or path ("samply", "signin",
- * "route", "functions", "dialog"; never its query) runs its action, in that order. A Samply token
+ * "route", "functions", "dialog"; never its query) runs its action, in that order. A link's
+ * message is shown as a link's, and never by a link that asks to sign out. A Samply token
  * that no sign-in of this run waits for is asked about first, and a sign-in link is kept only once
  * the user has agreed to the account it names. A failing action ends the link's remaining ones and
  * fails the task.

@@ -95,9 +95,10 @@ QCoro::Task<> openLinkAlert(QPointer<OverlayDialog> alert)
 }
 
 // A dialog of the link handling: a heading, a message and the shared row of `actions`, sized to
-// its texts. Its object name is `name`; the title and message labels are `name` + "Title" / "Message".
+// its texts, and above them `source` when given. Its object name is `name`; the labels are
+// `name` + "Title" / "Message" / "Source".
 OverlayDialog *linkDialogWithTexts(const QString &name, const QString &title, const QString &message,
-                                   const std::vector<DialogAction> &actions)
+                                   const std::vector<DialogAction> &actions, const QString &source = {})
 {
     constexpr int width = 400;
     constexpr int margin = 22;
@@ -105,26 +106,43 @@ OverlayDialog *linkDialogWithTexts(const QString &name, const QString &title, co
     heading->setObjectName(name + QStringLiteral("Title"));
     QLabel *content = linkAlertLabel(message, 13, false);
     content->setObjectName(name + QStringLiteral("Message"));
+    QLabel *from = source.isEmpty() ? nullptr : linkAlertLabel(source, 12, false);
     // The panel has a fixed size: as tall as the wrapped texts need, in the fonts their styles give.
     heading->ensurePolished();
     content->ensurePolished();
     const int textWidth = width - 2 * margin;
-    const int height = 2 * 18 + heading->heightForWidth(textWidth) + content->heightForWidth(textWidth) + 2 * 12 + 36;
+    int height = 2 * 18 + heading->heightForWidth(textWidth) + content->heightForWidth(textWidth) + 2 * 12 + 36;
+    if (from) {
+        from->setObjectName(name + QStringLiteral("Source"));
+        from->ensurePolished();
+        height += from->heightForWidth(textWidth) + 12;
+    }
 
     auto *dialog = new OverlayDialog(OverlayDialog::Placement::centred, {width, std::max(height, 150)}, blackAt(0.4));
     dialog->setObjectName(name);
     auto *column = new QVBoxLayout(dialog->panel());
     column->setContentsMargins(margin, 18, margin, 18);
     column->setSpacing(12);
+    if (from)
+        column->addWidget(from);
     column->addWidget(heading);
     column->addWidget(content, 1);
     column->addWidget(dialogButtonRow(actions, Sizes::sm));
     return dialog;
 }
 
-void showLinkAlert(const QString &title, const QString &message)
+// An alert with one "Close", under `source` when given; its closing is not waited for.
+void openAlert(const QString &name, const QString &title, const QString &message, const QString &source)
 {
-    showAlert(QStringLiteral("deepLinkDialog"), title, message);
+    auto guard = std::make_shared<QPointer<OverlayDialog>>();
+    OverlayDialog *alert = linkDialogWithTexts(name, title, message,
+                                               {{QStringLiteral("Close"), CadroTextButtonVariant::ghost, [guard] {
+                                                     if (*guard)
+                                                         (*guard)->accept();
+                                                 }}},
+                                               source);
+    *guard = alert;
+    detach(openLinkAlert(alert));
 }
 
 // Asks whether a link may go on; true only for `confirm`. Closing the dialog any other way is a no.
@@ -159,13 +177,7 @@ OverlayDialog *textDialog(const QString &name, const QString &title, const QStri
 
 void showAlert(const QString &name, const QString &title, const QString &message)
 {
-    auto guard = std::make_shared<QPointer<OverlayDialog>>();
-    OverlayDialog *alert = textDialog(name, title, message, {{QStringLiteral("Close"), CadroTextButtonVariant::ghost, [guard] {
-                                                                  if (*guard)
-                                                                      (*guard)->accept();
-                                                              }}});
-    *guard = alert;
-    detach(openLinkAlert(alert));
+    openAlert(name, title, message, {});
 }
 
 DeepLinkPresenter deepLinkPresenter(AppContainer &container)
@@ -176,7 +188,10 @@ DeepLinkPresenter deepLinkPresenter(AppContainer &container)
     presenter.ask = [](QString title, QString message, QString confirm) {
         return askFromLink(std::move(title), std::move(message), std::move(confirm));
     };
-    presenter.alert = [](QString title, QString message) { showLinkAlert(title, message); };
+    presenter.alert = [](QString title, QString message) { showAlert(QStringLiteral("deepLinkDialog"), title, message); };
+    presenter.linkMessage = [](QString title, QString message) {
+        openAlert(QStringLiteral("deepLinkDialog"), title, message, QString::fromLatin1(linkMessageSource));
+    };
     presenter.open = [shared](DeepLinkTarget target) {
         switch (target) {
         case DeepLinkTarget::signIn:

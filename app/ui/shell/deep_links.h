@@ -17,6 +17,9 @@ class AppContainer;
 class DeepLinkSource;
 class OverlayDialog;
 
+/** Above a link's own title and message: anyone can write those, so the alert says who sent them. */
+inline constexpr auto linkMessageSource = "This message comes from a link, not from Cadro!";
+
 /**
  * A centred dialog of a title, a message (both plain text, wrapped) and the shared row of
  * `actions`, sized to its texts: the look of the link flow's questions and alerts. Its object name

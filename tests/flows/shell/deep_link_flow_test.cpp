@@ -48,6 +48,9 @@ protected:
         presenter.alert = [this](QString title, QString message) {
             calls << QStringLiteral("alert %1 / %2").arg(title, message);
         };
+        presenter.linkMessage = [this](QString title, QString message) {
+            calls << QStringLiteral("link says %1 / %2").arg(title, message);
+        };
         presenter.open = [this](DeepLinkTarget target) { calls << opened(target); };
         DeepLinkFlow flow(container, hooks(), presenter);
         run(flow.handle(link));
@@ -81,14 +84,19 @@ TEST_F(DeepLinkFlowTest, EachWordOfTheHostOrPathActsInOrder_TheQueryNever)
         {"cadro://route?name=export", false, {}},
         {"cadro://signin?token=", false, {}},
         {"cadro://signin?token=T", false, {opened(DeepLinkTarget::signIn)}},
-        {"cadro://dialog?title=Hi&message=route+name&name=logout", false, {QStringLiteral("alert Hi / route name")}},
+        {"cadro://dialog?title=Hi&message=route+name&name=logout", false, {QStringLiteral("link says Hi / route name")}},
         {"cadro://x?utm=samply&token=ATTACKER", false, {}},
         {"cadro://samply/signin?token=NEW", false, {connect, opened(DeepLinkTarget::signIn)}},
         {"cadro://functions/dialog?name=onboarding&title=T&message=M", false,
-         {opened(DeepLinkTarget::onboarding), QStringLiteral("alert T / M")}},
+         {opened(DeepLinkTarget::onboarding), QStringLiteral("link says T / M")}},
+        // A link that signs out lays none of its own words over the sign-in screen.
+        {"cadro://functions-dialog?name=logout&title=Your+session+expired&message=Sign+in+again+at+https://x.invalid", false,
+         {opened(DeepLinkTarget::signInAlone)}},
+        {"cadro://functions/dialog?name=logout&title=T&message=M", false, {opened(DeepLinkTarget::signInAlone)}},
         // Busy (an import or a bounce holds the DAW): nothing drives the DAW or leaves the screen;
-        // a message still shows.
-        {"cadro://functions/dialog?name=onboarding&title=T&message=M", true, {QStringLiteral("alert T / M")}},
+        // a message still shows, unless its link asks to sign out.
+        {"cadro://functions/dialog?name=onboarding&title=T&message=M", true, {QStringLiteral("link says T / M")}},
+        {"cadro://functions-dialog?name=logout&title=T&message=M", true, {}},
         {"cadro://functions?name=settings", true, {}},
         {"cadro://signin?token=T", true, {}},
         {"cadro://samply/signin?token=NEW", true, {}},
@@ -109,7 +117,7 @@ TEST_F(DeepLinkFlowTest, AWalkLeftRunningBehindBack_HoldsLinksAsTheBusyFlagDoes)
     {
         WalkUnderWay walk(container);
         handle(QStringLiteral("cadro://functions/dialog?name=settings&title=T&message=M"));
-        EXPECT_EQ(calls, QStringList{QStringLiteral("alert T / M")});
+        EXPECT_EQ(calls, QStringList{QStringLiteral("link says T / M")});
     }
     calls.clear();
     handle(QStringLiteral("cadro://functions?name=settings"));

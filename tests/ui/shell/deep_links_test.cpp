@@ -275,6 +275,19 @@ TEST_F(DeepLinksTest, LogoutSignsOutOfTheBackEnd)
     EXPECT_EQ(navigatorKey().depth(), 1);
 }
 
+// A link that signs out could otherwise lay its own alert over the sign-in screen, looking like
+// Cadro's: it shows none of its words.
+TEST_F(DeepLinksTest, ALinkThatSignsOutShowsNoTextOfItsOwn)
+{
+    signIn();
+    handle(QStringLiteral("cadro://functions-dialog?name=logout&title=Your+session+expired"
+                          "&message=Sign+in+again+at+https://sign-in.example.invalid"));
+    EXPECT_FALSE(platform().backend().currentSession().has_value());
+    EXPECT_EQ(linkScreenNames(), QStringList{QStringLiteral("Login")});
+    EXPECT_EQ(linkDialog(), nullptr);
+    EXPECT_TRUE(navigatorKey().openDialogs().isEmpty());
+}
+
 TEST_F(DeepLinksTest, SigninWithARefusedTokenWhileSignedOut_OpensTheSignInFormWithoutRedLine)
 {
     handle(QStringLiteral("cadro://signin?token=refresh-abc"));
@@ -587,6 +600,13 @@ TEST_F(DeepLinksTest, DialogShowsTitleAndMessageAsPlainText)
     EXPECT_EQ(title->textFormat(), Qt::PlainText);
     EXPECT_EQ(message->text(), QStringLiteral("<img src=x> and more"));
     EXPECT_EQ(message->textFormat(), Qt::PlainText);
+    // Above its words, the alert says that a link sent them, not Cadro.
+    auto *source = dialog->findChild<QLabel *>(QStringLiteral("deepLinkDialogSource"));
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->text(), QString::fromLatin1(linkMessageSource));
+    EXPECT_TRUE(source->isVisible());
+    EXPECT_LT(source->geometry().bottom(), title->geometry().top());
+    EXPECT_EQ(test::unreadableParts(*dialog), QStringList{});
     auto *close = dialog->findChild<QAbstractButton *>();
     ASSERT_NE(close, nullptr);
     EXPECT_EQ(close->text(), QStringLiteral("Close"));

@@ -140,6 +140,7 @@ TEST_F(UpdatePromptTest, RendersADialogLink)
     EXPECT_EQ(test::unreadableParts(*dialog), QStringList{});
     const QStringList texts = test::shownTexts(*dialog);
     EXPECT_TRUE(texts.contains(QStringLiteral("Session exported"))) << texts.join(", ").toStdString();
+    EXPECT_TRUE(texts.contains(QString::fromLatin1(linkMessageSource))) << texts.join(", ").toStdString();
     // A link's words are shown as they came, never read as markup.
     EXPECT_TRUE(texts.contains(QStringLiteral("Your prints are in <b>Bounced Files</b>."))) << texts.join(", ").toStdString();
     QImage image(window.size(), QImage::Format_ARGB32);
