@@ -13,6 +13,27 @@ QString shortenString(const QString &text, int n)
     return text;
 }
 
+namespace {
+
+bool controlsOrReorders(char16_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F || c == 0x2028
+           || c == 0x2029 || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+} // namespace
+
+QString cleanTrackName(const QString &name)
+{
+    QString clean;
+    clean.reserve(name.size());
+    for (const QChar c : name) {
+        if (!controlsOrReorders(c.unicode()))
+            clean.append(c);
+    }
+    return clean;
+}
+
 QString shortenStringBackward(const QString &text)
 {
     if (text.size() >= 39)

@@ -20,6 +20,14 @@ QString shortenStringBackward(const QString &text);
 QString titleCase(const QString &text);
 
 /**
+ * A track name as a DAW gets it, as it is typed and as it is shown: without control characters
+ * (C0, DEL, C1, the line and paragraph separators) and without the marks, embeddings, overrides
+ * and isolates that reorder text on screen (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to
+ * U+2069). Typed, "\r" and a tab would press Return and Tab; shown, U+202E turns a name around.
+ */
+QString cleanTrackName(const QString &name);
+
+/**
  * One run of a name: a run of ASCII digits as its number, written without leading zeros
  * (so any length compares by value), or a run of other characters as it stands.
  */

@@ -57,6 +57,41 @@ TEST(TitleCase, SplitsOnlyAtSingleSpaces)
         EXPECT_EQ(titleCase(c.text), c.expected) << c.text.toStdString();
 }
 
+// A name typed into a DAW or shown on screen: "\r" and a tab would be Return and Tab, U+202E
+// shows "Kick" as "kciK"; letters of any script stay.
+TEST(CleanTrackName, DropsControlAndBidiCharactersOnly)
+{
+    const struct
+    {
+        QString name;
+        QString clean;
+    } cases[] = {
+        {QStringLiteral("Kick In"), QStringLiteral("Kick In")},
+        {QStringLiteral("Lead\rVox"), QStringLiteral("LeadVox")},
+        {QStringLiteral("Lead\tVox\n"), QStringLiteral("LeadVox")},
+        {QStringLiteral("Bass\r\nDI"), QStringLiteral("BassDI")},
+        {QStringLiteral("Snare\u202Ewav.exe"), QStringLiteral("Snarewav.exe")},
+        {QStringLiteral("\u202A\u202B\u202C\u202DPad\u202E"), QStringLiteral("Pad")},
+        {QStringLiteral("\u2066Gtr\u2067 \u2068L\u2069"), QStringLiteral("Gtr L")},
+        {QStringLiteral("\u200EPiano\u200F"), QStringLiteral("Piano")},
+        {QStringLiteral("Oud\u061C 2"), QStringLiteral("Oud 2")},
+        {QStringLiteral("Bell\u0007\u001B[31m"), QStringLiteral("Bell[31m")},
+        {QStringLiteral("Hat\u007F\u0085\u009B"), QStringLiteral("Hat")},
+        {QStringLiteral("Line\u2028Two\u2029"), QStringLiteral("LineTwo")},
+        {QString(QChar(0)) + QStringLiteral("Nul"), QStringLiteral("Nul")},
+        {QStringLiteral("Café Ütz"), QStringLiteral("Café Ütz")},
+        {QStringLiteral("ドラム ループ"), QStringLiteral("ドラム ループ")},
+        {QStringLiteral("עוד 1"), QStringLiteral("עוד 1")},
+        {QStringLiteral("Kick \U0001F941"), QStringLiteral("Kick \U0001F941")},
+        {QStringLiteral("Vox (Lead) #2 \"x\" \\"), QStringLiteral("Vox (Lead) #2 \"x\" \\")},
+        {QString(), QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        EXPECT_EQ(cleanTrackName(c.name), c.clean);
+    }
+}
+
 TEST(ExtractParts, CutsAsciiDigitRunsFromTheRest)
 {
     const auto parts = extractParts(QStringLiteral("Kick007b12"));

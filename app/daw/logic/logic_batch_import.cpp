@@ -3,6 +3,7 @@
 #include "core/app_container.h"
 #include "core/in_flight_limit.h"
 #include "core/logging.h"
+#include "core/string_functions.h"
 #include "core/work_in_flight.h"
 #include "daw/daw_colors.h"
 #include "daw/import_ledger.h"
@@ -252,7 +253,9 @@ QCoro::Task<> addTrackInBatchLogic(QStringList classNames, InstrumentList tracks
         Json paths = Json::array();
         QString color = QStringLiteral("2");
         for (const InstrumentRef &track : group.tracks) {
-            paths.push_back(Json{{"path", toStd(logicFilePath(*track))}, {"name", toStd(track->name)}, {"file_name", toStd(track->oldName)}});
+            paths.push_back(Json{{"path", toStd(logicFilePath(*track))},
+                                 {"name", toStd(cleanTrackName(track->name))},
+                                 {"file_name", toStd(track->oldName)}});
             color = logicColorNumber(track->color);
         }
         console(QStringLiteral("outputRoute ") + group.route + QStringLiteral(", folderPath ") + group.folder);

@@ -3,6 +3,7 @@
 #include "core/app_container.h"
 #include "core/import/import_audio_request.h"
 #include "core/logging.h"
+#include "core/string_functions.h"
 #include "daw/daw_colors.h"
 #include "daw/import_ledger.h"
 #include "daw/import_report.h"
@@ -79,7 +80,7 @@ std::optional<QString> applyRenames(InstrumentNotifier &notifier, const ImportAu
     for (const RenamedTrack &pair : response.renamed) {
         const InstrumentList &tracks = *notifier.tracks;
         const auto it = std::find_if(tracks.begin(), tracks.end(), [&](const InstrumentRef &track) {
-            return track->fieldName() == pair.oldName || track->name == pair.oldName;
+            return cleanTrackName(track->fieldName()) == pair.oldName || track->name == pair.oldName;
         });
         if (it == tracks.end()) {
             qCWarning(lcDaw).noquote() << "DEBUG: WARNING! No matching instrument found for rename: " + pair.oldName
@@ -302,7 +303,8 @@ QCoro::Task<ImportReport> addTrackInBatch(AppContainer &container, QStringList c
 
                 ImportAudioRequest request;
                 for (const InstrumentRef &track : typeTracks) {
-                    request.trackPaths.push_back({track->file ? track->file->path : QString(), track->oldName, track->fieldName()});
+                    request.trackPaths.push_back(
+                        {track->file ? track->file->path : QString(), track->oldName, cleanTrackName(track->fieldName())});
                     request.color = proToolsColorName(track->color, notifier.colorCodeSettings);
                 }
 

@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "core/in_flight_limit.h"
 #include "core/logging.h"
+#include "core/string_functions.h"
 #include "daw/pro_tools/pro_tools_routing_scripts.h"
 #include "daw/services/local_server_repository.h"
 #include "link/ptsl_client.h"
@@ -228,9 +229,9 @@ QCoro::Task<> ProToolsRouting::_selectTracks(QStringList trackNames)
 QCoro::Task<> ProToolsRouting::_setRouting(Position position, QString sanitizedRoute, QString firstTrack,
                                            QString requestedRoute)
 {
-    // Typed as it is; scripts escape it where it goes into a string literal.
-    QString routeText = sanitizedRoute;
-    routeText.remove(QLatin1Char('\n'));
+    // Typed as it is but for the characters that would act as keys or reorder it; scripts
+    // escape it where it goes into a string literal.
+    const QString routeText = cleanTrackName(sanitizedRoute);
     log(QStringLiteral("Setting routing to: %1 with fallback mechanisms...").arg(sanitizedRoute));
 
     for (int attempt = 1; attempt <= maxAttempts; ++attempt) {

@@ -1,5 +1,6 @@
 #include "daw/pro_tools/pro_tools_routing_scripts.h"
 
+#include "core/string_functions.h"
 #include "daw/pro_tools/pro_tools_ui_script.h"
 #include "daw/pro_tools/pro_tools_windows.h"
 #include "daw/services/local_server_repository.h"
@@ -84,8 +85,8 @@ QString setIOFromTabScript()
 
 QString goToTrackScript(const QString &trackName)
 {
-    QString name = trackName;
-    name.remove(QLatin1Char('\n'));
+    // Typed with "keystroke": a "\r" or a tab in the name would press Return or Tab in Pro Tools.
+    const QString name = cleanTrackName(trackName);
     const QString scrollTo = proToolsMenuItem(QStringLiteral("Track"), QStringLiteral("Scroll to Track..."));
     const QString body = QStringLiteral("\t\tdelay 0.5\n") + menuBarWait(15) + closeScrollToViewSteps()
                          + QStringLiteral(R"(		set trackName to %1

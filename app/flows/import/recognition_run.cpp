@@ -7,6 +7,7 @@
 #include "core/async.h"
 #include "core/import/naming_repetition.h"
 #include "core/logging.h"
+#include "core/string_functions.h"
 #include "daw/services/local_server_repository.h"
 #include "daw/services/mac_serial.h"
 #include "flows/import/file_notifier.h"
@@ -227,7 +228,9 @@ QCoro::Task<> RecognitionRun::recognise(FileRef file, QString repetition)
         fileNotifier().forgetUnreadable();
     _batchOpen = true;
     importFlow().setProcessing(true);
-    auto track = std::make_shared<Instrument>(file->name, file->name, pendingTrackColor, Json::object(),
+    // The name is shown and goes to the DAW: nothing in it may act as a key or reorder it. The
+    // file keeps its own name.
+    auto track = std::make_shared<Instrument>(file->name, cleanTrackName(file->name), pendingTrackColor, Json::object(),
                                               QStringLiteral("pending"), file);
     instruments().addInstrument(track);
     const QStringList fileWords = splitWords(fileBaseName(file->name).toLower());
@@ -351,7 +354,7 @@ QCoro::Task<> RecognitionRun::recognise(FileRef file, QString repetition)
 
     // The list is drawn anew here, and the name takes the naming style of this moment.
     notifyListeners();
-    name = casedByNamingStyle(name, notifier.renamingStyle);
+    name = casedByNamingStyle(cleanTrackName(name), notifier.renamingStyle);
     track->name = name;
     track->type = className.toLower();
     track->color = color;
@@ -371,8 +374,8 @@ QCoro::Task<> RecognitionRun::recognise(FileRef file, QString repetition)
             return;
         placed.type = QStringLiteral("others");
         // The name field too: the end of the batch names every track after its field.
-        placed.name = placed.oldName;
-        placed.nameController->setText(placed.oldName);
+        placed.name = cleanTrackName(placed.oldName);
+        placed.nameController->setText(placed.name);
         placed.color = othersTrackColor;
     });
 

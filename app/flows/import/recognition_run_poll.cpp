@@ -5,6 +5,7 @@
 #include "core/app_container.h"
 #include "core/async.h"
 #include "core/logging.h"
+#include "core/string_functions.h"
 #include "daw/services/local_server_repository.h"
 #include "flows/import/track_audio_info.h"
 #include "state/providers.h"
@@ -75,7 +76,7 @@ QCoro::Task<> RecognitionRun::pollTracks()
         if (answer.is_object()) {
             track->info = std::make_shared<Json>(answer);
             if (isSilentInfo(answer)) {
-                track->name = track->oldName;
+                track->name = cleanTrackName(track->oldName);
                 track->type = QStringLiteral("others");
                 track->color = polledSilentTrackColor;
             }

@@ -5,6 +5,7 @@
 #include "core/app_container.h"
 #include "core/async.h"
 #include "core/logging.h"
+#include "core/string_functions.h"
 #include "platform/backend_client.h"
 #include "platform/platform.h"
 #include "state/providers.h"
@@ -90,7 +91,7 @@ QCoro::Task<> TrackRename::keepFileNames(InstrumentRef track)
     for (const auto &marked : list) {
         if (!marked->isSelected)
             continue;
-        QString name = marked->oldName;
+        QString name = cleanTrackName(marked->oldName);
         for (const char *extension : {".wav", ".mp3", ".aiff", ".aif"})
             name.remove(QLatin1String(extension));
         marked->name = name;

@@ -4,6 +4,7 @@
 #include "ui/import/track_row_delegate.h"
 
 #include "core/async.h"
+#include "core/string_functions.h"
 #include "ui/controls/app_colors.h"
 #include "ui/controls/text_label.h"
 #include "ui/import/track_row_layout.h"
@@ -115,11 +116,13 @@ bool TrackRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, con
     }
     // A shortened name is shown whole over it.
     const TrackRowNames names = trackRowNames(option.rect, *track, view->viewport()->font(), _list.window()->width());
+    const QString fileName = cleanTrackName(track->oldName);
+    const QString name = cleanTrackName(track->name);
     QString whole;
-    if (names.fileNameArea.contains(event->pos()) && names.fileName != track->oldName)
-        whole = track->oldName;
-    else if (!track->selected && names.nameArea.contains(event->pos()) && names.name != track->name)
-        whole = track->name;
+    if (names.fileNameArea.contains(event->pos()) && names.fileName != fileName)
+        whole = fileName;
+    else if (!track->selected && names.nameArea.contains(event->pos()) && names.name != name)
+        whole = name;
     if (whole.isEmpty()) {
         QToolTip::hideText();
         return true;

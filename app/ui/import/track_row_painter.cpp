@@ -3,6 +3,7 @@
 
 #include "ui/import/track_row_painter.h"
 
+#include "core/string_functions.h"
 #include "state/instrument_notifier.h"
 #include "ui/controls/app_colors.h"
 #include "ui/import/track_row_layout.h"
@@ -176,10 +177,11 @@ TrackRowNames trackRowNames(const QRect &rect, const Instrument &track, const QF
     const TrackRowLayout l = layoutTrackRow(rect, track);
     TrackRowNames names;
     names.fileNameArea = QRect(l.fileName.topLeft(), QSize(std::max(0, std::min(l.fileName.width(), windowWidth / 2 - 188)), l.fileName.height()));
-    names.fileName = QFontMetrics(trackFileNameFont(base)).elidedText(track.oldName, Qt::ElideMiddle, names.fileNameArea.width());
+    // Shown without what would reorder it or break its line; the file keeps its name.
+    names.fileName = QFontMetrics(trackFileNameFont(base)).elidedText(cleanTrackName(track.oldName), Qt::ElideMiddle, names.fileNameArea.width());
     if (!isSilentTrack(track)) {
         names.nameArea = l.name;
-        names.name = QFontMetrics(trackNameFont(base)).elidedText(track.name, Qt::ElideMiddle, l.name.width());
+        names.name = QFontMetrics(trackNameFont(base)).elidedText(cleanTrackName(track.name), Qt::ElideMiddle, l.name.width());
     }
     return names;
 }

@@ -139,6 +139,21 @@ TEST_F(LogicBatchImportTest, Batch_OneRequestPerClassRouteAndFolder_ThenCleanUpR
     EXPECT_TRUE(log.has("200")) << log.dump();
 }
 
+// Logic Pro gets track names without control or bidirectional characters; the file keeps its name.
+TEST_F(LogicBatchImportTest, TrackNamesReachLogicWithoutControlOrBidiCharacters_TheFileKeepsItsName)
+{
+    track(QStringLiteral("/s/vox/Lead\rVox\t\u202E2.wav"), QStringLiteral("\u2066Lead\rVox\t\u202E2\u2069"), "Drums", 0xFF000000);
+
+    test::run(addTrackInBatchLogic({"Drums"}, tracks, container));
+
+    const QStringList bodies = importBodies();
+    ASSERT_EQ(bodies.size(), 1);
+    const Json sent = Json::parse(bodies[0].toStdString())["track_paths"][0];
+    EXPECT_EQ(sent["name"], "LeadVox2");
+    EXPECT_EQ(sent["file_name"], "Lead\rVox\t\u202E2.wav");
+    EXPECT_EQ(sent["path"], "/s/vox/Lead\rVox\t\u202E2.wav");
+}
+
 TEST_F(LogicBatchImportTest, ColorNumbers_OwnPaletteElseNearestToTheCellElse2)
 {
     const std::pair<Argb, const char *> cases[] = {

@@ -206,6 +206,26 @@ TEST_F(BatchImportTest, AFailingGroupIsLoggedAndTheNextGoesOn)
         << report.sentence().toStdString();
 }
 
+// Pro Tools gets track names without control or bidirectional characters, whatever the name field
+// held; the file is imported under its own name, which stays as it is on disk.
+TEST_F(BatchImportTest, TrackNamesReachProToolsWithoutControlOrBidiCharacters_TheFileKeepsItsName)
+{
+    const QString fileName = QStringLiteral("Lead\rVox\t\u202E2.wav");
+    const InstrumentRef vox = add(fileName, QStringLiteral("Lead\rVox\t\u202E2"), "Drums", "kick", std::nullopt);
+    vox->nameController->setText(QStringLiteral("\u2066Lead\rVox\t\u202E2\u2069"));
+
+    const ImportReport report = run(createCommandBatch(container));
+
+    EXPECT_EQ(sim.steps(), QStringList({"Select ", "Import " + fileName, "RenameTrack Lead\rVox\t\u202E2 -> LeadVox2"}))
+        << sim.steps().join('\n').toStdString();
+    EXPECT_EQ(vox->name, "LeadVox2");
+    EXPECT_EQ(vox->fieldName(), "LeadVox2");
+    EXPECT_EQ(vox->oldName, fileName);
+    EXPECT_TRUE(QFile::exists(sim.folder().file(fileName)));
+    EXPECT_EQ(vox->file->path, sim.folder().file(fileName));
+    EXPECT_TRUE(report.tracksNotImported().isEmpty()) << report.sentence().toStdString();
+}
+
 TEST(ProToolsColorName, FollowsTheColourCodingSetting)
 {
     const auto &[cellColor, cell] = *proToolsColorCells().begin();

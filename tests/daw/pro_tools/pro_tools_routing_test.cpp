@@ -2,6 +2,7 @@
 // in compressed time.
 #include "daw/pro_tools/pro_tools_routing.h"
 #include "daw/pro_tools/pro_tools_routing_run.h"
+#include "daw/pro_tools/pro_tools_routing_scripts.h"
 
 #include "core/app_container.h"
 #include "core/async.h"
@@ -251,4 +252,27 @@ TEST_F(RoutingTest, NonAsciiLettersAreLeftOutOfTypingAndSearchButNotOutOfTheChec
     EXPECT_EQ(companionSteps(), routeSteps("Bs 1"));
     EXPECT_EQ(scriptsContaining("\"Search Outputs, Bs 1, You are"), 1);
     EXPECT_TRUE(log.has("Routing set successfully to \"Bs 1\" on attempt 1")) << log.dump();
+}
+
+// What is typed into Pro Tools holds no control or bidirectional character: a "\r" or a tab in
+// a track's or a route's name would press Return or Tab there.
+TEST_F(RoutingTest, TrackAndRouteNamesAreTypedWithoutControlOrBidiCharacters)
+{
+    const QString controls = QStringLiteral("\r\u000B\u202E\u2066\u200F");
+    for (const QString &name : {QStringLiteral("Lead\rVox"), QStringLiteral("Lead\tVox"), QStringLiteral("Lead\u202EVox"),
+                                QStringLiteral("Lead\nVox\u2066"), QStringLiteral("\u200FLead\r\nVox\u000B")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString script = goToTrackScript(name);
+        // The name the script types with "keystroke trackName".
+        EXPECT_TRUE(script.contains(QStringLiteral("set trackName to ") + appleScriptString(QStringLiteral("LeadVox")) + u'\n'));
+        EXPECT_TRUE(script.contains(QStringLiteral("keystroke trackName")));
+        for (const QChar c : controls)
+            EXPECT_FALSE(script.contains(c)) << "U+" << QString::number(c.unicode(), 16).toStdString();
+    }
+
+    run(ProToolsRouting().setRoute(QStringLiteral("Bus\t1\r"), {"T1"}));
+    QStringList typed = companionSteps().filter(QStringLiteral("/type_text"));
+    ASSERT_FALSE(typed.isEmpty());
+    typed.removeDuplicates();
+    EXPECT_EQ(typed, QStringList{QStringLiteral("/type_text Bus1")});
 }

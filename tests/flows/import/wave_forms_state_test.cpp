@@ -196,6 +196,51 @@ TEST_F(RecognitionTest, PerFileStep_NamesClassesAndColoursEachFile)
     }
 }
 
+// A track's name made from its file's name, or given by the companion, loses control and
+// bidirectional characters: on screen U+202E turns what follows it around, typed into a DAW "\r"
+// and a tab press Return and Tab. The file keeps its name.
+TEST_F(RecognitionTest, NamesLoseControlAndBidiCharacters_TheFileKeepsItsName)
+{
+    const QString file = QStringLiteral("Take\rone\t\u202E2.wav");
+    const struct
+    {
+        const char *what;
+        QByteArray answer;
+        QString trackRename;
+        QString name;
+    } cases[] = {
+        {"the file's name, as an others track", R"({"info": {}, "instrument": [null], "name": "pad"})", "1", "Takeone2.wav"},
+        {"the file's name kept", recognised("kick", "drums", "kick"), "2", "Takeone2"},
+        {"a silent file's name", recognised("kick", "drums", "kick", R"({"is_silence": "True"})"), "1", "Takeone2.wav"},
+        {"the companion's name", recognised("kick", "drums", "kick\\r\\tin\\u202e"), "1", "Kickin"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        instruments().clearInstruments();
+        files().clearFiles();
+        log.clear();
+        instruments().renamingStyle = QStringLiteral("3");
+        instruments().trackRenameSettings = c.trackRename;
+        givenAnswer(file, c.answer);
+
+        files().addFiles({makeFile(QStringLiteral("/stems/") + file)});
+        state->recognition().classifyNew();
+        // Pending, the row shows the file's name as the track's.
+        ASSERT_EQ(instruments().tracks->size(), 1u);
+        EXPECT_EQ(instruments().tracks->front()->name, "Takeone2.wav");
+        EXPECT_EQ(instruments().tracks->front()->fieldName(), "Takeone2.wav");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return log.has("*** All instruments have been processed ***"); }, 20000)) << log.dump();
+        QCoreApplication::processEvents();
+
+        const InstrumentRef t = track(file);
+        ASSERT_TRUE(t) << log.dump();
+        EXPECT_EQ(t->name, c.name);
+        EXPECT_EQ(t->fieldName(), c.name);
+        EXPECT_EQ(t->file->path, QStringLiteral("/stems/") + file);
+        EXPECT_EQ(t->file->name, file);
+    }
+}
+
 TEST_F(RecognitionTest, PerFileStep_EachNewFileIsPendingFirstAndAskedOnce)
 {
     givenAnswer("Song_Kick.wav", recognised("kick", "drums", "kick"));

@@ -5,6 +5,7 @@
 
 #include "core/app_container.h"
 #include "core/async.h"
+#include "core/string_functions.h"
 #include "platform/gui/qt_hot_key_manager.h"
 #include "platform/platform.h"
 #include "state/providers.h"
@@ -487,6 +488,32 @@ TEST_F(TrackListViewTest, Names_ALongNameShortenedInItsMiddleAndWholeInItsToolTi
         EXPECT_EQ(QToolTip::text(), whole);
     }
     QToolTip::hideText();
+}
+
+// A row shows the file's and the track's names without control or bidirectional characters:
+// after U+202E the rest of a name would show turned around. The file keeps its name.
+TEST_F(TrackListViewTest, Names_ShownWithoutControlOrBidiCharacters)
+{
+    const QString file = QStringLiteral("Lead\rVox\t\u202E2.wav");
+    const InstrumentRef shown = track(0);
+    shown->oldName = file;
+    shown->name = QStringLiteral("\u2066Lead\rVox\u2069");
+    shown->instrumentType = QStringLiteral("kick");
+    shown->processed = true;
+    layoutOf(0);
+    viewport()->repaint();
+
+    QStringList row;
+    for (const PaintedText &text : paintedTexts(*viewport()))
+        row << text.text;
+    EXPECT_TRUE(row.contains(QStringLiteral("LeadVox2.wav"))) << row.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(row.contains(QStringLiteral("LeadVox"))) << row.join(QStringLiteral(" | ")).toStdString();
+    for (const QString &text : row)
+        EXPECT_EQ(text, cleanTrackName(text)) << text.toStdString();
+    const TrackRowNames names = trackRowNames(list->view()->visualRect(list->model()->index(0)), *shown, viewport()->font(), window.width());
+    EXPECT_EQ(names.fileName, QStringLiteral("LeadVox2.wav"));
+    EXPECT_EQ(names.name, QStringLiteral("LeadVox"));
+    EXPECT_EQ(shown->oldName, file);
 }
 
 // A file name in Japanese or with emoji shows its letters, not empty boxes: with the app's face
