@@ -2,11 +2,12 @@
 
 #include "core/logging.h"
 #include "platform/deep_link_source.h"
+#include "platform/folder_rights.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocalSocket>
-#include <QStandardPaths>
 #include <QWidget>
 
 namespace cadro {
@@ -24,16 +25,21 @@ AppDelegate::AppDelegate(DeepLinkSource &links)
     });
 }
 
-QString AppDelegate::instanceName()
+AppDelegate::InstanceSocket AppDelegate::instanceSocket()
 {
     const QString given = qEnvironmentVariable("CADRO_INSTANCE");
-    if (!given.isEmpty())
-        return given;
-    const QString name = QStringLiteral("cadro-") + qEnvironmentVariable("USER", QStringLiteral("user"));
-    // In the user's own runtime folder (mode 0700): in the shared temporary folder another
-    // user could take the name first and receive our links, sign-in tokens included.
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return runtime.isEmpty() ? name : QDir(runtime).filePath(name);
+    if (given.contains(QLatin1Char('/'))) {
+        const QFileInfo path(given);
+        return {path.absoluteFilePath(), privateFolderProblem(path.absolutePath())};
+    }
+    const QString name = given.isEmpty() ? QStringLiteral("cadro-") + qEnvironmentVariable("USER", QStringLiteral("user")) : given;
+    // Not Qt's runtime location: without XDG_RUNTIME_DIR it falls back to the shared temporary
+    // folder, and to a bare name, also in it, when someone else made its folder there.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && privateFolderProblem(runtime).isEmpty())
+        return {QDir(runtime).filePath(name), {}};
+    const QString own = QDir::homePath() + QStringLiteral("/.cadro-run");
+    return {QDir(own).filePath(name), makePrivateFolder(own)};
 }
 
 QStringList AppDelegate::linksIn(const QStringList &arguments)
@@ -48,9 +54,15 @@ QStringList AppDelegate::linksIn(const QStringList &arguments)
 
 bool AppDelegate::handOff(const QStringList &links)
 {
+    const InstanceSocket instance = instanceSocket();
+    if (!instance.problem.isEmpty()) {
+        // Whoever listens there may not be Cadro.
+        qCWarning(lcPlatform).noquote() << "Not looking for a running Cadro:" << instance.problem;
+        return false;
+    }
     // Blocking waits are fine here: the event loop has not started and this process ends next.
     QLocalSocket socket;
-    socket.connectToServer(instanceName());
+    socket.connectToServer(instance.path);
     if (!socket.waitForConnected(1000))
         return false;
     QByteArray message = "reopen\n";
@@ -66,7 +78,12 @@ bool AppDelegate::handOff(const QStringList &links)
 
 bool AppDelegate::listen()
 {
-    const QString name = instanceName();
+    const InstanceSocket instance = instanceSocket();
+    const QString &name = instance.path;
+    if (!instance.problem.isEmpty()) {
+        qCWarning(lcPlatform).noquote() << "Cannot listen for later starts on" << name + QLatin1Char(':') << instance.problem;
+        return false;
+    }
     // Only this user may connect: the links carry sign-in and Samply tokens.
     _server.setSocketOptions(QLocalServer::UserAccessOption);
     if (_server.listen(name))

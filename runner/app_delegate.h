@@ -19,8 +19,20 @@ class AppDelegate : public QObject
 public:
     explicit AppDelegate(DeepLinkSource &links);
 
-    /** The socket name: CADRO_INSTANCE when set, else one per user in the user's runtime folder. */
-    static QString instanceName();
+    /** Where the instance socket is, and why nothing may listen or connect there ("" when it may). */
+    struct InstanceSocket
+    {
+        QString path;
+        QString problem;
+    };
+    /**
+     * The socket, always in a folder only this user can enter (another user listening on it would
+     * receive our links, sign-in tokens included): CADRO_INSTANCE when it is a path; else that
+     * name, or "cadro-<user>", in XDG_RUNTIME_DIR when only this user can enter it, else in
+     * "<home>/.cadro-run" (made 0700). Never in the shared temporary folder.
+     */
+    static InstanceSocket instanceSocket();
+    static QString instanceName() { return instanceSocket().path; }
     /** Links among the program's arguments: "cadro://..." and "https://...". */
     static QStringList linksIn(const QStringList &arguments);
     /**

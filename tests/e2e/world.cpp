@@ -214,8 +214,7 @@ void World::layOut()
     _environment.insert(QStringLiteral("CADRO_OSASCRIPT_LOG"), path(QStringLiteral("osascript.log")));
     _environment.insert(QStringLiteral("CADRO_OPEN_LOG"), path(QStringLiteral("open.log")));
     _environment.insert(QStringLiteral("CADRO_OPEN_PTSL_FILE"), path(QStringLiteral("ptsl-open")));
-    // Not "cadro-e2e-<pid>": the scenario's folder has that name in the same temporary folder,
-    // where the instance's socket would go, and a link could then never reach Cadro.
+    // A name of its own, in the world's home: a start never takes another run's Cadro for its own.
     _environment.insert(QStringLiteral("CADRO_INSTANCE"), QStringLiteral("cadro-e2e-instance-%1").arg(QCoreApplication::applicationPid()));
     _environment.insert(QStringLiteral("CADRO_TEST_HOOK"), QStringLiteral("cadro-e2e-hook-%1").arg(QCoreApplication::applicationPid()));
     _environment.insert(QStringLiteral("CADRO_TIME_SCALE"), QString::number(_timeScale));

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QMainWindow>
 #include <QStandardPaths>
 #include <QTest>
@@ -32,7 +33,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <iostream>
+#include <memory>
 
 using namespace cadro;
 
@@ -155,15 +158,205 @@ TEST(AppDelegateTest, InstanceSocket_ThatCannotBeTakenIsLogged)
     EXPECT_TRUE(log.hasPrefix(QStringLiteral("Cannot listen for later starts on ") + path + QLatin1Char(':'))) << log.dump();
 }
 
-TEST(AppDelegateTest, InstanceSocket_DefaultsToTheUsersRuntimeFolder)
+// Mode and owner of a path itself, never of what a link leads to.
+struct stat statOf(const QString &path)
 {
+    struct stat status {};
+    ::lstat(QFile::encodeName(path).constData(), &status);
+    return status;
+}
+
+// A listener of someone else's where a second start might look for Cadro: it hears a link only
+// when the second start hands one to it.
+class ForeignListener
+{
+public:
+    explicit ForeignListener(const QString &path)
+    {
+        QObject::connect(&_server, &QLocalServer::newConnection, [this] { reached = true; });
+        listening = _server.listen(path);
+        // Anyone may connect, as another user's would let us.
+        ::chmod(QFile::encodeName(path).constData(), 0777);
+    }
+    bool listening = false;
+    bool reached = false;
+
+private:
+    QLocalServer _server;
+};
+
+QString instanceFileName()
+{
+    return QStringLiteral("cadro-") + qEnvironmentVariable("USER", QStringLiteral("user"));
+}
+
+// The instance socket lives in the user's runtime folder when only the user can enter it, else in
+// a folder of its own in the home that only the user can enter; a runtime folder another user owns
+// or others may write in is never used, not even to look for a running Cadro.
+TEST(AppDelegateTest, InstanceSocket_InAFolderOnlyTheUserCanEnter)
+{
+    const bool root = ::geteuid() == 0;
+    const struct
+    {
+        const char *name;
+        std::function<void(const QString &runtime)> lay; // null: XDG_RUNTIME_DIR unset
+        bool runtimeUsed;
+        bool needsRoot = false;
+    } cases[] = {
+        {"the user's own runtime folder", [](const QString &) {}, true},
+        {"no runtime folder", nullptr, false},
+        {"a runtime folder others may write in", [](const QString &runtime) { ::chmod(QFile::encodeName(runtime).constData(), 0777); }, false},
+        {"a runtime folder its group may write in", [](const QString &runtime) { ::chmod(QFile::encodeName(runtime).constData(), 0770); }, false},
+        {"a runtime folder others may enter", [](const QString &runtime) { ::chmod(QFile::encodeName(runtime).constData(), 0711); }, false},
+        {"a runtime folder of another user",
+         [](const QString &runtime) { ASSERT_EQ(::chown(QFile::encodeName(runtime).constData(), 65534, 65534), 0); }, false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && !root) {
+            std::cout << "skipped without root: " << c.name << '\n';
+            continue;
+        }
+        test::TempFolder home;
+        test::TempFolder scratch;
+        const QString runtime = scratch.file(QStringLiteral("runtime"));
+        ASSERT_TRUE(QDir().mkdir(runtime));
+        ::chmod(QFile::encodeName(runtime).constData(), 0700);
+        test::ScopedEnvironmentVariable homeVariable("HOME", QFile::encodeName(home.path()));
+        test::ScopedEnvironmentVariable runtimeVariable("XDG_RUNTIME_DIR", c.lay ? QFile::encodeName(runtime) : QByteArray());
+        test::ScopedEnvironmentVariable instance("CADRO_INSTANCE", QByteArray());
+        std::unique_ptr<ForeignListener> foreign;
+        if (c.lay) {
+            // Someone listens where the runtime folder's socket would be, before the folder is laid out.
+            foreign = std::make_unique<ForeignListener>(QDir(runtime).filePath(instanceFileName()));
+            ASSERT_TRUE(foreign->listening);
+            c.lay(runtime);
+        }
+
+        const QString folder = c.runtimeUsed ? runtime : home.file(QStringLiteral(".cadro-run"));
+        EXPECT_EQ(AppDelegate::instanceName(), QDir(folder).filePath(instanceFileName()));
+        if (!c.runtimeUsed) {
+            // Nothing runs yet: a second start hands nothing to the listener in the runtime folder.
+            EXPECT_FALSE(AppDelegate::handOff({QStringLiteral("cadro://signin?token=secret-refresh")}));
+            QCoreApplication::processEvents();
+            if (foreign)
+                EXPECT_FALSE(foreign->reached);
+        }
+
+        DeepLinkSource links;
+        QStringList received;
+        QObject::connect(&links, &DeepLinkSource::linkReceived, [&](const QString &link) { received << link; });
+        AppDelegate delegate(links);
+        ASSERT_TRUE(delegate.listen());
+        const struct stat made = statOf(folder);
+        EXPECT_TRUE(S_ISDIR(made.st_mode));
+        EXPECT_EQ(made.st_mode & 0777, 0700u) << std::oct << (made.st_mode & 0777);
+        EXPECT_EQ(made.st_uid, ::geteuid());
+        EXPECT_TRUE(AppDelegate::handOff({QStringLiteral("cadro://functions?name=settings")}));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !received.isEmpty(); }, 10000));
+        EXPECT_EQ(received, QStringList{QStringLiteral("cadro://functions?name=settings")});
+        if (foreign && !c.runtimeUsed)
+            EXPECT_FALSE(foreign->reached);
+    }
+}
+
+// Reported: with no runtime folder set and "runtime-<user>" in the temporary folder made by someone
+// else, a second start fell back to a name in the shared temporary folder and handed its sign-in
+// link to whoever listened there.
+TEST(AppDelegateTest, InstanceSocket_NeverInTheSharedTemporaryFolder)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a folder of another user needs root to make";
+    test::TempFolder home;
+    test::TempFolder temporary;
+    ::chmod(QFile::encodeName(temporary.path()).constData(), 01777);
+    const QString othersRuntime = temporary.file(QStringLiteral("runtime-root"));
+    ASSERT_TRUE(QDir().mkdir(othersRuntime));
+    ASSERT_EQ(::chown(QFile::encodeName(othersRuntime).constData(), 65534, 65534), 0);
+    test::ScopedEnvironmentVariable homeVariable("HOME", QFile::encodeName(home.path()));
+    test::ScopedEnvironmentVariable temporaryVariable("TMPDIR", QFile::encodeName(temporary.path()));
+    test::ScopedEnvironmentVariable runtimeVariable("XDG_RUNTIME_DIR", QByteArray());
     test::ScopedEnvironmentVariable instance("CADRO_INSTANCE", QByteArray());
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    ASSERT_FALSE(runtime.isEmpty());
-    EXPECT_EQ(QFileInfo(AppDelegate::instanceName()).absolutePath(), QDir(runtime).absolutePath());
-    EXPECT_EQ(QFile(runtime).permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
-                                                | QFileDevice::WriteOther),
-              QFileDevice::Permissions());
+    ForeignListener foreign(temporary.file(instanceFileName()));
+    ASSERT_TRUE(foreign.listening);
+
+    EXPECT_FALSE(AppDelegate::handOff({QStringLiteral("cadro://signin?token=secret-refresh")}));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(foreign.reached);
+    EXPECT_FALSE(AppDelegate::instanceName().startsWith(temporary.path()));
+}
+
+// Cadro's own folder in the home is used only while nobody else can have put anything in it; one
+// only others may read is narrowed.
+TEST(AppDelegateTest, InstanceSocket_TheHomesFolderIsNarrowedOrRefused)
+{
+    const struct
+    {
+        const char *name;
+        mode_t mode;
+        bool used;
+    } cases[] = {
+        {"readable by others", 0755, true},
+        {"writable by others", 0777, false},
+        {"writable by its group", 0770, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempFolder home;
+        const QString folder = home.file(QStringLiteral(".cadro-run"));
+        ASSERT_TRUE(QDir().mkdir(folder));
+        ::chmod(QFile::encodeName(folder).constData(), c.mode);
+        test::ScopedEnvironmentVariable homeVariable("HOME", QFile::encodeName(home.path()));
+        test::ScopedEnvironmentVariable runtimeVariable("XDG_RUNTIME_DIR", QByteArray());
+        test::ScopedEnvironmentVariable instance("CADRO_INSTANCE", QByteArray());
+        const QString path = QDir(folder).filePath(instanceFileName());
+        std::unique_ptr<ForeignListener> foreign;
+        if (!c.used) {
+            foreign = std::make_unique<ForeignListener>(path);
+            ASSERT_TRUE(foreign->listening);
+        }
+        test::LogCapture log;
+        DeepLinkSource links;
+        AppDelegate delegate(links);
+
+        EXPECT_EQ(AppDelegate::handOff({QStringLiteral("cadro://signin?token=secret-refresh")}), false);
+        EXPECT_EQ(delegate.listen(), c.used) << log.dump();
+        QCoreApplication::processEvents();
+        if (c.used) {
+            EXPECT_EQ(statOf(folder).st_mode & 0777, 0700u);
+        } else {
+            EXPECT_FALSE(foreign->reached);
+            EXPECT_EQ(statOf(folder).st_mode & 0777, c.mode) << "a folder others may have put things in is left as it is";
+            EXPECT_TRUE(log.hasPrefix(QStringLiteral("Cannot listen for later starts on ") + path + QLatin1Char(':'))) << log.dump();
+        }
+    }
+}
+
+// CADRO_INSTANCE names the socket: a bare name goes into the instance folder, a path must lie in a
+// folder only the user can enter.
+TEST(AppDelegateTest, InstanceSocket_TheGivenNameStaysInAFolderOnlyTheUserCanEnter)
+{
+    test::TempFolder home;
+    test::TempFolder scratch;
+    test::ScopedEnvironmentVariable homeVariable("HOME", QFile::encodeName(home.path()));
+    test::ScopedEnvironmentVariable runtimeVariable("XDG_RUNTIME_DIR", QByteArray());
+    {
+        test::ScopedEnvironmentVariable instance("CADRO_INSTANCE", "cadro-demo-1");
+        EXPECT_EQ(AppDelegate::instanceName(), home.file(QStringLiteral(".cadro-run/cadro-demo-1")));
+    }
+    const QString shared = scratch.file(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkdir(shared));
+    ::chmod(QFile::encodeName(shared).constData(), 0777);
+    const QString path = QDir(shared).filePath(QStringLiteral("cadro.sock"));
+    test::ScopedEnvironmentVariable instance("CADRO_INSTANCE", QFile::encodeName(path));
+    ForeignListener foreign(path);
+    ASSERT_TRUE(foreign.listening);
+    DeepLinkSource links;
+    AppDelegate delegate(links);
+    EXPECT_FALSE(AppDelegate::handOff({QStringLiteral("cadro://signin?token=secret-refresh")}));
+    EXPECT_FALSE(delegate.listen());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(foreign.reached);
 }
 
 TEST(DeepLinkSourceTest, LinksBeforeAnyListenerWaitAndAreLoggedWithoutTheirQuery)

@@ -8,7 +8,6 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTest>
-#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -157,7 +156,8 @@ TEST(CadroProcess, WindowHidesOnCloseComesBackOnSecondStartAndQuitsOnCmdQ)
                    + "\nanalyticsKey=test\n");
     }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("CADRO_INSTANCE"), QStringLiteral("cadro-test-") + QUuid::createUuid().toString(QUuid::Id128));
+    // In a folder only this user can enter (the test's own), as the program insists.
+    env.insert(QStringLiteral("CADRO_INSTANCE"), folder.file(QStringLiteral("cadro.sock")));
     env.insert(QStringLiteral("CADRO_PREFERENCES"), prefs);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("cadro.*.debug=true"));
