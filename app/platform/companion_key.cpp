@@ -1,5 +1,7 @@
 #include "platform/companion_key.h"
 
+#include "platform/folder_rights.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +21,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,8 +78,15 @@ QByteArray keyOfText(const QByteArray &text)
     return key;
 }
 
+// A key as read, and whether others could read or change the file it came from.
+struct KeyRead
+{
+    QByteArray key;
+    bool exposed = false;
+};
+
 // The key in the file; none when there is no file.
-std::optional<QByteArray> readKeyFile(const QString &file)
+std::optional<KeyRead> readKeyFile(const QString &file)
 {
     const QByteArray path = QFile::encodeName(file);
     // Never through a link, and never waiting on a pipe put in its place.
@@ -93,8 +103,6 @@ std::optional<QByteArray> readKeyFile(const QString &file)
         throw keyFailure(file, QStringLiteral("is not a regular file"));
     if (info.st_uid != ::geteuid())
         throw keyFailure(file, QStringLiteral("belongs to another user"));
-    if ((info.st_mode & 077) != 0 && ::fchmod(fd.get(), 0600) != 0)
-        throw keyFailure(file, QStringLiteral("others can read it and it cannot be narrowed: ") + systemError(errno));
 
     QByteArray text;
     std::array<char, 512> chunk{};
@@ -112,7 +120,7 @@ std::optional<QByteArray> readKeyFile(const QString &file)
     const QByteArray key = keyOfText(text);
     if (key.isEmpty())
         throw keyFailure(file, QStringLiteral("holds no key; delete it and start Cadro again"));
-    return key;
+    return KeyRead{key, (info.st_mode & 077) != 0};
 }
 
 QByteArray newKey()
@@ -136,16 +144,10 @@ void writeAll(int fd, const QByteArray &bytes)
     }
 }
 
-// Written whole under a name of its own, then linked to the file's name: a reader never sees
-// half a key, and of two makers at once the second link fails and that maker takes the first key.
-void makeKeyFile(const QString &file)
+// A new key written whole, 0600, under a name of its own beside the file; answers that name.
+QByteArray writeScratchKey(const QString &file)
 {
-    const QString folder = QFileInfo(file).path();
-    QDir().mkpath(QFileInfo(folder).path());
-    if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST)
-        throw keyFailure(file, QStringLiteral("its folder cannot be made: ") + systemError(errno));
-
-    QByteArray scratch = QFile::encodeName(folder + QStringLiteral("/.companion-key-XXXXXX"));
+    QByteArray scratch = QFile::encodeName(QFileInfo(file).path() + QStringLiteral("/.companion-key-XXXXXX"));
     const Descriptor fd(::mkostemp(scratch.data(), O_CLOEXEC));
     if (fd.get() < 0)
         throw keyFailure(file, QStringLiteral("cannot be written: ") + systemError(errno));
@@ -159,11 +161,47 @@ void makeKeyFile(const QString &file)
         ::unlink(scratch.constData());
         throw keyFailure(file, QStringLiteral("cannot be written: ") + systemError(error.code().value()));
     }
+    return scratch;
+}
+
+// Written whole under a name of its own, then linked to the file's name: a reader never sees
+// half a key, and of two makers at once the second link fails and that maker takes the first key.
+void makeKeyFile(const QString &file)
+{
+    const QString folder = QFileInfo(file).path();
+    QDir().mkpath(QFileInfo(folder).path());
+    if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST)
+        throw keyFailure(file, QStringLiteral("its folder cannot be made: ") + systemError(errno));
+
+    const QByteArray scratch = writeScratchKey(file);
     const int linked = ::link(scratch.constData(), QFile::encodeName(file).constData());
     const int linkError = errno;
     ::unlink(scratch.constData());
     if (linked != 0 && linkError != EEXIST)
         throw keyFailure(file, QStringLiteral("cannot be made: ") + systemError(linkError));
+}
+
+// Others could read the key, so it is theirs too: a new one takes its place in one step. Cadro
+// and the companion may find the file at once; under the folder's lock the first replaces it
+// and the next finds the new key, so both end with the same one.
+void replaceExposedKey(const QString &file)
+{
+    const QString folder = QFileInfo(file).path();
+    const Descriptor lock(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (lock.get() < 0)
+        throw keyFailure(file, QStringLiteral("its folder cannot be opened: ") + systemError(errno));
+    while (::flock(lock.get(), LOCK_EX) != 0) {
+        if (errno != EINTR)
+            throw keyFailure(file, QStringLiteral("its folder cannot be locked: ") + systemError(errno));
+    }
+    if (const std::optional<KeyRead> now = readKeyFile(file); now && !now->exposed)
+        return;
+    const QByteArray scratch = writeScratchKey(file);
+    if (::rename(scratch.constData(), QFile::encodeName(file).constData()) != 0) {
+        const int error = errno;
+        ::unlink(scratch.constData());
+        throw keyFailure(file, QStringLiteral("others can read it and it cannot be replaced: ") + systemError(error));
+    }
 }
 
 // This process's effective user and groups as another user's while it lives.
@@ -209,12 +247,26 @@ QString companionKeyFile(const QString &home)
 
 QByteArray readOrMakeCompanionKey(const QString &file)
 {
-    if (std::optional<QByteArray> key = readKeyFile(file))
-        return *key;
-    makeKeyFile(file);
-    if (std::optional<QByteArray> key = readKeyFile(file))
-        return *key;
-    throw keyFailure(file, QStringLiteral("was removed as it was made"));
+    // Whatever is in a folder others may write in could be theirs.
+    try {
+        keepFolderToUser(QFileInfo(file).path());
+    } catch (const ForeignFolder &refused) {
+        throw ForeignFolder(keyFailure(file, QString::fromUtf8(refused.what())).what());
+    }
+    std::optional<KeyRead> read = readKeyFile(file);
+    if (read && read->exposed) {
+        replaceExposedKey(file);
+        read = readKeyFile(file);
+    }
+    if (!read) {
+        makeKeyFile(file);
+        read = readKeyFile(file);
+    }
+    if (!read)
+        throw keyFailure(file, QStringLiteral("was removed as it was made"));
+    if (read->exposed)
+        throw keyFailure(file, QStringLiteral("others can read it"));
+    return read->key;
 }
 
 std::optional<FileOwner> sudoInvoker(const QString &sudoUid, const QString &sudoGid, unsigned effectiveUid)

@@ -21,7 +21,10 @@ QString companionKeyFile(const QString &home);
  * The key kept in `file`, made first when there is none: 256 random bits in a file only its
  * owner can read (0600), put in place in one step, so two programs that make it at the same
  * time end up with one key. Fails, naming the file, when it is no regular file of this user or
- * holds no key; a file readable by others is narrowed to 0600.
+ * holds no key. A file others could read or change is replaced by one with a new key, also in
+ * one step, so that programs reading it at once end with the same new key. Its folder is kept
+ * to the user first (keepFolderToUser): one others may write in is narrowed, one of another
+ * user's fails with ForeignFolder.
  */
 QByteArray readOrMakeCompanionKey(const QString &file);
 

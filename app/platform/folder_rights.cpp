@@ -70,11 +70,15 @@ QString makePrivateFolder(const QString &path)
 
 void keepFolderToUser(const QString &path)
 {
+    // Through a link to the folder it leads to: that one's owner and rights are what count.
     struct stat info = {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 && errno == ENOENT)
-        return;
-    if (QString problem = notAFolder(path, info); !problem.isEmpty())
-        throw ForeignFolder(problem.toStdString());
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+        if (errno == ENOENT)
+            return;
+        throw ForeignFolder(QStringLiteral("%1: %2").arg(path, systemError(errno)).toStdString());
+    }
+    if (!S_ISDIR(info.st_mode))
+        throw ForeignFolder(QStringLiteral("%1 is not a folder").arg(path).toStdString());
     if (info.st_uid != ::geteuid() && info.st_uid != 0)
         throw ForeignFolder(QStringLiteral("%1 belongs to another user of this computer").arg(path).toStdString());
     if ((info.st_mode & 022) == 0)

@@ -28,8 +28,8 @@ public:
 };
 
 /**
- * Keeps `path`, a folder whose programs Cadro runs, to this user: it must be a folder (not a
- * link) of this user's or root's; one of this user's that its group or others may write in is
+ * Keeps `path`, a folder whose programs Cadro runs, to this user: it must be a folder (or lead
+ * to one) of this user's or root's; one of this user's that its group or others may write in is
  * narrowed to take that away. Throws ForeignFolder naming it otherwise; nothing happens when it
  * does not exist.
  */

@@ -277,6 +277,41 @@ TEST_F(CompanionTrustTest, KeyFile_IsTheUsersAloneAndAServerStartedLaterKeepsIt)
     EXPECT_EQ(readOrMakeCompanionKey(file), key());
 }
 
+// A key file others could read holds a key they may know: the server started on it answers a
+// new key only, the one Cadro then reads from the file, and never the old one.
+TEST(CompanionTrust, AKeyFileOthersCouldRead_IsReplaced_TheServerAndCadroAgreeOnTheNewKey)
+{
+    const QByteArray old = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
+    TestHome home;
+    QDir().mkpath(home.path() + QStringLiteral("/.cadro"));
+    {
+        QFile file(home.keyFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("X-Cadro-Token: " + old + "\n");
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(home.keyFile()).constData(), 0644), 0);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/.config"));
+    environment.remove(QStringLiteral("SUDO_UID"));
+    environment.remove(QStringLiteral("SUDO_GID"));
+    Started server(environment);
+    ASSERT_NE(server.port, 0) << server.output.toStdString();
+
+    // Cadro's read of the file, after the server's.
+    const QByteArray cadros = readOrMakeCompanionKey(home.keyFile());
+    EXPECT_NE(cadros, old);
+    struct stat info = {};
+    ASSERT_EQ(::stat(QFile::encodeName(home.keyFile()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    const auto asked = [&](const QByteArray &key) {
+        return "GET /set_strip?x1=-48&x2=120&x3=5&x4=40 HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(server.port)
+               + "\r\nX-Cadro-Token: " + key + "\r\n\r\n";
+    };
+    EXPECT_EQ(exchangeWith(server.port, asked(cadros)).status, 200);
+    EXPECT_EQ(exchangeWith(server.port, asked(old)).status, 401);
+}
+
 TEST(CompanionTrust, RunBySudo_KeepsToTheKeyFileOfTheUserWhoAsked)
 {
     if (::geteuid() != 0)

@@ -119,14 +119,74 @@ TEST(CompanionKey, ManyMakersAtOnce_AllEndWithTheOneKeyOnDisk)
     }
 }
 
-TEST(CompanionKey, FileOthersCanRead_IsNarrowedToTheUser)
+// Others may have read the key in a file open to them (left so by an older version, or changed
+// by hand): narrowing it would keep a key they know, so a new key replaces it.
+TEST(CompanionKey, FileOthersCouldReadOrWrite_IsReplacedByANewKey)
 {
-    TempFolder home;
-    const QString file = companionKeyFile(home.path());
-    writeFile(file, aKey, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    EXPECT_FALSE(readOrMakeCompanionKey(file).isEmpty());
-    EXPECT_EQ(statOf(file).st_mode & 0777, 0600u);
-    EXPECT_EQ(contentOf(file), aKey);
+    const QFile::Permissions opened[] = {QFile::ReadGroup | QFile::ReadOther, QFile::ReadGroup, QFile::ReadOther, QFile::WriteGroup,
+                                         QFile::WriteOther};
+    for (const QFile::Permissions open : opened) {
+        SCOPED_TRACE(int(open));
+        TempFolder home;
+        const QString file = companionKeyFile(home.path());
+        writeFile(file, aKey, QFile::ReadOwner | QFile::WriteOwner | open);
+
+        const QByteArray key = readOrMakeCompanionKey(file);
+
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{64}$")).match(QString::fromLatin1(key)).hasMatch()) << key.toStdString();
+        EXPECT_NE("X-Cadro-Token: " + key + "\n", aKey);
+        EXPECT_EQ(contentOf(file), "X-Cadro-Token: " + key + "\n");
+        EXPECT_EQ(statOf(file).st_mode & 0777, 0600u);
+        EXPECT_EQ(readOrMakeCompanionKey(file), key);
+        EXPECT_EQ(QDir(home.path() + "/.cadro").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"companion-key"});
+    }
+}
+
+// Cadro and the companion may find the open file at the same moment: one replaces it, and all
+// of them read the one new key.
+TEST(CompanionKey, ManyReadersOfAFileOthersCouldRead_AllEndWithTheOneNewKey)
+{
+    for (int round = 0; round < 20; ++round) {
+        TempFolder home;
+        const QString file = companionKeyFile(home.path());
+        writeFile(file, aKey, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        constexpr int readers = 8;
+        std::vector<QByteArray> keys(readers);
+        std::atomic<int> ready{0};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < readers; ++i) {
+            threads.emplace_back([&, i] {
+                ++ready;
+                while (ready < readers) {
+                }
+                keys[std::size_t(i)] = readOrMakeCompanionKey(file);
+            });
+        }
+        for (std::thread &thread : threads)
+            thread.join();
+        const QByteArray onDisk = contentOf(file);
+        ASSERT_NE(onDisk, aKey) << "round " << round;
+        for (const QByteArray &key : keys)
+            ASSERT_EQ("X-Cadro-Token: " + key + "\n", onDisk) << "round " << round;
+        ASSERT_EQ(statOf(file).st_mode & 0777, 0600u);
+    }
+}
+
+// The folder of the key and of the companion's programs: one others may write in is narrowed
+// before the key is read or made there.
+TEST(CompanionKey, CadroFolderOthersCanWriteIn_IsNarrowed)
+{
+    for (const mode_t mode : {0777u, 0775u, 0757u}) {
+        SCOPED_TRACE(mode);
+        TempFolder home;
+        const QString folder = home.path() + "/.cadro";
+        ASSERT_TRUE(QDir().mkdir(folder));
+        ::chmod(QFile::encodeName(folder).constData(), mode);
+        writeFile(companionKeyFile(home.path()), aKey);
+
+        EXPECT_EQ(readOrMakeCompanionKey(companionKeyFile(home.path())), "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff");
+        EXPECT_EQ(statOf(folder).st_mode & 0777, mode & 0755);
+    }
 }
 
 TEST(CompanionKey, WhatIsNoKeyFile_FailsNamingItAndStaysAsItWas)
@@ -282,6 +342,31 @@ TEST_F(CompanionKeyAsRoot, NoFile_IsMadeAsTheUserAndRootStaysRoot)
     EXPECT_EQ(groups(), groupsBefore);
     // The user's own programs read the same key.
     EXPECT_EQ(readOrMakeCompanionKeyAs(file, {kOtherUser, kOtherUser}), key);
+}
+
+// A Cadro folder of another user: whatever is in it may be theirs, the key included. No key is
+// read or made there, and the message names the folder.
+TEST_F(CompanionKeyAsRoot, CadroFolderOfAnotherUser_IsRefused)
+{
+    for (const bool withKey : {false, true}) {
+        SCOPED_TRACE(withKey ? "holding a key" : "empty");
+        TempFolder home;
+        const QString folder = home.path() + "/.cadro";
+        if (withKey)
+            writeFile(companionKeyFile(home.path()), aKey);
+        else
+            ASSERT_TRUE(QDir().mkdir(folder));
+        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), kOtherUser, kOtherUser), 0);
+        try {
+            readOrMakeCompanionKey(companionKeyFile(home.path()));
+            ADD_FAILURE() << "read a key in another user's folder";
+        } catch (const std::runtime_error &error) {
+            EXPECT_EQ(QString::fromUtf8(error.what()),
+                      "Companion key file " + companionKeyFile(home.path()) + ": " + folder + " belongs to another user of this computer");
+        }
+        EXPECT_EQ(QFile::exists(companionKeyFile(home.path())), withKey);
+        EXPECT_EQ(statOf(folder).st_uid, kOtherUser);
+    }
 }
 
 TEST_F(CompanionKeyAsRoot, FileOnlyRootCouldReach_IsNotReadForTheUser)

@@ -9,6 +9,7 @@
 #include "daw/services/release_version.h"
 #include "platform/app_paths.h"
 #include "platform/backend_client.h"
+#include "platform/folder_rights.h"
 #include "platform/http_client.h"
 #include "platform/platform.h"
 #include "platform/process_runner.h"
@@ -292,6 +293,8 @@ QCoro::Task<CadroUpdater::Round> CadroUpdater::round(std::function<bool()> keepG
 QCoro::Task<> CadroUpdater::stage(QString version, QString changelog, QString base, QString mandatory)
 {
     checkReleaseVersionForPaths(version);
+    // The release is unpacked and run there: nobody else may have a hand in that folder.
+    keepFolderToUser(hiddenCadroFolder());
     const ProcessResult machine
         = co_await platform().processRunner().run(commandRequest(QStringLiteral("uname"), {QStringLiteral("-m")}));
     const QString arch = machine.exitCode == 0 ? machine.standardOutput.trimmed() : QString();
@@ -433,6 +436,8 @@ QCoro::Task<> CadroUpdater::warmUpLocalServer(QString version)
     co_await getCurrentVersion();
     // Checked again where it runs from: nothing unsigned runs, whoever calls this.
     const QString server = AppPaths::localServer(version);
+    keepFolderToUser(hiddenCadroFolder());
+    keepFolderToUser(AppPaths::companionFolder(version));
     co_await verifySignedLikeThisApp(server);
     ProcessRunner &runner = platform().processRunner();
     const qint64 limit = updateWarmUpLimit(platform().preferences());

@@ -7,6 +7,7 @@
 #include "daw/services/local_server_repository.h"
 #include "platform/app_paths.h"
 #include "platform/apple_script.h"
+#include "platform/folder_rights.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "platform/process_runner.h"
@@ -79,8 +80,22 @@ QString lastLineOf(const QString &text)
     return {};
 }
 
+// What runs from the companion folder runs as this user, or as root: nobody else may have put
+// it there. A folder others may write in is narrowed first; one of another user's runs nothing.
+void keepCompanionFoldersToUser(const QString &version)
+{
+    try {
+        keepFolderToUser(AppPaths::home() + QStringLiteral("/.cadro"));
+        keepFolderToUser(AppPaths::companionFolder(version));
+    } catch (const ForeignFolder &refused) {
+        qCWarning(lcRepositories).noquote() << QStringLiteral("Companion not started: ") + QString::fromUtf8(refused.what());
+        throw ForeignFolder(QString::fromLatin1(companionFolderRefusedMessage).arg(QString::fromUtf8(refused.what())).toStdString());
+    }
+}
+
 QCoro::Task<> openManager(QString version)
 {
+    keepCompanionFoldersToUser(version);
     // `open` returns once the manager runs; its exit code tells nothing we act on.
     co_await platform().processRunner().run(commandRequest(QStringLiteral("open"), {AppPaths::manager(version)}));
 }
@@ -97,6 +112,7 @@ QCoro::Task<std::shared_ptr<ServerOutputFolder>> startLocalServer(QString versio
 {
     // Read back from files, not a pipe: at quit a pipe's reader goes and the server would die
     // on its next write.
+    keepCompanionFoldersToUser(version);
     auto folder = std::make_shared<ServerOutputFolder>();
     const qint64 pid = co_await platform().processRunner().startDetached(
         serverRequest(AppPaths::localServer(version), localServerArguments()), folder->files());

@@ -55,6 +55,13 @@ QCoro::Task<> managerCadroManager();
 /** The same loop, ending before a round once `keepGoing` says no. */
 QCoro::Task<> keepManagerAlive(std::function<bool()> keepGoing);
 
+/**
+ * What starting the companion programs fails with (as ForeignFolder) when "~/.cadro", or the
+ * running version's folder in it, belongs to another user or cannot be closed to others; %1 is
+ * which folder and why. Nothing in it runs then, also not through sudo.
+ */
+inline constexpr auto companionFolderRefusedMessage = "Cadro did not start its companion: %1. Move that folder away, then start Cadro again.";
+
 /** What runCommandAsSudo fails with when sudo cannot be started at all. */
 inline constexpr auto sudoCannotRunMessage =
     "Cadro could not start its companion with administrator rights: sudo cannot be run on this computer.";

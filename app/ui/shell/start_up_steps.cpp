@@ -3,17 +3,39 @@
 #include "core/app_container.h"
 #include "core/async.h"
 #include "daw/services/companion_programs.h"
+#include "platform/folder_rights.h"
 #include "platform/permissions.h"
 #include "platform/platform.h"
 #include "state/save_session_crypto.h"
+#include "ui/controls/app_colors.h"
 #include "ui/shell/deep_links.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/routes.h"
 #include "ui/shell/update_prompt.h"
 
+#include <chrono>
 #include <memory>
+#include <optional>
 
 namespace cadro {
+
+namespace {
+
+// A companion folder Cadro may not run from is told over whatever screen shows, not only logged:
+// without its companion Cadro cannot import.
+QCoro::Task<> startCompanion()
+{
+    std::optional<QString> refused;
+    try {
+        co_await initLocalServer(platform().backend());
+    } catch (const ForeignFolder &error) {
+        refused = QString::fromUtf8(error.what());
+    }
+    if (refused)
+        navigatorKey().showSnackBar(*refused, failedFill, std::chrono::seconds(30));
+}
+
+} // namespace
 
 StartUpSteps accountStartUpSteps(AppContainer &container)
 {
@@ -23,7 +45,7 @@ StartUpSteps accountStartUpSteps(AppContainer &container)
     steps.requestAutomationPermissions = &cadro::requestAutomationPermissions;
     steps.requestAssistiveAccess = &cadro::requestAssistiveAccess;
     steps.checkAccessibilityPermissions = &cadro::checkAccessibilityPermissions;
-    steps.initLocalServer = [] { return cadro::initLocalServer(platform().backend()); };
+    steps.initLocalServer = &startCompanion;
     steps.restartLocalServer = [] { return cadro::restartLocalServer(platform().backend()); };
     steps.managerKeepAlive = &cadro::managerCadroManager;
     steps.runUpdater = &cadro::runCadroUpdater;

@@ -28,6 +28,8 @@
 #include <map>
 #include <memory>
 
+#include <unistd.h>
+
 using namespace cadro;
 using namespace cadro::test;
 
@@ -641,6 +643,30 @@ TEST_F(CadroUpdaterTest, AnAppWithoutATeam_TakesNoUpdate)
               QStringList{QStringLiteral("Update rejected: main.zip: this app carries no team identifier to compare with (none set)")});
     EXPECT_FALSE(QFile::exists(warmUps()));
     EXPECT_TRUE(stagedFiles().isEmpty());
+}
+
+// A Cadro folder of another user's: no release is downloaded into it, let alone run from it.
+TEST_F(CadroUpdaterTest, ACadroFolderOfAnotherUser_TakesNoUpdate)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a folder of another user needs root to make";
+    CompanionInstall install(CompanionInstall::Manager::recording, QStringLiteral("3.17.0"));
+    publish(QStringLiteral("3.18.0"));
+    startBackend(Json{{"product_versions",
+                       Json::array({row(QStringLiteral("3.18.0"), releases.address() + QStringLiteral("/r"), QStringLiteral("2026-07-01"))})}});
+    const QString cadro = install.home() + QStringLiteral("/.cadro");
+    ASSERT_EQ(::chown(QFile::encodeName(cadro).constData(), 65534, 65534), 0);
+    int prompts = 0;
+    CadroUpdater updater([&] { ++prompts; });
+
+    run(updater.checkForUpdates([&] { return !log.hasPrefix(QStringLiteral("Error checking for updates: ")); }));
+
+    EXPECT_TRUE(log.has(QStringLiteral("Error checking for updates: ") + cadro + QStringLiteral(" belongs to another user of this computer")))
+        << log.dump();
+    EXPECT_TRUE(releases.requests.isEmpty());
+    EXPECT_FALSE(QFile::exists(warmUps()));
+    EXPECT_FALSE(QFileInfo::exists(cadro + QStringLiteral("/3.18.0")));
+    EXPECT_EQ(prompts, 0);
 }
 
 TEST_F(CadroUpdaterTest, AVersionThatCouldLeaveTheCompanionFolderIsRefused)

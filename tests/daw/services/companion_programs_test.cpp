@@ -27,6 +27,9 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace cadro;
 using namespace cadro::test;
 
@@ -443,6 +446,66 @@ TEST_F(CompanionProgramsTest, RunCommandAsSudo_AServerNotSignedLikeTheApp_RunsNo
         EXPECT_FALSE(QFile::exists(seen)) << "sudo ran";
         EXPECT_EQ(osascript.scripts().filter(QStringLiteral("Enter your macOS user password:")).size(), c.swappedDuringDialog ? 1 : 0);
         EXPECT_TRUE(console.contains(c.line)) << console.lines().join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+// What Cadro runs from its folder in the home nobody else may have put there: a folder others
+// may write in is narrowed before anything in it runs.
+TEST_F(CompanionProgramsTest, ACadroFolderOthersCanWriteIn_IsNarrowedBeforeAnythingInItRuns)
+{
+    CompanionInstall install(CompanionInstall::Manager::recording, QStringLiteral("4.2.1"));
+    const QString seen = install.file(QStringLiteral("seen"));
+    install.writeServer(QStringLiteral("touch '") + seen + QStringLiteral("'\n"));
+    const QString cadro = install.home() + QStringLiteral("/.cadro");
+    for (const QString &folder : {cadro, install.companionFolder()})
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+
+    run(initLocalServer(platform().backend()));
+
+    EXPECT_TRUE(QFile::exists(seen));
+    EXPECT_EQ(readCompanionFile(install.managerStarts()), QStringLiteral("started\n"));
+    for (const QString &folder : {cadro, install.companionFolder()}) {
+        struct stat info = {};
+        ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0755u) << folder.toStdString();
+    }
+}
+
+// A Cadro folder, or the version's folder in it, of another user: nothing in it runs, also not
+// with administrator rights, and the message says which folder and what to do.
+TEST_F(CompanionProgramsTest, ACadroFolderOfAnotherUser_RunsNothingAndSaysWhy)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a folder of another user needs root to make";
+    for (const bool versionFolder : {false, true}) {
+        SCOPED_TRACE(versionFolder ? "the version's folder" : "the Cadro folder");
+        CompanionInstall install;
+        const QString seen = install.file(QStringLiteral("seen"));
+        install.writeServer(QStringLiteral("touch '") + seen + QStringLiteral("'\n"));
+        const QString foreign = versionFolder ? install.companionFolder() : install.home() + QStringLiteral("/.cadro");
+        ASSERT_EQ(::chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
+        const QString message = QStringLiteral("Cadro did not start its companion: ") + foreign
+                                + QStringLiteral(" belongs to another user of this computer. Move that folder away, then start Cadro again.");
+        MessageCapture console;
+
+        EXPECT_EQ(failureOf(initLocalServer(platform().backend())), message);
+
+        const QString sudoSeen = install.file(QStringLiteral("sudo-seen"));
+        QFile sudo(install.file(QStringLiteral("bin/sudo")));
+        ASSERT_TRUE(sudo.open(QIODevice::WriteOnly));
+        sudo.write(QStringLiteral("#!/bin/sh\necho \"$*\" > '%1'\n").arg(sudoSeen).toUtf8());
+        sudo.close();
+        sudo.setPermissions(sudo.permissions() | QFileDevice::ExeOwner);
+        OsascriptStandIn osascript;
+        osascript.onScriptContaining(QStringLiteral("Enter your macOS user password:"), {.out = QStringLiteral("horse\n")});
+        EXPECT_EQ(failureOf(runCommandAsSudo()), message);
+        EXPECT_TRUE(osascript.scripts().filter(QStringLiteral("Enter your macOS user password:")).isEmpty()) << "a password was asked";
+        EXPECT_FALSE(QFile::exists(sudoSeen)) << "sudo ran";
+        EXPECT_FALSE(QFile::exists(seen)) << "the server ran";
+        EXPECT_EQ(readCompanionFile(install.managerStarts()), QString()) << "the manager ran";
+        EXPECT_TRUE(console.contains(QStringLiteral("Companion not started: ") + foreign
+                                     + QStringLiteral(" belongs to another user of this computer")))
+            << console.lines().join(QLatin1Char('\n')).toStdString();
     }
 }
 

@@ -13,10 +13,12 @@
 #include "platform/settings.h"
 #include "state/providers.h"
 #include "support/fake_platform.h"
+#include "support/fake_process_runner.h"
 #include "support/fake_window.h"
 #include "support/ptsl_sim_process.h"
 #include "support/quiet_platform.h"
 #include "support/screen_fixture.h"
+#include "support/test_home.h"
 #include "support/test_support.h"
 #include "ui/shell/my_app.h"
 #include "ui/shell/navigator.h"
@@ -25,6 +27,8 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMainWindow>
 #include <QStackedWidget>
@@ -33,6 +37,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <unistd.h>
 
 using namespace cadro;
 using namespace cadro::test;
@@ -346,6 +352,35 @@ TEST_F(StartUpTest, RecordLeftByAKilledRun_PutBackAtStartAndTold)
     EXPECT_FALSE(sim.state()["tracks"][0]["solo"].get<bool>());
     EXPECT_FALSE(platform().preferences().contains(QString::fromLatin1(soloRecordKey)));
     notice()->reject();
+}
+
+// A Cadro folder of another user's: its companion is not started, and the screen says why and
+// what to do, not only the log.
+TEST_F(StartUpTest, ACompanionFolderOfAnotherUser_IsToldOverTheScreen)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a folder of another user needs root to make";
+    TestHome home;
+    const QString cadro = home.path() + QStringLiteral("/.cadro");
+    ASSERT_TRUE(QDir().mkpath(cadro + QStringLiteral("/3.17.0")));
+    ASSERT_EQ(::chown(QFile::encodeName(cadro).constData(), 65534, 65534), 0);
+    auto processes = std::make_shared<FakeProcessRunner>();
+    processes->onProgram(QStringLiteral("defaults"), ProcessResult{0, QStringLiteral("3.17.0\n"), {}});
+    platform().setProcessRunner(processes);
+    steps.initLocalServer = accountStartUpSteps(container).initLocalServer;
+
+    run(startUp(steps, container));
+
+    const QString message = QStringLiteral("Cadro did not start its companion: ") + cadro
+                            + QStringLiteral(" belongs to another user of this computer. Move that folder away, then start Cadro again.");
+    ASSERT_TRUE(waitUntil([&] {
+        QWidget *bar = navigatorKey().snackBar();
+        const QLabel *text = bar ? bar->findChild<QLabel *>() : nullptr;
+        return text && text->text() == message;
+    }));
+    for (const ProcessRequest &request : processes->requests())
+        EXPECT_EQ(request.program, QStringLiteral("defaults")) << "nothing of the folder ran";
+    EXPECT_TRUE(processes->startsWithFiles().isEmpty());
 }
 
 TEST_F(StartUpTest, HotKeys_CmdQAndCmdCtrlF)
