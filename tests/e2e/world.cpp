@@ -336,6 +336,14 @@ void World::holdCompanion()
         throw std::runtime_error("no companion server to hold");
 }
 
+void World::releaseCompanion()
+{
+    for (const qint64 pid : processesMarked(_mark)) {
+        if (readText(QStringLiteral("/proc/%1/comm").arg(pid)).trimmed() == QLatin1String("main"))
+            ::kill(pid_t(pid), SIGCONT);
+    }
+}
+
 QStringList World::programsMarked() const
 {
     QStringList names;

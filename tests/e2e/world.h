@@ -104,6 +104,8 @@ public:
      * Throws when it does not run.
      */
     void holdCompanion();
+    /** The companion server held by holdCompanion() goes on (SIGCONT) and answers what waited. */
+    void releaseCompanion();
     quint16 companionPort() const { return _companionPort; }
     /** Every script osascript was given, in order. */
     QStringList osascriptScripts() const;

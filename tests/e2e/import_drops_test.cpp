@@ -1,0 +1,228 @@
+// Drops through the running program: "Clear" between drops, "Clear" while the companion still
+// holds the answers, two drops in quick succession, and a companion that stops answering for a
+// while. Each dropped path is listed once and imported once, and no file is lost while the
+// companion is away.
+#include "walk.h"
+
+#include "support/qt_printers.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace cadro::e2e {
+// Named: the suites are built as one unit, where their anonymous namespaces meet.
+namespace drops {
+
+constexpr auto patient = 120s;
+
+QJsonObject progressLine()
+{
+    return byName(QStringLiteral("progressLine"));
+}
+
+QString progressText(HookClient &hook)
+{
+    const QJsonArray found = hook.find(progressLine());
+    return found.isEmpty() ? QString() : found.first().toObject().value(QStringLiteral("text")).toString();
+}
+
+/** The texts of the track list's rows, in order, without the footer row. */
+QStringList rowNames(HookClient &hook)
+{
+    const QJsonArray found = hook.find(byName(QStringLiteral("trackRows")));
+    if (found.isEmpty())
+        return {};
+    QStringList names;
+    const QJsonArray items = found.first().toObject().value(QStringLiteral("items")).toArray();
+    for (int i = 0; i + 1 < items.size(); ++i)
+        names << items.at(i).toObject().value(QStringLiteral("text")).toString();
+    return names;
+}
+
+QStringList stemsNamed(const World &world, std::initializer_list<const char *> names)
+{
+    QStringList paths;
+    for (const char *name : names)
+        paths << world.path(QStringLiteral("stems/%1.wav").arg(QLatin1String(name)));
+    return paths;
+}
+
+/** Confirms the import settings the first drop of a run asks for. */
+void confirmFirstUseSettings(HookClient &hook)
+{
+    hook.waitFor(byName(QStringLiteral("settingsDialog")), patient);
+    hook.click(inside(byText(QStringLiteral("Confirm")), QStringLiteral("settingsDialog")));
+    hook.waitGone(byName(QStringLiteral("settingsDialog")), patient);
+}
+
+/** Waits until the list says every file is done, and answers its rows. */
+QStringList rowsOnceDone(HookClient &hook)
+{
+    hook.waitUntil([&] { return progressText(hook).startsWith(QLatin1String("All ")); },
+                   QStringLiteral("the list to have processed every file"), 180s);
+    return rowNames(hook);
+}
+
+/** "Clear" on the track list, and the fresh start screen it leaves. */
+void clearTheList(HookClient &hook)
+{
+    hook.click(inside(byName(QStringLiteral("Clear")), QStringLiteral("trackBottomBar")));
+    hook.waitGone(byName(QStringLiteral("trackRows")), patient);
+    hook.waitFor(byText(QStringLiteral("Import audio files")), patient);
+}
+
+/** Every file that Import requests asked Pro Tools for, one entry per time asked. */
+QStringList importedStems(const World &world)
+{
+    QStringList stems;
+    for (const QJsonObject &request : world.ptslRequests()) {
+        if (request.value(QStringLiteral("command_name")).toString() != QLatin1String("Import"))
+            continue;
+        const QJsonObject body = QJsonDocument::fromJson(request.value(QStringLiteral("body")).toString().toUtf8()).object();
+        for (const QJsonValue &file : body.value(QStringLiteral("audio_data")).toObject().value(QStringLiteral("file_list")).toArray())
+            stems << QFileInfo(file.toString()).fileName();
+    }
+    stems.sort();
+    return stems;
+}
+
+/** "Import" from the track list, until the session's card has ended. */
+void importAndWait(HookClient &hook)
+{
+    hook.click(with(byName(QStringLiteral("mainAction")), QStringLiteral("text"), QStringLiteral("Import")));
+    hook.waitFor(byName(QStringLiteral("MultiImport")), patient);
+    hook.waitUntil([&] { return !hook.find(byText(QStringLiteral("Completed"))).isEmpty() || !hook.find(byText(QStringLiteral("Failed"))).isEmpty(); },
+                   QStringLiteral("the session's card to end"), 300s);
+}
+
+QString worldFolder(const char *name)
+{
+    return QDir::temp().filePath(QStringLiteral("cadro-e2e-%1-%2").arg(QLatin1String(name)).arg(QCoreApplication::applicationPid()));
+}
+
+void reportFailure(const std::exception &error, const World &world)
+{
+    ADD_FAILURE() << error.what() << "\nCadro's log ends:\n" << world.cadroLog().right(4000).toStdString();
+}
+
+// Drop, Clear, the same drop again and again, then files never dropped before: each time one row
+// per file, and the import asks Pro Tools for each file once.
+TEST(ImportDrops, ClearThenDropAgain_EachFileListedAndImportedOnce)
+{
+    World world(worldFolder("clear-drop"));
+    world.startCadro();
+    Walk walk(world);
+    HookClient &hook = world.hook();
+    try {
+        walk.signIn();
+        const QStringList three = stemsNamed(world, {"Kick", "Bass", "Keys"});
+        hook.drop(three, byName(QStringLiteral("homeBody")));
+        confirmFirstUseSettings(hook);
+        ASSERT_EQ(rowsOnceDone(hook).size(), 3);
+        EXPECT_EQ(progressText(hook), "All 3 files have been processed");
+
+        for (int round = 1; round <= 2; ++round) {
+            SCOPED_TRACE(round);
+            clearTheList(hook);
+            hook.drop(three, byName(QStringLiteral("homeBody")));
+            const QStringList rows = rowsOnceDone(hook);
+            EXPECT_EQ(rows.size(), 3) << rows.join(QStringLiteral(", ")).toStdString();
+            EXPECT_EQ(progressText(hook), "All 3 files have been processed");
+        }
+
+        clearTheList(hook);
+        hook.drop(stemsNamed(world, {"Guitar", "Silence"}), byName(QStringLiteral("homeBody")));
+        const QStringList fresh = rowsOnceDone(hook);
+        EXPECT_EQ(fresh.size(), 2) << fresh.join(QStringLiteral(", ")).toStdString();
+
+        clearTheList(hook);
+        hook.drop(three, byName(QStringLiteral("homeBody")));
+        const QStringList last = rowsOnceDone(hook);
+        ASSERT_EQ(last.size(), 3) << last.join(QStringLiteral(", ")).toStdString();
+        importAndWait(hook);
+        EXPECT_EQ(importedStems(world), (QStringList{QStringLiteral("Bass.wav"), QStringLiteral("Keys.wav"), QStringLiteral("Kick.wav")}));
+    } catch (const std::exception &error) {
+        reportFailure(error, world);
+    }
+    if (!::testing::Test::HasFailure())
+        QDir(world.folder()).removeRecursively();
+}
+
+// "Clear" while the companion still holds the answers of the drop, then two drops in quick
+// succession that share a file: one row per file, none of the cleared drop comes back when its
+// answers arrive late, and the import asks for each file once.
+TEST(ImportDrops, ClearDuringRecognitionThenTwoQuickDrops_OneTrackPerFile)
+{
+    World world(worldFolder("clear-held"));
+    world.startCadro();
+    Walk walk(world);
+    HookClient &hook = world.hook();
+    try {
+        walk.signIn();
+        world.holdCompanion();
+        hook.drop(stemsNamed(world, {"Kick", "Bass", "Keys", "Guitar"}), byName(QStringLiteral("homeBody")));
+        confirmFirstUseSettings(hook);
+        hook.waitUntil([&] { return rowNames(hook).size() == 4; }, QStringLiteral("the pending rows"), patient);
+        clearTheList(hook);
+        world.releaseCompanion();
+
+        hook.drop(stemsNamed(world, {"Kick", "Bass"}), byName(QStringLiteral("homeBody")));
+        hook.drop(stemsNamed(world, {"Keys", "Kick", "Guitar"}), byName(QStringLiteral("homeBody")));
+        const QStringList rows = rowsOnceDone(hook);
+        EXPECT_EQ(rows.size(), 4) << rows.join(QStringLiteral(", ")).toStdString();
+        EXPECT_EQ(progressText(hook), "All 4 files have been processed");
+        importAndWait(hook);
+        EXPECT_EQ(importedStems(world), (QStringList{QStringLiteral("Bass.wav"), QStringLiteral("Guitar.wav"),
+                                                     QStringLiteral("Keys.wav"), QStringLiteral("Kick.wav")}));
+    } catch (const std::exception &error) {
+        reportFailure(error, world);
+    }
+    if (!::testing::Test::HasFailure())
+        QDir(world.folder()).removeRecursively();
+}
+
+// The companion stops answering during a drop for longer than one request waits: the files stay
+// listed, the list says it waits for the companion, and once the companion answers again every
+// file is recognised. The app runs at a fiftieth of its time, so its long waits pass quickly.
+TEST(ImportDrops, CompanionStoppedDuringADrop_FilesStayListSaysWaitingThenAllRecognised)
+{
+    World world(worldFolder("companion-away"), 0.02);
+    world.startCadro();
+    Walk walk(world);
+    HookClient &hook = world.hook();
+    try {
+        walk.signIn();
+        world.holdCompanion();
+        const qsizetype logBefore = world.cadroLog().size();
+        hook.drop(world.stems(), byName(QStringLiteral("homeBody")));
+        confirmFirstUseSettings(hook);
+        hook.waitUntil([&] { return progressText(hook).contains(QLatin1String("Waiting for the companion server to answer")); },
+                       QStringLiteral("the list to say it waits for the companion"), patient);
+
+        // A request waited its longest and was asked again: the files are still listed.
+        hook.waitUntil([&] { return world.cadroLog().mid(logBefore).contains(QLatin1String("failed: Receive timeout")); },
+                       QStringLiteral("a recognition request to wait its longest"), patient);
+        EXPECT_EQ(rowNames(hook).size(), world.stems().size()) << rowNames(hook).join(QStringLiteral(", ")).toStdString();
+        EXPECT_TRUE(progressText(hook).contains(QLatin1String("Waiting for the companion server to answer")))
+            << progressText(hook).toStdString();
+        EXPECT_TRUE(hook.find(byName(QStringLiteral("unreadableLine"))).isEmpty()) << "no file was given up";
+
+        world.releaseCompanion();
+        const QStringList rows = rowsOnceDone(hook);
+        EXPECT_EQ(rows.size(), world.stems().size()) << rows.join(QStringLiteral(", ")).toStdString();
+        EXPECT_EQ(progressText(hook), QStringLiteral("All %1 files have been processed").arg(world.stems().size()));
+    } catch (const std::exception &error) {
+        reportFailure(error, world);
+    }
+    if (!::testing::Test::HasFailure())
+        QDir(world.folder()).removeRecursively();
+}
+
+} // namespace drops
+} // namespace cadro::e2e
