@@ -298,6 +298,13 @@ QCoro::Task<HttpResponse> HttpClient::exchange(QByteArray method, QUrl url, QStr
     _open.append(guard.reply);
     auto fired = std::make_shared<HttpTimeout>(HttpTimeout::None);
     watch(guard.reply, _options, fired);
+    if (_options.endWith) {
+        // Posted, as the quit's abort: the owner is going and the caller must not resume inside it.
+        QObject::connect(_options.endWith, &QObject::destroyed, guard.reply, [reply = guard.reply] {
+            if (reply)
+                QMetaObject::invokeMethod(reply.data(), &QNetworkReply::abort, Qt::QueuedConnection);
+        });
+    }
     // The quit aborts the reply; abort() finishes it at once, so it is posted, not called here.
     const InFlight inFlight([reply = guard.reply] {
         if (reply)

@@ -39,6 +39,8 @@ struct HttpOptions
     QMap<QString, QString> headers;
     /** More headers, asked for as each request goes out: values that may change meanwhile (a key kept in a file). */
     std::function<QMap<QString, QString>()> headersAtRequest;
+    /** Set: a request in flight ends (a Network error) once this object is destroyed, as its owner gave up on it. */
+    QPointer<QObject> endWith;
 };
 
 struct HttpResponse

@@ -40,6 +40,14 @@ void InstrumentNotifier::addInstrument(const InstrumentRef &track)
     notifyListeners();
 }
 
+void InstrumentNotifier::addInstruments(const InstrumentList &added)
+{
+    tracks->insert(tracks->end(), added.begin(), added.end());
+    for (const InstrumentRef &track : added)
+        qCInfo(lcState).noquote() << "Added instrument: " + track->name;
+    notifyListeners();
+}
+
 void InstrumentNotifier::removeInstrument(const QString &path)
 {
     std::erase_if(*tracks, [&](const InstrumentRef &t) { return t->file && t->file->path == path; });

@@ -33,6 +33,8 @@ public:
     ~InstrumentNotifier() override;
 
     void addInstrument(const InstrumentRef &track);
+    /** Appends them all with one notification: whoever hears of the first finds the others listed too. */
+    void addInstruments(const InstrumentList &added);
     /** Removes every track whose file has this path. */
     void removeInstrument(const QString &path);
     void removeSelectedInstruments();

@@ -69,12 +69,18 @@ QStringList rowsOnceDone(HookClient &hook)
     return rowNames(hook);
 }
 
+/** The start screen found the companion answering: it offers to pick files. */
+void waitForTheCompanion(HookClient &hook)
+{
+    hook.waitFor(byText(QStringLiteral("Import audio files")), patient);
+}
+
 /** "Clear" on the track list, and the fresh start screen it leaves. */
 void clearTheList(HookClient &hook)
 {
     hook.click(inside(byName(QStringLiteral("Clear")), QStringLiteral("trackBottomBar")));
     hook.waitGone(byName(QStringLiteral("trackRows")), patient);
-    hook.waitFor(byText(QStringLiteral("Import audio files")), patient);
+    hook.waitFor(byName(QStringLiteral("emptyBottomBar")), patient);
 }
 
 /** Every file that Import requests asked Pro Tools for, one entry per time asked. */
@@ -165,12 +171,14 @@ TEST(ImportDrops, ClearDuringRecognitionThenTwoQuickDrops_OneTrackPerFile)
     HookClient &hook = world.hook();
     try {
         walk.signIn();
+        waitForTheCompanion(hook);
         world.holdCompanion();
         hook.drop(stemsNamed(world, {"Kick", "Bass", "Keys", "Guitar"}), byName(QStringLiteral("homeBody")));
         confirmFirstUseSettings(hook);
         hook.waitUntil([&] { return rowNames(hook).size() == 4; }, QStringLiteral("the pending rows"), patient);
         clearTheList(hook);
         world.releaseCompanion();
+        waitForTheCompanion(hook);
 
         hook.drop(stemsNamed(world, {"Kick", "Bass"}), byName(QStringLiteral("homeBody")));
         hook.drop(stemsNamed(world, {"Keys", "Kick", "Guitar"}), byName(QStringLiteral("homeBody")));
@@ -198,6 +206,7 @@ TEST(ImportDrops, CompanionStoppedDuringADrop_FilesStayListSaysWaitingThenAllRec
     HookClient &hook = world.hook();
     try {
         walk.signIn();
+        waitForTheCompanion(hook);
         world.holdCompanion();
         const qsizetype logBefore = world.cadroLog().size();
         hook.drop(world.stems(), byName(QStringLiteral("homeBody")));
@@ -212,6 +221,7 @@ TEST(ImportDrops, CompanionStoppedDuringADrop_FilesStayListSaysWaitingThenAllRec
         EXPECT_TRUE(progressText(hook).contains(QLatin1String("Waiting for the companion server to answer")))
             << progressText(hook).toStdString();
         EXPECT_TRUE(hook.find(byName(QStringLiteral("unreadableLine"))).isEmpty()) << "no file was given up";
+        EXPECT_EQ(hook.check(), QStringList{}) << "the line reads whole beside the buttons";
 
         world.releaseCompanion();
         const QStringList rows = rowsOnceDone(hook);

@@ -398,6 +398,17 @@ TEST(HttpClient, Destroyed_WhileWaiting_EndsTheRequestWithANetworkError)
     EXPECT_EQ(client, nullptr);
 }
 
+TEST(HttpClient, EndWith_OwnerGoneWhileWaiting_EndsTheRequestWithANetworkError)
+{
+    SlowPeer peer;
+    auto owner = std::make_unique<QObject>();
+    HttpClient client({.baseUrl = peer.address, .endWith = owner.get()});
+    QTimer::singleShot(100ms, [&owner] { owner.reset(); });
+    const HttpError failure = failureOf(client.get("/info"));
+    EXPECT_EQ(failure.kind(), HttpError::Kind::Network);
+    EXPECT_EQ(owner, nullptr);
+}
+
 TEST(HttpClient, Failure_FromReplyState)
 {
     using E = QNetworkReply::NetworkError;

@@ -59,7 +59,7 @@ std::optional<std::array<int, 2>> parsePosition(const ScriptResult &result, int 
 } // namespace
 
 ProToolsRouting::ProToolsRouting()
-    : _http(companionOptions(HttpOptions{{}, 15s, 45s, {}, {}}))
+    : _http(companionOptions(HttpOptions{.connectTimeout = 15s, .receiveTimeout = 45s}))
     , _baseAddress(companionServerAddress(QStringLiteral("127.0.0.1")))
     , _repository(std::make_shared<PtslClient>())
 {

@@ -28,6 +28,13 @@ Json objectBody(const HttpResponse &response)
     return body;
 }
 
+// The owner gave up on the request while it waited for its turn: it does not go out.
+void refuseWhenEnded(bool ends, const QPointer<QObject> &endWith)
+{
+    if (ends && !endWith)
+        throw HttpError(HttpError::Kind::Network, 0, {}, QStringLiteral("ended before it went out"));
+}
+
 } // namespace
 
 InFlightLimit &companionRequestLimit()
@@ -182,11 +189,15 @@ bool companionDidNotAnswer(const std::exception &error)
     return http && (http->kind() == HttpError::Kind::Network || http->kind() == HttpError::Kind::ConnectTimeout);
 }
 
-QCoro::Task<Json> getInstrument(QString filePath, QString repetition, std::chrono::milliseconds limit)
+QCoro::Task<Json> getInstrument(QString filePath, QString repetition, std::chrono::milliseconds limit,
+                                QPointer<QObject> endWith)
 {
+    const bool ends = endWith;
     const auto turn = co_await companionRequestLimit().acquire();
+    refuseWhenEnded(ends, endWith);
     HttpOptions options = companionOptions();
     options.receiveTimeout = limit;
+    options.endWith = endWith;
     HttpClient client(std::move(options));
     const HttpResponse response = co_await client.get(
         companionServerAddress(QStringLiteral("localhost")) + "/instrument",
@@ -194,11 +205,15 @@ QCoro::Task<Json> getInstrument(QString filePath, QString repetition, std::chron
     co_return objectBody(response);
 }
 
-QCoro::Task<Json> refreshInstrument(QString fileName, QString instrumentName, std::chrono::milliseconds limit)
+QCoro::Task<Json> refreshInstrument(QString fileName, QString instrumentName, std::chrono::milliseconds limit,
+                                    QPointer<QObject> endWith)
 {
+    const bool ends = endWith;
     const auto turn = co_await companionRequestLimit().acquire();
+    refuseWhenEnded(ends, endWith);
     HttpOptions options = companionOptions();
     options.receiveTimeout = limit;
+    options.endWith = endWith;
     HttpClient client(std::move(options));
     // The file name arrives encoded by the caller; only the instrument name is encoded here.
     const QString path

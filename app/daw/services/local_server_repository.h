@@ -4,6 +4,7 @@
 #include "platform/http_client.h"
 
 #include <QMap>
+#include <QPointer>
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -101,16 +102,19 @@ QCoro::Task<Json> getAudioInfoNew(QString filePath, std::chrono::milliseconds li
 /**
  * The companion's recognition of one file: GET "/instrument" with the path as "filename" and
  * the batch's shared words as "repetition", each encoded once. The reply must be an object.
- * A `limit` above zero ends a longer silence with "Receive timeout".
+ * A `limit` above zero ends a longer silence with "Receive timeout". With `endWith` given, the
+ * request ends with a Network error once that object is gone, also while it waits for its turn.
  */
-QCoro::Task<Json> getInstrument(QString filePath, QString repetition, std::chrono::milliseconds limit = {});
+QCoro::Task<Json> getInstrument(QString filePath, QString repetition, std::chrono::milliseconds limit = {},
+                                QPointer<QObject> endWith = {});
 
 /**
  * The companion's recognition of one file for a custom instrument type. `fileName` comes
  * already encoded for a query and goes in as it is; `instrumentName` is encoded here.
- * A `limit` above zero ends a longer silence with "Receive timeout".
+ * A `limit` above zero ends a longer silence with "Receive timeout"; `endWith` as above.
  */
-QCoro::Task<Json> refreshInstrument(QString fileName, QString instrumentName, std::chrono::milliseconds limit = {});
+QCoro::Task<Json> refreshInstrument(QString fileName, QString instrumentName, std::chrono::milliseconds limit = {},
+                                    QPointer<QObject> endWith = {});
 
 /**
  * The waveform of one file: GET "/wave" with the path as "filename" and "num_points". Throws

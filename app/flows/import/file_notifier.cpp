@@ -69,6 +69,8 @@ QString FileNotifier::notAudioLine() const
 
 void FileNotifier::clearFiles()
 {
+    ++generation;
+    emit emptied();
     files = std::make_shared<FileList>();
     notAudio.clear();
     unreadable.clear();
@@ -77,6 +79,8 @@ void FileNotifier::clearFiles()
 
 void FileNotifier::resetFiles()
 {
+    ++generation;
+    emit emptied();
     files->clear();
     notAudio.clear();
     unreadable.clear();

@@ -37,9 +37,15 @@ public:
     void removeUnreadable(const FileRef &file, const QString &why);
     /** A new batch of recognition starts: the unreadable files named are those of the batch. */
     void forgetUnreadable();
-    /** A new empty list: holders of the old one keep its files. Nothing left out is named any more. */
+    /**
+     * A new empty list: holders of the old one keep its files. Nothing left out is named any more.
+     * The workspace's files are gone: see emptied().
+     */
     void clearFiles();
-    /** Empties the list in place: every holder sees it empty. Nothing left out is named any more. */
+    /**
+     * Empties the list in place: every holder sees it empty. Nothing left out is named any more.
+     * The workspace's files are gone: see emptied().
+     */
     void resetFiles();
 
     /**
@@ -57,10 +63,17 @@ public:
     QStringList notAudio;
     /** The files of the current batch the companion could not read, each with why; they left the list. */
     QStringList unreadable;
+    /**
+     * How many times the files were emptied: work begun for the files of an earlier count (a
+     * drop still being read, a recognition) belongs to files that went, and adds nothing.
+     */
+    quint64 generation = 0;
 
 signals:
     /** The list grew. Every open track list turns the new files into tracks. */
     void filesAdded();
+    /** The files were emptied (generation counts on): work begun for them ends, before listeners hear. */
+    void emptied();
 };
 
 inline const Provider<FileNotifier> fileProvider{"fileProvider", buildDefault<FileNotifier>};

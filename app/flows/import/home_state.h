@@ -49,6 +49,9 @@ struct HomePresenter
     std::function<void(QString title, QString message)> tellUnfinishedImports;
 };
 
+/** What the screen says when the walk of a drop failed; the reason goes to the log. */
+inline constexpr auto dropNotRead = "Cadro could not read the dropped files. Drop them again.";
+
 /**
  * The import start screen's state and flows: the start-up activities (the manager's module
  * announcement, the warm-up timer and the companion-server probe, the preference loading and

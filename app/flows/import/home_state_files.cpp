@@ -34,6 +34,8 @@ QCoro::Task<> HomeState::dropFiles(QStringList paths)
     QPointer<HomeState> self(this);
     ++_walks;
     notifyListeners();
+    // The files this drop joins; emptied meanwhile ("Clear"), they are gone and the drop with them.
+    const quint64 workspace = _ref.read(fileProvider).generation;
     const std::shared_ptr<std::atomic<bool>> cancelled = _walksCancelled;
     // The walk's outcome crosses back whole, its files made on the way: a failure in it ends the
     // drop here, not in the pool, and the window's thread only weeds out what is listed already.
@@ -65,11 +67,17 @@ QCoro::Task<> HomeState::dropFiles(QStringList paths)
         qCWarning(lcApp).noquote() << QStringLiteral("Error scanning directory ") + unlisted;
     if (!walked.failure.isEmpty()) {
         qCWarning(lcApp).noquote() << QStringLiteral("Error: ") + walked.failure;
-        emit failed(walked.failure);
+        emit failed(QString::fromLatin1(dropNotRead));
     }
 
     // One addition for the whole drop: the track lists take its files as one batch.
     FileNotifier &fileNotifier = _ref.read(fileProvider);
+    if (fileNotifier.generation != workspace) {
+        qCInfo(lcApp).noquote() << QStringLiteral("The workspace was emptied while a drop was read: its %1 files are left out")
+                                       .arg(walked.files.size());
+        notifyListeners();
+        co_return;
+    }
     QSet<QString> listed;
     listed.reserve(qsizetype(fileNotifier.files->size() + walked.files.size()));
     for (const FileRef &file : *fileNotifier.files)

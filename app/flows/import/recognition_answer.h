@@ -25,7 +25,6 @@ struct RecognisedFile
 /** Why a file could not be read, as the list names it. */
 inline constexpr auto notAnAudioFile = "not an audio file";
 inline constexpr auto cannotBeRead = "cannot be read";
-inline constexpr auto companionDidNotAnswerFor = "the companion did not answer";
 
 /**
  * Why the companion's failure is its last word on the file: a refusal (4xx) of a file it cannot

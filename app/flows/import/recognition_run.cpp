@@ -14,20 +14,16 @@
 #include "flows/import/recognition_answer.h"
 #include "flows/import/track_audio_info.h"
 #include "platform/analytics_client.h"
-#include "platform/http_client.h"
 #include "platform/platform.h"
 #include "state/providers.h"
 #include "state/usage_reports.h"
 
 #include <QSet>
-#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
 #include <chrono>
 #include <exception>
-#include <functional>
-#include <optional>
 
 using namespace std::chrono_literals;
 
@@ -54,61 +50,22 @@ QString firstLoweredOf(const Json &map, const char *key)
 // The companion reads a whole file for its answer; minutes of silence mean it hangs.
 constexpr std::chrono::milliseconds recognitionWaitLimit = 5min;
 
-bool companionWentSilent(const std::exception &error)
+// One refresh request for a custom type; an answer that cannot be read fails it, so it is asked again.
+QCoro::Task<Json> askRefresh(QString encodedPath, QString typeName, QPointer<QObject> endWith)
 {
-    const auto *http = dynamic_cast<const HttpError *>(&error);
-    return http && http->kind() == HttpError::Kind::ReceiveTimeout;
+    const Json answer = co_await refreshInstrument(encodedPath, typeName, scaled(recognitionWaitLimit), endWith);
+    if (!readBool(answer, "corrupted"))
+        readObject(answer, "info");
+    co_return answer;
 }
 
-// A companion that does not answer is asked this many times in all, waiting a little longer each
-// time (1, 2, 4, 8, then 10 s): long enough for it to be restarted.
-constexpr int recognitionTries = 12;
-
-std::chrono::milliseconds waitBeforeTry(int tried)
+// One recognition request; an answer that cannot be read fails it, so it is asked again.
+QCoro::Task<Json> askRecognition(FileRef file, QString repetition, QPointer<QObject> endWith)
 {
-    return std::chrono::milliseconds(std::min<qint64>(qint64(1000) << std::min(tried - 1, 4), 10000));
-}
-
-/** What the companion made of a file, or why the file cannot be read. */
-struct FileAnswer
-{
-    std::optional<RecognisedFile> recognised;
-    QString unreadable;
-};
-
-// Asks until an answer can be read, a bounded number of times; nothing once `stopped` says the
-// run went away or closed meanwhile. A refusal is the companion's last word on the file. `flow`
-// hears whether the companion answers at all, so the window can say so while it does not.
-QCoro::Task<std::optional<FileAnswer>> recogniseFile(FileRef file, QString repetition, std::function<bool()> stopped,
-                                                     QPointer<ImportStateFlowNotifier> flow)
-{
-    for (int tried = 1;; ++tried) {
-        try {
-            const Json answer = co_await getInstrument(file->path, repetition, scaled(recognitionWaitLimit));
-            if (flow)
-                flow->setCompanionAnswering(true);
-            console(QStringLiteral("RESPONSE ") + jsonText(answer));
-            RecognisedFile recognised = readRecognition(answer, file);
-            if (recognised.corrupted)
-                co_return FileAnswer{std::nullopt, QString::fromLatin1(notAnAudioFile)};
-            co_return FileAnswer{std::move(recognised), {}};
-        } catch (const std::exception &error) {
-            qCWarning(lcApp).noquote() << "Recognition of" << file->path << "failed:" << error.what();
-            const bool silent = companionDidNotAnswer(error) || companionWentSilent(error);
-            if (flow)
-                flow->setCompanionAnswering(!silent);
-            if (const std::optional<QString> why = refusedBecause(error))
-                co_return FileAnswer{std::nullopt, *why};
-            // It took the file and said nothing for minutes: asking again only queues behind that.
-            if (companionWentSilent(error) || tried >= recognitionTries)
-                co_return FileAnswer{std::nullopt, QString::fromLatin1(silent ? companionDidNotAnswerFor : cannotBeRead)};
-        }
-        if (stopped())
-            co_return std::nullopt;
-        co_await delay(waitBeforeTry(tried));
-        if (stopped())
-            co_return std::nullopt;
-    }
+    const Json answer = co_await getInstrument(file->path, repetition, scaled(recognitionWaitLimit), endWith);
+    console(QStringLiteral("RESPONSE ") + jsonText(answer));
+    readRecognition(answer, file);
+    co_return answer;
 }
 
 bool allProcessed(const InstrumentList &tracks)
@@ -121,7 +78,13 @@ bool allProcessed(const InstrumentList &tracks)
 RecognitionRun::RecognitionRun(AppContainer &container, QObject *parent)
     : ChangeNotifier(parent)
     , _ref(container)
+    , _asking(new CompanionAsking(container.read(importStateFlowProvider), this))
 {
+    // "Clear": the files of the batch are gone, whichever list runs it.
+    connect(&fileNotifier(), &FileNotifier::emptied, this, [this] {
+        if (!_closed)
+            endBatchHere();
+    });
 }
 
 RecognitionRun::~RecognitionRun()
@@ -157,6 +120,13 @@ void RecognitionRun::close()
     _closed = true;
     if (_timer)
         _timer->stop();
+    endBatchHere();
+}
+
+void RecognitionRun::endBatchHere()
+{
+    ++_batch;
+    _asking->stop();
     if (_batchOpen) {
         _batchOpen = false;
         importFlow().setProcessing(false);
@@ -169,26 +139,41 @@ void RecognitionRun::close()
 
 void RecognitionRun::classifyNew()
 {
+    if (_closed)
+        return;
     QSet<QString> known;
     for (const auto &track : *instruments().tracks) {
         if (track->file)
             known.insert(track->file->path);
     }
     FileList fresh;
+    InstrumentList pending;
     for (const auto &file : *fileNotifier().files) {
         if (!known.contains(file->path)) {
             known.insert(file->path);
             fresh.push_back(file);
+            // The name is shown and goes to the DAW: nothing in it may act as a key or reorder it.
+            // The file keeps its own name.
+            pending.push_back(std::make_shared<Instrument>(file->name, cleanTrackName(file->name), pendingTrackColor,
+                                                           Json::object(), QStringLiteral("pending"), file));
         }
     }
     if (fresh.empty())
         return;
 
+    // Claimed before anyone hears of them: every open list starts a recognition when the tracks
+    // change, and one started at the first file's notification would take the rest again.
+    const bool newBatch = !_batchOpen;
+    _batchOpen = true;
+    instruments().addInstruments(pending);
+    // A new batch: the unreadable files named are those of this one.
+    if (newBatch)
+        fileNotifier().forgetUnreadable();
+    importFlow().setProcessing(true);
     const QString repetition = haveNamingRepetition(fresh);
     console(QStringLiteral("repetition ") + repetition);
-    // Each step runs up to its first wait, so every pending track is listed before any answer.
-    for (const auto &file : fresh)
-        detach(recognise(file, repetition));
+    for (const auto &track : pending)
+        detach(recognise(track, repetition));
 }
 
 Json RecognitionRun::customType(const Json &map) const
@@ -220,19 +205,11 @@ Json RecognitionRun::customType(const Json &map) const
     return answer;
 }
 
-QCoro::Task<> RecognitionRun::recognise(FileRef file, QString repetition)
+QCoro::Task<> RecognitionRun::recognise(InstrumentRef track, QString repetition)
 {
     QPointer<RecognitionRun> self(this);
-    // A new batch: the unreadable files named are those of this one.
-    if (!_batchOpen)
-        fileNotifier().forgetUnreadable();
-    _batchOpen = true;
-    importFlow().setProcessing(true);
-    // The name is shown and goes to the DAW: nothing in it may act as a key or reorder it. The
-    // file keeps its own name.
-    auto track = std::make_shared<Instrument>(file->name, cleanTrackName(file->name), pendingTrackColor, Json::object(),
-                                              QStringLiteral("pending"), file);
-    instruments().addInstrument(track);
+    const quint64 batch = _batch;
+    const FileRef file = track->file;
     const QStringList fileWords = splitWords(fileBaseName(file->name).toLower());
 
     QString instrument, className, name;
@@ -261,47 +238,43 @@ QCoro::Task<> RecognitionRun::recognise(FileRef file, QString repetition)
         console(QStringLiteral("Found custom instrument: ") + customType->name);
         track->instrumentType = customType->id;
         track->type = customClass->getName();
-        for (int attempt = 1; attempt <= customRefreshAttempts && !found && unreadable.isEmpty(); ++attempt) {
-            try {
-                // The companion client takes the file name already encoded, the type's name raw.
-                const Json answer = co_await refreshInstrument(encodedUriComponent(file->path), customType->name,
-                                                               scaled(recognitionWaitLimit));
-                if (gone(self))
-                    co_return;
-                if (readBool(answer, "corrupted")) {
-                    unreadable = QString::fromLatin1(notAnAudioFile);
-                } else {
-                    const QString proposed = readString(answer, "name");
-                    track->info = std::make_shared<Json>(readObject(answer, "info"));
-                    name = proposed;
-                    instrument = customType->name;
-                    className = customClass->getName();
-                    found = true;
-                }
-            } catch (const std::exception &error) {
-                qCWarning(lcApp).noquote() << "Custom instrument refresh of" << file->path << "failed:" << error.what();
-                if (const std::optional<QString> why = refusedBecause(error))
-                    unreadable = *why;
-                else if (companionWentSilent(error))
-                    unreadable = QString::fromLatin1(companionDidNotAnswerFor);
-            }
-            if (gone(self))
-                co_return;
-            if (!found && unreadable.isEmpty() && attempt < customRefreshAttempts) {
-                co_await delay(1s);
-                if (gone(self))
-                    co_return;
+        // The companion client takes the file name already encoded, the type's name raw.
+        const CompanionAsking::Reply reply = co_await _asking->ask(
+            [path = encodedUriComponent(file->path), type = customType->name](QPointer<QObject> endWith) {
+                return askRefresh(path, type, endWith);
+            },
+            QStringLiteral("Custom instrument refresh of ") + file->path, customRefreshAttempts);
+        if (gone(self, batch))
+            co_return;
+        if (reply.kind == CompanionAsking::Reply::Kind::refused) {
+            unreadable = reply.why;
+        } else if (reply.kind == CompanionAsking::Reply::Kind::answered) {
+            if (readBool(reply.answer, "corrupted")) {
+                unreadable = QString::fromLatin1(notAnAudioFile);
+            } else {
+                track->info = std::make_shared<Json>(readObject(reply.answer, "info"));
+                name = readString(reply.answer, "name");
+                instrument = customType->name;
+                className = customClass->getName();
+                found = true;
             }
         }
     }
 
     if (!found && unreadable.isEmpty()) {
-        const std::optional<FileAnswer> answer = co_await recogniseFile(file, repetition, [self] { return gone(self); }, &importFlow());
-        if (gone(self) || !answer)
+        const CompanionAsking::Reply reply = co_await _asking->ask(
+            [file, repetition](QPointer<QObject> endWith) { return askRecognition(file, repetition, endWith); },
+            QStringLiteral("Recognition of ") + file->path);
+        if (gone(self, batch) || reply.kind == CompanionAsking::Reply::Kind::stopped)
             co_return;
-        unreadable = answer->unreadable;
-        if (answer->recognised) {
-            const RecognisedFile &recognised = *answer->recognised;
+        const RecognisedFile recognised = reply.kind == CompanionAsking::Reply::Kind::answered
+                                              ? readRecognition(reply.answer, file)
+                                              : RecognisedFile{};
+        if (reply.kind == CompanionAsking::Reply::Kind::refused) {
+            unreadable = reply.why;
+        } else if (recognised.corrupted) {
+            unreadable = QString::fromLatin1(notAnAudioFile);
+        } else {
             track->info = std::make_shared<Json>(recognised.info);
             instrument = recognised.instrument;
             track->instrumentType = instrument;
@@ -321,7 +294,7 @@ QCoro::Task<> RecognitionRun::recognise(FileRef file, QString repetition)
         instruments().removeInstrument(file->path);
         fileNotifier().removeUnreadable(file, unreadable);
         // That was the list's last file and the list closed with it: the names stay with the file list.
-        if (gone(self))
+        if (gone(self, batch))
             co_return;
         // When this file was the last one answered, the batch ends here.
         if (importFlow().processing && allProcessed(*instruments().tracks))
@@ -386,6 +359,7 @@ QCoro::Task<> RecognitionRun::recognise(FileRef file, QString repetition)
 QCoro::Task<> RecognitionRun::endOfBatch()
 {
     QPointer<RecognitionRun> self(this);
+    const quint64 batch = _batch;
     InstrumentNotifier &notifier = instruments();
     _batchOpen = false;
     importFlow().setProcessing(false);
@@ -404,7 +378,7 @@ QCoro::Task<> RecognitionRun::endOfBatch()
 
     notifyListeners();
     co_await toMono(audible);
-    if (gone(self))
+    if (gone(self, batch))
         co_return;
     console(QStringLiteral("*** All instruments have been processed ***"));
 
@@ -415,7 +389,7 @@ QCoro::Task<> RecognitionRun::endOfBatch()
         qCWarning(lcApp).noquote() << "Error:" << error.what();
         co_return;
     }
-    if (gone(self))
+    if (gone(self, batch))
         co_return;
 
     Json rows = Json::array();

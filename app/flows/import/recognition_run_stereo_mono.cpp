@@ -82,6 +82,7 @@ InFlightLimit &stereoToMonoLimit()
 QCoro::Task<> RecognitionRun::toMono(InstrumentList handed)
 {
     QPointer<RecognitionRun> self(this);
+    const quint64 batch = _batch;
     const QString summary = instruments().getStereoMonoSettings();
     if (!instruments().isStereoMonoActive || summary == QLatin1String("none")) {
         importFlow().setIsStereoToMonoInImport(false);
@@ -109,7 +110,7 @@ QCoro::Task<> RecognitionRun::toMono(InstrumentList handed)
         console(QStringLiteral("Stereo to mono: %1 mono files left as they are").arg(monoFiles));
     for (QCoro::Task<> &run : runs)
         co_await run;
-    if (gone(self))
+    if (gone(self, batch))
         co_return;
 
     _monoOpen = false;
@@ -120,9 +121,10 @@ QCoro::Task<> RecognitionRun::toMono(InstrumentList handed)
 QCoro::Task<> RecognitionRun::convertToMono(InstrumentRef track)
 {
     QPointer<RecognitionRun> self(this);
+    const quint64 batch = _batch;
     const auto turn = co_await stereoToMonoLimit().acquire();
     // Another step may have converted it meanwhile.
-    if (gone(self) || (track->f2m && !track->f2m->empty()) || !track->file)
+    if (gone(self, batch) || (track->f2m && !track->f2m->empty()) || !track->file)
         co_return;
     try {
         const QString path = track->file->path;
@@ -132,7 +134,7 @@ QCoro::Task<> RecognitionRun::convertToMono(InstrumentRef track)
         ProcessRequest request = commandRequest(AppPaths::stereoToMono(), {path});
         request.background = true;
         const ProcessResult result = co_await platform().processRunner().run(std::move(request));
-        if (gone(self))
+        if (gone(self, batch))
             co_return;
         console(QStringLiteral("Process result: ") + result.standardOutput.trimmed());
         if (!result.standardError.isEmpty())

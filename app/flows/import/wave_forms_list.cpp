@@ -97,8 +97,7 @@ QCoro::Task<> WaveFormsState::_addShift()
 
 QString companionNotAnsweringText(const QString &restartKey)
 {
-    return QStringLiteral("The companion server is not answering. Cadro restarts it by itself; if this lasts, press %1.")
-        .arg(restartKey);
+    return QStringLiteral("Waiting for the companion server to answer... If this lasts, press %1 to restart it.").arg(restartKey);
 }
 
 BottomBar WaveFormsState::bottomBar() const

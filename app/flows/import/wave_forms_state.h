@@ -39,8 +39,8 @@ struct ProgressLine
 };
 
 /**
- * The progress line while recognition finds no companion server answering, with the way out:
- * the restart hot key, as the user reads it.
+ * The progress line while recognition waits for a companion server that does not answer (it
+ * keeps asking), with the way out: the restart hot key, as the user reads it.
  */
 QString companionNotAnsweringText(const QString &restartKey);
 

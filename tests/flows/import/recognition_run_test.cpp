@@ -1,10 +1,11 @@
 // The recognition run on its own, without a list: what it owes its owner when the owner closes
-// it midway, files the companion refuses or never answers for, and the end of a batch whose
-// only file could not be read. The recognition rules
+// it midway or the workspace empties, files the companion refuses, a companion that does not
+// answer for a while, and the end of a batch whose only file could not be read. The recognition rules
 // themselves are shown through the track list's state (wave_forms_state_test.cpp).
 
 #include "flows/import/recognition_run.h"
 
+#include "core/in_flight_limit.h"
 #include "daw/services/local_server_repository.h"
 #include "platform/preferences.h"
 #include "support/recognition_fixture.h"
@@ -72,6 +73,32 @@ TEST_F(RecognitionRunTest, Close_MidBatchLowersTheFlagItRaisedAndWritesNothingMo
     EXPECT_EQ(instruments().tracks->front()->type, "pending");
     EXPECT_FALSE(flow().processing);
     EXPECT_FALSE(log.has("*** All instruments have been processed ***"));
+}
+
+// Every open track list starts a recognition when the track list changes; one that starts
+// while the first is still listing its files finds all of them taken.
+TEST_F(RecognitionRunTest, ClassifyNew_AnotherRunStartedByTheFirstNewTrack_EachFileOnce)
+{
+    server.answer(QStringLiteral("/instrument"),
+                  {200, R"({"corrupted": false, "info": {}, "instrument": ["kick"], "category": ["drums"], "name": "kick"})"});
+    RecognitionRun second(container);
+    bool started = false;
+    QObject::connect(&instruments(), &ChangeNotifier::changed, &second, [&] {
+        if (!std::exchange(started, true))
+            second.classifyNew();
+    });
+    files().addFiles({makeFile(QStringLiteral("/stems/Kick.wav")), makeFile(QStringLiteral("/stems/Violin.wav")),
+                      makeFile(QStringLiteral("/stems/Piano.wav"))});
+    run->classifyNew();
+
+    ASSERT_TRUE(started);
+    QStringList names;
+    for (const auto &track : *instruments().tracks)
+        names << track->oldName;
+    EXPECT_EQ(names, (QStringList{"Kick.wav", "Violin.wav", "Piano.wav"}));
+    ASSERT_TRUE(waitUntil([&] { return !flow().processing; })) << log.dump();
+    EXPECT_EQ(instruments().tracks->size(), 3u);
+    EXPECT_EQ(server.requests.size(), 3u);
 }
 
 TEST_F(RecognitionRunTest, UnreadableOnlyFile_TheNamesStayWithTheFileListAfterTheRunClosed)
@@ -162,41 +189,95 @@ TEST_F(RecognitionRunTest, Refused_AskedOnceNamedWithWhyAndTheRestFinishes)
     }
 }
 
-// Only a companion that gives no usable answer is asked again, and not for ever: then the file
-// is named with why, and the drop ends.
-TEST_F(RecognitionRunTest, NoUsableAnswer_AskedABoundedNumberOfTimesThenNamed)
+// A companion that gives no usable answer is asked again until it does: the file stays pending
+// meanwhile, and the list says it waits while nothing answers at all.
+TEST_F(RecognitionRunTest, NoUsableAnswer_AskedUntilTheCompanionAnswers)
 {
+    const QByteArray kick = R"({"corrupted": false, "info": {}, "instrument": ["kick"], "category": ["drums"], "name": "kick"})";
+    const auto recognised = [&] {
+        return waitUntil([&] { return !flow().processing; }, std::chrono::seconds(20)) && instruments().tracks->size() == 1
+               && instruments().tracks->front()->processed && files().unreadable.isEmpty();
+    };
     {
-        SCOPED_TRACE("a fault on the companion's side");
-        server.answer(QStringLiteral("/instrument"), {500, R"({"error": "Internal error"})"});
+        SCOPED_TRACE("a fault on the companion's side, then an answer it cannot read, many times over");
+        int asked = 0;
+        server.answerWith(QStringLiteral("/instrument"), [&](const CompanionTestServer::Seen &) {
+            ++asked;
+            if (asked <= 10)
+                return CompanionTestServer::Answer{500, R"({"error": "Internal error"})"};
+            if (asked <= 20)
+                return CompanionTestServer::Answer{200, R"({"info": "none"})"};
+            return CompanionTestServer::Answer{200, kick};
+        });
         drop("Kick.wav");
-        ASSERT_TRUE(waitUntil([&] { return !flow().processing; })) << log.dump();
-        EXPECT_EQ(server.requests.size(), 12u);
-        EXPECT_EQ(files().unreadable, QStringList{"Kick.wav (cannot be read)"});
+        EXPECT_TRUE(recognised()) << log.dump();
+        EXPECT_EQ(asked, 21);
+        EXPECT_TRUE(flow().companionAnswering) << "it answered every time";
+    }
+    {
+        SCOPED_TRACE("a companion that took the file and went silent for longer than a request waits");
+        files().resetFiles();
+        instruments().tracks = std::make_shared<InstrumentList>();
+        server.requests.clear();
+        server.answer(QStringLiteral("/instrument"), {200, kick});
+        server.hold(QStringLiteral("/instrument"));
+        drop("Snare.wav");
+        ASSERT_TRUE(waitUntil([&] { return !flow().companionAnswering; })) << "the list says it waits";
+        ASSERT_TRUE(waitUntil([&] { return log.lines().filter(QStringLiteral("Recognition of /stems/Snare.wav failed: Receive timeout")).size() >= 2; },
+                              std::chrono::seconds(20)))
+            << log.dump();
+        EXPECT_EQ(instruments().tracks->front()->type, "pending") << "the file stays";
+        EXPECT_TRUE(flow().processing);
+        server.release();
+        EXPECT_TRUE(recognised()) << log.dump();
         EXPECT_TRUE(flow().companionAnswering);
     }
     {
-        SCOPED_TRACE("a companion that took the file and went silent");
+        SCOPED_TRACE("nothing listening, then the companion back on its port");
         files().resetFiles();
-        server.requests.clear();
-        server.hold(QStringLiteral("/instrument"));
-        drop("Snare.wav");
-        ASSERT_TRUE(waitUntil([&] { return !flow().processing; }, std::chrono::seconds(20))) << log.dump();
-        EXPECT_EQ(server.requests.size(), 1u) << "asking again would only queue behind the first";
-        EXPECT_EQ(files().unreadable, QStringList{"Snare.wav (the companion did not answer)"});
-        server.release();
-    }
-    {
-        SCOPED_TRACE("nothing listening");
-        files().resetFiles();
+        instruments().tracks = std::make_shared<InstrumentList>();
         platform().preferences().setInt(QString::fromLatin1(companionServerPortKey), freePort());
         drop("Hats.wav");
         ASSERT_TRUE(waitUntil([&] { return !flow().companionAnswering; })) << log.dump();
-        ASSERT_TRUE(waitUntil([&] { return !flow().processing; }, std::chrono::seconds(20))) << log.dump();
-        EXPECT_EQ(log.lines().filter(QStringLiteral("Recognition of /stems/Hats.wav failed")).size(), 12);
-        EXPECT_EQ(files().unreadable, QStringList{"Hats.wav (the companion did not answer)"});
-        EXPECT_TRUE(instruments().tracks->empty());
+        ASSERT_TRUE(waitUntil([&] { return log.lines().filter(QStringLiteral("Recognition of /stems/Hats.wav failed")).size() > 12; },
+                              std::chrono::seconds(20)))
+            << log.dump();
+        EXPECT_EQ(instruments().tracks->size(), 1u) << "the file stays";
+        EXPECT_TRUE(files().unreadable.isEmpty());
+        platform().preferences().setInt(QString::fromLatin1(companionServerPortKey), server.port());
+        EXPECT_TRUE(recognised()) << log.dump();
+        EXPECT_TRUE(flow().companionAnswering);
     }
+}
+
+// "Clear" empties the files while the companion holds the answers: the batch ends there (its flag
+// goes down, its requests in flight end and free their turns), its late answers write nothing,
+// and the same run takes the next drop.
+TEST_F(RecognitionRunTest, WorkspaceEmptiedMidBatch_TheBatchAndItsRequestsEnd_TheNextDropIsRecognised)
+{
+    server.answer(QStringLiteral("/instrument"),
+                  {200, R"({"corrupted": false, "info": {}, "instrument": ["kick"], "category": ["drums"], "name": "kick"})"});
+    server.hold(QStringLiteral("/instrument"));
+    files().addFiles({makeFile(QStringLiteral("/stems/Kick.wav")), makeFile(QStringLiteral("/stems/Bass.wav"))});
+    run->classifyNew();
+    ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 2; })) << log.dump();
+
+    instruments().tracks = std::make_shared<InstrumentList>();
+    files().resetFiles();
+    EXPECT_FALSE(flow().processing);
+    // Well before a request would give up waiting by itself.
+    ASSERT_TRUE(waitUntil([&] { return companionRequestLimit().inFlight() == 0; }, std::chrono::milliseconds(100)))
+        << "the requests in flight ended";
+
+    server.release();
+    files().addFiles({makeFile(QStringLiteral("/stems/Keys.wav"))});
+    run->classifyNew();
+    ASSERT_TRUE(waitUntil([&] { return log.has("*** All instruments have been processed ***"); })) << log.dump();
+    QStringList names;
+    for (const auto &track : *instruments().tracks)
+        names << track->oldName;
+    EXPECT_EQ(names, QStringList{"Keys.wav"}) << "nothing of the emptied batch came back";
+    EXPECT_FALSE(flow().processing);
 }
 
 } // namespace

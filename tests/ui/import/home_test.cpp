@@ -14,6 +14,7 @@
 #include "daw/services/local_server_repository.h"
 #include "daw/services/manager_repository.h"
 #include "flows/import/home_state.h"
+#include "flows/import/import_workspace_reset.h"
 #include "platform/app_paths.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
@@ -486,6 +487,64 @@ TEST_F(HomeTest, ClearWhileTheCompanionHoldsTheAnswers_EndsTheBatchAndTheLateAns
     const BottomBar bar = list->state()->bottomBar();
     EXPECT_EQ(bar.progress.text, "All 1 files have been processed");
     EXPECT_TRUE(bar.mainEnabled) << "the import button is usable";
+}
+
+// "Clear" leaves the cleared start screens beneath the fresh one, and each opens its track list
+// again when files come: whichever list starts the recognition, a drop on the top screen gives
+// one track per file, and one request each.
+TEST_F(HomeTest, StackedHomes_ADropOnTheTopOne_OneTrackPerFile)
+{
+    CompanionTestServer companion;
+    companion.answer(QStringLiteral("/instrument"), {200, R"({"info": {"channels": 2}, "instrument": [null], "name": "x"})"});
+    companion.answer(QStringLiteral("/info"), {200, R"({"channels": 2})"});
+    container.read(instrumentNotifierProvider).isStereoMonoActive = false;
+    givenSettingsConfirmed();
+    QStringList stems;
+    for (const char *name : {"Kick.wav", "Violin.wav", "Piano.wav"}) {
+        stems << folder.file(name);
+        touch(stems.constLast());
+    }
+    givenHome();
+    const std::unique_ptr<Home> beneath = std::move(home);
+    Home middle(false, container);
+    givenHome();
+    ASSERT_TRUE(waitUntil([&] { return home->state().preferencesSet && middle.state().preferencesSet; })) << log.dump();
+    ASSERT_TRUE(beneath->state().preferencesSet);
+
+    drop(stems);
+    ASSERT_TRUE(waitUntil([&] { return !container.read(importStateFlowProvider).processing && !companion.requests.empty(); }))
+        << log.dump();
+    QStringList names;
+    for (const auto &track : *container.read(instrumentNotifierProvider).tracks)
+        names << track->oldName;
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"Kick.wav", "Piano.wav", "Violin.wav"}));
+    int asked = 0;
+    for (const auto &seen : companion.requests)
+        asked += seen.path == QLatin1String("/instrument");
+    EXPECT_EQ(asked, 3);
+    home.reset();
+}
+
+// A drop whose folders are still being read when the workspace is emptied belongs to the
+// workspace that went: it adds nothing to the fresh one.
+TEST_F(HomeTest, DropStillBeingReadWhenTheWorkspaceEmpties_AddsNothing)
+{
+    givenSettingsConfirmed();
+    touch(folder.file("stems/Kick.wav"));
+    touch(folder.file("stems/deep/Snare.wav"));
+    givenHome();
+
+    drop({folder.file("stems")}, Landing::notAwaited);
+    ASSERT_TRUE(home->state().reading());
+    emptyImportWorkspace(container);
+    ASSERT_TRUE(waitUntil([&] { return !home->state().reading(); }));
+    EXPECT_TRUE(filePaths().isEmpty());
+    EXPECT_TRUE(container.read(instrumentNotifierProvider).tracks->empty());
+
+    // The next drop lands as usual.
+    drop({folder.file("stems")});
+    EXPECT_EQ(filePaths().size(), 2);
 }
 
 // The converter runs until the test lets it end; every other program answers at once.
