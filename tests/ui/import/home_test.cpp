@@ -407,10 +407,16 @@ TEST_F(HomeTest, RoutingPage_StandsWhereTheTrackListStands)
     drop({kick});
     auto *list = home->findChild<WaveForms *>(QStringLiteral("WaveForms"));
     ASSERT_TRUE(list);
-    ASSERT_TRUE(waitUntil([&] { return !container.read(importStateFlowProvider).processing && list->model()->rowCount() == 2; }));
+    const ImportStateFlowNotifier &flow = container.read(importStateFlowProvider);
+    ASSERT_TRUE(waitUntil([&] { return !flow.processing && !flow.isStereoToMonoInImport && list->model()->rowCount() == 2; }));
     home->resize(771, 823);
     home->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(home.get()));
+    // The bar builds its buttons anew as the flags settle, and shows them at a later turn.
+    ASSERT_TRUE(waitUntil([&] {
+        auto *main = home->findChild<CadroTextButton *>(QStringLiteral("mainAction"));
+        return main && main->isVisible() && main->isEnabled();
+    }));
     QCoreApplication::processEvents();
     const auto placeOf = [](QWidget *screen, QWidget *part) {
         return part && part->isVisible() ? QRect(part->mapTo(screen, QPoint()), part->size()) : QRect();
