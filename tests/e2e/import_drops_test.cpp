@@ -61,10 +61,13 @@ void confirmFirstUseSettings(HookClient &hook)
     hook.waitGone(byName(QStringLiteral("settingsDialog")), patient);
 }
 
-/** Waits until the list says every file is done, and answers its rows. */
-QStringList rowsOnceDone(HookClient &hook)
+/**
+ * Waits until the list holds at least `files` rows and says every file is done (a drop whose
+ * folders are still read comes later), and answers its rows.
+ */
+QStringList rowsOnceDone(HookClient &hook, qsizetype files)
 {
-    hook.waitUntil([&] { return progressText(hook).startsWith(QLatin1String("All ")); },
+    hook.waitUntil([&] { return rowNames(hook).size() >= files && progressText(hook).startsWith(QLatin1String("All ")); },
                    QStringLiteral("the list to have processed every file"), 180s);
     return rowNames(hook);
 }
@@ -130,26 +133,26 @@ TEST(ImportDrops, ClearThenDropAgain_EachFileListedAndImportedOnce)
         const QStringList three = stemsNamed(world, {"Kick", "Bass", "Keys"});
         hook.drop(three, byName(QStringLiteral("homeBody")));
         confirmFirstUseSettings(hook);
-        ASSERT_EQ(rowsOnceDone(hook).size(), 3);
+        ASSERT_EQ(rowsOnceDone(hook, 3).size(), 3);
         EXPECT_EQ(progressText(hook), "All 3 files have been processed");
 
         for (int round = 1; round <= 2; ++round) {
             SCOPED_TRACE(round);
             clearTheList(hook);
             hook.drop(three, byName(QStringLiteral("homeBody")));
-            const QStringList rows = rowsOnceDone(hook);
+            const QStringList rows = rowsOnceDone(hook, 3);
             EXPECT_EQ(rows.size(), 3) << rows.join(QStringLiteral(", ")).toStdString();
             EXPECT_EQ(progressText(hook), "All 3 files have been processed");
         }
 
         clearTheList(hook);
         hook.drop(stemsNamed(world, {"Guitar", "Silence"}), byName(QStringLiteral("homeBody")));
-        const QStringList fresh = rowsOnceDone(hook);
+        const QStringList fresh = rowsOnceDone(hook, 2);
         EXPECT_EQ(fresh.size(), 2) << fresh.join(QStringLiteral(", ")).toStdString();
 
         clearTheList(hook);
         hook.drop(three, byName(QStringLiteral("homeBody")));
-        const QStringList last = rowsOnceDone(hook);
+        const QStringList last = rowsOnceDone(hook, 3);
         ASSERT_EQ(last.size(), 3) << last.join(QStringLiteral(", ")).toStdString();
         importAndWait(hook);
         EXPECT_EQ(importedStems(world), (QStringList{QStringLiteral("Bass.wav"), QStringLiteral("Keys.wav"), QStringLiteral("Kick.wav")}));
@@ -182,7 +185,7 @@ TEST(ImportDrops, ClearDuringRecognitionThenTwoQuickDrops_OneTrackPerFile)
 
         hook.drop(stemsNamed(world, {"Kick", "Bass"}), byName(QStringLiteral("homeBody")));
         hook.drop(stemsNamed(world, {"Keys", "Kick", "Guitar"}), byName(QStringLiteral("homeBody")));
-        const QStringList rows = rowsOnceDone(hook);
+        const QStringList rows = rowsOnceDone(hook, 4);
         EXPECT_EQ(rows.size(), 4) << rows.join(QStringLiteral(", ")).toStdString();
         EXPECT_EQ(progressText(hook), "All 4 files have been processed");
         importAndWait(hook);
@@ -224,7 +227,7 @@ TEST(ImportDrops, CompanionStoppedDuringADrop_FilesStayListSaysWaitingThenAllRec
         EXPECT_EQ(hook.check(), QStringList{}) << "the line reads whole beside the buttons";
 
         world.releaseCompanion();
-        const QStringList rows = rowsOnceDone(hook);
+        const QStringList rows = rowsOnceDone(hook, world.stems().size());
         EXPECT_EQ(rows.size(), world.stems().size()) << rows.join(QStringLiteral(", ")).toStdString();
         EXPECT_EQ(progressText(hook), QStringLiteral("All %1 files have been processed").arg(world.stems().size()));
     } catch (const std::exception &error) {

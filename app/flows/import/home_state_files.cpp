@@ -32,10 +32,10 @@ void HomeState::setDragging(bool value)
 QCoro::Task<> HomeState::dropFiles(QStringList paths)
 {
     QPointer<HomeState> self(this);
-    ++_walks;
-    notifyListeners();
     // The files this drop joins; emptied meanwhile ("Clear"), they are gone and the drop with them.
     const quint64 workspace = _ref.read(fileProvider).generation;
+    ++_walks;
+    notifyListeners();
     const std::shared_ptr<std::atomic<bool>> cancelled = _walksCancelled;
     // The walk's outcome crosses back whole, its files made on the way: a failure in it ends the
     // drop here, not in the pool, and the window's thread only weeds out what is listed already.

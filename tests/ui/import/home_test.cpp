@@ -540,11 +540,15 @@ TEST_F(HomeTest, DropStillBeingReadWhenTheWorkspaceEmpties_AddsNothing)
     touch(folder.file("stems/Kick.wav"));
     touch(folder.file("stems/deep/Snare.wav"));
     givenHome();
+    // "Clear" as soon as the screen says it reads the drop.
+    bool emptied = false;
+    QObject::connect(&home->state(), &ChangeNotifier::changed, home.get(), [&] {
+        if (home->state().reading() && !std::exchange(emptied, true))
+            emptyImportWorkspace(container);
+    });
 
     drop({folder.file("stems")}, Landing::notAwaited);
-    ASSERT_TRUE(home->state().reading());
-    emptyImportWorkspace(container);
-    ASSERT_TRUE(waitUntil([&] { return !home->state().reading(); }));
+    ASSERT_TRUE(waitUntil([&] { return emptied && !home->state().reading(); }));
     EXPECT_TRUE(filePaths().isEmpty());
     EXPECT_TRUE(container.read(instrumentNotifierProvider).tracks->empty());
 
@@ -798,12 +802,17 @@ TEST_F(HomeTest, Drop_FolderShowsItIsReadingUntilItsWalkEnds)
     ASSERT_TRUE(badge);
     EXPECT_FALSE(badge->isVisible());
 
+    // What the screen shows once it says it reads: a short walk may end before the drop returns.
+    bool seen = false;
+    QObject::connect(&home->state(), &ChangeNotifier::changed, home.get(), [&] {
+        if (!home->state().reading() || std::exchange(seen, true))
+            return;
+        EXPECT_TRUE(badge->isVisible());
+        EXPECT_TRUE(filePaths().isEmpty());
+        EXPECT_TRUE(shownTexts(*home).contains(QStringLiteral("Reading the dropped files...")));
+    });
     drop({folder.file("stems")}, Landing::notAwaited);
-    // The walk's outcome comes through the event loop, which has not turned since the drop.
-    EXPECT_TRUE(badge->isVisible());
-    EXPECT_TRUE(filePaths().isEmpty());
-    EXPECT_TRUE(shownTexts(*home).contains(QStringLiteral("Reading the dropped files...")));
-    ASSERT_TRUE(waitUntil([&] { return !badge->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return seen && !badge->isVisible(); }));
     EXPECT_EQ(filePaths().size(), 2);
 }
 
