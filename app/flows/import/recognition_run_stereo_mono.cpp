@@ -6,6 +6,7 @@
 #include "core/app_container.h"
 #include "core/in_flight_limit.h"
 #include "core/logging.h"
+#include "flows/import/file_notifier.h"
 #include "flows/import/track_audio_info.h"
 #include "platform/app_paths.h"
 #include "platform/platform.h"
