@@ -97,11 +97,22 @@ void end(pid_t pid)
     waitpid(pid, nullptr, 0);
 }
 
+/** The display, asked again for a while: a busy shared X server refuses a connection now and then. */
+Display *openDisplay()
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        if (Display *display = XOpenDisplay(nullptr))
+            return display;
+        if (!std::getenv("DISPLAY"))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    throw std::runtime_error("no X display; run it under xvfb-run");
+}
+
 Sample measure(const Program &program)
 {
-    Display *display = XOpenDisplay(nullptr);
-    if (!display)
-        throw std::runtime_error("no X display; run it under xvfb-run");
+    Display *display = openDisplay();
     const Window root = DefaultRootWindow(display);
     XSelectInput(display, root, SubstructureNotifyMask);
     XSync(display, False);
