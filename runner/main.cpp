@@ -32,8 +32,11 @@ int main(int argc, char **argv)
         return 0;
 
     // The end-to-end test and the demo's tour shorten the fixed waits and drive the window.
-    if (const double scale = qEnvironmentVariable("CADRO_TIME_SCALE").toDouble(); scale > 0)
+    // The time limits on Pro Tools' calls and the scripts shrink alike, so a stalled peer shows soon.
+    if (const double scale = qEnvironmentVariable("CADRO_TIME_SCALE").toDouble(); scale > 0) {
         setTimeScale(scale);
+        setLimitScale(scale);
+    }
 #if CADRO_TEST_HOOK
     TestHook *hook = TestHook::startFromEnvironment(&app);
 #endif

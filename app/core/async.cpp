@@ -7,6 +7,7 @@
 
 #include <coroutine>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <exception>
@@ -15,7 +16,9 @@ namespace cadro {
 
 namespace {
 std::atomic<double> g_timeScale{1.0};
-}
+std::atomic<double> g_limitScale{1.0};
+constexpr std::chrono::milliseconds shortestLimit{5000};
+} // namespace
 
 void setTimeScale(double scale)
 {
@@ -30,6 +33,17 @@ double timeScale()
 std::chrono::milliseconds scaled(std::chrono::milliseconds duration)
 {
     return std::chrono::milliseconds(std::llround(static_cast<double>(duration.count()) * g_timeScale));
+}
+
+void setLimitScale(double scale)
+{
+    g_limitScale = scale <= 0 ? 1 : scale;
+}
+
+std::chrono::milliseconds scaledLimit(std::chrono::milliseconds limit)
+{
+    const auto scaledDown = std::chrono::milliseconds(std::llround(static_cast<double>(limit.count()) * g_limitScale));
+    return std::max(scaledDown, std::min(limit, shortestLimit));
 }
 
 namespace {

@@ -25,6 +25,15 @@ double timeScale();
 std::chrono::milliseconds scaled(std::chrono::milliseconds duration);
 
 /**
+ * Time limits on outside work (a call to a DAW, a script) follow a scale of their own, 1 unless
+ * set: the unit tests shrink the fixed waits far below what a peer on a loaded machine answers
+ * in, while the end-to-end test, which runs the app as a whole, shortens both alike.
+ */
+void setLimitScale(double scale);
+/** `limit` times the limit scale, yet not under five seconds (nor over `limit`): a loaded machine's own delays. */
+std::chrono::milliseconds scaledLimit(std::chrono::milliseconds limit);
+
+/**
  * A confirmation that may only happen once: runs `confirm` unless an earlier run through the same
  * `confirming` flag is under way or succeeded, and then answers false at once. A run that fails
  * lowers the flag, so the next press tries again, and lets the failure out.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,6 +15,8 @@ struct PtslWireRequest
     int version = 0;
     std::optional<std::string> sessionId;
     std::optional<std::string> body;
+    /** How long the call may take before gRPC ends it with DEADLINE_EXCEEDED; 0 for no limit. */
+    std::int64_t deadlineMs = 0;
 };
 
 /** What the service answered, or why the call failed on the channel. */

@@ -7,6 +7,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,16 +26,55 @@ public:
     /** gRPC's status code; 14 is UNAVAILABLE. */
     int code() const { return _code; }
 
+protected:
+    /** With `message` as the whole text. */
+    PtslTransportError(int code, const std::string &message);
+
 private:
     int _code;
 };
 
 /**
+ * Pro Tools did not answer a call before its deadline (gRPC's DEADLINE_EXCEEDED). what() says it
+ * as a producer reads it: "Pro Tools did not answer in N s", N the deadline in whole seconds.
+ */
+class PtslDeadlineExceeded : public PtslTransportError
+{
+public:
+    explicit PtslDeadlineExceeded(std::chrono::milliseconds deadline);
+    std::chrono::milliseconds deadline() const { return _deadline; }
+
+private:
+    std::chrono::milliseconds _deadline;
+};
+
+/**
+ * Pro Tools refused a command. what() is the text as it came (the error JSON, after a prefix of
+ * the command's own); refusal() is what the JSON says, for the screen.
+ */
+class PtslRefusal : public std::runtime_error
+{
+public:
+    PtslRefusal(const QString &text, const QString &errorJson);
+    const QString &refusal() const { return _refusal; }
+
+private:
+    QString _refusal;
+};
+
+/**
+ * The message of a PTSL error JSON: its "command_error_message", else its "command_error_type",
+ * else the text itself, trimmed.
+ */
+QString ptslRefusalMessage(const QString &errorJson);
+
+/**
  * One connection to Pro Tools' scripting service: a plaintext gRPC channel and the session
  * id of the last registration. Every command is one unary call whose envelope carries a
- * JSON body; an error JSON in the reply becomes an exception with that text. Calls are
- * asynchronous gRPC calls without a deadline; any number may be in flight, on one client or
- * several, and each resumes its caller on the caller's thread.
+ * JSON body; an error JSON in the reply becomes a PtslRefusal with that text. Calls are
+ * asynchronous gRPC calls, each with a deadline that fits its command (deadlineOf, scaled by
+ * scaledLimit): past it the call fails with PtslDeadlineExceeded. Any number may be in flight,
+ * on one client or several, and each resumes its caller on the caller's thread.
  */
 class PtslClient
 {
@@ -106,11 +146,14 @@ public:
      * "PhysicalOutput"); rejected attempts are only logged, never thrown, so a print run
      * goes on. Answers whether an attempt was accepted. The tried type is left in the
      * caller's mix sources. When `lastError` is given and no attempt was accepted, it
-     * receives the error of the last attempt.
+     * receives the error of the last attempt. An attempt Pro Tools does not answer in time
+     * is thrown (PtslDeadlineExceeded): the next type would only wait as long. `length` is
+     * how long the bounce plays, when known; its deadline follows from it (bounceDeadline).
      */
     QCoro::Task<bool> exportMix(QString fileName, std::shared_ptr<Json> mixSources, Json exportSettings,
                                 QString offlineBounce, std::optional<Json> timelineSelection,
-                                std::shared_ptr<QString> lastError = nullptr);
+                                std::shared_ptr<QString> lastError = nullptr,
+                                std::optional<std::chrono::milliseconds> length = std::nullopt);
 
     /** The command numbers of the envelope that the client sends. */
     enum Command {
@@ -138,6 +181,25 @@ public:
         SetTrackOpenState = 96,
     };
 
+    /**
+     * How long a call of `command` with `body` may wait for its answer, before scaledLimit:
+     * seconds for a read, a selection, a rename and the like; minutes to open or close a
+     * session; an import by the number of its files. An ExportMix is bounceDeadline's.
+     */
+    static std::chrono::milliseconds deadlineOf(Command command, const Json *body = nullptr);
+    /**
+     * A bounce's deadline: `length` in real time (an online bounce plays it through), half as
+     * long again and two minutes for Pro Tools to write the file; three hours when the length
+     * is not known.
+     */
+    static std::chrono::milliseconds bounceDeadline(std::optional<std::chrono::milliseconds> length);
+    /**
+     * How long a timeline selection in samples ("in_time", "out_time") plays, reckoned at
+     * 44.1 kHz, the lowest rate a session has, so a faster session gets more time, never less.
+     * None when it does not read as samples.
+     */
+    static std::optional<std::chrono::milliseconds> selectionLength(const Json &selection);
+
 private:
     struct Reply
     {
@@ -151,9 +213,14 @@ private:
 
     /** Throws the not-connected failure when no session id is stored. */
     void _requireSession() const;
-    /** One call; the header carries the stored session id unless `withSession` is false. */
-    QCoro::Task<Reply> _send(Command command, std::optional<Json> body, bool withSession = true);
-    QCoro::Task<Reply> _sendText(Command command, std::optional<std::string> body, bool withSession);
+    /**
+     * One call; the header carries the stored session id unless `withSession` is false. Without
+     * `deadline`, the call has the command's own (deadlineOf).
+     */
+    QCoro::Task<Reply> _send(Command command, std::optional<Json> body, bool withSession = true,
+                             std::optional<std::chrono::milliseconds> deadline = std::nullopt);
+    QCoro::Task<Reply> _sendText(Command command, std::optional<std::string> body, bool withSession,
+                                 std::chrono::milliseconds deadline);
     static void throwOnError(const Reply &reply);
     /** The body as a JSON object; anything else throws the decoder's error. */
     static Json decodeObject(const QString &body);

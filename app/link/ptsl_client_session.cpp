@@ -166,7 +166,7 @@ QCoro::Task<Json> PtslClient::importAudioAsTrack(QStringList audioFiles, QString
     qCInfo(lcPtsl).noquote() << "Import request:" << jsonText(body);
     const Reply reply = co_await _send(Import, std::move(body));
     if (reply.error)
-        throw std::runtime_error(("Import failed: " + *reply.error).toStdString());
+        throw PtslRefusal("Import failed: " + *reply.error, *reply.error);
 
     if (reply.body.isEmpty()) {
         Json answer;
@@ -188,7 +188,7 @@ QCoro::Task<Json> PtslClient::importAudioAsTrack(QStringList audioFiles, QString
 
 QCoro::Task<bool> PtslClient::exportMix(QString fileName, std::shared_ptr<Json> mixSources, Json exportSettings,
                                         QString offlineBounce, std::optional<Json> timelineSelection,
-                                        std::shared_ptr<QString> lastError)
+                                        std::shared_ptr<QString> lastError, std::optional<std::chrono::milliseconds> length)
 {
     qCInfo(lcPtsl).noquote() << "exporting mix with name" << fileName;
     qCInfo(lcPtsl).noquote() << "timeline selection:" << (timelineSelection ? jsonText(*timelineSelection) : "null");
@@ -228,13 +228,17 @@ QCoro::Task<bool> PtslClient::exportMix(QString fileName, std::shared_ptr<Json> 
 
             qCInfo(lcPtsl).noquote() << "Sending export mix request for" << fileName;
             try {
-                const Reply reply = co_await _send(ExportMix, std::move(body));
+                const Reply reply = co_await _send(ExportMix, std::move(body), true, bounceDeadline(length));
                 qCInfo(lcPtsl).noquote() << "Export mix response:" << reply.body;
                 if (!reply.error)
                     co_return true;
                 qCWarning(lcPtsl).noquote() << "Export mix failed with" << type << ":" << *reply.error;
                 if (lastError)
                     *lastError = *reply.error;
+            } catch (const PtslDeadlineExceeded &error) {
+                // Pro Tools is still busy with this one, or hangs: another type would wait as long.
+                qCWarning(lcPtsl).noquote() << "Export mix failed with" << type << ":" << error.what();
+                throw;
             } catch (const std::exception &error) {
                 qCWarning(lcPtsl).noquote() << "Export mix failed with" << type << ":" << error.what();
                 if (lastError)

@@ -6,6 +6,7 @@
 
 #include <grpcpp/grpcpp.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -131,8 +132,8 @@ struct GrpcCall final : cadro::PtslPendingCall
 };
 
 /**
- * The one completion queue of the process and the thread that serves it. Never shut down: a
- * call has no deadline, so at exit one may still wait on Pro Tools, and a shutdown would wait.
+ * The one completion queue of the process and the thread that serves it. Never shut down: at
+ * exit a call may still wait on Pro Tools until its deadline, and a shutdown would wait with it.
  */
 grpc::CompletionQueue &completionQueue()
 {
@@ -175,6 +176,8 @@ public:
             header->set_sessionid(*request.sessionId);
         if (request.body)
             call->request.set_requestbodyjson(std::move(*request.body));
+        if (request.deadlineMs > 0)
+            call->context.set_deadline(std::chrono::system_clock::now() + std::chrono::milliseconds(request.deadlineMs));
         call->done = std::move(done);
         call->hold.channel = _channel;
         call->self = call;
