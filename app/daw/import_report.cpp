@@ -154,6 +154,9 @@ QString reasonInWords(const std::exception &error, const QString &dawName, const
         return incomplete->report().sentence();
     if (const auto *refused = dynamic_cast<const StepRefused *>(&error))
         return QStringLiteral("%1 refused %2: %3").arg(dawName, step, refused->reason());
+    // It may still be at work: what it did meanwhile only the session shows.
+    if (dynamic_cast<const PtslDeadlineExceeded *>(&error))
+        return what(error) + QStringLiteral("; it may still finish, so look at the session before you try again");
     if (dynamic_cast<const PtslTransportError *>(&error))
         return QStringLiteral("%1 did not answer").arg(dawName);
     if (companionDidNotAnswer(error))

@@ -61,6 +61,16 @@ private:
     ImportReport _report;
 };
 
+/**
+ * An import that had to end before its later steps: the DAW stopped answering, and every step
+ * after the import would wait on it in turn. The report names what did not land and why.
+ */
+class ImportCutShort : public ImportIncomplete
+{
+public:
+    using ImportIncomplete::ImportIncomplete;
+};
+
 /** A step the DAW (or the companion for it) refused, with the reason it gave; what() is the whole text for the log. */
 class StepRefused : public std::runtime_error
 {

@@ -52,6 +52,8 @@ struct PrintBouncer::BounceContext
     QString baseFileName;
     Method method;
     bool solo;
+    /** How long each file plays, when the selection tells: Pro Tools' deadline follows from it. */
+    std::optional<std::chrono::milliseconds> length;
 };
 
 PrintBouncer::PrintBouncer(PtslSessionAdapter session, AppContainer &container)
@@ -84,6 +86,11 @@ QCoro::Task<> PrintBouncer::exportMix(ExportDataRef exportData, PrintRef print)
     qCInfo(lcRepositories).noquote() << "Print:" << print->name << "timeline selection:"
                                      << (print->selectionTimeline ? jsonText(*print->selectionTimeline) : "null");
 
+    // The print's own selection is played when it has one, else the one the timeline shows now.
+    const std::optional<Json> &own = print->selectionTimeline;
+    const std::optional<std::chrono::milliseconds> length =
+        PtslClient::selectionLength(own && !own->is_null() && !own->empty() ? *own : currentTimeline);
+
     const QString notificationId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const std::vector<BounceFormat> formats = bounceFormats(*exportData);
     const auto mixSources = std::make_shared<Json>(bounceMixSources(*exportData));
@@ -114,6 +121,7 @@ QCoro::Task<> PrintBouncer::exportMix(ExportDataRef exportData, PrintRef print)
                     context->baseFileName = exportData->baseFileName;
                     context->method = exportData->method;
                     context->solo = print->isSetSoloExport;
+                    context->length = length;
                     if (print->format->individualTracks)
                         bounced = co_await _bounceTracks(print, context) || bounced;
                     else
@@ -226,7 +234,7 @@ QCoro::Task<> PrintBouncer::_bounceFile(PrintRef print, BounceContextRef context
 
         auto lastError = std::make_shared<QString>();
         const bool accepted = co_await _session.client().exportMix(fileName, context->mixSources, settings, offlineBounce,
-                                                                   print->selectionTimeline, lastError);
+                                                                   print->selectionTimeline, lastError, context->length);
         // Only a file Pro Tools took on may be handed on, to an upload for one. A refusal is this
         // file's alone: the next format may well go through.
         if (accepted) {

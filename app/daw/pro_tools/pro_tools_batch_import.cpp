@@ -249,6 +249,21 @@ QCoro::Task<InstrumentList> skipLandedTracks(AppContainer &container, Instrument
     co_return pending;
 }
 
+// The tracks of the classes imported that have not landed and are not reported yet.
+QStringList notLandedYet(const ImportLedger &ledger, const QString &session, const InstrumentList &pending,
+                         const QStringList &classNames, const ImportReport &report)
+{
+    const QStringList reported = report.tracksNotImported();
+    InstrumentList left;
+    for (const InstrumentRef &track : pending) {
+        if (!classNames.contains(track->type, Qt::CaseInsensitive) || reported.contains(track->fieldName()))
+            continue;
+        if (!ledger.landedAs(session, *track))
+            left.push_back(track);
+    }
+    return namesOf(left);
+}
+
 } // namespace
 
 QCoro::Task<ImportReport> addTrackInBatch(AppContainer &container, QStringList classNames, QString importSetting,
@@ -341,6 +356,18 @@ QCoro::Task<ImportReport> addTrackInBatch(AppContainer &container, QStringList c
                         report.notImported(namesOf(typeTracks), reasonInWords(std::runtime_error(error.toStdString()),
                                                                               QStringLiteral("Pro Tools"), QStringLiteral("the import")));
                     }
+                } catch (const PtslDeadlineExceeded &error) {
+                    // Pro Tools does not answer: each group left, and each step after the import,
+                    // would wait as long again.
+                    qCWarning(lcDaw).noquote() << "Error importing " + groupName + ": " + QString::fromUtf8(error.what());
+                    report.notImported(notLandedYet(ledger, session, pending, classNames, report),
+                                       reasonInWords(error, QStringLiteral("Pro Tools"), QStringLiteral("the import")));
+                    InstrumentList classless;
+                    for (const InstrumentRef &track : pending)
+                        if (!classNames.contains(track->type, Qt::CaseInsensitive))
+                            classless.push_back(track);
+                    report.notImported(namesOf(classless), QStringLiteral("their category is none of those Cadro imports"));
+                    throw ImportCutShort(std::move(report), what(error));
                 } catch (const std::exception &error) {
                     qCWarning(lcDaw).noquote() << "Error importing " + groupName + ": " + QString::fromUtf8(error.what());
                     report.notImported(namesOf(typeTracks), reasonInWords(error, QStringLiteral("Pro Tools"), QStringLiteral("the import")));

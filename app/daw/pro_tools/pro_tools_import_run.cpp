@@ -176,6 +176,11 @@ private:
             console(QStringLiteral("FINISH STEP 3"));
         } catch (const Quitting &) {
             throw;
+        } catch (const ImportCutShort &error) {
+            // Pro Tools stopped answering: the run ends, putting back what it can.
+            qCWarning(lcDaw).noquote() << "Error STEP 3: " + what(error);
+            _report.merge(error.report());
+            throw;
         } catch (const ImportIncomplete &error) {
             qCWarning(lcDaw).noquote() << "Error STEP 3: " + what(error);
             _report.merge(error.report());
@@ -257,6 +262,9 @@ private:
             std::rethrow_exception(failure);
         } catch (const Quitting &) {
             throw;
+        } catch (const ImportCutShort &error) {
+            // Its report is this run's already.
+            throw ImportIncomplete(_report, what(error));
         } catch (const std::exception &error) {
             const QString reason = reasonInWords(error, QStringLiteral("Pro Tools"), _step);
             if (_importTried)

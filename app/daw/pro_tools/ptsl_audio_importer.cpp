@@ -61,6 +61,10 @@ QCoro::Task<ImportAudioResponse> PtslAudioImporter::importAudioAdvanced(ImportAu
             paths.append(file.path);
         const Json imported = co_await _session.client().importAudioAsTrack(paths, operationText(request.audioOperation));
         qCInfo(lcRepositories).noquote() << "Import result: " + fromStd(imported.dump());
+    } catch (const PtslDeadlineExceeded &error) {
+        // Not "nothing landed": Pro Tools may still be importing. The caller ends its run.
+        qCWarning(lcRepositories).noquote() << "Error in importAudioAdvanced: " + what(error);
+        throw;
     } catch (const std::exception &error) {
         qCWarning(lcRepositories).noquote() << "Error in importAudioAdvanced: " + what(error);
         response.success = false;

@@ -16,9 +16,10 @@ namespace cadro {
  * target, or with nothing selected), colours the new tracks and gives each the name asked
  * for, made unique in the session.
  *
- * Failures: a failed first registration is thrown. After it, every failure is answered. Clearing
- * the selection or the import itself failing ends the response unsuccessful, with its error
- * text: nothing landed. Once the import went through the response is successful and says of
+ * Failures: a failed first registration is thrown, and so is an import Pro Tools did not answer
+ * in time (PtslDeadlineExceeded): what it did is not known. After it, every failure is answered.
+ * Clearing the selection or the import itself failing ends the response unsuccessful, with its
+ * error text: nothing landed. Once the import went through the response is successful and says of
  * each file what became of it (`landed`): a file whose new track is not found, whose session
  * names cannot be read or whose rename is refused keeps the name Pro Tools gave it, with the
  * reason. Selecting the target, renaming clips and colouring only polish the result: their

@@ -365,6 +365,26 @@ protected:
     }
 };
 
+/** Pro Tools holds its answer to every import far longer than a call may wait. */
+class ImportHeldTest : public ProToolsImportRunTest
+{
+protected:
+    ImportHeldTest()
+        : ProToolsImportRunTest({"--delay", "Import=120000"})
+    {
+    }
+    void SetUp() override
+    {
+        ProToolsImportRunTest::SetUp();
+        setLimitScale(0.001);
+    }
+    void TearDown() override
+    {
+        setLimitScale(1);
+        ProToolsImportRunTest::TearDown();
+    }
+};
+
 } // namespace pro_tools_import_run_test
 
 using namespace pro_tools_import_run_test;
@@ -554,6 +574,36 @@ TEST_F(ImportRefusedOnceTest, Run_RoutesAndStripsOnlyWhatLandedThenEndsIncomplet
     EXPECT_TRUE(touched.join('\n').contains("\"Snare Top\"")) << touched.join('\n').toStdString();
     for (const QString &script : osascript.scripts())
         EXPECT_FALSE(script.contains("Bass - Audio Track")) << script.toStdString();
+    EXPECT_TRUE(sim.state()["memory_locations"].empty()) << "Pro Tools is put back all the same";
+    EXPECT_EQ(notifications->byId.last(), "close proToolsImport");
+}
+
+// An import Pro Tools does not answer in time ends the run: no further group waits as long, nothing
+// is routed or stripped, Pro Tools is put back, and the card names every track that did not land.
+TEST_F(ImportHeldTest, Run_ImportPastItsDeadline_EndsTheRunNamingEveryMissingTrack)
+{
+    add("Kick.wav", "Kick In", 0xFF00BE3D, QStringLiteral("Bus A"), "kick");
+    add("Snare.wav", "Snare Top", 0xFF00BE3D, QStringLiteral("Bus A"), "snare");
+    given({.routing = true, .stripSilence = true});
+
+    std::optional<ImportReport> report;
+    try {
+        run(sessionDialogImport(container));
+    } catch (const ImportIncomplete &incomplete) {
+        report = incomplete.report();
+    }
+
+    ASSERT_TRUE(report.has_value()) << "the run must not end complete";
+    EXPECT_EQ(report->tracksNotImported(), QStringList({"Kick In", "Snare Top"}));
+    EXPECT_TRUE(report->sentence().startsWith("Not imported: Kick In, Snare Top. Pro Tools did not answer in 5 s; it may still "
+                                              "finish, so look at the session before you try again."))
+        << report->sentence().toStdString();
+    EXPECT_EQ(report->sentence().count("Pro Tools did not answer"), 1) << report->sentence().toStdString();
+    QStringList commands;
+    for (const Json &request : sim.requests())
+        commands << QString::fromStdString(request["command_name"].get<std::string>());
+    EXPECT_EQ(commands.count("Import"), 1) << commands.join(' ').toStdString();
+    EXPECT_FALSE(commands.contains("SelectAllClipsOnTrack")) << commands.join(' ').toStdString();
     EXPECT_TRUE(sim.state()["memory_locations"].empty()) << "Pro Tools is put back all the same";
     EXPECT_EQ(notifications->byId.last(), "close proToolsImport");
 }
