@@ -4,6 +4,7 @@
 #include "core/logging.h"
 #include "daw/services/local_server_repository.h"
 #include "link/ptsl_client.h"
+#include "platform/apple_script.h"
 #include "platform/http_client.h"
 
 #include <optional>
@@ -159,8 +160,12 @@ QString reasonInWords(const std::exception &error, const QString &dawName, const
         return what(error) + QStringLiteral("; it may still finish, so look at the session before you try again");
     if (dynamic_cast<const PtslTransportError *>(&error))
         return QStringLiteral("%1 did not answer").arg(dawName);
+    if (const auto *script = dynamic_cast<const ScriptTimedOut *>(&error))
+        return QStringLiteral("%1 did not answer in %2 s").arg(dawName).arg(script->seconds());
     if (companionDidNotAnswer(error))
         return QStringLiteral("the companion server did not answer");
+    if (const auto *http = dynamic_cast<const HttpError *>(&error); http && http->kind() == HttpError::Kind::ReceiveTimeout)
+        return QStringLiteral("the companion server did not answer in time");
     const QString text = what(error).trimmed();
     // AppleScript's "Not authorized to send Apple events": the user has to allow it once.
     if (text.contains(QLatin1String("-1743")))

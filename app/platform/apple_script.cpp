@@ -1,5 +1,6 @@
 #include "platform/apple_script.h"
 
+#include "core/async.h"
 #include "core/logging.h"
 #include "platform/platform.h"
 #include "platform/process_runner.h"
@@ -14,14 +15,33 @@ bool ScriptResult::succeeded() const
     return exitCode == 0 && !log.contains(QLatin1String("execution error"));
 }
 
+ScriptTimedOut::ScriptTimedOut(qint64 seconds)
+    : std::runtime_error(QStringLiteral("The script did not finish in %1 s").arg(seconds).toStdString())
+    , _seconds(seconds)
+{
+}
+
 AppleScriptRunner::AppleScriptRunner(ProcessRunner &runner) : _runner(&runner) {}
+
+namespace {
+
+qint64 wholeSeconds(std::chrono::milliseconds limit)
+{
+    return std::max<qint64>(1, (limit.count() + 999) / 1000);
+}
+
+} // namespace
 
 QCoro::Task<ScriptResult> AppleScriptRunner::run(QString script)
 {
     // Picked before the first suspension: the runner object may be a temporary.
     ProcessRunner &runner = _runner ? *_runner : platform().processRunner();
 
-    const ProcessResult process = co_await runner.run(commandRequest(QStringLiteral("osascript"), {QStringLiteral("-e"), script}));
+    ProcessRequest request = commandRequest(QStringLiteral("osascript"), {QStringLiteral("-e"), script});
+    // A DAW that hangs on a script must not hold whatever waits on it for ever.
+    const std::chrono::milliseconds limit = scaledLimit(scriptLimit);
+    request.timeLimit = limit;
+    const ProcessResult process = co_await runner.run(std::move(request));
 
     ScriptResult result;
     result.exitCode = process.exitCode;
@@ -29,6 +49,12 @@ QCoro::Task<ScriptResult> AppleScriptRunner::run(QString script)
     if (result.output.endsWith(QLatin1Char('\n')))
         result.output.chop(1);
     result.log = process.standardError;
+    if (process.timedOut) {
+        result.timedOut = true;
+        result.exitCode = result.exitCode == 0 ? -1 : result.exitCode;
+        qCWarning(lcProcess).noquote() << QStringLiteral("osascript did not finish in %1 s and was ended").arg(wholeSeconds(limit));
+        result.log += QStringLiteral("\n") + QString::fromUtf8(ScriptTimedOut(wholeSeconds(limit)).what());
+    }
     if (!result.succeeded())
         qCDebug(lcProcess) << "AppleScript failed with" << result.exitCode << result.log.trimmed();
     co_return result;
@@ -37,6 +63,8 @@ QCoro::Task<ScriptResult> AppleScriptRunner::run(QString script)
 QCoro::Task<QString> AppleScriptRunner::runOrThrow(QString script)
 {
     const ScriptResult result = co_await run(std::move(script));
+    if (result.timedOut)
+        throw ScriptTimedOut(wholeSeconds(scaledLimit(scriptLimit)));
     if (result.succeeded())
         co_return result.output;
     const QString error = result.log.trimmed();

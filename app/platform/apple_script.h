@@ -5,6 +5,9 @@
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
+#include <stdexcept>
+
 namespace cadro {
 
 class ProcessRunner;
@@ -17,12 +20,31 @@ struct ScriptResult
     QString output;
     /** Standard error: where a script's `log` lines arrive, and its errors. */
     QString log;
+    /** osascript ran past its limit and was ended. */
+    bool timedOut = false;
 
     /** False on a non-zero exit, or when osascript reported an "execution error". */
     bool succeeded() const;
 };
 
-/** Runs AppleScript through osascript, found on PATH. */
+/** A script that ran past its limit; what() says "The script did not finish in N s". */
+class ScriptTimedOut : public std::runtime_error
+{
+public:
+    explicit ScriptTimedOut(qint64 seconds);
+    qint64 seconds() const { return _seconds; }
+
+private:
+    qint64 _seconds;
+};
+
+/**
+ * How long one osascript may run (before scaledLimit). AppleScript gives each event two minutes
+ * of its own; a script that runs for ten waits on something that will not come.
+ */
+inline constexpr std::chrono::minutes scriptLimit{10};
+
+/** Runs AppleScript through osascript, found on PATH, each run ended past scriptLimit. */
 class AppleScriptRunner
 {
 public:
@@ -34,7 +56,8 @@ public:
 
     /**
      * The script's output on success. On failure throws std::runtime_error with osascript's
-     * standard error trimmed, or "osascript exited with code N" when it said nothing.
+     * standard error trimmed, or "osascript exited with code N" when it said nothing; a script
+     * ended past its limit throws ScriptTimedOut.
      */
     QCoro::Task<QString> runOrThrow(QString script);
 

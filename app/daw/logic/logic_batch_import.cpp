@@ -29,6 +29,9 @@ namespace cadro {
 namespace {
 
 constexpr Argb logicImportBlack = 0xFF000000;
+// The companion answers once Logic Pro has done the step by its windows (a group's files, the
+// silence of every track): minutes on a large group, never ten.
+constexpr std::chrono::milliseconds logicStepLimit = std::chrono::minutes(10);
 
 bool isSilentForLogic(const Instrument &track)
 {
@@ -112,7 +115,7 @@ QCoro::Task<> sendLogicStripSilence(AppContainer &container, QString path, bool 
         {QStringLiteral("pre_param"), decimalText(settings.preAttack)},
         {QStringLiteral("post_param"), decimalText(settings.postRelease)},
     };
-    HttpClient client(companionOptions());
+    HttpClient client(companionDawOptions(logicStepLimit));
     try {
         const auto turn = co_await companionRequestLimit().acquire();
         co_await client.post(companionServerAddress(QStringLiteral("0.0.0.0")) + path, query);
@@ -180,7 +183,7 @@ QCoro::Task<> addTrackInBatchLogic(QStringList classNames, InstrumentList tracks
     ImportLedger &ledger = container.read(importLedgerProvider);
     const SessionInfoNotifier &open = container.read(sessionInfoProvider);
     const QString session = open.sessionPath;
-    HttpClient client(companionOptions());
+    HttpClient client(companionDawOptions(logicStepLimit));
     ImportReport report;
 
     struct Group

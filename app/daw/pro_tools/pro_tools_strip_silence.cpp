@@ -63,7 +63,8 @@ QCoro::Task<> sendStripValues(const InstrumentNotifier &settings)
         {QStringLiteral("x4"), truncated(settings.clipEnd)},
     };
     const auto turn = co_await companionRequestLimit().acquire();
-    HttpClient client(companionOptions());
+    // The companion types the values into Pro Tools' window: a minute of silence means it hangs.
+    HttpClient client(companionDawOptions(std::chrono::minutes(1)));
     co_await client.get(companionServerAddress(QStringLiteral("localhost")) + QStringLiteral("/set_strip"), query);
 }
 

@@ -72,6 +72,14 @@ HttpOptions companionOptions(HttpOptions options)
     return options;
 }
 
+HttpOptions companionDawOptions(std::chrono::milliseconds answer)
+{
+    HttpOptions options;
+    options.connectTimeout = connectLimit;
+    options.receiveTimeout = answer;
+    return companionOptions(std::move(options));
+}
+
 QString companionCurlScript(const QString &urlExpression)
 {
     const QString keyFile = companionKeyFile(AppPaths::home());

@@ -35,6 +35,11 @@ QMap<QString, QString> companionKeyHeaders();
 /** `options` with the companion's key header, read as each request goes out: every client of the companion is made with these. */
 HttpOptions companionOptions(HttpOptions options = {});
 /**
+ * companionOptions with the limits of a request that drives a DAW through the companion: ten
+ * seconds to connect, and `answer` for its answer, which comes once the DAW has done the step.
+ */
+HttpOptions companionDawOptions(std::chrono::milliseconds answer);
+/**
  * An AppleScript line that GETs the companion address `urlExpression` (an AppleScript text
  * expression) with curl, which sends the key header from the key file (made when missing):
  * the command line names the file, never the key.

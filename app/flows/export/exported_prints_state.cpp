@@ -6,6 +6,7 @@
 #include "core/logging.h"
 #include "daw/automations.h"
 #include "daw/bounce_names.h"
+#include "daw/daw_failure_words.h"
 #include "daw/focus_cadro.h"
 #include "daw/pro_tools/pro_tools_outputs.h"
 #include "daw/services/mac_serial.h"
@@ -13,6 +14,7 @@
 #include "flows/export/print_run_ledger.h"
 #include "flows/sessions/batch_walks.h"
 #include "flows/sessions/queued_session_switch.h"
+#include "link/ptsl_client.h"
 #include "platform/analytics_client.h"
 #include "platform/backend_client.h"
 #include "platform/platform.h"
@@ -23,7 +25,9 @@
 #include "state/usage_reports.h"
 
 #include <QFileInfo>
+#include <QMetaObject>
 #include <QPointer>
+#include <QScopeGuard>
 
 using namespace std::chrono_literals;
 
@@ -39,6 +43,24 @@ void logWalkLine(const QString &line)
 QString walkErrorText(const std::exception &error)
 {
     return QString::fromUtf8(error.what());
+}
+
+/** What a row or card says of a failed step: in words, naming the DAW; walkErrorText is the log's. */
+QString screenText(const std::exception &error, Daw daw)
+{
+    return dawFailureInWords(error, daw);
+}
+
+/** Pro Tools stopped answering: every step after would wait as long, so the run ends. */
+bool dawStalled(const std::exception &error)
+{
+    return dynamic_cast<const PtslDeadlineExceeded *>(&error) != nullptr;
+}
+
+/** What the prints and sessions after a stall say: they were not tried. */
+QString notBounced(const std::exception &stall)
+{
+    return QStringLiteral("Not bounced: %1, so the run stopped.").arg(walkErrorText(stall));
 }
 
 } // namespace
@@ -72,6 +94,18 @@ QCoro::Task<> ExportedPrintsState::batchBouncer()
     _walking = true;
     QPointer<ExportedPrintsState> self(this);
     AppContainer &ref = container();
+    _acting = true;
+    // However the walk ends (done, its page gone, a quit), it acts no more; told from the event
+    // loop, never while the walk unwinds.
+    const auto ended = qScopeGuard([self] {
+        if (!self)
+            return;
+        self->_acting = false;
+        QMetaObject::invokeMethod(self, [self] {
+            if (self)
+                self->notifyListeners();
+        }, Qt::QueuedConnection);
+    });
     // Under way until its last step ends, also after "Back" has taken the page and the busy flag.
     const WalkUnderWay walk(ref, WalkKind::bounce);
     const QueuedSessionServices services = _services;
@@ -79,6 +113,16 @@ QCoro::Task<> ExportedPrintsState::batchBouncer()
     const auto sessions = ref.read(exportSessionStateProvider).sessions;
     for (int i = 0; i < int(sessions->size()); ++i) {
         const CadroSessionRef session = (*sessions)[size_t(i)];
+        if (_stalled) {
+            failSession(i, *_stalled);
+            continue;
+        }
+        // "Back" was pressed: no further session is opened; the page goes as the walk ends.
+        if (leaving) {
+            _acting = false;
+            notifyListeners();
+            co_return;
+        }
         openingSession = i;
         notifyListeners();
         try {
@@ -94,7 +138,9 @@ QCoro::Task<> ExportedPrintsState::batchBouncer()
             if (!self)
                 co_return;
             openingSession.reset();
-            failSession(i, walkErrorText(error));
+            if (dawStalled(error))
+                _stalled = notBounced(error);
+            failSession(i, screenText(error, session->daw));
             continue;
         }
         if (!self)
@@ -110,10 +156,13 @@ QCoro::Task<> ExportedPrintsState::batchBouncer()
                 break;
             // Paused: only "Resume printing" goes on, with this session's prints.
             ref.read(utilityStatesProvider).setBusy(false);
+            _acting = false;
+            notifyListeners();
             while (self && self->isStopped)
                 co_await delay(100ms);
             if (!self)
                 co_return;
+            _acting = true;
         }
         // A session whose prints all did what they were to leaves nothing to take up, so the next
         // Print of it bounces afresh; one with a print left unfinished keeps every print's files,
@@ -123,6 +172,10 @@ QCoro::Task<> ExportedPrintsState::batchBouncer()
                 ref.read(printRunLedgerProvider).finished(key);
         endSession(i);
     }
+    // The run has ended: a stop asked for while Pro Tools hung has nothing left to stop.
+    if (_stalled)
+        isStopped = false;
+    _acting = false;
     finish();
     ref.read(utilityStatesProvider).setBusy(false);
 }
@@ -166,8 +219,11 @@ QCoro::Task<> ExportedPrintsState::bounce(int session, CadroSessionRef queued)
         }
     } catch (const std::exception &error) {
         logWalkLine(QStringLiteral("Bounce of %1 failed: %2").arg(queued->name, walkErrorText(error)));
-        if (self)
-            self->failSession(session, walkErrorText(error));
+        if (self) {
+            if (dawStalled(error))
+                self->_stalled = notBounced(error);
+            self->failSession(session, screenText(error, queued->daw));
+        }
         co_return;
     }
     if (!self)
@@ -189,14 +245,18 @@ QCoro::Task<> ExportedPrintsState::bounce(int session, CadroSessionRef queued)
         print->files.clear();
         print->keep = ledger.resume(runKey);
         QString failure;
+        bool stalled = false;
         try {
             co_await automations->bounceMix(exportData, print);
         } catch (const FilesNotBounced &error) {
             // Each refused file says why on its own line.
             logWalkLine(QStringLiteral("Print %1: files not bounced: %2").arg(print->name, walkErrorText(error)));
         } catch (const std::exception &error) {
-            failure = walkErrorText(error);
-            logWalkLine(QStringLiteral("Print %1 failed: %2").arg(print->name, failure));
+            logWalkLine(QStringLiteral("Print %1 failed: %2").arg(print->name, walkErrorText(error)));
+            failure = screenText(error, queued->daw);
+            stalled = dawStalled(error);
+            if (stalled && self)
+                self->_stalled = notBounced(error);
         }
         std::vector<PrintFileState> files = takeBouncedFiles(ledger, runKey, *print);
 
@@ -230,6 +290,12 @@ QCoro::Task<> ExportedPrintsState::bounce(int session, CadroSessionRef queued)
         resumeIndex += 1;
         print->notifyListeners();
         notifyListeners();
+        if (stalled) {
+            // The session's prints left fail with it, not one after another at the deadline.
+            if (sessionHasOpenRecords(session))
+                failSession(session, *_stalled);
+            break;
+        }
     }
     co_await focusCadro();
 }
@@ -247,6 +313,13 @@ void ExportedPrintsState::resumePrinting()
     isStopped = false;
     if (_walking && !finished())
         container().read(utilityStatesProvider).setBusy(true);
+    notifyListeners();
+}
+
+void ExportedPrintsState::leave()
+{
+    isStopped = true;
+    leaving = true;
     notifyListeners();
 }
 

@@ -19,7 +19,9 @@
 #include "state/providers.h"
 #include "state/usage_reports.h"
 
+#include <QMetaObject>
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -76,6 +78,9 @@ QString importFailureSentence(const std::exception &error, ImportStep step, Daw 
     if (companionDidNotAnswer(error))
         return QStringLiteral("The companion server is not answering, so the import stopped. Cadro starts it again by "
                               "itself; import again once it is back.");
+    if (dynamic_cast<const PtslDeadlineExceeded *>(&error))
+        return what(error) + QStringLiteral(", so the import stopped. Check that Pro Tools is not waiting on a dialog, then "
+                                            "import again.");
     if (dynamic_cast<const PtslTransportError *>(&error))
         return QStringLiteral("Cadro could not reach Pro Tools, so the import stopped. Check that Pro Tools is open, "
                               "then import again.");
@@ -122,6 +127,18 @@ QCoro::Task<> MultiImportState::batchImporter()
     QPointer<MultiImportState> self(this);
     AppContainer &ref = _ref;
     QueuedSessionServices &services = _services;
+    _acting = true;
+    // However the walk ends (done, failed, its screen gone, a quit), it acts no more; told from
+    // the event loop, never while the walk unwinds.
+    const auto ended = qScopeGuard([self] {
+        if (!self)
+            return;
+        self->_acting = false;
+        QMetaObject::invokeMethod(self, [self] {
+            if (self)
+                self->notifyListeners();
+        }, Qt::QueuedConnection);
+    });
     // Busy from the first step to the walk's end, however it ends (a failure, a closed screen,
     // a quit): hot keys and links keep off the DAW meanwhile.
     BusyWhileAlive busy(ref.read(utilityStatesProvider));
@@ -133,8 +150,12 @@ QCoro::Task<> MultiImportState::batchImporter()
         if (self && self->isStopped) {
             // Paused between sessions, the DAW is the user's again until "Resume import".
             busy.lower();
+            self->_acting = false;
+            notifyListeners();
             while (self && self->isStopped)
                 co_await delay(100ms);
+            if (self)
+                self->_acting = true;
             busy.raise();
         }
         if (!self)
@@ -192,8 +213,10 @@ QCoro::Task<> MultiImportState::batchImporter()
         notifyListeners();
         importProcesses.clear();
     }
-    if (self)
+    if (self) {
+        _acting = false;
         notifyListeners();
+    }
 }
 
 QCoro::Task<> MultiImportState::importSession(CadroSessionRef session)
@@ -277,6 +300,13 @@ void MultiImportState::resumeImport()
     notifyListeners();
 }
 
+void MultiImportState::leave()
+{
+    isStopped = true;
+    leaving = true;
+    notifyListeners();
+}
+
 void MultiImportState::toggleCard(int position)
 {
     if (!expandedSessions.erase(position))
@@ -342,6 +372,8 @@ void MultiImportState::fail(int position, const std::exception &error, ImportSte
                                       + QString::fromUtf8(error.what());
     failedSession = position;
     failure = importFailureSentence(error, step, daw);
+    // The walk ends with this failure.
+    _acting = false;
     isOpening = false;
     openingSession.reset();
     importProcesses.clear();

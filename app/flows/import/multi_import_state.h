@@ -70,6 +70,13 @@ public:
 
     void stopImport();
     void resumeImport();
+    /**
+     * "Back" while the walk acts: a stop request, so the walk stops after the step under way,
+     * and `leaving`: the screen goes once isActing() is false. Nothing acts on the DAW unseen.
+     */
+    void leave();
+    /** Whether the walk is doing a step now: started, not paused between sessions, not ended. */
+    bool isActing() const { return _acting; }
     /** Opens or closes the card at `position`. */
     void toggleCard(int position);
     /**
@@ -96,6 +103,8 @@ public:
     QString failure;
     /** By position: the tracks a session's import kept out, as its card names them. */
     std::map<int, QString> skippedTracks;
+    /** "Back" was pressed while the walk acted; the screen goes once it has stopped. */
+    bool leaving = false;
 
 private:
     /** Logs the error, shows its sentence on the session's card and takes the work indicators down. */
@@ -106,6 +115,7 @@ private:
     AppContainer &_ref;
     QueuedSessionServices &_services;
     bool _walking = false;
+    bool _acting = false;
 };
 
 } // namespace cadro

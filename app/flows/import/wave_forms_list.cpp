@@ -136,6 +136,21 @@ BottomBar WaveFormsState::bottomBar() const
     const bool actionRunning = _ref.read(queueActionStateProvider).running;
     bar.addToQueueEnabled = processed > 0 && !actionRunning;
     const bool busy = _processing || _stereoToMono || session.isLoading || actionRunning || walkHeld(_ref);
+    // A disabled action says why, the wait a user can do something about first.
+    if (processed == 0)
+        bar.mainDisabledReason = _processing ? QStringLiteral("Cadro is still reading the files. Import once they are done.")
+                                             : QStringLiteral("Drop audio files here first.");
+    else if (walkHeld(_ref))
+        bar.mainDisabledReason = walkHeldNotice();
+    else if (_processing || _stereoToMono)
+        bar.mainDisabledReason = QStringLiteral("Cadro is still working on the files. Try again once they are done.");
+    else if (session.isLoading)
+        bar.mainDisabledReason = QStringLiteral("Cadro is still reading the session from the DAW. Try again in a moment.");
+    else if (actionRunning)
+        bar.mainDisabledReason = QStringLiteral("Cadro is still busy with the last action. Try again in a moment.");
+    if (!bar.addToQueueEnabled)
+        bar.addToQueueDisabledReason = processed == 0 ? bar.mainDisabledReason
+                                                      : QStringLiteral("Cadro is still busy with the last action. Try again in a moment.");
     if (processed == 0) {
         bar.mainText = QStringLiteral("Import");
         bar.mainEnabled = false;
@@ -150,6 +165,8 @@ BottomBar WaveFormsState::bottomBar() const
         bar.mainEnabled = !busy;
         bar.mainAction = BottomBar::Main::next;
     }
+    if (bar.mainEnabled)
+        bar.mainDisabledReason.clear();
     return bar;
 }
 

@@ -61,6 +61,10 @@ struct BottomBar
     bool mainArrow = false;
     bool mainEnabled = false;
     Main mainAction = Main::none;
+    /** Why the main action is disabled, as its tool tip says; "" while it is enabled. */
+    QString mainDisabledReason;
+    /** Why "Add to queue" is disabled; "" while it is enabled. */
+    QString addToQueueDisabledReason;
 };
 
 /** What the information lines read besides the track. */

@@ -32,4 +32,9 @@ QString walkHeldNotice()
     return QStringLiteral("An import or a print run is still going. Try again once it has ended.");
 }
 
+QString walkLeavingNotice()
+{
+    return QStringLiteral("Going back once the step under way has ended");
+}
+
 } // namespace cadro

@@ -49,4 +49,10 @@ bool walkHeld(AppContainer &container);
 /** What an entry that would start a walk says when it is refused. */
 QString walkHeldNotice();
 
+/**
+ * What a walk's screen says after "Back" while the walk acts on the DAW: the screen stays until
+ * the step under way has ended (the walk stops there) and then goes, so nothing acts unseen.
+ */
+QString walkLeavingNotice();
+
 } // namespace cadro

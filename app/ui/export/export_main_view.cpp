@@ -291,6 +291,12 @@ void CommandFooter::rebuild()
         active ? CadroTextButtonVariant::primary : CadroTextButtonVariant::disabled, Sizes::md,
         QStringLiteral("Set parameters"), _buttons);
     next->setObjectName(QStringLiteral("Set parameters"));
+    if (!active) {
+        // A disabled action says why.
+        const QString why = QStringLiteral("Select a print in the list first.");
+        clear->setToolTip(why);
+        next->setToolTip(why);
+    }
     next->setTrailingIcon(appIcon(AppIcon::arrowRight));
     row->addWidget(clear);
     row->addWidget(next);

@@ -3,6 +3,7 @@
 #include "core/app_container.h"
 #include "core/async.h"
 #include "flows/export/exported_prints_state.h"
+#include "flows/sessions/batch_walks.h"
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
 #include "ui/controls/app_icons.h"
@@ -96,7 +97,14 @@ ExportedPrints::ExportedPrints(AppContainer &container, QWidget *parent)
     setObjectName(QStringLiteral("ExportedPrints"));
     _status = cardText(QString(), 14, Qt::white, nullptr, true);
     _status->setObjectName(QStringLiteral("bounceStatus"));
-    _frame = WalkScreenFrame::build(this, _ref, QStringLiteral("bounceBottomBar"), QStringLiteral("bounceSpinner"), _status);
+    QPointer<ExportedPrintsState> state = _state;
+    _frame = WalkScreenFrame::build(this, _ref, QStringLiteral("bounceBottomBar"), QStringLiteral("bounceSpinner"), _status, [state] {
+        // While the walk acts the page stays until its step has ended: nothing bounces unseen.
+        if (state && state->isActing())
+            state->leave();
+        else
+            navigatorKey().pop();
+    });
 
     connect(_state, &ChangeNotifier::changed, this, &ExportedPrints::rebuild);
     connect(&container.read(exportSessionStateProvider), &ChangeNotifier::changed, this, &ExportedPrints::rebuild);
@@ -112,8 +120,15 @@ void ExportedPrints::resizeEvent(QResizeEvent *event)
 
 void ExportedPrints::rebuild()
 {
-    _frame.clear(_state->isWorking());
-    _status->setText(_state->statusText());
+    if (_state->leaving && !_state->isActing()) {
+        if (!_closing) {
+            _closing = true;
+            navigatorKey().remove(this);
+        }
+        return;
+    }
+    _frame.clear(_state->isWorking() || _state->isActing());
+    _status->setText(_state->leaving ? walkLeavingNotice() : _state->statusText());
     QPointer<ExportedPrintsState> state = _state;
     QString label;
     std::function<void()> action;

@@ -39,6 +39,7 @@ private:
     WalkScreenFrame _frame;
     QLabel *_status = nullptr;
     QWidget *_primary = nullptr;
+    bool _closing = false;
 };
 
 } // namespace cadro

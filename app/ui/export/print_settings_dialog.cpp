@@ -18,6 +18,16 @@
 
 namespace cadro {
 
+namespace {
+
+/** Why "Print" and "Add to queue" wait: a disabled action says why. */
+QString queueActionRunningTip()
+{
+    return QStringLiteral("Cadro is still queuing the session. Try again in a moment.");
+}
+
+} // namespace
+
 QCoro::Task<> showPrintPreparationDialog(QWidget *context, AppContainer &container)
 {
     QPointer<QWidget> alive(context);
@@ -99,8 +109,10 @@ void PrintSettingsDialog::refresh()
     _location->sync();
     const bool running = _flow->queueActionRunning();
     for (const QPointer<QWidget> &button : _queueButtons)
-        if (button)
+        if (button) {
             button->setEnabled(!running);
+            button->setToolTip(running ? queueActionRunningTip() : QString());
+        }
 }
 
 QWidget *PrintSettingsDialog::buttons()
@@ -129,6 +141,7 @@ QWidget *PrintSettingsDialog::buttons()
     for (const char *name : {"Add to queue", "Print"}) {
         auto *button = row->findChild<CadroTextButton *>(QString::fromLatin1(name));
         button->setEnabled(!_flow->queueActionRunning());
+        button->setToolTip(_flow->queueActionRunning() ? queueActionRunningTip() : QString());
         _queueButtons.push_back(button);
     }
     return row;

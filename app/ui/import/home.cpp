@@ -285,6 +285,7 @@ QWidget *Home::_buildBottomBar()
     row->addLayout(lines, 1);
     auto *import = new CadroTextButton([] {}, CadroTextButtonVariant::disabled, Sizes::md, QStringLiteral("Import"), bar);
     import->setObjectName(QStringLiteral("Import"));
+    import->setToolTip(QStringLiteral("Drop audio files here, or pick them, to import them."));
     row->addWidget(import);
     return bar;
 }

@@ -3,6 +3,7 @@
 #include "core/app_container.h"
 #include "core/async.h"
 #include "flows/import/multi_import_state.h"
+#include "flows/sessions/batch_walks.h"
 #include "flows/sessions/queued_session_switch.h"
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
@@ -52,7 +53,16 @@ MultiImport::MultiImport(AppContainer &container, QWidget *parent)
     , _state(new MultiImportState(container, container.read(queuedSessionServicesProvider), this))
 {
     setObjectName(QStringLiteral("MultiImport"));
-    _frame = WalkScreenFrame::build(this, _ref, QStringLiteral("batchBottomBar"), QStringLiteral("batchSpinner"));
+    _status = cardText(QString(), 14, Qt::white, nullptr, true);
+    _status->setObjectName(QStringLiteral("batchStatus"));
+    QPointer<MultiImportState> state = _state;
+    _frame = WalkScreenFrame::build(this, _ref, QStringLiteral("batchBottomBar"), QStringLiteral("batchSpinner"), _status, [state] {
+        // While the walk acts the screen stays until its step has ended: nothing acts on Pro Tools unseen.
+        if (state && state->isActing())
+            state->leave();
+        else
+            navigatorKey().pop();
+    });
 
     connect(_state, &ChangeNotifier::changed, this, &MultiImport::rebuild);
     connect(&container.read(importSessionStateProvider), &ChangeNotifier::changed, this, &MultiImport::rebuild);
@@ -68,7 +78,16 @@ void MultiImport::resizeEvent(QResizeEvent *event)
 
 void MultiImport::rebuild()
 {
-    _frame.clear(_state->isWorking());
+    if (_state->leaving && !_state->isActing()) {
+        if (!_closing) {
+            _closing = true;
+            navigatorKey().remove(this);
+        }
+        return;
+    }
+    _frame.clear(_state->isWorking() || _state->isActing());
+    _status->setText(_state->leaving ? walkLeavingNotice() : QString());
+    _status->setVisible(_state->leaving);
     QPointer<MultiImportState> state = _state;
     AppContainer *ref = &_ref;
     _primary = nullptr;

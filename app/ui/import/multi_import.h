@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+class QLabel;
+
 namespace cadro {
 
 class AppContainer;
@@ -35,7 +37,9 @@ private:
     AppContainer &_ref;
     MultiImportState *_state;
     WalkScreenFrame _frame;
+    QLabel *_status = nullptr;
     QWidget *_primary = nullptr;
+    bool _closing = false;
 };
 
 } // namespace cadro

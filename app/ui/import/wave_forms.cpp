@@ -354,13 +354,14 @@ void WaveForms::rebuildBar()
     setText(_notAudioLine, bar.notAudio);
     if (_notAudioLine->isVisibleTo(_bar) == bar.notAudio.isEmpty())
         _notAudioLine->setVisible(!bar.notAudio.isEmpty());
-    const QString signature = QStringLiteral("%1|%2|%3|%4|%5|%6")
+    const QString signature = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8")
                                   .arg(bar.addToQueueShown)
                                   .arg(bar.addToQueueEnabled)
                                   .arg(bar.mainText)
                                   .arg(bar.mainArrow)
                                   .arg(bar.mainEnabled)
-                                  .arg(int(bar.mainAction));
+                                  .arg(int(bar.mainAction))
+                                  .arg(bar.mainDisabledReason, bar.addToQueueDisabledReason);
     if (signature == _barSignature)
         return;
     _barSignature = signature;
@@ -393,6 +394,7 @@ void WaveForms::rebuildBar()
             bar.addToQueueEnabled ? CadroTextButtonVariant::secondary : CadroTextButtonVariant::disabled, Sizes::md,
             QStringLiteral("Add to queue"), _bar);
         queue->setObjectName(QStringLiteral("Add to queue"));
+        queue->setToolTip(plainToolTip(bar.addToQueueDisabledReason));
         _buttons->addWidget(queue);
     }
     const BottomBar::Main action = bar.mainAction;
@@ -408,6 +410,7 @@ void WaveForms::rebuildBar()
         },
         bar.mainEnabled ? CadroTextButtonVariant::primary : CadroTextButtonVariant::disabled, Sizes::md, bar.mainText, _bar);
     main->setObjectName(QStringLiteral("mainAction"));
+    main->setToolTip(plainToolTip(bar.mainDisabledReason));
     if (bar.mainArrow)
         main->setTrailingIcon(appIcon(AppIcon::arrowRight));
     _buttons->addWidget(main);

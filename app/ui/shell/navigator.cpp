@@ -18,6 +18,7 @@
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
 
+#include <algorithm>
 #include <coroutine>
 
 namespace cadro {
@@ -170,6 +171,21 @@ bool Navigator::pop()
         old->deleteLater();
     _routes.pop_back();
     becameCurrent();
+    return true;
+}
+
+bool Navigator::remove(QWidget *screen)
+{
+    if (!screen || _routes.size() <= 1)
+        return false;
+    if (_routes.back().screen == screen)
+        return pop();
+    const auto it = std::find_if(_routes.begin(), _routes.end(), [screen](const Route &route) { return route.screen == screen; });
+    if (it == _routes.end())
+        return false;
+    // Beneath the top: what shows does not change.
+    screen->deleteLater();
+    _routes.erase(it);
     return true;
 }
 

@@ -75,6 +75,8 @@ public:
 
     /** Removes the top screen; the last one stays. False when nothing was removed. */
     bool pop();
+    /** Removes `screen` wherever it stands (the top one as pop() does); the last one stays. */
+    bool remove(QWidget *screen);
 
     int depth() const { return int(_routes.size()); }
     QWidget *current() const;

@@ -35,7 +35,7 @@ void emptyLayout(QVBoxLayout *layout)
 } // namespace
 
 WalkScreenFrame WalkScreenFrame::build(QWidget *screen, AppContainer &container, const QString &barName,
-                                       const QString &spinnerName, QWidget *status)
+                                       const QString &spinnerName, QWidget *status, std::function<void()> back)
 {
     WalkScreenFrame frame;
     auto *row = new QHBoxLayout(screen);
@@ -73,8 +73,7 @@ WalkScreenFrame WalkScreenFrame::build(QWidget *screen, AppContainer &container,
     if (status)
         barRow->addWidget(status);
     barRow->addStretch(1);
-    frame.back = new CadroTextButton([] { navigatorKey().pop(); }, CadroTextButtonVariant::secondary, Sizes::md,
-                                     QStringLiteral("Back"), bar);
+    frame.back = new CadroTextButton(std::move(back), CadroTextButtonVariant::secondary, Sizes::md, QStringLiteral("Back"), bar);
     frame.back->setObjectName(QStringLiteral("Back"));
     barRow->addWidget(frame.back);
     frame.barButtons = new QVBoxLayout;

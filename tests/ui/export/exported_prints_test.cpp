@@ -11,6 +11,7 @@
 #include "flows/export/exported_prints_state.h"
 #include "flows/export/print_run_ledger.h"
 #include "flows/export/samply_projects.h"
+#include "flows/sessions/batch_walks.h"
 #include "link/ptsl_client.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
@@ -36,6 +37,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
@@ -277,11 +279,12 @@ TEST_F(ExportedPrintsTest, TwoSessions_StopDuringAPrintThenResume_EachPrintBounc
     };
     const std::vector<Point> points = {
         {"opening the first (the open session: no switch)", [&] { return state.openingSession == 0; }, {},
-         "c0=opening r0.0=queued r0.1=queued c1=waiting r1.0=queued status=Bouncing bar=Stop_printing veil=0"},
+         "c0=opening r0.0=queued r0.1=queued c1=waiting r1.0=queued status=Bouncing bar=Stop_printing veil=1"},
         {"bouncing the first print", [&] { return !state.printStates.empty() && state.printStates[0].started; }, {},
          "c0=active r0.0=bouncing r0.1=queued c1=waiting r1.0=queued status=Bouncing bar=Stop_printing veil=1"},
+        // The print under way still acts on the DAW: the rail stays covered until it has ended.
         {"stop requested during the print", [] { return true; }, [&] { clickButton(page, "Stop printing"); },
-         "c0=active r0.0=queued r0.1=queued c1=waiting r1.0=queued status=Bounce_stopped bar=Resume_printing veil=0"},
+         "c0=active r0.0=queued r0.1=queued c1=waiting r1.0=queued status=Bounce_stopped bar=Resume_printing veil=1"},
         {"paused after the print", [&] { return state.printStates[0].done && !busy(); }, {},
          "c0=active r0.0=done r0.1=queued c1=waiting r1.0=queued status=Bounce_stopped bar=Resume_printing veil=0"},
         {"resumed", [] { return true; },
@@ -296,7 +299,7 @@ TEST_F(ExportedPrintsTest, TwoSessions_StopDuringAPrintThenResume_EachPrintBounc
          },
          "c0=active r0.0=done r0.1=queued c1=waiting r1.0=queued status=Bouncing bar=Stop_printing veil=1"},
         {"opening the second", [&] { return state.openingSession == 1; }, {},
-         "c0=finished r0.0=completed r0.1=completed c1=opening r1.0=queued status=Bounce_completed bar=Stop_printing veil=0"},
+         "c0=finished r0.0=completed r0.1=completed c1=opening r1.0=queued status=Bounce_completed bar=Stop_printing veil=1"},
         {"finished", [&] { return state.finished(); }, {},
          "c0=finished r0.0=completed r0.1=completed c1=finished r1.0=completed status=Bounce_completed bar=Start_new veil=0"},
     };
@@ -424,14 +427,25 @@ TEST_F(ExportedPrintsTest, AStalledUploadFailsItsRowAndTheNextPrintFollows)
     EXPECT_EQ(daw(), (QStringList{"Export Verse", "Export Chorus"}));
 }
 
-TEST_F(ExportedPrintsTest, Back_LetsThePrintUnderWayFinishAndRunsNothingLater)
+// "Back" while a print is bounced: the page stays, saying why, until that print has ended, and
+// then goes by itself; the walk ends with it, so nothing bounces unseen.
+TEST_F(ExportedPrintsTest, Back_WhileAPrintBounces_ThePageStaysUntilItEndsThenGoes_NothingRunsLater)
 {
     startSim("Song A", "a", {"--delay", "ExportMix=400"});
     queued("Song A", "a", {{"Verse", true}, {"Chorus", true}});
+    const int screens = navigatorKey().depth();
     ExportedPrints *page = open();
+    QPointer<ExportedPrints> shown(page);
     ASSERT_TRUE(waitUntil([&] { return !page->state().printStates.empty() && page->state().printStates[0].started; }, 45s));
     clickButton(page, "Back");
-    ASSERT_TRUE(waitUntil([&] { return daw().size() == 1 && QFile::exists(files.file("a/out/Verse.wav")); }, 45s));
+    EXPECT_EQ(navigatorKey().current(), page) << "the print under way is still seen";
+    EXPECT_EQ(page->findChild<QLabel *>("bounceStatus")->text(), "Going back once the step under way has ended");
+    EXPECT_FALSE(page->veil()->isHidden()) << "the rail leads nowhere meanwhile";
+    ASSERT_TRUE(waitUntil([&] { return !shown; }, 45s)) << "the page never went";
+    EXPECT_EQ(navigatorKey().depth(), screens);
+    EXPECT_TRUE(QFile::exists(files.file("a/out/Verse.wav")));
+    ASSERT_TRUE(waitUntil([&] { return container.read(batchWalksProvider).running == 0 && !busy(); }, 45s))
+        << "the walk ended with its page";
     EXPECT_EQ(container.read(exportSessionStateProvider).sessions->size(), 1u) << "the queue stays";
     // Long enough for a walk that went on to ask for the next print many times over.
     letAppTimePass(300ms);
@@ -440,6 +454,31 @@ TEST_F(ExportedPrintsTest, Back_LetsThePrintUnderWayFinishAndRunsNothingLater)
     ExportedPrints *again = open();
     ASSERT_TRUE(waitUntil([&] { return again->state().finished(); }, 45s));
     EXPECT_EQ(daw(), (QStringList{"Export Verse", "Export Chorus"}));
+}
+
+// A bounce Pro Tools does not answer in time fails its print in words, and the run ends there:
+// the prints left are not tried one after another at the deadline, and "Back" leaves at once.
+TEST_F(ExportedPrintsTest, ABouncePastItsDeadline_FailsThePrintAndEndsTheRun)
+{
+    startSim("Song A", "a", {"--delay", "ExportMix=120000"});
+    queued("Song A", "a", {{"Verse", true}, {"Chorus", true}});
+    queued("Song B", "b", {{"Outro", true}});
+    setLimitScale(0.001);
+    ExportedPrints *page = open();
+    ExportedPrintsState &state = page->state();
+    ASSERT_TRUE(waitUntil([&] { return state.finished(); }, 45s));
+    setLimitScale(1);
+
+    EXPECT_EQ(picture(page), "c0=failed r0.0=failed r0.1=failed c1=failed r1.0=queued "
+                             "status=Bounce_finished:_3_of_3_prints_failed bar=Start_new veil=0");
+    EXPECT_EQ(state.rowError(0, 0), "Pro Tools did not answer in 5 s. Check that Pro Tools is not waiting on a dialog, then try again.");
+    EXPECT_EQ(state.rowError(0, 1), "Not bounced: Pro Tools did not answer in 5 s, so the run stopped.");
+    EXPECT_EQ(state.failedSessions.at(1), "Not bounced: Pro Tools did not answer in 5 s, so the run stopped.");
+    EXPECT_EQ(daw(), QStringList{"Export Verse"}) << "one bounce waited, no other was sent";
+    EXPECT_FALSE(busy());
+    QPointer<ExportedPrints> shown(page);
+    clickButton(page, "Back");
+    EXPECT_TRUE(waitUntil([&] { return !shown; }, 45s));
 }
 
 TEST_F(ExportedPrintsTest, Picture_PausedWithSixFormatsAndAnUnsetRoute)

@@ -226,8 +226,9 @@ TEST_F(MultiImportTest, TwoSessions_StopDuringTheFirstThenResume_EachImportedOnc
          "c0=opening c1=pending bar=Stop import veil=1 spinner=1"},
         {"importing the first", [&] { return !state.importProcesses.empty() && state.importProcesses[0].active; },
          [&] { clickButton(screen, "Stop import"); }, "c0=active c1=pending bar=Stop import veil=1 spinner=1"},
+        // The import under way still acts on the DAW: the rail stays covered until it has ended.
         {"stop requested during the import", [] { return true; }, {},
-         "c0=active c1=pending bar=Resume import veil=0 spinner=0"},
+         "c0=active c1=pending bar=Resume import veil=1 spinner=1"},
         {"paused after the first", [&] { return state.completedSessions.count(0) > 0; },
          [&] {
              // Three of the paused walk's looks at the flag (100 ms apart) go by without a switch.
@@ -238,7 +239,7 @@ TEST_F(MultiImportTest, TwoSessions_StopDuringTheFirstThenResume_EachImportedOnc
          },
          "c0=completed c1=active bar=Resume import veil=0 spinner=0"},
         {"opening the second", [&] { return state.openingSession == 1 && !switches.isEmpty(); },
-         [&] { holdSwitch = false; }, "c0=completed c1=opening bar=Stop import veil=0 spinner=0"},
+         [&] { holdSwitch = false; }, "c0=completed c1=opening bar=Stop import veil=1 spinner=1"},
         {"finished", [&] { return state.completedSessions.size() == 2; }, {},
          "c0=completed c1=completed bar=Start new veil=0 spinner=0"},
     };
