@@ -30,6 +30,7 @@ struct Options
     std::map<int, std::deque<std::string>> failOnce;
     std::map<int, std::string> failAlways;
     std::map<int, int> delayMs;
+    std::map<int, std::deque<int>> delayOnceMs;
     std::map<int, std::string> replies;
     QString logPath;
     QString statePath;
@@ -64,8 +65,12 @@ public:
                      {"version", request->header().version()},
                      {"session_id", sessionId ? Json(*sessionId) : Json(nullptr)},
                      {"body", body ? Json(*body) : Json(nullptr)}});
-            if (auto it = _options.delayMs.find(command); it != _options.delayMs.end())
+            if (auto once = _options.delayOnceMs.find(command); once != _options.delayOnceMs.end() && !once->second.empty()) {
+                delay = once->second.front();
+                once->second.pop_front();
+            } else if (auto it = _options.delayMs.find(command); it != _options.delayMs.end()) {
                 delay = it->second;
+            }
         }
         if (delay > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(delay));
@@ -189,6 +194,9 @@ int main(int argc, char **argv)
          QStringLiteral("command=json")},
         {QStringLiteral("delay"), QStringLiteral("Hold every reply to COMMAND this many milliseconds."),
          QStringLiteral("command=ms")},
+        {QStringLiteral("delay-once"),
+         QStringLiteral("Hold the next reply to COMMAND this many milliseconds; repeatable, in order; before --delay."),
+         QStringLiteral("command=ms")},
         {QStringLiteral("reply"), QStringLiteral("Answer a successful COMMAND with this body text instead."),
          QStringLiteral("command=text")},
         {QStringLiteral("open-file"),
@@ -230,6 +238,12 @@ int main(int argc, char **argv)
         if (!splitRule(rule, &command, &value) || value.toInt(&ok) < 0 || !ok)
             usageError(QStringLiteral("bad --delay rule: ") + rule);
         options.delayMs[command] = value.toInt();
+    }
+    for (const QString &rule : parser.values(QStringLiteral("delay-once"))) {
+        bool ok = false;
+        if (!splitRule(rule, &command, &value) || value.toInt(&ok) < 0 || !ok)
+            usageError(QStringLiteral("bad --delay-once rule: ") + rule);
+        options.delayOnceMs[command].push_back(value.toInt());
     }
     for (const QString &rule : parser.values(QStringLiteral("reply"))) {
         if (!splitRule(rule, &command, &value))
