@@ -1,5 +1,7 @@
 #include "platform/apple_script.h"
 
+#include "core/async.h"
+
 #include "platform/platform.h"
 #include "platform/process_runner.h"
 #include "support/fake_process_runner.h"
@@ -225,6 +227,39 @@ TEST(AppleScriptRunner, StandInOnPath_GetsTheScriptThroughARealProcess)
     EXPECT_TRUE(result.succeeded()) << result.exitCode;
     EXPECT_EQ(result.output, script);
     EXPECT_EQ(result.log, QStringLiteral("logged\n"));
+}
+
+// A script that hangs (a DAW that never answers its Apple event) is ended past its limit, which
+// shrinks with the limit scale as the end-to-end test runs it, and says so in words.
+TEST_F(AppleScriptRunnerTest, ScriptPastItsLimit_IsEndedAndSaysSo)
+{
+    fake.onProgram(QStringLiteral("osascript"), ProcessResult{-1, {}, {}, true});
+    const ScriptResult result = test::run(runner.run(QStringLiteral("tell application \"Pro Tools\" to activate")));
+    EXPECT_TRUE(result.timedOut);
+    EXPECT_FALSE(result.succeeded());
+    EXPECT_EQ(fake.requests().last().timeLimit, std::chrono::milliseconds(std::chrono::minutes(10)));
+    EXPECT_EQ(test::failureOf(runner.runOrThrow(QStringLiteral("get name"))), QStringLiteral("The script did not finish in 600 s"));
+
+    setLimitScale(0.1);
+    test::run(runner.run(QStringLiteral("get name")));
+    setLimitScale(1);
+    EXPECT_EQ(fake.requests().last().timeLimit, std::chrono::milliseconds(std::chrono::minutes(1)));
+}
+
+TEST(AppleScriptRunner, AHangingScript_IsEndedAtItsLimit)
+{
+    test::TempFolder folder;
+    QFile standIn(folder.file("osascript"));
+    ASSERT_TRUE(standIn.open(QIODevice::WriteOnly));
+    standIn.write("#!/bin/sh\nexec sleep 120\n");
+    standIn.close();
+    standIn.setPermissions(standIn.permissions() | QFile::ExeOwner);
+    test::ScopedEnvironmentVariable path("PATH", folder.path().toUtf8() + ':' + qgetenv("PATH"));
+    setLimitScale(0.001);
+    QProcessRunner processes;
+    const QString failure = test::failureOf(AppleScriptRunner(processes).runOrThrow(QStringLiteral("get name")));
+    setLimitScale(1);
+    EXPECT_EQ(failure, QStringLiteral("The script did not finish in 5 s"));
 }
 
 // Later tests lean on the fake's rule order; a slip here would make them pass for wrong reasons.

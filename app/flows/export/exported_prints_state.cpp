@@ -146,6 +146,12 @@ QCoro::Task<> ExportedPrintsState::batchBouncer()
         if (!self)
             co_return;
         openingSession.reset();
+        // "Back" came during the switch: the page goes now, before this session is bounced.
+        if (leaving) {
+            _acting = false;
+            notifyListeners();
+            co_return;
+        }
         notifyListeners();
         initPrintsBatch(i, *session->exportData);
         for (;;) {
@@ -311,6 +317,8 @@ void ExportedPrintsState::resumePrinting()
     // The paused walk goes on by itself; no second walk is started. It is busy again at once, so
     // hot keys and links keep off the DAW while it bounces.
     isStopped = false;
+    // A "Back" under way is called off: the page stays.
+    leaving = false;
     if (_walking && !finished())
         container().read(utilityStatesProvider).setBusy(true);
     notifyListeners();

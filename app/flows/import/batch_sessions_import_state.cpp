@@ -3,6 +3,7 @@
 #include "core/app_container.h"
 #include "core/async.h"
 #include "core/logging.h"
+#include "daw/daw_failure_words.h"
 #include "daw/import_ledger.h"
 #include "flows/import/file_notifier.h"
 #include "flows/import/track_list_queue_flow.h"
@@ -189,7 +190,7 @@ QCoro::Task<> recallImportSession(AppContainer &container, QueuedSessionServices
         qCWarning(lcApp).noquote() << (menu ? QStringLiteral("DEBUG IMPORT RECALL ERROR: Failed to recall session: ")
                                             : QStringLiteral("DEBUG IMPORT RECALL ERROR (Double-tap): Failed to recall session: "))
                                               + text;
-        presenter.failure(QStringLiteral("Failed to recall session: ") + text);
+        presenter.failure(QStringLiteral("Failed to recall session: ") + dawFailureInWords(error, session->daw));
     }
     co_await delay(500ms);
     if (flag)

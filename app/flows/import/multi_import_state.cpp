@@ -179,6 +179,12 @@ QCoro::Task<> MultiImportState::batchImporter()
         }
         if (!self)
             co_return;
+        // "Back" came during the switch: its screen goes now, before this session is imported.
+        if (leaving) {
+            _acting = false;
+            notifyListeners();
+            co_return;
+        }
         isOpening = false;
         openingSession.reset();
         notifyListeners();
@@ -295,8 +301,9 @@ void MultiImportState::stopImport()
 
 void MultiImportState::resumeImport()
 {
-    // The paused walk goes on by itself; no second walk is started.
+    // The paused walk goes on by itself; no second walk is started. A "Back" under way is called off.
     isStopped = false;
+    leaving = false;
     notifyListeners();
 }
 

@@ -71,8 +71,9 @@ public:
     void stopImport();
     void resumeImport();
     /**
-     * "Back" while the walk acts: a stop request, so the walk stops after the step under way,
-     * and `leaving`: the screen goes once isActing() is false. Nothing acts on the DAW unseen.
+     * "Back" while the walk acts: a stop request, so the walk stops after the step under way (a
+     * switch, or a session's import), and `leaving`: the screen goes once isActing() is false.
+     * Nothing acts on the DAW unseen.
      */
     void leave();
     /** Whether the walk is doing a step now: started, not paused between sessions, not ended. */

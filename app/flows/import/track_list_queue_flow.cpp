@@ -1,6 +1,7 @@
 #include "flows/import/track_list_queue_flow.h"
 
 #include "core/logging.h"
+#include "daw/daw_failure_words.h"
 #include "daw/import_packing.h"
 #include "daw/pro_tools/pro_tools_outputs.h"
 #include "daw/session_information.h"
@@ -113,7 +114,7 @@ QCoro::Task<TrackListQueueFlow::Answer> TrackListQueueFlow::importWithoutRouting
     } catch (const std::exception &error) {
         const QString text = QString::fromUtf8(error.what());
         qCWarning(lcApp).noquote() << trackListQueueFailure + text;
-        answer.failure = trackListQueueSnack(text);
+        answer.failure = trackListQueueSnack(dawFailureInWords(error, queueDaw(*ref)));
     }
     const std::optional<RunningDaws> running = ref->read(utilityStatesProvider).runningDaw;
     if (soleRunningDaw(running))
@@ -151,6 +152,8 @@ QCoro::Task<TrackListQueueFlow::Answer> TrackListQueueFlow::addToQueue()
         co_return Answer{Next::freshHomeAsking, {}};
     } catch (const std::exception &error) {
         qCWarning(lcApp).noquote() << trackListQueueFailure + QString::fromUtf8(error.what());
+        // Shown, not only logged: the session stays unqueued and the user should know why.
+        co_return Answer{Next::nothing, trackListQueueSnack(dawFailureInWords(error, queueDaw(*ref)))};
     }
     co_return Answer{};
 }

@@ -3,6 +3,7 @@
 #include "core/app_container.h"
 #include "core/async.h"
 #include "core/logging.h"
+#include "daw/daw_failure_words.h"
 #include "daw/focus_cadro.h"
 #include "daw/logic/logic_session.h"
 #include "daw/pro_tools/pro_tools_windows.h"
@@ -67,10 +68,12 @@ QCoro::Task<> SessionOpeningFlow::runOption(std::function<QCoro::Task<>()> optio
     _failure.clear();
     notifyListeners();
     std::optional<QString> failure;
+    QString inWords;
     try {
         co_await option();
     } catch (const std::exception &error) {
         failure = what(error);
+        inWords = dawFailureInWords(error, _ref.read(utilityStatesProvider).currentDaw);
     }
     if (!self)
         co_return;
@@ -81,7 +84,7 @@ QCoro::Task<> SessionOpeningFlow::runOption(std::function<QCoro::Task<>()> optio
         if (_raisedLoading)
             clearLoadingDirectly();
         if (!_ended)
-            _failure = *failure;
+            _failure = inWords;
     }
     notifyListeners();
 }

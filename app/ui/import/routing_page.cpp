@@ -2,6 +2,8 @@
 
 #include "core/async.h"
 #include "core/logging.h"
+#include "daw/daw_failure_words.h"
+#include "daw/session_packing.h"
 #include "flows/import/track_list_queue_flow.h"
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
@@ -284,8 +286,8 @@ void RoutingPage::addToQueue()
         } catch (const std::exception &error) {
             const QString text = QString::fromUtf8(error.what());
             qCWarning(lcApp).noquote() << QStringLiteral("ERROR: Failed to add session to import queue: ") + text;
-            navigatorKey().showSnackBar(QStringLiteral("Failed to add session to queue: ") + text, failedFill,
-                                        std::chrono::seconds(3));
+            navigatorKey().showSnackBar(QStringLiteral("Failed to add session to queue: ") + dawFailureInWords(error, queueDaw(*ref)),
+                                        failedFill, std::chrono::seconds(3));
         }
     }));
 }

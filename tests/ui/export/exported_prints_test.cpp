@@ -441,6 +441,14 @@ TEST_F(ExportedPrintsTest, Back_WhileAPrintBounces_ThePageStaysUntilItEndsThenGo
     EXPECT_EQ(navigatorKey().current(), page) << "the print under way is still seen";
     EXPECT_EQ(page->findChild<QLabel *>("bounceStatus")->text(), "Going back once the step under way has ended");
     EXPECT_FALSE(page->veil()->isHidden()) << "the rail leads nowhere meanwhile";
+    stack.setAutoFillBackground(true);
+    QPalette background = stack.palette();
+    background.setColor(QPalette::Window, appColor);
+    stack.setPalette(background);
+    stack.show();
+    EXPECT_EQ(unreadableParts(*page), QStringList{});
+    // The picture stays in the build folder (exported_prints_leaving.png).
+    EXPECT_TRUE(stack.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/exported_prints_leaving.png")));
     ASSERT_TRUE(waitUntil([&] { return !shown; }, 45s)) << "the page never went";
     EXPECT_EQ(navigatorKey().depth(), screens);
     EXPECT_TRUE(QFile::exists(files.file("a/out/Verse.wav")));

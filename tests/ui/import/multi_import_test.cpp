@@ -9,6 +9,7 @@
 #include "daw/import_packing.h"
 #include "daw/pro_tools/ptsl_repository.h"
 #include "flows/import/multi_import_state.h"
+#include "flows/sessions/batch_walks.h"
 #include "flows/sessions/queued_session_switch.h"
 #include "link/ptsl_client.h"
 #include "platform/platform.h"
@@ -397,6 +398,41 @@ TEST_F(MultiImportTest, LogicSessionWhilePro_ToolsIsChosen_GoesInWithTheLogicRun
     EXPECT_TRUE(imports().isEmpty()) << "not the Pro Tools run";
     EXPECT_TRUE(std::any_of(companion.requests.begin(), companion.requests.end(),
                             [](const auto &seen) { return seen.path == "/import_audio_logic"; }));
+}
+
+// "Back" while the walk switches Pro Tools to the next session: the screen stays, saying why,
+// until the switch has ended, and then goes before that session is imported; the walk ends with
+// it and lets go of the DAW, and "Import" may start a new walk.
+TEST_F(MultiImportTest, Back_DuringASwitch_TheScreenStaysUntilItEndsThenGoes_NothingMoreIsImported)
+{
+    queued("Song A", pathA, Daw::ProTools, {"Kick"});
+    queued("Song B", pathB, Daw::ProTools, {"Snare"});
+    holdSwitch = true;
+    const int screens = navigatorKey().depth();
+    MultiImport *screen = open();
+    QPointer<MultiImport> shown(screen);
+    ASSERT_TRUE(waitUntil([&] { return !switches.isEmpty(); }, 45s)) << picture(screen).toStdString();
+    clickButton(screen, "Back");
+    EXPECT_EQ(navigatorKey().current(), screen) << "the switch under way is still seen";
+    EXPECT_EQ(screen->findChild<QLabel *>("batchStatus")->text(), "Going back once the step under way has ended");
+    EXPECT_FALSE(screen->veil()->isHidden()) << "the rail leads nowhere meanwhile";
+    QPalette palette = stack.palette();
+    palette.setColor(QPalette::Window, QColor::fromRgba(0xFF212429));
+    stack.setPalette(palette);
+    stack.setAutoFillBackground(true);
+    stack.show();
+    EXPECT_EQ(unreadableParts(*screen), QStringList{});
+    // The picture stays in the build folder (multi_import_leaving.png).
+    EXPECT_TRUE(stack.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/multi_import_leaving.png")));
+    letAppTimePass(300ms);
+    EXPECT_TRUE(shown) << "the screen went while Pro Tools was still switching";
+
+    holdSwitch = false;
+    ASSERT_TRUE(waitUntil([&] { return !shown; }, 45s)) << "the screen never went";
+    EXPECT_EQ(navigatorKey().depth(), screens);
+    ASSERT_TRUE(waitUntil([&] { return container.read(batchWalksProvider).running == 0; }, 45s)) << "the walk never ended";
+    EXPECT_FALSE(container.read(utilityStatesProvider).isBusy);
+    EXPECT_EQ(imports(), QStringList{"Import Kick.wav"}) << "the session switched to is not imported behind the screen";
 }
 
 TEST_F(MultiImportTest, EmptyQueue_StopAndResumeToggleTheVeilAndNeverFinish)
