@@ -320,8 +320,9 @@ void Walk::bounceWithOnePrintRefused()
     _hook.waitFor(with(inside(byName(QStringLiteral("rowChip")), QStringLiteral("printRow0_0")), QStringLiteral("text"), QStringLiteral("Failed")));
     // Each file names itself: the first format Pro Tools refused; the second, still asked for
     // after it, landed.
-    _hook.waitFor(with(inside(byName(QStringLiteral("fileLine")), QStringLiteral("printRow0_0")), QStringLiteral("contains"),
-                       QStringLiteral("Walk mix_1.wav: not bounced. Pro Tools did not bounce Walk mix_1")));
+    // Pro Tools' refusal by its message, not its JSON.
+    _hook.waitFor(with(inside(byName(QStringLiteral("fileLine")), QStringLiteral("printRow0_0")), QStringLiteral("text"),
+                       QStringLiteral("Walk mix_1.wav: not bounced. Pro Tools did not bounce Walk mix_1: Bounce refused")));
     _hook.waitFor(with(inside(byName(QStringLiteral("rowError")), QStringLiteral("printRow0_0")), QStringLiteral("contains"),
                        QStringLiteral("1 of 2 files not bounced")));
     _hook.waitFor(with(inside(byName(QStringLiteral("fileLine")), QStringLiteral("printRow0_0")), QStringLiteral("text"),

@@ -2,6 +2,7 @@
 
 #include "core/logging.h"
 #include "daw/bounce_names.h"
+#include "daw/daw_failure_words.h"
 #include "flows/export/print_run_ledger.h"
 #include "flows/export/samply_problems.h"
 #include "flows/export/samply_projects.h"
@@ -30,7 +31,8 @@ std::vector<PrintFileState> takeBouncedFiles(PrintRunLedger &ledger, const QStri
         state.name = !file.path.isEmpty() ? QFileInfo(file.path).fileName() : !file.triedName.isEmpty() ? file.triedName : file.slot;
         state.path = file.path;
         state.kept = file.kept;
-        state.problem = file.error;
+        // Pro Tools' refusal by its message; its JSON went to the log with the bounce.
+        state.problem = withRefusalsInWords(file.error);
         if (!file.path.isEmpty() && !file.kept)
             ledger.landed(runKey, file.slot, file.path);
         files.push_back(std::move(state));
