@@ -30,7 +30,10 @@ std::chrono::milliseconds scaled(std::chrono::milliseconds duration);
  * in, while the end-to-end test, which runs the app as a whole, shortens both alike.
  */
 void setLimitScale(double scale);
-/** `limit` times the limit scale, yet not under five seconds (nor over `limit`): a loaded machine's own delays. */
+/**
+ * `limit` times the limit scale, yet never under five seconds unless `limit` itself is shorter:
+ * a loaded machine has delays of its own.
+ */
 std::chrono::milliseconds scaledLimit(std::chrono::milliseconds limit);
 
 /**

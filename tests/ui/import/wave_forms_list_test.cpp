@@ -2,6 +2,7 @@
 #include "ui/import/wave_forms.h"
 
 #include "core/app_container.h"
+#include "flows/sessions/batch_walks.h"
 #include "platform/platform.h"
 #include "state/providers.h"
 #include "support/fake_platform.h"
@@ -225,6 +226,56 @@ TEST_F(TrackListTest, BottomBar_ProgressLineAndButtonsByState)
         EXPECT_EQ(bar.mainText, c.main) << c.name;
         EXPECT_EQ(bar.mainEnabled, c.mainEnabled) << c.name;
         EXPECT_EQ(bar.mainArrow, c.arrow) << c.name;
+    }
+}
+
+// A main action that cannot be used says why, the wait the user can act on first; a usable one says nothing.
+TEST_F(TrackListTest, BottomBar_ADisabledMainActionSaysWhy)
+{
+    struct Case
+    {
+        const char *name;
+        int processed;
+        bool processing;
+        bool loading;
+        bool walkUnderWay;
+        bool busy;
+        QString why;
+    };
+    const Case cases[] = {
+        {"nothing read yet", 0, true, false, false, false, "Cadro is still reading the files. Import once they are done."},
+        {"nothing could be read", 0, false, false, false, false, "Drop audio files here first."},
+        {"recognition running", 1, true, false, false, false, "Cadro is still working on the files. Try again once they are done."},
+        {"the session still being read", 3, false, true, false, false,
+         "Cadro is still reading the session from the DAW. Try again in a moment."},
+        {"a batch walk left under way", 3, false, false, true, false, walkHeldNotice()},
+        {"a bounce page holding the DAW", 3, true, false, false, true, walkHeldNotice()},
+        {"usable", 3, false, false, false, false, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        instruments().tracks->clear();
+        FileList files;
+        for (int i = 0; i < 3; ++i) {
+            const InstrumentRef t = addTrack(QStringLiteral("T%1").arg(i));
+            t->processed = i < c.processed;
+            files.push_back(t->file);
+        }
+        *container.read(fileProvider).files = files;
+        container.read(importStateFlowProvider).processing = c.processing;
+        container.read(importStateFlowProvider).isStereoToMonoInImport = false;
+        SessionInfoNotifier &session = container.read(sessionInfoProvider);
+        session.isLoading = c.loading;
+        session.sessionName = QStringLiteral("Song");
+        container.read(utilityStatesProvider).isBusy = c.busy;
+        std::optional<WalkUnderWay> walk;
+        if (c.walkUnderWay)
+            walk.emplace(container, WalkKind::import);
+        state->redraw();
+
+        const BottomBar bar = state->bottomBar();
+        EXPECT_EQ(bar.mainEnabled, c.why.isEmpty());
+        EXPECT_EQ(bar.mainDisabledReason, c.why);
     }
 }
 
