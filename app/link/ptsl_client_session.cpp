@@ -3,6 +3,8 @@
 
 #include "link/ptsl_logging.h"
 
+#include "core/work_in_flight.h"
+
 namespace cadro {
 
 namespace {
@@ -238,6 +240,9 @@ QCoro::Task<bool> PtslClient::exportMix(QString fileName, std::shared_ptr<Json> 
             } catch (const PtslDeadlineExceeded &error) {
                 // Pro Tools is still busy with this one, or hangs: another type would wait as long.
                 qCWarning(lcPtsl).noquote() << "Export mix failed with" << type << ":" << error.what();
+                throw;
+            } catch (const Quitting &) {
+                // Cadro is going: another source type would only hold the quit up.
                 throw;
             } catch (const std::exception &error) {
                 qCWarning(lcPtsl).noquote() << "Export mix failed with" << type << ":" << error.what();

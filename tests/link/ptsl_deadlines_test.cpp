@@ -2,6 +2,7 @@
 #include "link/ptsl_client.h"
 
 #include "core/async.h"
+#include "core/work_in_flight.h"
 #include "link/ptsl_channel.h"
 #include "support/ptsl_sim_process.h"
 #include "support/test_support.h"
@@ -182,6 +183,35 @@ TEST(PtslDeadlines, ABounceThatGetsNoAnswer_IsNotTriedWithTheNextSourceType)
     EXPECT_FALSE(run(client.exportMix("Mix", std::make_shared<Json>(Json::array({Json{{"name", "Bus A"}}})), Json::object(),
                                       "TB_True", std::nullopt, lastError)));
     EXPECT_EQ(channel->of(PtslClient::ExportMix).size(), 4u);
+}
+
+TEST(PtslDeadlines, AQuitDuringABounce_EndsItWithoutTryingTheNextSourceType)
+{
+    /** Refuses the bounce while the quit begins, as a Cmd+Q during a held ExportMix does. */
+    class QuitDuringBounce : public RecordingChannel
+    {
+    public:
+        std::shared_ptr<PtslPendingCall> start(PtslWireRequest request, std::function<void(PtslWireReply)> done) override
+        {
+            if (request.command == PtslClient::ExportMix)
+                endWorkInFlight(0ms, [](std::size_t) {});
+            return RecordingChannel::start(std::move(request), std::move(done));
+        }
+    };
+    auto channel = std::make_shared<QuitDuringBounce>();
+    channel->error = R"({"command_error_type":"PT_UnknownError","command_error_message":"Cancelled"})";
+    PtslClient client(QStringLiteral("127.0.0.1:1"), channel);
+    run(client.connect());
+    bool quit = false;
+    try {
+        run(client.exportMix("Mix", std::make_shared<Json>(Json::array({Json{{"name", "Bus A"}}})), Json::object(),
+                             "TB_True", std::nullopt, std::make_shared<QString>()));
+    } catch (const Quitting &) {
+        quit = true;
+    }
+    resetQuittingForTests();
+    EXPECT_TRUE(quit) << "a quit read as a refused bounce";
+    EXPECT_EQ(channel->of(PtslClient::ExportMix).size(), 1u);
 }
 
 // Over real gRPC: the module puts the deadline on the call, so a Pro Tools that holds its answer
