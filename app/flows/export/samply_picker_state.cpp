@@ -63,6 +63,35 @@ SamplyPickerState::SamplyPickerState(AppContainer &container, QString token)
     const ExportDataModel &model = container.read(exportProvider);
     pendingProjectId = model.samplyProjectId;
     pendingProjectName = model.samplyProjectName;
+    connect(&container.read(samplyProjectsProvider), &ChangeNotifier::changed, this, &SamplyPickerState::lookForToken);
+}
+
+void SamplyPickerState::lookForToken()
+{
+    if (!token.isEmpty())
+        return;
+    if (_readingToken) {
+        // A reading under way may have begun before the token was stored.
+        _readAgain = true;
+        return;
+    }
+    _readingToken = true;
+    detach([](QPointer<SamplyPickerState> self) -> QCoro::Task<> {
+        QString stored;
+        do {
+            self->_readAgain = false;
+            stored = co_await readSamplyToken();
+        } while (self && self->_readAgain && stored.isEmpty());
+        if (!self)
+            co_return;
+        self->_readingToken = false;
+        // Logged out meanwhile, or signed in already: the picker's own token stands.
+        if (stored.isEmpty() || !self->token.isEmpty())
+            co_return;
+        qCInfo(lcApp).noquote() << "Samply sign-in arrived; the picker shows the projects.";
+        self->token = stored;
+        self->notifyListeners();
+    }(QPointer<SamplyPickerState>(this)));
 }
 
 void SamplyPickerState::tapProject(const Json &project)
@@ -74,6 +103,7 @@ void SamplyPickerState::tapProject(const Json &project)
     } else {
         pendingProjectId = id;
         pendingProjectName = samplyProjectName(project);
+        needsProject = false;
     }
     notifyListeners();
 }
@@ -83,15 +113,21 @@ void SamplyPickerState::setSearchText(QString text)
     assignAndNotify(searchText, std::move(text));
 }
 
-void SamplyPickerState::confirm()
+bool SamplyPickerState::confirm()
 {
     ExportDataModel &model = _container.read(exportProvider);
     if (!pendingProjectId) {
+        // Letting go of the chosen project is a choice; confirming nothing at all is not.
+        if (!model.samplyProjectId) {
+            assignAndNotify(needsProject, true);
+            return false;
+        }
         model.emptySamplyProjectSelection();
-        return;
+        return true;
     }
     model.setSamplyProjectID(*pendingProjectId);
     model.setSamplyProjectName(pendingProjectName.value_or(QString()));
+    return true;
 }
 
 QCoro::Task<> SamplyPickerState::logout()

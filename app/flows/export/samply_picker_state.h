@@ -43,8 +43,12 @@ public:
     /** A tap on a row: the pending project becomes it, or none when it already was. */
     void tapProject(const Json &project);
     void setSearchText(QString text);
-    /** Writes the pending choice into the export model. */
-    void confirm();
+    /**
+     * Writes the pending choice into the export model and answers true (the picker closes). With
+     * no project pending while the export had none chosen either, nothing changes: `needsProject`
+     * is raised for the picker to say so, and it answers false.
+     */
+    bool confirm();
     /** Clears the chosen project and the stored token; the picker shows the sign-in. */
     QCoro::Task<> logout();
     /**
@@ -70,9 +74,19 @@ public:
     /** Why the last project was not created and what to do, for the error dialog. */
     QString createProblem;
     QString searchText;
+    /** Confirm was pressed without a project to upload to; a tap on a project lowers it. */
+    bool needsProject = false;
 
 private:
+    /**
+     * While signed out: the token the sign-in page sends back by link is stored before the lists
+     * are read again, so each new reading looks for it and shows the library once it is there.
+     */
+    void lookForToken();
+
     AppContainer &_container;
+    bool _readingToken = false;
+    bool _readAgain = false;
 };
 
 } // namespace cadro

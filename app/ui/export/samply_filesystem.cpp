@@ -194,12 +194,19 @@ private:
         _scroll->setStyleSheet(cadroStyle::scrollArea());
         layout->addWidget(_scroll, 1);
 
+        _needsProject = samplyPickerText(QStringLiteral("Choose a project for your prints first, or Cancel to print without Samply."),
+                                         13, 400);
+        _needsProject->setObjectName(QStringLiteral("samplyNeedsProject"));
+        _needsProject->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(accentText.name()));
+        _needsProject->setWordWrap(true);
+        layout->addWidget(_needsProject);
+
         layout->addWidget(dialogButtonRow({{QStringLiteral("Cancel"), CadroTextButtonVariant::secondary, [this] { reject(); },
                                             QStringLiteral("samplyCancel")},
                                            {QStringLiteral("Confirm"), CadroTextButtonVariant::primary,
                                             [this] {
-                                                _state.confirm();
-                                                accept();
+                                                if (_state.confirm())
+                                                    accept();
                                             },
                                             QStringLiteral("samplyConfirm")}},
                                           Sizes::sm));
@@ -233,6 +240,7 @@ private:
     void refreshLibrary()
     {
         _clear->setVisible(!_search->text().trimmed().isEmpty());
+        _needsProject->setVisible(_state.needsProject);
         const SamplyProjectList &projects = _state.container().read(samplyProjectsProvider).watch(_state.token, this);
         ListShape shape{_state.isCreatingProject, projects.status, projects.projects, projects.problem};
         if (!_shown || shape != *_shown) {
@@ -357,6 +365,7 @@ private:
     bool _panelIsLibrary = false;
     QLineEdit *_search = nullptr;
     QAction *_clear = nullptr;
+    QLabel *_needsProject = nullptr;
     QScrollArea *_scroll = nullptr;
     SamplyArtwork _artwork;
     // What the list shows; none while the library has not laid it out.

@@ -3,6 +3,7 @@
 
 #include "core/async.h"
 #include "flows/export/samply_picker_state.h"
+#include "flows/shell/deep_link_flow.h"
 #include "platform/platform.h"
 #include "platform/samply_token.h"
 #include "state/providers.h"
@@ -231,6 +232,22 @@ TEST_F(SamplyPickerTest, EdgeCases)
              clickButton(dialog, "samplyConfirm");
          },
          std::nullopt, true},
+        {"Confirm with no project chosen says so and stays; a tap takes the note away", {}, true, std::nullopt,
+         [](SamplyPickerTest &, QDialog *dialog) {
+             ASSERT_TRUE(waitForRows(dialog));
+             EXPECT_FALSE(shows(dialog, "samplyNeedsProject"));
+             clickButton(dialog, "samplyConfirm");
+             EXPECT_TRUE(shows(dialog, "samplyNeedsProject"));
+             EXPECT_EQ(dialog->findChild<QLabel *>("samplyNeedsProject")->text(),
+                       "Choose a project for your prints first, or Cancel to print without Samply.");
+             EXPECT_TRUE(unreadableParts(*dialog).isEmpty()) << unreadableParts(*dialog).join('\n').toStdString();
+             EXPECT_TRUE(dialog->isVisible());
+             tapRow(dialog, "Demo takes");
+             EXPECT_FALSE(shows(dialog, "samplyNeedsProject"));
+             tapRow(dialog, "Demo takes");
+             clickButton(dialog, "samplyCancel");
+         },
+         std::nullopt, true},
         {"another row, then Confirm, chooses it", {}, true, std::nullopt,
          [](SamplyPickerTest &self, QDialog *dialog) {
              ASSERT_TRUE(waitForRows(dialog));
@@ -389,8 +406,43 @@ TEST_F(SamplyPickerTest, Login_OpensThePartnerPageAndReadsTheListAgain)
     EXPECT_TRUE(waitUntil([&] { return !launcher->opened.isEmpty(); }));
     EXPECT_EQ(launcher->opened, QStringList{sim->address() + "/auth/partner/samply"});
     EXPECT_TRUE(waitUntil([this] { return simRoutes().count("list") == 2; }));
-    // The token comes back by the deep link; the open dialog stays on its sign-in panel.
+    // No token has come back by link yet: the dialog stays on its sign-in panel.
     EXPECT_TRUE(shows(dialog, "samplySignIn"));
+}
+
+// The sign-in page's link brings the token while the sign-in panel is open: the projects show
+// in the same dialog, without closing it and opening the library again.
+TEST_F(SamplyPickerTest, SignIn_TheTokenLinkShowsTheProjectsInTheOpenDialog)
+{
+    given({}, false, std::nullopt);
+    QDialog *dialog = open();
+    ASSERT_NE(dialog, nullptr);
+    clickButton(dialog, "samplyLogin");
+    auto *launcher = dynamic_cast<RecordingUrlLauncher *>(&platform().urlLauncher());
+    ASSERT_NE(launcher, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !launcher->opened.isEmpty(); }));
+
+    LogCapture log;
+    int asked = 0;
+    DeepLinkFlow links(*container, container->read(deepLinkHooksProvider),
+                       DeepLinkPresenter{[&asked](QString, QString, QString) -> QCoro::Task<bool> {
+                                             ++asked;
+                                             co_return false;
+                                         },
+                                         [](QString, QString) {}, [](DeepLinkTarget) {}});
+    run(links.handle(QStringLiteral("cadro://samply?token=") + pickerToken));
+    EXPECT_TRUE(log.has("Samply projects list refreshed."));
+    EXPECT_EQ(asked, 0) << "the sign-in this dialog opened waited for it";
+
+    ASSERT_TRUE(waitUntil([&] { return shows(dialog, "samplyLibrary"); }));
+    EXPECT_FALSE(shows(dialog, "samplySignIn"));
+    EXPECT_EQ(dialog->findChild<QFrame *>("overlayPanel")->size(), QSize(500, 600));
+    ASSERT_TRUE(waitForRows(dialog));
+    EXPECT_EQ(rowNames(dialog), (QStringList{"Final mix", "Album stems", "Demo takes"}));
+    tapRow(dialog, "Album stems");
+    clickButton(dialog, "samplyConfirm");
+    EXPECT_TRUE(waitUntil([this] { return closed; }));
+    EXPECT_EQ(model().samplyProjectId, QStringLiteral("p-102"));
 }
 
 // Signed out, the panel says what signing in is for above its button; each part whole and apart.
