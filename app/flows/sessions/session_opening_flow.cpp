@@ -11,8 +11,13 @@
 #include "daw/session_information.h"
 #include "platform/file_dialogs.h"
 #include "platform/platform.h"
+#include "platform/preferences.h"
 #include "platform/process_runner.h"
 #include "state/providers.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 #include <chrono>
 #include <exception>
@@ -169,11 +174,35 @@ QCoro::Task<> SessionOpeningFlow::openExistingSession()
         finish();
 }
 
+namespace {
+
+const QString sessionFolderKey = QStringLiteral("lastSessionFolder");
+
+// Sessions live apart from the program: never where Cadro happened to be started.
+QString sessionPickerFolder()
+{
+    const std::optional<QString> last = platform().preferences().getString(sessionFolderKey);
+    if (last && !last->isEmpty() && QFileInfo(*last).isDir())
+        return *last;
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+} // namespace
+
 QCoro::Task<QStringList> SessionOpeningFlow::pickSession(QStringList extensions)
 {
     FileDialogOptions options;
     options.extensions = std::move(extensions);
-    co_return co_await platform().fileDialogs().pickFiles(options);
+    options.initialDirectory = sessionPickerFolder();
+    const QStringList picked = co_await platform().fileDialogs().pickFiles(options);
+    if (!picked.isEmpty()) {
+        try {
+            platform().preferences().setString(sessionFolderKey, QFileInfo(picked.first()).absolutePath());
+        } catch (const std::exception &error) {
+            qCWarning(lcApp).noquote() << "The session folder was not kept for the next time:" << what(error);
+        }
+    }
+    co_return picked;
 }
 
 QCoro::Task<bool> SessionOpeningFlow::proToolsScriptingWait()

@@ -96,7 +96,11 @@ protected:
      */
     QCoro::Task<> readOpenProToolsSession();
 
-    /** The file dialog for sessions and projects with these extensions. */
+    /**
+     * The file dialog for sessions and projects with these extensions. It opens in the folder the
+     * last session was picked from, else in the documents folder, and keeps the folder of the
+     * session picked now for the next time.
+     */
     static QCoro::Task<QStringList> pickSession(QStringList extensions);
     /**
      * Polls the Pro Tools read every 2 s until it names a session and keeps it; false when the

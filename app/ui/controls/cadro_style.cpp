@@ -91,6 +91,35 @@ QString scrollArea()
 
 } // namespace cadroStyle
 
+QPalette appPalette(QPalette from)
+{
+    const QColor words = whiteAt(0.7);
+    from.setColor(QPalette::Window, appColor);
+    from.setColor(QPalette::Base, appColor);
+    from.setColor(QPalette::AlternateBase, QColor::fromRgba(0xFF2A2E34));
+    from.setColor(QPalette::WindowText, words);
+    from.setColor(QPalette::Text, words);
+    // Buttons, drop-downs and the column headers of lists: lighter than the window, still dark.
+    from.setColor(QPalette::Button, cadroStyle::popupFill);
+    from.setColor(QPalette::ButtonText, words);
+    from.setColor(QPalette::Light, QColor::fromRgba(0xFF4B515B));
+    from.setColor(QPalette::Midlight, QColor::fromRgba(0xFF3A3F47));
+    from.setColor(QPalette::Mid, QColor::fromRgba(0xFF33373E));
+    from.setColor(QPalette::Dark, QColor::fromRgba(0xFF16181B));
+    from.setColor(QPalette::Shadow, Qt::black);
+    from.setColor(QPalette::Highlight, accentFill);
+    from.setColor(QPalette::HighlightedText, Qt::white);
+    from.setColor(QPalette::BrightText, Qt::white);
+    from.setColor(QPalette::ToolTipBase, cadroStyle::popupFill);
+    from.setColor(QPalette::ToolTipText, Qt::white);
+    from.setColor(QPalette::Link, accentText);
+    from.setColor(QPalette::LinkVisited, accentText);
+    from.setColor(QPalette::PlaceholderText, cadroStyle::placeholderText);
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        from.setColor(QPalette::Disabled, role, whiteAt(0.4));
+    return from;
+}
+
 void styleMenu(QMenu *menu)
 {
     menu->setStyleSheet(cadroStyle::menu());

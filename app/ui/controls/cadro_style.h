@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPalette>
 #include <QString>
 
 class QMenu;
@@ -43,6 +44,12 @@ QString scrollBars();
 QString scrollArea();
 
 } // namespace cadroStyle
+
+/**
+ * The app's colours for every role of `from`: Qt's own dialogs (file dialogs, message boxes)
+ * draw with the palette alone, so each background role is dark where its words are light.
+ */
+QPalette appPalette(QPalette from);
 
 void styleMenu(QMenu *menu);
 /** Gives `panel` the dialogs' panel look; its children keep their own. */

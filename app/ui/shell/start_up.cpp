@@ -139,15 +139,7 @@ void applyFont(const QString &fontFolder)
 
 void applyTheme(const QString &fontFolder)
 {
-    QPalette palette = QApplication::palette();
-    palette.setColor(QPalette::Window, appColor);
-    palette.setColor(QPalette::Base, appColor);
-    palette.setColor(QPalette::WindowText, whiteAt(0.7));
-    palette.setColor(QPalette::Text, whiteAt(0.7));
-    palette.setColor(QPalette::ButtonText, whiteAt(0.7));
-    palette.setColor(QPalette::Highlight, accentFill);
-    palette.setColor(QPalette::PlaceholderText, cadroStyle::placeholderText);
-    QApplication::setPalette(palette);
+    QApplication::setPalette(appPalette(QApplication::palette()));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
     // Fonts cost tens of milliseconds (the font configuration's set-up, a parse per file) that

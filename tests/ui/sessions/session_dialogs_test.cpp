@@ -25,7 +25,9 @@
 #include "ui/shell/routes.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QLabel>
+#include <QStandardPaths>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
@@ -465,6 +467,35 @@ TEST_F(SessionDialogsTest, NoneDialog_OpenExisting_ReadsAProToolsSessionOnlyForA
         EXPECT_FALSE(session().isLoading);
         EXPECT_EQ(closes, 1);
     }
+}
+
+// Sessions are never where Cadro was started: the picker opens where the last session was picked,
+// else in the documents folder, also when the last folder is gone.
+TEST_F(SessionDialogsTest, OpenExisting_PickerOpensInTheLastSessionsFolderElseTheDocumentsFolder)
+{
+    TempFolder folder;
+    const QString sessions = folder.file(QStringLiteral("Sessions"));
+    ASSERT_TRUE(QDir().mkpath(sessions));
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const auto pickThrough = [&](const QString &picked) {
+        dialogs->pickedFiles = {{picked}};
+        QDialog *dialog = givenDialog(SessionDialogKind::none);
+        ASSERT_TRUE(dialog);
+        tapTile(dialog, QStringLiteral("Open existing session or project"));
+        ASSERT_TRUE(waitUntil([&] { return finished; }));
+    };
+
+    pickThrough(sessions + QStringLiteral("/Song.ptx"));
+    pickThrough(sessions + QStringLiteral("/Beat.logicx"));
+    ASSERT_TRUE(QDir(sessions).removeRecursively());
+    pickThrough(folder.file(QStringLiteral("Other.ptx")));
+
+    ASSERT_EQ(dialogs->opened.size(), 3);
+    EXPECT_FALSE(documents.isEmpty());
+    EXPECT_EQ(dialogs->opened[0].initialDirectory, documents) << "nothing picked yet";
+    EXPECT_EQ(dialogs->opened[1].initialDirectory, sessions) << "the folder of the session picked last";
+    EXPECT_EQ(dialogs->opened[2].initialDirectory, documents) << "that folder is gone";
+    EXPECT_NE(dialogs->opened[0].initialDirectory, QDir::currentPath());
 }
 
 TEST_F(SessionDialogsTest, PrintQueue_QueuesTheProToolsSessionReplacingTheSamePathAndIsBusyWhileTheBouncePageShows)
