@@ -209,7 +209,7 @@ void Walk::chooseSamplyProject()
 
     // Signing in to Samply goes through the browser: the picker opens the partner page, whose
     // link hands the token back to the running Cadro, as a second start does. The open picker
-    // keeps its panel; the library shows when it is opened again.
+    // then shows the account's projects itself.
     _hook.click(samplyRow);
     _hook.waitUntil([&] { return !_hook.find(byName(QStringLiteral("samplySignIn"))).isEmpty() || !_hook.find(byName(QStringLiteral("samplyLibrary"))).isEmpty(); },
                     QStringLiteral("the Samply picker"));
@@ -243,9 +243,7 @@ void Walk::chooseSamplyProject()
         _world.openLink(linkOnPage(page));
         _hook.waitUntil([&] { return _world.cadroLog().mid(logBefore).contains(QStringLiteral("Samply projects list refreshed.")); },
                         QStringLiteral("Cadro to take the Samply token"));
-        _hook.click(byName(QStringLiteral("samplyClose")));
-        _hook.waitGone(byName(QStringLiteral("samplyFilesystem")));
-        _hook.click(samplyRow);
+        _hook.waitGone(byName(QStringLiteral("samplySignIn")));
     }
 
     // The library lists the account's projects; the print goes to one of them.
