@@ -1,5 +1,7 @@
 #include "daw/export_queue_packing.h"
 
+#include <algorithm>
+
 #include "core/export/audio_format_list.h"
 #include "core/json.h"
 #include "core/logging.h"
@@ -61,6 +63,11 @@ ExportDataRef deepCopyForQueue(const ExportDataModel &source, std::size_t *resto
     for (std::size_t i = 0; i < from.size() && i < to.size(); ++i)
         to[i]->parent = from[i]->parent;
     return copy;
+}
+
+bool selectsAPrint(const ExportDataModel &model)
+{
+    return std::any_of(model.prints.begin(), model.prints.end(), [](const PrintRef &print) { return print && print->selected; });
 }
 
 QCoro::Task<CadroSessionRef> packAndQueueExportSession(AppContainer &ref, Daw daw, ExportPackingCaller caller)

@@ -21,6 +21,12 @@ enum class ExportPackingCaller
     nextSessionPrintQueue,
 };
 
+/** What a print run that would bounce nothing says instead of starting. */
+inline constexpr auto noPrintSelected = "No print is selected. Select the prints to bounce, then print.";
+
+/** Whether the export model has a print selected to bounce. */
+bool selectsAPrint(const ExportDataModel &model);
+
 /**
  * A copy of `source` that shares nothing with it, made through JSON: option sets the JSON lost
  * are copied back, and every session track gets its source track's routing-folder parent, which

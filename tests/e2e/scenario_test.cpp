@@ -1,6 +1,7 @@
 #include "walk.h"
 
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
 
@@ -61,6 +62,46 @@ TEST(Scenario, ProducerWalksTheWholeLoop)
     static const QRegularExpression bearer(QStringLiteral("Bearer [A-Za-z0-9._-]{8,}"));
     EXPECT_FALSE(bearer.match(logs).hasMatch()) << bearer.match(logs).captured().toStdString();
 
+    if (!::testing::Test::HasFailure())
+        QDir(world.folder()).removeRecursively();
+}
+
+// After a bounce, "Start new" and the onboarding's way to the export workspace open a clean one:
+// the print settings that started the bounce belonged to the workspace the onboarding replaced,
+// so they do not come back over the fresh one, and no run of no print starts from there.
+TEST(Scenario, AfterABounce_OnboardingToExport_OpensACleanExportWorkspace)
+{
+    World world(QDir::temp().filePath(QStringLiteral("cadro-e2e-onboarding-%1").arg(QCoreApplication::applicationPid())), 0.1);
+    world.startCadro();
+    Walk walk(world);
+    HookClient &hook = world.hook();
+    try {
+        walk.signIn();
+        walk.createPrint();
+        walk.startBounce();
+        hook.waitFor(with(byName(QStringLiteral("bounceStatus")), QStringLiteral("text"), QStringLiteral("Bounce completed")), 180s);
+        hook.click(with(byText(QStringLiteral("Start new")), QStringLiteral("enabled"), true));
+        hook.waitFor(byName(QStringLiteral("ExportMainView")), 60s);
+
+        hook.click(byName(QStringLiteral("accountMenu")));
+        hook.menu(QStringLiteral("Onboarding"));
+        hook.click(byText(QStringLiteral("Let's go!")));
+        hook.waitFor(byText(QStringLiteral("Launch Export")));
+        hook.click(byText(QStringLiteral("Launch Export")));
+        hook.click(byText(QStringLiteral("SKIP")));
+        hook.waitGone(byName(QStringLiteral("Onboarding")), 60s);
+        // The fresh workspace has read the open session: whatever the replaced screens left
+        // would have shown by now.
+        hook.waitFor(with(byName(QStringLiteral("sessionText")), QStringLiteral("contains"), QStringLiteral("Demo Song")), 60s);
+        hook.waitFor(byName(QStringLiteral("ExportMainView")));
+
+        EXPECT_TRUE(hook.find(byName(QStringLiteral("printSettingsDialog"))).isEmpty()) << hook.describeWindow().toStdString();
+        EXPECT_TRUE(hook.state().value(QStringLiteral("dialogs")).toArray().isEmpty());
+        EXPECT_TRUE(hook.find(byName(QStringLiteral("ExportedPrints"))).isEmpty());
+    } catch (const std::exception &error) {
+        ADD_FAILURE() << error.what() << "\nCadro's log ends:\n" << world.cadroLog().right(4000).toStdString();
+        return;
+    }
     if (!::testing::Test::HasFailure())
         QDir(world.folder()).removeRecursively();
 }

@@ -44,6 +44,18 @@ QCoro::Task<> queueAndBounce(AppContainer &ref, ExportQueuePresenter presenter, 
                 presenter.showWalkHeld(walkHeldNotice());
             co_return;
         }
+        // A run of no print would bounce nothing and still read as done.
+        if (!selectsAPrint(ref.read(exportProvider))) {
+            if (caller == ExportPackingCaller::print || ref.read(exportSessionStateProvider).sessions->empty()) {
+                qCInfo(lcApp).noquote() << "No print run started: no print is selected.";
+                if (presenter.showNothingToPrint)
+                    presenter.showNothingToPrint();
+                co_return;
+            }
+            qCInfo(lcApp).noquote() << "The open session has no print selected: the queue is bounced without it.";
+            queued = true;
+            co_return;
+        }
         queued = bool(co_await packAndQueueExportSession(ref, queueDaw(ref), caller));
         if (!queued)
             presenter.showNoSessionToQueue();
@@ -56,6 +68,12 @@ QCoro::Task<> queueAndBounce(AppContainer &ref, ExportQueuePresenter presenter, 
 QCoro::Task<> queueAndAskNext(AppContainer &ref, ExportQueuePresenter presenter, std::function<void()> closeDialog)
 {
     sendBrevoEventOfSignedInUser(ref, QStringLiteral("export_add_to_queue_clicked"));
+    if (!selectsAPrint(ref.read(exportProvider))) {
+        qCInfo(lcApp).noquote() << "Nothing queued: no print is selected.";
+        if (presenter.showNothingToPrint)
+            presenter.showNothingToPrint();
+        co_return;
+    }
     const Daw daw = queueDaw(ref);
     if (!co_await packAndQueueExportSession(ref, daw, ExportPackingCaller::addToQueue)) {
         presenter.showNoSessionToQueue();

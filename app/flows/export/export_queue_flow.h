@@ -26,6 +26,8 @@ struct ExportQueuePresenter
     std::function<void(ExportDataRef data, std::shared_ptr<RouteList> routes)> openWorkspace;
     /** Tells why the bounce page did not open: a walk or the busy flag holds the DAW. */
     std::function<void(const QString &why)> showWalkHeld;
+    /** Tells that nothing was queued or bounced: the open session has no print selected. */
+    std::function<void()> showNothingToPrint;
 };
 
 /**
@@ -41,15 +43,21 @@ public:
      * Queues the open session and opens the bounce page over the whole queue; completes once the
      * page has gone. Without an open session nothing is queued or opened: the presenter says so;
      * the same while a walk is under way or the busy flag is up. One at a time with the import
-     * queue's actions: an activation while one runs is ignored.
+     * queue's actions: an activation while one runs is ignored. An open session with no print
+     * selected is not queued: the queue is bounced without it, and with nothing queued at all no
+     * run starts and the presenter says why.
      */
     QCoro::Task<> printQueue();
-    /** The print settings' "Print": as printQueue, with the print settings' own console lines. */
+    /**
+     * The print settings' "Print": as printQueue, with the print settings' own console lines; with
+     * no print selected nothing is queued or bounced, and the presenter says why.
+     */
     QCoro::Task<> print();
     /**
      * The print settings' "Add to queue": queues the open session, asks for the next session in
      * the queued DAW's dialog and then closes the print settings (`closeDialog`). Without an open
-     * session the presenter says so and the print settings stay as they are.
+     * session, or with no print selected, the presenter says so and the print settings stay as
+     * they are.
      */
     QCoro::Task<> addToQueue(std::function<void()> closeDialog);
     /**

@@ -205,6 +205,14 @@ QCoro::Task<bool> SessionDialogFlow::queueForPrinting()
     // The bounce page walks the whole queue: not beside a walk that holds the DAW already.
     if (walkHeld(ref()))
         throw std::runtime_error(walkHeldNotice().toStdString());
+    // A session with no print selected adds nothing to bounce: the queue goes without it, and an
+    // empty queue does not start a run that would bounce nothing.
+    if (!selectsAPrint(ref().read(exportProvider))) {
+        if (ref().read(exportSessionStateProvider).sessions->empty())
+            throw std::runtime_error(noPrintSelected);
+        console(QStringLiteral("The open session has no print selected: the queue is bounced without it."));
+        co_return true;
+    }
     // Without an open session nothing is queued: an empty path would replace another entry.
     co_return bool(co_await packAndQueueExportSession(ref(), Daw::ProTools, ExportPackingCaller::nextSessionPrintQueue));
 }

@@ -1,5 +1,6 @@
 #include "ui/export/export_queue_screens.h"
 
+#include "daw/export_queue_packing.h"
 #include "daw/session_packing.h"
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
@@ -20,7 +21,9 @@ QCoro::Task<> openBouncePage(AppContainer &ref, QPointer<QWidget> dialog)
         if (dialog)
             dialog->hide();
         co_await Navigator::closed(page);
-        if (dialog)
+        // Not when its own screen went meanwhile (a fresh workspace replaced everything): the
+        // navigator closed it then, and a fresh screen never shows another's dialog.
+        if (dialog && navigatorKey().holds(dialog))
             dialog->show();
     }
     if (utilities)
@@ -51,6 +54,7 @@ ExportQueueFlow screenExportQueueFlow(AppContainer &ref, QPointer<QWidget> setti
                                      ExportMainArguments{false, std::move(data), std::move(routes)});
         },
         [](const QString &why) { navigatorKey().showSnackBar(why, accentColor, std::chrono::seconds(3)); },
+        [] { navigatorKey().showSnackBar(QString::fromLatin1(noPrintSelected), accentFill, std::chrono::seconds(4)); },
     };
     return ExportQueueFlow(ref, ref.read(queuedSessionServicesProvider), std::move(presenter));
 }

@@ -65,6 +65,7 @@ void Navigator::becameCurrent()
 {
     // Dropped screens (deleted from outside) leave the stack too.
     std::erase_if(_routes, [](const Route &route) { return route.screen.isNull(); });
+    closeOrphanedDialogs();
     if (!_routes.empty()) {
         show(_routes.back().screen);
         if (_observer)
@@ -218,7 +219,8 @@ QCoro::Task<int> Navigator::showDialog(QDialog *dialog)
     dialog->setWindowModality(Qt::WindowModal);
     // Deleted by us once finished has been seen; deleting on close would drop the awaiting task.
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    _dialogs.append(guard);
+    QPointer<QWidget> owner(current());
+    _dialogs.append({guard, owner, !owner.isNull()});
     // A dialog can finish twice (a reject already queued when the user closes it): only the first
     // counts, and nothing may resume this wait once it is over. A dialog deleted unfinished counts
     // as rejected.
@@ -231,11 +233,14 @@ QCoro::Task<int> Navigator::showDialog(QDialog *dialog)
         outcome->finish();
     };
     connect(dialog, &QDialog::finished, dialog, settle);
+    // Closed is closed at once: the wait below resumes later.
+    connect(dialog, &QDialog::finished, this,
+            [this, guard] { _dialogs.removeIf([&guard](const OpenDialog &open) { return open.dialog == guard; }); });
     connect(dialog, &QObject::destroyed, [settle] { settle(QDialog::Rejected); });
     QFuture<int> finished = outcome->future();
     dialog->open();
     const int result = co_await finished;
-    _dialogs.removeAll(guard);
+    _dialogs.removeIf([&guard](const OpenDialog &open) { return open.dialog == guard; });
     if (guard)
         guard->deleteLater();
     co_return result;
@@ -246,11 +251,41 @@ QList<QDialog *> Navigator::openDialogs() const
     QList<QDialog *> open;
     // Shown and not closed: a dialog drawn inside a window that is not on screen (a test's)
     // counts as open too.
-    for (const QPointer<QDialog> &dialog : _dialogs) {
-        if (dialog && !dialog->isHidden())
-            open << dialog.data();
+    for (const OpenDialog &entry : _dialogs) {
+        if (entry.dialog && !entry.dialog->isHidden())
+            open << entry.dialog.data();
     }
     return open;
+}
+
+bool Navigator::holds(const QWidget *dialog) const
+{
+    return dialog && std::any_of(_dialogs.begin(), _dialogs.end(), [dialog](const OpenDialog &open) {
+        return open.dialog.data() == dialog;
+    });
+}
+
+void Navigator::closeOrphanedDialogs()
+{
+    QList<QPointer<QDialog>> orphaned;
+    for (const OpenDialog &open : _dialogs) {
+        if (!open.owned || !open.dialog)
+            continue;
+        const bool onStack = open.owner && std::any_of(_routes.begin(), _routes.end(), [&open](const Route &route) {
+            return route.screen == open.owner;
+        });
+        if (!onStack)
+            orphaned << open.dialog;
+    }
+    // A fresh screen never shows the dialog of one that has gone, not even one that was hidden
+    // under a page on top and would be shown again once that page closes.
+    for (const QPointer<QDialog> &dialog : orphaned) {
+        _dialogs.removeIf([&dialog](const OpenDialog &open) { return open.dialog == dialog; });
+        qCInfo(lcApp).noquote() << QStringLiteral("The dialog %1 closed with the screen it was opened over.")
+                                       .arg(dialog->objectName());
+        // done(), not reject(): some dialogs ignore a reject, which only Escape and the barrier send.
+        dialog->done(QDialog::Rejected);
+    }
 }
 
 void Navigator::showSnackBar(QWidget *content, QColor background, std::chrono::milliseconds duration)
@@ -294,9 +329,9 @@ void Navigator::reset()
             route.screen->deleteLater();
     }
     _routes.clear();
-    for (const QPointer<QDialog> &dialog : _dialogs) {
-        if (dialog)
-            dialog->reject();
+    for (const OpenDialog &open : _dialogs) {
+        if (open.dialog)
+            open.dialog->reject();
     }
     _dialogs.clear();
     if (_snackBar)

@@ -83,10 +83,16 @@ public:
     QStringList routeNames() const;
     const std::vector<QPointer<QWidget>> screens() const;
 
-    /** Opens the dialog window-modal and waits for it to finish; gives its result code. */
+    /**
+     * Opens the dialog window-modal and waits for it to finish; gives its result code. The dialog
+     * belongs to the screen current when it opens: once that screen leaves the stack the dialog is
+     * closed as rejected, also while it is hidden, so no later screen shows it.
+     */
     QCoro::Task<int> showDialog(QDialog *dialog);
     /** The dialogs open now, oldest first. */
     QList<QDialog *> openDialogs() const;
+    /** Whether `dialog` is open, shown or hidden, and not closed since. */
+    bool holds(const QWidget *dialog) const;
 
     /** A bar at the bottom of the window with the caller's colour, gone after `duration`. */
     void showSnackBar(QWidget *content, QColor background, std::chrono::milliseconds duration);
@@ -104,12 +110,21 @@ private:
         QPointer<QWidget> screen;
         QString name;
     };
+    struct OpenDialog
+    {
+        QPointer<QDialog> dialog;
+        /** The screen it was opened over; none when it opened before any. */
+        QPointer<QWidget> owner;
+        bool owned = false;
+    };
     void show(QWidget *screen);
     void becameCurrent();
+    /** Closes the dialogs whose screen is no longer on the stack. */
+    void closeOrphanedDialogs();
 
     QPointer<QStackedWidget> _stack;
     std::vector<Route> _routes;
-    QList<QPointer<QDialog>> _dialogs;
+    QList<OpenDialog> _dialogs;
     QPointer<QWidget> _snackBar;
     Observer _observer;
     std::map<QString, ScreenFactory> _factories;

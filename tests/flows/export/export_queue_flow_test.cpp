@@ -64,6 +64,7 @@ protected:
                 asked << QStringLiteral("workspace with ") + names.join(QLatin1Char(','));
             },
             [this](const QString &why) { asked << QStringLiteral("held: ") + why; },
+            [this] { asked << QStringLiteral("nothing to print"); },
         };
         return ExportQueueFlow(container, services, presenter);
     }
@@ -73,6 +74,12 @@ protected:
         container.read(utilityStatesProvider).currentDaw = Daw::ProTools;
         container.read(sessionInfoProvider).sessionName = name;
         container.read(sessionInfoProvider).sessionPath = path;
+        // A print selected to bounce, as "Set parameters" needs.
+        PrintList &prints = container.read(exportProvider).prints;
+        if (prints.empty())
+            prints.push_back(std::make_shared<PrintModel>(0, "Mix", std::make_shared<FormatModel>(Channel::stereo, false),
+                                                          TrackList{}, true));
+        prints.front()->selected = true;
     }
     CadroSessionRef entry(const char *name, const char *path)
     {
@@ -119,6 +126,29 @@ TEST_F(ExportQueueFlowTest, PrintAndAddToQueue_QueueTheOpenSessionFirst_WithoutO
     EXPECT_EQ(asked, QStringList(6, QStringLiteral("no session")));
     EXPECT_EQ(closes, 1) << "the print settings stay without a queued session";
     EXPECT_EQ(queue().size(), 2u);
+}
+
+// A run that would bounce no print never starts: nothing is queued for a session with no print
+// selected, and with nothing else queued no bounce page opens, only the reason is told.
+TEST_F(ExportQueueFlowTest, NoPrintSelected_QueuesNothingForTheSessionAndStartsNoEmptyRun)
+{
+    givenSession("Song", "/Sessions/Song.ptx");
+    container.read(exportProvider).prints.front()->selected = false;
+    int closes = 0;
+    run(flow().print());
+    run(flow().printQueue());
+    run(flow().addToQueue([&] { ++closes; }));
+    EXPECT_EQ(asked, QStringList(3, QStringLiteral("nothing to print")));
+    EXPECT_EQ(closes, 0) << "the print settings stay";
+    EXPECT_TRUE(queue().empty());
+
+    // Other sessions queued: "Print queue" bounces them without this one; "Print" is for this one.
+    asked.clear();
+    container.read(exportSessionStateProvider).addSession(entry("One", "/one.ptx"));
+    run(flow().printQueue());
+    run(flow().print());
+    EXPECT_EQ(asked, (QStringList{"bounce page over /one.ptx", "nothing to print"}));
+    EXPECT_EQ(queue().size(), 1u);
 }
 
 TEST_F(ExportQueueFlowTest, Recall_SwitchesWithTheFlagUp_ThenOpensAWorkspaceOnACopyWithTheEntrysRoutes)

@@ -6,6 +6,7 @@
 #include "support/test_support.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTest>
@@ -78,6 +79,61 @@ TEST_F(NavigatorTest, Dialog_IsAwaitedWithoutANestedLoop)
     auto *gone = new QDialog;
     QTimer::singleShot(10, gone, [gone] { delete gone; });
     EXPECT_EQ(test::run(navigator.showDialog(gone)), int(QDialog::Rejected));
+}
+
+// A dialog belongs to the screen it opened over: a page on top leaves it be (hidden, as the
+// print settings under the bounce page), but once its screen leaves the stack it is closed, so
+// a fresh screen never shows it, not even when the page on top closes after.
+TEST_F(NavigatorTest, Dialog_ClosesWithTheScreenItOpenedOverAndNoLaterScreenShowsIt)
+{
+    auto *workspace = new QWidget;
+    navigator.push(new QWidget, QStringLiteral("/"));
+    navigator.push(workspace, QStringLiteral("export"));
+    const auto open = [this](QDialog *dialog, int *result) {
+        detach([](Navigator *navigator, QDialog *dialog, int *result) -> QCoro::Task<> {
+            *result = co_await navigator->showDialog(dialog);
+        }(&navigator, dialog, result));
+    };
+    int settingsResult = -1;
+    QPointer<QDialog> settings = new QDialog;
+    open(settings, &settingsResult);
+    auto *page = new QWidget;
+    navigator.push(page);
+    settings->hide();
+    EXPECT_TRUE(navigator.holds(settings)) << "a page on top leaves the dialog of the screen under it";
+
+    int pageDialogResult = -1;
+    QPointer<QDialog> pageDialog = new QDialog;
+    open(pageDialog, &pageDialogResult);
+    auto *fresh = new QWidget;
+    navigator.push(fresh);
+    EXPECT_TRUE(navigator.holds(pageDialog));
+    EXPECT_TRUE(navigator.pop());
+    EXPECT_TRUE(navigator.holds(pageDialog)) << "its own screen is back on top";
+
+    test::LogCapture log;
+    navigator.pushAndClear(new QWidget, QStringLiteral("export"));
+    EXPECT_FALSE(navigator.holds(settings));
+    EXPECT_FALSE(navigator.holds(pageDialog));
+    EXPECT_TRUE(navigator.openDialogs().isEmpty());
+    ASSERT_TRUE(test::waitUntil([&] { return settingsResult >= 0 && pageDialogResult >= 0; }));
+    EXPECT_EQ(settingsResult, int(QDialog::Rejected));
+    EXPECT_EQ(pageDialogResult, int(QDialog::Rejected));
+    EXPECT_TRUE(log.lines().filter("closed with the screen it was opened over").size() == 2) << log.dump();
+
+    // Before any screen there is none to close with.
+    Navigator bare;
+    int bareResult = -1;
+    auto *early = new QDialog;
+    detach([](Navigator *navigator, QDialog *dialog, int *result) -> QCoro::Task<> {
+        *result = co_await navigator->showDialog(dialog);
+    }(&bare, early, &bareResult));
+    bare.push(new QWidget);
+    bare.pushAndClear(new QWidget);
+    EXPECT_TRUE(bare.holds(early));
+    early->done(QDialog::Accepted);
+    ASSERT_TRUE(test::waitUntil([&] { return bareResult >= 0; }));
+    bare.reset();
 }
 
 TEST_F(NavigatorTest, SnackBar_HasTheCallersColourAndGoesAfterItsDuration)
