@@ -20,9 +20,16 @@ namespace {
 
 const QColor thumbColor = QColor::fromRgba(0xFFF32121);
 
-QColor normalText(const Instrument &track)
+// The mark around a marked row's cards: white, edged in black so it shows on any track colour.
+void paintMark(QPainter &p, const QRect &card, const QColor &outline)
 {
-    return track.isSelected ? blackAt(0.87) : whiteAt(0.7);
+    if (outline.alpha() == 0)
+        return;
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(blackAt(0.6), 1));
+    p.drawRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    p.setPen(QPen(outline, 2));
+    p.drawRoundedRect(QRectF(card).adjusted(2, 2, -2, -2), 7, 7);
 }
 
 // A small open circle; its look is ours to choose.
@@ -128,7 +135,8 @@ QFont sized(QFont font, int pixels, bool bold = false)
 
 // The items of one information line, left to right, as coloured runs; the category, when given,
 // at the right end: its whole name where the line has room for it, else as the line holds it.
-void paintInfoLine(QPainter &p, const QRect &area, const TrackInfoLine &line, const QColor &normal, const QString *category = nullptr)
+void paintInfoLine(QPainter &p, const QRect &area, const TrackInfoLine &line, const QColor &normal, const QColor &warning,
+                   const QString *category = nullptr)
 {
     p.setFont(sized(p.font(), 11));
     int x = area.x();
@@ -142,7 +150,7 @@ void paintInfoLine(QPainter &p, const QRect &area, const TrackInfoLine &line, co
     };
     run(line.channels, normal);
     run(line.channels.isEmpty() ? QString() : QStringLiteral("  "), normal);
-    run(line.sampleRate, line.sampleRateRed ? failureTextColor : normal);
+    run(line.sampleRate, line.sampleRateRed ? warning : normal);
     if (!line.separator.isEmpty())
         run(line.separator, normal);
     else if (!line.bitDepth.isEmpty())
@@ -161,6 +169,19 @@ void paintInfoLine(QPainter &p, const QRect &area, const TrackInfoLine &line, co
 }
 
 } // namespace
+
+TrackRowColors trackRowColors(const Instrument &track)
+{
+    TrackRowColors colors;
+    const bool marked = track.isSelected;
+    colors.leftFill = isSilentTrack(track) ? QColor::fromRgbF(0.62f, 0.62f, 0.62f, 0.2f) : marked ? whiteAt(0.06) : blackAt(0.2);
+    colors.leftText = whiteAt(0.7);
+    colors.warningText = failureTextColor;
+    colors.rightFill = QColor::fromRgba(track.color);
+    colors.rightText = readableTextOn(colors.rightFill);
+    colors.markOutline = marked ? QColor(Qt::white) : QColor(Qt::transparent);
+    return colors;
+}
 
 QFont trackFileNameFont(const QFont &base)
 {
@@ -193,18 +214,15 @@ void paintTrackRow(QPainter &p, const QRect &rect, const Instrument &t, const Tr
     const TrackRowLayout l = layoutTrackRow(rect, t);
     const bool silent = isSilentTrack(t);
     const bool pending = isPendingTrack(t);
-    const QColor normal = normalText(t);
+    const TrackRowColors colors = trackRowColors(t);
+    const QColor normal = colors.leftText;
     const TrackRowNames names = trackRowNames(rect, t, p.font(), context.windowWidth);
 
     // Left card: the file as it was imported.
-    if (silent) {
-        p.setPen(QPen(whiteAt(0.3), 1));
-        p.setBrush(QColor::fromRgbF(0.62f, 0.62f, 0.62f, 0.2f));
-    } else {
-        p.setPen(Qt::NoPen);
-        p.setBrush(t.isSelected ? whiteAt(0.7) : blackAt(0.2));
-    }
+    p.setPen(silent ? QPen(whiteAt(0.3), 1) : QPen(Qt::NoPen));
+    p.setBrush(colors.leftFill);
     p.drawRoundedRect(QRectF(l.left).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    paintMark(p, l.left, colors.markOutline);
     paintPlayPause(p, l.play, t.isplaying, normal);
     paintChevron(p, l.expand, t.isopened, normal);
     p.setPen(normal);
@@ -212,14 +230,16 @@ void paintTrackRow(QPainter &p, const QRect &rect, const Instrument &t, const Tr
     p.setFont(trackFileNameFont(base));
     p.drawText(names.fileNameArea, Qt::AlignVCenter | Qt::AlignLeft, names.fileName);
 
-    // Right card: the track as it will be made, its text readable on the category's colour.
-    const QColor cardFill = t.isSelected ? whiteAt(0.7) : QColor::fromRgba(t.color);
-    const QColor onCard = t.isSelected ? normal : readableTextOn(cardFill);
+    // Right card: the track as it will be made, in its colour also while marked, its text
+    // readable on that colour.
+    const QColor cardFill = colors.rightFill;
+    const QColor onCard = colors.rightText;
     if (!silent) {
         paintForwardArrow(p, l.arrow, whiteAt(0.5));
         p.setPen(isOthersTrack(t) ? QPen(QColor::fromRgbF(1, 0, 0, 0.3f), 1.5) : QPen(Qt::NoPen));
         p.setBrush(cardFill);
         p.drawRoundedRect(QRectF(l.right).adjusted(0.75, 0.75, -0.75, -0.75), 8, 8);
+        paintMark(p, l.right, colors.markOutline);
         if (isOthersTrack(t))
             paintWarning(p, l.warning);
         paintDots(p, l.more, onCard);
@@ -251,10 +271,10 @@ void paintTrackRow(QPainter &p, const QRect &rect, const Instrument &t, const Tr
 
     if (showsInfoLines(t)) {
         const TrackInfoContext &info = *context.info;
-        paintInfoLine(p, l.leftInfo, leftInfoLine(t, info), normal);
+        paintInfoLine(p, l.leftInfo, leftInfoLine(t, info), normal, colors.warningText);
         if (!silent) {
             const QString category = InstrumentNotifier::getInstrumentClass(info.classes, t);
-            paintInfoLine(p, l.rightInfo, rightInfoLine(t, info), onCard, &category);
+            paintInfoLine(p, l.rightInfo, rightInfoLine(t, info), onCard, onCard, &category);
         }
     }
     p.restore();

@@ -35,6 +35,24 @@ TrackRowNames trackRowNames(const QRect &rect, const Instrument &track, const QF
 QFont trackFileNameFont(const QFont &base);
 QFont trackNameFont(const QFont &base);
 
+/**
+ * The colours of a row. A marked row keeps the track's colour on its card and is told by an
+ * outline around both cards and a light tint on the file's card; every word on either card reads
+ * at 4.5:1 or more, marked or not, the sample-rate warning included.
+ */
+struct TrackRowColors
+{
+    QColor leftFill;
+    QColor leftText;
+    /** The sample rate that differs from the session's. */
+    QColor warningText;
+    QColor rightFill;
+    QColor rightText;
+    /** Invisible (alpha 0) while the row is not marked. */
+    QColor markOutline;
+};
+TrackRowColors trackRowColors(const Instrument &track);
+
 /** Paints the row of `track` into `rect`: both cards, their controls, the waveforms and the information lines. */
 void paintTrackRow(QPainter &painter, const QRect &rect, const Instrument &track, const TrackRowPaintContext &context);
 
