@@ -221,6 +221,7 @@ TEST_F(ExportQueueTest, Print_BouncesTheWholeQueueWithThisSessionLastAndBusyUnti
     notifier.addSession(entry("One", "/one.ptx"));
     notifier.addSession(entry("Two", "/two.ptx"));
     givenSession(RunningDaws::ProTools, "Song", "/Sessions/Song.ptx");
+    addPrint(container.read(exportProvider), "Mix", true);
     auto print = screenExportQueueFlow(container).print();
     // When the flow ends, whether the page had gone by then: it must wait for the page.
     bool done = false;
@@ -299,6 +300,7 @@ TEST_F(ExportQueueTest, AddToQueue_QueuesAsksInTheQueuedDawsDialogAndClosesOnlyW
         const char *dialog;
     };
     QuietSessionDialogs quiet(container);
+    addPrint(container.read(exportProvider), "Mix", true);
     for (const Case &c : std::vector<Case>{{RunningDaws::ProTools, Daw::ProTools, "sessionDialogProToolsBatch"},
                                            {RunningDaws::Both, Daw::ProTools, "sessionDialogProToolsBatch"},
                                            {RunningDaws::Both, Daw::Logic, "sessionDialogLogicPro"},

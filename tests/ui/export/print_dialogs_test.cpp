@@ -7,6 +7,7 @@
 
 #include "core/app_container.h"
 #include "core/async.h"
+#include "daw/export_queue_packing.h"
 #include "core/export/location_model.h"
 #include "daw/session_packing.h"
 #include "platform/platform.h"
@@ -83,6 +84,14 @@ protected:
     ExportLocalData &committed() { return container.read(exportCategoriesProvider); }
 
     void givenSession() { givenPrintSession(container); }
+    /** A print selected to bounce, as "Set parameters" needs before the print settings open. */
+    void givenSelectedPrint()
+    {
+        auto print = std::make_shared<PrintModel>(int(model().prints.size()), "Mix",
+                                                  std::make_shared<FormatModel>(Channel::stereo, false), TrackList{}, true);
+        print->selected = true;
+        model().prints.push_back(print);
+    }
     void givenCategories(int count) { givenExportCategories(container, count); }
     static QStringList selectedNames(const PrintModel &print)
     {
@@ -451,6 +460,7 @@ TEST_F(PrintDialogsTest, PrintSettings_PrintBouncesUnderTheDialogAndAddToQueueCl
     flags().currentDaw = Daw::ProTools;
     container.read(sessionInfoProvider).sessionName = QStringLiteral("Song");
     container.read(sessionInfoProvider).sessionPath = QStringLiteral("/Sessions/Song.ptx");
+    givenSelectedPrint();
     QPointer<QWidget> page;
     navigatorKey().registerScreen(QString::fromLatin1(exportedPrintsScreen), [&](const RouteArguments &) {
         page = new QWidget;
@@ -475,6 +485,47 @@ TEST_F(PrintDialogsTest, PrintSettings_PrintBouncesUnderTheDialogAndAddToQueueCl
     EXPECT_TRUE(waitUntil([&] { return openNamed("sessionDialogProToolsBatch") != nullptr; })) << "asks for the next session";
     closeOpenDialogs();
     EXPECT_EQ(container.read(exportSessionStateProvider).sessions->size(), 1u) << "the same session replaces its entry";
+}
+
+// With no print selected (the workspace's prints changed under the open settings), "Print" and
+// "Add to queue" start no run of no print: nothing is queued, no page opens, the settings stay
+// and the snack bar says why.
+TEST_F(PrintDialogsTest, PrintSettings_NoPrintSelected_StartsNothingAndSaysWhy)
+{
+    QuietSessionDialogs quietDialogs(container);
+    auto processes = std::make_shared<FakeProcessRunner>();
+    processes->setDefaultResult({0, {}, {}});
+    platform().setProcessRunner(processes);
+    flags().runningDaw = RunningDaws::ProTools;
+    flags().currentDaw = Daw::ProTools;
+    container.read(sessionInfoProvider).sessionName = QStringLiteral("Song");
+    container.read(sessionInfoProvider).sessionPath = QStringLiteral("/Sessions/Song.ptx");
+    int pages = 0;
+    navigatorKey().registerScreen(QString::fromLatin1(exportedPrintsScreen), [&](const RouteArguments &) {
+        ++pages;
+        return new QWidget;
+    });
+    detach(showPrintPreparationDialog(&window, container));
+    QPointer<QDialog> dialog;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = openNamed("printSettingsDialog")) != nullptr; }));
+    const auto snack = [] {
+        QWidget *bar = navigatorKey().snackBar();
+        auto *label = bar ? bar->findChild<QLabel *>() : nullptr;
+        return label ? label->text() : QString();
+    };
+    for (const char *button : {"Print", "Add to queue"}) {
+        SCOPED_TRACE(button);
+        if (QWidget *bar = navigatorKey().snackBar())
+            delete bar;
+        static_cast<PrintSettingsDialog *>(dialog.data())->content()->findChild<CadroTextButton *>(QLatin1String(button))->click();
+        ASSERT_TRUE(waitUntil([&] { return snack() == QString::fromLatin1(noPrintSelected); })) << snack().toStdString();
+        EXPECT_TRUE(container.read(exportSessionStateProvider).sessions->empty());
+        EXPECT_EQ(pages, 0);
+        EXPECT_FALSE(flags().isBusy);
+        ASSERT_TRUE(dialog);
+        EXPECT_TRUE(dialog->isVisible());
+    }
+    closeOpenDialogs();
 }
 
 /** Logic Pro's project path, read once `release` is set; counts the reads. */
@@ -503,6 +554,7 @@ TEST_F(PrintDialogsTest, PrintSettings_ASecondPressWhilePackingStartsNoSecondWal
     flags().runningDaw = RunningDaws::Logic;
     flags().currentDaw = Daw::Logic;
     container.read(sessionInfoProvider).sessionName = QStringLiteral("Song");
+    givenSelectedPrint();
     int pages = 0;
     navigatorKey().registerScreen(QString::fromLatin1(exportedPrintsScreen), [&](const RouteArguments &) {
         ++pages;

@@ -3,6 +3,7 @@
 #include "core/app_container.h"
 #include "core/async.h"
 #include "core/cadro_session.h"
+#include "daw/export_queue_packing.h"
 #include "daw/services/local_server_repository.h"
 #include "daw/services/manager_repository.h"
 #include "flows/sessions/batch_walks.h"
@@ -87,6 +88,10 @@ protected:
         flags().runningDaw = RunningDaws::ProTools;
         flags().isProtoolsSet = true;
         flags().isProToolsRunning = true;
+        // A print selected to bounce, as the export workspace has one before it asks for the next session.
+        auto print = std::make_shared<PrintModel>(0, "Mix", std::make_shared<FormatModel>(Channel::stereo, false), TrackList{}, true);
+        print->selected = true;
+        container.read(exportProvider).prints.push_back(print);
     }
 
     UtilityStates &flags() { return container.read(utilityStatesProvider); }
@@ -585,6 +590,30 @@ TEST_F(SessionDialogsTest, PrintQueue_WhileAWalkHoldsTheDaw_SaysWhyInTheDialogAn
     tapTile(dialog, QStringLiteral("Print queue"));
     ASSERT_TRUE(waitUntil([&] { return pages == 1; })) << "free again once nothing holds the DAW";
     EXPECT_EQ(queue().size(), 1u);
+}
+
+// With no print selected and nothing queued, "Print queue" would start a run of no print: it
+// starts none and says why in the dialog.
+TEST_F(SessionDialogsTest, PrintQueue_NoPrintSelectedAndNothingQueued_StartsNoRunAndSaysWhy)
+{
+    int pages = 0;
+    navigatorKey().registerScreen(QString::fromLatin1(exportedPrintsScreen), [&](const RouteArguments &) {
+        ++pages;
+        return new QWidget;
+    });
+    container.read(exportProvider).prints.front()->selected = false;
+    proToolsReads = {proToolsReply("Song")};
+    QDialog *dialog = givenDialog(SessionDialogKind::proToolsBatch);
+    ASSERT_TRUE(dialog);
+    auto *failure = dialog->findChild<QLabel *>(QStringLiteral("flowFailure"));
+    ASSERT_TRUE(failure);
+    tapTile(dialog, QStringLiteral("Print queue"));
+    ASSERT_TRUE(waitUntil([&] { return failure->isVisibleTo(dialog); })) << log.dump();
+    EXPECT_EQ(failure->text(), QString::fromLatin1(noPrintSelected));
+    EXPECT_TRUE(queue().empty());
+    EXPECT_EQ(pages, 0);
+    EXPECT_FALSE(flags().isBusy);
+    EXPECT_TRUE(dialog->isVisible());
 }
 
 TEST_F(SessionDialogsTest, LogicCreate_WaitsForTheProjectWindowThroughTheScriptingStandIn)
