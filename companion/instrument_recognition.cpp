@@ -84,6 +84,24 @@ QStringList lowered(QStringList words)
     return words;
 }
 
+// Whether `written` is a short form of `name`: the same first letter, and every letter of it in
+// `name`, in order ("Gtr" of "Guitar", "OH" of "Overhead", "Kick" of "Kick").
+bool isShortFormOf(const QString &written, const QString &name)
+{
+    const QString shortForm = written.toLower().remove(QLatin1Char(' '));
+    const QString whole = name.toLower().remove(QLatin1Char(' '));
+    if (shortForm.isEmpty() || whole.isEmpty() || shortForm.size() > whole.size() || shortForm.front() != whole.front())
+        return false;
+    qsizetype at = 0;
+    for (const QChar letter : shortForm) {
+        at = whole.indexOf(letter, at);
+        if (at < 0)
+            return false;
+        ++at;
+    }
+    return true;
+}
+
 } // namespace
 
 QStringList nameWords(const QString &text)
@@ -192,8 +210,13 @@ NameRecognition InstrumentRecognizer::fromName(const QString &path, const QStrin
     QStringList rest = nameWords(pieces.join(QLatin1Char(' ')));
     const Match match = bestMatch(lowered(rest));
     if (match.keyword) {
-        rest.erase(rest.begin() + match.start, rest.begin() + match.start + match.length);
-        rest.insert(match.start, match.keyword->type->name);
+        // A short form is written out; another word for the type ("FX", "Vox", "808", "Pad") is the
+        // producer's own and stays as written.
+        const QString written = rest.mid(match.start, match.length).join(QLatin1Char(' '));
+        if (isShortFormOf(written, match.keyword->type->name)) {
+            rest.erase(rest.begin() + match.start, rest.begin() + match.start + match.length);
+            rest.insert(match.start, match.keyword->type->name);
+        }
         return {match.keyword->type, rest.join(QLatin1Char(' '))};
     }
 

@@ -44,8 +44,9 @@ public:
      * From the file's name and the batch's repetition text. The repetition words are taken
      * out of the name first (a song title tells nothing about one file); when the rest names
      * no type and the repetition text itself names one ("BV"), that type is the answer.
-     * The name proposed is the rest of the file's words with the matched ones replaced by
-     * the type's name ("Song A_Gtr L" with "song a" gives "Guitar L").
+     * The name proposed is the rest of the file's words, with the matched ones written out as
+     * the type's name when they are a short form of it ("Song A_Gtr L" with "song a" gives
+     * "Guitar L") and kept as written when they are another word for it ("Noise FX" stays).
      */
     NameRecognition fromName(const QString &path, const QString &repetition) const;
 

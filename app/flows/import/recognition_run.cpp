@@ -285,7 +285,10 @@ QCoro::Task<> RecognitionRun::recognise(InstrumentRef track, QString repetition)
                                                       {"is_multi", false}});
             console(QStringLiteral("instrumentType from _getCustomType ") + jsonText(custom));
             className = fromStd(custom["type"].get<std::string>());
-            name = className == QLatin1String("others") ? file->name : fromStd(custom["name"].get<std::string>()).trimmed();
+            // A file of no class is named after itself, without its audio extension: no track is
+            // called "….wav".
+            name = className == QLatin1String("others") ? fileBaseName(file->name)
+                                                         : fromStd(custom["name"].get<std::string>()).trimmed();
         }
     }
 
@@ -347,7 +350,7 @@ QCoro::Task<> RecognitionRun::recognise(InstrumentRef track, QString repetition)
             return;
         placed.type = QStringLiteral("others");
         // The name field too: the end of the batch names every track after its field.
-        placed.name = cleanTrackName(placed.oldName);
+        placed.name = cleanTrackName(fileBaseName(placed.oldName));
         placed.nameController->setText(placed.name);
         placed.color = othersTrackColor;
     });

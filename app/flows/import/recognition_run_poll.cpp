@@ -4,6 +4,7 @@
 
 #include "core/app_container.h"
 #include "core/async.h"
+#include "core/import/naming_repetition.h"
 #include "core/logging.h"
 #include "core/string_functions.h"
 #include "daw/services/local_server_repository.h"
@@ -76,7 +77,8 @@ QCoro::Task<> RecognitionRun::pollTracks()
         if (answer.is_object()) {
             track->info = std::make_shared<Json>(answer);
             if (isSilentInfo(answer)) {
-                track->name = cleanTrackName(track->oldName);
+                // Named after its file, as any track of no class is: without the audio extension.
+                track->name = cleanTrackName(fileBaseName(track->oldName));
                 track->type = QStringLiteral("others");
                 track->color = polledSilentTrackColor;
             }

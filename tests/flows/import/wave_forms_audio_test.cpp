@@ -367,7 +367,7 @@ TEST_F(TrackAudioTest, Poll_FillsMissingInformationAndMarksSilentFiles)
     EXPECT_EQ(*known->info, (Json{{"channels", 2}}));
     EXPECT_TRUE(broken->info->empty());
     EXPECT_EQ((*quiet->info)["is_silence"], "True");
-    EXPECT_EQ(quiet->name, "quiet.wav");
+    EXPECT_EQ(quiet->name, "quiet") << "named after its file, without the extension";
     EXPECT_EQ(quiet->type, "others");
     EXPECT_EQ(quiet->color, polledSilentTrackColor);
     EXPECT_EQ(loud->type, "drums");

@@ -24,6 +24,7 @@
 #include "support/standin_process.h"
 #include "support/test_support.h"
 
+#include <QHash>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -94,8 +95,8 @@ TEST(RecognitionThroughCompanion, ThreeFiles_NamedColouredSortedAndReportedWitho
                                       container.read(instrumentProvider).instruments->end(), drums)
                             < std::find(container.read(instrumentProvider).instruments->begin(),
                                         container.read(instrumentProvider).instruments->end(), bass);
-    EXPECT_EQ(names, drumsFirst ? QStringList({"Kick", "Bass di", "Song a_quiet.wav"})
-                                : QStringList({"Bass di", "Kick", "Song a_quiet.wav"}));
+    EXPECT_EQ(names, drumsFirst ? QStringList({"Kick", "Bass di", "Song a_quiet"})
+                                : QStringList({"Bass di", "Kick", "Song a_quiet"}));
     EXPECT_EQ(types.last(), "others");
     for (const auto &t : *instruments.tracks) {
         if (t->name == QLatin1String("Kick"))
@@ -128,6 +129,69 @@ TEST(RecognitionThroughCompanion, ThreeFiles_NamedColouredSortedAndReportedWitho
     ASSERT_EQ(rows[0]["cadro_instrument"].size(), 2u);
     for (const auto &row : rows[0]["cadro_instrument"])
         EXPECT_NE(row["oldName"], "Song A_Quiet.wav");
+}
+
+// The names a producer would correct at once, each as the naming rules give it: the words the
+// casing style "Capitalize" (the default) lower-cases stay lower-cased, a batch of one file shares
+// no words to take out, and what the rules do not give is not done: the producer's "FX" is not
+// swapped for "SFX", and no track keeps ".wav" in its name.
+TEST(RecognitionThroughCompanion, Names_TheProducersCasesAsTheNamingRulesGiveThem)
+{
+    LogCapture log;
+    TempFolder folder;
+    auto processes = std::make_shared<FakeProcessRunner>();
+    processes->onProgram(QStringLiteral("bash"), ProcessResult{0, QStringLiteral("C02SERIAL\n"), {}});
+    platform().setProcessRunner(processes);
+    CompanionProcess companion;
+    platform().preferences().setInt(QString::fromLatin1(companionServerPortKey), companion.port());
+
+    AppContainer container;
+    container.read(instrumentProvider).addTemplateInstruments();
+    InstrumentNotifier &instruments = container.read(instrumentNotifierProvider);
+    instruments.isStereoMonoActive = false;
+    ASSERT_EQ(instruments.renamingStyle, QStringLiteral("3")) << "Capitalize, the default";
+    struct Case
+    {
+        const char *file;
+        SampleAt sound;
+        int drop;
+        const char *name;
+        const char *why;
+    };
+    const Case cases[] = {
+        {"Demo Song_Bass DI.wav", bassLine(), 1, "Bass di", "kept: Capitalize lower-cases the rest of a name"},
+        {"Demo Song_Noise FX.wav", whiteNoise(), 1, "Noise fx", "mended: the producer's FX stays FX, lower-cased by Capitalize"},
+        {"Demo Song_Room.wav", silence(), 1, "Demo song_room", "mended: a silent file's name without .wav"},
+        {"Demo Song_Click.wav", clickTrack(), 1, "Demo song_click", "mended: an unrecognised file's name without .wav"},
+        {"Demo Song_Flute.wav", fluteMelody(), 2, "Demo song flute", "kept: a drop of one file shares no batch words"},
+    };
+    const AudioSpec spec{SF_FORMAT_WAV | SF_FORMAT_PCM_16, kInstrumentRate, 2, std::int64_t(kInstrumentRate * 2)};
+    WaveFormsState state(container);
+    for (const int drop : {1, 2}) {
+        FileList files;
+        for (const Case &c : cases) {
+            if (c.drop != drop)
+                continue;
+            const QString path = folder.file(QString::fromUtf8(c.file));
+            writeAudio(path, spec, c.sound);
+            files.push_back(makeFile(path));
+        }
+        log.clear();
+        container.read(fileProvider).addFiles(files);
+        state.recognition().classifyNew();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return log.has("*** All instruments have been processed ***"); }, 60000))
+            << log.dump();
+    }
+
+    QHash<QString, QString> names;
+    for (const auto &track : *instruments.tracks)
+        names.insert(track->oldName, track->name);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(names.value(QString::fromUtf8(c.file)), QString::fromUtf8(c.name)) << c.file;
+    }
+    for (const auto &track : *instruments.tracks)
+        EXPECT_FALSE(track->name.contains(QLatin1String(".wav"), Qt::CaseInsensitive)) << track->name.toStdString();
 }
 
 // Not only a check: the list for a person to look at (build folder, track_list.png).
