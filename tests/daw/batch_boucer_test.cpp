@@ -156,6 +156,37 @@ void checkLogicCases(const std::vector<LogicCase> &cases)
 
 // Every case starts a scripting stand-in and a child process per script: the tables are kept
 // small enough that one test stays well inside its time limit on a loaded machine.
+// The demo's Pro Tools (and so the tour's, whose world copies its rules) answers a session switch
+// as Pro Tools does: its Edit window shows once the session is open, so the switch goes on at once
+// instead of waiting out its sixty attempts ("Opening..." for a minute on the batch card).
+TEST_F(BatchBoucerTest, ProTools_TheDemosStandInShowsTheEditWindowOnceTheSessionIsOpen)
+{
+    QFile demo(QStringLiteral(CADRO_SOURCE_DIR "/scripts/demo"));
+    ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
+    const QString script = QString::fromUtf8(demo.readAll());
+    const qsizetype file = script.indexOf(QStringLiteral("osascript-rules.json\" <<'JSON'\n"));
+    ASSERT_GE(file, 0);
+    const qsizetype start = script.indexOf(QLatin1Char('\n'), file) + 1;
+    const qsizetype end = script.indexOf(QStringLiteral("\nJSON\n"), start);
+    ASSERT_GT(end, start);
+    const Json rules = Json::parse(script.mid(start, end - start).toStdString());
+    OsascriptStandIn osascript;
+    for (const Json &rule : rules)
+        osascript.addRule(rule);
+    FakeApplicationsFolder applications;
+    applications.install(QStringLiteral("Pro Tools"), QStringLiteral("24.10.1"));
+    PtslSimProcess sim(Json{{"name", "Demo Song"}});
+    const QString next = sim.folder().file(QStringLiteral("Second Song.ptx"));
+    QFile(next).open(QIODevice::WriteOnly);
+    ScopedEnvironmentVariable address("CADRO_PTSL_ADDRESS", sim.address().toUtf8());
+    LogCapture log;
+
+    run(BatchBoucer::openSession(next));
+
+    EXPECT_EQ(switchLines(log), (QStringList{"Closing current session first", "session closed", "Pro Tools is ready after 0 attempts"}));
+    EXPECT_EQ(switchScriptsContaining(osascript.scripts(), switchReadyProbe), 1);
+}
+
 TEST_F(BatchBoucerTest, ProTools_NewestVersion_OpensOnly)
 {
     checkProToolsCases({

@@ -74,10 +74,13 @@ QList<qint64> processesMarked(const QByteArray &mark)
     return found;
 }
 
+// The demo's rules (scripts/demo): the permissions granted, Pro Tools' I/O Setup and Edit window
+// as the demo session's, the print hot key's name.
 const char *kOsascriptRules = R"([
   {"contains": "UI elements enabled", "stdout": "true\n"},
   {"contains": "automationEnabled", "stdout": "true\n"},
   {"contains": "Name your print", "stderr": "Demo print\n"},
+  {"contains": ["first window whose title contains \"Edit: \"", "log \"true\""], "stderr": "true\n"},
   {"contains": "table \"Output Setup\" of window \"I/O Setup\"",
    "stderr": "Checked., Active. Out 1-2, Analog 1-2\n"},
   {"contains": "click UI element 3 of window \"I/O Setup\"",
