@@ -6,6 +6,7 @@
 #include "core/work_in_flight.h"
 #include "daw/import_ledger.h"
 #include "daw/import_report.h"
+#include "daw/import_run_progress.h"
 #include "daw/focus_cadro.h"
 #include "daw/pro_tools/pro_tools_batch_import.h"
 #include "daw/pro_tools/pro_tools_io_view.h"
@@ -51,6 +52,7 @@ public:
         , _tracks(container.read(instrumentNotifierProvider))
         , _routes(container.read(routeOutputProvider))
         , _flow(container.read(importStateFlowProvider))
+        , _progress(container.read(importRunProgressProvider))
     {
     }
 
@@ -104,15 +106,19 @@ private:
         co_await showNotification();
 
         _step = QStringLiteral("the routing");
-        if (_routes.routing)
+        if (_routes.routing) {
+            _progress.setStep(ImportRunProgress::Step::routing);
             co_await route();
+        }
 
         co_await focusCadro();
         _flow.refresh();
 
         _step = QStringLiteral("strip silence");
-        if (_tracks.isStripSilenceActive)
+        if (_tracks.isStripSilenceActive) {
+            _progress.setStep(ImportRunProgress::Step::strippingSilence);
             co_await stripSilenceFromTracks();
+        }
 
         _step = QStringLiteral("putting its windows back");
         if (_routes.moveTracks && _routes.routing)
@@ -201,7 +207,9 @@ private:
         co_await setTrackHeight(3);
         co_await delay(1s);
         // Only what landed: a track of the list that did not has a namesake in the session at best.
-        co_await setRoutesNew(_container, landedTracks(_container));
+        // A route Pro Tools did not take leaves its tracks where they landed: told, not a failure.
+        for (RouteNotSet &route : co_await setRoutesNew(_container, landedTracks(_container)))
+            _progress.routeNotSet(std::move(route));
         refreshFlowTwice();
         co_await notifier.close(QString::fromLatin1(proToolsRoutingNotificationId));
         _routingShown = false;
@@ -285,6 +293,7 @@ private:
     InstrumentNotifier &_tracks;
     RouteOutputNotifier &_routes;
     ImportStateFlowNotifier &_flow;
+    ImportRunProgress &_progress;
     std::unique_ptr<PTSLRepository> _repository;
     ImportReport _report;
     /** The step under way, as a failure of it is told. */

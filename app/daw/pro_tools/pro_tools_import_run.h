@@ -26,6 +26,8 @@ inline constexpr auto proToolsRoutingNotificationId = "proToolsRouting";
  * put back first (notifications closed, track height, Mix / Edit windows, memory location 999
  * recalled and deleted, each of them only logging a failure of its own); then it reaches the
  * caller as ImportIncomplete too, with the failure's own text as what() (a quit as it is).
+ * Routing and strip silence announce themselves in the container's import run progress, where the
+ * routes Pro Tools did not take are kept: their tracks landed, so they do not fail the run.
  */
 QCoro::Task<> sessionDialogImport(AppContainer &container);
 

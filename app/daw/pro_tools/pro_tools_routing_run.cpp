@@ -34,17 +34,18 @@ int getNumberOfRoutesThatContainString(const RouteList &routes, const QString &t
     return count;
 }
 
-QCoro::Task<> setRoutesNew(AppContainer &container)
+QCoro::Task<std::vector<RouteNotSet>> setRoutesNew(AppContainer &container)
 {
-    co_await setRoutesNew(container, *container.read(instrumentNotifierProvider).tracks);
+    co_return co_await setRoutesNew(container, *container.read(instrumentNotifierProvider).tracks);
 }
 
-QCoro::Task<> setRoutesNew(AppContainer &container, InstrumentList tracks)
+QCoro::Task<std::vector<RouteNotSet>> setRoutesNew(AppContainer &container, InstrumentList tracks)
 {
+    std::vector<RouteNotSet> notSet;
     logRun(QStringLiteral("Starting new optimized routing implementation..."));
     if (tracks.empty()) {
         logRun(QStringLiteral("No instruments found for routing"));
-        co_return;
+        co_return notSet;
     }
 
     ProToolsRouting routing;
@@ -75,16 +76,21 @@ QCoro::Task<> setRoutesNew(AppContainer &container, InstrumentList tracks)
         const int index = getNumberOfRoutesThatContainString(routes, key);
         try {
             const Json result = co_await routing.setRoute(key, names);
-            if (result.value("success", false))
+            if (result.value("success", false)) {
                 logRun(QStringLiteral("Successfully configured route: %1 (index: %2)").arg(key, QString::number(index)));
-            else
+            } else {
                 logRun(QStringLiteral("Failed to configure route %1 (index: %2): %3")
                         .arg(key, QString::number(index), fromStd(result.value("message", std::string()))));
+                // The tracks landed all the same: told apart from an import that failed.
+                notSet.push_back({key, names});
+            }
         } catch (const std::exception &error) {
             logRun(QStringLiteral("Error configuring route %1: %2").arg(key, QString::fromUtf8(error.what())));
+            notSet.push_back({key, names});
         }
     }
     logRun(QStringLiteral("Completed new routing implementation"));
+    co_return notSet;
 }
 
 } // namespace cadro

@@ -2,6 +2,7 @@
 
 #include "core/import/instrument.h"
 #include "core/route_output.h"
+#include "daw/import_run_progress.h"
 
 #include <QString>
 
@@ -19,10 +20,11 @@ int getNumberOfRoutesThatContainString(const RouteList &routes, const QString &t
 
 /**
  * After a Pro Tools import: sets the first import track to no output, then routes the import
- * tracks one route at a time, tracks without a route left alone. Logs every outcome and never fails.
+ * tracks one route at a time, tracks without a route left alone. Logs every outcome and never
+ * fails; answers the routes Pro Tools did not take (refused or not confirmed), in order.
  */
-QCoro::Task<> setRoutesNew(AppContainer &container);
+QCoro::Task<std::vector<RouteNotSet>> setRoutesNew(AppContainer &container);
 /** The same for `tracks` only, such as those of an import that did land. */
-QCoro::Task<> setRoutesNew(AppContainer &container, InstrumentList tracks);
+QCoro::Task<std::vector<RouteNotSet>> setRoutesNew(AppContainer &container, InstrumentList tracks);
 
 } // namespace cadro

@@ -6,6 +6,7 @@
 #include "daw/focus_cadro.h"
 #include "daw/import_ledger.h"
 #include "daw/import_report.h"
+#include "daw/import_run_progress.h"
 #include "daw/logic/logic_import_run.h"
 #include "daw/pro_tools/pro_tools_import_run.h"
 #include "daw/services/local_server_repository.h"
@@ -104,6 +105,7 @@ MultiImportState::MultiImportState(AppContainer &container, QueuedSessionService
     , _ref(container)
     , _services(services)
 {
+    connect(&container.read(importRunProgressProvider), &ChangeNotifier::changed, this, &MultiImportState::followRunStep);
 }
 
 void MultiImportState::start()
@@ -203,11 +205,13 @@ QCoro::Task<> MultiImportState::batchImporter()
         notifyListeners();
         // Whatever an earlier walk left unread is not this session's.
         ref.read(importLedgerProvider).takeSkipped();
+        ref.read(importRunProgressProvider).takeRoutesNotSet();
         try {
             co_await importSession(session);
         } catch (const std::exception &error) {
             if (self) {
                 self->noteSkipped(i, session->daw);
+                self->noteRoutesNotSet(i, session->daw);
                 self->fail(i, error, ImportStep::importing, session->daw);
             }
             throw;
@@ -215,6 +219,7 @@ QCoro::Task<> MultiImportState::batchImporter()
         if (!self)
             co_return;
         noteSkipped(i, session->daw);
+        noteRoutesNotSet(i, session->daw);
         completedSessions.insert(i);
         notifyListeners();
         importProcesses.clear();
@@ -267,15 +272,25 @@ QCoro::Task<> MultiImportState::importSession(CadroSessionRef session)
         qCInfo(lcApp).noquote() << QStringLiteral("Added instrument: ") + copy->name;
         instruments.notifyListeners();
     }
-    // Each session goes in with the run of the DAW it was queued for.
-    if (session->daw == Daw::ProTools)
-        co_await sessionDialogImport(ref);
-    else
-        co_await sessionDialogImportLogic(ref);
+    // Each session goes in with the run of the DAW it was queued for; its card follows the run's steps.
+    ImportRunProgress &progress = ref.read(importRunProgressProvider);
+    progress.setStep(ImportRunProgress::Step::importing);
+    try {
+        if (session->daw == Daw::ProTools)
+            co_await sessionDialogImport(ref);
+        else
+            co_await sessionDialogImportLogic(ref);
+    } catch (...) {
+        progress.setStep(ImportRunProgress::Step::none);
+        throw;
+    }
+    progress.setStep(ImportRunProgress::Step::none);
     if (!self)
         co_return;
-    importProcesses[0].active = false;
-    importProcesses[0].done = true;
+    for (ImportProcessState &step : importProcesses) {
+        step.active = false;
+        step.done = true;
+    }
     notifyListeners();
     co_await focusCadro();
 }

@@ -31,6 +31,13 @@ QString importFailureSentence(const std::exception &error, ImportStep step, Daw 
 /** What a session's card says of the tracks its import kept out as already in the session; "" for none. */
 QString skippedTracksSentence(const QStringList &tracks, Daw daw);
 
+struct RouteNotSet;
+/**
+ * What a session's card warns of the routes its import could not set, naming each with its
+ * tracks; "" for none. The tracks landed, so the session is not failed for it.
+ */
+QString routesNotSetSentence(const std::vector<RouteNotSet> &routes, Daw daw);
+
 /** One progress step of a session's import. */
 struct ImportProcessState
 {
@@ -107,7 +114,18 @@ public:
     /** "Back" was pressed while the walk acted; the screen goes once it has stopped. */
     bool leaving = false;
 
+    // What the card of the session under way says it is doing, and what it warns of after.
+    /** The step the session at `position` is on, in words ("Importing 3 tracks into Pro Tools..."); "" for none. */
+    QString stepLine(int position) const;
+    /** By position: the routes a session's import could not set, as its card warns of them. */
+    std::map<int, QString> routeWarnings;
+
 private:
+    /** Follows the import run's step on the session's steps: routing and strip silence as they run. */
+    void followRunStep();
+    /** Puts the routes the import of the session at `position` could not set on its card. */
+    void noteRoutesNotSet(int position, Daw daw);
+
     /** Logs the error, shows its sentence on the session's card and takes the work indicators down. */
     void fail(int position, const std::exception &error, ImportStep step, Daw daw);
     /** Puts the tracks the import of the session at `position` kept out on its card. */

@@ -23,6 +23,26 @@ namespace cadro {
 
 namespace {
 
+/** A route the import could not set, on the card: amber, readable on every card's tint. */
+const QColor routeWarningText = QColor::fromRgba(0xFFFFC107);
+
+// Under the session's name: the step it is on while it runs, and after it the routes it could not set.
+void addStepAndWarning(QVBoxLayout *names, const MultiImportState &state, int position, QWidget *card)
+{
+    if (const QString step = state.stepLine(position); !step.isEmpty()) {
+        QLabel *line = cardText(step, 12, cardSecondaryText, card);
+        line->setObjectName(QStringLiteral("cardStep"));
+        line->setWordWrap(true);
+        names->addWidget(line);
+    }
+    if (const auto warning = state.routeWarnings.find(position); warning != state.routeWarnings.end()) {
+        QLabel *line = cardText(warning->second, 12, routeWarningText, card);
+        line->setObjectName(QStringLiteral("cardWarning"));
+        line->setWordWrap(true);
+        names->addWidget(line);
+    }
+}
+
 WalkCardTone sessionCardTone(SessionCardState state)
 {
     switch (state) {
@@ -155,6 +175,7 @@ QWidget *MultiImport::buildCard(int position)
         note->setWordWrap(true);
         names->addWidget(note);
     }
+    addStepAndWarning(names, *_state, position, card);
     head->addLayout(names, 1);
     if (QLabel *chip = walkCardChip(look, card))
         head->addWidget(chip, 0, Qt::AlignVCenter);

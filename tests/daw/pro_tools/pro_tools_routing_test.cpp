@@ -133,7 +133,7 @@ TEST_F(RoutingTest, RoutingRunClearsTheFirstTrackThenSetsOneRouteAtATime)
     osascript.onScriptContaining(outputCheckOf("T2"), {.err = "Bus 2\n"});
     LogCapture log;
 
-    run(setRoutesNew(container));
+    EXPECT_TRUE(run(setRoutesNew(container)).empty()) << "every route taken";
 
     const QStringList expected = QStringList({"/click_with_modifiers 100,200 []", "/multiple_key_press", "/key_press enter"})
                                  + routeSteps("Bus 1") + routeSteps("Bus 2");
@@ -150,7 +150,7 @@ TEST_F(RoutingTest, RoutingRunWithoutRoutesOnlyClearsTheFirstTrack)
     addTrack("T1", std::nullopt);
     addTrack("T2", std::nullopt);
     LogCapture log;
-    run(setRoutesNew(container));
+    EXPECT_TRUE(run(setRoutesNew(container)).empty());
     EXPECT_EQ(companionSteps(), QStringList({"/click_with_modifiers 100,200 []", "/multiple_key_press", "/key_press enter"}));
     EXPECT_TRUE(log.has("Found 0 unique routes to configure")) << log.dump();
     EXPECT_EQ(scriptsContaining("Search Outputs"), 0);
@@ -159,10 +159,15 @@ TEST_F(RoutingTest, RoutingRunWithoutRoutesOnlyClearsTheFirstTrack)
 TEST_F(RoutingTest, AnUnverifiedRouteFailsAfterFiveAttemptsAndIsNotLoggedAsConfigured)
 {
     addTrack("T1", "Bus 1");
+    addTrack("T2", "Bus 1");
     osascript.onScriptContaining(outputCheckOf("T1"), {.err = "Bus 9\n"});
     LogCapture log;
 
-    run(setRoutesNew(container));
+    // Answered, not only logged: the tracks landed, so the import tells it apart from a failure.
+    const std::vector<RouteNotSet> notSet = run(setRoutesNew(container));
+    ASSERT_EQ(notSet.size(), 1u);
+    EXPECT_EQ(notSet[0].route, QStringLiteral("Bus 1"));
+    EXPECT_EQ(notSet[0].tracks, (QStringList{"T1", "T2"}));
 
     EXPECT_EQ(scriptsContaining("Search Outputs"), 5);
     EXPECT_TRUE(log.has("Routing verification failed on attempt 5")) << log.dump();

@@ -6,6 +6,7 @@
 #include "core/async.h"
 #include "daw/import_ledger.h"
 #include "daw/import_report.h"
+#include "daw/import_run_progress.h"
 #include "flows/sessions/queued_session_switch.h"
 #include "link/ptsl_client.h"
 #include "platform/http_client.h"
@@ -64,6 +65,60 @@ TEST(ImportFailureSentence, SaysWhatHappenedAndTheWayOnWithoutThePeersWords)
             EXPECT_EQ(importFailureSentence(error, c.step, c.daw), c.sentence);
         }
     }
+}
+
+// The card of the session under way says the step the import run is on, and the steps of the
+// opened card follow it: routing and strip silence run as they come, not only at the end.
+TEST(MultiImportStateSteps, TheCardFollowsTheRunsStep)
+{
+    AppContainer container;
+    MultiTrackImportData data;
+    for (const char *name : {"Kick", "Snare"})
+        data.tracks.push_back(std::make_shared<Instrument>(QStringLiteral("%1.wav").arg(name), name, 0xFF102E52, Json::object(),
+                                                           QStringLiteral("drums"), makeFile(QStringLiteral("/stems/%1.wav").arg(name))));
+    container.read(importSessionStateProvider)
+        .addSession(std::make_shared<CadroSession>("Song B", "/S/Song B.ptx", Daw::ProTools, std::move(data)));
+    QueuedSessionServices services{[](QString, Daw) -> QCoro::Task<> { co_return; }};
+    MultiImportState state(container, services);
+    ImportRunProgress &progress = container.read(importRunProgressProvider);
+
+    state.openingSession = 0;
+    EXPECT_EQ(state.stepLine(0), "Opening Song B in Pro Tools...");
+    state.openingSession.reset();
+    state.initImportProcesses();
+    state.importProcesses[0].active = true;
+    const auto flags = [&state] {
+        QString out;
+        for (const ImportProcessState &step : state.importProcesses)
+            out += step.done ? 'd' : step.active ? 'a' : '-';
+        return out;
+    };
+    const struct
+    {
+        ImportRunProgress::Step step;
+        const char *line;
+        const char *steps;
+    } points[] = {
+        {ImportRunProgress::Step::importing, "Importing 2 tracks into Pro Tools...", "a--"},
+        {ImportRunProgress::Step::routing, "Routing the tracks in Pro Tools...", "da-"},
+        {ImportRunProgress::Step::strippingSilence, "Stripping silence in Pro Tools...", "dda"},
+    };
+    for (const auto &point : points) {
+        progress.setStep(point.step);
+        EXPECT_EQ(state.stepLine(0), point.line);
+        EXPECT_EQ(flags(), point.steps) << point.line;
+    }
+    progress.setStep(ImportRunProgress::Step::none);
+    EXPECT_EQ(state.stepLine(0), "");
+}
+
+TEST(RoutesNotSetSentence, NamesEachRouteWithItsTracksAndTheWayOn)
+{
+    EXPECT_EQ(routesNotSetSentence({}, Daw::ProTools), "");
+    EXPECT_EQ(routesNotSetSentence({{"Drums Bus", {"Kick", "Snare"}}}, Daw::ProTools),
+              "Not routed to Drums Bus: Kick, Snare. The tracks are in the session; set their output in Pro Tools.");
+    EXPECT_EQ(routesNotSetSentence({{"Drums Bus", {"Kick"}}, {"Vox Bus", {"Lead Vox"}}}, Daw::ProTools),
+              "Not routed to Drums Bus: Kick; to Vox Bus: Lead Vox. The tracks are in the session; set their output in Pro Tools.");
 }
 
 TEST(MultiImportStateWalk, AFailedSwitch_FailsThatSessionsCardOnlyAndImportsNothing)

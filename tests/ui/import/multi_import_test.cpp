@@ -389,6 +389,49 @@ TEST_F(MultiImportTest, FailedSessionAgain_AddsOnlyTheMissingAndNamesTheRest_The
     }
 }
 
+// Pro Tools does not show the routing button, so the route is not set: the tracks landed, so
+// the card completes, with a warning naming the route and its tracks; on the way it said each
+// step it was on.
+TEST_F(MultiImportTest, RefusedRoute_TheCardCompletesWithAWarningNamingItAndTellsEachStep)
+{
+    LogCapture log;
+    CadroSessionRef session = queued("Song A", pathA, Daw::ProTools, {"Kick", "Snare"});
+    session->importData.routing = true;
+    for (const InstrumentRef &track : session->importData.tracks)
+        track->outputRoute = std::make_shared<RouteOutput>("Drums Bus", "bus");
+    MultiImport *screen = open();
+    // What the card's step line said, each time it changed; it opened on the first.
+    QStringList steps;
+    const auto follow = [&] {
+        auto *line = screen->findChild<QLabel *>(QStringLiteral("cardStep"));
+        if (line && (steps.isEmpty() || steps.last() != line->text()))
+            steps << line->text();
+    };
+    follow();
+    QObject::connect(&screen->state(), &ChangeNotifier::changed, screen, follow);
+    ASSERT_TRUE(waitUntil([&] { return screen->state().completedSessions.size() == 1; }, 60s)) << log.dump();
+    EXPECT_EQ(steps, (QStringList{"Opening Song A in Pro Tools...", "Importing 2 tracks into Pro Tools...",
+                                  "Routing the tracks in Pro Tools..."}));
+    EXPECT_TRUE(log.hasPrefix("Failed to configure route Drums Bus (index: 0): ")) << log.dump();
+
+    EXPECT_EQ(picture(screen), "c0=completed bar=Start new veil=0 spinner=0");
+    EXPECT_EQ(screen->findChild<QLabel *>(QStringLiteral("cardError")), nullptr) << "the tracks landed: not failed";
+    EXPECT_EQ(screen->findChild<QLabel *>(QStringLiteral("cardStep")), nullptr) << "no step once it completed";
+    auto *warning = screen->findChild<QLabel *>(QStringLiteral("cardWarning"));
+    ASSERT_NE(warning, nullptr);
+    EXPECT_EQ(warning->text(), "Not routed to Drums Bus: Kick, Snare. The tracks are in the session; set their output in Pro Tools.");
+    EXPECT_EQ(imports(), QStringList{"Import Kick.wav, Snare.wav"});
+
+    QPalette palette = stack.palette();
+    palette.setColor(QPalette::Window, QColor::fromRgba(0xFF212429));
+    stack.setPalette(palette);
+    stack.setAutoFillBackground(true);
+    stack.show();
+    waitUntil([&] { return unreadableParts(*screen).isEmpty(); });
+    EXPECT_EQ(unreadableParts(*screen), QStringList{});
+    EXPECT_TRUE(stack.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/multi_import_route_warning.png")));
+}
+
 TEST_F(MultiImportTest, LogicSessionWhilePro_ToolsIsChosen_GoesInWithTheLogicRun)
 {
     container.read(utilityStatesProvider).currentDaw = Daw::ProTools;
