@@ -1,5 +1,6 @@
 #include "flows/export/samply_picker_state.h"
 
+#include "core/async.h"
 #include "core/logging.h"
 #include "flows/export/samply_problems.h"
 #include "flows/export/samply_projects.h"

@@ -429,7 +429,7 @@ TEST_F(SamplyPickerTest, SignIn_TheTokenLinkShowsTheProjectsInTheOpenDialog)
                                              ++asked;
                                              co_return false;
                                          },
-                                         [](QString, QString) {}, [](DeepLinkTarget) {}});
+                                         [](QString, QString) {}, [](QString, QString) {}, [](DeepLinkTarget) {}});
     run(links.handle(QStringLiteral("cadro://samply?token=") + pickerToken));
     EXPECT_TRUE(log.has("Samply projects list refreshed."));
     EXPECT_EQ(asked, 0) << "the sign-in this dialog opened waited for it";
