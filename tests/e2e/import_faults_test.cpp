@@ -199,7 +199,7 @@ TEST(ImportFaults, RefusalsFailTheCard_AgainAddsOnlyWhatIsMissing)
              EXPECT_TRUE(imports.isEmpty()) << "no group knows its place";
              EXPECT_TRUE(card.text.contains(QLatin1String("Cadro is not allowed to control Pro Tools"))) << card.text.toStdString();
              for (const QString &name : namesOfStems(world))
-                 if (name != QLatin1String("Silence.wav"))
+                 if (name != QLatin1String("Silence")) // the silent track, named after its file
                      EXPECT_TRUE(card.text.contains(name)) << name.toStdString() << " in " << card.text.toStdString();
          },
          [](World &world) { world.stopRefusingScripts(folderScript); },

@@ -136,8 +136,8 @@ void Walk::dropStems()
     _hook.waitFor(with(byName(QStringLiteral("progressLine")), QStringLiteral("text"), done), 180s);
     _hook.waitUntil([&] { return rowNames(_hook).size() == _world.stems().size(); },
                     QStringLiteral("a row for every stem"), patient);
-    // A silent file stays listed under its file name, as an empty file that is not recognised.
-    const QString silence = QFileInfo(_world.stems().constLast()).fileName();
+    // A silent file stays listed under its file's name (without ".wav"), as an empty file that is not recognised.
+    const QString silence = QFileInfo(_world.stems().constLast()).completeBaseName();
     if (!rowNames(_hook).contains(silence))
         walkFailed(QStringLiteral("The silent file is not listed as %1: %2").arg(silence, rowNames(_hook).join(QStringLiteral(", "))));
     // The drop's report goes out once the batch ends.
@@ -292,7 +292,7 @@ void expectImportLanded(const World &world)
     EXPECT_TRUE(button.value(QStringLiteral("routing")).toBool());
     EXPECT_TRUE(button.value(QStringLiteral("strip_silence")).toBool());
     const QJsonObject silence = trackOfStem(button, QStringLiteral("Silence.wav")).value_or(QJsonObject());
-    EXPECT_EQ(silence.value(QStringLiteral("name")).toString(), "Silence.wav");
+    EXPECT_EQ(silence.value(QStringLiteral("name")).toString(), "Silence");
     EXPECT_EQ(silence.value(QStringLiteral("type")).toString(), "others");
     EXPECT_EQ(silence.value(QStringLiteral("info")).toObject().value(QStringLiteral("is_silence")).toString(), "True");
     const QString bass = trackOfStem(drag, QStringLiteral("Bass.wav")).value_or(QJsonObject()).value(QStringLiteral("name")).toString();

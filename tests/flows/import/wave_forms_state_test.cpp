@@ -151,10 +151,11 @@ TEST_F(RecognitionTest, PerFileStep_NamesClassesAndColoursEachFile)
          "Kick in", "drums", drumsColor, "kick"},
         {"type id replaced by its name", "bv.wav", recognised("BKV", "vocals", "bkv 1"), "3", "1", "Color palette", RunningDaws::Both,
          "Backing vox 1", "vocals", vocalsColor, "bkv"},
+        // A file of no class, and a silent one, are named after the file without its extension.
         {"null instrument", "Pad.wav", R"({"info": {}, "instrument": [null], "name": "pad"})", "3", "1", "Color palette",
-         RunningDaws::Both, "Pad.wav", "others", othersTrackColor, "others"},
+         RunningDaws::Both, "Pad", "others", othersTrackColor, "others"},
         {"unknown type", "theremin.wav", recognised("theremin", "keys", "theremin"), "3", "1", "Color palette", RunningDaws::Both,
-         "Theremin.wav", "others", othersTrackColor, "theremin"},
+         "Theremin", "others", othersTrackColor, "theremin"},
         {"keep filename", "My Kick_01.wav", recognised("kick", "drums", "kick"), "3", "2", "Color palette", RunningDaws::Both,
          "My kick_01", "drums", drumsColor, "kick"},
         {"upper case", "Song_Kick.wav", recognised("kick", "drums", "kick in"), "2", "1", "Color palette", RunningDaws::Both, "KICK IN",
@@ -170,7 +171,7 @@ TEST_F(RecognitionTest, PerFileStep_NamesClassesAndColoursEachFile)
         {"Logic takes the class colour", "Song_Kick.wav", recognised("kick", "drums", "kick"), "3", "1", "None", RunningDaws::Logic,
          "Kick", "drums", drumsColor, "kick"},
         {"silent", "Song_Kick.wav", recognised("kick", "drums", "kick", R"({"is_silence": "True"})"), "3", "1",
-         "Color palette", RunningDaws::Both, "Song_kick.wav", "others", othersTrackColor, "kick"},
+         "Color palette", RunningDaws::Both, "Song_kick", "others", othersTrackColor, "kick"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -209,9 +210,9 @@ TEST_F(RecognitionTest, NamesLoseControlAndBidiCharacters_TheFileKeepsItsName)
         QString trackRename;
         QString name;
     } cases[] = {
-        {"the file's name, as an others track", R"({"info": {}, "instrument": [null], "name": "pad"})", "1", "Takeone2.wav"},
+        {"the file's name, as an others track", R"({"info": {}, "instrument": [null], "name": "pad"})", "1", "Takeone2"},
         {"the file's name kept", recognised("kick", "drums", "kick"), "2", "Takeone2"},
-        {"a silent file's name", recognised("kick", "drums", "kick", R"({"is_silence": "True"})"), "1", "Takeone2.wav"},
+        {"a silent file's name", recognised("kick", "drums", "kick", R"({"is_silence": "True"})"), "1", "Takeone2"},
         {"the companion's name", recognised("kick", "drums", "kick\\r\\tin\\u202e"), "1", "Kickin"},
     };
     for (const auto &c : cases) {
