@@ -50,6 +50,20 @@ AudioFile::AudioFile(const QString &path)
         ::close(_descriptor);
         throw AudioDecodeError("the file has no audio channels");
     }
+    // Blocks, frames of analysis and waveform slices are sized from these: a crafted header must
+    // not size them.
+    std::string implausible;
+    if (_info.samplerate > kMaxSampleRate)
+        implausible = "its header claims " + std::to_string(_info.samplerate) + " Hz, past the " + std::to_string(kMaxSampleRate) + " Hz of any recording";
+    else if (_info.channels > kMaxChannels)
+        implausible = "its header claims " + std::to_string(_info.channels) + " channels, past the " + std::to_string(kMaxChannels) + " a recording may have";
+    else if (_info.frames < 0 || _info.frames / _info.samplerate > kMaxSeconds)
+        implausible = "its header claims " + std::to_string(_info.frames) + " frames, more than a day of sound";
+    if (!implausible.empty()) {
+        sf_close(_file);
+        ::close(_descriptor);
+        throw AudioHeaderError(implausible);
+    }
 }
 
 AudioFile::~AudioFile()

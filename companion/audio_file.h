@@ -18,6 +18,21 @@ public:
 };
 
 /**
+ * A file whose header claims what no recording has (a sample rate, a channel count or a length
+ * far past any real one): nothing is sized from it, and it is refused as it stands.
+ */
+class AudioHeaderError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/** What real audio stays within; a header past these is refused before anything is sized from it. */
+inline constexpr int kMaxSampleRate = 768000;
+inline constexpr int kMaxChannels = 64;
+inline constexpr std::int64_t kMaxSeconds = 24 * 60 * 60;
+
+/**
  * A path that cannot be opened for reading (gone, a link loop, no permission), or that is no
  * regular file when it is opened: a FIFO or a device is never read, as its read could wait for good.
  */
@@ -45,7 +60,8 @@ class AudioFile
 public:
     /**
      * Opens the file; throws AudioAccessError when it cannot be opened or is no regular file,
-     * AudioDecodeError when libsndfile cannot decode it.
+     * AudioDecodeError when libsndfile cannot decode it, AudioHeaderError when its header claims
+     * a sample rate, channels or a length past what real audio uses.
      */
     explicit AudioFile(const QString &path);
     ~AudioFile();

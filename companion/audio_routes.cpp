@@ -18,6 +18,11 @@ static HttpFailure undecodable(const QString &path, const AudioDecodeError &erro
     return HttpFailure(422, QStringLiteral("Cannot decode audio file %1: %2").arg(path, QString::fromUtf8(error.what())));
 }
 
+HttpFailure implausible(const QString &path, const AudioHeaderError &error)
+{
+    return HttpFailure(422, QStringLiteral("Not a usable audio file %1: %2").arg(path, QString::fromUtf8(error.what())));
+}
+
 HttpFailure unopenable(const QString &path, const AudioAccessError &error)
 {
     const QString reason = QString::fromUtf8(error.what());
@@ -54,6 +59,8 @@ static QCoro::Task<HttpReply> infoOf(CompanionServer *server, QString path)
         throw unopenable(path, error);
     } catch (const AudioDecodeError &error) {
         throw undecodable(path, error);
+    } catch (const AudioHeaderError &error) {
+        throw implausible(path, error);
     }
 }
 
@@ -71,16 +78,18 @@ static QCoro::Task<HttpReply> waveOf(CompanionServer *server, QString path, int 
         throw unopenable(path, error);
     } catch (const AudioDecodeError &error) {
         throw undecodable(path, error);
+    } catch (const AudioHeaderError &error) {
+        throw implausible(path, error);
     }
 }
 
 void addAudioRoutes(CompanionServer &server)
 {
     // The file is read on a worker thread: a long one must not hold up the other requests.
-    server.addAsyncRoute(QHttpServerRequest::Method::Get, QStringLiteral("/info"), [&server](const QHttpServerRequest &request) {
+    server.addAsyncRoute(CompanionRequest::Method::Get, QStringLiteral("/info"), [&server](const CompanionRequest &request) {
         return infoOf(&server, requireAudioPath(request, QStringLiteral("filename")));
     });
-    server.addAsyncRoute(QHttpServerRequest::Method::Get, QStringLiteral("/wave"), [&server](const QHttpServerRequest &request) {
+    server.addAsyncRoute(CompanionRequest::Method::Get, QStringLiteral("/wave"), [&server](const CompanionRequest &request) {
         const QString path = requireAudioPath(request, QStringLiteral("filename"));
         const int points = requireQueryInt(request, QStringLiteral("num_points"));
         if (points < 1 || points > kMaxWavePoints)

@@ -7,6 +7,7 @@
 namespace cadro {
 
 class AudioAccessError;
+class AudioHeaderError;
 class CompanionServer;
 class HttpFailure;
 struct AudioInfo;
@@ -19,6 +20,8 @@ Json audioInfoJson(const AudioInfo &info);
  * without permission, else 400 (no regular file). The app answers these once, never again.
  */
 HttpFailure unopenable(const QString &path, const AudioAccessError &error);
+/** The refusal, 422, for a file whose header claims what no recording has. */
+HttpFailure implausible(const QString &path, const AudioHeaderError &error);
 
 /** "/info" and "/wave": audio information and waveform peaks of a file. */
 void addAudioRoutes(CompanionServer &server);

@@ -1,14 +1,16 @@
 #pragma once
 
+#include "companion_request.h"
 #include "core/json.h"
 #include "request_trust.h"
 
-#include <QAbstractHttpServer>
 #include <QByteArray>
 #include <QElapsedTimer>
-#include <QHttpServerRequest>
+#include <QList>
+#include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTcpServer>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -47,33 +49,42 @@ private:
     int _status;
 };
 
-using RouteHandler = std::function<HttpReply(const QHttpServerRequest &)>;
+using RouteHandler = std::function<HttpReply(const CompanionRequest &)>;
 /**
  * A handler that waits on something else (Pro Tools) without holding up other requests. It
  * reads the request before it hands back its task: the task must not refer to the request.
  */
-using AsyncRouteHandler = std::function<QCoro::Task<HttpReply>(const QHttpServerRequest &)>;
+using AsyncRouteHandler = std::function<QCoro::Task<HttpReply>(const CompanionRequest &)>;
+
+class HttpConnection;
 
 /**
- * The companion's HTTP server: a table of (method, path) routes answering JSON. A request that
- * RequestTrust refuses gets its 401 or 403 and one log line before any route is looked up.
- * Every other request and its outcome is logged; a handler that throws gives a JSON error and
- * the server goes on.
+ * The companion's HTTP server: a table of (method, path) routes answering JSON. A request's
+ * head is judged before its body is read: one that RequestTrust refuses gets its 401 or 403,
+ * one with no route, or a body past the limit, its 4xx, each with one log line. Every other
+ * request and its outcome is logged; a handler that throws gives a JSON error and the server
+ * goes on. Connections are bounded below the descriptors the process may open: when the
+ * clients without a proof fill their share, the oldest of them is closed for a new one, so
+ * Cadro's own requests always find room.
  */
-class CompanionServer : public QAbstractHttpServer
+class CompanionServer : public QObject
 {
     Q_OBJECT
 
 public:
     static constexpr quint16 kDefaultPort = 64183;
     /** Longer addresses or bodies are refused before any handler sees them. */
-    static constexpr qsizetype kMaxUrlLength = 64 * 1024;
+    static constexpr qsizetype kMaxUrlLength = kMaxTargetLength;
     static constexpr qsizetype kMaxBodyLength = 1024 * 1024;
+    /** Descriptors left for the server's own files, and the most connections it keeps. */
+    static constexpr int kReservedDescriptors = 64;
+    static constexpr int kMostConnections = 512;
 
     explicit CompanionServer(QObject *parent = nullptr);
+    ~CompanionServer() override;
 
-    void addRoute(QHttpServerRequest::Method method, const QString &path, RouteHandler handler);
-    void addAsyncRoute(QHttpServerRequest::Method method, const QString &path, AsyncRouteHandler handler);
+    void addRoute(CompanionRequest::Method method, const QString &path, RouteHandler handler);
+    void addAsyncRoute(CompanionRequest::Method method, const QString &path, AsyncRouteHandler handler);
 
     /**
      * Whether a request with this method ("GET"...), address and body size reaches a route;
@@ -82,10 +93,15 @@ public:
     void checkRoute(const QString &method, const QUrl &url, qsizetype bodySize) const;
 
     /**
-     * Listens on the loopback addresses and answers only requests that carry `accessKey`;
-     * false when 127.0.0.1 cannot be bound.
+     * Listens on 127.0.0.1 and [::1] and answers only requests that prove they hold `accessKey`;
+     * false, having said why, when either address is taken (another program would answer for
+     * this server there) or 127.0.0.1 cannot be bound. Port 0 takes a free port.
      */
     bool listenOnLoopback(quint16 port, QByteArray accessKey);
+    quint16 port() const { return _port; }
+    /** The most connections kept at once, and of them the most without a proof. */
+    int connectionLimit() const { return _connectionLimit; }
+    int anonymousLimit() const { return _anonymousLimit; }
 
     /**
      * Runs blocking work (a pass over a whole file) on the server's worker threads, so the
@@ -96,11 +112,8 @@ public:
     template<typename Work>
     QCoro::Task<std::invoke_result_t<Work &>> offThread(Work work);
 
-protected:
-    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
-    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
-
 private:
+    friend class HttpConnection;
     struct Route
     {
         RouteHandler handler;
@@ -109,12 +122,24 @@ private:
 
     /** The route of the request; refusals (size, unknown path or method) throw HttpFailure. */
     const Route &route(const QString &method, const QUrl &url, qsizetype bodySize) const;
-    QCoro::Task<> answerLater(QCoro::Task<HttpReply> task, QHttpServerResponder responder, QPointer<QTcpSocket> socket,
-                              QString what, QElapsedTimer clock);
+    /** The refusal of a request by its head, logged; none when it may go on. `trusted` is set when a proof let it in. */
+    std::optional<HttpReply> judge(const RequestHead &head, bool &trusted);
+    /** Answers a request that passed judge(), now or once its handler is done. */
+    void dispatch(const CompanionRequest &request, HttpConnection *connection);
+    QCoro::Task<> answerLater(QCoro::Task<HttpReply> task, QPointer<HttpConnection> connection, QString what, QElapsedTimer clock);
+    void accept(QTcpServer *listener);
+    void forget(HttpConnection *connection);
+    void setLimits();
 
     std::map<std::pair<QString, QString>, Route> _routes;
     /** Set once listening: the listening port is part of what a request must name. */
     std::optional<RequestTrust> _trust;
+    quint16 _port = 0;
+    QList<QTcpServer *> _listeners;
+    /** Open connections, the oldest first. */
+    QList<HttpConnection *> _connections;
+    int _connectionLimit = 0;
+    int _anonymousLimit = 0;
     QThreadPool _workers;
 };
 
@@ -143,7 +168,7 @@ QCoro::Task<std::invoke_result_t<Work &>> CompanionServer::offThread(Work work)
 }
 
 /** A request's method as text ("GET", "POST", ...). */
-QString methodName(QHttpServerRequest::Method method);
+QString methodName(CompanionRequest::Method method);
 
 /** Cuts a text for the log, saying how long it was. */
 QString forLog(const QByteArray &text);

@@ -6,7 +6,7 @@
 
 namespace cadro {
 
-static HttpReply setStrip(const QHttpServerRequest &request, StripSilenceValues &strip)
+static HttpReply setStrip(const CompanionRequest &request, StripSilenceValues &strip)
 {
     const StripSilenceValues values{requireQueryInt(request, QStringLiteral("x1")), requireQueryInt(request, QStringLiteral("x2")),
                                     requireQueryInt(request, QStringLiteral("x3")), requireQueryInt(request, QStringLiteral("x4"))};
@@ -20,7 +20,7 @@ static HttpReply setStrip(const QHttpServerRequest &request, StripSilenceValues 
     return {200, Json{{"x1", values.threshold}, {"x2", values.minimumDuration}, {"x3", values.clipStartPad}, {"x4", values.clipEndPad}}};
 }
 
-static HttpReply logicUnavailable(const QHttpServerRequest &request)
+static HttpReply logicUnavailable(const CompanionRequest &request)
 {
     if (!request.body().isEmpty())
         qCInfo(lcCompanion).noquote() << "Logic Pro request body:" << forLog(request.body());
@@ -29,8 +29,8 @@ static HttpReply logicUnavailable(const QHttpServerRequest &request)
 
 void addDawRoutes(CompanionServer &server, StripSilenceValues &strip)
 {
-    using Method = QHttpServerRequest::Method;
-    server.addRoute(Method::Get, QStringLiteral("/set_strip"), [&strip](const QHttpServerRequest &request) { return setStrip(request, strip); });
+    using Method = CompanionRequest::Method;
+    server.addRoute(Method::Get, QStringLiteral("/set_strip"), [&strip](const CompanionRequest &request) { return setStrip(request, strip); });
 
     server.addRoute(Method::Get, QStringLiteral("/createNewAudioTrack"), logicUnavailable);
     for (const char *path : {"/import_audio_logic", "/close_color_palette_and_delete_first_track", "/rename_clips_logic",

@@ -107,14 +107,14 @@ static void checkKey(const QString &name)
 
 // Each handler reads and checks its request at once; only the input waits for its turn.
 
-static QCoro::Task<HttpReply> clickAt(const QHttpServerRequest &request, std::shared_ptr<InputLine> line)
+static QCoro::Task<HttpReply> clickAt(const CompanionRequest &request, std::shared_ptr<InputLine> line)
 {
     const int x = requireQueryInt(request, QStringLiteral("x"));
     const int y = requireQueryInt(request, QStringLiteral("y"));
     return withInput(std::move(line), [x, y](SyntheticInput &input) { input.clickAt(x, y); });
 }
 
-static QCoro::Task<HttpReply> clickWithModifiers(const QHttpServerRequest &request, std::shared_ptr<InputLine> line)
+static QCoro::Task<HttpReply> clickWithModifiers(const CompanionRequest &request, std::shared_ptr<InputLine> line)
 {
     const Json body = requireJsonBody(request);
     const int x = requireBodyInt(body, "x");
@@ -124,14 +124,14 @@ static QCoro::Task<HttpReply> clickWithModifiers(const QHttpServerRequest &reque
     return withInput(std::move(line), [x, y, modifiers](SyntheticInput &input) { input.clickAt(x, y, modifiers); });
 }
 
-static QCoro::Task<HttpReply> keyPress(const QHttpServerRequest &request, std::shared_ptr<InputLine> line)
+static QCoro::Task<HttpReply> keyPress(const CompanionRequest &request, std::shared_ptr<InputLine> line)
 {
     const QString key = requireBodyText(requireJsonBody(request), "key");
     checkKey(key);
     return withInput(std::move(line), [key](SyntheticInput &input) { input.pressKey(key); });
 }
 
-static QCoro::Task<HttpReply> multipleKeyPress(const QHttpServerRequest &request, std::shared_ptr<InputLine> line)
+static QCoro::Task<HttpReply> multipleKeyPress(const CompanionRequest &request, std::shared_ptr<InputLine> line)
 {
     const Json body = requireJsonBody(request);
     const QString key = requireBodyText(body, "key");
@@ -142,7 +142,7 @@ static QCoro::Task<HttpReply> multipleKeyPress(const QHttpServerRequest &request
     return withInput(std::move(line), [key, count](SyntheticInput &input) { input.pressKey(key, count); });
 }
 
-static QCoro::Task<HttpReply> typeText(const QHttpServerRequest &request, std::shared_ptr<InputLine> line)
+static QCoro::Task<HttpReply> typeText(const CompanionRequest &request, std::shared_ptr<InputLine> line)
 {
     const Json body = requireJsonBody(request);
     const QString text = requireBodyText(body, "text");
@@ -156,10 +156,10 @@ static QCoro::Task<HttpReply> typeText(const QHttpServerRequest &request, std::s
 
 void addInputRoutes(CompanionServer &server)
 {
-    using Method = QHttpServerRequest::Method;
+    using Method = CompanionRequest::Method;
     auto line = std::make_shared<InputLine>();
     const auto inLine = [line](auto handler) {
-        return [line, handler](const QHttpServerRequest &request) { return handler(request, line); };
+        return [line, handler](const CompanionRequest &request) { return handler(request, line); };
     };
     server.addAsyncRoute(Method::Get, QStringLiteral("/click_at"), inLine(clickAt));
     server.addAsyncRoute(Method::Post, QStringLiteral("/click_with_modifiers"), inLine(clickWithModifiers));

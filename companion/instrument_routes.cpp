@@ -74,6 +74,8 @@ static QCoro::Task<HttpReply> instrument(CompanionServer *server, std::shared_pt
         throw unopenable(path, error);
     } catch (const AudioDecodeError &error) {
         co_return corrupted(path, error);
+    } catch (const AudioHeaderError &error) {
+        throw implausible(path, error);
     }
 }
 
@@ -88,18 +90,20 @@ static QCoro::Task<HttpReply> instrumentRefresh(CompanionServer *server, QString
     } catch (const AudioDecodeError &error) {
         qCInfo(lcCompanion).noquote() << "Cannot decode" << path + ":" << error.what();
         co_return HttpReply{200, Json{{"corrupted", true}, {"info", Json::object()}, {"name", name.toStdString()}}};
+    } catch (const AudioHeaderError &error) {
+        throw implausible(path, error);
     }
 }
 
 void addInstrumentRoutes(CompanionServer &server)
 {
     auto recognizer = std::make_shared<const InstrumentRecognizer>();
-    server.addAsyncRoute(QHttpServerRequest::Method::Get, QStringLiteral("/instrument"), [&server, recognizer](const QHttpServerRequest &request) {
+    server.addAsyncRoute(CompanionRequest::Method::Get, QStringLiteral("/instrument"), [&server, recognizer](const CompanionRequest &request) {
         const QString path = requireAudioPath(request, QStringLiteral("filename"));
         const QString repetition = optionalQueryText(request, QStringLiteral("repetition"));
         return instrument(&server, recognizer, path, recognizer->fromName(path, repetition));
     });
-    server.addAsyncRoute(QHttpServerRequest::Method::Get, QStringLiteral("/instrument_refresh"), [&server](const QHttpServerRequest &request) {
+    server.addAsyncRoute(CompanionRequest::Method::Get, QStringLiteral("/instrument_refresh"), [&server](const CompanionRequest &request) {
         const QString path = requireAudioPath(request, QStringLiteral("filename"));
         const QString instrumentName = requireQueryText(request, QStringLiteral("instrument_name")).trimmed();
         return instrumentRefresh(&server, path, instrumentName.isEmpty() ? baseName(path) : instrumentName);

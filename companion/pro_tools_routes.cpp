@@ -108,11 +108,11 @@ QCoro::Task<Json> selectedTracks(PtslClient &client)
 
 void addProToolsRoutes(CompanionServer &server)
 {
-    using Method = QHttpServerRequest::Method;
+    using Method = CompanionRequest::Method;
     server.addAsyncRoute(Method::Get, QStringLiteral("/session_name"),
-                         [](const QHttpServerRequest &) { return readFromProTools(sessionName); });
+                         [](const CompanionRequest &) { return readFromProTools(sessionName); });
     server.addAsyncRoute(Method::Get, QStringLiteral("/get_selected_tracks"),
-                         [](const QHttpServerRequest &) { return readFromProTools(selectedTracks); });
+                         [](const CompanionRequest &) { return readFromProTools(selectedTracks); });
 }
 
 } // namespace cadro

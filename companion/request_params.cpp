@@ -28,7 +28,7 @@ QString requireQueryText(const QUrlQuery &query, const QString &key)
     return query.queryItemValue(key, QUrl::FullyDecoded);
 }
 
-QString requireQueryText(const QHttpServerRequest &request, const QString &key)
+QString requireQueryText(const CompanionRequest &request, const QString &key)
 {
     return requireQueryText(request.query(), key);
 }
@@ -38,7 +38,7 @@ QString optionalQueryText(const QUrlQuery &query, const QString &key)
     return query.queryItemValue(key, QUrl::FullyDecoded);
 }
 
-QString optionalQueryText(const QHttpServerRequest &request, const QString &key)
+QString optionalQueryText(const CompanionRequest &request, const QString &key)
 {
     return optionalQueryText(request.query(), key);
 }
@@ -52,12 +52,12 @@ int requireQueryInt(const QUrlQuery &query, const QString &key)
     return value;
 }
 
-int requireQueryInt(const QHttpServerRequest &request, const QString &key)
+int requireQueryInt(const CompanionRequest &request, const QString &key)
 {
     return requireQueryInt(request.query(), key);
 }
 
-Json requireJsonBody(const QHttpServerRequest &request)
+Json requireJsonBody(const CompanionRequest &request)
 {
     return requireJsonBody(request.body());
 }
@@ -135,7 +135,7 @@ QStringList optionalBodyTextList(const Json &body, const char *key)
     throw HttpFailure(400, QStringLiteral("Parameter \"%1\" must be a list of texts").arg(QString::fromUtf8(key)));
 }
 
-QString requireAudioPath(const QHttpServerRequest &request, const QString &key)
+QString requireAudioPath(const CompanionRequest &request, const QString &key)
 {
     return requireAudioPath(request.query(), key);
 }

@@ -2,7 +2,7 @@
 
 #include "core/json_fwd.h"
 
-#include <QHttpServerRequest>
+#include "companion_request.h"
 #include <QString>
 #include <QStringList>
 #include <QUrlQuery>
@@ -14,17 +14,17 @@ namespace cadro {
 // Readers of request values. Each throws HttpFailure 400 naming the parameter when it is
 // missing or malformed, so handlers read their input in one line each.
 
-QString requireQueryText(const QHttpServerRequest &request, const QString &key);
-int requireQueryInt(const QHttpServerRequest &request, const QString &key);
+QString requireQueryText(const CompanionRequest &request, const QString &key);
+int requireQueryInt(const CompanionRequest &request, const QString &key);
 /** A query value that may be absent ("" then). */
-QString optionalQueryText(const QHttpServerRequest &request, const QString &key);
+QString optionalQueryText(const CompanionRequest &request, const QString &key);
 // The same over the query alone.
 QString requireQueryText(const QUrlQuery &query, const QString &key);
 int requireQueryInt(const QUrlQuery &query, const QString &key);
 QString optionalQueryText(const QUrlQuery &query, const QString &key);
 
 /** The request body as a JSON object. */
-Json requireJsonBody(const QHttpServerRequest &request);
+Json requireJsonBody(const CompanionRequest &request);
 Json requireJsonBody(const QByteArray &body);
 QString requireBodyText(const Json &body, const char *key);
 /** An integer given as a JSON integer, an integral number or a decimal text. */
@@ -39,7 +39,7 @@ QStringList optionalBodyTextList(const Json &body, const char *key);
  * regular file (never a folder or a device, which could block a read forever). Missing or
  * malformed: 400; absent: 404; unreadable: 403.
  */
-QString requireAudioPath(const QHttpServerRequest &request, const QString &key);
+QString requireAudioPath(const CompanionRequest &request, const QString &key);
 QString requireAudioPath(const QUrlQuery &query, const QString &key);
 
 } // namespace cadro

@@ -278,10 +278,14 @@ QCoro::Task<HttpResponse> HttpClient::exchange(QByteArray method, QUrl url, QStr
                                                std::optional<qint64> length, Dispatch start)
 {
     refuseWhenQuitting();
-    QNetworkRequest request(url);
     QMap<QString, QString> headers = _options.headers;
-    if (_options.headersAtRequest)
-        headers.insert(_options.headersAtRequest());
+    if (_options.headersAtRequest) {
+        HttpOptions plain = _options;
+        plain.headersAtRequest = {};
+        headers.insert(co_await _options.headersAtRequest(method, url, std::move(plain)));
+        refuseWhenQuitting();
+    }
+    QNetworkRequest request(url);
     for (auto it = headers.cbegin(); it != headers.cend(); ++it)
         request.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
     if (!contentType.isEmpty())

@@ -37,8 +37,12 @@ struct HttpOptions
     /** The longest silence while waiting for the answer. Zero means no limit of our own. */
     std::chrono::milliseconds receiveTimeout{0};
     QMap<QString, QString> headers;
-    /** More headers, asked for as each request goes out: values that may change meanwhile (a key kept in a file). */
-    std::function<QMap<QString, QString>()> headersAtRequest;
+    /**
+     * More headers, asked for as each request goes out, with its method and address and these
+     * options: values made for that one request (a proof for the companion). What it throws
+     * fails the request.
+     */
+    std::function<QCoro::Task<QMap<QString, QString>>(QByteArray method, QUrl url, HttpOptions options)> headersAtRequest;
     /** Set: a request in flight ends (a Network error) once this object is destroyed, as its owner gave up on it. */
     QPointer<QObject> endWith;
 };

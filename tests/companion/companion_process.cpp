@@ -1,6 +1,7 @@
 #include "companion_process.h"
 
 #include "platform/companion_key.h"
+#include "platform/companion_proof.h"
 #include "support/test_support.h"
 
 #include <QDeadlineTimer>
@@ -31,7 +32,7 @@ Json CompanionReply::json() const
     return Json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
 }
 
-CompanionProcess::CompanionProcess(const QProcessEnvironment &environment)
+CompanionProcess::CompanionProcess(const QProcessEnvironment &environment, std::function<void()> setUp)
 {
     // The server takes a port of its own choosing and says which: a port picked here could be
     // taken meanwhile by another test's server.
@@ -43,6 +44,8 @@ CompanionProcess::CompanionProcess(const QProcessEnvironment &environment)
     own.remove(QStringLiteral("SUDO_GID"));
     _process.setProcessEnvironment(own);
     _process.setProcessChannelMode(QProcess::SeparateChannels);
+    if (setUp)
+        _process.setChildProcessModifier(std::move(setUp));
     _process.start(companionProgram(QStringLiteral("main")), {QStringLiteral("--port"), QStringLiteral("0")});
     if (!_process.waitForStarted(10000))
         throw std::runtime_error("the companion server did not start");
@@ -95,30 +98,61 @@ QByteArray CompanionProcess::address(const QByteArray &pathAndQuery, const QStri
     return "http://" + host.toUtf8() + ':' + QByteArray::number(_port) + pathAndQuery;
 }
 
+namespace {
+QByteArray pathOf(const QByteArray &pathAndQuery)
+{
+    return QUrl::fromEncoded("http://host" + pathAndQuery).path(QUrl::FullyEncoded).toUtf8();
+}
+} // namespace
+
+QByteArray companionProofAt(quint16 port, const QByteArray &key, const QByteArray &method, const QByteArray &path, int uses)
+{
+    const QByteArray mine = companionNonce();
+    const CompanionReply answer
+        = exchangeAt(port, "GET /challenge?nonce=" + mine + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\nConnection: close\r\n\r\n");
+    const Json challenge = answer.json();
+    if (answer.status != 200 || !challenge.is_object() || !challenge.contains("nonce"))
+        throw std::runtime_error("the companion answered no challenge: " + answer.body.toStdString());
+    const QByteArray nonce = QByteArray::fromStdString(challenge["nonce"].get<std::string>());
+    if (QByteArray::fromStdString(challenge.value("proof", "")) != companionServerProof(key, mine, nonce))
+        throw std::runtime_error("the companion's challenge has no proof of the key");
+    return companionRequestProof(key, nonce, uses, method, path);
+}
+
+QByteArray CompanionProcess::proof(const QByteArray &method, const QByteArray &path, int uses)
+{
+    return companionProofAt(_port, _key, method, path, uses);
+}
+
 CompanionReply CompanionProcess::get(const QByteArray &pathAndQuery, const QString &host)
 {
-    return PendingReply("GET", address(pathAndQuery, host), {}, _key).wait();
+    return PendingReply("GET", address(pathAndQuery, host), {}, proof("GET", pathOf(pathAndQuery))).wait();
 }
 
 CompanionReply CompanionProcess::post(const QByteArray &path, const QByteArray &body)
 {
-    return PendingReply("POST", address(path), body, _key).wait();
+    return PendingReply("POST", address(path), body, proof("POST", pathOf(path))).wait();
 }
 
 PendingReply CompanionProcess::startGet(const QByteArray &pathAndQuery)
 {
-    return PendingReply("GET", address(pathAndQuery), {}, _key);
+    return PendingReply("GET", address(pathAndQuery), {}, proof("GET", pathOf(pathAndQuery)));
 }
 
 PendingReply CompanionProcess::startPostJson(const QByteArray &path, const Json &body)
 {
-    return PendingReply("POST", address(path), QByteArray::fromStdString(body.dump()), _key);
+    return PendingReply("POST", address(path), QByteArray::fromStdString(body.dump()), proof("POST", pathOf(path)));
 }
 
 CompanionReply CompanionProcess::exchange(const QByteArray &request)
 {
+    return exchangeAt(_port, request);
+}
+
+CompanionReply exchangeAt(quint16 port, const QByteArray &request)
+{
     QTcpSocket socket;
-    socket.connectToHost(QStringLiteral("127.0.0.1"), _port);
+    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
     if (!socket.waitForConnected(5000))
         return {};
     socket.write(request);
@@ -143,12 +177,13 @@ CompanionReply CompanionProcess::exchange(const QByteArray &request)
     return {reply.mid(9, 3).toInt(), reply.mid(headEnd + 4, bodySize)};
 }
 
-PendingReply::PendingReply(const QByteArray &method, const QByteArray &url, const QByteArray &body, const QByteArray &key)
+PendingReply::PendingReply(const QByteArray &method, const QByteArray &url, const QByteArray &body, const QByteArray &proof)
     : _network(std::make_unique<QNetworkAccessManager>())
 {
     QNetworkRequest request(QUrl::fromEncoded(url));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    request.setRawHeader(companionKeyHeader, key);
+    if (!proof.isEmpty())
+        request.setRawHeader(companionProofHeader, proof);
     _reply = _network->sendCustomRequest(request, method, body);
 }
 

@@ -11,6 +11,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace cadro::test {
@@ -29,11 +30,25 @@ struct CompanionReply
     Json json() const;
 };
 
+/**
+ * Sends `request` as it stands to the companion at `port` and reads the reply; status 0 when
+ * none came whole.
+ */
+CompanionReply exchangeAt(quint16 port, const QByteArray &request);
+
+/**
+ * An X-Cadro-Proof value, made with `key`, for `uses` requests of `method` on `path` at the
+ * companion on `port`: over a nonce it made for a challenge, once it has answered that with the
+ * key's proof. Throws otherwise.
+ */
+QByteArray companionProofAt(quint16 port, const QByteArray &key, const QByteArray &method, const QByteArray &path, int uses = 1);
+
 /** A request on its way: its reply is taken later, while other requests go out. */
 class PendingReply
 {
 public:
-    PendingReply(const QByteArray &method, const QByteArray &url, const QByteArray &body, const QByteArray &key);
+    /** `proof` is the X-Cadro-Proof header's value; none when empty. */
+    PendingReply(const QByteArray &method, const QByteArray &url, const QByteArray &body, const QByteArray &proof);
     ~PendingReply();
     PendingReply(PendingReply &&) = default;
 
@@ -51,12 +66,14 @@ private:
  * The companion server run as a child process on a free port, ended with the object. Its
  * standard output is kept for log checks. Its home is a folder of its own, which the standard
  * folders name while it lives, so the app's code in the test reads the key it made; its
- * requests below carry that key.
+ * requests below carry a proof made with that key, as Cadro's do.
  */
 class CompanionProcess
 {
 public:
-    explicit CompanionProcess(const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
+    /** `setUp` runs in the child before the server does (a lower descriptor limit, say). */
+    explicit CompanionProcess(const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
+                              std::function<void()> setUp = {});
     ~CompanionProcess();
 
     quint16 port() const { return _port; }
@@ -77,6 +94,13 @@ public:
      * reply; nothing is added to it.
      */
     CompanionReply exchange(const QByteArray &request);
+    /**
+     * An X-Cadro-Proof value for `uses` requests of `method` on `path`, over a nonce the server
+     * made for a challenge; throws when the server does not answer it with the key's proof.
+     */
+    QByteArray proof(const QByteArray &method, const QByteArray &path, int uses = 1);
+    /** The process's id, for reading its memory from /proc. */
+    qint64 pid() const { return _process.processId(); }
     /** Everything the server wrote on standard output so far. */
     QString output();
     /** Waits up to `milliseconds` for the output to contain `text`, running the event loop; answers whether it does. */

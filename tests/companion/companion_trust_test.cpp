@@ -2,14 +2,24 @@
 #include "audio_fixtures.h"
 #include "companion_process.h"
 
+#include "companion_server.h"
+#include "request_trust.h"
+
+#include "daw/services/companion_handshake.h"
+#include "daw/services/local_server_repository.h"
 #include "platform/companion_key.h"
+#include "platform/companion_proof.h"
+#include "platform/platform.h"
+#include "platform/preferences.h"
 #include "support/test_support.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTcpSocket>
+#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
@@ -66,16 +76,10 @@ struct Started
     quint16 port = 0;
 };
 
-CompanionReply exchangeWith(quint16 port, const QByteArray &request)
+/** The path of a request target, as the proof names it. */
+QByteArray pathOf(const QByteArray &target)
 {
-    QTcpSocket socket;
-    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
-    if (!socket.waitForConnected(5000) || socket.write(request) < 0)
-        return {};
-    QByteArray reply;
-    while (!reply.contains("\r\n\r\n") && socket.waitForReadyRead(30000))
-        reply += socket.readAll();
-    return {reply.mid(9, 3).toInt(), {}};
+    return target.left(target.indexOf('?') < 0 ? target.size() : target.indexOf('?'));
 }
 
 class CompanionTrustTest : public ::testing::Test
@@ -112,10 +116,10 @@ protected:
     QByteArray host() const { return "127.0.0.1:" + QByteArray::number(server->port()); }
     QByteArray key() const { return server->key(); }
 
-    /** Cadro's own headers for the route. */
+    /** Cadro's own headers for the route, with a proof made for it. */
     QList<Header> cadrosHeaders(const Route &route) const
     {
-        QList<Header> headers{{"Host", host()}, {"X-Cadro-Token", key()}};
+        QList<Header> headers{{"Host", host()}, {"X-Cadro-Proof", server->proof(route.method, pathOf(route.target))}};
         if (route.method == "POST")
             headers.append(Header{"Content-Type", "application/json"});
         return headers;
@@ -159,15 +163,20 @@ TEST_F(CompanionTrustTest, CadrosRequests_ReachEveryRoute)
     // Every name the callers use for this machine, a charset on the JSON, a header name in any case,
     // and a request that says it comes from no site.
     const Route &typing = routes[1];
-    const QList<QList<Header>> variants = {
-        {{"Host", "localhost:" + QByteArray::number(server->port())}, {"X-Cadro-Token", key()}, {"Content-Type", "application/json"}},
-        {{"Host", "LOCALHOST:" + QByteArray::number(server->port())}, {"X-Cadro-Token", key()}, {"Content-Type", "application/json"}},
-        {{"Host", "[::1]:" + QByteArray::number(server->port())}, {"X-Cadro-Token", key()}, {"Content-Type", "application/json"}},
-        {{"Host", "0.0.0.0:" + QByteArray::number(server->port())}, {"X-Cadro-Token", key()}, {"Content-Type", "application/json"}},
-        {{"host", host()}, {"x-cadro-token", key()}, {"content-type", "Application/JSON; charset=utf-8"}},
-        {{"Host", host()}, {"X-Cadro-Token", key()}, {"Content-Type", "application/json"}, {"Sec-Fetch-Site", "none"}},
+    const QByteArray port = QByteArray::number(server->port());
+    const auto proof = [&] { return server->proof("POST", "/type_text"); };
+    const QList<std::function<QList<Header>()>> variants = {
+        [&] { return QList<Header>{{"Host", "localhost:" + port}, {"X-Cadro-Proof", proof()}, {"Content-Type", "application/json"}}; },
+        [&] { return QList<Header>{{"Host", "LOCALHOST:" + port}, {"X-Cadro-Proof", proof()}, {"Content-Type", "application/json"}}; },
+        [&] { return QList<Header>{{"Host", "[::1]:" + port}, {"X-Cadro-Proof", proof()}, {"Content-Type", "application/json"}}; },
+        [&] { return QList<Header>{{"Host", "0.0.0.0:" + port}, {"X-Cadro-Proof", proof()}, {"Content-Type", "application/json"}}; },
+        [&] { return QList<Header>{{"host", host()}, {"x-cadro-proof", proof()}, {"content-type", "Application/JSON; charset=utf-8"}}; },
+        [&] {
+            return QList<Header>{{"Host", host()}, {"X-Cadro-Proof", proof()}, {"Content-Type", "application/json"}, {"Sec-Fetch-Site", "none"}};
+        },
     };
-    for (const QList<Header> &headers : variants) {
+    for (const auto &variant : variants) {
+        const QList<Header> headers = variant();
         const CompanionReply reply = send(typing.method, typing.target, headers, typing.body, "variant" + QByteArray::number(++n));
         EXPECT_EQ(reply.status, 503) << headers[0].value.toStdString() << " " << headers[2].value.toStdString() << ": " << reply.body.toStdString();
     }
@@ -176,10 +185,12 @@ TEST_F(CompanionTrustTest, CadrosRequests_ReachEveryRoute)
 TEST_F(CompanionTrustTest, OthersRequests_AreRefusedOnEveryRouteBeforeAnyHandler)
 {
     const QByteArray port = QByteArray::number(server->port());
+    /** The headers of a request refused so, made from Cadro's own for the same method and path. */
+    using Headers = std::function<QList<Header>(QList<Header>, const QByteArray &method, const QByteArray &path)>;
     struct Refusal
     {
         const char *name;
-        std::function<QList<Header>(QList<Header>)> headers;
+        Headers headers;
         int status;
         const char *error;
         bool asTextPost = false;
@@ -193,26 +204,61 @@ TEST_F(CompanionTrustTest, OthersRequests_AreRefusedOnEveryRouteBeforeAnyHandler
         headers.append(Header{name, value});
         return headers;
     };
+    const auto proofOf = [](const QList<Header> &headers) {
+        return std::find_if(headers.begin(), headers.end(), [](const Header &h) { return h.name == "X-Cadro-Proof"; })->value;
+    };
+    const auto changed = [&](std::function<QList<Header>(QList<Header>)> change) {
+        return Headers([change](QList<Header> h, const QByteArray &, const QByteArray &) { return change(h); });
+    };
     const Refusal refusals[] = {
-        {"no key", [&](auto h) { return without(h, "X-Cadro-Token"); }, 401, "Missing X-Cadro-Token header"},
-        {"a wrong key", [&](auto h) { return with(h, "X-Cadro-Token", QByteArray(key()).replace(0, 1, key().startsWith('0') ? "1" : "0")); }, 401,
-         "Wrong X-Cadro-Token header"},
-        {"the key's first half", [&](auto h) { return with(h, "X-Cadro-Token", key().left(key().size() / 2)); }, 401, "Wrong X-Cadro-Token header"},
-        {"the key twice", [&](auto h) { h.append(Header{"X-Cadro-Token", key()}); return h; }, 401, "Wrong X-Cadro-Token header"},
-        {"a foreign Host", [&](auto h) { return with(h, "Host", "attacker.example:" + port); }, 403, "The Host header must name this server"},
-        {"a rebound name", [&](auto h) { return with(h, "Host", "localhost.attacker.example:" + port); }, 403, "The Host header must name this server"},
-        {"another port", [&](auto h) { return with(h, "Host", "127.0.0.1:" + QByteArray::number(server->port() + 1)); }, 403,
+        {"no proof", changed([&](auto h) { return without(h, "X-Cadro-Proof"); }), 401, "Missing X-Cadro-Proof header"},
+        {"the key itself", changed([&](auto h) { return with(without(h, "X-Cadro-Proof"), "X-Cadro-Token", key()); }), 401,
+         "Missing X-Cadro-Proof header"},
+        {"a proof for another path",
+         Headers([&](auto h, const QByteArray &method, const QByteArray &path) {
+             return with(h, "X-Cadro-Proof", server->proof(method, path == "/info" ? "/wave" : "/info"));
+         }),
+         401, "Wrong X-Cadro-Proof header"},
+        {"a proof for another method",
+         Headers([&](auto h, const QByteArray &method, const QByteArray &path) {
+             return with(h, "X-Cadro-Proof", server->proof(method == "GET" ? "POST" : "GET", path));
+         }),
+         401, "Wrong X-Cadro-Proof header"},
+        {"a proof made with another key",
+         Headers([&](auto h, const QByteArray &method, const QByteArray &path) {
+             const auto parts = companionProofParts(proofOf(h));
+             return with(h, "X-Cadro-Proof", companionRequestProof(QByteArray(64, 'e'), parts->serverNonce, 1, method, path));
+         }),
+         401, "Wrong X-Cadro-Proof header"},
+        {"a proof for more uses than made for",
+         changed([&](auto h) { return with(h, "X-Cadro-Proof", proofOf(h).replace(".1.", ".9.")); }), 401, "Wrong X-Cadro-Proof header"},
+        {"a proof twice", changed([&](auto h) { h.append(Header{"X-Cadro-Proof", proofOf(h)}); return h; }), 401, "Wrong X-Cadro-Proof header"},
+        {"the first half of a proof", changed([&](auto h) { return with(h, "X-Cadro-Proof", proofOf(h).left(proofOf(h).size() / 2)); }), 401,
+         "Wrong X-Cadro-Proof header"},
+        // Made with the key, but over a nonce this server never made: what another program that
+        // once took Cadro's request in its place would hold.
+        {"a nonce the server never made",
+         Headers([&](auto h, const QByteArray &method, const QByteArray &path) {
+             return with(h, "X-Cadro-Proof", companionRequestProof(key(), companionNonce(), 1, method, path));
+         }),
+         401, "Expired or used X-Cadro-Proof header"},
+        {"a foreign Host", changed([&](auto h) { return with(h, "Host", "attacker.example:" + port); }), 403, "The Host header must name this server"},
+        {"a rebound name", changed([&](auto h) { return with(h, "Host", "localhost.attacker.example:" + port); }), 403,
          "The Host header must name this server"},
-        {"no port", [&](auto h) { return with(h, "Host", "127.0.0.1"); }, 403, "The Host header must name this server"},
-        {"no Host", [&](auto h) { return without(h, "Host"); }, 403, "The Host header must name this server"},
-        {"an Origin", [&](auto h) { return with(h, "Origin", "https://example.com"); }, 403, "Requests from web pages are refused"},
-        {"an Origin of null", [&](auto h) { return with(h, "Origin", "null"); }, 403, "Requests from web pages are refused"},
-        {"Sec-Fetch-Site: cross-site", [&](auto h) { return with(h, "Sec-Fetch-Site", "cross-site"); }, 403, "Requests from web pages are refused"},
-        {"Sec-Fetch-Site: same-origin", [&](auto h) { return with(h, "Sec-Fetch-Site", "same-origin"); }, 403, "Requests from web pages are refused"},
-        {"a text/plain POST", [&](auto h) { return with(h, "Content-Type", "text/plain"); }, 403, "A POST body must be application/json", true},
-        {"a form POST", [&](auto h) { return with(h, "Content-Type", "application/x-www-form-urlencoded"); }, 403,
+        {"another port", changed([&](auto h) { return with(h, "Host", "127.0.0.1:" + QByteArray::number(server->port() + 1)); }), 403,
+         "The Host header must name this server"},
+        {"no port", changed([&](auto h) { return with(h, "Host", "127.0.0.1"); }), 403, "The Host header must name this server"},
+        {"no Host", changed([&](auto h) { return without(h, "Host"); }), 403, "The Host header must name this server"},
+        {"an Origin", changed([&](auto h) { return with(h, "Origin", "https://example.com"); }), 403, "Requests from web pages are refused"},
+        {"an Origin of null", changed([&](auto h) { return with(h, "Origin", "null"); }), 403, "Requests from web pages are refused"},
+        {"Sec-Fetch-Site: cross-site", changed([&](auto h) { return with(h, "Sec-Fetch-Site", "cross-site"); }), 403,
+         "Requests from web pages are refused"},
+        {"Sec-Fetch-Site: same-origin", changed([&](auto h) { return with(h, "Sec-Fetch-Site", "same-origin"); }), 403,
+         "Requests from web pages are refused"},
+        {"a text/plain POST", changed([&](auto h) { return with(h, "Content-Type", "text/plain"); }), 403, "A POST body must be application/json", true},
+        {"a form POST", changed([&](auto h) { return with(h, "Content-Type", "application/x-www-form-urlencoded"); }), 403,
          "A POST body must be application/json", true},
-        {"a POST without a type", [&](auto h) { return without(h, "Content-Type"); }, 403, "A POST body must be application/json", true},
+        {"a POST without a type", changed([&](auto h) { return without(h, "Content-Type"); }), 403, "A POST body must be application/json", true},
     };
 
     int n = 0;
@@ -225,7 +271,8 @@ TEST_F(CompanionTrustTest, OthersRequests_AreRefusedOnEveryRouteBeforeAnyHandler
             asked.method = method;
             const QByteArray mark = "no" + QByteArray::number(++n);
             const std::string what = std::string(route.family) + " " + route.target.left(30).toStdString() + ", " + refusal.name;
-            const CompanionReply reply = send(method, route.target, refusal.headers(cadrosHeaders(asked)), route.body, mark);
+            const CompanionReply reply
+                = send(method, route.target, refusal.headers(cadrosHeaders(asked), method, pathOf(route.target)), route.body, mark);
             EXPECT_EQ(reply.status, refusal.status) << what << ": " << reply.body.toStdString();
             const Json error = reply.json();
             EXPECT_TRUE(error.is_object() && error.size() == 1 && QString::fromStdString(error.value("error", "")).startsWith(QLatin1String(refusal.error)))
@@ -245,9 +292,41 @@ TEST_F(CompanionTrustTest, OthersRequests_AreRefusedOnEveryRouteBeforeAnyHandler
     EXPECT_EQ(send("GET", "/set_strip?x1=-48&x2=120&x3=5&x4=40", cadrosHeaders(routes[9]), {}, "after").status, 200);
 }
 
-TEST_F(CompanionTrustTest, CurlWithTheKeyFileAsHeader_IsCadrosScriptedClick)
+TEST_F(CompanionTrustTest, AProof_IsTakenForItsUsesOnlyAndOnlyByTheServerThatMadeItsNonce)
 {
-    // As the AppleScripts run it: the key comes from the file, the command line names only the file.
+    const QByteArray strip = "/set_strip?x1=-48&x2=120&x3=5&x4=40";
+    const auto ask = [&](quint16 port, const QByteArray &proof) {
+        return exchangeAt(port, "GET " + strip + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\nX-Cadro-Proof: " + proof
+                                    + "\r\n\r\n");
+    };
+    const QByteArray once = server->proof("GET", "/set_strip");
+    EXPECT_EQ(ask(server->port(), once).status, 200);
+    const CompanionReply replayed = ask(server->port(), once);
+    EXPECT_EQ(replayed.status, 401);
+    EXPECT_EQ(replayed.json().value("error", ""), "Expired or used X-Cadro-Proof header");
+
+    const QByteArray thrice = server->proof("GET", "/set_strip", 3);
+    for (int use = 1; use <= 3; ++use)
+        EXPECT_EQ(ask(server->port(), thrice).status, 200) << use;
+    EXPECT_EQ(ask(server->port(), thrice).status, 401);
+
+    // Another server with the same key (the one before a restart, say) made this nonce: taken to
+    // this one, as a program that held the port meanwhile would, it is worth nothing.
+    Started other(server->environment());
+    ASSERT_NE(other.port, 0) << other.output.toStdString();
+    const QByteArray elsewhere = companionProofAt(other.port, key(), "GET", "/set_strip");
+    EXPECT_EQ(ask(server->port(), elsewhere).status, 401);
+    EXPECT_EQ(ask(other.port, elsewhere).status, 200);
+}
+
+TEST_F(CompanionTrustTest, CurlWithAPassFile_IsCadrosScriptedClick)
+{
+    // As the AppleScripts run it: Cadro asks for the pass, curl sends it from its file.
+    platform().preferences().setInt(QString::fromLatin1(companionServerPortKey), server->port());
+    const CompanionCurl passes = test::run(CompanionCurl::issue({{QStringLiteral("/set_strip"), 2}}));
+    const QString line = passes.line(QStringLiteral("/set_strip"), QStringLiteral("\"x\""));
+    const QRegularExpressionMatch file = QRegularExpression(QStringLiteral("\"@([^\"]+)\"")).match(line);
+    ASSERT_TRUE(file.hasMatch()) << line.toStdString();
     const QString address = QStringLiteral("http://127.0.0.1:%1/set_strip?x1=-48&x2=120&x3=5&x4=40").arg(server->port());
     const auto curl = [&](const QStringList &arguments) {
         QProcess process;
@@ -257,8 +336,13 @@ TEST_F(CompanionTrustTest, CurlWithTheKeyFileAsHeader_IsCadrosScriptedClick)
         process.waitForFinished(30000);
         return process.readAllStandardOutput();
     };
-    EXPECT_EQ(curl({QStringLiteral("-H"), QLatin1Char('@') + server->home().keyFile(), address}), "200");
+    const QStringList withPass{QStringLiteral("-H"), QLatin1Char('@') + file.captured(1), address};
+    EXPECT_EQ(curl(withPass), "200");
+    EXPECT_EQ(curl(withPass), "200");
+    EXPECT_EQ(curl(withPass), "401") << "two uses, as asked";
     EXPECT_EQ(curl({address}), "401");
+    // The key file itself, as the scripts once sent it, no longer opens anything.
+    EXPECT_EQ(curl({QStringLiteral("-H"), QLatin1Char('@') + server->home().keyFile(), address}), "401");
 }
 
 TEST_F(CompanionTrustTest, KeyFile_IsTheUsersAloneAndAServerStartedLaterKeepsIt)
@@ -268,12 +352,12 @@ TEST_F(CompanionTrustTest, KeyFile_IsTheUsersAloneAndAServerStartedLaterKeepsIt)
     ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     // Another server of the same user (a restart, or one started through sudo or by the manager)
-    // finds the file and answers the key Cadro already has.
+    // finds the file and shows it holds the key Cadro already has.
     Started next(server->environment());
     ASSERT_NE(next.port, 0) << next.output.toStdString();
     const QByteArray asked = "GET /set_strip?x1=-48&x2=120&x3=5&x4=40 HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(next.port)
-                             + "\r\nX-Cadro-Token: " + key() + "\r\n\r\n";
-    EXPECT_EQ(exchangeWith(next.port, asked).status, 200);
+                             + "\r\nX-Cadro-Proof: " + companionProofAt(next.port, key(), "GET", "/set_strip") + "\r\n\r\n";
+    EXPECT_EQ(exchangeAt(next.port, asked).status, 200);
     EXPECT_EQ(readOrMakeCompanionKey(file), key());
 }
 
@@ -304,12 +388,71 @@ TEST(CompanionTrust, AKeyFileOthersCouldRead_IsReplaced_TheServerAndCadroAgreeOn
     struct stat info = {};
     ASSERT_EQ(::stat(QFile::encodeName(home.keyFile()).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
-    const auto asked = [&](const QByteArray &key) {
+    const auto asked = [&](const QByteArray &proof) {
         return "GET /set_strip?x1=-48&x2=120&x3=5&x4=40 HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(server.port)
-               + "\r\nX-Cadro-Token: " + key + "\r\n\r\n";
+               + "\r\nX-Cadro-Proof: " + proof + "\r\n\r\n";
     };
-    EXPECT_EQ(exchangeWith(server.port, asked(cadros)).status, 200);
-    EXPECT_EQ(exchangeWith(server.port, asked(old)).status, 401);
+    const QByteArray proof = companionProofAt(server.port, cadros, "GET", "/set_strip");
+    EXPECT_EQ(exchangeAt(server.port, asked(proof)).status, 200);
+    // The old key neither shows the server as Cadro's nor makes a proof it takes.
+    EXPECT_THROW(companionProofAt(server.port, old, "GET", "/set_strip"), std::runtime_error);
+    const QByteArray nonce = companionProofParts(companionProofAt(server.port, cadros, "GET", "/set_strip"))->serverNonce;
+    EXPECT_EQ(exchangeAt(server.port, asked(companionRequestProof(old, nonce, 1, "GET", "/set_strip"))).status, 401);
+}
+
+TEST(CompanionTrust, EitherLoopbackAddressTaken_TheServerDoesNotStart)
+{
+    for (const QHostAddress &held : {QHostAddress(QHostAddress::LocalHostIPv6), QHostAddress(QHostAddress::LocalHost)}) {
+        QTcpServer other;
+        ASSERT_TRUE(other.listen(held, freePort())) << other.errorString().toStdString();
+        TestHome home;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/.config"));
+        QProcess server;
+        server.setProcessEnvironment(environment);
+        server.setProcessChannelMode(QProcess::MergedChannels);
+        server.start(companionProgram(QStringLiteral("main")), {QStringLiteral("--port"), QString::number(other.serverPort())});
+        ASSERT_TRUE(server.waitForFinished(30000));
+        EXPECT_NE(server.exitCode(), 0);
+        const QString said = QString::fromUtf8(server.readAll());
+        const QString where = held.protocol() == QAbstractSocket::IPv6Protocol ? QStringLiteral("[::1]") : QStringLiteral("127.0.0.1");
+        EXPECT_TRUE(said.contains(QStringLiteral("Cannot listen on %1:%2").arg(where).arg(other.serverPort()))) << said.toStdString();
+    }
+}
+
+TEST(RequestTrust, ANonce_LivesAMinuteAndTheOldestGoesPastTheLimit)
+{
+    auto now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+    const QByteArray key(64, 'c');
+    RequestTrust trust(key, 4242, [&] { return now; });
+    const auto nonce = [&] {
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("nonce"), QString::fromLatin1(companionNonce()));
+        return QByteArray::fromStdString(trust.challenge(query)["nonce"].get<std::string>());
+    };
+    const auto admitted = [&](const QByteArray &made) {
+        const HttpHeaders headers{{"Host", "127.0.0.1:4242"}, {"X-Cadro-Proof", companionRequestProof(key, made, 1, "GET", "/info")}};
+        try {
+            return trust.check("GET", QUrl(QStringLiteral("/info")), headers);
+        } catch (const HttpFailure &) {
+            return false;
+        }
+    };
+    const QByteArray young = nonce();
+    const QByteArray old = nonce();
+    now += RequestTrust::kNonceLife - std::chrono::seconds(1);
+    EXPECT_TRUE(admitted(young));
+    now += std::chrono::seconds(1);
+    EXPECT_FALSE(admitted(old));
+
+    const QByteArray first = nonce();
+    const QByteArray second = nonce();
+    for (int i = 2; i < RequestTrust::kMostNonces; ++i)
+        nonce();
+    EXPECT_TRUE(admitted(second));
+    nonce();
+    EXPECT_FALSE(admitted(first)) << "the oldest made room";
 }
 
 TEST(CompanionTrust, RunBySudo_KeepsToTheKeyFileOfTheUserWhoAsked)

@@ -125,7 +125,7 @@ TEST(ProToolsRoutes, ClientGoneBeforeProToolsAnswers_ServerGoesOn)
         QTcpSocket impatient;
         impatient.connectToHost(QStringLiteral("127.0.0.1"), server.port());
         ASSERT_TRUE(impatient.waitForConnected(5000));
-        impatient.write("GET /session_name HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(server.port()) + "\r\nX-Cadro-Token: " + server.key()
+        impatient.write("GET /session_name HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(server.port()) + "\r\nX-Cadro-Proof: " + server.proof("GET", "/session_name")
                         + "\r\n\r\n");
         ASSERT_TRUE(impatient.waitForBytesWritten(5000));
         impatient.disconnectFromHost();

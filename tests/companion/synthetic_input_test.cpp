@@ -84,12 +84,13 @@ protected:
      */
     int postWhileTheWindowIsBusy(const QByteArray &path, const Json &body)
     {
-        return send("POST", path, cadrosHeaders() + "Content-Type: application/json\r\n", QByteArray::fromStdString(body.dump()));
+        return send("POST", path, cadrosHeaders("POST", path) + "Content-Type: application/json\r\n", QByteArray::fromStdString(body.dump()));
     }
 
-    QByteArray cadrosHeaders() const
+    /** Cadro's header lines for one request, with a proof made for it. */
+    QByteArray cadrosHeaders(const QByteArray &method, const QByteArray &path) const
     {
-        return "Host: 127.0.0.1:" + QByteArray::number(server->port()) + "\r\nX-Cadro-Token: " + server->key() + "\r\n";
+        return "Host: 127.0.0.1:" + QByteArray::number(server->port()) + "\r\nX-Cadro-Proof: " + server->proof(method, path) + "\r\n";
     }
 
     /** A request with exactly these header lines; its status. */
@@ -205,31 +206,40 @@ TEST_F(SyntheticInputTest, RefusedRequests_NeitherTypeNorPressNorClick)
     const QByteArray port = QByteArray::number(server->port());
     const QByteArray key = server->key();
     const QByteArray json = "Content-Type: application/json\r\n";
+    using Headers = std::function<QByteArray(const QByteArray &method, const QByteArray &path)>;
+    const auto cadros = [&](const QByteArray &more) {
+        return Headers([this, more](const QByteArray &method, const QByteArray &path) { return cadrosHeaders(method, path) + more; });
+    };
+    const auto only = [](const QByteArray &lines) { return Headers([lines](const QByteArray &, const QByteArray &) { return lines; }); };
     const struct
     {
         const char *name;
-        QByteArray headers;
+        Headers headers;
         QByteArray postType;
     } callers[] = {
-        {"no key", "Host: 127.0.0.1:" + port + "\r\n", json},
-        {"a wrong key", "Host: 127.0.0.1:" + port + "\r\nX-Cadro-Token: " + QByteArray(key.size(), 'f') + "\r\n", json},
-        {"a foreign Host", "Host: attacker.example:" + port + "\r\nX-Cadro-Token: " + key + "\r\n", json},
-        {"a web page", cadrosHeaders() + "Origin: https://example.com\r\n", json},
-        {"a cross-site fetch", cadrosHeaders() + "Sec-Fetch-Site: cross-site\r\n", json},
-        {"a text POST", cadrosHeaders(), "Content-Type: text/plain\r\n"},
+        {"no proof", only("Host: 127.0.0.1:" + port + "\r\n"), json},
+        {"the key itself", only("Host: 127.0.0.1:" + port + "\r\nX-Cadro-Token: " + key + "\r\n"), json},
+        {"a made-up proof", only("Host: 127.0.0.1:" + port + "\r\nX-Cadro-Proof: " + QByteArray(64, 'a') + ".1." + QByteArray(64, 'f') + "\r\n"), json},
+        {"a foreign Host", Headers([&](const QByteArray &method, const QByteArray &path) {
+             return cadrosHeaders(method, path).replace("Host: 127.0.0.1:", "Host: attacker.example:");
+         }),
+         json},
+        {"a web page", cadros("Origin: https://example.com\r\n"), json},
+        {"a cross-site fetch", cadros("Sec-Fetch-Site: cross-site\r\n"), json},
+        {"a text POST", cadros({}), "Content-Type: text/plain\r\n"},
     };
     const auto refused = [](int status) { return status == 401 || status == 403; };
     for (const auto &caller : callers) {
-        const QByteArray post = caller.headers + caller.postType;
-        EXPECT_TRUE(refused(send("POST", "/type_text", post, R"({"text":"pwned","delay":0.001})"))) << caller.name;
-        EXPECT_TRUE(refused(send("POST", "/key_press", post, R"({"key":"enter"})"))) << caller.name;
-        EXPECT_TRUE(refused(send("POST", "/multiple_key_press", post, R"({"key":"left","count":3})"))) << caller.name;
-        EXPECT_TRUE(refused(send("POST", "/click_with_modifiers", post,
+        const auto post = [&](const QByteArray &path) { return caller.headers("POST", path) + caller.postType; };
+        EXPECT_TRUE(refused(send("POST", "/type_text", post("/type_text"), R"({"text":"pwned","delay":0.001})"))) << caller.name;
+        EXPECT_TRUE(refused(send("POST", "/key_press", post("/key_press"), R"({"key":"enter"})"))) << caller.name;
+        EXPECT_TRUE(refused(send("POST", "/multiple_key_press", post("/multiple_key_press"), R"({"key":"left","count":3})"))) << caller.name;
+        EXPECT_TRUE(refused(send("POST", "/click_with_modifiers", post("/click_with_modifiers"),
                                  R"({"x":)" + QByteArray::number(at.x()) + R"(,"y":)" + QByteArray::number(at.y()) + R"(,"modifiers":[]})")))
             << caller.name;
         // A GET has no body type: only the callers refused by their headers alone click.
         if (caller.postType == json)
-            EXPECT_TRUE(refused(send("GET", "/click_at?x=" + point, caller.headers))) << caller.name;
+            EXPECT_TRUE(refused(send("GET", "/click_at?x=" + point, caller.headers("GET", "/click_at")))) << caller.name;
     }
     // Cadro's own typing comes after all of them: the field holds only it, at its end.
     ASSERT_EQ(postWhileTheWindowIsBusy("/type_text", Json{{"text", "ok"}, {"delay", 0.001}}), 200);

@@ -2,6 +2,7 @@
 
 #include "daw/services/local_server_repository.h"
 #include "platform/companion_key.h"
+#include "platform/companion_proof.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
 
@@ -45,10 +46,19 @@ CompanionTestServer::CompanionTestServer(Peer peer)
     _server.setMissingHandler([this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
         const QString path = request.url().path();
         Seen seen{methodName(request.method()), path, request.url().query(QUrl::FullyEncoded).toUtf8(), request.body(),
-                  request.value(companionKeyHeader).trimmed()};
-        if (_home && !sameKey(seen.key, _key)) {
+                  request.value(companionProofHeader).trimmed(), request.headers()};
+        if (_home && seen.method == QLatin1String("GET") && path == QLatin1String(companionChallengePath)) {
+            ++challenges;
+            const QByteArray nonce = companionNonce();
+            _nonces.insert(nonce, 0);
+            const QByteArray mine = QUrlQuery(request.url()).queryItemValue(QString::fromLatin1(companionChallengeNonce)).toLatin1();
+            const Json answer{{"nonce", nonce.toStdString()}, {"proof", companionServerProof(_key, mine, nonce).toStdString()}};
+            responder.write(QByteArray::fromStdString(answer.dump()), "application/json", QHttpServerResponder::StatusCode::Ok);
+            return;
+        }
+        if (_home && !proven(seen)) {
             refused.push_back(std::move(seen));
-            responder.write(QByteArray(R"({"error":"Missing or wrong X-Cadro-Token header"})"), "application/json",
+            responder.write(QByteArray(R"({"error":"Missing, wrong or used X-Cadro-Proof header"})"), "application/json",
                             QHttpServerResponder::StatusCode::Unauthorized);
             return;
         }
@@ -67,6 +77,20 @@ CompanionTestServer::CompanionTestServer(Peer peer)
         throw std::runtime_error("companion test server cannot listen");
     _port = static_cast<quint16>(port);
     platform().preferences().setInt(QString::fromLatin1(companionServerPortKey), _port);
+}
+
+bool CompanionTestServer::proven(const Seen &seen)
+{
+    const std::optional<CompanionProofParts> parts = companionProofParts(seen.proof);
+    if (!parts || !_nonces.contains(parts->serverNonce)
+        || seen.proof != companionRequestProof(_key, parts->serverNonce, parts->uses, seen.method.toLatin1(), QUrl(seen.path).path(QUrl::FullyEncoded).toUtf8()))
+        return false;
+    int &left = _nonces[parts->serverNonce];
+    if (left == 0)
+        left = parts->uses;
+    if (--left == 0)
+        _nonces.remove(parts->serverNonce);
+    return true;
 }
 
 CompanionTestServer::Answer CompanionTestServer::answerFor(const QString &path, const Seen &seen)

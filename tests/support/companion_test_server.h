@@ -19,10 +19,11 @@ namespace cadro::test {
 
 /**
  * An HTTP server on a free loopback port standing in for the companion server. The app's
- * companion port setting points at it while it lives. Playing the companion, it wants the key
- * of the home it makes (the standard folders name it while it lives) on every request: without
- * it a request is refused with 401 and kept in `refused`, never answered as asked. Paths
- * without an answer get 404.
+ * companion port setting points at it while it lives. Playing the companion, it answers the
+ * challenge with the key of the home it makes (the standard folders name it while it lives) and
+ * wants on every other request a proof over a nonce it made, for that method and path, used no
+ * more often than it says: without one a request is refused with 401 and kept in `refused`,
+ * never answered as asked. Paths without an answer get 404.
  */
 class CompanionTestServer
 {
@@ -41,8 +42,10 @@ public:
         /** The query as it arrived, still encoded. */
         QByteArray rawQuery;
         QByteArray body;
-        /** The X-Cadro-Token header it came with. */
-        QByteArray key;
+        /** The X-Cadro-Proof header it came with. */
+        QByteArray proof;
+        /** Every header, as it came. */
+        QList<QPair<QByteArray, QByteArray>> headers;
         /** One query value, decoded. */
         QString query(const QString &name) const;
     };
@@ -70,11 +73,15 @@ public:
 
     quint16 port() const { return _port; }
     std::vector<Seen> requests;
-    /** Requests without the key, or with a wrong one. */
+    /** Requests without a proof, or with a wrong or used one. */
     std::vector<Seen> refused;
+    /** Challenges answered. */
+    int challenges = 0;
 
 private:
     Answer answerFor(const QString &path, const Seen &seen);
+    /** Whether the request's proof is good, counting it against its uses. */
+    bool proven(const Seen &seen);
 
     std::optional<TestHome> _home;
     QByteArray _key;
@@ -82,6 +89,8 @@ private:
     QMap<QString, Answer> _answers;
     QMap<QString, std::function<Answer(const Seen &)>> _handlers;
     QMap<QString, std::function<bool(const Seen &)>> _holds;
+    /** The nonces made for challenges, and the uses left of each once a proof has used it. */
+    QMap<QByteArray, int> _nonces;
     struct Held
     {
         Seen seen;

@@ -58,6 +58,7 @@ HomeServices ScreenFixture::quietHome()
         [](AppContainer &) -> QCoro::Task<std::optional<RunningDaws>> { co_return std::nullopt; },
         [](ScreenContext, AppContainer &) -> QCoro::Task<> { co_return; },
         []() -> QCoro::Task<> { co_return; },
+        []() -> QCoro::Task<CompanionPortHolder> { co_return CompanionPortHolder::companion; },
     };
 }
 

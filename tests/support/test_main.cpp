@@ -1,3 +1,4 @@
+#include "daw/services/companion_handshake.h"
 #include "platform/platform.h"
 #include "support/quiet_platform.h"
 #include "ui/shell/navigator.h"
@@ -18,6 +19,7 @@ namespace {
 
 /**
  * Gives every test a fresh quiet platform and the app's named screens (a test may replace one),
+ * forgets what was found at the companion's port,
  * and fails a test that asked for a facility nobody installed, also where the ask sat in a
  * detached task that only logged the error.
  */
@@ -27,6 +29,8 @@ class StrictPlatformListener : public ::testing::EmptyTestEventListener
     {
         cadro::test::installQuietPlatform();
         cadro::registerRoutes(cadro::navigatorKey());
+        // Who held the companion's port in the test before is nothing to this one.
+        cadro::companionPortWatch().forget();
     }
 
     void OnTestEnd(const ::testing::TestInfo &) override

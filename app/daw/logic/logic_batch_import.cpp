@@ -91,7 +91,7 @@ QCoro::Task<int> postForLogic(HttpClient &client, QString path, std::optional<Js
     try {
         const auto turn = co_await companionRequestLimit().acquire();
         const HttpResponse response
-            = co_await client.post(companionServerAddress(QStringLiteral("localhost")) + path, {}, std::move(body));
+            = co_await client.post(companionServerAddress() + path, {}, std::move(body));
         co_return response.status;
     } catch (const HttpError &error) {
         if (error.kind() != HttpError::Kind::BadResponse)
@@ -118,7 +118,7 @@ QCoro::Task<> sendLogicStripSilence(AppContainer &container, QString path, bool 
     HttpClient client(companionDawOptions(logicStepLimit));
     try {
         const auto turn = co_await companionRequestLimit().acquire();
-        co_await client.post(companionServerAddress(QStringLiteral("0.0.0.0")) + path, query);
+        co_await client.post(companionServerAddress() + path, query);
     } catch (const HttpError &error) {
         // A link's strip silence does not read the answer: only a companion that cannot be reached fails it.
         if (error.kind() != HttpError::Kind::BadResponse || refusalFails)

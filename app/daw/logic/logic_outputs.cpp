@@ -6,6 +6,7 @@
 #include "daw/logic/logic_automations.h"
 #include "daw/logic/logic_batch_import.h"
 #include "daw/logic/logic_scripts.h"
+#include "daw/services/companion_handshake.h"
 #include "daw/services/local_server_repository.h"
 #include "platform/apple_script.h"
 #include "state/providers.h"
@@ -23,12 +24,17 @@ const QString notFoundRoute = QStringLiteral("Not Found");
 // The companion's address as an AppleScript text expression; it reaches curl as one quoted word.
 QString companionUrlExpression(const QString &path)
 {
-    return appleScriptString(companionServerAddress(QStringLiteral("127.0.0.1")) + path);
+    return appleScriptString(companionServerAddress() + path);
 }
 
 } // namespace
 
-QString logicOutputMenuScript()
+QList<QPair<QString, int>> logicOutputMenuPasses()
+{
+    return {{QStringLiteral("/createNewAudioTrack"), 1}, {QStringLiteral("/click_at"), 2}};
+}
+
+QString logicOutputMenuScript(const CompanionCurl &curl)
 {
     return QStringLiteral(R"(tell application "Logic Pro" to activate
 tell application "System Events"
@@ -84,8 +90,8 @@ on clickOutputSlot(mixerInspector)
 	%3
 	delay 0.05
 end clickOutputSlot)")
-        .arg(QString::fromLatin1(logicTracksWindow), companionCurlScript(companionUrlExpression(QStringLiteral("/createNewAudioTrack"))),
-             companionCurlScript(QLatin1Char('(') + companionUrlExpression(QStringLiteral("/click_at?x=")) + QStringLiteral(R"( & (slotX + 15) & "&y=" & (slotY + 5)))")),
+        .arg(QString::fromLatin1(logicTracksWindow), curl.line(QStringLiteral("/createNewAudioTrack"), companionUrlExpression(QStringLiteral("/createNewAudioTrack"))),
+             curl.line(QStringLiteral("/click_at"), QLatin1Char('(') + companionUrlExpression(QStringLiteral("/click_at?x=")) + QStringLiteral(R"( & (slotX + 15) & "&y=" & (slotY + 5)))")),
              QString::fromLatin1(logicOutputsMarker));
 }
 
@@ -162,7 +168,8 @@ QCoro::Task<> getOutputsLogic(AppContainer &container)
     {
         // The script asks the companion for a track and clicks through it.
         const auto turn = co_await companionRequestLimit().acquire();
-        result = co_await AppleScriptRunner().run(logicOutputMenuScript());
+        const CompanionCurl curl = co_await CompanionCurl::issue(logicOutputMenuPasses());
+        result = co_await AppleScriptRunner().run(logicOutputMenuScript(curl));
     }
     RouteOutputNotifier &routes = container.read(routeOutputProvider);
     for (const RouteRef &route : logicMenuRoutes(result.log))

@@ -3,6 +3,8 @@
 #include "core/export/track_model.h"
 #include "core/route_output.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -10,6 +12,7 @@
 namespace cadro {
 
 class AppContainer;
+class CompanionCurl;
 
 /** The line between the bus and the output titles of the output-menu report. */
 inline constexpr auto logicOutputsMarker = "@@OUTS@@";
@@ -17,9 +20,12 @@ inline constexpr auto logicOutputsMarker = "@@OUTS@@";
 /**
  * Opens the output slot's menu of the Mixer inspector (creating an audio track through the
  * companion first when the inspector shows no strip) and logs its buses, the marker line and
- * its outputs; closes the menu. Logs nothing when the menu does not open.
+ * its outputs; closes the menu. Logs nothing when the menu does not open. Its clicks and the
+ * new track go through the companion with the passes of `curl` (logicOutputMenuPasses).
  */
-QString logicOutputMenuScript();
+QString logicOutputMenuScript(const CompanionCurl &curl);
+/** The companion requests that script may make: one new track, and a click or two on the output slot. */
+QList<QPair<QString, int>> logicOutputMenuPasses();
 /** Shows the inspector, hides Quick Help and folds every open inspector section. */
 QString removeObstaclesLogicProScript();
 

@@ -8,6 +8,8 @@
 
 namespace cadro {
 
+class CompanionCurl;
+
 /**
  * Colours the selected Pro Tools tracks by clicking its Color Palette window: UI scripting
  * clicks the cell, and where the palette's table cannot be addressed the companion clicks the
@@ -27,8 +29,11 @@ public:
     QCoro::Task<> setColorToNone();
 
 private:
-    /** Opens the palette, waits for it, runs the click script, closes it; after a failed step only closes it. */
-    static QCoro::Task<> _clickInPalette(std::function<QString()> script, QString errorPrefix);
+    /**
+     * Opens the palette, waits for it, runs the click script (made with passes for `clicks`
+     * companion clicks), closes it; after a failed step only closes it.
+     */
+    static QCoro::Task<> _clickInPalette(std::function<QString(const CompanionCurl &)> script, int clicks, QString errorPrefix);
 };
 
 } // namespace cadro

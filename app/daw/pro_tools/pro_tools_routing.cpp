@@ -5,6 +5,7 @@
 #include "core/logging.h"
 #include "core/string_functions.h"
 #include "daw/pro_tools/pro_tools_routing_scripts.h"
+#include "daw/services/companion_handshake.h"
 #include "daw/services/local_server_repository.h"
 #include "link/ptsl_client.h"
 
@@ -60,7 +61,7 @@ std::optional<std::array<int, 2>> parsePosition(const ScriptResult &result, int 
 
 ProToolsRouting::ProToolsRouting()
     : _http(companionOptions(HttpOptions{.connectTimeout = 15s, .receiveTimeout = 45s}))
-    , _baseAddress(companionServerAddress(QStringLiteral("127.0.0.1")))
+    , _baseAddress(companionServerAddress())
     , _repository(std::make_shared<PtslClient>())
 {
 }
@@ -283,7 +284,8 @@ QCoro::Task<> ProToolsRouting::_performRouteSelection(QString routeText)
     {
         // The script clicks through the companion.
         const auto turn = co_await companionRequestLimit().acquire();
-        result = co_await _executeAppleScript(routeSelectionScript(routeText, _baseAddress));
+        const CompanionCurl curl = co_await CompanionCurl::issue({{QStringLiteral("/click_at"), 1}});
+        result = co_await _executeAppleScript(routeSelectionScript(routeText, _baseAddress, curl));
     }
     if (result.exitCode != 0)
         throw std::runtime_error("Route selection failed: " + result.log.toStdString());

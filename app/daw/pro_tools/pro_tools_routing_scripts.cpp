@@ -3,7 +3,7 @@
 #include "core/string_functions.h"
 #include "daw/pro_tools/pro_tools_ui_script.h"
 #include "daw/pro_tools/pro_tools_windows.h"
-#include "daw/services/local_server_repository.h"
+#include "daw/services/companion_handshake.h"
 #include "platform/apple_script.h"
 
 namespace cadro {
@@ -183,7 +183,7 @@ QString routingButtonScript(const QString &trackName)
     return proToolsUiScript(body, true);
 }
 
-QString routeSelectionScript(const QString &routeText, const QString &baseAddress)
+QString routeSelectionScript(const QString &routeText, const QString &baseAddress, const CompanionCurl &curl)
 {
     const QString searchWindow = QStringLiteral("Search Outputs, ") + routeText
                                  + QStringLiteral(", You are currently on a text field. To enter this field, type.");
@@ -202,7 +202,7 @@ QString routeSelectionScript(const QString &routeText, const QString &baseAddres
 		end tell
 )")
                              .arg(appleScriptString(searchWindow), appleScriptString(routeText + QStringLiteral(" (")),
-                                  companionCurlScript(QLatin1Char('(') + appleScriptString(baseAddress + QStringLiteral("/click_at?x="))
+                                  curl.line(QStringLiteral("/click_at"), QLatin1Char('(') + appleScriptString(baseAddress + QStringLiteral("/click_at?x="))
                                                       + QStringLiteral(R"( & entryX & "&y=" & entryY))")));
     return proToolsUiScript(body, true);
 }

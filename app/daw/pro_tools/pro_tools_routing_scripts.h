@@ -4,6 +4,8 @@
 
 namespace cadro {
 
+class CompanionCurl;
+
 // The UI scripts ProToolsRouting runs, one per step.
 
 /** Turns View > "Track Number" off when it is checked. */
@@ -14,8 +16,11 @@ QString setIOFromTabScript();
 QString goToTrackScript(const QString &trackName);
 /** Logs "x, y" of the output selector of the track in the Edit window. */
 QString routingButtonScript(const QString &trackName);
-/** Clicks the entry for `routeText` in the output search window through the companion at `baseAddress`, then presses Return. */
-QString routeSelectionScript(const QString &routeText, const QString &baseAddress);
+/**
+ * Clicks the entry for `routeText` in the output search window through the companion at
+ * `baseAddress` (with the pass of `curl` for "/click_at"), then presses Return.
+ */
+QString routeSelectionScript(const QString &routeText, const QString &baseAddress, const CompanionCurl &curl);
 /** Logs the output the track's selector shows. */
 QString checkRoutingScript(const QString &trackName);
 

@@ -65,7 +65,7 @@ QCoro::Task<> sendStripValues(const InstrumentNotifier &settings)
     const auto turn = co_await companionRequestLimit().acquire();
     // The companion types the values into Pro Tools' window: a minute of silence means it hangs.
     HttpClient client(companionDawOptions(std::chrono::minutes(1)));
-    co_await client.get(companionServerAddress(QStringLiteral("localhost")) + QStringLiteral("/set_strip"), query);
+    co_await client.get(companionServerAddress() + QStringLiteral("/set_strip"), query);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "core/in_flight_limit.h"
 #include "core/logging.h"
 #include "daw/services/code_signature.h"
+#include "daw/services/companion_handshake.h"
 #include "daw/services/local_server_repository.h"
 #include "platform/app_paths.h"
 #include "platform/apple_script.h"
@@ -114,6 +115,8 @@ QCoro::Task<std::shared_ptr<ServerOutputFolder>> startLocalServer(QString versio
     // on its next write.
     keepCompanionFoldersToUser(version);
     auto folder = std::make_shared<ServerOutputFolder>();
+    // Whoever held the port before, the next request asks again who answers there.
+    companionPortWatch().forget();
     const qint64 pid = co_await platform().processRunner().startDetached(
         serverRequest(AppPaths::localServer(version), localServerArguments()), folder->files());
     watchedServer() = WatchedServer{pid, folder, false};
@@ -153,7 +156,13 @@ QCoro::Task<> keepLocalServerRunning()
         qCWarning(lcRepositories).noquote() << (last.isEmpty() ? QStringLiteral("The companion server has ended")
                                                                : QStringLiteral("The companion server has ended: ") + last);
     }
-    if (co_await companionPortListens() || !stillWatched())
+    // Held by whoever it is, the server could not listen there: the screen and the requests,
+    // which ask who holds it, say whether that is Cadro's companion.
+    if (co_await companionPortListens())
+        co_return;
+    // Free: whoever held it has gone.
+    companionPortWatch().forget();
+    if (!stillWatched())
         co_return;
     const VersionReading reading = co_await readApplicationVersion();
     if (!stillWatched())
@@ -289,6 +298,7 @@ QCoro::Task<> runCommandAsSudo()
 
     // The password reaches sudo on its standard input only: never argv, a shell text or a log.
     ProcessRequest request = serverRequest(QStringLiteral("sudo"), {QStringLiteral("-S"), server});
+    companionPortWatch().forget();
     request.standardInput = (password + QLatin1Char('\n')).toUtf8();
     ServerOutputFolder folder;
     const OutputFiles files = folder.files();

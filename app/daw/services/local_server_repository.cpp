@@ -2,9 +2,7 @@
 
 #include "core/in_flight_limit.h"
 #include "core/logging.h"
-#include "platform/app_paths.h"
-#include "platform/apple_script.h"
-#include "platform/companion_key.h"
+#include "daw/services/companion_handshake.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
 
@@ -50,25 +48,14 @@ int companionServerPort()
     return int(platform().preferences().getInt(QString::fromLatin1(companionServerPortKey)).value_or(defaultCompanionServerPort));
 }
 
-QString companionServerAddress(const QString &host)
+QString companionServerAddress()
 {
-    return QStringLiteral("http://%1:%2").arg(host).arg(companionServerPort());
-}
-
-QMap<QString, QString> companionKeyHeaders()
-{
-    try {
-        const QByteArray key = readOrMakeCompanionKey(companionKeyFile(AppPaths::home()));
-        return {{QString::fromLatin1(companionKeyHeader), QString::fromLatin1(key)}};
-    } catch (const std::exception &error) {
-        qCWarning(lcRepositories).noquote() << "No companion key to send:" << what(error);
-        return {};
-    }
+    return QStringLiteral("http://127.0.0.1:%1").arg(companionServerPort());
 }
 
 HttpOptions companionOptions(HttpOptions options)
 {
-    options.headersAtRequest = &companionKeyHeaders;
+    options.headersAtRequest = &companionProofHeaders;
     return options;
 }
 
@@ -78,20 +65,6 @@ HttpOptions companionDawOptions(std::chrono::milliseconds answer)
     options.connectTimeout = connectLimit;
     options.receiveTimeout = answer;
     return companionOptions(std::move(options));
-}
-
-QString companionCurlScript(const QString &urlExpression)
-{
-    const QString keyFile = companionKeyFile(AppPaths::home());
-    try {
-        // Made now when missing, so curl finds it however early the script runs.
-        readOrMakeCompanionKey(keyFile);
-    } catch (const std::exception &error) {
-        // The click fails in the script, as when the companion does not answer.
-        qCWarning(lcRepositories).noquote() << "No companion key for the script:" << what(error);
-    }
-    return QStringLiteral("do shell script \"curl -s -H \" & quoted form of %1 & \" \" & quoted form of %2")
-        .arg(appleScriptString(QLatin1Char('@') + keyFile), urlExpression);
 }
 
 LocalServerRepository::LocalServerRepository()
@@ -107,7 +80,7 @@ LocalServerRepository::LocalServerRepository(HttpOptions options)
 HttpOptions LocalServerRepository::defaultOptions()
 {
     HttpOptions options;
-    options.baseUrl = companionServerAddress(QStringLiteral("0.0.0.0"));
+    options.baseUrl = companionServerAddress();
     options.connectTimeout = connectLimit;
     options.receiveTimeout = receiveLimit;
     return options;
@@ -144,6 +117,8 @@ std::runtime_error LocalServerRepository::handleError(const std::exception_ptr &
         qCWarning(lcRepositories).noquote() << "Companion server request failed:" << error.what() << error.detail();
         // The HTTP client's failures already carry the texts callers show.
         return std::runtime_error(error.what());
+    } catch (const CompanionPortTaken &error) {
+        return std::runtime_error(error.what());
     } catch (const std::exception &error) {
         qCWarning(lcRepositories).noquote() << "Companion server request failed:" << error.what();
     } catch (...) {
@@ -165,7 +140,7 @@ QCoro::Task<Json> getAudioInfoNew(QString filePath, std::chrono::milliseconds li
     HttpOptions options;
     options.receiveTimeout = limit;
     HttpClient client(companionOptions(std::move(options)));
-    const HttpResponse response = co_await client.get(companionServerAddress(QStringLiteral("localhost")) + "/info",
+    const HttpResponse response = co_await client.get(companionServerAddress() + "/info",
                                                       {{QStringLiteral("filename"), filePath}});
     co_return objectBody(response);
 }
@@ -175,7 +150,7 @@ QCoro::Task<std::vector<double>> getWave(QString filePath, int numPoints)
     const auto turn = co_await companionRequestLimit().acquire();
     HttpClient client(companionOptions());
     const HttpResponse response
-        = co_await client.get(companionServerAddress(QStringLiteral("localhost")) + "/wave",
+        = co_await client.get(companionServerAddress() + "/wave",
                               {{QStringLiteral("filename"), filePath}, {QStringLiteral("num_points"), QString::number(numPoints)}});
     const Json body = objectBody(response);
     const auto wave = body.find("wave");
@@ -193,6 +168,8 @@ QCoro::Task<std::vector<double>> getWave(QString filePath, int numPoints)
 
 bool companionDidNotAnswer(const std::exception &error)
 {
+    if (dynamic_cast<const CompanionPortTaken *>(&error))
+        return true;
     const auto *http = dynamic_cast<const HttpError *>(&error);
     return http && (http->kind() == HttpError::Kind::Network || http->kind() == HttpError::Kind::ConnectTimeout);
 }
@@ -208,7 +185,7 @@ QCoro::Task<Json> getInstrument(QString filePath, QString repetition, std::chron
     options.endWith = endWith;
     HttpClient client(std::move(options));
     const HttpResponse response = co_await client.get(
-        companionServerAddress(QStringLiteral("localhost")) + "/instrument",
+        companionServerAddress() + "/instrument",
         {{QStringLiteral("filename"), filePath}, {QStringLiteral("repetition"), repetition}});
     co_return objectBody(response);
 }
@@ -225,7 +202,7 @@ QCoro::Task<Json> refreshInstrument(QString fileName, QString instrumentName, st
     HttpClient client(std::move(options));
     // The file name arrives encoded by the caller; only the instrument name is encoded here.
     const QString path
-        = companionServerAddress(QStringLiteral("localhost")) + "/instrument_refresh?filename=" + fileName;
+        = companionServerAddress() + "/instrument_refresh?filename=" + fileName;
     const HttpQuery query{{QStringLiteral("instrument_name"), instrumentName}};
     qCInfo(lcRepositories).noquote() << client.resolve(path, query).toString(QUrl::FullyEncoded);
     const HttpResponse response = co_await client.get(path, query);
@@ -242,7 +219,7 @@ QCoro::Task<std::optional<CompanionSession>> getCompanionSession()
     Json body;
     try {
         const HttpResponse response
-            = co_await client.get(companionServerAddress(QStringLiteral("localhost")) + "/session_name");
+            = co_await client.get(companionServerAddress() + "/session_name");
         body = objectBody(response);
     } catch (const std::exception &error) {
         qCInfo(lcRepositories).noquote() << "Companion session not read:" << what(error);

@@ -23,36 +23,30 @@ inline constexpr int defaultCompanionServerPort = 64183;
 
 /** The companion server's port as the settings name it. */
 int companionServerPort();
-/** "http://<host>:<port>" of the companion server, with the port the settings name. */
-QString companionServerAddress(const QString &host);
+/**
+ * "http://127.0.0.1:<port>" of the companion server, with the port the settings name. Cadro
+ * asks there alone: "localhost" may resolve to ::1 first, where another program could listen.
+ */
+QString companionServerAddress();
 
 /**
- * The header every request to the companion carries: its key, read from the key file at each
- * call, so a companion started meanwhile (and the key it made) is answered right. Empty, with a
- * warning, when the key cannot be had: the companion then refuses the request.
+ * `options` with the companion's proof, made for each request as it goes out
+ * (companion_handshake.h): every client of the companion is made with these.
  */
-QMap<QString, QString> companionKeyHeaders();
-/** `options` with the companion's key header, read as each request goes out: every client of the companion is made with these. */
 HttpOptions companionOptions(HttpOptions options = {});
 /**
  * companionOptions with the limits of a request that drives a DAW through the companion: ten
  * seconds to connect, and `answer` for its answer, which comes once the DAW has done the step.
  */
 HttpOptions companionDawOptions(std::chrono::milliseconds answer);
-/**
- * An AppleScript line that GETs the companion address `urlExpression` (an AppleScript text
- * expression) with curl, which sends the key header from the key file (made when missing):
- * the command line names the file, never the key.
- */
-QString companionCurlScript(const QString &urlExpression);
 
 /** The companion server's client for the Pro Tools selection. */
 class LocalServerRepository
 {
 public:
-    /** At "http://0.0.0.0:<port>", with our own connect and receive limits. */
+    /** At "http://127.0.0.1:<port>", with our own connect and receive limits. */
     LocalServerRepository();
-    /** With these options and the companion's key header. */
+    /** With these options and the companion's proof. */
     explicit LocalServerRepository(HttpOptions options);
 
     /** The default options: the address above and the limits. */
@@ -79,7 +73,10 @@ private:
     HttpClient _client;
 };
 
-/** True when `error` says nothing answered at the companion's port: refused, unreachable, no connection in time. */
+/**
+ * True when `error` says Cadro's companion did not answer at its port: refused, unreachable, no
+ * connection in time, or another program holding the port.
+ */
 bool companionDidNotAnswer(const std::exception &error);
 
 class InFlightLimit;

@@ -34,6 +34,7 @@ std::unique_ptr<HomeServices> buildHomeServices(AppContainer &)
             return perpetualCheckProtools(std::move(context), container);
         },
         [] { return runCommandAsSudo(); },
+        [] { return checkCompanionPort(); },
     });
 }
 
@@ -46,6 +47,13 @@ HomeState::HomeState(QObject *screen, bool openSessionDialog, AppContainer &cont
     , _services(std::move(services))
     , _presenter(std::move(presenter))
 {
+    // A drop's requests may find another program at the port later on; the screen says so then.
+    connect(&companionPortWatch(), &ChangeNotifier::changed, this, &HomeState::notifyListeners);
+}
+
+QString HomeState::companionPortTaken() const
+{
+    return companionPortWatch().holder() == CompanionPortHolder::other ? companionPortTakenText(companionServerPort()) : QString();
 }
 
 HomeState::~HomeState()
@@ -103,16 +111,23 @@ QCoro::Task<> HomeState::warmUpcheck()
     const QString probe = QStringLiteral("nc -z 0.0.0.0 %1").arg(companionServerPort());
     while (!serverRunning) {
         bool answered = false;
+        CompanionPortHolder holder = CompanionPortHolder::unknown;
         try {
             const auto turn = co_await companionRequestLimit().acquire();
             const ProcessResult result =
                 co_await platform().processRunner().run(commandRequest(QStringLiteral("sh"), {QStringLiteral("-c"), probe}));
             answered = result.exitCode == 0;
+            // Something listens: it must show it is Cadro's companion before it counts as one.
+            if (answered)
+                holder = co_await _services.companionPortHolder();
+            else
+                companionPortWatch().forget();
         } catch (const std::exception &e) {
             qCWarning(lcApp).noquote() << QStringLiteral("Error: ") + QString::fromUtf8(e.what());
         }
         if (!self)
             co_return;
+        answered = answered && holder == CompanionPortHolder::companion;
         serverRunning = answered;
         qCInfo(lcApp).noquote() << (answered ? QStringLiteral("Server is running") : QStringLiteral("Server is not running"));
         notifyListeners();

@@ -4,6 +4,7 @@
 #include "core/change_notifier.h"
 #include "core/daw.h"
 #include "core/import/extended_file.h"
+#include "daw/services/companion_handshake.h"
 #include "state/overlay_panels.h"
 
 #include <QCoro/QCoroTask>
@@ -32,6 +33,8 @@ struct HomeServices
     std::function<QCoro::Task<>(ScreenContext, AppContainer &)> presenceMonitor;
     /** The companion server started with administrator rights. */
     std::function<QCoro::Task<>()> startServerAsAdministrator;
+    /** Who answers at the companion's port once something does: Cadro's companion or another program. */
+    std::function<QCoro::Task<CompanionPortHolder>()> companionPortHolder;
 };
 std::unique_ptr<HomeServices> buildHomeServices(AppContainer &container);
 inline const Provider<HomeServices> homeServicesProvider{"homeServicesProvider", buildHomeServices};
@@ -102,7 +105,10 @@ public:
     AppContainer &container() const { return _ref; }
     bool openSessionDialog() const { return _openSessionDialog; }
 
+    /** Cadro's companion answers at its port. */
     bool serverRunning = false;
+    /** "Another program is using the companion's port 64183" while one does; else empty. */
+    QString companionPortTaken() const;
     bool warmUpTimedOut = false;
     bool preferencesSet = false;
     bool isDragging = false;

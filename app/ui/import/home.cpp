@@ -253,6 +253,17 @@ QWidget *Home::_buildPrompt()
     connect(proceed, &QPushButton::clicked, this, [this] { detach(_state->checkRoot()); });
     authorization->addWidget(proceed, 0, Qt::AlignHCenter);
     column->addWidget(_authorization);
+
+    _portTaken = new QWidget(prompt);
+    _portTaken->setObjectName(QStringLiteral("companionPortTaken"));
+    auto *taken = new QVBoxLayout(_portTaken);
+    taken->setSpacing(8);
+    _portTakenLine = makeLabel({}, 16, 0.8, _portTaken);
+    _portTakenLine->setObjectName(QStringLiteral("companionPortTakenLine"));
+    taken->addWidget(_portTakenLine);
+    taken->addWidget(makeLabel(QStringLiteral("Cadro sends it nothing. Quit that program; Cadro then starts its companion again by itself."),
+                               13, 0.6, _portTaken));
+    column->addWidget(_portTaken);
     return prompt;
 }
 
@@ -374,9 +385,12 @@ void Home::rebuild()
     _dropTint->setStyleSheet(QStringLiteral("#dropZone { background: %1; }")
                                  .arg(s.isDragging ? whiteAt(0.24).name(QColor::HexArgb) : QStringLiteral("transparent")));
     _prompt->setVisible(noTracks);
-    _ready->setVisible(s.serverRunning);
-    _loading->setVisible(!s.serverRunning && !s.warmUpTimedOut);
-    _authorization->setVisible(!s.serverRunning && s.warmUpTimedOut);
+    const QString portTaken = s.companionPortTaken();
+    _portTakenLine->setText(portTaken);
+    _portTaken->setVisible(!portTaken.isEmpty());
+    _ready->setVisible(s.serverRunning && portTaken.isEmpty());
+    _loading->setVisible(!s.serverRunning && !s.warmUpTimedOut && portTaken.isEmpty());
+    _authorization->setVisible(!s.serverRunning && s.warmUpTimedOut && portTaken.isEmpty());
     const bool listShown = !empty && s.preferencesSet;
     _trackList->setVisible(listShown);
     if (listShown)

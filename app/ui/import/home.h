@@ -58,6 +58,8 @@ private:
     QWidget *_ready = nullptr;
     QWidget *_loading = nullptr;
     QWidget *_authorization = nullptr;
+    QWidget *_portTaken = nullptr;
+    QLabel *_portTakenLine = nullptr;
     WaveForms *_trackList = nullptr;
     QWidget *_bottomBar = nullptr;
     QLabel *_statusLine = nullptr;

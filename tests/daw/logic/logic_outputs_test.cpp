@@ -4,11 +4,15 @@
 #include "core/app_container.h"
 #include "core/async.h"
 #include "daw/pro_tools/pro_tools_outputs.h"
+#include "daw/services/companion_handshake.h"
 #include "daw/services/local_server_repository.h"
+#include "platform/app_paths.h"
+#include "platform/companion_key.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "state/providers.h"
 
+#include "support/companion_test_server.h"
 #include "support/fake_process_runner.h"
 #include "support/qt_printers.h"
 #include "support/test_home.h"
@@ -163,21 +167,26 @@ TEST_F(LogicOutputsTest, GetOutputs_LogicReadCannotStart_RemovesTheProgressPanel
     EXPECT_TRUE(panels.panels().empty());
 }
 
-TEST_F(LogicOutputsTest, OutputMenuScript_ReachesTheCompanionOfTheSettingsAsOneQuotedWord)
+TEST_F(LogicOutputsTest, OutputMenuScript_ReachesTheCompanionOfTheSettingsAsOneQuotedWordWithAPassForEachPath)
 {
-    platform().preferences().setInt(QString::fromLatin1(companionServerPortKey), 50123);
-    const QString script = logicOutputMenuScript();
-    // The key goes from its file into a header, never onto the command line.
-    const QString curl = QStringLiteral("do shell script \"curl -s -H \" & quoted form of \"@%1\" & \" \" & quoted form of ").arg(home.keyFile());
+    CompanionTestServer companion;
+    const CompanionCurl curl = run(CompanionCurl::issue(logicOutputMenuPasses()));
+    EXPECT_EQ(companion.challenges, 2) << "a pass for the new track, one for the clicks";
+    const QString script = logicOutputMenuScript(curl);
+    const QString address = QStringLiteral("http://127.0.0.1:%1").arg(companion.port());
+    // Each pass goes from its file into a header, never onto the command line.
     EXPECT_TRUE(script.contains(
         "\t\tif (count of UI elements of UI element 1 of mixerInspector) is less than or equal to 7 then\n"
-        "\t\t\t" + curl + "\"http://127.0.0.1:50123/createNewAudioTrack\"\n"))
+        "\t\t\t" + curl.line(QStringLiteral("/createNewAudioTrack"), "\"" + address + "/createNewAudioTrack\"") + "\n"))
         << script.toStdString();
     EXPECT_TRUE(script.contains(
-        "\t" + curl + "(\"http://127.0.0.1:50123/click_at?x=\" & (slotX + 15) & \"&y=\" & (slotY + 5))\n"))
+        "\t" + curl.line(QStringLiteral("/click_at"), "(\"" + address + "/click_at?x=\" & (slotX + 15) & \"&y=\" & (slotY + 5))") + "\n"))
         << script.toStdString();
-    EXPECT_EQ(script.count(QStringLiteral("curl -s")), 2);
-    EXPECT_FALSE(home.key().isEmpty() || script.contains(QString::fromLatin1(home.key())));
+    EXPECT_EQ(script.count(QStringLiteral("curl -s -H \" & quoted form of \"@")), 2);
+    EXPECT_EQ(logicOutputMenuPasses(), (QList<QPair<QString, int>>{{QStringLiteral("/createNewAudioTrack"), 1}, {QStringLiteral("/click_at"), 2}}))
+        << "the slot may be clicked twice";
+    const QByteArray key = readOrMakeCompanionKey(companionKeyFile(AppPaths::home()));
+    EXPECT_FALSE(key.isEmpty() || script.contains(QString::fromLatin1(key)));
     EXPECT_EQ(script.count("my clickOutputSlot(mixerInspector)"), 2) << "the slot is clicked again when no menu opened";
     EXPECT_TRUE(script.contains("\t\t\t\tset outputMenu to UI element 3 of mixerInspector\n\t\t\ton error\n\t\t\t\treturn\n"));
     EXPECT_TRUE(script.contains("\t\trepeat with i from 34 to (count of busItems)\n"));

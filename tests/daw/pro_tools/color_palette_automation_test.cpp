@@ -4,6 +4,7 @@
 #include "core/async.h"
 #include "platform/platform.h"
 
+#include "support/companion_test_server.h"
 #include "support/fake_process_runner.h"
 #include "support/log_capture.h"
 #include "support/qt_printers.h"
@@ -45,6 +46,8 @@ protected:
     }
 
     TestHome home;
+    // Answers the challenges of the clicks' passes.
+    CompanionTestServer companion;
     std::shared_ptr<FakeProcessRunner> fake = std::make_shared<FakeProcessRunner>();
     double previousScale = 1.0;
 };

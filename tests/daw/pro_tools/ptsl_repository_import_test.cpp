@@ -6,6 +6,7 @@
 #include "link/ptsl_client.h"
 #include "platform/apple_script.h"
 
+#include "support/companion_test_server.h"
 #include "support/log_capture.h"
 #include "support/ptsl_sim_process.h"
 #include "support/qt_printers.h"
@@ -211,6 +212,8 @@ TEST_F(ImportAudioAdvancedTest, ColoursThroughTheCellOrTheCompanionsClickAtItsPl
         {"1_2_3", "", "", false},
         {"15", "", "", false},
     };
+    // Answers the challenges of the clicks' passes.
+    CompanionTestServer companion;
     for (const Case &c : cases) {
         OsascriptStandIn scripts;
         run(ColorPaletteAutomation().applyColor(c.color));

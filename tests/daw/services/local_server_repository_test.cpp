@@ -1,19 +1,23 @@
 #include "daw/services/local_server_repository.h"
 
 #include "core/in_flight_limit.h"
+#include "daw/services/companion_handshake.h"
 #include "daw/services/manager_repository.h"
 #include "platform/app_paths.h"
 #include "platform/companion_key.h"
+#include "platform/companion_proof.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "platform/standard_folders.h"
 #include "support/companion_test_server.h"
 #include "support/log_capture.h"
+#include "support/port_squatter.h"
 #include "support/test_home.h"
 #include "support/test_support.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -52,11 +56,11 @@ HttpOptions optionsFor(const QString &address, std::chrono::milliseconds receive
 
 } // namespace
 
-TEST(LocalServerRepository, DefaultAddress_IsTheCompanionPortOnAllInterfaces)
+TEST(LocalServerRepository, DefaultAddress_IsTheCompanionPortOn127001)
 {
-    EXPECT_EQ(LocalServerRepository().baseUrl(), "http://0.0.0.0:64183");
+    EXPECT_EQ(LocalServerRepository().baseUrl(), "http://127.0.0.1:64183");
     test::CompanionTestServer server;
-    EXPECT_EQ(LocalServerRepository().baseUrl(), QStringLiteral("http://0.0.0.0:%1").arg(server.port()));
+    EXPECT_EQ(LocalServerRepository().baseUrl(), QStringLiteral("http://127.0.0.1:%1").arg(server.port()));
 }
 
 TEST(LocalServerRepository, GetSelectedTracks_AsksTheCompanionAndGivesTheDecodedReply)
@@ -218,31 +222,45 @@ TEST(CompanionRequests, ManagerRequests_WaitForATurnLikeTheOthers)
     EXPECT_EQ(limit.inFlight(), 0);
 }
 
-TEST(CompanionKey, EveryRequestSendsTheKeyTheFileHoldsThen)
+TEST(CompanionProof, EveryRequestCarriesAProofOfItsOwnNeverTheKey)
 {
     test::CompanionTestServer server;
     server.answer("/get_selected_tracks", {200, "{}"});
     server.answer("/session_name", {200, "{}"});
+    server.answer("/info", {200, "{}"});
+    const QByteArray key = readOrMakeCompanionKey(companionKeyFile(AppPaths::home()));
     LocalServerRepository repository;
     test::run(repository.get());
     test::run(getCompanionSession());
-    ASSERT_EQ(server.requests.size(), 2u);
-    const QByteArray first = server.requests[0].key;
-    EXPECT_EQ(server.requests[1].key, first);
-
-    // A companion started meanwhile found no key file and made a new key: the client made
-    // before it sends the new one.
-    const QString file = companionKeyFile(AppPaths::home());
-    ASSERT_TRUE(QFile::remove(file));
-    const QByteArray made = readOrMakeCompanionKey(file);
-    ASSERT_NE(made, first);
-    EXPECT_THROW(test::run(repository.get()), std::runtime_error);
-    ASSERT_EQ(server.refused.size(), 1u);
-    EXPECT_EQ(server.refused[0].key, made);
-    EXPECT_TRUE(server.refused[0].body.isEmpty());
+    test::run(getAudioInfoNew(QStringLiteral("/stems/Kick.wav")));
+    ASSERT_EQ(server.requests.size(), 3u) << server.refused.size() << " refused";
+    EXPECT_EQ(server.challenges, 3) << "one challenge a request";
+    QSet<QByteArray> proofs;
+    for (const auto &seen : server.requests) {
+        EXPECT_TRUE(companionProofParts(seen.proof).has_value()) << seen.path.toStdString();
+        proofs.insert(seen.proof);
+        for (const auto &[name, value] : seen.headers) {
+            EXPECT_FALSE(value.contains(key) || name.contains(key)) << name.toStdString();
+            EXPECT_NE(name.toLower(), "x-cadro-token");
+        }
+    }
+    EXPECT_EQ(proofs.size(), 3) << "a proof is good for its one request";
 }
 
-TEST(CompanionKey, NoKeyToBeHad_TheRequestGoesWithoutAndTheReasonIsLogged)
+TEST(CompanionProof, KeyChangedUnderARunningServer_ItCannotShowTheKeyAndGetsNothing)
+{
+    test::CompanionTestServer server;
+    server.answer("/get_selected_tracks", {200, "{}"});
+    // The file was made anew since the server read it: the server no longer holds the key Cadro holds.
+    const QString file = companionKeyFile(AppPaths::home());
+    ASSERT_TRUE(QFile::remove(file));
+    readOrMakeCompanionKey(file);
+    EXPECT_EQ(test::failureOf(LocalServerRepository().get()), companionPortTakenText(server.port()));
+    EXPECT_TRUE(server.requests.empty());
+    EXPECT_TRUE(server.refused.empty());
+}
+
+TEST(CompanionProof, NoKeyToBeHad_NothingIsSentAndTheReasonIsLogged)
 {
     test::CompanionTestServer server;
     server.answer("/get_selected_tracks", {200, "{}"});
@@ -255,25 +273,102 @@ TEST(CompanionKey, NoKeyToBeHad_TheRequestGoesWithoutAndTheReasonIsLogged)
     platform().setStandardFolders(std::make_shared<test::FolderStandardFolders>(home.file("Documents"), home.path()));
 
     test::LogCapture log;
-    EXPECT_EQ(test::failureOf(LocalServerRepository().get()), "Bad response: 401");
-    ASSERT_EQ(server.refused.size(), 1u);
-    EXPECT_TRUE(server.refused[0].key.isEmpty());
-    EXPECT_TRUE(log.hasPrefix("No companion key to send: Companion key file " + home.file(".cadro/companion-key"))) << log.dump();
+    EXPECT_EQ(test::failureOf(LocalServerRepository().get()), "Unexpected error occurred");
+    EXPECT_EQ(server.challenges, 0);
+    EXPECT_TRUE(server.requests.empty() && server.refused.empty());
+    EXPECT_TRUE(log.hasPrefix("Companion server request failed: Companion key file " + home.file(".cadro/companion-key"))) << log.dump();
 }
 
-TEST(CompanionKey, CurlScript_TakesTheHeaderFromTheKeyFileThroughOneEscapedLiteral)
+TEST(CompanionProof, AnotherProgramOnThePort_HearsOneChallengeAndNothingKeyedThenNothingAtAll)
 {
-    // A home whose name would break out of a literal, or of a shell word, if it were pasted in.
-    test::TempFolder root;
-    const QString home = root.file(QStringLiteral("o'neil \"q\" \\ $(x)"));
-    QDir().mkpath(home + "/Documents");
-    platform().setStandardFolders(std::make_shared<test::FolderStandardFolders>(home + "/Documents", root.path()));
+    test::TestHome home;
+    const QByteArray key = home.key();
+    test::PortSquatter squatter;
+    platform().preferences().setInt(QString::fromLatin1(companionServerPortKey), squatter.port());
+    test::LogCapture log;
+    const QString taken = QStringLiteral("Another program is using the companion's port %1").arg(squatter.port());
 
-    const QString script = companionCurlScript(QStringLiteral("\"http://127.0.0.1:1/click_at?x=\" & px & \"&y=\" & py"));
-    EXPECT_EQ(script, QStringLiteral("do shell script \"curl -s -H \" & quoted form of \"@%1/o'neil \\\"q\\\" \\\\ $(x)/.cadro/companion-key\" & \" \" & "
-                                     "quoted form of \"http://127.0.0.1:1/click_at?x=\" & px & \"&y=\" & py")
-                          .arg(root.path()));
-    // The file it names exists, for curl to read, and holds the key, which the script does not.
-    const QByteArray key = readOrMakeCompanionKey(companionKeyFile(home));
-    EXPECT_FALSE(script.contains(QString::fromLatin1(key)));
+    // Every client of the companion: the selection, recognition, audio information, the session,
+    // any client made with its options (strip silence) and a script's clicks.
+    EXPECT_EQ(test::failureOf(LocalServerRepository().get()), taken);
+    EXPECT_EQ(test::failureOf(getInstrument(QStringLiteral("/stems/Kick.wav"), QString())), taken);
+    EXPECT_EQ(test::failureOf(getAudioInfoNew(QStringLiteral("/stems/Kick.wav"))), taken);
+    EXPECT_EQ(test::run(getCompanionSession()), std::nullopt);
+    HttpClient client(companionOptions());
+    EXPECT_EQ(test::failureOf(client.get(companionServerAddress() + QStringLiteral("/set_strip?x1=-48&x2=120&x3=5&x4=40"))), taken);
+    const CompanionCurl curl = test::run(CompanionCurl::issue({{QStringLiteral("/click_at"), 1}}));
+    const QString line = curl.line(QStringLiteral("/click_at"), QStringLiteral("\"http://127.0.0.1/click_at?x=1&y=2\""));
+    EXPECT_TRUE(line.startsWith(QStringLiteral("error \"")) && line.contains(taken)) << line.toStdString();
+    EXPECT_EQ(test::run(checkCompanionPort()), CompanionPortHolder::other);
+    EXPECT_EQ(companionPortWatch().holder(), CompanionPortHolder::other);
+    try {
+        test::run(getInstrument(QStringLiteral("/stems/Kick.wav"), QString()));
+    } catch (const std::exception &error) {
+        EXPECT_TRUE(companionDidNotAnswer(error)) << "recognition waits for Cadro's companion as when none answers";
+    }
+
+    // Asked once, for a challenge that holds a nonce of Cadro's and nothing else.
+    EXPECT_EQ(squatter.connections(), 1);
+    EXPECT_EQ(squatter.answered(), 1);
+    const QByteArray received = squatter.received();
+    EXPECT_TRUE(received.startsWith("GET /challenge?nonce=")) << received.toStdString();
+    EXPECT_EQ(received.count("HTTP/1.1\r\n"), 1) << received.toStdString();
+    EXPECT_FALSE(received.contains(key));
+    EXPECT_FALSE(received.toLower().contains("x-cadro")) << received.toStdString();
+    EXPECT_TRUE(log.has(taken + QStringLiteral(": it did not show it holds the key; Cadro sends it nothing"))) << log.dump();
+}
+
+TEST(CompanionCurl, APassIsAFileOfTheUsersGoodForItsUsesOnItsPathAlone)
+{
+    // A temporary folder whose name would break out of a literal, or of a shell word, if it were pasted in.
+    test::TempFolder root;
+    const QString temporary = root.file(QStringLiteral("o'neil \"q\" \\ $(x)"));
+    QDir().mkpath(temporary);
+    test::CompanionTestServer server;
+    server.answer("/click_at", {200, "{}"});
+    server.answer("/set_strip", {200, "{}"});
+    platform().setStandardFolders(std::make_shared<test::FolderStandardFolders>(AppPaths::home() + "/Documents", temporary));
+    const QByteArray key = readOrMakeCompanionKey(companionKeyFile(AppPaths::home()));
+
+    auto curl = std::make_unique<CompanionCurl>(test::run(CompanionCurl::issue({{QStringLiteral("/click_at"), 2}})));
+    const QStringList passes = QDir(temporary).entryList({QStringLiteral("cadro-pass-*")}, QDir::Files);
+    ASSERT_EQ(passes.size(), 1);
+    const QString pass = QDir(temporary).filePath(passes[0]);
+    const QString line = curl->line(QStringLiteral("/click_at"), QStringLiteral("\"http://127.0.0.1:1/click_at?x=\" & px & \"&y=\" & py"));
+    EXPECT_EQ(line, QStringLiteral("do shell script \"curl -s -H \" & quoted form of \"@%1/o'neil \\\"q\\\" \\\\ $(x)/%2\" & \" \" & "
+                                   "quoted form of \"http://127.0.0.1:1/click_at?x=\" & px & \"&y=\" & py")
+                        .arg(root.path(), passes[0]));
+    QFile file(pass);
+    EXPECT_EQ(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+              QFileDevice::Permissions());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray held = file.readAll();
+    EXPECT_TRUE(held.startsWith("X-Cadro-Proof: ")) << held.toStdString();
+    EXPECT_FALSE(held.contains(key) || line.contains(QString::fromLatin1(key)));
+
+    // As the script runs it: curl sends the file's header; twice on its path, then no more, and never elsewhere.
+    const auto curlAsks = [&](const QString &path) {
+        QProcess process;
+        process.start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-w"),
+                                               QStringLiteral("%{http_code}"), QStringLiteral("-H"), QLatin1Char('@') + pass,
+                                               QStringLiteral("http://127.0.0.1:%1%2?x1=1&x2=2&x3=3&x4=4&x=1&y=2").arg(server.port()).arg(path)});
+        EXPECT_TRUE(test::waitUntil([&] { return process.state() == QProcess::NotRunning; }));
+        return process.readAllStandardOutput();
+    };
+    EXPECT_EQ(curlAsks(QStringLiteral("/set_strip")), "401");
+    EXPECT_EQ(curlAsks(QStringLiteral("/click_at")), "200");
+    EXPECT_EQ(curlAsks(QStringLiteral("/click_at")), "200");
+    EXPECT_EQ(curlAsks(QStringLiteral("/click_at")), "401");
+
+    curl.reset();
+    EXPECT_FALSE(QFile::exists(pass)) << "the pass goes with the script's run";
+}
+
+TEST(CompanionCurl, NoCompanionAnswering_TheLineFailsWithWhy)
+{
+    test::TestHome home;
+    platform().preferences().setInt(QString::fromLatin1(companionServerPortKey), test::freePort());
+    const CompanionCurl curl = test::run(CompanionCurl::issue({{QStringLiteral("/click_at"), 1}}));
+    EXPECT_EQ(curl.line(QStringLiteral("/click_at"), QStringLiteral("\"http://127.0.0.1/click_at\"")),
+              QStringLiteral("error \"Cadro's companion cannot be asked: Network error occurred\""));
 }

@@ -77,6 +77,7 @@ protected:
         [](AppContainer &) -> QCoro::Task<std::optional<RunningDaws>> { co_return std::nullopt; },
         [](ScreenContext, AppContainer &) -> QCoro::Task<> { co_return; },
         []() -> QCoro::Task<> { co_return; },
+        []() -> QCoro::Task<CompanionPortHolder> { co_return CompanionPortHolder::companion; },
     };
     std::shared_ptr<FakeFileDialogs> dialogs = std::make_shared<FakeFileDialogs>();
     QStringList asked;

@@ -25,6 +25,7 @@
 #include "support/fake_process_runner.h"
 #include "support/import_files.h"
 #include "support/log_capture.h"
+#include "support/port_squatter.h"
 #include "support/quiet_session_dialogs.h"
 #include "support/render_checks.h"
 #include "support/screen_fixture.h"
@@ -108,6 +109,7 @@ protected:
                 qInfo("runCommandAsSudo asked");
                 co_return;
             },
+            []() -> QCoro::Task<CompanionPortHolder> { co_return CompanionPortHolder::companion; },
         };
         container.read(nextSessionServicesProvider) = NextSessionServices{
             []() -> QCoro::Task<Json> { co_return Json::object(); },
@@ -258,6 +260,44 @@ TEST_F(HomeTest, StartUp_ProbesTheCompanionPortAndAnnouncesTheModuleToTheManager
     EXPECT_EQ(processes->requests().size(), 1) << "the probe ends once the server answers";
     EXPECT_EQ(HomeView{*home}.prompt(), "Import audio files");
     EXPECT_TRUE(log.has(QStringLiteral("perpetualCheckProtools started")));
+}
+
+// Another user's program held the port first: the screen says so instead of offering the import,
+// and that program hears one challenge, nothing keyed, and then nothing at all.
+TEST_F(HomeTest, AnotherProgramOnTheCompanionPort_TheScreenSaysSoAndItHearsNothingKeyed)
+{
+    PortSquatter squatter;
+    platform().preferences().setInt(QString::fromLatin1(companionServerPortKey), squatter.port());
+    container.read(homeServicesProvider).companionPortHolder = buildHomeServices(container)->companionPortHolder;
+    const QString taken = QStringLiteral("Another program is using the companion's port %1").arg(squatter.port());
+
+    givenHome();
+    const auto line = [&] { return home->findChild<QLabel *>(QStringLiteral("companionPortTakenLine")); };
+    ASSERT_TRUE(waitUntil([&] { return line() && line()->isVisibleTo(home.get()) && line()->text() == taken; })) << log.dump();
+    EXPECT_EQ(HomeView{*home}.prompt(), "<none>") << "neither the import, the loading nor the administrator start";
+    // The probe goes on knocking (nc) without asking it anything more.
+    const auto probes = processes->requests().size();
+    ASSERT_TRUE(waitUntil([&] { return processes->requests().size() >= probes + 2; }));
+    EXPECT_FALSE(home->state().serverRunning);
+    EXPECT_EQ(squatter.answered(), 1);
+    EXPECT_TRUE(squatter.received().startsWith("GET /challenge?nonce="));
+    EXPECT_FALSE(squatter.received().toLower().contains("x-cadro"));
+
+    home->resize(1200, 800);
+    home->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(home.get()));
+    EXPECT_EQ(unreadableParts(*home), QStringList{});
+    // The picture stays in the build folder (home_port_taken.png).
+    QPalette dark = home->palette();
+    dark.setColor(QPalette::Window, QColor::fromRgba(0xFF212429));
+    home->setPalette(dark);
+    home->setAutoFillBackground(true);
+    home->grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/home_port_taken.png"));
+
+    // Once the port is free the screen waits for Cadro's companion again.
+    processes->setDefaultResult({1, {}, {}});
+    ASSERT_TRUE(waitUntil([&] { return !line()->isVisibleTo(home.get()); }));
+    EXPECT_TRUE(HomeView{*home}.prompt().startsWith(QStringLiteral("Cadro! "))) << HomeView{*home}.prompt().toStdString();
 }
 
 TEST_F(HomeTest, StackedHomes_ProbeTheDawsNoMoreOftenThanOne)

@@ -847,6 +847,7 @@ TEST_F(SettingsDialogTest, RendersOverTheImportWorkspace)
         [](AppContainer &) -> QCoro::Task<std::optional<RunningDaws>> { co_return RunningDaws::ProTools; },
         [](ScreenContext, AppContainer &) -> QCoro::Task<> { co_return; },
         []() -> QCoro::Task<> { co_return; },
+        []() -> QCoro::Task<CompanionPortHolder> { co_return CompanionPortHolder::companion; },
     };
     auto processes = std::make_shared<FakeProcessRunner>();
     processes->setDefaultResult({0, {}, {}});
