@@ -3,6 +3,8 @@
 // file, which no analysis can beat. The ratio of the two is in the README.
 #include "audio_analysis.h"
 
+#include "platform/companion_proof.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -81,11 +83,11 @@ public:
         if (!output.contains("Listening on"))
             throw std::runtime_error("the companion server did not start");
         process.setStandardOutputFile(QProcess::nullDevice());
-        // The key file holds the header line itself.
+        // The key file holds the header line "X-Cadro-Token: <key>".
         QFile key(folder().filePath(QStringLiteral(".cadro/companion-key")));
         if (!key.open(QIODevice::ReadOnly))
             throw std::runtime_error("the companion server made no key");
-        keyHeader = key.readAll().trimmed();
+        this->key = key.readAll().trimmed().split(' ').last();
     }
     ~Server()
     {
@@ -93,15 +95,14 @@ public:
         process.waitForFinished();
     }
 
-    /** One blocking GET; answers the body length, so the reply is really read. */
-    qint64 get(const QByteArray &pathAndQuery)
+    /** One blocking exchange on a connection of its own: the whole reply. */
+    QByteArray exchange(const QByteArray &request)
     {
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, port);
         if (!socket.waitForConnected(10000))
             throw std::runtime_error("no connection");
-        socket.write("GET " + pathAndQuery + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\n" + keyHeader
-                     + "\r\nConnection: close\r\n\r\n");
+        socket.write(request);
         // The server keeps connections open: read the head, then exactly Content-Length bytes.
         QByteArray reply;
         qsizetype headEnd = -1;
@@ -118,11 +119,28 @@ public:
         }
         if (!reply.startsWith("HTTP/1.1 200"))
             throw std::runtime_error("bad reply: " + reply.left(200).toStdString());
-        return reply.size();
+        return reply;
+    }
+
+    /**
+     * One blocking GET as Cadro makes it, its challenge first; answers the body length, so the
+     * reply is really read.
+     */
+    qint64 get(const QByteArray &pathAndQuery)
+    {
+        const QByteArray host = "Host: 127.0.0.1:" + QByteArray::number(port) + "\r\n";
+        const QByteArray mine = cadro::companionNonce();
+        const QByteArray challenge = exchange("GET /challenge?nonce=" + mine + " HTTP/1.1\r\n" + host + "Connection: close\r\n\r\n");
+        const qsizetype at = challenge.indexOf("\"nonce\":\"") + 9;
+        const QByteArray nonce = challenge.mid(at, 64);
+        const QByteArray path = pathAndQuery.left(pathAndQuery.indexOf('?'));
+        return exchange("GET " + pathAndQuery + " HTTP/1.1\r\n" + host + "X-Cadro-Proof: " + cadro::companionRequestProof(key, nonce, 1, "GET", path)
+                        + "\r\nConnection: close\r\n\r\n")
+            .size();
     }
 
     quint16 port = 0;
-    QByteArray keyHeader;
+    QByteArray key;
     QProcess process;
 };
 

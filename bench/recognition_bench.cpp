@@ -15,6 +15,9 @@
 #include "flows/import/file_notifier.h"
 #include "flows/import/wave_forms_state.h"
 #include "platform/analytics_client.h"
+#include "platform/app_paths.h"
+#include "platform/companion_key.h"
+#include "platform/companion_proof.h"
 #include "platform/hot_key_manager.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
@@ -112,11 +115,19 @@ class Companion
 public:
     Companion()
     {
+        // It shows Cadro it holds the key, as the companion does, and takes the proofs on trust.
+        const QByteArray key = readOrMakeCompanionKey(companionKeyFile(AppPaths::home()));
         _thread.start();
         QMetaObject::invokeMethod(
             &_anchor,
-            [this] {
+            [this, key] {
                 _server = std::make_unique<QHttpServer>();
+                _server->route(QString::fromLatin1(companionChallengePath), [key](const QHttpServerRequest &request) {
+                    const QByteArray mine = QUrlQuery(request.url()).queryItemValue(QString::fromLatin1(companionChallengeNonce)).toLatin1();
+                    const QByteArray nonce = companionNonce();
+                    return QHttpServerResponse("application/json", R"({"nonce":")" + nonce + R"(","proof":")"
+                                                                       + companionServerProof(key, mine, nonce) + "\"}");
+                });
                 const QByteArray info = R"({"channels": 2, "is_silence": "False", "sample_rate": 48000, "bit_depth": 24})";
                 _server->route(QStringLiteral("/instrument"), [info](const QHttpServerRequest &request) {
                     const QString file = QUrlQuery(request.url()).queryItemValue(QStringLiteral("filename"), QUrl::FullyDecoded);

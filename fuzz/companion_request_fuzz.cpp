@@ -1,10 +1,13 @@
-// The companion's requests: a request line ("GET /wave?filename=...&num_points=..."), header
-// lines and, after an empty line, a body. The headers go through the server's check of who
-// asks; a request it lets in has its address taken apart as the HTTP server does, is routed,
-// and every parameter reader the routes use reads it. Nothing listens and no input is sent.
+// The companion's requests as they come off the socket: a request line ("GET /wave?filename=..."),
+// header lines and, after an empty line, a body. The head is found and read as the server reads
+// it, then goes through its check of who asks; a proof header that says "issued" is replaced by
+// a proof over a nonce the check itself made, for the request's own method and path, so that a
+// seed gets past it. A request let in is routed, the challenge answered, and every parameter
+// reader the routes use reads it. Nothing listens and no input is sent.
 #include "fuzz_support.h"
 
 #include "audio_routes.h"
+#include "companion_request.h"
 #include "companion_server.h"
 #include "daw_routes.h"
 #include "input_routes.h"
@@ -14,12 +17,14 @@
 #include "request_trust.h"
 #include "synthetic_input.h"
 
+#include "platform/companion_proof.h"
+
 #include <QUrl>
 #include <QUrlQuery>
 
 namespace {
 
-// The seeds carry this key and name this port in their Host line.
+// The proofs are made with this key; the seeds name this port in their Host line.
 constexpr quint16 kPort = 64183;
 const QByteArray kKey = QByteArrayLiteral("0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef");
 
@@ -38,23 +43,6 @@ cadro::CompanionServer &server()
     return *routes;
 }
 
-/** The request target split into path, query and fragment, each set as Qt's server sets it. */
-QUrl targetUrl(const QByteArray &target)
-{
-    QByteArray rest = target;
-    QUrl url;
-    if (const qsizetype hash = rest.indexOf('#'); hash >= 0) {
-        url.setFragment(QString::fromUtf8(rest.mid(hash + 1)));
-        rest.truncate(hash);
-    }
-    if (const qsizetype question = rest.indexOf('?'); question >= 0) {
-        url.setQuery(QString::fromUtf8(rest.mid(question + 1)));
-        rest.truncate(question);
-    }
-    url.setPath(QString::fromUtf8(rest), QUrl::TolerantMode);
-    return url;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -68,28 +56,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     using namespace cadro;
     const QByteArray input = fuzz::bytes(data, size);
-    const qsizetype bodyStart = input.indexOf("\n\n");
-    const QByteArray head = bodyStart < 0 ? input : input.left(bodyStart);
-    const QByteArray body = bodyStart < 0 ? QByteArray() : input.mid(bodyStart + 2);
-    const QList<QByteArray> lines = head.split('\n');
-    const QByteArray line = lines.value(0).trimmed();
-    RequestTrust::Headers headers;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const qsizetype colon = lines[i].indexOf(':');
-        if (colon > 0)
-            headers.append({lines[i].left(colon), lines[i].mid(colon + 1).trimmed()});
-    }
-
-    const QList<QByteArray> words = line.split(' ');
-    const QString method = QString::fromLatin1(words.value(0));
-    static const RequestTrust trust(kKey, kPort);
+    // As much as the server reads for a head; what follows it is the body.
+    const QByteArray start = input.left(kMaxHeadLength + 1);
+    const qsizetype end = headEnd(start);
+    if (end < 0)
+        return 0;
+    RequestHead head;
     try {
-        trust.check(method, headers);
+        head = parseRequestHead(start.left(end));
+    } catch (const HttpFailure &) {
+        return 0;
+    }
+    const QByteArray body = input.mid(end);
+
+    static RequestTrust trust(kKey, kPort);
+    for (auto &[name, value] : head.headers) {
+        if (name.compare(companionProofHeader, Qt::CaseInsensitive) == 0 && value == "issued") {
+            QUrlQuery challenge;
+            challenge.addQueryItem(QString::fromLatin1(companionChallengeNonce), QString::fromLatin1(companionNonce()));
+            const QByteArray nonce = QByteArray::fromStdString(trust.challenge(challenge)["nonce"].get<std::string>());
+            value = companionRequestProof(kKey, nonce, 1, head.method, head.url.path(QUrl::FullyEncoded).toUtf8());
+        }
+    }
+    try {
+        trust.check(head.method, head.url, head.headers);
     } catch (const HttpFailure &) {
         // Refused, as the server refuses it: no route and no handler sees it.
         return 0;
     }
-    const QUrl url = targetUrl(words.value(1));
+    const QString method = QString::fromLatin1(head.method);
+    const QUrl &url = head.url;
+    if (RequestTrust::isChallenge(head.method, url))
+        fuzz::read([&] { (void)trust.challenge(QUrlQuery(url)); });
     fuzz::read([&] { server().checkRoute(method, url, body.size()); });
 
     const QUrlQuery query(url);
