@@ -128,6 +128,8 @@ bool CompanionServer::listenOnLoopback(quint16 port, QByteArray accessKey)
     // With port 0 the free port of 127.0.0.1 may be taken on ::1: a few tries find one free on both.
     for (int attempt = 0; attempt < (port == 0 ? 20 : 1); ++attempt) {
         auto *v4 = new QTcpServer(this);
+        // Room in the system's queue for Cadro's connection while a flood of others is taken and let go.
+        v4->setListenBacklogSize(kListenBacklog);
         if (!v4->listen(QHostAddress::LocalHost, port)) {
             qCCritical(lcCompanion).noquote() << "Cannot listen on 127.0.0.1:" + QString::number(port) + ":" << v4->errorString();
             delete v4;
@@ -136,6 +138,7 @@ bool CompanionServer::listenOnLoopback(quint16 port, QByteArray accessKey)
         // "localhost" resolves to ::1 first on a Mac: a program listening there would answer for
         // this server, so the server runs on both or not at all.
         auto *v6 = new QTcpServer(this);
+        v6->setListenBacklogSize(kListenBacklog);
         if (!v6->listen(QHostAddress::LocalHostIPv6, v4->serverPort())) {
             const bool taken = v6->serverError() == QAbstractSocket::AddressInUseError;
             if (taken && port == 0) {

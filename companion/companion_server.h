@@ -79,6 +79,8 @@ public:
     /** Descriptors left for the server's own files, and the most connections it keeps. */
     static constexpr int kReservedDescriptors = 64;
     static constexpr int kMostConnections = 512;
+    /** Connections the system may hold for the server before it takes them. */
+    static constexpr int kListenBacklog = 256;
 
     explicit CompanionServer(QObject *parent = nullptr);
     ~CompanionServer() override;

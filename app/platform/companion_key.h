@@ -7,13 +7,12 @@
 
 namespace cadro {
 
-/** The request header that carries the companion's key. */
+/** The name before the key on the key file's line; the key itself goes in no request (companion_proof.h). */
 inline constexpr auto companionKeyHeader = "X-Cadro-Token";
 
 /**
  * The companion key file of a home folder: "<home>/.cadro/companion-key". It holds the key as
- * one header line ("X-Cadro-Token: <key>"), so that curl sends it with `-H @file` and the key
- * is never part of a command line.
+ * one line, "X-Cadro-Token: <key>", the form its files have always had.
  */
 QString companionKeyFile(const QString &home);
 

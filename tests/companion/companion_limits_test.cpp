@@ -6,6 +6,7 @@
 
 #include "support/test_support.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTcpSocket>
@@ -38,6 +39,12 @@ qint64 peakMemoryKb(qint64 pid)
             return line.mid(6).trimmed().split(' ').first().toLongLong();
     }
     return -1;
+}
+
+/** The descriptors the process holds open. */
+qint64 openDescriptors(qint64 pid)
+{
+    return QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot).size();
 }
 
 /** Processor time the process has used, in clock ticks. */
@@ -224,6 +231,7 @@ TEST(CompanionLimits, IdleConnections_UnderALowDescriptorLimit_AreClosedAndCadro
     });
     EXPECT_TRUE(server.output().contains(QStringLiteral("(at most 192 connections)"))) << server.output().toStdString();
 
+    const qint64 before = openDescriptors(server.pid());
     std::vector<std::unique_ptr<QTcpSocket>> idle;
     for (int i = 0; i < 400; ++i) {
         idle.push_back(std::make_unique<QTcpSocket>());
@@ -232,20 +240,20 @@ TEST(CompanionLimits, IdleConnections_UnderALowDescriptorLimit_AreClosedAndCadro
     ASSERT_TRUE(waitUntil([&] {
         return std::none_of(idle.begin(), idle.end(), [](const auto &s) { return s->state() == QAbstractSocket::ConnectingState; });
     }));
+    ASSERT_TRUE(waitUntil([&] { return openDescriptors(server.pid()) > before + 100; })) << "it took them";
     const qint64 ticksBefore = processorTicks(server.pid());
     QElapsedTimer clock;
     clock.start();
 
-    QElapsedTimer answered;
-    answered.start();
     const CompanionReply reply = server.get("/set_strip?x1=-48&x2=120&x3=5&x4=40");
     EXPECT_EQ(reply.status, 200) << reply.body.toStdString();
-    EXPECT_LT(answered.elapsed(), 5000);
+    EXPECT_LT(clock.elapsed(), 5000);
 
-    // Kept silent, every one of them is closed within seconds.
-    ASSERT_TRUE(waitUntil([&] {
-        return std::all_of(idle.begin(), idle.end(), [](const auto &s) { return s->state() == QAbstractSocket::UnconnectedState; });
-    }, std::chrono::seconds(20)));
+    // Kept silent, every one it took is closed within seconds: its descriptors are back to where
+    // they were (Cadro's own connection may still be open). One the system queued but the server
+    // never took never reaches it, so the clients' sockets are not what is counted.
+    ASSERT_TRUE(waitUntil([&] { return openDescriptors(server.pid()) <= before + 2; }, std::chrono::seconds(20)))
+        << openDescriptors(server.pid()) - before << " more descriptors than before";
     EXPECT_LT(clock.elapsed(), 15000);
     // And held without spinning meanwhile.
     const double busy = double(processorTicks(server.pid()) - ticksBefore) / double(::sysconf(_SC_CLK_TCK)) / (double(clock.elapsed()) / 1000.0);

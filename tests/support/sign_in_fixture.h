@@ -40,6 +40,8 @@ protected:
         platform().setUrlLauncher(launcher);
         platform().setAnalytics(analytics);
         container.read(utilityStatesProvider).onboardingPending = false;
+        // The companion's port answers the probe here with nothing behind it to ask who holds it.
+        container.read(homeServicesProvider).companionPortHolder = quietHome().companionPortHolder;
         navigatorKey().attach(&stack);
     }
 

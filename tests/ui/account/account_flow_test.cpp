@@ -110,6 +110,8 @@ protected:
         platform().setHotKeyManager(std::make_shared<FakeHotKeyManager>(std::make_shared<QStringList>()));
         navigatorKey().attach(&stack);
         container.read(utilityStatesProvider).currentModule = QStringLiteral("Import");
+        // The companion's port answers the probe here with nothing behind it to ask who holds it.
+        container.read(homeServicesProvider).companionPortHolder = quietHome().companionPortHolder;
     }
 
     std::vector<RecordingAnalytics::Call> captured(const QString &event) const
