@@ -132,11 +132,11 @@ QCoro::Task<bool> processRuns(qint64 pid)
     co_return state.exitCode == 0 && !stat.isEmpty() && !stat.startsWith(QLatin1Char('Z'));
 }
 
-QCoro::Task<bool> companionPortListens()
+QCoro::Task<bool> companionPortListens(QString address = QStringLiteral("127.0.0.1"))
 {
     const auto turn = co_await companionRequestLimit().acquire();
     const ProcessResult probe = co_await platform().processRunner().run(commandRequest(
-        QStringLiteral("nc"), {QStringLiteral("-z"), QStringLiteral("127.0.0.1"), QString::number(companionServerPort())}));
+        QStringLiteral("nc"), {QStringLiteral("-z"), address, QString::number(companionServerPort())}));
     co_return probe.exitCode == 0;
 }
 
@@ -160,6 +160,12 @@ QCoro::Task<> keepLocalServerRunning()
     // which ask who holds it, say whether that is Cadro's companion.
     if (co_await companionPortListens())
         co_return;
+    // Cadro's server holds both loopback addresses or neither: a listener on ::1 alone is another
+    // program's, and no server of Cadro's can start beside it.
+    if (co_await companionPortListens(QStringLiteral("::1"))) {
+        companionPortWatch().set(CompanionPortHolder::other, companionServerPort());
+        co_return;
+    }
     // Free: whoever held it has gone.
     companionPortWatch().forget();
     if (!stillWatched())

@@ -120,8 +120,6 @@ QCoro::Task<> HomeState::warmUpcheck()
             // Something listens: it must show it is Cadro's companion before it counts as one.
             if (answered)
                 holder = co_await _services.companionPortHolder();
-            else
-                companionPortWatch().forget();
         } catch (const std::exception &e) {
             qCWarning(lcApp).noquote() << QStringLiteral("Error: ") + QString::fromUtf8(e.what());
         }

@@ -1,6 +1,7 @@
 #include "daw/services/companion_programs.h"
 
 #include "core/async.h"
+#include "daw/services/companion_handshake.h"
 #include "daw/services/local_server_repository.h"
 #include "daw/services/manager_repository.h"
 #include "platform/backend_client.h"
@@ -21,6 +22,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTcpSocket>
+#include <QTcpServer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -239,17 +241,20 @@ TEST_F(CompanionProgramsTest, KeepAlive_OpensAMissingManagerOnceAndItAnswersAtTh
 TEST_F(CompanionProgramsTest, KeepAlive_StartsAnEndedServerAgainUnlessAnotherAnswersOnItsPort)
 {
     enum class Server { endsAtOnce, keepsRunning };
+    enum class Other { none, onBoth, onIpv6Alone };
     struct Case
     {
         QString name;
         Server server;
-        bool otherListens;
+        Other other;
         bool startedAgain;
     };
     const Case cases[] = {
-        {QStringLiteral("ended, port free"), Server::endsAtOnce, false, true},
-        {QStringLiteral("ended, another server on the port"), Server::endsAtOnce, true, false},
-        {QStringLiteral("still running"), Server::keepsRunning, false, false},
+        {QStringLiteral("ended, port free"), Server::endsAtOnce, Other::none, true},
+        {QStringLiteral("ended, another server on the port"), Server::endsAtOnce, Other::onBoth, false},
+        // Cadro asks 127.0.0.1 alone, but its server would not start beside it: it says who holds the port.
+        {QStringLiteral("ended, another program on ::1 alone"), Server::endsAtOnce, Other::onIpv6Alone, false},
+        {QStringLiteral("still running"), Server::keepsRunning, Other::none, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name.toStdString());
@@ -266,11 +271,15 @@ TEST_F(CompanionProgramsTest, KeepAlive_StartsAnEndedServerAgainUnlessAnotherAns
                                    : QStringLiteral("exec sleep 30\n");
         install.writeServer(QStringLiteral("echo start >> '%1'\necho $$ >> '%2'\n").arg(starts, pids) + ending);
         std::unique_ptr<CompanionChild> other;
-        if (c.otherListens) {
+        QTcpServer onIpv6;
+        if (c.other == Other::onBoth) {
             other = std::make_unique<CompanionChild>(QStringLiteral("nc"), QStringList{QStringLiteral("-lk"), QStringLiteral("127.0.0.1"),
                                                                                         QString::number(port)});
             ASSERT_TRUE(QTest::qWaitFor([&] { return portListens(port); }, 5000));
+        } else if (c.other == Other::onIpv6Alone) {
+            ASSERT_TRUE(onIpv6.listen(QHostAddress::LocalHostIPv6, port)) << onIpv6.errorString().toStdString();
         }
+        companionPortWatch().forget();
         MessageCapture console;
 
         run(initLocalServer(platform().backend()));
@@ -290,6 +299,7 @@ TEST_F(CompanionProgramsTest, KeepAlive_StartsAnEndedServerAgainUnlessAnotherAns
             EXPECT_EQ(startCount(), 1);
             EXPECT_EQ(endsLogged, c.server == Server::endsAtOnce ? 1 : 0) << console.lines().join(QLatin1Char('\n')).toStdString();
         }
+        EXPECT_EQ(companionPortWatch().holder() == CompanionPortHolder::other, c.other == Other::onIpv6Alone);
         // A server that ended at once may have handed its pid on to a stranger.
         for (const QString &pid : readCompanionFile(pids).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
             if (inThisWorld(pid.toLongLong()))

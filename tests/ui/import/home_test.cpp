@@ -294,8 +294,9 @@ TEST_F(HomeTest, AnotherProgramOnTheCompanionPort_TheScreenSaysSoAndItHearsNothi
     home->setAutoFillBackground(true);
     home->grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/home_port_taken.png"));
 
-    // Once the port is free the screen waits for Cadro's companion again.
+    // Once the port is found free (the keep-alive looks) the screen waits for Cadro's companion again.
     processes->setDefaultResult({1, {}, {}});
+    companionPortWatch().forget();
     ASSERT_TRUE(waitUntil([&] { return !line()->isVisibleTo(home.get()); }));
     EXPECT_TRUE(HomeView{*home}.prompt().startsWith(QStringLiteral("Cadro! "))) << HomeView{*home}.prompt().toStdString();
 }
