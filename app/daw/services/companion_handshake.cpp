@@ -50,12 +50,19 @@ std::optional<QByteArray> nonceOfOurs(const QByteArray &body, const QByteArray &
     }
 }
 
+HttpError earlierCompanion()
+{
+    return HttpError(HttpError::Kind::Network, 0, {}, QStringLiteral("an earlier release's companion holds the port until it is started anew"));
+}
+
 QCoro::Task<ServerNonce> verifiedNonce(QUrl server, HttpOptions options)
 {
     const int port = server.port();
     // Found to be another program's: it is asked nothing more.
     if (companionPortWatch().holder() == CompanionPortHolder::other)
         throw CompanionPortTaken(port);
+    if (companionPortWatch().holder() == CompanionPortHolder::earlier)
+        throw earlierCompanion();
     const QByteArray key = companionKey();
     const QByteArray mine = companionNonce();
     QUrl challenge = server;
@@ -73,6 +80,11 @@ QCoro::Task<ServerNonce> verifiedNonce(QUrl server, HttpOptions options)
         // Nothing answered, or too late: as for any request. An answer of another kind is not ours.
         if (error.kind() != HttpError::Kind::BadResponse)
             throw;
+        // Refused for want of the key itself: what a companion of a release before the challenge says.
+        if (error.status() == 401 && error.body().contains(companionKeyHeader)) {
+            companionPortWatch().set(CompanionPortHolder::earlier, port);
+            throw earlierCompanion();
+        }
     }
     if (!nonce) {
         companionPortWatch().set(CompanionPortHolder::other, port);
@@ -98,6 +110,9 @@ void CompanionPortWatch::set(CompanionPortHolder holder, int port)
         return;
     if (holder == CompanionPortHolder::other)
         qCWarning(lcRepositories).noquote() << companionPortTakenText(port) + QStringLiteral(": it did not show it holds the key; Cadro sends it nothing");
+    if (holder == CompanionPortHolder::earlier)
+        qCWarning(lcRepositories).noquote()
+            << QStringLiteral("The companion of an earlier release holds port %1: this release's is started in its place").arg(port);
     assignAndNotify(_holder, holder);
 }
 
@@ -138,7 +153,7 @@ QCoro::Task<CompanionPortHolder> checkCompanionPort()
     } catch (const std::exception &error) {
         qCInfo(lcRepositories).noquote() << "The companion did not answer its challenge:" << what(error);
     }
-    co_return CompanionPortHolder::unknown;
+    co_return companionPortWatch().holder() == CompanionPortHolder::earlier ? CompanionPortHolder::earlier : CompanionPortHolder::unknown;
 }
 
 QString CompanionCurl::line(const QString &path, const QString &urlExpression) const

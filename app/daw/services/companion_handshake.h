@@ -28,8 +28,12 @@ namespace cadro {
  * says so and sends it nothing more.
  */
 
-/** Who answers at the companion's port, as Cadro last found. */
-enum class CompanionPortHolder { unknown, companion, other };
+/**
+ * Who answers at the companion's port, as Cadro last found: its companion; the companion of an
+ * earlier release, left running across an update, which knows no challenge and is started anew;
+ * or another program.
+ */
+enum class CompanionPortHolder { unknown, companion, earlier, other };
 
 /** What Cadro knows of the companion's port; the import screens watch it. */
 class CompanionPortWatch : public ChangeNotifier
@@ -64,8 +68,10 @@ public:
  * A nonce made by the server at `server`'s scheme, host and port, once it has answered a
  * challenge with the key's HMAC: Cadro's own companion. A server that answers otherwise is
  * another program's: the watch learns so and this throws CompanionPortTaken, as it does at once,
- * asking nothing, while the watch says so. A server that does not answer fails as a request
- * would (HttpError). `options` give the limits of the wait.
+ * asking nothing, while the watch says so. An earlier release's companion, which asks for the key
+ * itself, fails as a companion that does not answer, until the keep-alive has started this
+ * release's in its place. A server that does not answer fails as a request would (HttpError).
+ * `options` give the limits of the wait.
  */
 QCoro::Task<QByteArray> companionServerNonce(QUrl server, HttpOptions options);
 

@@ -140,6 +140,22 @@ QCoro::Task<bool> companionPortListens(QString address = QStringLiteral("127.0.0
     co_return probe.exitCode == 0;
 }
 
+// Ends every process of this user that listens on the companion port; a client connected to
+// the port (the app itself, say) lives on.
+QCoro::Task<> endCompanionPortListeners()
+{
+    const QString script = QStringLiteral("port=%1\n"
+                                          "pids=$(lsof -ti tcp:$port -sTCP:LISTEN)\n"
+                                          "if [ -n \"$pids\" ]; then\n"
+                                          "  for pid in $pids; do kill -9 \"$pid\"; done\n"
+                                          "  echo \"Server shut down successfully\"\n"
+                                          "else\n"
+                                          "  echo \"No process found listening on port $port\"\n"
+                                          "fi\n")
+                               .arg(companionServerPort());
+    co_await platform().processRunner().run(commandRequest(QStringLiteral("bash"), {QStringLiteral("-c"), script}));
+}
+
 // One keep-alive round for the server: once the one this run started has ended, says what it
 // said last and starts it again, unless another server already answers on the port.
 QCoro::Task<> keepLocalServerRunning()
@@ -157,12 +173,18 @@ QCoro::Task<> keepLocalServerRunning()
                                                                : QStringLiteral("The companion server has ended: ") + last);
     }
     // Held by whoever it is, the server could not listen there: the screen and the requests,
-    // which ask who holds it, say whether that is Cadro's companion.
-    if (co_await companionPortListens())
-        co_return;
+    // which ask who holds it, say whether that is Cadro's companion. An earlier release's, left
+    // running across an update, knows no challenge: it makes way for this release's.
+    bool earlierEnded = false;
+    if (co_await companionPortListens()) {
+        if (companionPortWatch().holder() != CompanionPortHolder::earlier || !stillWatched())
+            co_return;
+        co_await endCompanionPortListeners();
+        earlierEnded = true;
+    }
     // Cadro's server holds both loopback addresses or neither: a listener on ::1 alone is another
     // program's, and no server of Cadro's can start beside it.
-    if (co_await companionPortListens(QStringLiteral("::1"))) {
+    if (!earlierEnded && co_await companionPortListens(QStringLiteral("::1"))) {
         companionPortWatch().set(CompanionPortHolder::other, companionServerPort());
         co_return;
     }
@@ -233,17 +255,7 @@ QCoro::Task<> restartLocalServer(BackendClient &client)
 {
     // The server about to be killed is not one for the keep-alive to bring back.
     watchedServer().reset();
-    // Only listeners: a client connected to the port (the app itself, say) must live on.
-    const QString script = QStringLiteral("port=%1\n"
-                                          "pids=$(lsof -ti tcp:$port -sTCP:LISTEN)\n"
-                                          "if [ -n \"$pids\" ]; then\n"
-                                          "  for pid in $pids; do kill -9 \"$pid\"; done\n"
-                                          "  echo \"Server shut down successfully\"\n"
-                                          "else\n"
-                                          "  echo \"No process found listening on port $port\"\n"
-                                          "fi\n")
-                               .arg(companionServerPort());
-    co_await platform().processRunner().run(commandRequest(QStringLiteral("bash"), {QStringLiteral("-c"), script}));
+    co_await endCompanionPortListeners();
     co_await initLocalServer(client);
 }
 

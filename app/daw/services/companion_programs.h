@@ -48,7 +48,9 @@ QCoro::Task<> restartLocalServer(BackendClient &client);
 /**
  * The keep-alive loop of the companion programs, every 5 s: opens the manager when no process
  * "CManager" runs, and once the server this run started has ended, logs its last error line and
- * starts it again (unless another server answers on the companion port). Never ends.
+ * starts it again, unless another server answers on the companion port (at 127.0.0.1, or at ::1
+ * alone, which makes it another program's); a companion of an earlier release found there is
+ * ended first. Never ends.
  */
 QCoro::Task<> managerCadroManager();
 

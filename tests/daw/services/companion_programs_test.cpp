@@ -241,7 +241,7 @@ TEST_F(CompanionProgramsTest, KeepAlive_OpensAMissingManagerOnceAndItAnswersAtTh
 TEST_F(CompanionProgramsTest, KeepAlive_StartsAnEndedServerAgainUnlessAnotherAnswersOnItsPort)
 {
     enum class Server { endsAtOnce, keepsRunning };
-    enum class Other { none, onBoth, onIpv6Alone };
+    enum class Other { none, onBoth, onIpv6Alone, earlierRelease };
     struct Case
     {
         QString name;
@@ -254,6 +254,8 @@ TEST_F(CompanionProgramsTest, KeepAlive_StartsAnEndedServerAgainUnlessAnotherAns
         {QStringLiteral("ended, another server on the port"), Server::endsAtOnce, Other::onBoth, false},
         // Cadro asks 127.0.0.1 alone, but its server would not start beside it: it says who holds the port.
         {QStringLiteral("ended, another program on ::1 alone"), Server::endsAtOnce, Other::onIpv6Alone, false},
+        // Left running across an update, it asked for the key itself when challenged: it is ended.
+        {QStringLiteral("ended, an earlier release's companion on the port"), Server::endsAtOnce, Other::earlierRelease, true},
         {QStringLiteral("still running"), Server::keepsRunning, Other::none, false},
     };
     for (const Case &c : cases) {
@@ -272,7 +274,7 @@ TEST_F(CompanionProgramsTest, KeepAlive_StartsAnEndedServerAgainUnlessAnotherAns
         install.writeServer(QStringLiteral("echo start >> '%1'\necho $$ >> '%2'\n").arg(starts, pids) + ending);
         std::unique_ptr<CompanionChild> other;
         QTcpServer onIpv6;
-        if (c.other == Other::onBoth) {
+        if (c.other == Other::onBoth || c.other == Other::earlierRelease) {
             other = std::make_unique<CompanionChild>(QStringLiteral("nc"), QStringList{QStringLiteral("-lk"), QStringLiteral("127.0.0.1"),
                                                                                         QString::number(port)});
             ASSERT_TRUE(QTest::qWaitFor([&] { return portListens(port); }, 5000));
@@ -283,6 +285,9 @@ TEST_F(CompanionProgramsTest, KeepAlive_StartsAnEndedServerAgainUnlessAnotherAns
         MessageCapture console;
 
         run(initLocalServer(platform().backend()));
+        // What the import screen's probe found once the server could not listen.
+        if (c.other == Other::earlierRelease)
+            companionPortWatch().set(CompanionPortHolder::earlier, port);
         // Rounds until the third start, or twelve rounds when none comes.
         const auto startCount = [&] { return int(readCompanionFile(starts).count(QLatin1Char('\n'))); };
         int rounds = 0;
@@ -300,6 +305,8 @@ TEST_F(CompanionProgramsTest, KeepAlive_StartsAnEndedServerAgainUnlessAnotherAns
             EXPECT_EQ(endsLogged, c.server == Server::endsAtOnce ? 1 : 0) << console.lines().join(QLatin1Char('\n')).toStdString();
         }
         EXPECT_EQ(companionPortWatch().holder() == CompanionPortHolder::other, c.other == Other::onIpv6Alone);
+        if (other)
+            EXPECT_EQ(other->running(), c.other == Other::onBoth) << "only an earlier release's companion is ended";
         // A server that ended at once may have handed its pid on to a stranger.
         for (const QString &pid : readCompanionFile(pids).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
             if (inThisWorld(pid.toLongLong()))

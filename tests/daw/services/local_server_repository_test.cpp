@@ -318,6 +318,30 @@ TEST(CompanionProof, AnotherProgramOnThePort_HearsOneChallengeAndNothingKeyedThe
     EXPECT_TRUE(log.has(taken + QStringLiteral(": it did not show it holds the key; Cadro sends it nothing"))) << log.dump();
 }
 
+TEST(CompanionProof, AnEarlierReleasesCompanion_IsWaitedForAsOneThatDoesNotAnswer)
+{
+    test::TestHome home;
+    // What a companion of a release before the challenge answers it: it wants the key itself.
+    test::CompanionTestServer earlier(test::CompanionTestServer::Peer::other);
+    earlier.answer(QString::fromLatin1(companionChallengePath), {401, R"({"error":"Missing X-Cadro-Token header"})"});
+    platform().preferences().setInt(QString::fromLatin1(companionServerPortKey), earlier.port());
+    test::LogCapture log;
+
+    try {
+        test::run(getInstrument(QStringLiteral("/stems/Kick.wav"), QString()));
+        ADD_FAILURE() << "no failure";
+    } catch (const std::exception &error) {
+        EXPECT_STREQ(error.what(), "Network error occurred");
+        EXPECT_TRUE(companionDidNotAnswer(error)) << "recognition waits while the keep-alive starts this release's";
+    }
+    EXPECT_EQ(companionPortWatch().holder(), CompanionPortHolder::earlier);
+    EXPECT_EQ(test::run(checkCompanionPort()), CompanionPortHolder::earlier);
+    EXPECT_EQ(test::failureOf(LocalServerRepository().get()), "Network error occurred");
+    EXPECT_EQ(earlier.requests.size(), 1u) << "asked once, then no more";
+    EXPECT_TRUE(log.has(QStringLiteral("The companion of an earlier release holds port %1: this release's is started in its place").arg(earlier.port())))
+        << log.dump();
+}
+
 TEST(CompanionCurl, APassIsAFileOfTheUsersGoodForItsUsesOnItsPathAlone)
 {
     // A temporary folder whose name would break out of a literal, or of a shell word, if it were pasted in.
