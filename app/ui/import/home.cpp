@@ -24,6 +24,7 @@
 #include <QDragLeaveEvent>
 #include <QDropEvent>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMimeData>
 #include <QProgressBar>
@@ -261,7 +262,8 @@ QWidget *Home::_buildPrompt()
     _portTakenLine = makeLabel({}, 16, 0.8, _portTaken);
     _portTakenLine->setObjectName(QStringLiteral("companionPortTakenLine"));
     taken->addWidget(_portTakenLine);
-    taken->addWidget(makeLabel(QStringLiteral("Cadro sends it nothing. Quit that program; Cadro then starts its companion again by itself."),
+    const QString restart = QKeySequence(Qt::ControlModifier | Qt::MetaModifier | Qt::Key_F).toString(QKeySequence::NativeText);
+    taken->addWidget(makeLabel(QStringLiteral("Cadro sends it nothing. Quit that program, or press %1 to start Cadro's companion again.").arg(restart),
                                13, 0.6, _portTaken));
     column->addWidget(_portTaken);
     return prompt;
