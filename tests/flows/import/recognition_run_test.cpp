@@ -56,6 +56,9 @@ TEST_F(RecognitionRunTest, Close_MidBatchLowersTheFlagItRaisedAndWritesNothingMo
         return CompanionTestServer::Answer{
             200, R"({"corrupted": false, "info": {}, "instrument": ["kick"], "category": ["drums"], "name": "kick"})"};
     });
+    // The request, and the challenge before it on a first connection, arrive well within the
+    // companion's patience: the list says nothing of a companion that does not answer.
+    setTimeScale(0.01);
     drop("Song_Kick.wav");
     ASSERT_EQ(instruments().tracks->size(), 1u);
     EXPECT_TRUE(flow().processing);
