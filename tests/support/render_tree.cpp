@@ -8,6 +8,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QFontMetrics>
 #include <QLabel>
@@ -162,6 +163,9 @@ QRect textRectOf(const QWidget &widget)
     }
     if (const auto *field = qobject_cast<const QLineEdit *>(&widget))
         return field->displayText().isEmpty() ? QRect() : field->contentsRect();
+    // A drop-down shows its entry and its arrow: the whole control must stay in sight.
+    if (const auto *combo = qobject_cast<const QComboBox *>(&widget))
+        return combo->currentText().isEmpty() ? QRect() : combo->rect();
     return {};
 }
 

@@ -6,6 +6,7 @@
 #include "ui/shell/start_up.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -46,9 +47,23 @@ class StrictPlatformListener : public ::testing::EmptyTestEventListener
 
 int main(int argc, char **argv)
 {
-    // Widget tests run without a display unless a test executable asks for one.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Widget tests run without a display unless a test executable asks for one, on a screen
+    // with room around the app's window: a menu or dialog that runs past the window is seen so,
+    // rather than pushed back by the screen's edge.
+    QTemporaryDir screenFolder;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        const QString screen = screenFolder.filePath(QStringLiteral("screen.json"));
+        QFile file(screen);
+        if (file.open(QIODevice::WriteOnly)
+            && file.write(R"({"screens": [{"name": "offscreen", "x": 0, "y": 0, "width": 2560, "height": 1600,)"
+                          R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                   > 0) {
+            file.close();
+            qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screen).toLocal8Bit());
+        } else {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+    }
     // Debug lines of our own categories only clutter failure output; QT_LOGGING_RULES can bring them back.
     if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
         QLoggingCategory::setFilterRules(QStringLiteral("cadro.*.debug=false"));
@@ -80,6 +95,7 @@ int main(int argc, char **argv)
     // down Qt's network threads and statics under them can crash after every test has passed, so
     // the run ends here, with its verdict, without unwinding anything.
     preferencesFolder.remove();
+    screenFolder.remove();
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(result);

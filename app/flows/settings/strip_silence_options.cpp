@@ -58,13 +58,13 @@ QString shortestDoubleText(double value)
 const std::vector<StripSilenceRow> &stripSilenceRows(Daw daw)
 {
     static const std::vector<StripSilenceRow> proTools = {
-        {"Strip threshold", &InstrumentNotifier::stripTreshold, "db", -96, 0, 0, -96, "stripTreshold", true, true},
+        {"Strip threshold", &InstrumentNotifier::stripTreshold, "dB", -96, 0, 0, -96, "stripTreshold", true, true},
         {"Min strip duration", &InstrumentNotifier::stripDuration, "ms", 0, 4000, 0, 4000, "stripDuration", false, true},
         {"Clip start pad", &InstrumentNotifier::clipStart, "ms", 0, 4000, 0, 336, "clipStart", false, true},
         {"Clip end pad", &InstrumentNotifier::clipEnd, "ms", 0, 4000, 0, 336, "clipEnd", false, true},
     };
     static const std::vector<StripSilenceRow> logicPro = {
-        {"Threshold", &InstrumentNotifier::stripTresholdLogic, "db", -80, 0, 0, -80, "stripTresholdLogic", true, true},
+        {"Threshold", &InstrumentNotifier::stripTresholdLogic, "dB", -80, 0, 0, -80, "stripTresholdLogic", true, true},
         {"Minimum time", &InstrumentNotifier::minimunTime, "s", 0, 4, 400, 1.5, "minimunTime", false, false},
         {"Pre attack", &InstrumentNotifier::preAttack, "s", 0, 4, 400, 0.25, "preAttack", false, false},
         {"Post release", &InstrumentNotifier::postRelease, "s", 0, 4, 400, 0.5, "postRelease", false, false},

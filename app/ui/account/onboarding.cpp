@@ -12,8 +12,10 @@
 #include "state/utility_states.h"
 #include "ui/account/account_widgets.h"
 #include "ui/controls/app_colors.h"
+#include "ui/controls/app_icons.h"
 #include "ui/controls/cadro_text_button.h"
 #include "ui/controls/spinner.h"
+#include "ui/controls/tinted_icon.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/routes.h"
 
@@ -141,12 +143,17 @@ QWidget *Onboarding::makePage(int index)
         auto *cards = new QHBoxLayout;
         const struct
         {
-            const char *letter, *lines, *label, *module;
-        } choices[] = {{"I", "Set up a mix-ready session\nfrom audio files.", "Launch Import", "Import"},
-                       {"E", "Bounce all your stems\nfrom an existing session.", "Launch Export", "Export"}};
+            AppIcon icon;
+            const char *lines, *label, *module;
+        } choices[] = {{AppIcon::import, "Set up a mix-ready session\nfrom audio files.", "Launch Import", "Import"},
+                       {AppIcon::exportFiles, "Bounce all your stems\nfrom an existing session.", "Launch Export", "Export"}};
         for (const auto &choice : choices) {
             auto [box, inner] = card(page);
-            inner->addWidget(tile(QString::fromLatin1(choice.letter), box), 0, Qt::AlignHCenter);
+            // The rail's picture of the workspace, larger.
+            QLabel *picture = tile(QString(), box);
+            picture->setObjectName(QString::fromLatin1(choice.module) + QStringLiteral("Picture"));
+            picture->setPixmap(tintedIcon(appIcon(choice.icon), 32, Qt::white, picture->devicePixelRatioF()));
+            inner->addWidget(picture, 0, Qt::AlignHCenter);
             inner->addWidget(text(QString::fromLatin1(choice.lines), box));
             const QString module = QString::fromLatin1(choice.module);
             inner->addWidget(button(QString::fromLatin1(choice.label), CadroTextButtonVariant::primary, Sizes::lg,

@@ -25,6 +25,7 @@ const char *fileOf(AppIcon icon)
     case AppIcon::circle: return "circle";
     case AppIcon::close: return "close";
     case AppIcon::dragIndicator: return "drag-indicator";
+    case AppIcon::exportFiles: return "export";
     case AppIcon::folder: return "folder";
     case AppIcon::group: return "group";
     case AppIcon::import: return "import";

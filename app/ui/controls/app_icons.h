@@ -26,8 +26,11 @@ enum class AppIcon {
     circle,
     close,
     dragIndicator,
+    /** An arrow out of a tray: the export workspace. */
+    exportFiles,
     folder,
     group,
+    /** An arrow into a tray: the import workspace, and what comes into it. */
     import,
     info,
     logout,

@@ -1,5 +1,7 @@
 #include "ui/controls/cadro_popup_button.h"
 
+#include "ui/controls/cadro_style.h"
+
 #include <QFontMetrics>
 #include <QMenu>
 
@@ -22,6 +24,9 @@ CadroPopupButton::CadroPopupButton(QIcon icon, std::optional<QString> label, std
         if (_label->size() > 24) {
             setFixedWidth(160);
             setText(fontMetrics().elidedText(*_label, Qt::ElideRight, 160 - 16 - 5 - 8));
+            // What the ellipsis cut is read in the tool tip.
+            if (text() != *_label)
+                setToolTip(*_label);
         } else {
             setText(*_label);
         }
@@ -36,6 +41,7 @@ QMenu *CadroPopupButton::buildMenu(QWidget *parent) const
                                        "QMenu::item { min-height: 40px; padding: 0 16px 0 10px; }"
                                        "QMenu::icon { padding-left: 10px; }"
                                        "QMenu::item:selected { background: rgba(255,255,255,0.08); }"));
+    keepInWindow(menu);
     for (const CadroPopupItem &item : _items) {
         QAction *action = item.icon ? menu->addAction(*item.icon, item.label) : menu->addAction(item.label);
         const auto onTap = item.onTap;

@@ -3,6 +3,7 @@
 #include "ui/controls/app_colors.h"
 #include "ui/controls/app_icons.h"
 
+#include <QEvent>
 #include <QMenu>
 #include <QTabBar>
 #include <QTabWidget>
@@ -120,9 +121,75 @@ QPalette appPalette(QPalette from)
     return from;
 }
 
+namespace {
+
+/** Moves its menu inside the window the menu opens over, as it comes into view. */
+class MenuPlacement : public QObject
+{
+public:
+    explicit MenuPlacement(QMenu *menu)
+        : QObject(menu)
+        , _menu(menu)
+    {
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // Shown, not yet mapped: the menu stands where Qt put it and can still move unseen.
+        if (watched == _menu && event->type() == QEvent::Show)
+            place();
+        return false;
+    }
+
+private:
+    // The window under the menu: the first of its owners that is not a menu or other popup.
+    const QWidget *window() const
+    {
+        for (const QWidget *owner = _menu->parentWidget(); owner; owner = owner->parentWidget()) {
+            if (owner->window()->windowType() != Qt::Popup)
+                return owner->window();
+        }
+        return nullptr;
+    }
+
+    void place()
+    {
+        const QWidget *host = window();
+        if (!host)
+            return;
+        const QRect frame(host->mapToGlobal(QPoint()), host->size());
+        QRect place = _menu->geometry();
+        if (const auto *parent = qobject_cast<const QMenu *>(_menu->parentWidget()); parent && place.right() > frame.right())
+            place.moveRight(parent->geometry().left() - 1);
+        if (place.right() > frame.right())
+            place.moveRight(frame.right());
+        if (place.left() < frame.left())
+            place.moveLeft(frame.left());
+        if (place.bottom() > frame.bottom())
+            place.moveBottom(frame.bottom());
+        if (place.top() < frame.top())
+            place.moveTop(frame.top());
+        if (place.topLeft() != _menu->pos())
+            _menu->move(place.topLeft());
+    }
+
+    QMenu *_menu;
+};
+
+} // namespace
+
 void styleMenu(QMenu *menu)
 {
     menu->setStyleSheet(cadroStyle::menu());
+    keepInWindow(menu);
+}
+
+void keepInWindow(QMenu *menu)
+{
+    if (menu->property("keptInWindow").toBool())
+        return;
+    menu->setProperty("keptInWindow", true);
+    menu->installEventFilter(new MenuPlacement(menu));
 }
 
 void styleDialogPanel(QWidget *panel)

@@ -51,7 +51,13 @@ QString scrollArea();
  */
 QPalette appPalette(QPalette from);
 
+/** The app's menu look; the menu also stays inside its window (see keepInWindow). */
 void styleMenu(QMenu *menu);
+/**
+ * Keeps `menu` inside the window it opens over: one that would run past an edge opens against
+ * it instead, and a submenu with no room beside its menu on the right opens on the left.
+ */
+void keepInWindow(QMenu *menu);
 /** Gives `panel` the dialogs' panel look; its children keep their own. */
 void styleDialogPanel(QWidget *panel);
 void styleTabs(QTabWidget *tabs);

@@ -46,10 +46,12 @@ QPixmap typePicture(bool individual)
     return pixmap;
 }
 
-QPushButton *modeSquare(const QString &letter, bool on, const QString &onFill, const QString &onText)
+QPushButton *modeSquare(const QString &letter, const QString &mode, bool on, const QString &onFill, const QString &onText)
 {
     auto *square = new QPushButton(letter);
     square->setObjectName(QStringLiteral("mode") + letter);
+    // The letter's word, as the prints table's mode squares have it.
+    square->setToolTip(mode);
     square->setFixedSize(20, 20);
     square->setStyleSheet(on ? QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 3px; font-weight: 700; }")
                                    .arg(onFill, onText)
@@ -222,8 +224,8 @@ void AddOrEditPrintDialog::refresh()
             old->hide();
             old->deleteLater();
         }
-        auto *solo = modeSquare(QStringLiteral("S"), _print->isSetSoloExport, QStringLiteral("#FFDB0D"), QStringLiteral("black"));
-        auto *mute = modeSquare(QStringLiteral("M"), !_print->isSetSoloExport, QStringLiteral("#CF5F00"), QStringLiteral("black"));
+        auto *solo = modeSquare(QStringLiteral("S"), QStringLiteral("Solo"), _print->isSetSoloExport, QStringLiteral("#FFDB0D"), QStringLiteral("black"));
+        auto *mute = modeSquare(QStringLiteral("M"), QStringLiteral("Mute"), !_print->isSetSoloExport, QStringLiteral("#CF5F00"), QStringLiteral("black"));
         solo->setParent(host);
         mute->setParent(host);
         connect(solo, &QPushButton::clicked, this, [self] {

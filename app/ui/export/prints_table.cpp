@@ -276,6 +276,8 @@ QWidget *PrintsTable::buildPrintItem(const PrintRef &print)
 
     auto *name = new QLineEdit(print->name, _rowsHost);
     name->setObjectName(QStringLiteral("rowName"));
+    // A long name shows its start, as a name in a list reads, not where typing would go on.
+    name->setCursorPosition(0);
     name->setStyleSheet(QStringLiteral("QLineEdit { color: white; background: transparent; border: none; font-size: 13px; }"));
     connect(name, &QLineEdit::textEdited, this, [state, print](const QString &text) {
         if (state)

@@ -93,6 +93,7 @@ QMenu *bannerMenu(QWidget *parent)
 {
     auto *menu = new QMenu(parent);
     menu->setStyleSheet(cadroStyle::menu() + QStringLiteral("QMenu::item { min-height: 30px; padding: 0 16px 0 8px; }"));
+    keepInWindow(menu);
     return menu;
 }
 

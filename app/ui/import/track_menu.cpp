@@ -3,6 +3,7 @@
 #include "ui/import/wave_forms.h"
 
 #include "flows/import/track_menu_model.h"
+#include "ui/controls/cadro_style.h"
 #include "ui/controls/ui_resources.h"
 #include "ui/shell/navigator.h"
 
@@ -24,6 +25,7 @@ QMenu *buildTrackMenu(const std::vector<TrackMenuEntry> &entries, QWidget *paren
                                        "QMenu::item { min-height: 30px; padding: 0 18px 0 10px; }"
                                        "QMenu::icon { padding-left: 10px; }"
                                        "QMenu::item:selected { background: rgba(255,255,255,0.08); }"));
+    keepInWindow(menu);
     auto addEntry = [](QMenu *into, const TrackMenuEntry &entry) {
         QAction *action = entry.icon.isEmpty() ? into->addAction(entry.label) : into->addAction(QIcon(entry.icon), entry.label);
         QObject::connect(action, &QAction::triggered, into, [onTap = entry.onTap] { onTap(); });
@@ -36,6 +38,7 @@ QMenu *buildTrackMenu(const std::vector<TrackMenuEntry> &entries, QWidget *paren
         QMenu *submenu = menu->addMenu(QIcon(entry.icon), entry.label);
         submenu->setObjectName(entry.label);
         submenu->setStyleSheet(menu->styleSheet());
+        keepInWindow(submenu);
         for (const TrackMenuEntry &item : entry.submenu)
             addEntry(submenu, item);
     }

@@ -95,7 +95,7 @@ CustomInstrumentReordableRow::CustomInstrumentReordableRow(
         layout->addWidget(id, 1);
         _nameEditingController->setPlaceholderText(shown->id);
         _nameEditingController->setMinimumWidth(60);
-        _nameEditingController->setMaximumWidth(120);
+        _nameEditingController->setMaximumWidth(nameFieldWidth);
         layout->addWidget(_nameEditingController);
     }
     placeHandle(isDraggable);

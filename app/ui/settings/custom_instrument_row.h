@@ -35,6 +35,9 @@ class CustomInstrumentReordableRow : public QWidget
 {
     Q_OBJECT
 public:
+    /** The widest a Default row's name field grows, as it does in the editor. */
+    static constexpr int nameFieldWidth = 120;
+
     CustomInstrumentReordableRow(int position, InstrumentTypeList shownInstruments, InstrumentTypeList selectedInstruments,
                                  std::function<void(InstrumentTypeRef, bool)> onToggle, bool isDraggable,
                                  std::function<void(InstrumentTypeRef)> onDelete, bool isCustomRow,

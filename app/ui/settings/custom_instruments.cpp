@@ -6,6 +6,7 @@
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
 #include "ui/controls/app_icons.h"
+#include "ui/controls/cadro_checkbox.h"
 #include "ui/controls/cadro_style.h"
 #include "ui/controls/dialog_button_row.h"
 #include "ui/controls/handle_drag.h"
@@ -30,7 +31,8 @@ namespace cadro {
 
 namespace {
 
-constexpr QSize editorSize{420, 490};
+// Taller than its room in most windows: it takes the room there, and its lists scroll in it.
+constexpr QSize editorSize{420, 1000};
 
 const char *const customTooltip =
     "Add custom keywords if you want to have specific tracks, for example \u201Cambi\u201D to be recognised";
@@ -38,6 +40,24 @@ const char *const customTooltip =
 QString rowKey(const InstrumentType &type, const QString &shownName, int position)
 {
     return type.id + QStringLiteral("_") + shownName + QStringLiteral("_") + QString::number(position);
+}
+
+/** "Instrument" over the rows' names and "Name" over their name fields, lined up with a row's parts. */
+QWidget *defaultColumnTitles()
+{
+    auto *titles = new QWidget;
+    titles->setObjectName(QStringLiteral("defaultColumnTitles"));
+    auto *row = new QHBoxLayout(titles);
+    // A row's margins, then its handle and its tick box, and the list's scroll bar at the right.
+    CadroCheckbox tick(false, {});
+    tick.ensurePolished();
+    row->setContentsMargins(4 + 20 + 6 + tick.sizeHint().width() + 6, 0, 8 + 8, 0);
+    row->setSpacing(6);
+    row->addWidget(settingsLabel(QStringLiteral("Instrument"), 9, 0.6), 1);
+    QLabel *name = settingsLabel(QStringLiteral("Name"), 9, 0.6);
+    name->setFixedWidth(CustomInstrumentReordableRow::nameFieldWidth);
+    row->addWidget(name);
+    return titles;
 }
 
 } // namespace
@@ -165,6 +185,8 @@ QWidget *CustomInstruments::buildTab(InstrumentsTab tab)
                                 .arg(whiteAt(0.06).name(QColor::HexArgb), whiteAt(0.15).name(QColor::HexArgb)));
     connect(v.search, &QLineEdit::textChanged, this, [this, tab](const QString &text) { _state.setSearch(tab, text); });
     layout->addWidget(v.search);
+    if (tab == InstrumentsTab::defaults)
+        layout->addWidget(defaultColumnTitles());
     if (tab == InstrumentsTab::custom) {
         auto *add = new QPushButton(QStringLiteral("+ Add new"));
         add->setObjectName(QStringLiteral("addNew"));

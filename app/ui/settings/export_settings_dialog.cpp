@@ -15,7 +15,6 @@
 #include "ui/settings/output_choosers.h"
 #include "ui/settings/settings_widgets.h"
 
-#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,7 +24,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
-#include <QScreen>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -37,13 +35,10 @@ namespace {
 // The failure red, lightened to be read on the panel.
 const QColor panelErrorRed(0xff, 0x7b, 0x72);
 
-/** 19% of the window's width. */
-int nameFieldWidth()
+/** 19% of the width of the window `dialog` stands in, whether or not it is the active one. */
+int nameFieldWidth(const QWidget *dialog)
 {
-    const QWidget *window = QApplication::activeWindow();
-    const QScreen *screen = QApplication::primaryScreen();
-    const int windowWidth = window ? window->width() : (screen ? screen->size().width() : 1000);
-    return std::max(120, int(windowWidth * 0.19));
+    return std::max(120, int(dialog->window()->width() * 0.19));
 }
 
 } // namespace
@@ -194,7 +189,7 @@ QWidget *ExportSettingsDialog::exportCategories()
     head->addWidget(number);
     auto *nameHead = settingsLabel(QStringLiteral("Category name"), 10, 0.6);
     nameHead->setAlignment(Qt::AlignCenter);
-    nameHead->setFixedWidth(nameFieldWidth());
+    nameHead->setFixedWidth(nameFieldWidth(this));
     head->addWidget(nameHead);
     head->addSpacing(8);
     head->addWidget(settingsLabel(QStringLiteral("Routing Source"), 10, 0.6));
@@ -268,7 +263,7 @@ QWidget *ExportSettingsDialog::exportCategoryReordableRow(int index)
     name->setObjectName(QStringLiteral("categoryName"));
     name->setAlignment(Qt::AlignCenter);
     name->setPlaceholderText(QStringLiteral("New category name"));
-    name->setFixedWidth(nameFieldWidth());
+    name->setFixedWidth(nameFieldWidth(this));
     // A long name opens at its start, not scrolled to where the cursor was left.
     name->setCursorPosition(0);
     name->setStyleSheet(cadroStyle::lineEdit());

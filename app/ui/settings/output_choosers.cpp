@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 #include <QWidgetAction>
 
+#include <algorithm>
 #include <exception>
 
 namespace cadro {
@@ -139,10 +140,17 @@ RouteSearchList::RouteSearchList(AppContainer &ref, RouteChoice choice, const QS
     _search->setPlaceholderText(hint);
     _search->setStyleSheet(QStringLiteral("QLineEdit { color: white; background: rgba(255,255,255,15); border: none;"
                                           " border-radius: 4px; padding: 4px; }"));
-    _list->setStyleSheet(QStringLiteral("QListWidget { color: white; background: transparent; border: none; }") + cadroStyle::scrollBars());
+    _list->setStyleSheet(QStringLiteral("QListWidget { color: white; background: transparent; border: none; }"
+                                        "QListWidget::item { padding: 4px 2px; }")
+                         + cadroStyle::scrollBars());
     layout->addWidget(_search);
     layout->addWidget(_list);
     fill(chooserRoutes(ref, choice));
+    // As tall as the routes there are, up to the menu's limit: a short list leaves no empty
+    // panel under it, a long one scrolls. A search keeps the height, so the menu stays still.
+    const int rows = std::max(_list->count(), 1);
+    const int tallest = submenuMaxHeight - _search->sizeHint().height() - layout->spacing() - 12;
+    _list->setFixedHeight(std::min(rows * _list->sizeHintForRow(0) + 2 * _list->frameWidth(), tallest));
     AppContainer *r = &ref;
     // Every change of the search takes the live list again: a read may have filled it meanwhile.
     connect(_search, &QLineEdit::textChanged, this,
@@ -171,6 +179,11 @@ void RouteSearchList::fill(const RouteList &routes)
     _list->clear();
     for (const auto &route : routes)
         _list->addItem(route->getDisplayName());
+    // Said in the list, not shown as an empty box; it picks nothing.
+    if (routes.empty()) {
+        auto *none = new QListWidgetItem(QStringLiteral("None found"), _list);
+        none->setFlags(Qt::NoItemFlags);
+    }
 }
 
 QMenu *chooserMenu(QToolButton *button)

@@ -14,15 +14,21 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace cadro {
 
 namespace {
+
+constexpr int panelWidth = 470;
 
 class StereoMonoDialog : public OverlayDialog
 {
 public:
     explicit StereoMonoDialog(AppContainer &container)
-        : OverlayDialog(Placement::centred, {470, 530}, blackAt(0.5))
+        // As tall as its rows and buttons, no empty band between them; wider than 470 where a
+        // kind of file and its choices need it on one line.
+        : OverlayDialog(Placement::centred, {panelWidth, 0}, blackAt(0.5))
         , _ref(container)
     {
         setObjectName(QStringLiteral("stereoMonoDialog"));
@@ -36,7 +42,7 @@ public:
                                  .arg(overlayColor.name(QColor::HexArgb)));
         new QVBoxLayout(_rows);
         layout->addWidget(_rows);
-        layout->addStretch();
+        layout->addSpacing(8);
 
         QWidget *restore = restoreDefaultButton([this] {
             restoreStereoMonoDefaults(_ref.read(instrumentNotifierProvider).stereoMono);
@@ -69,6 +75,8 @@ private:
         _content = new QWidget;
         auto *grid = new QGridLayout(_content);
         grid->setContentsMargins(16, 12, 16, 12);
+        grid->setColumnStretch(0, 1);
+        grid->setHorizontalSpacing(16);
         grid->addWidget(settingsLabel(QStringLiteral("File content"), 11, 0.6), 0, 0);
         grid->addWidget(settingsLabel(QStringLiteral("Conversion"), 11, 0.6), 0, 1);
         const Json &rows = _ref.read(instrumentNotifierProvider).stereoMono;
@@ -93,7 +101,15 @@ private:
             divider->setStyleSheet(QStringLiteral("background: %1;").arg(whiteAt(0.1).name(QColor::HexArgb)));
             grid->addWidget(divider, line++, 0, 1, 2);
         }
+        // One width for every drop-down, the widest entry's, so the column lines up.
+        const QList<QComboBox *> boxes = _content->findChildren<QComboBox *>();
+        int widest = 0;
+        for (const QComboBox *box : boxes)
+            widest = std::max(widest, box->width());
+        for (QComboBox *box : boxes)
+            box->setFixedWidth(widest);
         _rows->layout()->addWidget(_content);
+        setPanelSize({std::max(panelWidth, panel()->sizeHint().width()), 0});
     }
 
     AppContainer &_ref;

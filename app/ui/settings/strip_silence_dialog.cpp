@@ -24,7 +24,8 @@ class StripSilenceDialog : public OverlayDialog
 {
 public:
     StripSilenceDialog(Daw daw, AppContainer &container)
-        : OverlayDialog(Placement::centred, {550, 390}, blackAt(0.5))
+        // As tall as its rows and buttons: no empty band between them.
+        : OverlayDialog(Placement::centred, {550, 0}, blackAt(0.5))
         , _options(daw, container.read(instrumentNotifierProvider), &container.read(unreadableTextsProvider))
     {
         setObjectName(QStringLiteral("stripSilenceDialog"));
@@ -72,7 +73,7 @@ public:
             _fields.push_back(field);
         }
         layout->addWidget(rows);
-        layout->addStretch();
+        layout->addSpacing(8);
 
         QWidget *restore = restoreDefaultButton([this] {
             _options.restoreDefaults();

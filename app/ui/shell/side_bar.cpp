@@ -6,6 +6,7 @@
 #include "ui/controls/app_colors.h"
 #include "ui/controls/app_icons.h"
 #include "ui/controls/cadro_style.h"
+#include "ui/controls/tinted_icon.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/routes.h"
 
@@ -23,7 +24,7 @@ namespace {
 
 constexpr int railWidth = 72;
 
-QPushButton *moduleButton(const QString &letter, const QString &caption, QWidget *parent)
+QPushButton *moduleButton(AppIcon icon, const QString &caption, QWidget *parent)
 {
     auto *button = new QPushButton(parent);
     button->setObjectName(caption);
@@ -32,9 +33,11 @@ QPushButton *moduleButton(const QString &letter, const QString &caption, QWidget
     auto *column = new QVBoxLayout(button);
     column->setContentsMargins(0, 6, 0, 6);
     column->setSpacing(2);
-    auto *big = new QLabel(letter, button);
+    auto *big = new QLabel(button);
+    big->setObjectName(caption + QStringLiteral("Picture"));
     big->setAlignment(Qt::AlignCenter);
-    big->setStyleSheet(QStringLiteral("color: white; font-size: 20px; font-weight: 700; background: transparent;"));
+    big->setPixmap(tintedIcon(appIcon(icon), 22, Qt::white, button->devicePixelRatioF()));
+    big->setStyleSheet(QStringLiteral("background: transparent;"));
     auto *small = new QLabel(caption, button);
     small->setAlignment(Qt::AlignCenter);
     small->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; background: transparent;")
@@ -78,10 +81,10 @@ SideBar::SideBar(AppContainer &container, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(8, 16, 8, 16);
     column->setSpacing(10);
-    _import = moduleButton(QStringLiteral("I"), QStringLiteral("Import"), this);
+    _import = moduleButton(AppIcon::import, QStringLiteral("Import"), this);
     connect(_import, &QPushButton::clicked, this, [this] { openImport(); });
     column->addWidget(_import, 0, Qt::AlignHCenter);
-    _export = moduleButton(QStringLiteral("E"), QStringLiteral("Export"), this);
+    _export = moduleButton(AppIcon::exportFiles, QStringLiteral("Export"), this);
     connect(_export, &QPushButton::clicked, this, [this] { openExport(); });
     column->addWidget(_export, 0, Qt::AlignHCenter);
     column->addStretch(1);

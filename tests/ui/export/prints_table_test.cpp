@@ -104,6 +104,9 @@ TEST_F(PrintsTableTest, Widget_GroupsHeadersRowsAndMenus)
     custom = table->rowOf(model().prints.front());
     EXPECT_EQ(custom->findChild<QPushButton *>(QStringLiteral("rowMode"))->text(), QStringLiteral("M"));
     auto *name = custom->findChild<QLineEdit *>(QStringLiteral("rowName"));
+    EXPECT_EQ(name->cursorPosition(), 0) << "the name shows its start";
+    // Typed after a click at the name's end.
+    name->end(false);
     QTest::keyClicks(name, QStringLiteral("!"));
     EXPECT_EQ(model().prints.front()->name, QStringLiteral("Custom!"));
 
