@@ -144,6 +144,19 @@ bool BounceProgress::isWorking() const
     return std::any_of(printStates.begin(), printStates.end(), [](const PrintStates &s) { return !s.done; });
 }
 
+QString BounceProgress::samplyLine() const
+{
+    if (samplyProject.isEmpty())
+        return {};
+    if (isWorking())
+        return QStringLiteral("Uploading to Samply: ") + samplyProject;
+    const bool allDone = std::all_of(printStates.begin(), printStates.end(), [](const PrintStates &s) { return s.done; });
+    const bool anyFailed = std::any_of(printStates.begin(), printStates.end(), [](const PrintStates &s) { return !s.error.isEmpty(); });
+    if (!printStates.empty() && allDone && !anyFailed && !isStopped)
+        return QStringLiteral("Uploaded to Samply: ") + samplyProject;
+    return QStringLiteral("Samply project: ") + samplyProject;
+}
+
 QString BounceProgress::statusText() const
 {
     const bool allDone = std::all_of(printStates.begin(), printStates.end(), [](const PrintStates &s) { return s.done; });

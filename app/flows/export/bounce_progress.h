@@ -86,6 +86,12 @@ public:
     /** While some print is not done and no stop request is set: the rail's veil and the small spinner. */
     bool isWorking() const;
     QString statusText() const;
+    /**
+     * What the page says of the Samply upload: "Uploading to Samply: " and the project while the
+     * walk works, "Uploaded to Samply: " once every print is done with none failed, else
+     * "Samply project: "; "" when the run uploads nothing.
+     */
+    QString samplyLine() const;
     BouncePrimaryButton primaryButton() const;
     /** Whether the walk has ended. */
     bool finished() const { return _finished; }
@@ -98,6 +104,8 @@ public:
     std::set<int> expandedSessions;
     /** Sessions whose switch or preparation failed, with the error's text. */
     std::map<int, QString> failedSessions;
+    /** The Samply project the bounced files go to, by name; "" while none does (no project or no token). */
+    QString samplyProject;
 
 protected:
     AppContainer &container() const { return _ref; }

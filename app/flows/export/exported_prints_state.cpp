@@ -234,6 +234,12 @@ QCoro::Task<> ExportedPrintsState::bounce(int session, CadroSessionRef queued)
     }
     if (!self)
         co_return;
+    // Where the files go, said on the page for the whole of this bounce.
+    const ExportDataModel &live = ref.read(exportProvider);
+    const QString chosen = live.samplyProjectId.value_or(QString());
+    const QString name = live.samplyProjectName.value_or(QString());
+    samplyProject = chosen.isEmpty() || token.isEmpty() ? QString() : name.isEmpty() ? chosen : name;
+    notifyListeners();
 
     while (resumeIndex < int(printStates.size()) && !isStopped) {
         const int index = resumeIndex;

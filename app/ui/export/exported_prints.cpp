@@ -9,6 +9,7 @@
 #include "ui/controls/app_icons.h"
 #include "ui/controls/cadro_text_button.h"
 #include "ui/controls/spinner.h"
+#include "ui/controls/text_label.h"
 #include "ui/controls/tinted_icon.h"
 #include "ui/controls/ui_resources.h"
 #include "ui/controls/walk_card.h"
@@ -27,6 +28,8 @@ namespace cadro {
 namespace {
 
 constexpr int chipIconPixels = 11;
+// What the status column holds beside "Back" and the bar's button in the smallest window.
+constexpr int samplyLineWidth = 280;
 
 QLabel *bounceChip(const QString &value, const QColor &fill, QWidget *parent)
 {
@@ -95,10 +98,22 @@ ExportedPrints::ExportedPrints(AppContainer &container, QWidget *parent)
     , _state(new ExportedPrintsState(container, container.read(queuedSessionServicesProvider), this))
 {
     setObjectName(QStringLiteral("ExportedPrints"));
-    _status = cardText(QString(), 14, Qt::white, nullptr, true);
+    // The run's status, and under it where the files go in Samply when they go there.
+    auto *statusColumn = new QWidget;
+    auto *statusLines = new QVBoxLayout(statusColumn);
+    statusLines->setContentsMargins(0, 0, 0, 0);
+    statusLines->setSpacing(2);
+    statusLines->addStretch(1);
+    _status = cardText(QString(), 14, Qt::white, statusColumn, true);
     _status->setObjectName(QStringLiteral("bounceStatus"));
+    statusLines->addWidget(_status);
+    _samply = cardText(QString(), 12, cardSecondaryText, statusColumn);
+    _samply->setObjectName(QStringLiteral("samplyLine"));
+    _samply->setMaximumWidth(samplyLineWidth);
+    statusLines->addWidget(_samply);
+    statusLines->addStretch(1);
     QPointer<ExportedPrintsState> state = _state;
-    _frame = WalkScreenFrame::build(this, _ref, QStringLiteral("bounceBottomBar"), QStringLiteral("bounceSpinner"), _status, [state] {
+    _frame = WalkScreenFrame::build(this, _ref, QStringLiteral("bounceBottomBar"), QStringLiteral("bounceSpinner"), statusColumn, [state] {
         // While the walk acts the page stays until its step has ended: nothing bounces unseen.
         if (state && state->isActing())
             state->leave();
@@ -129,6 +144,12 @@ void ExportedPrints::rebuild()
     }
     _frame.clear(_state->isWorking() || _state->isActing());
     _status->setText(_state->leaving ? walkLeavingNotice() : _state->statusText());
+    // A long project name is cut to the room beside the buttons, and read whole in the tool tip.
+    const QString samply = _state->samplyLine();
+    const QString shown = _samply->fontMetrics().elidedText(samply, Qt::ElideRight, samplyLineWidth);
+    _samply->setText(shown);
+    _samply->setToolTip(shown == samply ? QString() : plainToolTip(samply));
+    _samply->setVisible(!samply.isEmpty());
     QPointer<ExportedPrintsState> state = _state;
     QString label;
     std::function<void()> action;

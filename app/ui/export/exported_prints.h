@@ -38,6 +38,7 @@ private:
     ExportedPrintsState *_state;
     WalkScreenFrame _frame;
     QLabel *_status = nullptr;
+    QLabel *_samply = nullptr;
     QWidget *_primary = nullptr;
     bool _closing = false;
 };

@@ -8,6 +8,7 @@
 #include "ui/controls/app_icons.h"
 #include "ui/controls/cadro_style.h"
 #include "ui/controls/cadro_text_button.h"
+#include "ui/controls/dialog_button_row.h"
 #include "ui/controls/text_label.h"
 #include "ui/controls/tinted_icon.h"
 #include "ui/import/batch_sessions_import.h"
@@ -61,8 +62,11 @@ public:
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override
     {
-        if (!event->mimeData()->hasUrls())
+        // A dialog over the window asks first: nothing reaches the page under it.
+        if (!event->mimeData()->hasUrls() || underDialog()) {
+            event->ignore();
             return;
+        }
         event->acceptProposedAction();
         onDragging(true);
     }
@@ -70,6 +74,12 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent *) override { onDragging(false); }
     void dropEvent(QDropEvent *event) override
     {
+        // A drag that entered before the dialog opened lands on nothing.
+        if (underDialog()) {
+            event->ignore();
+            onDragging(false);
+            return;
+        }
         QStringList paths;
         for (const QUrl &url : event->mimeData()->urls()) {
             if (url.isLocalFile())
@@ -80,6 +90,9 @@ protected:
         onDropped(paths);
     }
     void resizeEvent(QResizeEvent *) override { onResized(); }
+
+private:
+    static bool underDialog() { return !navigatorKey().openDialogs().isEmpty(); }
 };
 
 QLabel *makeLabel(const QString &text, int pixelSize, double opacity, QWidget *parent, bool bold = false)
@@ -325,7 +338,8 @@ QWidget *Home::_buildReadingBadge()
 
 QWidget *Home::_buildSessionChanged()
 {
-    auto *cover = new QWidget(_body);
+    // Over the whole screen, rail and top bar too, as a dialog dims the window.
+    auto *cover = new QWidget(this);
     cover->setObjectName(QStringLiteral("sessionChanged"));
     cover->setAttribute(Qt::WA_StyledBackground);
     cover->setStyleSheet(QStringLiteral("#sessionChanged { background: %1; }").arg(blackAt(0.5).name(QColor::HexArgb)));
@@ -351,19 +365,11 @@ QWidget *Home::_buildSessionChanged()
                            13, 0.7, card);
     text->setWordWrap(true);
     column->addWidget(text);
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(12);
-    buttons->addStretch(1);
-    auto *dismiss = new CadroTextButton([this] { _state->dismissSessionChanged(); }, CadroTextButtonVariant::secondary,
-                                        Sizes::sm, QStringLiteral("Dismiss"), card);
-    dismiss->setObjectName(QStringLiteral("Dismiss"));
-    auto *refresh = new CadroTextButton([this] { detach(_state->refreshRouting()); }, CadroTextButtonVariant::primary,
-                                        Sizes::sm, QStringLiteral("Refresh routing"), card);
-    refresh->setObjectName(QStringLiteral("Refresh routing"));
-    buttons->addWidget(dismiss);
-    buttons->addWidget(refresh);
-    buttons->addStretch(1);
-    column->addLayout(buttons);
+    column->addWidget(centredButtonRow({{QStringLiteral("Dismiss"), CadroTextButtonVariant::secondary,
+                                         [this] { _state->dismissSessionChanged(); }},
+                                        {QStringLiteral("Refresh routing"), CadroTextButtonVariant::primary,
+                                         [this] { detach(_state->refreshRouting()); }}},
+                                       Sizes::sm, card));
     centre->addWidget(card, 0, Qt::AlignCenter);
     return cover;
 }
@@ -446,7 +452,7 @@ void Home::placeLayers()
     _trackList->setGeometry(all);
     const QSize badgeSize = _readingBadge->sizeHint();
     _readingBadge->setGeometry((all.width() - badgeSize.width()) / 2, 12, badgeSize.width(), badgeSize.height());
-    _sessionChanged->setGeometry(all);
+    _sessionChanged->setGeometry(rect());
     for (QWidget *layer :
          std::initializer_list<QWidget *>{_skeleton, _dropTint, _prompt, _trackList, _bottomBar, _readingBadge, _sessionChanged})
         layer->raise();

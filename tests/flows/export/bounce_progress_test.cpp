@@ -108,3 +108,23 @@ TEST_F(BounceProgressTest, AllPrintsThrough_CompletesEverySessionAndOffersANewSt
     progress.toggleCard(1);
     EXPECT_EQ(progress.expandedSessions, std::set<int>{0});
 }
+
+// Where the files go in Samply, said while the walk works and once it is through; nothing
+// while the run uploads nothing.
+TEST_F(BounceProgressTest, SamplyLine_FollowsTheWalk)
+{
+    const ExportDataModel &first = *container.read(exportSessionStateProvider).sessions->at(0)->exportData;
+    progress.initPrintsBatch(0, first);
+    EXPECT_EQ(progress.samplyLine(), QString()) << "no project chosen, or no token";
+
+    progress.samplyProject = QStringLiteral("Demo mixes");
+    EXPECT_EQ(progress.samplyLine(), QStringLiteral("Uploading to Samply: Demo mixes"));
+    progress.isStopped = true;
+    EXPECT_EQ(progress.samplyLine(), QStringLiteral("Samply project: Demo mixes"));
+    progress.isStopped = false;
+    for (PrintStates &state : progress.printStates)
+        state.started = state.done = true;
+    EXPECT_EQ(progress.samplyLine(), QStringLiteral("Uploaded to Samply: Demo mixes"));
+    progress.printStates.back().error = QStringLiteral("HTTP 500");
+    EXPECT_EQ(progress.samplyLine(), QStringLiteral("Samply project: Demo mixes")) << "not all went up";
+}

@@ -147,6 +147,12 @@ void bouncePage(CensusWorld &world)
         for (;;)
             co_await delay(std::chrono::hours(1));
     };
+    // The print settings' two formats, which the rows show as chips.
+    AudioFormatList &formats = world.container.read(exportAudioFormatsProvider);
+    formats.addAudioFormat();
+    formats.addAudioFormat();
+    formats.audioFormats.back()->setSampleRate(48000);
+    world.container.read(exportProvider).setMultipleAudioFormats(formats.audioFormats);
     auto *page = new ExportedPrints(world.container);
     world.push(page);
     ExportedPrintsState &state = page->state();
@@ -158,6 +164,7 @@ void bouncePage(CensusWorld &world)
     state.printStates.at(1).started = state.printStates.at(1).uploading = true;
     state.resumeIndex = 1;
     state.expandedSessions = {0, 1};
+    state.samplyProject = QStringLiteral("Demo Song mixes");
     state.notifyListeners();
 }
 

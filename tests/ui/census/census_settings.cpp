@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QVariantAnimation>
 
 namespace cadro::test {
 
@@ -49,6 +50,13 @@ QDialog *settings(CensusWorld &world, RunningDaws running = RunningDaws::ProTool
     world.push(new Home(false, world.container));
     world.start(showSettings(world.container));
     return world.dialog(QStringLiteral("settingsDialog"));
+}
+
+/** Once the row that opens its palette has grown to its height: the rows below move with it. */
+void openedUp(CensusWorld &world)
+{
+    world.waitFor([&world] { return !world.window.findChild<QVariantAnimation *>(QStringLiteral("categoryRowResize")); },
+                  QStringLiteral("the category row opens up"));
 }
 
 QDialog *moduleTab(CensusWorld &world)
@@ -98,12 +106,14 @@ std::vector<CensusScreen> settingsScreens()
              settings(world);
              world.click(QStringLiteral("colorCell"));
              world.shown(QStringLiteral("InstrumentColorPicker"));
+             openedUp(world);
          }},
         {QStringLiteral("settings, Logic Pro palette"),
          [](CensusWorld &world) {
              settings(world, RunningDaws::Logic);
              world.click(QStringLiteral("colorCell"));
              world.shown(QStringLiteral("InstrumentColorPickerLogic"));
+             openedUp(world);
          }},
         {QStringLiteral("settings, category route menu"),
          [](CensusWorld &world) {

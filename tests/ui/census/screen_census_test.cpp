@@ -69,6 +69,7 @@ protected:
         for (int turn = 0; turn < 3; ++turn) {
             QCoreApplication::processEvents();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         }
         census.record();
         const QString where = QStringLiteral("%1 at %2x%3").arg(screen.name).arg(size.width()).arg(size.height());

@@ -381,12 +381,16 @@ TEST_F(ExportedPrintsTest, UploadsEachPrintsFilesOnlyWithAProjectAndAToken)
         std::optional<QString> project;
         QString token;
         int uploads;
+        // What the page says of Samply while it uploads and once it is through; "" for nothing.
+        QString whileUploading;
+        QString atTheEnd;
     };
     const Case cases[] = {
-        {"project and token", QStringLiteral("p-101"), QStringLiteral("sim-samply-token"), 2},
-        {"no project", std::nullopt, QStringLiteral("sim-samply-token"), 0},
-        {"empty project", QString(), QStringLiteral("sim-samply-token"), 0},
-        {"no token", QStringLiteral("p-101"), QString(), 0},
+        {"project and token", QStringLiteral("p-101"), QStringLiteral("sim-samply-token"), 2,
+         QStringLiteral("Uploading to Samply: Demo mixes"), QStringLiteral("Uploaded to Samply: Demo mixes")},
+        {"no project", std::nullopt, QStringLiteral("sim-samply-token"), 0, {}, {}},
+        {"empty project", QString(), QStringLiteral("sim-samply-token"), 0, {}, {}},
+        {"no token", QStringLiteral("p-101"), QString(), 0, {}, {}},
     };
     startSim("Song A", "a");
     startSamply();
@@ -394,18 +398,30 @@ TEST_F(ExportedPrintsTest, UploadsEachPrintsFilesOnlyWithAProjectAndAToken)
         QFile::remove(files.file("samply.log"));
         container.read(exportSessionStateProvider).clearSessions();
         container.read(exportProvider).samplyProjectId = c.project;
+        container.read(exportProvider).samplyProjectName = QStringLiteral("Demo mixes");
         run(writeSamplyToken(c.token));
         queued("Song A", "a", {{"Verse", true}, {"Chorus", true}});
         ExportedPrints *page = open();
         bool sawUploading = false;
-        QObject::connect(&page->state(), &ChangeNotifier::changed, page, [&sawUploading, page] {
-            for (const PrintStates &s : page->state().printStates)
+        QStringList saidWhileUploading;
+        const auto said = [page] {
+            const auto *line = page->findChild<QLabel *>(QStringLiteral("samplyLine"));
+            return line && line->isVisibleTo(page) ? line->text() : QString();
+        };
+        QObject::connect(&page->state(), &ChangeNotifier::changed, page, [&sawUploading, &saidWhileUploading, page, said] {
+            for (const PrintStates &s : page->state().printStates) {
                 sawUploading = sawUploading || s.uploading;
+                if (s.uploading)
+                    saidWhileUploading << said();
+            }
         });
         ASSERT_TRUE(waitUntil([&] { return page->state().finished(); }, 45s)) << c.what;
         EXPECT_EQ(samplyRoutes().count("put"), c.uploads) << c.what;
         EXPECT_EQ(samplyRoutes().count("upload"), c.uploads) << c.what;
         EXPECT_EQ(sawUploading, c.uploads > 0) << c.what;
+        saidWhileUploading.removeDuplicates();
+        EXPECT_EQ(saidWhileUploading, c.whileUploading.isEmpty() ? QStringList{} : QStringList{c.whileUploading}) << c.what;
+        EXPECT_EQ(said(), c.atTheEnd) << c.what;
         navigatorKey().pop();
     }
 }

@@ -988,6 +988,8 @@ TEST_F(HomeTest, SessionChanged_RefreshRoutingEmptiesTheRoutesAndReadsTheOutputs
     container.read(sessionInfoProvider).setChangedSession(true);
     EXPECT_TRUE(view.shows("sessionChanged"));
     EXPECT_TRUE(view.shows("Session Changed"));
+    // Dimming the whole screen, its rail and top bar too, as a dialog does.
+    EXPECT_EQ(home->findChild<QWidget *>(QStringLiteral("sessionChanged"))->geometry(), home->rect());
     home->findChild<CadroTextButton *>(QStringLiteral("Dismiss"))->click();
     EXPECT_FALSE(container.read(sessionInfoProvider).changedSession);
     EXPECT_FALSE(view.shows("sessionChanged"));

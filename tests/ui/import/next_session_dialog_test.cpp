@@ -14,6 +14,7 @@
 #include "support/companion_test_server.h"
 #include "support/fake_platform.h"
 #include "support/fake_process_runner.h"
+#include "support/import_files.h"
 #include "support/input.h"
 #include "support/log_capture.h"
 #include "support/render_checks.h"
@@ -25,10 +26,14 @@
 #include "ui/shell/routes.h"
 
 #include <QDialog>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -403,6 +408,39 @@ TEST_F(NextSessionDialogTest, ImportQueue_PushesTheRegisteredScreenAboveTheHidde
     ASSERT_TRUE(waitUntil([&] { return dialog->isVisible(); })) << "back once the queue screen is closed";
     EXPECT_FALSE(finished);
     EXPECT_EQ(closes, 0);
+}
+
+// The dialog asks for the next session first: stems dropped on the import page under it are
+// refused, and taken once it is closed.
+TEST_F(NextSessionDialogTest, DropUnderTheOpenDialog_IsRefusedUntilItCloses)
+{
+    givenImportSettingsConfirmed();
+    TempFolder folder;
+    const QString stem = folder.file(QStringLiteral("Kick.wav"));
+    touchFile(stem);
+    auto *home = new Home(false, container);
+    navigatorKey().push(home);
+    screen = home;
+    QDialog *dialog = givenDialog();
+    ASSERT_TRUE(dialog);
+
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(stem)});
+    const auto drop = [&] {
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(home->body(), &enter);
+        QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(home->body(), &dropped);
+        return enter.isAccepted() || dropped.isAccepted();
+    };
+    EXPECT_FALSE(drop());
+    EXPECT_FALSE(home->state().isDragging);
+    EXPECT_TRUE(container.read(fileProvider).files->empty());
+
+    dialog->reject();
+    ASSERT_TRUE(waitUntil([] { return navigatorKey().openDialogs().isEmpty(); }));
+    EXPECT_TRUE(drop());
+    ASSERT_TRUE(waitUntil([&] { return !container.read(fileProvider).files->empty(); }));
 }
 
 // Each variant readable; the pictures stay in the build folder (next_session_dialog_*.png).
