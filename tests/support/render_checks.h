@@ -13,7 +13,7 @@ namespace cadro::test {
  * - text shortened with "…" although its widget could show it whole, or with no tool tip that
  *   shows it whole; a field that shows the end of its text, its start scrolled away;
  * - text running past the edge of a widget it sits in (which cuts it), or partly under a widget
- *   drawn after it;
+ *   drawn after it; a drop-down's entry and arrow alike;
  * - a widget reaching outside the window, or a menu or window it opened lying outside it;
  * - text whose contrast against what is drawn behind it is under 4.5:1 (3:1 for large text), its
  *   colour taken from the palette or the style sheet (widgets that paint their own text are left out);

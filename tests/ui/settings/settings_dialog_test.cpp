@@ -884,3 +884,37 @@ TEST_F(SettingsDialogTest, RendersOverTheImportWorkspace)
     }
     window.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/settings_strip_silence.png"));
 }
+
+// The Module tab's right column stands beside the left one where the page has room for both,
+// and under it, lined up with it, where it has not: nothing is cut either way.
+TEST_F(SettingsDialogTest, ModuleTab_TheRightColumnGoesUnderTheLeftWhereBothDoNotFit)
+{
+    run(loadImportPreferences(container));
+    const auto boxNamed = [](QWidget *in, const char *section, const char *name) {
+        return in->findChild<QWidget *>(QLatin1String(section))->findChild<QComboBox *>(QLatin1String(name));
+    };
+    for (const int width : {600, 1100}) {
+        SCOPED_TRACE(width);
+        window.resize(width, 823);
+        stack->resize(window.size());
+        SettingsDialog *dialog = open();
+        ASSERT_NE(dialog, nullptr);
+        content(dialog)->findChild<QTabWidget *>()->setCurrentIndex(1);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        EXPECT_EQ(unreadableParts(*dialog), QStringList{});
+        const QWidget *importAudio = boxNamed(dialog, "Pro Tools section", "Import audio");
+        const QWidget *clipRenaming = boxNamed(dialog, "Pro Tools section", "Clip renaming");
+        const QWidget *trackHeight = boxNamed(dialog, "Pro Tools section", "Track height");
+        if (width == 600) {
+            EXPECT_GT(trackHeight->y(), clipRenaming->y()) << "under the left column";
+            EXPECT_EQ(trackHeight->x(), importAudio->x()) << "lined up with it";
+        } else {
+            EXPECT_EQ(trackHeight->y(), importAudio->y()) << "beside the left column";
+            EXPECT_GT(trackHeight->x(), importAudio->x() + importAudio->width());
+        }
+        window.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/settings_module_%1.png").arg(width));
+        clickShownButton(content(dialog), QStringLiteral("Cancel"));
+        ASSERT_TRUE(waitUntil([&] { return closed; }));
+    }
+}
