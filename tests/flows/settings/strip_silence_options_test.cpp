@@ -53,6 +53,19 @@ TEST(TypedNumberTest, DisplayFormsCutTowardZeroOrShowTheShortestDouble)
         EXPECT_EQ(shortestDoubleText(value), text) << value;
 }
 
+// The rows as the dialogs show them, each with its unit: decibels written as such.
+TEST_F(StripSilenceOptionsTest, Rows_ShowTheirLabelsAndUnits)
+{
+    const auto rowsOf = [this](Daw daw) {
+        QStringList shown;
+        for (const StripSilenceRow &row : StripSilenceOptions(daw, *notifier).rows())
+            shown << row.label + QStringLiteral(" ") + row.unit;
+        return shown;
+    };
+    EXPECT_EQ(rowsOf(Daw::ProTools), (QStringList{"Strip threshold dB", "Min strip duration ms", "Clip start pad ms", "Clip end pad ms"}));
+    EXPECT_EQ(rowsOf(Daw::Logic), (QStringList{"Threshold dB", "Minimum time s", "Pre attack s", "Post release s"}));
+}
+
 TEST_F(StripSilenceOptionsTest, TypedValues_AreClampedIntoTheRowsRangeAndBadTextChangesNothing)
 {
     struct Case

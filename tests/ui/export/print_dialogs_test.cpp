@@ -681,6 +681,9 @@ TEST_F(PrintDialogsTest, EditDialog_AtTheWindowsSize_ALongNameShortenedOnItsChip
     EXPECT_EQ(chip->toolTip(), longName);
     for (const QScrollArea *area : dialog->findChildren<QScrollArea *>())
         EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+    // The mode squares say their words, as the prints table's do.
+    EXPECT_EQ(dialog->findChild<QPushButton *>(QStringLiteral("modeS"))->toolTip(), QStringLiteral("Solo"));
+    EXPECT_EQ(dialog->findChild<QPushButton *>(QStringLiteral("modeM"))->toolTip(), QStringLiteral("Mute"));
     dialog->findChild<CadroTextButton *>(QStringLiteral("Cancel"))->click();
     ASSERT_TRUE(waitUntil([&] { return openNamed("addOrEditPrintDialog") == nullptr; }));
 }

@@ -88,6 +88,29 @@ TEST_F(CustomInstrumentsDialogTest, CategoryRow_InstrumentsCellOpensTheEditorAnd
     delete row;
 }
 
+// The editor takes the window's height and its list scrolls in it; the Default rows' two columns
+// have their titles over them.
+TEST_F(CustomInstrumentsDialogTest, Editor_TakesTheWindowsHeightAndTitlesTheDefaultColumns)
+{
+    CustomInstruments *editor = openEditor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(editor->panel()->height(), window.height() - 2 * OverlayDialog::minimumMargin);
+    QWidget *titles = editor->findChild<QWidget *>(QStringLiteral("defaultColumnTitles"));
+    ASSERT_NE(titles, nullptr);
+    QStringList texts;
+    for (const QLabel *label : titles->findChildren<QLabel *>())
+        texts << label->text();
+    EXPECT_EQ(texts, (QStringList{"Instrument", "Name"}));
+    const CustomInstrumentReordableRow *row = editor->rowsArea(InstrumentsTab::defaults)->rows().front();
+    const QLabel *nameTitle = titles->findChildren<QLabel *>().back();
+    EXPECT_EQ(nameTitle->mapTo(editor, QPoint()).x(), row->nameField()->mapTo(editor, QPoint()).x()) << "over the name fields";
+    EXPECT_EQ(unreadableParts(*editor), QStringList{});
+    clickButton(editor, "Cancel");
+    ASSERT_TRUE(waitUntil([&] { return closed; }));
+}
+
 TEST_F(CustomInstrumentsDialogTest, Handles_OnlyOnTickedRowsWhileTheSearchIsEmptyAndADragReorders)
 {
     CustomInstruments *editor = openEditor();

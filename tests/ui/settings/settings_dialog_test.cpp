@@ -918,3 +918,32 @@ TEST_F(SettingsDialogTest, ModuleTab_TheRightColumnGoesUnderTheLeftWhereBothDoNo
         ASSERT_TRUE(waitUntil([&] { return closed; }));
     }
 }
+
+// The options dialogs are as tall as their rows and buttons: no empty band between the two.
+TEST_F(SettingsDialogTest, OptionDialogs_NoEmptyBandBetweenTheRowsAndTheButtons)
+{
+    window.resize(771, 823);
+    stack->resize(window.size());
+    const struct
+    {
+        const char *gear, *dialog, *rows;
+    } dialogs[] = {{"Strip Silence", "stripSilenceDialog", "stripSilenceRows"}, {"Stereo-to-mono", "stereoMonoDialog", "stereoMonoRows"}};
+    for (const auto &each : dialogs) {
+        SCOPED_TRACE(each.dialog);
+        SettingsDialog *dialog = open();
+        content(dialog)->findChild<SettingsCheckbox *>(QLatin1String(each.gear))->findChild<QToolButton *>(QStringLiteral("settingsGear"))->click();
+        QDialog *options = openDialogNamed(each.dialog);
+        ASSERT_NE(options, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(options));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QWidget *rows = options->findChild<QWidget *>(QLatin1String(each.rows));
+        const QWidget *cancel = options->findChild<QWidget *>(QStringLiteral("Cancel"));
+        const int gap = cancel->mapTo(options, QPoint()).y() - rows->mapTo(options, rows->rect().bottomLeft()).y();
+        EXPECT_LT(gap, 40);
+        EXPECT_EQ(unreadableParts(*options), QStringList{});
+        clickShownButton(options, QStringLiteral("Cancel"));
+        ASSERT_TRUE(waitUntil([&] { return !openDialogNamed(each.dialog); }));
+        clickShownButton(content(dialog), QStringLiteral("Cancel"));
+        ASSERT_TRUE(waitUntil([&] { return closed; }));
+    }
+}
