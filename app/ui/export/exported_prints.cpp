@@ -98,28 +98,23 @@ ExportedPrints::ExportedPrints(AppContainer &container, QWidget *parent)
     , _state(new ExportedPrintsState(container, container.read(queuedSessionServicesProvider), this))
 {
     setObjectName(QStringLiteral("ExportedPrints"));
-    // The run's status, and under it where the files go in Samply when they go there.
-    auto *statusColumn = new QWidget;
-    auto *statusLines = new QVBoxLayout(statusColumn);
-    statusLines->setContentsMargins(0, 0, 0, 0);
-    statusLines->setSpacing(2);
-    statusLines->addStretch(1);
-    _status = cardText(QString(), 14, Qt::white, statusColumn, true);
+    _status = cardText(QString(), 14, Qt::white, nullptr, true);
     _status->setObjectName(QStringLiteral("bounceStatus"));
-    statusLines->addWidget(_status);
-    _samply = cardText(QString(), 12, cardSecondaryText, statusColumn);
+    // Under the status, where the files go in Samply when they go there.
+    _samply = cardText(QString(), 12, cardSecondaryText, nullptr);
     _samply->setObjectName(QStringLiteral("samplyLine"));
     _samply->setMaximumWidth(samplyLineWidth);
-    statusLines->addWidget(_samply);
-    statusLines->addStretch(1);
     QPointer<ExportedPrintsState> state = _state;
-    _frame = WalkScreenFrame::build(this, _ref, QStringLiteral("bounceBottomBar"), QStringLiteral("bounceSpinner"), statusColumn, [state] {
-        // While the walk acts the page stays until its step has ended: nothing bounces unseen.
-        if (state && state->isActing())
-            state->leave();
-        else
-            navigatorKey().pop();
-    });
+    _frame = WalkScreenFrame::build(
+        this, _ref, QStringLiteral("bounceBottomBar"), QStringLiteral("bounceSpinner"), _status,
+        [state] {
+            // While the walk acts the page stays until its step has ended: nothing bounces unseen.
+            if (state && state->isActing())
+                state->leave();
+            else
+                navigatorKey().pop();
+        },
+        _samply);
 
     connect(_state, &ChangeNotifier::changed, this, &ExportedPrints::rebuild);
     connect(&container.read(exportSessionStateProvider), &ChangeNotifier::changed, this, &ExportedPrints::rebuild);

@@ -35,7 +35,7 @@ void emptyLayout(QVBoxLayout *layout)
 } // namespace
 
 WalkScreenFrame WalkScreenFrame::build(QWidget *screen, AppContainer &container, const QString &barName,
-                                       const QString &spinnerName, QWidget *status, std::function<void()> back)
+                                       const QString &spinnerName, QWidget *status, std::function<void()> back, QWidget *note)
 {
     WalkScreenFrame frame;
     auto *row = new QHBoxLayout(screen);
@@ -70,8 +70,17 @@ WalkScreenFrame WalkScreenFrame::build(QWidget *screen, AppContainer &container,
     frame.spinner = new Spinner(24, bar);
     frame.spinner->setObjectName(spinnerName);
     barRow->addWidget(frame.spinner);
-    if (status)
-        barRow->addWidget(status);
+    if (status || note) {
+        auto *lines = new QVBoxLayout;
+        lines->setSpacing(2);
+        lines->addStretch(1);
+        for (QWidget *line : {status, note}) {
+            if (line)
+                lines->addWidget(line);
+        }
+        lines->addStretch(1);
+        barRow->addLayout(lines);
+    }
     barRow->addStretch(1);
     frame.back = new CadroTextButton(std::move(back), CadroTextButtonVariant::secondary, Sizes::md, QStringLiteral("Back"), bar);
     frame.back->setObjectName(QStringLiteral("Back"));

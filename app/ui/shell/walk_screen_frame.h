@@ -27,10 +27,10 @@ struct WalkScreenFrame
 
     /**
      * Lays the frame out on `screen`. The bottom bar and its spinner take the object names given;
-     * `status`, when there is one, stands beside the spinner. "Back" runs `back`.
+     * `status`, when there is one, stands beside the spinner, with `note` under it. "Back" runs `back`.
      */
     static WalkScreenFrame build(QWidget *screen, AppContainer &container, const QString &barName, const QString &spinnerName,
-                                 QWidget *status, std::function<void()> back);
+                                 QWidget *status, std::function<void()> back, QWidget *note = nullptr);
 
     /** Keeps the veil over the rail; for the screen's resize. */
     void placeVeil(int height) const;

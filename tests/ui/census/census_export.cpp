@@ -276,7 +276,7 @@ std::vector<CensusScreen> exportScreens()
         {QStringLiteral("Samply error"),
          [](CensusWorld &world) {
              samplyPicker(world, true);
-             world.start(showErrorDialog());
+             world.start(showErrorDialog(QStringLiteral("Failed to create project: please check your internet connection and try again.")));
              world.dialog(QStringLiteral("samplyErrorDialog"));
          }},
         {QStringLiteral("bounce page"), [](CensusWorld &world) { bouncePage(world); }},
