@@ -61,6 +61,7 @@ CensusWorld::CensusWorld(QWidget &window, AppContainer &container)
         [](AppContainer &) -> QCoro::Task<std::optional<RunningDaws>> { co_return RunningDaws::ProTools; },
         [](ScreenContext, AppContainer &) -> QCoro::Task<> { co_return; },
         []() -> QCoro::Task<> { co_return; },
+        []() -> QCoro::Task<CompanionPortHolder> { co_return CompanionPortHolder::companion; },
     };
     container.read(nextSessionServicesProvider) = NextSessionServices{
         []() -> QCoro::Task<Json> { co_return Json::object(); },
