@@ -27,7 +27,6 @@ const char *fileOf(AppIcon icon)
     case AppIcon::dragIndicator: return "drag-indicator";
     case AppIcon::exportFiles: return "export";
     case AppIcon::folder: return "folder";
-    case AppIcon::group: return "group";
     case AppIcon::import: return "import";
     case AppIcon::info: return "info";
     case AppIcon::logout: return "logout";
@@ -43,7 +42,6 @@ const char *fileOf(AppIcon icon)
     case AppIcon::settings: return "settings";
     case AppIcon::star: return "star";
     case AppIcon::starFilled: return "star-filled";
-    case AppIcon::tracks: return "tracks";
     case AppIcon::trash: return "trash";
     case AppIcon::undo: return "undo";
     case AppIcon::warning: return "warning";

@@ -29,7 +29,6 @@ enum class AppIcon {
     /** An arrow out of a tray: the export workspace. */
     exportFiles,
     folder,
-    group,
     /** An arrow into a tray: the import workspace, and what comes into it. */
     import,
     info,
@@ -46,7 +45,6 @@ enum class AppIcon {
     settings,
     star,
     starFilled,
-    tracks,
     trash,
     undo,
     warning,

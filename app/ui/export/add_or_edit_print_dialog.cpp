@@ -12,6 +12,7 @@
 #include "ui/controls/info_mark.h"
 #include "ui/controls/text_label.h"
 #include "ui/export/print_track_picker.h"
+#include "ui/export/print_type_picture.h"
 #include "ui/export/prints_table.h"
 #include "ui/shell/navigator.h"
 
@@ -19,7 +20,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -30,20 +30,6 @@ namespace {
 bool proTools(AppContainer &container)
 {
     return container.read(utilityStatesProvider).currentDaw == Daw::ProTools;
-}
-
-/** The type pictures, drawn: separate bars for individual files, stacked bars for one file. */
-QPixmap typePicture(bool individual)
-{
-    QPixmap pixmap(22, 22);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(whiteAt(0.8));
-    for (int i = 0; i < 3; ++i)
-        painter.drawRoundedRect(individual ? QRectF(3 + i * 6, 3, 4, 16) : QRectF(3, 3 + i * 6, 16, 4), 1.5, 1.5);
-    return pixmap;
 }
 
 QPushButton *modeSquare(const QString &letter, const QString &mode, bool on, const QString &onFill, const QString &onText)
@@ -181,7 +167,7 @@ void AddOrEditPrintDialog::refresh()
 
     // Type.
     if (auto *picture = panel()->findChild<QLabel *>(QStringLiteral("typePicture")))
-        picture->setPixmap(typePicture(_print->format->individualTracks));
+        picture->setPixmap(printTypePicture(_print->format->individualTracks, 22, whiteAt(0.8), picture->devicePixelRatioF()));
     if (auto *host = panel()->findChild<QWidget *>(QStringLiteral("typeHost"))) {
         for (QWidget *old : host->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
             old->hide();

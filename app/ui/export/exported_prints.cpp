@@ -13,6 +13,7 @@
 #include "ui/controls/tinted_icon.h"
 #include "ui/controls/ui_resources.h"
 #include "ui/controls/walk_card.h"
+#include "ui/export/print_type_picture.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/routes.h"
 
@@ -43,14 +44,15 @@ QWidget *modeChip(bool individual, QWidget *parent)
 {
     auto *chip = new QFrame(parent);
     chip->setObjectName(QStringLiteral("modeChipFrame"));
-    chip->setProperty("icon", individual ? QStringLiteral("tracks") : QStringLiteral("group"));
+    chip->setProperty("picture", individual ? QStringLiteral("individual_tracks") : QStringLiteral("multiple_tracks"));
     chip->setStyleSheet(QStringLiteral("#modeChipFrame { background: %1; border-radius: 8px; }").arg(cssRgba(whiteAt(0.12))));
     auto *layout = new QHBoxLayout(chip);
     layout->setContentsMargins(8, 2, 8, 2);
     layout->setSpacing(5);
     auto *icon = new QLabel(chip);
     icon->setStyleSheet(QStringLiteral("background: transparent;"));
-    icon->setPixmap(tintedIcon(appIcon(individual ? AppIcon::tracks : AppIcon::group), chipIconPixels, Qt::white, icon->devicePixelRatioF()));
+    // The picture the prints table and the print dialog show for the same type.
+    icon->setPixmap(printTypePicture(individual, chipIconPixels, Qt::white, icon->devicePixelRatioF()));
     layout->addWidget(icon);
     QLabel *word = cardText(individual ? QStringLiteral("Individual") : QStringLiteral("Grouped"), 11, Qt::white, chip, true);
     word->setObjectName(QStringLiteral("modeChip"));

@@ -12,6 +12,7 @@
 #include "ui/controls/tinted_icon.h"
 #include "ui/controls/walk_card.h"
 #include "ui/export/add_or_edit_print_dialog.h"
+#include "ui/export/print_type_picture.h"
 #include "ui/shell/navigator.h"
 
 #include <QApplication>
@@ -19,7 +20,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyle>
@@ -49,28 +49,6 @@ QLabel *cellText(const QString &text, QWidget *parent, double opacity = 0.85)
     label->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; background: transparent;")
                              .arg(whiteAt(opacity).name(QColor::HexArgb)));
     return label;
-}
-
-/** The type column's pictures, drawn here: stacked bars (grouped) or separate bars (individual). */
-QIcon typePicture(bool individual)
-{
-    QPixmap pixmap(20, 20);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(whiteAt(0.8));
-    if (individual) {
-        for (int i = 0; i < 3; ++i)
-            painter.drawRoundedRect(QRectF(2 + i * 6, 3, 4, 14), 1.5, 1.5);
-    } else {
-        painter.drawRoundedRect(QRectF(2, 3, 16, 4), 1.5, 1.5);
-        painter.drawRoundedRect(QRectF(2, 8, 16, 4), 1.5, 1.5);
-        painter.drawRoundedRect(QRectF(2, 13, 16, 4), 1.5, 1.5);
-        painter.setBrush(QColor(0xFF, 0x44, 0x02));
-        painter.drawRect(QRectF(1, 2, 1.5, 16));
-    }
-    return QIcon(pixmap);
 }
 
 QWidget *cell(QWidget *content, QWidget *parent, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter)
@@ -301,7 +279,7 @@ QWidget *PrintsTable::buildPrintItem(const PrintRef &print)
     auto *type = new QToolButton(_rowsHost);
     type->setObjectName(QStringLiteral("rowType"));
     const bool individual = print->format->individualTracks;
-    type->setIcon(typePicture(individual));
+    type->setIcon(QIcon(printTypePicture(individual, 20, whiteAt(0.8), type->devicePixelRatioF())));
     type->setIconSize(QSize(20, 20));
     type->setToolTip(individual ? QStringLiteral("Individual") : QStringLiteral("Grouped"));
     type->setProperty("picture", individual ? QStringLiteral("assets/images/individual_tracks.png")

@@ -539,12 +539,12 @@ TEST_F(ExportedPrintsTest, Picture_PausedWithSixFormatsAndAnUnsetRoute)
     QStringList formats;
     for (QLabel *label : page->findChild<QWidget *>("printRow0_1")->findChildren<QLabel *>()) {
         if (label->objectName() == "modeChip")
-            modes << label->parentWidget()->property("icon").toString() + QLatin1Char(' ') + label->text();
+            modes << label->parentWidget()->property("picture").toString() + QLatin1Char(' ') + label->text();
         if (label->objectName() == "formatChip")
             formats << label->text();
     }
-    // The mode's word beside its icon of the app's set.
-    EXPECT_EQ(modes, QStringList{QStringLiteral("tracks Individual")});
+    // The mode's word beside the picture the prints table and the print dialog show for it.
+    EXPECT_EQ(modes, QStringList{QStringLiteral("individual_tracks Individual")});
     EXPECT_EQ(formats, (QStringList{"44.1kHz  24Bit", "48.0kHz  24Bit", "96.0kHz  32Bit", "+3"}));
     EXPECT_EQ(page->findChild<QWidget *>("sessionCard1")->findChild<QLabel *>("cardLine")->text(),
               QStringLiteral("1 prints \u2022 N/A"));
