@@ -25,9 +25,7 @@
 #include "state/usage_reports.h"
 
 #include <QFileInfo>
-#include <QMetaObject>
 #include <QPointer>
-#include <QScopeGuard>
 
 using namespace std::chrono_literals;
 
@@ -94,18 +92,7 @@ QCoro::Task<> ExportedPrintsState::batchBouncer()
     _walking = true;
     QPointer<ExportedPrintsState> self(this);
     AppContainer &ref = container();
-    _acting = true;
-    // However the walk ends (done, its page gone, a quit), it acts no more; told from the event
-    // loop, never while the walk unwinds.
-    const auto ended = qScopeGuard([self] {
-        if (!self)
-            return;
-        self->_acting = false;
-        QMetaObject::invokeMethod(self, [self] {
-            if (self)
-                self->notifyListeners();
-        }, Qt::QueuedConnection);
-    });
+    const ActingWhileWalking acting(this, _acting);
     // Under way until its last step ends, also after "Back" has taken the page and the busy flag.
     const WalkUnderWay walk(ref, WalkKind::bounce);
     const QueuedSessionServices services = _services;

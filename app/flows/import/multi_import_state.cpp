@@ -20,9 +20,7 @@
 #include "state/providers.h"
 #include "state/usage_reports.h"
 
-#include <QMetaObject>
 #include <QPointer>
-#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -129,18 +127,7 @@ QCoro::Task<> MultiImportState::batchImporter()
     QPointer<MultiImportState> self(this);
     AppContainer &ref = _ref;
     QueuedSessionServices &services = _services;
-    _acting = true;
-    // However the walk ends (done, failed, its screen gone, a quit), it acts no more; told from
-    // the event loop, never while the walk unwinds.
-    const auto ended = qScopeGuard([self] {
-        if (!self)
-            return;
-        self->_acting = false;
-        QMetaObject::invokeMethod(self, [self] {
-            if (self)
-                self->notifyListeners();
-        }, Qt::QueuedConnection);
-    });
+    const ActingWhileWalking acting(this, _acting);
     // Busy from the first step to the walk's end, however it ends (a failure, a closed screen,
     // a quit): hot keys and links keep off the DAW meanwhile.
     BusyWhileAlive busy(ref.read(utilityStatesProvider));

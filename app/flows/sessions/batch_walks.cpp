@@ -2,6 +2,8 @@
 
 #include "state/providers.h"
 
+#include <QMetaObject>
+
 namespace cadro {
 
 WalkUnderWay::WalkUnderWay(AppContainer &container, WalkKind kind)
@@ -20,6 +22,24 @@ WalkUnderWay::~WalkUnderWay()
     _walks->running -= 1;
     _walks->bounces -= _kind == WalkKind::bounce ? 1 : 0;
     _walks->notifyListeners();
+}
+
+ActingWhileWalking::ActingWhileWalking(ChangeNotifier *state, bool &acting)
+    : _state(state)
+    , _acting(&acting)
+{
+    acting = true;
+}
+
+ActingWhileWalking::~ActingWhileWalking()
+{
+    if (!_state)
+        return;
+    *_acting = false;
+    QMetaObject::invokeMethod(_state, [state = _state] {
+        if (state)
+            state->notifyListeners();
+    }, Qt::QueuedConnection);
 }
 
 bool walkHeld(AppContainer &container)

@@ -41,6 +41,24 @@ private:
 };
 
 /**
+ * A walk's screen state acts on the DAW while this lives: `acting` is raised now, and however the
+ * walk ends (done, failed, its screen gone, a quit) it is lowered and the state told from the event
+ * loop, never while the walk unwinds. `acting` is a member of `state`.
+ */
+class ActingWhileWalking
+{
+public:
+    ActingWhileWalking(ChangeNotifier *state, bool &acting);
+    ~ActingWhileWalking();
+    ActingWhileWalking(const ActingWhileWalking &) = delete;
+    ActingWhileWalking &operator=(const ActingWhileWalking &) = delete;
+
+private:
+    QPointer<ChangeNotifier> _state;
+    bool *_acting;
+};
+
+/**
  * Whether a new walk must not start now: one is under way, or the busy flag is up (a bounce page
  * open, an import running). A second walk would drive the DAW beside the first.
  */

@@ -132,13 +132,8 @@ void ExportedPrints::resizeEvent(QResizeEvent *event)
 
 void ExportedPrints::rebuild()
 {
-    if (_state->leaving && !_state->isActing()) {
-        if (!_closing) {
-            _closing = true;
-            navigatorKey().remove(this);
-        }
+    if (_frame.closeOnceLeft(this, _state->leaving, _state->isActing()))
         return;
-    }
     _frame.clear(_state->isWorking() || _state->isActing());
     _status->setText(_state->leaving ? walkLeavingNotice() : _state->statusText());
     // A long project name is cut to the room beside the buttons, and read whole in the tool tip.

@@ -40,7 +40,6 @@ private:
     QLabel *_status = nullptr;
     QLabel *_samply = nullptr;
     QWidget *_primary = nullptr;
-    bool _closing = false;
 };
 
 } // namespace cadro

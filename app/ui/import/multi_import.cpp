@@ -98,13 +98,8 @@ void MultiImport::resizeEvent(QResizeEvent *event)
 
 void MultiImport::rebuild()
 {
-    if (_state->leaving && !_state->isActing()) {
-        if (!_closing) {
-            _closing = true;
-            navigatorKey().remove(this);
-        }
+    if (_frame.closeOnceLeft(this, _state->leaving, _state->isActing()))
         return;
-    }
     _frame.clear(_state->isWorking() || _state->isActing());
     _status->setText(_state->leaving ? walkLeavingNotice() : QString());
     _status->setVisible(_state->leaving);

@@ -39,7 +39,6 @@ private:
     WalkScreenFrame _frame;
     QLabel *_status = nullptr;
     QWidget *_primary = nullptr;
-    bool _closing = false;
 };
 
 } // namespace cadro

@@ -115,6 +115,17 @@ void WalkScreenFrame::clear(bool working) const
     emptyLayout(cardColumn);
 }
 
+bool WalkScreenFrame::closeOnceLeft(QWidget *screen, bool leaving, bool acting)
+{
+    if (!leaving || acting)
+        return false;
+    if (!closing) {
+        closing = true;
+        navigatorKey().remove(screen);
+    }
+    return true;
+}
+
 void WalkScreenFrame::fillCards(int count, const std::function<QWidget *(int position)> &card) const
 {
     for (int i = 0; i < count; ++i)

@@ -24,6 +24,7 @@ struct WalkScreenFrame
     QWidget *spinner = nullptr;
     QWidget *back = nullptr;
     QVBoxLayout *barButtons = nullptr;
+    bool closing = false;
 
     /**
      * Lays the frame out on `screen`. The bottom bar and its spinner take the object names given;
@@ -36,6 +37,11 @@ struct WalkScreenFrame
     void placeVeil(int height) const;
     /** Shows the veil and the spinner while the walk works, and empties the cards and the bar's buttons. */
     void clear(bool working) const;
+    /**
+     * After "Back" (`leaving`), once the walk acts no more, `screen` leaves the navigator (once);
+     * true from then on, so the screen builds nothing more.
+     */
+    bool closeOnceLeft(QWidget *screen, bool leaving, bool acting);
     /** Fills the card column with `count` cards made by `card`. */
     void fillCards(int count, const std::function<QWidget *(int position)> &card) const;
 };
