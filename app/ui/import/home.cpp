@@ -25,7 +25,6 @@
 #include <QDragLeaveEvent>
 #include <QDropEvent>
 #include <QHBoxLayout>
-#include <QKeySequence>
 #include <QLabel>
 #include <QMimeData>
 #include <QProgressBar>
@@ -275,8 +274,7 @@ QWidget *Home::_buildPrompt()
     _portTakenLine = makeLabel({}, 16, 0.8, _portTaken);
     _portTakenLine->setObjectName(QStringLiteral("companionPortTakenLine"));
     taken->addWidget(_portTakenLine);
-    const QString restart = QKeySequence(Qt::ControlModifier | Qt::MetaModifier | Qt::Key_F).toString(QKeySequence::NativeText);
-    taken->addWidget(makeLabel(QStringLiteral("Cadro sends it nothing. Quit that program, or press %1 to start Cadro's companion again.").arg(restart),
+    taken->addWidget(makeLabel(QStringLiteral("Cadro sends it nothing. Quit that program, or press %1 to start Cadro's companion again.").arg(restartKeyText()),
                                13, 0.6, _portTaken));
     column->addWidget(_portTaken);
     return prompt;

@@ -83,10 +83,14 @@ QCoro::Task<> openQueueAnswer(TrackListQueueFlow::Answer answer, QPointer<QWidge
 
 } // namespace
 
+QString restartKeyText()
+{
+    return QKeySequence(Qt::ControlModifier | Qt::MetaModifier | Qt::Key_F).toString(QKeySequence::NativeText);
+}
+
 QString companionNotAnsweringText()
 {
-    return companionNotAnsweringText(
-        QKeySequence(Qt::ControlModifier | Qt::MetaModifier | Qt::Key_F).toString(QKeySequence::NativeText));
+    return companionNotAnsweringText(restartKeyText());
 }
 
 void trackListImportOrRouting(QWidget *screen, AppContainer &container)
@@ -234,7 +238,7 @@ WaveFormsPresenter WaveForms::presenter()
     shown.openSettings = [ref = &_ref] { return showSettings(*ref); };
     shown.openBatchRename = [self = QPointer<WaveForms>(this), ref = &_ref] { return batchRename(self, *ref); };
     shown.isShown = [self = QPointer<WaveForms>(this)] { return self && self->screenIsCurrent(); };
-    shown.restartKey = QKeySequence(Qt::ControlModifier | Qt::MetaModifier | Qt::Key_F).toString(QKeySequence::NativeText);
+    shown.restartKey = restartKeyText();
     return shown;
 }
 

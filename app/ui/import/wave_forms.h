@@ -29,6 +29,9 @@ void trackListNext(QWidget *screen, AppContainer &container);
 /** "Add to queue". */
 void trackListAddToQueue(AppContainer &container);
 
+/** This platform's text of the hot key that starts the companion again. */
+QString restartKeyText();
+
 /** The companion-not-answering line with this platform's text of the restart hot key. */
 QString companionNotAnsweringText();
 

@@ -42,6 +42,7 @@ public:
     {
         _grid->setContentsMargins(0, 4, 0, 14);
         _grid->setHorizontalSpacing(labelGap);
+        _grid->setColumnStretch(5, 1);
     }
 
     void add(QLabel *label, QComboBox *box, int column) { _rows.push_back({label, box, column}); }
@@ -100,8 +101,6 @@ private:
             _grid->addWidget(row.label, line, side * 3);
             _grid->addWidget(row.box, line, side * 3 + 1);
         }
-        _grid->setColumnMinimumWidth(2, two ? columnGap - 2 * labelGap : 0);
-        _grid->setColumnStretch(5, 1);
     }
 
     QGridLayout *_grid;

@@ -145,34 +145,26 @@ void openAlert(const QString &name, const QString &title, const QString &message
     detach(openLinkAlert(alert));
 }
 
-// Asks whether a link may go on; true only for `confirm`. Closing the dialog any other way is a no.
-QCoro::Task<bool> askFromLink(QString title, QString message, QString confirm)
-{
-    auto guard = std::make_shared<QPointer<OverlayDialog>>();
-    OverlayDialog *question = linkDialogWithTexts(
-        QStringLiteral("deepLinkQuestion"), title, message,
-        {{QStringLiteral("Cancel"), CadroTextButtonVariant::secondary,
-          [guard] {
-              if (*guard)
-                  (*guard)->reject();
-          },
-          QStringLiteral("deepLinkQuestionCancel")},
-         {confirm, CadroTextButtonVariant::primary,
-          [guard] {
-              if (*guard)
-                  (*guard)->accept();
-          },
-          QStringLiteral("deepLinkQuestionConfirm")}});
-    *guard = question;
-    co_return co_await question->showAndWait() == QDialog::Accepted;
-}
-
 } // namespace
 
-OverlayDialog *textDialog(const QString &name, const QString &title, const QString &message,
-                         const std::vector<DialogAction> &actions)
+QCoro::Task<bool> askQuestion(QString name, QString title, QString message, QuestionChoice cancel, QuestionChoice confirm)
 {
-    return linkDialogWithTexts(name, title, message, actions);
+    auto guard = std::make_shared<QPointer<OverlayDialog>>();
+    OverlayDialog *question = linkDialogWithTexts(name, title, message,
+                                                  {{cancel.text, CadroTextButtonVariant::secondary,
+                                                    [guard] {
+                                                        if (*guard)
+                                                            (*guard)->reject();
+                                                    },
+                                                    cancel.name},
+                                                   {confirm.text, CadroTextButtonVariant::primary,
+                                                    [guard] {
+                                                        if (*guard)
+                                                            (*guard)->accept();
+                                                    },
+                                                    confirm.name}});
+    *guard = question;
+    co_return co_await question->showAndWait() == QDialog::Accepted;
 }
 
 void showAlert(const QString &name, const QString &title, const QString &message)
@@ -185,8 +177,11 @@ DeepLinkPresenter deepLinkPresenter(AppContainer &container)
     // The container lives for the whole run, so the presenter may outlast its caller.
     AppContainer *shared = &container;
     DeepLinkPresenter presenter;
+    // Whether a link may go on; closing the question any other way is a no.
     presenter.ask = [](QString title, QString message, QString confirm) {
-        return askFromLink(std::move(title), std::move(message), std::move(confirm));
+        return askQuestion(QStringLiteral("deepLinkQuestion"), std::move(title), std::move(message),
+                           {QStringLiteral("Cancel"), QStringLiteral("deepLinkQuestionCancel")},
+                           {std::move(confirm), QStringLiteral("deepLinkQuestionConfirm")});
     };
     presenter.alert = [](QString title, QString message) { showAlert(QStringLiteral("deepLinkDialog"), title, message); };
     presenter.linkMessage = [](QString title, QString message) {

@@ -2,31 +2,33 @@
 
 #include "flows/shell/deep_link_flow.h"
 #include "platform/deep_link_source.h"
-#include "ui/controls/dialog_button_row.h"
 
 #include <QMetaObject>
 #include <QString>
 
 #include <QCoro/QCoroTask>
 
-#include <vector>
-
 namespace cadro {
 
 class AppContainer;
 class DeepLinkSource;
-class OverlayDialog;
 
 /** Above a link's own title and message: anyone can write those, so the alert says who sent them. */
 inline constexpr auto linkMessageSource = "This message comes from a link, not from Cadro!";
 
+/** One of a question's two buttons: its text and object name. */
+struct QuestionChoice
+{
+    QString text;
+    QString name;
+};
+
 /**
- * A centred dialog of a title, a message (both plain text, wrapped) and the shared row of
- * `actions`, sized to its texts: the look of the link flow's questions and alerts. Its object name
- * is `name`; the title and message labels are `name` + "Title" / "Message".
+ * A centred question of a title and a message (both plain text, wrapped) over the window, sized to
+ * its texts. Its object name is `name`; the title and message labels are `name` + "Title" /
+ * "Message". True only for `confirm`; closing it any other way is a no.
  */
-OverlayDialog *textDialog(const QString &name, const QString &title, const QString &message,
-                         const std::vector<DialogAction> &actions);
+QCoro::Task<bool> askQuestion(QString name, QString title, QString message, QuestionChoice cancel, QuestionChoice confirm);
 
 /**
  * An alert over the window, not awaited: a heading and a message (plain text, sized to them) and
