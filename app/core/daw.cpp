@@ -7,6 +7,11 @@ QString dawName(Daw daw)
     return daw == Daw::ProTools ? QStringLiteral("Pro Tools") : QStringLiteral("Logic Pro");
 }
 
+QString dawDocumentWord(Daw daw)
+{
+    return daw == Daw::Logic ? QStringLiteral("project") : QStringLiteral("session");
+}
+
 QString runningDawsKey(std::optional<RunningDaws> running)
 {
     if (!running)

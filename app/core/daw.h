@@ -25,6 +25,9 @@ enum class RunningDaws { None, ProTools, Logic, Both };
 /** "Pro Tools" / "Logic Pro", as the chosen DAW is reported and labelled. */
 QString dawName(Daw daw);
 
+/** What the DAW calls the document it holds tracks in: "project" in Logic Pro, "session" in Pro Tools. */
+QString dawDocumentWord(Daw daw);
+
 /** "none", "protools", "logic", "all", and "" before the first probe, as reports and logs carry it. */
 QString runningDawsKey(std::optional<RunningDaws> running);
 

@@ -41,6 +41,13 @@ QString shortenStringBackward(const QString &text)
     return text;
 }
 
+QString listedInWords(const QStringList &items)
+{
+    if (items.size() < 2)
+        return items.value(0);
+    return items.mid(0, items.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + items.last();
+}
+
 QString titleCase(const QString &text)
 {
     QStringList words = text.split(u' ');

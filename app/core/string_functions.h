@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <variant>
 #include <vector>
@@ -12,6 +13,9 @@ QString shortenString(const QString &text, int n);
 
 /** "..." and the last 38 characters when the text has 39 or more; else the text. */
 QString shortenStringBackward(const QString &text);
+
+/** The items as a sentence lists them: "a", "a and b", "a, b and c"; "" for none. */
+QString listedInWords(const QStringList &items);
 
 /**
  * Each word, split at single spaces, as its first character in upper case and the rest in

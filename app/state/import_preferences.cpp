@@ -13,7 +13,7 @@ namespace cadro {
 
 namespace {
 
-const QString classesKey = QStringLiteral("classesConfigTest1");
+const QString classesKey = QString::fromLatin1(importClassesKey);
 const QString preferencesSetKey = QStringLiteral("isPreferencesSetTest");
 
 void logLoadError(const QString &key, const QString &error)

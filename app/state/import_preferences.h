@@ -6,6 +6,9 @@ namespace cadro {
 
 class AppContainer;
 
+/** The preference key of the instrument classes (the import categories) as JSON. */
+inline constexpr auto importClassesKey = "classesConfigTest1";
+
 /**
  * Restores the instrument classes and the import settings from the preference store, as the
  * import start screen does when it opens, and answers whether the settings were confirmed

@@ -5,6 +5,7 @@
 #include "platform/file_replacement.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
+#include "state/import_preferences.h"
 #include "state/providers.h"
 
 #include <QFile>
@@ -78,7 +79,7 @@ QCoro::Task<> saveSettings(AppContainer &container, InstrumentClassList classes)
     // One trip to the disk for the whole form: this runs on the window's thread. A stored text
     // that could not be read and is not set aside yet goes aside in the same write.
     container.read(unreadableTextsProvider).write(platform().preferences(), {
-        {QStringLiteral("classesConfigTest1"), fromStd(classesJson(classes).dump(2))},
+        {QString::fromLatin1(importClassesKey), fromStd(classesJson(classes).dump(2))},
         {QStringLiteral("isStripSilenceActive"), n.isStripSilenceActive},
         {QStringLiteral("isPreferencesSetTest"), true},
         {QStringLiteral("isStereoMonoActive"), n.isStereoMonoActive},

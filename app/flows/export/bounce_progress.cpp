@@ -150,9 +150,9 @@ QString BounceProgress::samplyLine() const
         return {};
     if (isWorking())
         return QStringLiteral("Uploading to Samply: ") + samplyProject;
-    const bool allDone = std::all_of(printStates.begin(), printStates.end(), [](const PrintStates &s) { return s.done; });
+    // Not working and not stopped: every print is done.
     const bool anyFailed = std::any_of(printStates.begin(), printStates.end(), [](const PrintStates &s) { return !s.error.isEmpty(); });
-    if (!printStates.empty() && allDone && !anyFailed && !isStopped)
+    if (!printStates.empty() && !anyFailed && !isStopped)
         return QStringLiteral("Uploaded to Samply: ") + samplyProject;
     return QStringLiteral("Samply project: ") + samplyProject;
 }

@@ -273,7 +273,7 @@ QCoro::Task<> ExportMainState::_getPreferences()
     QPointer<ExportMainState> self(this);
     InstrumentClassNotifier &classes = _ref.read(instrumentProvider);
     // Unreadable stored classes must not replace the classes the user works with in this run.
-    const auto stored = platform().preferences().getString(QStringLiteral("classesConfigTest1"));
+    const auto stored = platform().preferences().getString(QString::fromLatin1(importClassesKey));
     const InstrumentClassList live = *classes.instruments;
     const bool keepLive = stored && !live.empty() && !storedClassesReadable(*stored);
     co_await loadImportPreferences(_ref);

@@ -43,12 +43,6 @@ QString walkErrorText(const std::exception &error)
     return QString::fromUtf8(error.what());
 }
 
-/** What a row or card says of a failed step: in words, naming the DAW; walkErrorText is the log's. */
-QString screenText(const std::exception &error, Daw daw)
-{
-    return dawFailureInWords(error, daw);
-}
-
 /** Pro Tools stopped answering: every step after would wait as long, so the run ends. */
 bool dawStalled(const std::exception &error)
 {
@@ -127,7 +121,7 @@ QCoro::Task<> ExportedPrintsState::batchBouncer()
             openingSession.reset();
             if (dawStalled(error))
                 _stalled = notBounced(error);
-            failSession(i, screenText(error, session->daw));
+            failSession(i, dawFailureInWords(error, session->daw));
             continue;
         }
         if (!self)
@@ -215,7 +209,7 @@ QCoro::Task<> ExportedPrintsState::bounce(int session, CadroSessionRef queued)
         if (self) {
             if (dawStalled(error))
                 self->_stalled = notBounced(error);
-            self->failSession(session, screenText(error, queued->daw));
+            self->failSession(session, dawFailureInWords(error, queued->daw));
         }
         co_return;
     }
@@ -252,7 +246,7 @@ QCoro::Task<> ExportedPrintsState::bounce(int session, CadroSessionRef queued)
             logWalkLine(QStringLiteral("Print %1: files not bounced: %2").arg(print->name, walkErrorText(error)));
         } catch (const std::exception &error) {
             logWalkLine(QStringLiteral("Print %1 failed: %2").arg(print->name, walkErrorText(error)));
-            failure = screenText(error, queued->daw);
+            failure = dawFailureInWords(error, queued->daw);
             stalled = dawStalled(error);
             if (stalled && self)
                 self->_stalled = notBounced(error);

@@ -63,8 +63,6 @@ public:
     QCoro::Task<Reply> ask(Request request, QString what, int tries = 0);
     /** Every ask under way ends as stopped, its request in flight with it. */
     void stop();
-    /** Requests sent and not answered yet. */
-    int waiting() const { return _waiting; }
 
 private:
     void sent();
@@ -74,6 +72,7 @@ private:
     QPointer<ImportStateFlowNotifier> _flow;
     /** Counts the stops: an ask begun before the last one is over. */
     quint64 _round = 0;
+    /** Requests sent and not answered yet. */
     int _waiting = 0;
     /** The requests of this round end with it. */
     QObject *_requests;

@@ -2,6 +2,7 @@
 
 #include "core/app_container.h"
 #include "core/async.h"
+#include "core/daw.h"
 #include "core/logging.h"
 #include "daw/focus_cadro.h"
 #include "daw/import_ledger.h"
@@ -95,7 +96,7 @@ QString skippedTracksSentence(const QStringList &tracks, Daw daw)
         return {};
     // Every name: the user looks here for what is not new in the session.
     return QStringLiteral("Already in the %1 from the last try, not imported again: %2.")
-        .arg(daw == Daw::Logic ? QStringLiteral("project") : QStringLiteral("session"), tracks.join(QStringLiteral(", ")));
+        .arg(dawDocumentWord(daw), tracks.join(QStringLiteral(", ")));
 }
 
 MultiImportState::MultiImportState(AppContainer &container, QueuedSessionServices &services, QObject *parent)

@@ -4,6 +4,7 @@
 #include "flows/import/multi_import_state.h"
 
 #include "core/app_container.h"
+#include "core/daw.h"
 #include "core/logging.h"
 #include "daw/import_run_progress.h"
 #include "state/providers.h"
@@ -20,7 +21,7 @@ QString routesNotSetSentence(const std::vector<RouteNotSet> &routes, Daw daw)
     for (const RouteNotSet &route : routes)
         parts << QStringLiteral("to %1: %2").arg(route.route, route.tracks.join(QStringLiteral(", ")));
     return QStringLiteral("Not routed %1. The tracks are in the %2; set their output in %3.")
-        .arg(parts.join(QStringLiteral("; ")), daw == Daw::Logic ? QStringLiteral("project") : QStringLiteral("session"),
+        .arg(parts.join(QStringLiteral("; ")), dawDocumentWord(daw),
              dawName(daw));
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/app_container.h"
 #include "core/async.h"
+#include "core/import/naming_repetition.h"
 #include "core/logging.h"
 #include "core/string_functions.h"
 #include "platform/backend_client.h"
@@ -91,9 +92,7 @@ QCoro::Task<> TrackRename::keepFileNames(InstrumentRef track)
     for (const auto &marked : list) {
         if (!marked->isSelected)
             continue;
-        QString name = cleanTrackName(marked->oldName);
-        for (const char *extension : {".wav", ".mp3", ".aiff", ".aif"})
-            name.remove(QLatin1String(extension));
+        const QString name = fileBaseName(cleanTrackName(marked->oldName));
         marked->name = name;
         marked->nameController->setText(name);
         co_await insertNaming(marked->oldName, marked->oldName);

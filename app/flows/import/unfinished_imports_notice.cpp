@@ -1,5 +1,7 @@
 #include "flows/import/unfinished_imports_notice.h"
 
+#include "core/daw.h"
+
 #include <QStringList>
 
 namespace cadro {
@@ -11,7 +13,7 @@ std::optional<ImportNotice> unfinishedImportsNotice(const std::vector<Unfinished
     QStringList sentences;
     bool anyLanded = false;
     for (const UnfinishedImport &import : imports) {
-        const QString where = import.daw == Daw::Logic ? QStringLiteral("project") : QStringLiteral("session");
+        const QString where = dawDocumentWord(import.daw);
         const QString name = import.session.isEmpty() ? QStringLiteral("your ") + where : import.session;
         sentences << QStringLiteral("The import into %1 did not finish before Cadro closed.").arg(name);
         // Every name: these are the tracks to take out of the list.

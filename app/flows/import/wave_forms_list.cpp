@@ -168,8 +168,6 @@ BottomBar WaveFormsState::bottomBar() const
         bar.mainEnabled = !busy;
         bar.mainAction = BottomBar::Main::next;
     }
-    if (bar.mainEnabled)
-        bar.mainDisabledReason.clear();
     return bar;
 }
 

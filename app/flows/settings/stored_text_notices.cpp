@@ -1,8 +1,10 @@
 #include "flows/settings/stored_text_notices.h"
 
+#include "core/string_functions.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "state/export_settings_storage.h"
+#include "state/import_preferences.h"
 #include "state/providers.h"
 
 #include <QStringList>
@@ -14,7 +16,7 @@ namespace cadro {
 
 namespace {
 
-const QString classesKey = QStringLiteral("classesConfigTest1");
+const QString classesKey = QString::fromLatin1(importClassesKey);
 
 /** The settings the import dialogs save besides the categories, by the names the dialogs show. */
 const std::vector<std::pair<QString, QString>> &importSettingNames()
@@ -41,14 +43,6 @@ QString quoted(const QString &text)
     return QStringLiteral("\u201C") + text + QStringLiteral("\u201D");
 }
 
-/** "a", "a and b", "a, b and c". */
-QString joined(const QStringList &items)
-{
-    if (items.size() < 2)
-        return items.join(QString());
-    return items.mid(0, items.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + items.back();
-}
-
 /** Where the stored texts are kept: the settings file and the keys in it. */
 QString keptIn(const QStringList &keys, const QString &what)
 {
@@ -56,7 +50,7 @@ QString keptIn(const QStringList &keys, const QString &what)
     for (const QString &key : keys)
         shown << quoted(key);
     return QStringLiteral("Cadro keeps %1 in its settings file, %2, under %3.")
-        .arg(what, platform().preferences().filePath(), joined(shown));
+        .arg(what, platform().preferences().filePath(), listedInWords(shown));
 }
 
 } // namespace
@@ -80,7 +74,7 @@ std::optional<QString> importSettingsNotice(AppContainer &container)
     if (settings.size() == 1)
         said << QStringLiteral("Your stored setting %1 could not be read, so its default is shown.").arg(settings.front());
     else if (!settings.isEmpty())
-        said << QStringLiteral("Your stored settings %1 could not be read, so their defaults are shown.").arg(joined(settings));
+        said << QStringLiteral("Your stored settings %1 could not be read, so their defaults are shown.").arg(listedInWords(settings));
     if (keys.isEmpty())
         return std::nullopt;
     said << keptIn(keys, keys.size() == 1 ? QStringLiteral("the stored text") : QStringLiteral("the stored texts"));

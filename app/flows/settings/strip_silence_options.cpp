@@ -72,7 +72,7 @@ const std::vector<StripSilenceRow> &stripSilenceRows(Daw daw)
     return daw == Daw::ProTools ? proTools : logicPro;
 }
 
-StripSilenceOptions::StripSilenceOptions(Daw daw, InstrumentNotifier &notifier, UnreadableTexts *unreadable)
+StripSilenceOptions::StripSilenceOptions(Daw daw, InstrumentNotifier &notifier, UnreadableTexts &unreadable)
     : _daw(daw)
     , _notifier(notifier)
     , _unreadable(unreadable)
@@ -161,10 +161,7 @@ QCoro::Task<> StripSilenceOptions::save()
     Preferences::Changes changes{{QStringLiteral("isStripSilenceActive"), _notifier.isStripSilenceActive}};
     for (int row = 0; row < int(rows().size()); ++row)
         changes.emplace_back(rows()[size_t(row)].key, value(row));
-    if (_unreadable)
-        _unreadable->write(platform().preferences(), std::move(changes));
-    else
-        platform().preferences().setAll(changes);
+    _unreadable.write(platform().preferences(), std::move(changes));
     co_return;
 }
 

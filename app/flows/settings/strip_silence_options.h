@@ -52,7 +52,7 @@ class StripSilenceOptions
 {
 public:
     /** `unreadable`: the stored texts set aside this run, whose owed copies a save carries. */
-    StripSilenceOptions(Daw daw, InstrumentNotifier &notifier, UnreadableTexts *unreadable = nullptr);
+    StripSilenceOptions(Daw daw, InstrumentNotifier &notifier, UnreadableTexts &unreadable);
 
     Daw daw() const { return _daw; }
     QString title() const;
@@ -81,7 +81,7 @@ private:
 
     Daw _daw;
     InstrumentNotifier &_notifier;
-    UnreadableTexts *_unreadable;
+    UnreadableTexts &_unreadable;
     std::vector<std::pair<QString, double>> _snapshot;
 };
 

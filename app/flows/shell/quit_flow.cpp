@@ -1,7 +1,9 @@
 #include "flows/shell/quit_flow.h"
 
 #include "core/async.h"
+#include "core/daw.h"
 #include "core/logging.h"
+#include "core/string_functions.h"
 #include "flows/sessions/batch_walks.h"
 
 #include <QPointer>
@@ -50,20 +52,13 @@ QCoro::Task<> putBackAll(QPointer<SoloRecord> record)
     co_await putBackChanges(*record, record->changes());
 }
 
-QString namesText(const QStringList &names)
-{
-    if (names.size() < 2)
-        return names.value(0);
-    return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + names.last();
-}
-
 QString whereText(const SoloChange &change)
 {
     const QString daw = dawName(change.daw);
     if (change.session.isEmpty())
         return QStringLiteral("in the session that was open in %1").arg(daw);
     return QStringLiteral("in the %1 %2 \"%3\"")
-        .arg(daw, change.daw == Daw::Logic ? QStringLiteral("project") : QStringLiteral("session"), change.session);
+        .arg(daw, dawDocumentWord(change.daw), change.session);
 }
 
 QString leftText(const SoloChange &change)
@@ -75,10 +70,10 @@ QString leftText(const SoloChange &change)
     const QString on = change.solo ? QStringLiteral("soloed") : QStringLiteral("muted");
     QStringList parts;
     if (!wereOff.isEmpty())
-        parts << namesText(wereOff) + QStringLiteral(" may still be ") + on;
+        parts << listedInWords(wereOff) + QStringLiteral(" may still be ") + on;
     if (!wereOn.isEmpty())
-        parts << namesText(wereOn) + QStringLiteral(" may still be un") + on;
-    const QString place = change.daw == Daw::Logic ? QStringLiteral("project") : QStringLiteral("session");
+        parts << listedInWords(wereOn) + QStringLiteral(" may still be un") + on;
+    const QString place = dawDocumentWord(change.daw);
     return QStringLiteral("%1 %2: the %3 was not open, or %4 did not answer. Check them in %4.")
         .arg(parts.join(QStringLiteral(", and ")), whereText(change), place, dawName(change.daw));
 }
@@ -154,7 +149,7 @@ std::pair<QString, QString> QuitFlow::putBackNotice(const PutBackOutcome &outcom
     QStringList sentences{QStringLiteral("Cadro was closed in the middle of a bounce.")};
     for (const SoloChange &change : outcome.putBack) {
         sentences << QStringLiteral("It put back the %1 of %2 %3.")
-                         .arg(change.solo ? QStringLiteral("solo") : QStringLiteral("mute"), namesText(change.names()),
+                         .arg(change.solo ? QStringLiteral("solo") : QStringLiteral("mute"), listedInWords(change.names()),
                               whereText(change));
     }
     for (const SoloChange &change : outcome.left)

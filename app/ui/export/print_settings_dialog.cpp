@@ -107,6 +107,11 @@ void PrintSettingsDialog::refresh()
     _file->sync();
     _audioFormat->sync();
     _location->sync();
+    syncQueueButtons();
+}
+
+void PrintSettingsDialog::syncQueueButtons()
+{
     const bool running = _flow->queueActionRunning();
     for (const QPointer<QWidget> &button : _queueButtons)
         if (button) {
@@ -138,12 +143,9 @@ QWidget *PrintSettingsDialog::buttons()
                   detach(flow->runQueueAction([self, ref] { return screenExportQueueFlow(*ref, self.data()).print(); }));
           }}});
     _queueButtons.clear();
-    for (const char *name : {"Add to queue", "Print"}) {
-        auto *button = row->findChild<CadroTextButton *>(QString::fromLatin1(name));
-        button->setEnabled(!_flow->queueActionRunning());
-        button->setToolTip(_flow->queueActionRunning() ? queueActionRunningTip() : QString());
-        _queueButtons.push_back(button);
-    }
+    for (const char *name : {"Add to queue", "Print"})
+        _queueButtons.push_back(row->findChild<CadroTextButton *>(QString::fromLatin1(name)));
+    syncQueueButtons();
     return row;
 }
 

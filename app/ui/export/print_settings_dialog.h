@@ -42,6 +42,8 @@ public:
 private:
     void buildContent();
     QWidget *buttons();
+    /** "Print" and "Add to queue" wait, saying why, while a queue action runs. */
+    void syncQueueButtons();
     void watchSelectedSet();
 
     QPointer<QWidget> _context;

@@ -26,7 +26,7 @@ public:
     StripSilenceDialog(Daw daw, AppContainer &container)
         // As tall as its rows and buttons: no empty band between them.
         : OverlayDialog(Placement::centred, {550, 0}, blackAt(0.5))
-        , _options(daw, container.read(instrumentNotifierProvider), &container.read(unreadableTextsProvider))
+        , _options(daw, container.read(instrumentNotifierProvider), container.read(unreadableTextsProvider))
     {
         setObjectName(QStringLiteral("stripSilenceDialog"));
         auto *layout = new QVBoxLayout(panel());

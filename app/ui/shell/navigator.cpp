@@ -234,13 +234,12 @@ QCoro::Task<int> Navigator::showDialog(QDialog *dialog)
     };
     connect(dialog, &QDialog::finished, dialog, settle);
     // Closed is closed at once: the wait below resumes later.
-    connect(dialog, &QDialog::finished, this,
-            [this, guard] { _dialogs.removeIf([&guard](const OpenDialog &open) { return open.dialog == guard; }); });
+    connect(dialog, &QDialog::finished, this, [this, guard] { forgetDialog(guard.data()); });
     connect(dialog, &QObject::destroyed, [settle] { settle(QDialog::Rejected); });
     QFuture<int> finished = outcome->future();
     dialog->open();
     const int result = co_await finished;
-    _dialogs.removeIf([&guard](const OpenDialog &open) { return open.dialog == guard; });
+    forgetDialog(guard.data());
     if (guard)
         guard->deleteLater();
     co_return result;
@@ -265,6 +264,11 @@ bool Navigator::holds(const QWidget *dialog) const
     });
 }
 
+void Navigator::forgetDialog(const QDialog *dialog)
+{
+    _dialogs.removeIf([dialog](const OpenDialog &open) { return open.dialog.data() == dialog; });
+}
+
 void Navigator::closeOrphanedDialogs()
 {
     QList<QPointer<QDialog>> orphaned;
@@ -280,7 +284,7 @@ void Navigator::closeOrphanedDialogs()
     // A fresh screen never shows the dialog of one that has gone, not even one that was hidden
     // under a page on top and would be shown again once that page closes.
     for (const QPointer<QDialog> &dialog : orphaned) {
-        _dialogs.removeIf([&dialog](const OpenDialog &open) { return open.dialog == dialog; });
+        forgetDialog(dialog.data());
         qCInfo(lcApp).noquote() << QStringLiteral("The dialog %1 closed with the screen it was opened over.")
                                        .arg(dialog->objectName());
         // done(), not reject(): some dialogs ignore a reject, which only Escape and the barrier send.

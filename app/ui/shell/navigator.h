@@ -121,6 +121,8 @@ private:
     void becameCurrent();
     /** Closes the dialogs whose screen is no longer on the stack. */
     void closeOrphanedDialogs();
+    /** `dialog` is no longer open; a null one forgets the entries whose dialog has gone. */
+    void forgetDialog(const QDialog *dialog);
 
     QPointer<QStackedWidget> _stack;
     std::vector<Route> _routes;

@@ -15,7 +15,6 @@
 
 #include <chrono>
 #include <memory>
-#include <optional>
 
 namespace cadro {
 
@@ -25,14 +24,11 @@ namespace {
 // without its companion Cadro cannot import.
 QCoro::Task<> startCompanion()
 {
-    std::optional<QString> refused;
     try {
         co_await initLocalServer(platform().backend());
     } catch (const ForeignFolder &error) {
-        refused = QString::fromUtf8(error.what());
+        navigatorKey().showSnackBar(QString::fromUtf8(error.what()), failedFill, std::chrono::seconds(30));
     }
-    if (refused)
-        navigatorKey().showSnackBar(*refused, failedFill, std::chrono::seconds(30));
 }
 
 } // namespace

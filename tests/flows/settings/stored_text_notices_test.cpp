@@ -89,7 +89,7 @@ TEST_F(StoredTextNoticesTest, ImportSettings_TheOptionDialogsSavesEndTheirPart)
     run(loadImportPreferences(app));
     auto &notifier = app.read(instrumentNotifierProvider);
 
-    run(StripSilenceOptions(Daw::ProTools, notifier, &app.read(unreadableTextsProvider)).save());
+    run(StripSilenceOptions(Daw::ProTools, notifier, app.read(unreadableTextsProvider)).save());
     EXPECT_EQ(store().getDouble("stripTreshold"), notifier.stripTreshold);
     EXPECT_EQ(store().getString("stripTreshold.unreadable"), "-12,5");
     ASSERT_TRUE(importSettingsNotice(app));

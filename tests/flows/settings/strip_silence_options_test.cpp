@@ -18,11 +18,16 @@ namespace {
 class StripSilenceOptionsTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { notifier = &container.read(instrumentNotifierProvider); }
+    void SetUp() override
+    {
+        notifier = &container.read(instrumentNotifierProvider);
+        unreadable = &container.read(unreadableTextsProvider);
+    }
 
     ScopedPreferences preferences;
     AppContainer container;
     InstrumentNotifier *notifier = nullptr;
+    UnreadableTexts *unreadable = nullptr;
 };
 
 } // namespace
@@ -58,7 +63,7 @@ TEST_F(StripSilenceOptionsTest, Rows_ShowTheirLabelsAndUnits)
 {
     const auto rowsOf = [this](Daw daw) {
         QStringList shown;
-        for (const StripSilenceRow &row : StripSilenceOptions(daw, *notifier).rows())
+        for (const StripSilenceRow &row : StripSilenceOptions(daw, *notifier, *unreadable).rows())
             shown << row.label + QStringLiteral(" ") + row.unit;
         return shown;
     };
@@ -86,13 +91,13 @@ TEST_F(StripSilenceOptionsTest, TypedValues_AreClampedIntoTheRowsRangeAndBadText
         {logic, 3, " 1e-1 ", 0.1, "0.1"},
     };
     for (const Case &c : cases) {
-        StripSilenceOptions options(c.daw, *notifier);
+        StripSilenceOptions options(c.daw, *notifier, *unreadable);
         EXPECT_TRUE(options.submitText(c.row, c.typed)) << c.typed.toStdString();
         EXPECT_EQ(options.value(c.row), c.stored) << c.typed.toStdString();
         EXPECT_EQ(options.displayText(c.row), c.shown) << c.typed.toStdString();
     }
 
-    StripSilenceOptions options(pt, *notifier);
+    StripSilenceOptions options(pt, *notifier, *unreadable);
     const double before = notifier->stripDuration;
     for (const QString &bad : {QStringLiteral("NaN"), QStringLiteral("abc"), QString(), QStringLiteral("4 000")})
         EXPECT_FALSE(options.submitText(1, bad)) << bad.toStdString();
@@ -101,14 +106,14 @@ TEST_F(StripSilenceOptionsTest, TypedValues_AreClampedIntoTheRowsRangeAndBadText
 
 TEST_F(StripSilenceOptionsTest, Sliders_LogicTimesMoveInHundredthsAndOutOfRangeShowsTheNearestEnd)
 {
-    StripSilenceOptions logic(Daw::Logic, *notifier);
+    StripSilenceOptions logic(Daw::Logic, *notifier, *unreadable);
     EXPECT_EQ(logic.sliderMaximum(1), 400);
     logic.setFromSlider(1, 123);
     EXPECT_EQ(notifier->minimunTime, 1.23);
     EXPECT_EQ(logic.displayText(1), "1.23");
 
     notifier->stripDuration = 9000; // e.g. from a preset file
-    StripSilenceOptions pt(Daw::ProTools, *notifier);
+    StripSilenceOptions pt(Daw::ProTools, *notifier, *unreadable);
     EXPECT_EQ(pt.sliderPosition(1), pt.sliderMaximum(1));
     EXPECT_EQ(pt.displayText(1), "9000");
     EXPECT_EQ(notifier->stripDuration, 9000) << "showing it changes nothing";
@@ -119,7 +124,7 @@ TEST_F(StripSilenceOptionsTest, CancelAfterRestoreGivesBackTheValuesHeldAtOpenin
     notifier->stripTreshold = -50;
     notifier->clipEnd = 10;
     notifier->minimunTime = 3;
-    StripSilenceOptions options(Daw::ProTools, *notifier);
+    StripSilenceOptions options(Daw::ProTools, *notifier, *unreadable);
     options.restoreDefaults();
     EXPECT_EQ(notifier->stripTreshold, -96);
     EXPECT_EQ(notifier->clipEnd, 336);
@@ -138,7 +143,7 @@ TEST_F(StripSilenceOptionsTest, Save_StoresTheSwitchAndItsOwnDawsFourValuesOnly)
     notifier->isStripSilenceActive = false;
     notifier->stripTreshold = -40;
     notifier->minimunTime = 2.5;
-    run(StripSilenceOptions(Daw::ProTools, *notifier).save());
+    run(StripSilenceOptions(Daw::ProTools, *notifier, *unreadable).save());
     EXPECT_EQ(store.getBool("isStripSilenceActive"), false);
     EXPECT_EQ(store.getDouble("stripTreshold"), -40);
     EXPECT_EQ(store.getDouble("stripDuration"), 4000);
@@ -149,7 +154,7 @@ TEST_F(StripSilenceOptionsTest, Save_StoresTheSwitchAndItsOwnDawsFourValuesOnly)
 
     ScopedPreferences fresh;
     notifier->isStripSilenceActive = true;
-    run(StripSilenceOptions(Daw::Logic, *notifier).save());
+    run(StripSilenceOptions(Daw::Logic, *notifier, *unreadable).save());
     EXPECT_EQ(fresh.store().getBool("isStripSilenceActive"), true);
     EXPECT_EQ(fresh.store().getDouble("minimunTime"), 2.5);
     EXPECT_EQ(fresh.store().getDouble("stripTresholdLogic"), -80);
