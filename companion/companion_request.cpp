@@ -82,15 +82,6 @@ qint64 contentLengthOf(const QList<QByteArray> &values)
 
 } // namespace
 
-std::optional<QByteArray> RequestHead::value(const QByteArray &name) const
-{
-    for (const auto &[key, value] : headers) {
-        if (key.compare(name, Qt::CaseInsensitive) == 0)
-            return value;
-    }
-    return std::nullopt;
-}
-
 qsizetype headEnd(const QByteArray &buffer)
 {
     // The empty line is LF LF, or LF CR LF: both end on LF after an LF with at most a CR between.
@@ -159,19 +150,6 @@ CompanionRequest::CompanionRequest(RequestHead head, QByteArray body)
     : _head(std::move(head))
     , _body(std::move(body))
 {
-}
-
-CompanionRequest::Method CompanionRequest::method() const
-{
-    static const QList<QPair<QByteArray, Method>> names = {
-        {"GET", Method::Get},         {"POST", Method::Post},       {"PUT", Method::Put},     {"DELETE", Method::Delete},
-        {"HEAD", Method::Head},       {"OPTIONS", Method::Options}, {"PATCH", Method::Patch},
-    };
-    for (const auto &[name, method] : names) {
-        if (_head.method == name)
-            return method;
-    }
-    return Method::Other;
 }
 
 } // namespace cadro

@@ -7,8 +7,6 @@
 #include <QUrl>
 #include <QUrlQuery>
 
-#include <optional>
-
 namespace cadro {
 
 /** Header lines as they came: names as sent, values without surrounding white space. */
@@ -29,9 +27,6 @@ struct RequestHead
     bool closeAfter = false;
     /** The client waits for "100 Continue" before it sends the body. */
     bool expectsContinue = false;
-
-    /** The first header of that name (any case), trimmed; none when absent. */
-    std::optional<QByteArray> value(const QByteArray &name) const;
 };
 
 /** Longest request line, headers included, and most header lines a request may have. */
@@ -61,14 +56,12 @@ public:
 
     CompanionRequest(RequestHead head, QByteArray body);
 
-    Method method() const;
     const QByteArray &methodName() const { return _head.method; }
     /** The target as it came. */
     const QByteArray &target() const { return _head.target; }
     const QUrl &url() const { return _head.url; }
     QUrlQuery query() const { return QUrlQuery(_head.url); }
     const QByteArray &body() const { return _body; }
-    const HttpHeaders &headers() const { return _head.headers; }
 
 private:
     RequestHead _head;

@@ -158,7 +158,7 @@ bool CompanionServer::listenOnLoopback(quint16 port, QByteArray accessKey)
             delete v6;
             v6 = nullptr;
         }
-        _port = v4->serverPort();
+        const quint16 listening = v4->serverPort();
         _listeners = {v4};
         if (v6)
             _listeners << v6;
@@ -171,10 +171,10 @@ bool CompanionServer::listenOnLoopback(quint16 port, QByteArray accessKey)
                 QTimer::singleShot(100, listener, [listener] { listener->resumeAccepting(); });
             });
         }
-        _trust.emplace(std::move(accessKey), _port);
+        _trust.emplace(std::move(accessKey), listening);
         addRoute(CompanionRequest::Method::Get, QString::fromLatin1(companionChallengePath),
                  [this](const CompanionRequest &request) { return HttpReply{200, _trust->challenge(request.query())}; });
-        qCInfo(lcCompanion).noquote() << "Listening on 127.0.0.1:" + QString::number(_port) << (v6 ? "and [::1]" : "")
+        qCInfo(lcCompanion).noquote() << "Listening on 127.0.0.1:" + QString::number(listening) << (v6 ? "and [::1]" : "")
                                       << QStringLiteral("(at most %1 connections)").arg(_connectionLimit);
         return true;
     }

@@ -100,10 +100,6 @@ public:
      * this server there) or 127.0.0.1 cannot be bound. Port 0 takes a free port.
      */
     bool listenOnLoopback(quint16 port, QByteArray accessKey);
-    quint16 port() const { return _port; }
-    /** The most connections kept at once, and of them the most without a proof. */
-    int connectionLimit() const { return _connectionLimit; }
-    int anonymousLimit() const { return _anonymousLimit; }
 
     /**
      * Runs blocking work (a pass over a whole file) on the server's worker threads, so the
@@ -136,10 +132,10 @@ private:
     std::map<std::pair<QString, QString>, Route> _routes;
     /** Set once listening: the listening port is part of what a request must name. */
     std::optional<RequestTrust> _trust;
-    quint16 _port = 0;
     QList<QTcpServer *> _listeners;
     /** Open connections, the oldest first. */
     QList<HttpConnection *> _connections;
+    /** The most connections kept at once, and of them the most without a proof. */
     int _connectionLimit = 0;
     int _anonymousLimit = 0;
     QThreadPool _workers;
