@@ -113,10 +113,8 @@ void CompanionServer::setLimits()
     // opened any more, Cadro's requests and the files they ask about included.
     struct rlimit limit = {};
     rlim_t descriptors = 1024;
-    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-        descriptors = limit.rlim_cur;
-    else if (::getrlimit(RLIMIT_NOFILE, &limit) == 0)
-        descriptors = kMostConnections + kReservedDescriptors;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0)
+        descriptors = limit.rlim_cur != RLIM_INFINITY ? limit.rlim_cur : rlim_t(kMostConnections + kReservedDescriptors);
     _connectionLimit = int(std::clamp<rlim_t>(descriptors > rlim_t(kReservedDescriptors) ? descriptors - kReservedDescriptors : 8, 8,
                                               kMostConnections));
     // An eighth is kept for clients with a proof.
