@@ -34,6 +34,12 @@ QByteArray reason(int status)
     }
 }
 
+// The first line of what came, cut short for the log.
+QString requestLineForLog(const QByteArray &bytes)
+{
+    return forLog(bytes.left(bytes.indexOf('\n')).left(120).trimmed());
+}
+
 } // namespace
 
 HttpConnection::HttpConnection(QTcpSocket *socket, CompanionServer &server)
@@ -99,7 +105,7 @@ void HttpConnection::readHead()
     const qsizetype end = headEnd(_buffer);
     if (end < 0) {
         const qsizetype lineEnd = _buffer.indexOf('\n');
-        const QString what = forLog(_buffer.left(lineEnd < 0 ? 120 : std::min<qsizetype>(lineEnd, 120)).trimmed());
+        const QString what = requestLineForLog(_buffer);
         if ((lineEnd < 0 || lineEnd > kMaxTargetLength + 32) && _buffer.size() > kMaxTargetLength + 32)
             refuse(414, QStringLiteral("The request address is too long"), what);
         else if (_buffer.size() > kMaxHeadLength)
@@ -116,7 +122,7 @@ void HttpConnection::headRead(const QByteArray &head)
     try {
         _head = parseRequestHead(head);
     } catch (const HttpFailure &failure) {
-        refuse(failure.status(), QString::fromUtf8(failure.what()), forLog(head.left(head.indexOf('\n')).trimmed()));
+        refuse(failure.status(), QString::fromUtf8(failure.what()), requestLineForLog(head));
         return;
     }
     const std::optional<HttpReply> refusal = _server.judge(*_head, _trusted);
@@ -213,10 +219,10 @@ void HttpConnection::timedOut()
             cut();
             return;
         }
-        refuse(408, QStringLiteral("The request took too long to arrive"), forLog(_buffer.left(_buffer.indexOf('\n')).left(120).trimmed()));
+        refuse(408, QStringLiteral("The request took too long to arrive"), requestLineForLog(_buffer));
         return;
     case State::readingBody:
-        refuse(408, QStringLiteral("The request took too long to arrive"), forLog(_head->method + ' ' + _head->target.left(120)));
+        refuse(408, QStringLiteral("The request took too long to arrive"), requestLineForLog(_head->method + ' ' + _head->target));
         return;
     case State::draining:
         cut();
