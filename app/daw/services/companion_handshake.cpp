@@ -55,6 +55,13 @@ HttpError earlierCompanion()
     return HttpError(HttpError::Kind::Network, 0, {}, QStringLiteral("an earlier release's companion holds the port until it is started anew"));
 }
 
+// A nonce made by the server at `server`'s scheme, host and port, with the key it was proved
+// over, once that server has answered a challenge with the key's HMAC: Cadro's own companion. A
+// server that answers otherwise is another program's: the watch learns so and this throws
+// CompanionPortTaken, as it does at once, asking nothing, while the watch says so. An earlier
+// release's companion, which asks for the key itself, fails as a companion that does not answer,
+// until the keep-alive has started this release's in its place. A server that does not answer
+// fails as a request would (HttpError). `options` give the limits of the wait.
 QCoro::Task<ServerNonce> verifiedNonce(QUrl server, HttpOptions options)
 {
     const int port = server.port();
@@ -128,11 +135,6 @@ QString companionPortTakenText(int port)
     return QStringLiteral("Another program is using the companion's port %1").arg(port);
 }
 
-QCoro::Task<QByteArray> companionServerNonce(QUrl server, HttpOptions options)
-{
-    co_return (co_await verifiedNonce(std::move(server), std::move(options))).nonce;
-}
-
 QCoro::Task<QMap<QString, QString>> companionProofHeaders(QByteArray method, QUrl url, HttpOptions options)
 {
     const ServerNonce server = co_await verifiedNonce(url, std::move(options));
@@ -143,8 +145,6 @@ QCoro::Task<QMap<QString, QString>> companionProofHeaders(QByteArray method, QUr
 
 QCoro::Task<CompanionPortHolder> checkCompanionPort()
 {
-    if (companionPortWatch().holder() == CompanionPortHolder::other)
-        co_return CompanionPortHolder::other;
     try {
         co_await verifiedNonce(QUrl(companionServerAddress()), challengeOptions());
         co_return CompanionPortHolder::companion;

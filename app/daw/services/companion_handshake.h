@@ -64,17 +64,6 @@ public:
     }
 };
 
-/**
- * A nonce made by the server at `server`'s scheme, host and port, once it has answered a
- * challenge with the key's HMAC: Cadro's own companion. A server that answers otherwise is
- * another program's: the watch learns so and this throws CompanionPortTaken, as it does at once,
- * asking nothing, while the watch says so. An earlier release's companion, which asks for the key
- * itself, fails as a companion that does not answer, until the keep-alive has started this
- * release's in its place. A server that does not answer fails as a request would (HttpError).
- * `options` give the limits of the wait.
- */
-QCoro::Task<QByteArray> companionServerNonce(QUrl server, HttpOptions options);
-
 /** The proof header for one request of `method` to `url`: what every companion client sends. */
 QCoro::Task<QMap<QString, QString>> companionProofHeaders(QByteArray method, QUrl url, HttpOptions options);
 
