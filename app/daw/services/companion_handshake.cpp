@@ -135,6 +135,11 @@ QString companionPortTakenText(int port)
     return QStringLiteral("Another program is using the companion's port %1").arg(port);
 }
 
+QString companionPortTakenNotice()
+{
+    return companionPortWatch().holder() == CompanionPortHolder::other ? companionPortTakenText(companionServerPort()) : QString();
+}
+
 QCoro::Task<QMap<QString, QString>> companionProofHeaders(QByteArray method, QUrl url, HttpOptions options)
 {
     const ServerNonce server = co_await verifiedNonce(url, std::move(options));

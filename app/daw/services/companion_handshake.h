@@ -53,6 +53,8 @@ CompanionPortWatch &companionPortWatch();
 
 /** "Another program is using the companion's port 64183". */
 QString companionPortTakenText(int port);
+/** That text for the companion's port while the watch says another program holds it; empty otherwise. */
+QString companionPortTakenNotice();
 
 /** What every companion request fails with while another program holds the companion's port. */
 class CompanionPortTaken : public std::runtime_error

@@ -53,7 +53,7 @@ HomeState::HomeState(QObject *screen, bool openSessionDialog, AppContainer &cont
 
 QString HomeState::companionPortTaken() const
 {
-    return companionPortWatch().holder() == CompanionPortHolder::other ? companionPortTakenText(companionServerPort()) : QString();
+    return companionPortTakenNotice();
 }
 
 HomeState::~HomeState()

@@ -5,7 +5,6 @@
 #include "core/async.h"
 #include "core/logging.h"
 #include "daw/services/companion_handshake.h"
-#include "daw/services/local_server_repository.h"
 #include "flows/import/file_notifier.h"
 #include "flows/import/track_list_queue_flow.h"
 #include "flows/import/track_menu_model.h"
@@ -111,8 +110,8 @@ BottomBar WaveFormsState::bottomBar() const
     const FileNotifier &fileNotifier = _ref.read(fileProvider);
     const qsizetype unreadable = fileNotifier.unreadable.size();
     if (_processing && !_ref.read(importStateFlowProvider).companionAnswering) {
-        const bool taken = companionPortWatch().holder() == CompanionPortHolder::other;
-        bar.progress = {true, taken ? companionPortTakenText(companionServerPort()) : companionNotAnsweringText(_presenter.restartKey)};
+        const QString taken = companionPortTakenNotice();
+        bar.progress = {true, taken.isEmpty() ? companionNotAnsweringText(_presenter.restartKey) : taken};
     } else if (_processing) {
         bar.progress = {true, QStringLiteral("Processed %1 of %2 tracks...")
                                   .arg(processed + unreadable)
