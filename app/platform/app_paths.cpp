@@ -58,9 +58,14 @@ QString AppPaths::home()
     return QFileInfo(QDir::cleanPath(platform().standardFolders().documents())).path();
 }
 
+QString AppPaths::cadroFolder()
+{
+    return home() + QStringLiteral("/.cadro");
+}
+
 QString AppPaths::companionFolder(const QString &version)
 {
-    return home() + QStringLiteral("/.") + QStringLiteral("cadro") + QStringLiteral("/") + version;
+    return cadroFolder() + QStringLiteral("/") + version;
 }
 
 QString AppPaths::localServer(const QString &version)

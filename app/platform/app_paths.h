@@ -35,6 +35,8 @@ struct AppPaths
     static QString executableName();
     /** The parent folder of the user's documents folder. */
     static QString home();
+    /** "<home>/.cadro", Cadro's own folder: the staged update and each version's companion folder. */
+    static QString cadroFolder();
     /** "<home>/.cadro/<version>", where the updater unpacks the companion programs. */
     static QString companionFolder(const QString &version);
     /** The companion local server, "main" in the companion folder. */

@@ -5,6 +5,7 @@
 #include "core/logging.h"
 #include "daw/services/archive_entries.h"
 #include "daw/services/code_signature.h"
+#include "daw/services/companion_programs.h"
 #include "daw/services/manager_repository.h"
 #include "daw/services/release_version.h"
 #include "platform/app_paths.h"
@@ -128,11 +129,6 @@ void copyReplacingArchive(const QString &source, const QString &target)
         throw std::runtime_error("Cannot copy " + source.toStdString() + " to " + target.toStdString());
 }
 
-QString hiddenCadroFolder()
-{
-    return AppPaths::home() + QStringLiteral("/.") + QStringLiteral("cadro");
-}
-
 // The items an archive unpacked into `folder`, leaving out the "__MACOSX" folder of resource
 // forks that macOS archivers add: nothing in it is run.
 QStringList unpackedItems(const QString &folder)
@@ -216,7 +212,7 @@ CadroUpdater::CadroUpdater(ShowPrompt showRestartPrompt) : _showRestartPrompt(st
 
 QString CadroUpdater::updateFolder()
 {
-    return hiddenCadroFolder() + QStringLiteral("/update");
+    return AppPaths::cadroFolder() + QStringLiteral("/update");
 }
 
 QCoro::Task<> CadroUpdater::init()
@@ -294,7 +290,7 @@ QCoro::Task<> CadroUpdater::stage(QString version, QString changelog, QString ba
 {
     checkReleaseVersionForPaths(version);
     // The release is unpacked and run there: nobody else may have a hand in that folder.
-    keepFolderToUser(hiddenCadroFolder());
+    keepFolderToUser(AppPaths::cadroFolder());
     const ProcessResult machine
         = co_await platform().processRunner().run(commandRequest(QStringLiteral("uname"), {QStringLiteral("-m")}));
     const QString arch = machine.exitCode == 0 ? machine.standardOutput.trimmed() : QString();
@@ -317,7 +313,7 @@ QCoro::Task<> CadroUpdater::stage(QString version, QString changelog, QString ba
 
     // All three archives are unpacked aside and checked before any of them is run or installed;
     // on a refusal both folders go with this frame and the running version stays.
-    QTemporaryDir unpacking(hiddenCadroFolder() + QStringLiteral("/unpacking-XXXXXX"));
+    QTemporaryDir unpacking(AppPaths::cadroFolder() + QStringLiteral("/unpacking-XXXXXX"));
     if (!unpacking.isValid())
         throw std::runtime_error("Cannot create an unpacking folder: " + unpacking.errorString().toStdString());
     const QString unpackedServer = unpacking.filePath(QStringLiteral("main"));
@@ -385,7 +381,7 @@ QCoro::Task<std::optional<QString>> CadroUpdater::getCurrentVersion()
 
 QCoro::Task<bool> CadroUpdater::hasAlredyDownloadedUpdate()
 {
-    const QString root = hiddenCadroFolder();
+    const QString root = AppPaths::cadroFolder();
     if (!QFileInfo(root).isDir())
         throw std::runtime_error("Cannot list " + root.toStdString() + ": no such folder");
     bool found = false;
@@ -436,8 +432,7 @@ QCoro::Task<> CadroUpdater::warmUpLocalServer(QString version)
     co_await getCurrentVersion();
     // Checked again where it runs from: nothing unsigned runs, whoever calls this.
     const QString server = AppPaths::localServer(version);
-    keepFolderToUser(hiddenCadroFolder());
-    keepFolderToUser(AppPaths::companionFolder(version));
+    keepCompanionFoldersToUser(version);
     co_await verifySignedLikeThisApp(server);
     ProcessRunner &runner = platform().processRunner();
     const qint64 limit = updateWarmUpLimit(platform().preferences());

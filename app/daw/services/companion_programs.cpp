@@ -81,13 +81,11 @@ QString lastLineOf(const QString &text)
     return {};
 }
 
-// What runs from the companion folder runs as this user, or as root: nobody else may have put
-// it there. A folder others may write in is narrowed first; one of another user's runs nothing.
-void keepCompanionFoldersToUser(const QString &version)
+// A companion folder of another user's runs nothing: the start fails saying which and why.
+void checkCompanionFoldersBeforeStart(const QString &version)
 {
     try {
-        keepFolderToUser(AppPaths::home() + QStringLiteral("/.cadro"));
-        keepFolderToUser(AppPaths::companionFolder(version));
+        keepCompanionFoldersToUser(version);
     } catch (const ForeignFolder &refused) {
         qCWarning(lcRepositories).noquote() << QStringLiteral("Companion not started: ") + QString::fromUtf8(refused.what());
         throw ForeignFolder(QString::fromLatin1(companionFolderRefusedMessage).arg(QString::fromUtf8(refused.what())).toStdString());
@@ -96,7 +94,7 @@ void keepCompanionFoldersToUser(const QString &version)
 
 QCoro::Task<> openManager(QString version)
 {
-    keepCompanionFoldersToUser(version);
+    checkCompanionFoldersBeforeStart(version);
     // `open` returns once the manager runs; its exit code tells nothing we act on.
     co_await platform().processRunner().run(commandRequest(QStringLiteral("open"), {AppPaths::manager(version)}));
 }
@@ -113,7 +111,7 @@ QCoro::Task<std::shared_ptr<ServerOutputFolder>> startLocalServer(QString versio
 {
     // Read back from files, not a pipe: at quit a pipe's reader goes and the server would die
     // on its next write.
-    keepCompanionFoldersToUser(version);
+    checkCompanionFoldersBeforeStart(version);
     auto folder = std::make_shared<ServerOutputFolder>();
     // Whoever held the port before, the next request asks again who answers there.
     companionPortWatch().forget();
@@ -215,6 +213,12 @@ QCoro::Task<> checkServerForRoot(QString server)
 }
 
 } // namespace
+
+void keepCompanionFoldersToUser(const QString &version)
+{
+    keepFolderToUser(AppPaths::cadroFolder());
+    keepFolderToUser(AppPaths::companionFolder(version));
+}
 
 QCoro::Task<VersionReading> readApplicationVersion()
 {

@@ -29,6 +29,13 @@ struct VersionReading
 /** `defaults read <Info.plist> CFBundleShortVersionString`; throws when `defaults` cannot run. */
 QCoro::Task<VersionReading> readApplicationVersion();
 
+/**
+ * Keeps "~/.cadro" and the companion folder of `version` in it to the user (keepFolderToUser):
+ * what runs from there runs as this user, or as root, so nobody else may have put it there. A
+ * folder others may write in is narrowed first; one of another user's throws ForeignFolder.
+ */
+void keepCompanionFoldersToUser(const QString &version);
+
 /** The inherited environment plus what the server needs: numba caching off, its cache in /tmp. */
 QMap<QString, QString> localServerEnvironment();
 
