@@ -12,7 +12,6 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
@@ -38,11 +37,6 @@ constexpr qsizetype kLongestFile = 4096;
 std::runtime_error keyFailure(const QString &file, const QString &what)
 {
     return std::runtime_error(QStringLiteral("Companion key file %1: %2").arg(file, what).toStdString());
-}
-
-QString systemError(int code)
-{
-    return QString::fromLocal8Bit(std::strerror(code));
 }
 
 class Descriptor

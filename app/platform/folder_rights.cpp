@@ -14,13 +14,9 @@ namespace cadro {
 
 namespace {
 
-QString systemError(int code)
-{
-    return QString::fromLocal8Bit(std::strerror(code));
-}
-
-// The folder itself, never what a link leads to; "" when it is a folder, else what it is.
-QString notAFolder(const QString &path, struct stat &info)
+// The folder itself, never what a link leads to; "" when it is a folder of this user's, else
+// what it is.
+QString notOwnFolder(const QString &path, struct stat &info)
 {
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
         return QStringLiteral("%1: %2").arg(path, systemError(errno));
@@ -28,6 +24,8 @@ QString notAFolder(const QString &path, struct stat &info)
         return QStringLiteral("%1 is a symbolic link").arg(path);
     if (!S_ISDIR(info.st_mode))
         return QStringLiteral("%1 is not a folder").arg(path);
+    if (info.st_uid != ::geteuid())
+        return QStringLiteral("%1 belongs to another user").arg(path);
     return {};
 }
 
@@ -38,13 +36,16 @@ QString modeText(mode_t mode)
 
 } // namespace
 
+QString systemError(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
 QString privateFolderProblem(const QString &path)
 {
     struct stat info = {};
-    if (QString problem = notAFolder(path, info); !problem.isEmpty())
+    if (QString problem = notOwnFolder(path, info); !problem.isEmpty())
         return problem;
-    if (info.st_uid != ::geteuid())
-        return QStringLiteral("%1 belongs to another user").arg(path);
     if ((info.st_mode & 077) != 0)
         return QStringLiteral("%1 is open to others (mode %2)").arg(path, modeText(info.st_mode));
     return {};
@@ -57,10 +58,8 @@ QString makePrivateFolder(const QString &path)
     if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
         return QStringLiteral("%1 cannot be made: %2").arg(path, systemError(errno));
     struct stat info = {};
-    if (QString problem = notAFolder(path, info); !problem.isEmpty())
+    if (QString problem = notOwnFolder(path, info); !problem.isEmpty())
         return problem;
-    if (info.st_uid != ::geteuid())
-        return QStringLiteral("%1 belongs to another user").arg(path);
     if ((info.st_mode & 022) != 0)
         return QStringLiteral("others may write in %1 (mode %2)").arg(path, modeText(info.st_mode));
     if ((info.st_mode & 077) != 0 && ::chmod(name.constData(), 0700) != 0)

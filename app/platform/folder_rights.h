@@ -6,6 +6,9 @@
 
 namespace cadro {
 
+/** The system's words for an errno value ("Permission denied"). */
+QString systemError(int code);
+
 /**
  * Why `path` is no folder only this user can enter, "" when it is one: a folder itself (not a
  * link to one) of this process's effective user, with no access for its group or others.
