@@ -65,7 +65,8 @@ HomeServices ScreenFixture::quietHome()
 QString snackText()
 {
     QWidget *bar = navigatorKey().snackBar();
-    return bar ? bar->findChild<QLabel *>()->text() : QString();
+    const QLabel *label = bar ? bar->findChild<QLabel *>() : nullptr;
+    return label ? label->text() : QString();
 }
 
 QString snackColour()

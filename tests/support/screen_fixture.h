@@ -51,7 +51,7 @@ private:
     std::optional<TestHome> _home;
 };
 
-/** The words of the snack bar showing now; empty when none shows. */
+/** The words of the snack bar showing now; empty when none shows (or it shows no words). */
 QString snackText();
 /** The background of the snack bar showing now, as "#aarrggbb"; empty when none shows. */
 QString snackColour();

@@ -93,6 +93,22 @@ protected:
         model().prints.push_back(print);
     }
     void givenCategories(int count) { givenExportCategories(container, count); }
+    /** Every program the dialogs start (the DAW's reads) answers at once, with nothing. */
+    void givenQuietProcesses()
+    {
+        auto processes = std::make_shared<FakeProcessRunner>();
+        processes->setDefaultResult({0, {}, {}});
+        platform().setProcessRunner(processes);
+    }
+    /** Pro Tools runs, quietly, with "Song" open. */
+    void givenProToolsSong()
+    {
+        givenQuietProcesses();
+        flags().runningDaw = RunningDaws::ProTools;
+        flags().currentDaw = Daw::ProTools;
+        container.read(sessionInfoProvider).sessionName = QStringLiteral("Song");
+        container.read(sessionInfoProvider).sessionPath = QStringLiteral("/Sessions/Song.ptx");
+    }
     static QStringList selectedNames(const PrintModel &print)
     {
         QStringList names;
@@ -453,13 +469,7 @@ TEST_F(PrintDialogsTest, PrintSettings_PrintBouncesUnderTheDialogAndAddToQueueCl
 {
     QuietSessionDialogs quietDialogs(container);
     // The next-session dialog reads the DAW.
-    auto processes = std::make_shared<FakeProcessRunner>();
-    processes->setDefaultResult({0, {}, {}});
-    platform().setProcessRunner(processes);
-    flags().runningDaw = RunningDaws::ProTools;
-    flags().currentDaw = Daw::ProTools;
-    container.read(sessionInfoProvider).sessionName = QStringLiteral("Song");
-    container.read(sessionInfoProvider).sessionPath = QStringLiteral("/Sessions/Song.ptx");
+    givenProToolsSong();
     givenSelectedPrint();
     QPointer<QWidget> page;
     navigatorKey().registerScreen(QString::fromLatin1(exportedPrintsScreen), [&](const RouteArguments &) {
@@ -493,13 +503,7 @@ TEST_F(PrintDialogsTest, PrintSettings_PrintBouncesUnderTheDialogAndAddToQueueCl
 TEST_F(PrintDialogsTest, PrintSettings_NoPrintSelected_StartsNothingAndSaysWhy)
 {
     QuietSessionDialogs quietDialogs(container);
-    auto processes = std::make_shared<FakeProcessRunner>();
-    processes->setDefaultResult({0, {}, {}});
-    platform().setProcessRunner(processes);
-    flags().runningDaw = RunningDaws::ProTools;
-    flags().currentDaw = Daw::ProTools;
-    container.read(sessionInfoProvider).sessionName = QStringLiteral("Song");
-    container.read(sessionInfoProvider).sessionPath = QStringLiteral("/Sessions/Song.ptx");
+    givenProToolsSong();
     int pages = 0;
     navigatorKey().registerScreen(QString::fromLatin1(exportedPrintsScreen), [&](const RouteArguments &) {
         ++pages;
@@ -508,17 +512,12 @@ TEST_F(PrintDialogsTest, PrintSettings_NoPrintSelected_StartsNothingAndSaysWhy)
     detach(showPrintPreparationDialog(&window, container));
     QPointer<QDialog> dialog;
     ASSERT_TRUE(waitUntil([&] { return (dialog = openNamed("printSettingsDialog")) != nullptr; }));
-    const auto snack = [] {
-        QWidget *bar = navigatorKey().snackBar();
-        auto *label = bar ? bar->findChild<QLabel *>() : nullptr;
-        return label ? label->text() : QString();
-    };
     for (const char *button : {"Print", "Add to queue"}) {
         SCOPED_TRACE(button);
         if (QWidget *bar = navigatorKey().snackBar())
             delete bar;
         static_cast<PrintSettingsDialog *>(dialog.data())->content()->findChild<CadroTextButton *>(QLatin1String(button))->click();
-        ASSERT_TRUE(waitUntil([&] { return snack() == QString::fromLatin1(noPrintSelected); })) << snack().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return snackText() == QString::fromLatin1(noPrintSelected); })) << snackText().toStdString();
         EXPECT_TRUE(container.read(exportSessionStateProvider).sessions->empty());
         EXPECT_EQ(pages, 0);
         EXPECT_FALSE(flags().isBusy);
@@ -542,9 +541,7 @@ TEST_F(PrintDialogsTest, PrintSettings_ASecondPressWhilePackingStartsNoSecondWal
 {
     // Logic Pro's packing waits for its project path; the presses come while it waits.
     QuietSessionDialogs quietDialogs(container);
-    auto processes = std::make_shared<FakeProcessRunner>();
-    processes->setDefaultResult({0, {}, {}});
-    platform().setProcessRunner(processes);
+    givenQuietProcesses();
     // Shared: a read still waiting when the test ends must not reach into its frame.
     auto pathRead = std::make_shared<bool>(false);
     auto reads = std::make_shared<int>(0);

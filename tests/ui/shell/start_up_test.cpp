@@ -373,11 +373,7 @@ TEST_F(StartUpTest, ACompanionFolderOfAnotherUser_IsToldOverTheScreen)
 
     const QString message = QStringLiteral("Cadro did not start its companion: ") + cadro
                             + QStringLiteral(" belongs to another user of this computer. Move that folder away, then start Cadro again.");
-    ASSERT_TRUE(waitUntil([&] {
-        QWidget *bar = navigatorKey().snackBar();
-        const QLabel *text = bar ? bar->findChild<QLabel *>() : nullptr;
-        return text && text->text() == message;
-    }));
+    ASSERT_TRUE(waitUntil([&] { return snackText() == message; }));
     for (const ProcessRequest &request : processes->requests())
         EXPECT_EQ(request.program, QStringLiteral("defaults")) << "nothing of the folder ran";
     EXPECT_TRUE(processes->startsWithFiles().isEmpty());
