@@ -153,37 +153,6 @@ bool isLarge(const QFont &font)
     return info.pixelSize() >= 24 || (info.weight() >= QFont::DemiBold && info.pixelSize() >= 19);
 }
 
-// The colour seen most often in `area` of the picture, the text's own aside: what is drawn
-// behind a line of text. Along a gradient no colour of the fill outnumbers the text's.
-std::optional<QColor> backgroundIn(const QImage &picture, const QRect &area, const QColor &text)
-{
-    const QRect inside = area & picture.rect();
-    if (inside.isEmpty())
-        return std::nullopt;
-    const auto isText = [&text](QRgb pixel) {
-        return text.alpha() == 255 && std::abs(qRed(pixel) - text.red()) <= 3 && std::abs(qGreen(pixel) - text.green()) <= 3
-               && std::abs(qBlue(pixel) - text.blue()) <= 3;
-    };
-    QHash<QRgb, int> counts;
-    QHash<QRgb, int> textCounts;
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(picture.constScanLine(y));
-        for (int x = inside.left(); x <= inside.right(); ++x)
-            ++(isText(line[x]) ? textCounts : counts)[line[x] | 0xFF000000];
-    }
-    // Text on its own colour: nothing else is there.
-    if (counts.isEmpty())
-        counts = textCounts;
-    QRgb best = 0;
-    int most = 0;
-    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it)
-        if (it.value() > most) {
-            best = it.key();
-            most = it.value();
-        }
-    return QColor::fromRgb(best);
-}
-
 // The colours of the stops of a gradient the widget's style sheet fills it with.
 QList<QColor> gradientStops(const QWidget &widget)
 {
@@ -210,12 +179,18 @@ void checkContrast(const RenderTree::Node &node, const QImage &picture, QStringL
     const std::optional<QColor> drawn = widget.isEnabled() ? textColorOf(widget) : std::nullopt;
     if (!drawn)
         return;
-    const std::optional<QColor> seen = backgroundIn(picture, node.text.adjusted(0, -2, 0, 2) & node.shown, *drawn);
-    if (!seen)
+    // What is drawn behind the line: the colour seen most often around it, the text's own aside.
+    // Along a gradient no colour of the fill outnumbers the text's.
+    const auto isText = [text = *drawn](QRgb pixel) {
+        return text.alpha() == 255 && std::abs(qRed(pixel) - text.red()) <= 3 && std::abs(qGreen(pixel) - text.green()) <= 3
+               && std::abs(qBlue(pixel) - text.blue()) <= 3;
+    };
+    const QColor seen = mostSeenColour(picture, node.text.adjusted(0, -2, 0, 2) & node.shown, isText);
+    if (!seen.isValid())
         return;
-    QList<QColor> behind{*seen};
+    QList<QColor> behind{seen};
     for (const QColor &stop : gradientStops(widget))
-        behind << composedOver(stop, *seen);
+        behind << composedOver(stop, seen);
     const double least = isLarge(widget.font()) ? 3.0 : 4.5;
     for (const QColor &colour : behind) {
         const QColor text = composedOver(*drawn, colour);
@@ -328,6 +303,33 @@ QStringList shownTexts(const QWidget &root)
     QStringList texts;
     collect(root, texts);
     return texts;
+}
+
+QColor mostSeenColour(const QImage &picture, const QRect &area, const std::function<bool(QRgb)> &leftOut)
+{
+    const QRect inside = area & picture.rect();
+    if (inside.isEmpty())
+        return {};
+    const QImage pixels = picture.format() == QImage::Format_RGB32 ? picture : picture.convertToFormat(QImage::Format_RGB32);
+    QHash<QRgb, int> counts;
+    QHash<QRgb, int> leftOutCounts;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(pixels.constScanLine(y));
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            ++(leftOut && leftOut(line[x]) ? leftOutCounts : counts)[line[x] | 0xFF000000];
+    }
+    // Only what was left out is there: that is what shows.
+    if (counts.isEmpty())
+        counts = leftOutCounts;
+    QRgb best = 0;
+    int most = 0;
+    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it) {
+        if (it.value() > most) {
+            best = it.key();
+            most = it.value();
+        }
+    }
+    return QColor::fromRgb(best);
 }
 
 } // namespace cadro::test

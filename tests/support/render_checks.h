@@ -1,7 +1,12 @@
 #pragma once
 
+#include <QColor>
 #include <QStringList>
 
+#include <functional>
+
+class QImage;
+class QRect;
 class QWidget;
 
 namespace cadro::test {
@@ -25,5 +30,12 @@ QStringList unreadableParts(const QWidget &root);
 
 /** The texts of the visible labels and buttons under `root` (plain, in creation order). */
 QStringList shownTexts(const QWidget &root);
+
+/**
+ * The colour seen most often in `area` of `picture`, opaque (what is drawn behind words there);
+ * the pixels `leftOut` picks count only when nothing else is there. Invalid when `area` lies
+ * outside the picture.
+ */
+QColor mostSeenColour(const QImage &picture, const QRect &area, const std::function<bool(QRgb)> &leftOut = {});
 
 } // namespace cadro::test

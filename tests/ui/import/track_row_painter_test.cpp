@@ -6,7 +6,8 @@
 #include "ui/controls/app_colors.h"
 #include "ui/import/track_row_layout.h"
 
-#include <QHash>
+#include "support/render_checks.h"
+
 #include <QImage>
 #include <QPainter>
 
@@ -24,23 +25,6 @@ InstrumentRef trackOf(Argb color, bool marked)
     track->processed = true;
     track->isSelected = marked;
     return track;
-}
-
-QColor mostSeenIn(const QImage &picture, const QRect &area)
-{
-    QHash<QRgb, int> counts;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            ++counts[picture.pixel(x, y)];
-    QRgb best = 0;
-    int most = -1;
-    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it) {
-        if (it.value() > most) {
-            best = it.key();
-            most = it.value();
-        }
-    }
-    return QColor::fromRgb(best);
 }
 
 double readsAt(const QColor &words, const QColor &fill)
@@ -88,8 +72,8 @@ TEST(TrackRow, Marked_PaintsTheTrackColourInsideTheMark)
     const QImage marked = paint(true);
     marked.save(QStringLiteral(CADRO_BUILD_DIR "/track_row_marked.png"));
     const TrackRowLayout layout = layoutTrackRow(rect, *trackOf(colour, true));
-    EXPECT_EQ(mostSeenIn(marked, layout.right).rgb(), QColor::fromRgba(colour).rgb());
-    EXPECT_EQ(mostSeenIn(plain, layout.right).rgb(), QColor::fromRgba(colour).rgb());
+    EXPECT_EQ(test::mostSeenColour(marked, layout.right).rgb(), QColor::fromRgba(colour).rgb());
+    EXPECT_EQ(test::mostSeenColour(plain, layout.right).rgb(), QColor::fromRgba(colour).rgb());
     const QPoint edge(layout.right.left() + 2, layout.right.center().y());
     EXPECT_NE(marked.pixel(edge), plain.pixel(edge)) << "the mark shows at the card's edge";
     EXPECT_EQ(QColor::fromRgb(marked.pixel(edge)).lightness(), 255) << "a white mark";

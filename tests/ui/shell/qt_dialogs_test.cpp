@@ -13,7 +13,6 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
-#include <QHash>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -27,26 +26,6 @@ using namespace cadro::test;
 
 namespace {
 
-// The colour most of a widget's picture shows: what its words are drawn on.
-QColor mostSeen(const QImage &picture)
-{
-    QHash<QRgb, int> counts;
-    for (int y = 0; y < picture.height(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(picture.constScanLine(y));
-        for (int x = 0; x < picture.width(); ++x)
-            ++counts[line[x] | 0xFF000000];
-    }
-    QRgb best = 0;
-    int most = -1;
-    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it) {
-        if (it.value() > most) {
-            best = it.key();
-            most = it.value();
-        }
-    }
-    return QColor::fromRgb(best);
-}
-
 // Each shown drop-down, column header, button and label: its words on what it draws behind them.
 QStringList faintWords(QWidget &dialog)
 {
@@ -56,7 +35,9 @@ QStringList faintWords(QWidget &dialog)
             return;
         // Inside its frame, which may be drawn in another colour than its face.
         const QRect face = widget->rect().adjusted(3, 3, -3, -3);
-        const QColor behind = mostSeen(widget->grab(face).toImage().convertToFormat(QImage::Format_RGB32));
+        // The colour most of its picture shows: what its words are drawn on.
+        const QImage picture = widget->grab(face).toImage().convertToFormat(QImage::Format_RGB32);
+        const QColor behind = mostSeenColour(picture, picture.rect());
         const QColor words = composedOver(widget->palette().color(QPalette::Active, role), behind);
         const double ratio = contrastRatio(words, behind);
         if (ratio < 4.5)
