@@ -16,7 +16,6 @@
 #include "ui/shell/quit_prompt.h"
 #include "ui/shell/update_prompt.h"
 
-#include <QAbstractButton>
 #include <QDialog>
 
 namespace cadro::test {
@@ -57,7 +56,7 @@ std::vector<CensusScreen> accountScreens()
         {QStringLiteral("account menu"),
          [](CensusWorld &world) {
              world.push(new Home(false, world.container));
-             world.menuOf(qobject_cast<QAbstractButton *>(world.shown(QStringLiteral("accountMenu"))));
+             world.menuOf(QStringLiteral("accountMenu"));
          }},
         {QStringLiteral("update prompt"),
          [](CensusWorld &world) {

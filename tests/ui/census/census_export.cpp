@@ -30,7 +30,6 @@
 #include "ui/export/samply_dialogs.h"
 #include "ui/export/samply_filesystem.h"
 
-#include <QAbstractButton>
 #include <QDialog>
 #include <QTest>
 
@@ -186,7 +185,7 @@ std::vector<CensusScreen> exportScreens()
         {QStringLiteral("export workspace, print menu"),
          [](CensusWorld &world) {
              exportWorkspace(world);
-             world.menuOf(qobject_cast<QAbstractButton *>(world.shown(QStringLiteral("rowMenu"))));
+             world.menuOf(QStringLiteral("rowMenu"));
          }},
         {QStringLiteral("export workspace with the export queue"),
          [](CensusWorld &world) {
@@ -200,7 +199,7 @@ std::vector<CensusScreen> exportScreens()
          [](CensusWorld &world) {
              exportWorkspace(world);
              givenExportQueue(world.container);
-             world.menuOf(qobject_cast<QAbstractButton *>(world.shown(QStringLiteral("queueMenu"))));
+             world.menuOf(QStringLiteral("queueMenu"));
          }},
         {QStringLiteral("delete prints"),
          [](CensusWorld &world) {
@@ -232,7 +231,7 @@ std::vector<CensusScreen> exportScreens()
              QWidget *workspace = exportWorkspace(world);
              showAddOrEditPrintDialog(workspace, world.container, 0);
              QDialog *dialog = world.dialog(QStringLiteral("addOrEditPrintDialog"));
-             world.menuOf(qobject_cast<QAbstractButton *>(world.shown(QStringLiteral("printType"), dialog)));
+             world.menuOf(QStringLiteral("printType"), dialog);
          }},
         {QStringLiteral("add a category"),
          [](CensusWorld &world) {
@@ -253,7 +252,7 @@ std::vector<CensusScreen> exportScreens()
         {QStringLiteral("print settings, mix source menu"),
          [](CensusWorld &world) {
              QDialog *dialog = printSettings(world);
-             world.menuOf(qobject_cast<QAbstractButton *>(world.shown(QStringLiteral("selectMixSourcePrint"), dialog)));
+             world.menuOf(QStringLiteral("selectMixSourcePrint"), dialog);
          }},
         {QStringLiteral("print settings, delete a format"),
          [](CensusWorld &world) {

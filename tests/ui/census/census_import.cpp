@@ -22,7 +22,6 @@
 #include "ui/import/routing_page.h"
 #include "ui/sessions/session_dialogs.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QAbstractItemView>
 #include <QMenu>
@@ -137,7 +136,7 @@ QMenu *routeMenu(CensusWorld &world)
         },
         QStringLiteral("every track gets an output"));
     QCoreApplication::processEvents();
-    return world.menuOf(qobject_cast<QAbstractButton *>(world.shown(QStringLiteral("selectRoutingButtonIcon"))));
+    return world.menuOf(QStringLiteral("selectRoutingButtonIcon"));
 }
 
 void sessionDialog(CensusWorld &world, void (*open)(QWidget *, AppContainer &), const char *name)
@@ -172,14 +171,14 @@ std::vector<CensusScreen> importScreens()
          [](CensusWorld &world) {
              givenImportQueue(world.container);
              givenTrackList(world);
-             world.menuOf(qobject_cast<QAbstractButton *>(world.shown(QStringLiteral("queueMenuButton"))));
+             world.menuOf(QStringLiteral("queueMenuButton"));
          }},
         {QStringLiteral("import queue row menu"),
          [](CensusWorld &world) {
              givenImportQueue(world.container);
              givenTrackList(world);
              world.click(QStringLiteral("batchChevron"));
-             world.menuOf(qobject_cast<QAbstractButton *>(world.shown(QStringLiteral("rowMenuButton0"))));
+             world.menuOf(QStringLiteral("rowMenuButton0"));
          }},
         {QStringLiteral("track menu"),
          [](CensusWorld &world) {

@@ -18,7 +18,6 @@
 #include "ui/settings/stereo_mono_dialog.h"
 #include "ui/settings/strip_silence_dialog.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QMenu>
@@ -67,11 +66,6 @@ QDialog *moduleTab(CensusWorld &world)
     return dialog;
 }
 
-void popUpMenuOf(CensusWorld &world, const QString &name)
-{
-    world.menuOf(qobject_cast<QAbstractButton *>(world.shown(name)));
-}
-
 QDialog *instrumentsEditor(CensusWorld &world)
 {
     settings(world);
@@ -99,7 +93,7 @@ std::vector<CensusScreen> settingsScreens()
         {QStringLiteral("settings, preset menu"),
          [](CensusWorld &world) {
              settings(world);
-             world.menuOf(qobject_cast<QAbstractButton *>(world.shown(QStringLiteral("presetMenuButton"))));
+             world.menuOf(QStringLiteral("presetMenuButton"));
          }},
         {QStringLiteral("settings, Pro Tools palette"),
          [](CensusWorld &world) {
@@ -118,18 +112,18 @@ std::vector<CensusScreen> settingsScreens()
         {QStringLiteral("settings, category route menu"),
          [](CensusWorld &world) {
              settings(world);
-             world.menuOf(qobject_cast<QAbstractButton *>(world.shown(QStringLiteral("selectRoutingButton"))));
+             world.menuOf(QStringLiteral("selectRoutingButton"));
          }},
         {QStringLiteral("settings, category outputs"),
          [](CensusWorld &world) {
              settings(world);
-             QMenu *menu = world.menuOf(qobject_cast<QAbstractButton *>(world.shown(QStringLiteral("selectRoutingButton"))));
+             QMenu *menu = world.menuOf(QStringLiteral("selectRoutingButton"));
              world.submenu(menu, QStringLiteral("Output"));
          }},
         {QStringLiteral("settings, delete category"),
          [](CensusWorld &world) {
              settings(world);
-             world.menuOf(qobject_cast<QAbstractButton *>(world.shown(QStringLiteral("deleteCategory"))));
+             world.menuOf(QStringLiteral("deleteCategory"));
          }},
         {QStringLiteral("settings, module"), [](CensusWorld &world) { moduleTab(world); }},
         {QStringLiteral("settings, restore alert"),
@@ -177,17 +171,17 @@ std::vector<CensusScreen> settingsScreens()
         {QStringLiteral("export settings, preset menu"),
          [](CensusWorld &world) {
              exportSettings(world);
-             popUpMenuOf(world, QStringLiteral("exportPresetMenu"));
+             world.menuOf(QStringLiteral("exportPresetMenu"));
          }},
         {QStringLiteral("export settings, route menu"),
          [](CensusWorld &world) {
              QDialog *dialog = exportSettings(world);
-             world.menuOf(qobject_cast<QAbstractButton *>(world.shown(QStringLiteral("selectOutputCategory"), dialog)));
+             world.menuOf(QStringLiteral("selectOutputCategory"), dialog);
          }},
         {QStringLiteral("export settings, delete category"),
          [](CensusWorld &world) {
              exportSettings(world);
-             popUpMenuOf(world, QStringLiteral("deleteCategory"));
+             world.menuOf(QStringLiteral("deleteCategory"));
          }},
     };
 }

@@ -193,6 +193,11 @@ QMenu *CensusWorld::menuOf(QAbstractButton *button)
     return menu;
 }
 
+QMenu *CensusWorld::menuOf(const QString &name, QWidget *in)
+{
+    return menuOf(qobject_cast<QAbstractButton *>(shown(name, in)));
+}
+
 QMenu *CensusWorld::submenu(QMenu *menu, const QString &title)
 {
     if (!menu)

@@ -57,6 +57,8 @@ public:
     bool click(const QString &name, QWidget *in = nullptr);
     /** Clicks `button` and waits for the menu it opens; null (and a note) when none opens. */
     QMenu *menuOf(QAbstractButton *button);
+    /** As menuOf(button), with the first shown button of that name under `in` (the window when null). */
+    QMenu *menuOf(const QString &name, QWidget *in = nullptr);
     /** Opens the submenu of `menu` titled `title`, as pointing at its entry does; null (and a note) when none opens. */
     QMenu *submenu(QMenu *menu, const QString &title);
 
