@@ -12,6 +12,7 @@
 #include "state/providers.h"
 #include "support/log_capture.h"
 #include "support/quiet_session_dialogs.h"
+#include "ui/controls/app_colors.h"
 #include "ui/controls/cadro_checkbox.h"
 #include "ui/controls/cadro_text_button.h"
 #include "ui/export/export_main.h"
@@ -148,7 +149,7 @@ TEST_F(ExportWorkspaceTest, SessionChangedCard_OnlyForAChangedSessionOfAFreshWor
     // What the user sees: the card over the empty state.
     view.setAutoFillBackground(true);
     QPalette background = view.palette();
-    background.setColor(QPalette::Window, QColor::fromRgba(0xFF212429));
+    background.setColor(QPalette::Window, appColor);
     view.setPalette(background);
     view.resize(900, 600);
     view.grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/export_session_changed.png"));

@@ -9,6 +9,7 @@
 #include "support/screen_fixture.h"
 #include "support/test_support.h"
 #include "support/track_list_tracks.h"
+#include "ui/controls/app_colors.h"
 #include "ui/controls/cadro_popup_button.h"
 #include "ui/shell/navigator.h"
 
@@ -128,7 +129,7 @@ TEST_F(BatchRenameDialogTest, Cancel_AfterTypingInEveryFieldChangesNothing)
 TEST_F(BatchRenameDialogTest, RendersTheDialog)
 {
     QPalette palette = window.palette();
-    palette.setColor(QPalette::Window, QColor::fromRgba(0xFF212429));
+    palette.setColor(QPalette::Window, appColor);
     window.setPalette(palette);
     window.setAutoFillBackground(true);
     BatchRenameDialog *dialog = open();

@@ -187,6 +187,22 @@ protected:
 
     static void touch(const QString &path) { touchFile(path); }
 
+    /**
+     * Shows the home as the user sees it (a widget never shown keeps its layout pending), checks
+     * that it reads, and keeps its picture on the app's colour in the build folder as `file`.
+     */
+    void shot(const char *file)
+    {
+        home->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(home.get()));
+        EXPECT_EQ(unreadableParts(*home), QStringList{});
+        QPalette dark = home->palette();
+        dark.setColor(QPalette::Window, appColor);
+        home->setPalette(dark);
+        home->setAutoFillBackground(true);
+        home->grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/") + QLatin1String(file));
+    }
+
     LogCapture log;
     AppContainer container;
     std::shared_ptr<FakeProcessRunner> processes = std::make_shared<FakeProcessRunner>();
@@ -284,15 +300,7 @@ TEST_F(HomeTest, AnotherProgramOnTheCompanionPort_TheScreenSaysSoAndItHearsNothi
     EXPECT_FALSE(squatter.received().toLower().contains("x-cadro"));
 
     home->resize(1200, 800);
-    home->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(home.get()));
-    EXPECT_EQ(unreadableParts(*home), QStringList{});
-    // The picture stays in the build folder (home_port_taken.png).
-    QPalette dark = home->palette();
-    dark.setColor(QPalette::Window, QColor::fromRgba(0xFF212429));
-    home->setPalette(dark);
-    home->setAutoFillBackground(true);
-    home->grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/home_port_taken.png"));
+    ASSERT_NO_FATAL_FAILURE(shot("home_port_taken.png"));
 
     // Once the port is found free (the keep-alive looks) the screen waits for Cadro's companion again.
     processes->setDefaultResult({1, {}, {}});
@@ -422,16 +430,7 @@ TEST_F(HomeTest, Drop_ListsTheRecognisedTracksOneLineEach)
         asked += seen.path == QLatin1String("/instrument");
     EXPECT_EQ(asked, 2);
 
-    // Laid out as the user sees it: a widget never shown keeps its layout pending.
-    home->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(home.get()));
-    EXPECT_EQ(unreadableParts(*home), QStringList{});
-    // The picture stays in the build folder (home_track_lines.png).
-    QPalette dark = home->palette();
-    dark.setColor(QPalette::Window, QColor::fromRgba(0xFF212429));
-    home->setPalette(dark);
-    home->setAutoFillBackground(true);
-    home->grab().toImage().save(QStringLiteral(CADRO_BUILD_DIR "/home_track_lines.png"));
+    ASSERT_NO_FATAL_FAILURE(shot("home_track_lines.png"));
 }
 
 // The routing page follows the track list: its heading, its list's edges and the buttons it

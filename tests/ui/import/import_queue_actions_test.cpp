@@ -458,7 +458,7 @@ TEST_F(ImportQueueActionsTest, RendersTheOpenBannerOnTheStartScreen)
     ASSERT_NE(banner, nullptr);
     banner->state().expand();
     QPalette palette = stack.palette();
-    palette.setColor(QPalette::Window, QColor::fromRgba(0xFF212429));
+    palette.setColor(QPalette::Window, appColor);
     stack.setPalette(palette);
     stack.setAutoFillBackground(true);
     // The panel opened out to its full height, its cells filled and laid out.

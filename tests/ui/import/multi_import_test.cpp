@@ -26,6 +26,7 @@
 #include "support/screen_fixture.h"
 #include "support/standins.h"
 #include "support/test_support.h"
+#include "ui/controls/app_colors.h"
 #include "ui/import/next_session_dialog.h"
 #include "ui/import/routing_page.h"
 #include "ui/shell/navigator.h"
@@ -423,7 +424,7 @@ TEST_F(MultiImportTest, RefusedRoute_TheCardCompletesWithAWarningNamingItAndTell
     EXPECT_EQ(imports(), QStringList{"Import Kick.wav, Snare.wav"});
 
     QPalette palette = stack.palette();
-    palette.setColor(QPalette::Window, QColor::fromRgba(0xFF212429));
+    palette.setColor(QPalette::Window, appColor);
     stack.setPalette(palette);
     stack.setAutoFillBackground(true);
     stack.show();
@@ -460,7 +461,7 @@ TEST_F(MultiImportTest, Back_DuringASwitch_TheScreenStaysUntilItEndsThenGoes_Not
     EXPECT_EQ(screen->findChild<QLabel *>("batchStatus")->text(), "Going back once the step under way has ended");
     EXPECT_FALSE(screen->veil()->isHidden()) << "the rail leads nowhere meanwhile";
     QPalette palette = stack.palette();
-    palette.setColor(QPalette::Window, QColor::fromRgba(0xFF212429));
+    palette.setColor(QPalette::Window, appColor);
     stack.setPalette(palette);
     stack.setAutoFillBackground(true);
     stack.show();
@@ -550,7 +551,7 @@ TEST_F(MultiImportTest, RendersTheCardsOfACompletedAndAFailedSession)
     screen->state().toggleCard(0);
     screen->state().toggleCard(2);
     QPalette palette = stack.palette();
-    palette.setColor(QPalette::Window, QColor::fromRgba(0xFF212429));
+    palette.setColor(QPalette::Window, appColor);
     stack.setPalette(palette);
     stack.setAutoFillBackground(true);
     stack.show();

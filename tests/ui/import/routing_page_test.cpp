@@ -16,6 +16,7 @@
 #include "support/render_checks.h"
 #include "support/screen_fixture.h"
 #include "support/test_support.h"
+#include "ui/controls/app_colors.h"
 #include "ui/import/home.h"
 #include "ui/import/next_session_dialog.h"
 #include "ui/import/wave_forms.h"
@@ -189,7 +190,7 @@ TEST_F(RoutingPageTest, RendersTheTracksBesideTheirOutputs)
     auto *page = new RoutingPage(container);
     navigatorKey().push(page);
     QPalette palette = stack.palette();
-    palette.setColor(QPalette::Window, QColor::fromRgba(0xFF212429));
+    palette.setColor(QPalette::Window, appColor);
     stack.setPalette(palette);
     stack.setAutoFillBackground(true);
     stack.show();

@@ -14,6 +14,7 @@
 #include "support/render_checks.h"
 #include "support/screen_fixture.h"
 #include "support/test_support.h"
+#include "ui/controls/app_colors.h"
 #include "ui/shell/navigator.h"
 
 #include <QAbstractButton>
@@ -424,7 +425,7 @@ namespace {
 TEST_F(TrackMenuViewTest, RendersTheMenuOverTheList)
 {
     QPalette palette = window.palette();
-    palette.setColor(QPalette::Window, QColor::fromRgba(0xFF212429));
+    palette.setColor(QPalette::Window, appColor);
     window.setPalette(palette);
     window.setAutoFillBackground(true);
     container.read(instrumentProvider).instruments->push_back(

@@ -23,6 +23,7 @@
 #include "support/sqlite_reader.h"
 #include "support/standin_process.h"
 #include "support/test_support.h"
+#include "ui/controls/app_colors.h"
 
 #include <QHash>
 #include <QTest>
@@ -230,7 +231,7 @@ TEST(RecognitionThroughCompanion, TwelveFiles_ListedWithTheOpenRowsRealWaveform)
     QWidget window;
     window.resize(1280, 860);
     QPalette dark = window.palette();
-    dark.setColor(QPalette::Window, QColor::fromRgba(0xFF212429));
+    dark.setColor(QPalette::Window, appColor);
     window.setPalette(dark);
     window.setAutoFillBackground(true);
     auto *list = new WaveForms(container, &window);

@@ -9,6 +9,7 @@
 #include "support/input.h"
 #include "support/render_checks.h"
 #include "support/screen_fixture.h"
+#include "ui/controls/app_colors.h"
 #include "ui/settings/category_row.h"
 #include "ui/settings/custom_instrument_row.h"
 #include "ui/shell/navigator.h"
@@ -288,7 +289,7 @@ TEST_F(CustomInstrumentsDialogTest, RendersTheEditor)
     addCustom("c2", "Custom 1");
     classAt(0)->types->push_back(global("c1"));
     QPalette palette = window.palette();
-    palette.setColor(QPalette::Window, QColor::fromRgba(0xFF212429));
+    palette.setColor(QPalette::Window, appColor);
     window.setPalette(palette);
     window.setAutoFillBackground(true);
     CustomInstruments *editor = openEditor();

@@ -18,6 +18,7 @@
 #include "support/render_checks.h"
 #include "support/screen_fixture.h"
 #include "support/test_support.h"
+#include "ui/controls/app_colors.h"
 #include "ui/controls/cadro_checkbox.h"
 #include "ui/controls/cadro_text_button.h"
 #include "ui/import/home.h"
@@ -856,7 +857,7 @@ TEST_F(SettingsDialogTest, RendersOverTheImportWorkspace)
     setTimeScale(0.001);
     window.resize(1100, 823);
     QPalette palette = window.palette();
-    palette.setColor(QPalette::Window, QColor::fromRgba(0xFF212429));
+    palette.setColor(QPalette::Window, appColor);
     window.setPalette(palette);
     window.setAutoFillBackground(true);
     stack->resize(window.size());
