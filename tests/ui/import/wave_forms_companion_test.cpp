@@ -31,16 +31,42 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 using namespace cadro;
 using namespace cadro::test;
 
 namespace {
 
-TEST(RecognitionThroughCompanion, ThreeFiles_NamedColouredSortedAndReportedWithoutTheSilentOne)
+class RecognitionThroughCompanion : public ::testing::Test
 {
+protected:
+    /** Starts the companion server itself, where the app looks for it, on a machine whose serial the fake reads. */
+    void givenRealCompanion()
+    {
+        processes->onProgram(QStringLiteral("bash"), ProcessResult{0, QStringLiteral("C02SERIAL\n"), {}});
+        platform().setProcessRunner(processes);
+        companion.emplace();
+        platform().preferences().setInt(QString::fromLatin1(companionServerPortKey), companion->port());
+    }
+
+    /** The container's instruments: the template ones, the stereo-to-mono step off. */
+    static InstrumentNotifier &givenTemplateInstruments(AppContainer &container)
+    {
+        container.read(instrumentProvider).addTemplateInstruments();
+        InstrumentNotifier &instruments = container.read(instrumentNotifierProvider);
+        instruments.isStereoMonoActive = false;
+        return instruments;
+    }
+
     LogCapture log;
     TempFolder folder;
+    std::shared_ptr<FakeProcessRunner> processes = std::make_shared<FakeProcessRunner>();
+    std::optional<CompanionProcess> companion;
+};
+
+TEST_F(RecognitionThroughCompanion, ThreeFiles_NamedColouredSortedAndReportedWithoutTheSilentOne)
+{
     const QString database = folder.file(QStringLiteral("backend.sqlite"));
     const auto backend = startBackendSim(database, QStringLiteral("anon"), QStringLiteral("demo@cadro.app"),
                                          QStringLiteral("pw-1"));
@@ -48,16 +74,10 @@ TEST(RecognitionThroughCompanion, ThreeFiles_NamedColouredSortedAndReportedWitho
     run(platform().backend().signInWithPassword(QStringLiteral("demo@cadro.app"), QStringLiteral("pw-1")));
     auto analytics = std::make_shared<RecordingAnalytics>();
     platform().setAnalytics(analytics);
-    auto processes = std::make_shared<FakeProcessRunner>();
-    processes->onProgram(QStringLiteral("bash"), ProcessResult{0, QStringLiteral("C02SERIAL\n"), {}});
-    platform().setProcessRunner(processes);
-    CompanionProcess companion;
-    platform().preferences().setInt(QString::fromLatin1(companionServerPortKey), companion.port());
+    givenRealCompanion();
 
     AppContainer container;
-    container.read(instrumentProvider).addTemplateInstruments();
-    InstrumentNotifier &instruments = container.read(instrumentNotifierProvider);
-    instruments.isStereoMonoActive = false;
+    InstrumentNotifier &instruments = givenTemplateInstruments(container);
     const AudioSpec spec{SF_FORMAT_WAV | SF_FORMAT_PCM_16, kInstrumentRate, 2, std::int64_t(kInstrumentRate * 2)};
     writeAudio(folder.file("Song A_Bass DI.wav"), spec, bassLine());
     writeAudio(folder.file("Song A_Quiet.wav"), spec, silence());
@@ -136,20 +156,12 @@ TEST(RecognitionThroughCompanion, ThreeFiles_NamedColouredSortedAndReportedWitho
 // casing style "Capitalize" (the default) lower-cases stay lower-cased, a batch of one file shares
 // no words to take out, and what the rules do not give is not done: the producer's "FX" is not
 // swapped for "SFX", and no track keeps ".wav" in its name.
-TEST(RecognitionThroughCompanion, Names_TheProducersCasesAsTheNamingRulesGiveThem)
+TEST_F(RecognitionThroughCompanion, Names_TheProducersCasesAsTheNamingRulesGiveThem)
 {
-    LogCapture log;
-    TempFolder folder;
-    auto processes = std::make_shared<FakeProcessRunner>();
-    processes->onProgram(QStringLiteral("bash"), ProcessResult{0, QStringLiteral("C02SERIAL\n"), {}});
-    platform().setProcessRunner(processes);
-    CompanionProcess companion;
-    platform().preferences().setInt(QString::fromLatin1(companionServerPortKey), companion.port());
+    givenRealCompanion();
 
     AppContainer container;
-    container.read(instrumentProvider).addTemplateInstruments();
-    InstrumentNotifier &instruments = container.read(instrumentNotifierProvider);
-    instruments.isStereoMonoActive = false;
+    InstrumentNotifier &instruments = givenTemplateInstruments(container);
     ASSERT_EQ(instruments.renamingStyle, QStringLiteral("3")) << "Capitalize, the default";
     struct Case
     {
@@ -196,19 +208,12 @@ TEST(RecognitionThroughCompanion, Names_TheProducersCasesAsTheNamingRulesGiveThe
 }
 
 // Not only a check: the list for a person to look at (build folder, track_list.png).
-TEST(RecognitionThroughCompanion, TwelveFiles_ListedWithTheOpenRowsRealWaveform)
+TEST_F(RecognitionThroughCompanion, TwelveFiles_ListedWithTheOpenRowsRealWaveform)
 {
-    LogCapture log;
-    TempFolder folder;
-    auto processes = std::make_shared<FakeProcessRunner>();
-    processes->onProgram(QStringLiteral("bash"), ProcessResult{0, QStringLiteral("C02SERIAL\n"), {}});
-    platform().setProcessRunner(processes);
-    CompanionProcess companion;
-    platform().preferences().setInt(QString::fromLatin1(companionServerPortKey), companion.port());
+    givenRealCompanion();
 
     AppContainer container;
-    container.read(instrumentProvider).addTemplateInstruments();
-    container.read(instrumentNotifierProvider).isStereoMonoActive = false;
+    givenTemplateInstruments(container);
     auto &session = container.read(sessionInfoProvider);
     session.sessionName = QStringLiteral("Song A");
     session.sampleRate = 44100;
