@@ -2,7 +2,6 @@
 // waited, the run ends as a failure, and the way back leaves nothing acting on Pro Tools unseen.
 #include "walk.h"
 
-#include <QDir>
 #include <QJsonArray>
 #include <QRegularExpression>
 
@@ -15,11 +14,6 @@ namespace {
 
 constexpr auto stallWait = 120s;
 const QRegularExpression didNotAnswer(QStringLiteral("Pro Tools did not answer in \\d+ s"));
-
-QJsonObject trackListImport()
-{
-    return with(byName(QStringLiteral("mainAction")), QStringLiteral("text"), QStringLiteral("Import"));
-}
 
 qsizetype commandsSent(const World &world, const QString &command)
 {
@@ -34,33 +28,15 @@ QString shownText(HookClient &hook, const QJsonObject &selector)
     return hook.waitFor(selector).value(QStringLiteral("text")).toString();
 }
 
-/** Runs `steps` against a world whose Pro Tools takes `ptslOptions`; a thrown step fails the test with Cadro's log. */
-void inStallWorld(const QString &name, const QStringList &ptslOptions, const std::function<void(World &, Walk &, HookClient &)> &steps)
-{
-    World world(QDir::temp().filePath(QStringLiteral("cadro-e2e-%1-%2").arg(name).arg(QCoreApplication::applicationPid())), 0.1,
-                ptslOptions);
-    world.startCadro();
-    Walk walk(world);
-    try {
-        steps(world, walk, world.hook());
-    } catch (const std::exception &error) {
-        ADD_FAILURE() << error.what() << "\nCadro's log ends:\n" << world.cadroLog().right(4000).toStdString();
-        return;
-    }
-    if (!::testing::Test::HasFailure())
-        QDir(world.folder()).removeRecursively();
-}
-
 // Pro Tools never answers the import: at the import's deadline the session's card fails, saying
 // so, no further group is sent to wait as long, the walk ends and "Import" is offered again.
 TEST(DawStalls, AStalledImport_FailsTheCardInWords_TheRunEnds_ImportIsOfferedAgain)
 {
-    inStallWorld(QStringLiteral("stalled-import"), {QStringLiteral("--delay"), QStringLiteral("Import=600000")},
+    inWorld(QStringLiteral("stalled-import"), {.ptslOptions = {QStringLiteral("--delay"), QStringLiteral("Import=600000")}},
             [](World &world, Walk &walk, HookClient &hook) {
                 walk.signIn();
                 walk.dropStems();
-                hook.click(trackListImport());
-                hook.waitFor(byName(QStringLiteral("MultiImport")), stallWait);
+                importFromTheList(hook);
                 hook.waitUntil([&] { return commandsSent(world, QStringLiteral("Import")) > 0; }, QStringLiteral("the import to reach Pro Tools"),
                                stallWait);
 
@@ -84,7 +60,7 @@ TEST(DawStalls, AStalledImport_FailsTheCardInWords_TheRunEnds_ImportIsOfferedAga
 // new page, and when Pro Tools at last answers the held bounce, nothing more is sent.
 TEST(DawStalls, AStalledBounce_FailsAndEndsTheRun_BackThenPrintBouncesAgain_NothingHiddenLater)
 {
-    inStallWorld(QStringLiteral("stalled-bounce"), {QStringLiteral("--delay-once"), QStringLiteral("ExportMix=30000")},
+    inWorld(QStringLiteral("stalled-bounce"), {.ptslOptions = {QStringLiteral("--delay-once"), QStringLiteral("ExportMix=30000")}},
             [](World &world, Walk &walk, HookClient &hook) {
                 walk.signIn();
                 walk.createPrint();

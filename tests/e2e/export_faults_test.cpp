@@ -3,10 +3,9 @@
 // up, and printing the same again bounces and uploads only what is missing.
 #include "walk.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include "support/standins.h"
+
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QMap>
 
 #include <gtest/gtest.h>
@@ -20,49 +19,12 @@ namespace {
 constexpr auto patient = 180s;
 const QString bouncePage = QStringLiteral("ExportedPrints");
 
-/** The file names Pro Tools was asked to bounce, from request `from` on. */
-QStringList exportNames(const World &world, size_t from = 0)
-{
-    QStringList names;
-    const std::vector<QJsonObject> requests = world.ptslRequests();
-    for (size_t i = from; i < requests.size(); ++i) {
-        if (requests[i].value(QStringLiteral("command_name")).toString() == QLatin1String("ExportMix"))
-            names << QJsonDocument::fromJson(requests[i].value(QStringLiteral("body")).toString().toUtf8())
-                         .object()
-                         .value(QStringLiteral("file_name"))
-                         .toString();
-    }
-    return names;
-}
-
-/** How often Samply took each file whole: its upload request and then its put, both answered 200. */
-QMap<QString, int> filesTaken(const World &world)
-{
-    QMap<QString, int> taken;
-    QString asked;
-    for (const QJsonObject &request : world.samplyRequests()) {
-        const QString route = request.value(QStringLiteral("route")).toString();
-        if (route == QLatin1String("upload"))
-            asked = request.value(QStringLiteral("status")).toInt() == 200
-                        ? request.value(QStringLiteral("body")).toObject().value(QStringLiteral("name")).toString()
-                        : QString();
-        if (route == QLatin1String("put") && request.value(QStringLiteral("status")).toInt() == 200 && !asked.isEmpty())
-            taken[asked] += 1;
-    }
-    return taken;
-}
-
 int uploadRequests(const World &world)
 {
     int count = 0;
     for (const QJsonObject &request : world.samplyRequests())
         count += request.value(QStringLiteral("route")).toString() == QLatin1String("upload") ? 1 : 0;
     return count;
-}
-
-QStringList bouncedFiles(const World &world)
-{
-    return QDir(QFileInfo(world.sessionFile()).dir().filePath(QStringLiteral("Bounced Files"))).entryList(QDir::Files, QDir::Name);
 }
 
 /** Waits for the run's status, opens the session's card and reads a line per file of its one print. */
@@ -146,7 +108,7 @@ TEST(ExportFaults, PartOfAPrintFails_ThePageNamesEveryFile_PrintingAgainDoesOnly
              QMap<QString, int> once;
              for (const QString &file : landed)
                  once.insert(file, 1);
-             EXPECT_EQ(filesTaken(world), once) << "every file that landed went up";
+             EXPECT_EQ(test::samplyFilesTaken(world.samplyLog()), once) << "every file that landed went up";
              ASSERT_EQ(lines.size(), 6) << lines.join('\n').toStdString();
              for (int i = 0; i < 6; ++i) {
                  if (i == 2)
@@ -165,7 +127,7 @@ TEST(ExportFaults, PartOfAPrintFails_ThePageNamesEveryFile_PrintingAgainDoesOnly
              QMap<QString, int> once;
              for (const QString &file : sixFiles)
                  once.insert(file, 1);
-             EXPECT_EQ(filesTaken(world), once);
+             EXPECT_EQ(test::samplyFilesTaken(world.samplyLog()), once);
              ASSERT_EQ(lines.size(), 6);
              EXPECT_EQ(lines[0], "Walk mix.wav: bounced before, uploaded to Samply before");
              EXPECT_EQ(lines[2], "Walk mix_96k@24.wav: bounced, uploaded to Samply");
@@ -177,7 +139,7 @@ TEST(ExportFaults, PartOfAPrintFails_ThePageNamesEveryFile_PrintingAgainDoesOnly
          [](World &world, const QStringList &lines) {
              EXPECT_EQ(exportNames(world), (QStringList{"Walk mix", "Walk mix_44-1k@16"}));
              EXPECT_EQ(uploadRequests(world), 2);
-             EXPECT_EQ(filesTaken(world), (QMap<QString, int>{{"Walk mix.wav", 1}}));
+             EXPECT_EQ(test::samplyFilesTaken(world.samplyLog()), (QMap<QString, int>{{"Walk mix.wav", 1}}));
              ASSERT_EQ(lines.size(), 2);
              EXPECT_EQ(lines[0], "Walk mix.wav: bounced, uploaded to Samply");
              EXPECT_EQ(lines[1], "Walk mix_44-1k@16.aiff: bounced, not uploaded. Samply no longer accepts your sign-in. Sign in to "
@@ -189,7 +151,7 @@ TEST(ExportFaults, PartOfAPrintFails_ThePageNamesEveryFile_PrintingAgainDoesOnly
          [](Walk &walk) { walk.chooseSamplyProject(); },
          [](World &world, const QStringList &lines, const QStringList &exported) {
              EXPECT_TRUE(exported.isEmpty()) << exported.join(", ").toStdString();
-             EXPECT_EQ(filesTaken(world), (QMap<QString, int>{{"Walk mix.wav", 1}, {"Walk mix_44-1k@16.aiff", 1}}));
+             EXPECT_EQ(test::samplyFilesTaken(world.samplyLog()), (QMap<QString, int>{{"Walk mix.wav", 1}, {"Walk mix_44-1k@16.aiff", 1}}));
              EXPECT_EQ(lines, (QStringList{"Walk mix.wav: bounced before, uploaded to Samply before",
                                            "Walk mix_44-1k@16.aiff: bounced before, uploaded to Samply"}));
          }},
@@ -197,12 +159,8 @@ TEST(ExportFaults, PartOfAPrintFails_ThePageNamesEveryFile_PrintingAgainDoesOnly
     int round = 0;
     for (const FaultCase &c : cases) {
         SCOPED_TRACE(c.what);
-        World world(QDir::temp().filePath(QStringLiteral("cadro-e2e-export-%1-%2").arg(QCoreApplication::applicationPid()).arg(++round)),
-                    0.1, c.ptslOptions, c.samplyOptions);
-        world.startCadro();
-        Walk walk(world);
-        HookClient &hook = world.hook();
-        try {
+        inWorld(QStringLiteral("export-%1").arg(++round), {.ptslOptions = c.ptslOptions, .samplyOptions = c.samplyOptions},
+                [&](World &world, Walk &walk, HookClient &hook) {
             walk.signIn();
             walk.createPrint();
             if (c.moreFormats)
@@ -219,13 +177,8 @@ TEST(ExportFaults, PartOfAPrintFails_ThePageNamesEveryFile_PrintingAgainDoesOnly
             walk.startBounce();
             const QStringList lines = runEnds(hook, QStringLiteral("Bounce completed"));
             c.again(world, lines, exportNames(world, before));
-        } catch (const std::exception &error) {
-            ADD_FAILURE() << error.what() << "\nCadro's log ends:\n" << world.cadroLog().right(4000).toStdString();
-            continue;
-        }
-        EXPECT_TRUE(walk.faults().isEmpty()) << walk.faults().join(QLatin1Char('\n')).toStdString();
-        if (!::testing::Test::HasFailure())
-            QDir(world.folder()).removeRecursively();
+            EXPECT_TRUE(walk.faults().isEmpty()) << walk.faults().join(QLatin1Char('\n')).toStdString();
+        });
     }
 }
 

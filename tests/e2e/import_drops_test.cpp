@@ -6,10 +6,7 @@
 
 #include "support/qt_printers.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QJsonArray>
-#include <QJsonDocument>
 
 #include <gtest/gtest.h>
 
@@ -30,19 +27,6 @@ QString progressText(HookClient &hook)
 {
     const QJsonArray found = hook.find(progressLine());
     return found.isEmpty() ? QString() : found.first().toObject().value(QStringLiteral("text")).toString();
-}
-
-/** The texts of the track list's rows, in order, without the footer row. */
-QStringList rowNames(HookClient &hook)
-{
-    const QJsonArray found = hook.find(byName(QStringLiteral("trackRows")));
-    if (found.isEmpty())
-        return {};
-    QStringList names;
-    const QJsonArray items = found.first().toObject().value(QStringLiteral("items")).toArray();
-    for (int i = 0; i + 1 < items.size(); ++i)
-        names << items.at(i).toObject().value(QStringLiteral("text")).toString();
-    return names;
 }
 
 QStringList stemsNamed(const World &world, std::initializer_list<const char *> names)
@@ -86,49 +70,11 @@ void clearTheList(HookClient &hook)
     hook.waitFor(byName(QStringLiteral("emptyBottomBar")), patient);
 }
 
-/** Every file that Import requests asked Pro Tools for, one entry per time asked. */
-QStringList importedStems(const World &world)
-{
-    QStringList stems;
-    for (const QJsonObject &request : world.ptslRequests()) {
-        if (request.value(QStringLiteral("command_name")).toString() != QLatin1String("Import"))
-            continue;
-        const QJsonObject body = QJsonDocument::fromJson(request.value(QStringLiteral("body")).toString().toUtf8()).object();
-        for (const QJsonValue &file : body.value(QStringLiteral("audio_data")).toObject().value(QStringLiteral("file_list")).toArray())
-            stems << QFileInfo(file.toString()).fileName();
-    }
-    stems.sort();
-    return stems;
-}
-
-/** "Import" from the track list, until the session's card has ended. */
-void importAndWait(HookClient &hook)
-{
-    hook.click(with(byName(QStringLiteral("mainAction")), QStringLiteral("text"), QStringLiteral("Import")));
-    hook.waitFor(byName(QStringLiteral("MultiImport")), patient);
-    hook.waitUntil([&] { return !hook.find(byText(QStringLiteral("Completed"))).isEmpty() || !hook.find(byText(QStringLiteral("Failed"))).isEmpty(); },
-                   QStringLiteral("the session's card to end"), 300s);
-}
-
-QString worldFolder(const char *name)
-{
-    return QDir::temp().filePath(QStringLiteral("cadro-e2e-%1-%2").arg(QLatin1String(name)).arg(QCoreApplication::applicationPid()));
-}
-
-void reportFailure(const std::exception &error, const World &world)
-{
-    ADD_FAILURE() << error.what() << "\nCadro's log ends:\n" << world.cadroLog().right(4000).toStdString();
-}
-
 // Drop, Clear, the same drop again and again, then files never dropped before: each time one row
 // per file, and the import asks Pro Tools for each file once.
 TEST(ImportDrops, ClearThenDropAgain_EachFileListedAndImportedOnce)
 {
-    World world(worldFolder("clear-drop"));
-    world.startCadro();
-    Walk walk(world);
-    HookClient &hook = world.hook();
-    try {
+    inWorld(QStringLiteral("clear-drop"), [](World &world, Walk &walk, HookClient &hook) {
         walk.signIn();
         const QStringList three = stemsNamed(world, {"Kick", "Bass", "Keys"});
         hook.drop(three, byName(QStringLiteral("homeBody")));
@@ -154,13 +100,10 @@ TEST(ImportDrops, ClearThenDropAgain_EachFileListedAndImportedOnce)
         hook.drop(three, byName(QStringLiteral("homeBody")));
         const QStringList last = rowsOnceDone(hook, 3);
         ASSERT_EQ(last.size(), 3) << last.join(QStringLiteral(", ")).toStdString();
-        importAndWait(hook);
-        EXPECT_EQ(importedStems(world), (QStringList{QStringLiteral("Bass.wav"), QStringLiteral("Keys.wav"), QStringLiteral("Kick.wav")}));
-    } catch (const std::exception &error) {
-        reportFailure(error, world);
-    }
-    if (!::testing::Test::HasFailure())
-        QDir(world.folder()).removeRecursively();
+        importFromTheList(hook);
+        cardOutcome(hook);
+        EXPECT_EQ(stemsImported(world), (QStringList{QStringLiteral("Bass.wav"), QStringLiteral("Keys.wav"), QStringLiteral("Kick.wav")}));
+    });
 }
 
 // "Clear" while the companion still holds the answers of the drop, then two drops in quick
@@ -168,11 +111,7 @@ TEST(ImportDrops, ClearThenDropAgain_EachFileListedAndImportedOnce)
 // answers arrive late, and the import asks for each file once.
 TEST(ImportDrops, ClearDuringRecognitionThenTwoQuickDrops_OneTrackPerFile)
 {
-    World world(worldFolder("clear-held"));
-    world.startCadro();
-    Walk walk(world);
-    HookClient &hook = world.hook();
-    try {
+    inWorld(QStringLiteral("clear-held"), [](World &world, Walk &walk, HookClient &hook) {
         walk.signIn();
         waitForTheCompanion(hook);
         world.holdCompanion();
@@ -188,14 +127,11 @@ TEST(ImportDrops, ClearDuringRecognitionThenTwoQuickDrops_OneTrackPerFile)
         const QStringList rows = rowsOnceDone(hook, 4);
         EXPECT_EQ(rows.size(), 4) << rows.join(QStringLiteral(", ")).toStdString();
         EXPECT_EQ(progressText(hook), "All 4 files have been processed");
-        importAndWait(hook);
-        EXPECT_EQ(importedStems(world), (QStringList{QStringLiteral("Bass.wav"), QStringLiteral("Guitar.wav"),
+        importFromTheList(hook);
+        cardOutcome(hook);
+        EXPECT_EQ(stemsImported(world), (QStringList{QStringLiteral("Bass.wav"), QStringLiteral("Guitar.wav"),
                                                      QStringLiteral("Keys.wav"), QStringLiteral("Kick.wav")}));
-    } catch (const std::exception &error) {
-        reportFailure(error, world);
-    }
-    if (!::testing::Test::HasFailure())
-        QDir(world.folder()).removeRecursively();
+    });
 }
 
 // The companion stops answering during a drop for longer than one request waits: the files stay
@@ -203,11 +139,7 @@ TEST(ImportDrops, ClearDuringRecognitionThenTwoQuickDrops_OneTrackPerFile)
 // file is recognised. The app runs at a fiftieth of its time, so its long waits pass quickly.
 TEST(ImportDrops, CompanionStoppedDuringADrop_FilesStayListSaysWaitingThenAllRecognised)
 {
-    World world(worldFolder("companion-away"), 0.02);
-    world.startCadro();
-    Walk walk(world);
-    HookClient &hook = world.hook();
-    try {
+    inWorld(QStringLiteral("companion-away"), {.timeScale = 0.02}, [](World &world, Walk &walk, HookClient &hook) {
         walk.signIn();
         waitForTheCompanion(hook);
         world.holdCompanion();
@@ -230,11 +162,7 @@ TEST(ImportDrops, CompanionStoppedDuringADrop_FilesStayListSaysWaitingThenAllRec
         const QStringList rows = rowsOnceDone(hook, world.stems().size());
         EXPECT_EQ(rows.size(), world.stems().size()) << rows.join(QStringLiteral(", ")).toStdString();
         EXPECT_EQ(progressText(hook), QStringLiteral("All %1 files have been processed").arg(world.stems().size()));
-    } catch (const std::exception &error) {
-        reportFailure(error, world);
-    }
-    if (!::testing::Test::HasFailure())
-        QDir(world.folder()).removeRecursively();
+    });
 }
 
 } // namespace drops

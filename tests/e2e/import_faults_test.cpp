@@ -5,10 +5,8 @@
 // an import unfinished, the next start tells what had landed and skips nothing.
 #include "walk.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QSet>
 
 #include <X11/Xlib.h>
@@ -28,32 +26,6 @@ const QString diskFull = QStringLiteral(R"({"command_error_type":"PT_UnknownErro
 // The script that reads the routing folders' inputs from the Edit window.
 const QString folderScript = QStringLiteral("value of pop up button 1 of group");
 const QString stripClick = QStringLiteral(R"(click button "Strip" of window "Strip Silence")");
-
-QJsonObject importButton()
-{
-    return with(byName(QStringLiteral("mainAction")), QStringLiteral("text"), QStringLiteral("Import"));
-}
-
-QJsonObject bodyOf(const QJsonObject &request)
-{
-    return QJsonDocument::fromJson(request.value(QStringLiteral("body")).toString().toUtf8()).object();
-}
-
-/** The stems each Import request asked for, one entry per request, from request `from` on. */
-QList<QStringList> importRequests(const World &world, size_t from = 0)
-{
-    QList<QStringList> imports;
-    const std::vector<QJsonObject> requests = world.ptslRequests();
-    for (size_t i = from; i < requests.size(); ++i) {
-        if (requests[i].value(QStringLiteral("command_name")).toString() != QLatin1String("Import"))
-            continue;
-        QStringList files;
-        for (const QJsonValue &file : bodyOf(requests[i]).value(QStringLiteral("audio_data")).toObject().value(QStringLiteral("file_list")).toArray())
-            files << QFileInfo(file.toString()).fileName();
-        imports << files;
-    }
-    return imports;
-}
 
 /** The stems the session holds a clip of, one entry per clip. */
 QStringList clipStems(const World &world)
@@ -101,44 +73,11 @@ qsizetype stripClicks(const QStringList &scripts)
     });
 }
 
-void importFromTheList(HookClient &hook, bool doubleClick)
-{
-    if (doubleClick)
-        hook.doubleClick(importButton());
-    else
-        hook.click(importButton());
-    hook.waitFor(byName(QStringLiteral("MultiImport")), patient);
-}
-
-struct CardOutcome
-{
-    QString chip;
-    QString text;
-    /** The card's line naming the tracks the import kept out, as already in the session. */
-    QString note;
-};
-
-/** Waits until the session's card ends, "Completed" or "Failed", with what it says. */
-CardOutcome cardOutcome(HookClient &hook)
-{
-    hook.waitUntil([&] { return !hook.find(byText(QStringLiteral("Completed"))).isEmpty() || !hook.find(byText(QStringLiteral("Failed"))).isEmpty(); },
-                   QStringLiteral("the session's card to end"), 300s);
-    CardOutcome outcome;
-    outcome.chip = hook.find(byText(QStringLiteral("Completed"))).isEmpty() ? QStringLiteral("Failed") : QStringLiteral("Completed");
-    const QJsonArray error = hook.find(byName(QStringLiteral("cardError")));
-    if (!error.isEmpty())
-        outcome.text = error.first().toObject().value(QStringLiteral("text")).toString();
-    const QJsonArray note = hook.find(byName(QStringLiteral("cardNote")));
-    if (!note.isEmpty())
-        outcome.note = note.first().toObject().value(QStringLiteral("text")).toString();
-    return outcome;
-}
-
 /** "Back" from the batch screen to the track list, which is kept. */
 void backToTheList(HookClient &hook)
 {
     hook.click(inside(byName(QStringLiteral("Back")), QStringLiteral("MultiImport")));
-    hook.waitFor(importButton(), patient);
+    hook.waitFor(trackListImport(), patient);
 }
 
 struct FaultCase
@@ -225,12 +164,7 @@ TEST(ImportFaults, RefusalsFailTheCard_AgainAddsOnlyWhatIsMissing)
     int round = 0;
     for (const FaultCase &c : cases) {
         SCOPED_TRACE(c.what);
-        World world(QDir::temp().filePath(QStringLiteral("cadro-e2e-faults-%1-%2").arg(QCoreApplication::applicationPid()).arg(++round)),
-                    0.1, c.ptslOptions);
-        world.startCadro();
-        Walk walk(world);
-        HookClient &hook = world.hook();
-        try {
+        inWorld(QStringLiteral("faults-%1").arg(++round), {.ptslOptions = c.ptslOptions}, [&](World &world, Walk &walk, HookClient &hook) {
             walk.signIn();
             walk.dropStems();
             if (c.before)
@@ -247,12 +181,7 @@ TEST(ImportFaults, RefusalsFailTheCard_AgainAddsOnlyWhatIsMissing)
                 importFromTheList(hook, false);
                 c.again(world, cardOutcome(hook), importRequests(world, before));
             }
-        } catch (const std::exception &error) {
-            ADD_FAILURE() << error.what() << "\nCadro's log ends:\n" << world.cadroLog().right(4000).toStdString();
-            continue;
-        }
-        if (!::testing::Test::HasFailure())
-            QDir(world.folder()).removeRecursively();
+        });
     }
 }
 
@@ -261,25 +190,11 @@ QStringList audibleStems()
     return {QStringLiteral("Bass.wav"), QStringLiteral("Guitar.wav"), QStringLiteral("Keys.wav"), QStringLiteral("Kick.wav")};
 }
 
-/** Every stem the Import requests from request `from` on asked for, sorted. */
-QStringList stemsImported(const World &world, size_t from)
-{
-    QStringList stems;
-    for (const QStringList &request : importRequests(world, from))
-        stems += request;
-    stems.sort();
-    return stems;
-}
-
 // Imported once and imported again into the same session, the stems go in whole the second time
 // too: a finished import leaves nothing to skip.
 TEST(ImportFaults, TheSameStemsImportedAgain_GoInWholeAgain)
 {
-    World world(QDir::temp().filePath(QStringLiteral("cadro-e2e-again-%1").arg(QCoreApplication::applicationPid())));
-    world.startCadro();
-    Walk walk(world);
-    HookClient &hook = world.hook();
-    try {
+    inWorld(QStringLiteral("again"), [](World &world, Walk &walk, HookClient &hook) {
         walk.signIn();
         walk.dropStems();
         importFromTheList(hook, false);
@@ -296,12 +211,7 @@ TEST(ImportFaults, TheSameStemsImportedAgain_GoInWholeAgain)
             twice << stem << stem;
         EXPECT_EQ(clipStems(world), twice);
         EXPECT_EQ(again.note, QString()) << "nothing kept out";
-    } catch (const std::exception &error) {
-        ADD_FAILURE() << error.what() << "\nCadro's log ends:\n" << world.cadroLog().right(4000).toStdString();
-        return;
-    }
-    if (!::testing::Test::HasFailure())
-        QDir(world.folder()).removeRecursively();
+    });
 }
 
 /** The names a sentence of `text` lists after `lead`, up to its full stop. */
@@ -357,11 +267,7 @@ TEST(ImportFaults, AfterAQuitMidImport_TheNextStartTellsWhatLanded_AndSkipsNothi
     int round = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        World world(QDir::temp().filePath(QStringLiteral("cadro-e2e-restart-%1-%2").arg(QCoreApplication::applicationPid()).arg(++round)),
-                    0.1, c.ptslOptions);
-        world.startCadro();
-        Walk walk(world);
-        try {
+        inWorld(QStringLiteral("restart-%1").arg(++round), {.ptslOptions = c.ptslOptions}, [&](World &world, Walk &walk, HookClient &) {
             walk.signIn();
             walk.dropStems();
             const qsizetype scriptsBefore = world.osascriptScripts().size();
@@ -406,12 +312,10 @@ TEST(ImportFaults, AfterAQuitMidImport_TheNextStartTellsWhatLanded_AndSkipsNothi
             EXPECT_EQ(again.chip, "Completed") << again.text.toStdString();
             EXPECT_EQ(stemsImported(world, before), audibleStems());
             EXPECT_EQ(again.note, QString());
-        } catch (const std::exception &error) {
-            ADD_FAILURE() << error.what() << "\nCadro's log ends:\n" << world.cadroLog().right(4000).toStdString();
-            continue;
-        }
-        if (!::testing::Test::HasFailure())
-            QDir(world.folder()).removeRecursively();
+        });
+        // An assertion that failed ends the test, not only its case.
+        if (::testing::Test::HasFatalFailure())
+            return;
     }
 }
 
@@ -436,11 +340,7 @@ void pressWithCtrlAlt(KeySym key)
 // and the print hot key reach neither Pro Tools nor the navigator; a link's message still shows.
 TEST(ImportFaults, LinksAndPrintHotKeysKeepOffTheDawWhileAnImportRuns)
 {
-    World world(QDir::temp().filePath(QStringLiteral("cadro-e2e-busy-%1").arg(QCoreApplication::applicationPid())));
-    world.startCadro();
-    Walk walk(world);
-    HookClient &hook = world.hook();
-    try {
+    inWorld(QStringLiteral("busy"), [](World &world, Walk &walk, HookClient &hook) {
         walk.signIn();
         walk.dropStems();
         // The export workspace registers the print hot keys; it stays under the import workspace.
@@ -448,7 +348,7 @@ TEST(ImportFaults, LinksAndPrintHotKeysKeepOffTheDawWhileAnImportRuns)
         hook.waitFor(byName(QStringLiteral("ExportMainView")), patient);
         hook.waitFor(with(byName(QStringLiteral("sessionText")), QStringLiteral("contains"), QStringLiteral("Demo Song")), patient);
         world.openLink(QStringLiteral("cadro://route?name=import"));
-        hook.waitFor(importButton(), patient);
+        hook.waitFor(trackListImport(), patient);
 
         world.holdScripts(QStringLiteral("Color Palette"));
         const qsizetype scriptsBefore = world.osascriptScripts().size();
@@ -484,12 +384,7 @@ TEST(ImportFaults, LinksAndPrintHotKeysKeepOffTheDawWhileAnImportRuns)
         const QStringList later = world.osascriptScripts().mid(scripts);
         EXPECT_TRUE(later.filter(QStringLiteral("Strip Silence")).isEmpty()) << later.join("\n----\n").toStdString();
         EXPECT_TRUE(later.filter(QStringLiteral("Name your print")).isEmpty()) << later.join("\n----\n").toStdString();
-    } catch (const std::exception &error) {
-        ADD_FAILURE() << error.what() << "\nCadro's log ends:\n" << world.cadroLog().right(4000).toStdString();
-        return;
-    }
-    if (!::testing::Test::HasFailure())
-        QDir(world.folder()).removeRecursively();
+    });
 }
 
 } // namespace

@@ -19,13 +19,7 @@ namespace {
 // The whole loop through the real program, over real sockets, against every stand-in.
 TEST(Scenario, ProducerWalksTheWholeLoop)
 {
-    World world(QDir::temp().filePath(QStringLiteral("cadro-e2e-%1").arg(QCoreApplication::applicationPid())), 0.1,
-                refuseSecondRunsFirstPrint());
-    world.startCadro();
-    Walk walk(world);
-    // The events of the loop, before the second run sends its own.
-    QStringList labels;
-    try {
+    inWorld(QStringLiteral("walk"), {.ptslOptions = refuseSecondRunsFirstPrint()}, [](World &world, Walk &walk, HookClient &) {
         walk.signIn();
         walk.dropStems();
         walk.renameAndUndo();
@@ -35,35 +29,30 @@ TEST(Scenario, ProducerWalksTheWholeLoop)
         walk.createPrint();
         walk.bounceAndUpload();
         expectExportLanded(world);
-        labels = world.analyticsEventLabels();
+        // The events of the loop, before the second run sends its own.
+        const QStringList labels = world.analyticsEventLabels();
         walk.bounceWithOnePrintRefused();
         expectOnlyTheGoodPrintLanded(world);
-    } catch (const std::exception &error) {
-        ADD_FAILURE() << error.what() << "\nCadro's log ends:\n" << world.cadroLog().right(4000).toStdString();
-        return;
-    }
 
-    // Every milestone's event arrives, once. The events Cadro sends on the user's steps follow
-    // the walk's order; the screen views go out after a fixed wait of their own, so only their
-    // arrival is Cadro's to keep. (A click on "Create custom print" while the session is still
-    // read opens a fresh export workspace, which reports its screen again.)
-    EXPECT_TRUE(arrivedOnce(labels, {QStringLiteral("exit onboarding"), QStringLiteral("import_drag"), QStringLiteral("import_button"),
-                                     QStringLiteral("import_data"), QStringLiteral("export_data"), QStringLiteral("screen Bounce page")}));
-    EXPECT_TRUE(labels.contains(QStringLiteral("screen Export Screen")));
-    EXPECT_TRUE(happenedInOrder(labels, {QStringLiteral("exit onboarding"), QStringLiteral("import_drag"), QStringLiteral("import_button"),
-                                         QStringLiteral("import_data"), QStringLiteral("export_data")}));
+        // Every milestone's event arrives, once. The events Cadro sends on the user's steps follow
+        // the walk's order; the screen views go out after a fixed wait of their own, so only their
+        // arrival is Cadro's to keep. (A click on "Create custom print" while the session is still
+        // read opens a fresh export workspace, which reports its screen again.)
+        EXPECT_TRUE(arrivedOnce(labels, {QStringLiteral("exit onboarding"), QStringLiteral("import_drag"), QStringLiteral("import_button"),
+                                         QStringLiteral("import_data"), QStringLiteral("export_data"), QStringLiteral("screen Bounce page")}));
+        EXPECT_TRUE(labels.contains(QStringLiteral("screen Export Screen")));
+        EXPECT_TRUE(happenedInOrder(labels, {QStringLiteral("exit onboarding"), QStringLiteral("import_drag"), QStringLiteral("import_button"),
+                                             QStringLiteral("import_data"), QStringLiteral("export_data")}));
 
-    // Every screen of the loop passes the screen tests' picture checks.
-    EXPECT_TRUE(walk.faults().isEmpty()) << walk.faults().join(QLatin1Char('\n')).toStdString();
+        // Every screen of the loop passes the screen tests' picture checks.
+        EXPECT_TRUE(walk.faults().isEmpty()) << walk.faults().join(QLatin1Char('\n')).toStdString();
 
-    // No secret reaches a log.
-    const QString logs = world.allLogs();
-    EXPECT_FALSE(logs.contains(QString::fromLatin1(World::password)));
-    static const QRegularExpression bearer(QStringLiteral("Bearer [A-Za-z0-9._-]{8,}"));
-    EXPECT_FALSE(bearer.match(logs).hasMatch()) << bearer.match(logs).captured().toStdString();
-
-    if (!::testing::Test::HasFailure())
-        QDir(world.folder()).removeRecursively();
+        // No secret reaches a log.
+        const QString logs = world.allLogs();
+        EXPECT_FALSE(logs.contains(QString::fromLatin1(World::password)));
+        static const QRegularExpression bearer(QStringLiteral("Bearer [A-Za-z0-9._-]{8,}"));
+        EXPECT_FALSE(bearer.match(logs).hasMatch()) << bearer.match(logs).captured().toStdString();
+    });
 }
 
 // After a bounce, "Start new" and the onboarding's way to the export workspace open a clean one:
@@ -71,11 +60,7 @@ TEST(Scenario, ProducerWalksTheWholeLoop)
 // so they do not come back over the fresh one, and no run of no print starts from there.
 TEST(Scenario, AfterABounce_OnboardingToExport_OpensACleanExportWorkspace)
 {
-    World world(QDir::temp().filePath(QStringLiteral("cadro-e2e-onboarding-%1").arg(QCoreApplication::applicationPid())), 0.1);
-    world.startCadro();
-    Walk walk(world);
-    HookClient &hook = world.hook();
-    try {
+    inWorld(QStringLiteral("onboarding"), [](World &, Walk &walk, HookClient &hook) {
         walk.signIn();
         walk.createPrint();
         walk.startBounce();
@@ -98,12 +83,7 @@ TEST(Scenario, AfterABounce_OnboardingToExport_OpensACleanExportWorkspace)
         EXPECT_TRUE(hook.find(byName(QStringLiteral("printSettingsDialog"))).isEmpty()) << hook.describeWindow().toStdString();
         EXPECT_TRUE(hook.state().value(QStringLiteral("dialogs")).toArray().isEmpty());
         EXPECT_TRUE(hook.find(byName(QStringLiteral("ExportedPrints"))).isEmpty());
-    } catch (const std::exception &error) {
-        ADD_FAILURE() << error.what() << "\nCadro's log ends:\n" << world.cadroLog().right(4000).toStdString();
-        return;
-    }
-    if (!::testing::Test::HasFailure())
-        QDir(world.folder()).removeRecursively();
+    });
 }
 
 // Quitting while Pro Tools still holds a step of the import or the bounce (a request to its

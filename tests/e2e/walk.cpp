@@ -1,5 +1,9 @@
 #include "walk.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QJsonDocument>
+
 namespace cadro::e2e {
 
 Walk::Walk(World &world, std::function<void(const QString &screen)> onScreen)
@@ -35,6 +39,32 @@ void Walk::signIn()
     _hook.waitFor(byName(QStringLiteral("dropZone")));
     _hook.waitFor(with(byName(QStringLiteral("sessionText")), QStringLiteral("contains"), QStringLiteral("Demo Song")));
     show(QStringLiteral("import-workspace"));
+}
+
+void inWorld(const QString &name, const WorldOptions &options, const std::function<void(World &, Walk &, HookClient &)> &steps)
+{
+    World world(QDir::temp().filePath(QStringLiteral("cadro-e2e-%1-%2").arg(name).arg(QCoreApplication::applicationPid())), options.timeScale,
+                options.ptslOptions, options.samplyOptions);
+    world.startCadro();
+    Walk walk(world);
+    try {
+        steps(world, walk, world.hook());
+    } catch (const std::exception &error) {
+        ADD_FAILURE() << error.what() << "\nCadro's log ends:\n" << world.cadroLog().right(4000).toStdString();
+        return;
+    }
+    if (!::testing::Test::HasFailure())
+        QDir(world.folder()).removeRecursively();
+}
+
+void inWorld(const QString &name, const std::function<void(World &, Walk &, HookClient &)> &steps)
+{
+    inWorld(name, {}, steps);
+}
+
+QJsonObject requestBody(const QJsonObject &request)
+{
+    return QJsonDocument::fromJson(request.value(QStringLiteral("body")).toString().toUtf8()).object();
 }
 
 ::testing::AssertionResult happenedInOrder(const QStringList &events, const QStringList &milestones)

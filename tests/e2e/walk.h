@@ -63,6 +63,53 @@ private:
     QStringList _faults;
 };
 
+/** How inWorld() lays its world out (see World's constructor). */
+struct WorldOptions
+{
+    double timeScale = 0.1;
+    QStringList ptslOptions;
+    QStringList samplyOptions;
+};
+
+/**
+ * Runs `steps` in a world laid out in a fresh temporary folder named after `name`, with Cadro
+ * started and a walk made through it. A step that throws fails the test with the end of Cadro's
+ * log; the folder goes when nothing in the test has failed.
+ */
+void inWorld(const QString &name, const WorldOptions &options, const std::function<void(World &, Walk &, HookClient &)> &steps);
+void inWorld(const QString &name, const std::function<void(World &, Walk &, HookClient &)> &steps);
+
+/** A request the Pro Tools stand-in logged: its body, as JSON. */
+QJsonObject requestBody(const QJsonObject &request);
+
+/** The texts of the track list's rows, in order, without the footer row. */
+QStringList rowNames(HookClient &hook);
+/** The track list's own "Import". */
+QJsonObject trackListImport();
+/** "Import" from the track list (clicked, or clicked twice at once), until the batch screen shows. */
+void importFromTheList(HookClient &hook, bool doubleClick = false);
+
+/** How the session's card on the batch screen ended. */
+struct CardOutcome
+{
+    QString chip;
+    QString text;
+    /** The card's line naming the tracks the import kept out, as already in the session. */
+    QString note;
+};
+/** Waits until the session's card ends, "Completed" or "Failed", with what it says. */
+CardOutcome cardOutcome(HookClient &hook);
+
+/** The stems each Import request asked Pro Tools for, one entry per request, from request `from` on. */
+QList<QStringList> importRequests(const World &world, size_t from = 0);
+/** Every stem the Import requests from request `from` on asked for, one entry per time asked, sorted. */
+QStringList stemsImported(const World &world, size_t from = 0);
+
+/** The file names Pro Tools was asked to bounce, from request `from` on. */
+QStringList exportNames(const World &world, size_t from = 0);
+/** The files in the session's "Bounced Files" folder, by name. */
+QStringList bouncedFiles(const World &world);
+
 /** Whether `milestones` all stand in `events`, in that order (others may come between). */
 ::testing::AssertionResult happenedInOrder(const QStringList &events, const QStringList &milestones);
 /** Whether each of `labels` stands in `events` exactly once. */

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
@@ -335,6 +334,22 @@ void Walk::bounceWithOnePrintRefused()
     _hook.waitGone(byName(settings));
 }
 
+QStringList exportNames(const World &world, size_t from)
+{
+    QStringList names;
+    const std::vector<QJsonObject> requests = world.ptslRequests();
+    for (size_t i = from; i < requests.size(); ++i) {
+        if (requests[i].value(QStringLiteral("command_name")).toString() == QLatin1String("ExportMix"))
+            names << requestBody(requests[i]).value(QStringLiteral("file_name")).toString();
+    }
+    return names;
+}
+
+QStringList bouncedFiles(const World &world)
+{
+    return QDir(QFileInfo(world.sessionFile()).dir().filePath(QStringLiteral("Bounced Files"))).entryList(QDir::Files, QDir::Name);
+}
+
 QStringList refuseSecondRunsFirstPrint()
 {
     const QString refused = QStringLiteral(R"(ExportMix={"command_error_type":"PT_UnknownError","command_error_message":"Bounce refused"})");
@@ -347,19 +362,10 @@ void expectOnlyTheGoodPrintLanded(const World &world)
 {
     // The refused format was tried under a name of its own (the first run's file stays); the print's
     // other format still bounced after it, and so did the other print.
-    QStringList exported;
-    for (const QJsonObject &request : world.ptslRequests()) {
-        if (request.value(QStringLiteral("command_name")).toString() == QLatin1String("ExportMix"))
-            exported << QJsonDocument::fromJson(request.value(QStringLiteral("body")).toString().toUtf8())
-                            .object()
-                            .value(QStringLiteral("file_name"))
-                            .toString();
-    }
-    EXPECT_EQ(exported, (QStringList{"Walk mix", "Walk mix_44-1k@16", "Walk mix_1", "Walk mix_1", "Walk mix_1", "Walk mix_44-1k@16_1",
-                                     "Walk vocals", "Walk vocals_44-1k@16"}));
-    const QDir bounced(QFileInfo(world.sessionFile()).dir().filePath(QStringLiteral("Bounced Files")));
-    EXPECT_EQ(bounced.entryList(QDir::Files, QDir::Name), (QStringList{"Walk mix.wav", "Walk mix_44-1k@16.aiff", "Walk mix_44-1k@16_1.aiff",
-                                                                       "Walk vocals.wav", "Walk vocals_44-1k@16.aiff"}));
+    EXPECT_EQ(exportNames(world), (QStringList{"Walk mix", "Walk mix_44-1k@16", "Walk mix_1", "Walk mix_1", "Walk mix_1",
+                                               "Walk mix_44-1k@16_1", "Walk vocals", "Walk vocals_44-1k@16"}));
+    EXPECT_EQ(bouncedFiles(world), (QStringList{"Walk mix.wav", "Walk mix_44-1k@16.aiff", "Walk mix_44-1k@16_1.aiff", "Walk vocals.wav",
+                                                "Walk vocals_44-1k@16.aiff"}));
 
     // Samply got every file that landed, each once.
     QStringList uploaded;
@@ -387,7 +393,7 @@ void expectExportLanded(const World &world)
     std::vector<QJsonObject> exports;
     for (const QJsonObject &request : world.ptslRequests()) {
         if (request.value(QStringLiteral("command_name")).toString() == QLatin1String("ExportMix"))
-            exports.push_back(QJsonDocument::fromJson(request.value(QStringLiteral("body")).toString().toUtf8()).object());
+            exports.push_back(requestBody(request));
     }
     struct Expected
     {

@@ -1,7 +1,6 @@
 #include "walk.h"
 
 #include <QFileInfo>
-#include <QJsonDocument>
 #include <QJsonArray>
 #include <QRegularExpression>
 
@@ -38,19 +37,6 @@ constexpr auto patient = 120s;
 QJsonObject trackRows()
 {
     return byName(QStringLiteral("trackRows"));
-}
-
-// The texts of the track list's rows, in order, without the footer row.
-QStringList rowNames(HookClient &hook)
-{
-    const QJsonArray found = hook.find(trackRows());
-    if (found.isEmpty())
-        return {};
-    QStringList names;
-    const QJsonArray items = found.first().toObject().value(QStringLiteral("items")).toArray();
-    for (int i = 0; i + 1 < items.size(); ++i)
-        names << items.at(i).toObject().value(QStringLiteral("text")).toString();
-    return names;
 }
 
 // Waits until the track list's row `row` reads `expected`; the failure says what it read.
@@ -113,6 +99,71 @@ QString recognisedName(const World &world, const QString &stem)
 }
 
 } // namespace
+
+QStringList rowNames(HookClient &hook)
+{
+    const QJsonArray found = hook.find(trackRows());
+    if (found.isEmpty())
+        return {};
+    QStringList names;
+    const QJsonArray items = found.first().toObject().value(QStringLiteral("items")).toArray();
+    for (int i = 0; i + 1 < items.size(); ++i)
+        names << items.at(i).toObject().value(QStringLiteral("text")).toString();
+    return names;
+}
+
+QJsonObject trackListImport()
+{
+    return with(byName(QStringLiteral("mainAction")), QStringLiteral("text"), QStringLiteral("Import"));
+}
+
+void importFromTheList(HookClient &hook, bool doubleClick)
+{
+    if (doubleClick)
+        hook.doubleClick(trackListImport());
+    else
+        hook.click(trackListImport());
+    hook.waitFor(byName(QStringLiteral("MultiImport")), patient);
+}
+
+CardOutcome cardOutcome(HookClient &hook)
+{
+    hook.waitUntil([&] { return !hook.find(byText(QStringLiteral("Completed"))).isEmpty() || !hook.find(byText(QStringLiteral("Failed"))).isEmpty(); },
+                   QStringLiteral("the session's card to end"), 300s);
+    CardOutcome outcome;
+    outcome.chip = hook.find(byText(QStringLiteral("Completed"))).isEmpty() ? QStringLiteral("Failed") : QStringLiteral("Completed");
+    const QJsonArray error = hook.find(byName(QStringLiteral("cardError")));
+    if (!error.isEmpty())
+        outcome.text = error.first().toObject().value(QStringLiteral("text")).toString();
+    const QJsonArray note = hook.find(byName(QStringLiteral("cardNote")));
+    if (!note.isEmpty())
+        outcome.note = note.first().toObject().value(QStringLiteral("text")).toString();
+    return outcome;
+}
+
+QList<QStringList> importRequests(const World &world, size_t from)
+{
+    QList<QStringList> imports;
+    const std::vector<QJsonObject> requests = world.ptslRequests();
+    for (size_t i = from; i < requests.size(); ++i) {
+        if (requests[i].value(QStringLiteral("command_name")).toString() != QLatin1String("Import"))
+            continue;
+        QStringList files;
+        for (const QJsonValue &file : requestBody(requests[i]).value(QStringLiteral("audio_data")).toObject().value(QStringLiteral("file_list")).toArray())
+            files << QFileInfo(file.toString()).fileName();
+        imports << files;
+    }
+    return imports;
+}
+
+QStringList stemsImported(const World &world, size_t from)
+{
+    QStringList stems;
+    for (const QStringList &request : importRequests(world, from))
+        stems += request;
+    stems.sort();
+    return stems;
+}
 
 void Walk::dropStems()
 {
@@ -403,8 +454,7 @@ void expectImportLanded(const World &world)
     for (const QJsonObject &request : world.ptslRequests()) {
         if (request.value(QStringLiteral("command_name")).toString() != QLatin1String("SelectAllClipsOnTrack"))
             continue;
-        const QJsonObject body = QJsonDocument::fromJson(request.value(QStringLiteral("body")).toString().toUtf8()).object();
-        stripped << body.value(QStringLiteral("track_name")).toString();
+        stripped << requestBody(request).value(QStringLiteral("track_name")).toString();
     }
     EXPECT_EQ(stripped, expectedNames);
 }

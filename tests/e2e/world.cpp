@@ -120,7 +120,7 @@ void World::layOut()
 {
     const QString build = QStringLiteral(CADRO_BUILD_DIR);
     _samply = std::make_unique<test::StandinProcess>(QStringLiteral("samply_sim"),
-                                                     QStringList{QStringLiteral("--log"), path(QStringLiteral("samply-requests.jsonl"))}
+                                                     QStringList{QStringLiteral("--log"), samplyLog()}
                                                          + _samplyOptions);
     const QString samply = _samply->address();
     _backend = test::startBackendSim(
@@ -441,7 +441,7 @@ QStringList World::osascriptScripts() const
 
 std::vector<QJsonObject> World::samplyRequests() const
 {
-    return readJsonLines(path(QStringLiteral("samply-requests.jsonl")));
+    return readJsonLines(samplyLog());
 }
 
 std::vector<QJsonObject> World::analyticsEvents() const

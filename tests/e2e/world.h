@@ -111,6 +111,8 @@ public:
     QStringList osascriptScripts() const;
     /** Samply's requests in order (method, path, query, body). */
     std::vector<QJsonObject> samplyRequests() const;
+    /** Where the Samply stand-in logs those requests, one JSON object a line. */
+    QString samplyLog() const { return path(QStringLiteral("samply-requests.jsonl")); }
     /**
      * The analytics events ("event", "properties"...) in the order Cadro sent them, by their
      * own timestamps: each goes out on a request of its own, so two sent close together may

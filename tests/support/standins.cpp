@@ -64,6 +64,19 @@ QList<Json> readStandinLog(const QString &path)
     return entries;
 }
 
+QMap<QString, int> samplyFilesTaken(const QString &samplyLog)
+{
+    QMap<QString, int> taken;
+    QString asked;
+    for (const Json &line : readStandinLog(samplyLog)) {
+        if (line.at("route") == "upload")
+            asked = line.at("status") == 200 ? fromStd(line.at("body").value("name", std::string())) : QString();
+        if (line.at("route") == "put" && line.at("status") == 200 && !asked.isEmpty())
+            taken[asked] += 1;
+    }
+    return taken;
+}
+
 OsascriptStandIn::OsascriptStandIn()
     : _rulesVariable("CADRO_OSASCRIPT_RULES", QFile::encodeName(rulesPath()))
     , _logVariable("CADRO_OSASCRIPT_LOG", QFile::encodeName(logPath()))

@@ -4,6 +4,7 @@
 #include "support/test_support.h"
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -56,6 +57,12 @@ void signCode(const QString &path, const QString &team = QString::fromLatin1(tes
 
 /** A stand-in's log: one JSON value per line, in order. Empty when the file does not exist. */
 QList<Json> readStandinLog(const QString &path);
+
+/**
+ * How often the Samply stand-in took each file whole, from its log at `samplyLog`: an upload
+ * request and then its put, both answered 200.
+ */
+QMap<QString, int> samplyFilesTaken(const QString &samplyLog);
 
 /**
  * The osascript stand-in scripted for one test. While the object lives, the stand-ins are first

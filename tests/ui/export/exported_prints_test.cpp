@@ -829,20 +829,6 @@ void sixFormats(ExportDataModel &data)
     }
 }
 
-/** How often the Samply stand-in took each file whole (an upload request, then its put, both answered 200). */
-QMap<QString, int> filesTaken(const QString &samplyLog)
-{
-    QMap<QString, int> taken;
-    QString asked;
-    for (const Json &line : readStandinLog(samplyLog)) {
-        if (line.at("route") == "upload")
-            asked = line.at("status") == 200 ? fromStd(line.at("body").value("name", std::string())) : QString();
-        if (line.at("route") == "put" && line.at("status") == 200 && !asked.isEmpty())
-            taken[asked] += 1;
-    }
-    return taken;
-}
-
 } // namespace exported_prints_test
 
 // Pro Tools refuses the third of six formats: the three after it are still bounced, the five that
@@ -928,7 +914,7 @@ TEST_F(ExportedPrintsTest, Samply401MidRun_SignedInAgain_PrintingAgainUploadsOnl
               "Samply no longer accepts your sign-in: log out, then sign in to Samply again.");
     EXPECT_EQ(daw(), (QStringList{"Export Verse", "Export Verse_44-1k@16", "Export Chorus", "Export Chorus_44-1k@16"}));
     EXPECT_EQ(samplyRoutes().count("upload"), 2) << "after Samply refused the token, no upload is sent with it";
-    EXPECT_EQ(filesTaken(files.file("samply.log")), (QMap<QString, int>{{"Verse.wav", 1}}));
+    EXPECT_EQ(samplyFilesTaken(files.file("samply.log")), (QMap<QString, int>{{"Verse.wav", 1}}));
     EXPECT_EQ(picture(page), "c0=failed r0.0=failed r0.1=failed status=Bounce_finished:_2_of_2_prints_failed bar=Start_new veil=0");
     const QString signInAgain = "Sign in to Samply again in the print settings, then print again.";
     EXPECT_EQ(page->state().rowFileLines(0, 0),
@@ -947,7 +933,7 @@ TEST_F(ExportedPrintsTest, Samply401MidRun_SignedInAgain_PrintingAgainUploadsOnl
     ExportedPrints *again = open();
     ASSERT_TRUE(waitUntil([&] { return again->state().finished(); }, 45s)) << picture(again).toStdString();
     EXPECT_EQ(daw().size(), asked) << "nothing bounced again: " << daw().join(", ").toStdString();
-    EXPECT_EQ(filesTaken(files.file("samply.log")), (QMap<QString, int>{{"Verse.wav", 1},
+    EXPECT_EQ(samplyFilesTaken(files.file("samply.log")), (QMap<QString, int>{{"Verse.wav", 1},
                                                                           {"Verse_44-1k@16.wav", 1},
                                                                           {"Chorus.wav", 1},
                                                                           {"Chorus_44-1k@16.wav", 1}}));
