@@ -249,16 +249,16 @@ QCoro::Task<InstrumentList> skipLandedTracks(AppContainer &container, Instrument
     co_return pending;
 }
 
-// The tracks of the classes imported that have not landed and are not reported yet.
-QStringList notLandedYet(const ImportLedger &ledger, const QString &session, const InstrumentList &pending,
-                         const QStringList &classNames, const ImportReport &report)
+const QString notAClassImported = QStringLiteral("their category is none of those Cadro imports");
+
+// The tracks of `withClass` that have not landed and are not reported yet.
+QStringList notLandedYet(const ImportLedger &ledger, const QString &session, const InstrumentList &withClass,
+                         const ImportReport &report)
 {
     const QStringList reported = report.tracksNotImported();
     InstrumentList left;
-    for (const InstrumentRef &track : pending) {
-        if (!classNames.contains(track->type, Qt::CaseInsensitive) || reported.contains(track->fieldName()))
-            continue;
-        if (!ledger.landedAs(session, *track))
+    for (const InstrumentRef &track : withClass) {
+        if (!reported.contains(track->fieldName()) && !ledger.landedAs(session, *track))
             left.push_back(track);
     }
     return namesOf(left);
@@ -297,19 +297,22 @@ QCoro::Task<ImportReport> addTrackInBatch(AppContainer &container, QStringList c
         throw ImportIncomplete(std::move(report), what(error));
     }
 
+    InstrumentList withClass;
+    InstrumentList classless;
+    for (const InstrumentRef &track : pending)
+        (classNames.contains(track->type, Qt::CaseInsensitive) ? withClass : classless).push_back(track);
+
     PTSLRepository repository(std::make_shared<PtslClient>());
     QMap<QString, QString> lastImported;
-    InstrumentList handled;
 
     for (const QString &className : classNames) {
         InstrumentList classTracks;
-        for (const InstrumentRef &track : pending) {
+        for (const InstrumentRef &track : withClass) {
             if (track->type.compare(className, Qt::CaseInsensitive) == 0)
                 classTracks.push_back(track);
         }
         if (classTracks.empty())
             continue;
-        handled.insert(handled.end(), classTracks.begin(), classTracks.end());
 
         for (const auto &[routeName, routeTracks] : groupTracksBy<QString>(classTracks, routeGroupName)) {
             for (const auto &[typeId, typeTracks] : groupTracksBy<QString>(routeTracks, instrumentTypeOf)) {
@@ -360,13 +363,9 @@ QCoro::Task<ImportReport> addTrackInBatch(AppContainer &container, QStringList c
                     // Pro Tools does not answer: each group left, and each step after the import,
                     // would wait as long again.
                     qCWarning(lcDaw).noquote() << "Error importing " + groupName + ": " + QString::fromUtf8(error.what());
-                    report.notImported(notLandedYet(ledger, session, pending, classNames, report),
+                    report.notImported(notLandedYet(ledger, session, withClass, report),
                                        reasonInWords(error, QStringLiteral("Pro Tools"), QStringLiteral("the import")));
-                    InstrumentList classless;
-                    for (const InstrumentRef &track : pending)
-                        if (!classNames.contains(track->type, Qt::CaseInsensitive))
-                            classless.push_back(track);
-                    report.notImported(namesOf(classless), QStringLiteral("their category is none of those Cadro imports"));
+                    report.notImported(namesOf(classless), notAClassImported);
                     throw ImportCutShort(std::move(report), what(error));
                 } catch (const std::exception &error) {
                     qCWarning(lcDaw).noquote() << "Error importing " + groupName + ": " + QString::fromUtf8(error.what());
@@ -376,12 +375,7 @@ QCoro::Task<ImportReport> addTrackInBatch(AppContainer &container, QStringList c
         }
     }
 
-    InstrumentList classless;
-    for (const InstrumentRef &track : pending) {
-        if (std::find(handled.begin(), handled.end(), track) == handled.end())
-            classless.push_back(track);
-    }
-    report.notImported(namesOf(classless), QStringLiteral("their category is none of those Cadro imports"));
+    report.notImported(namesOf(classless), notAClassImported);
     co_return report;
 }
 
