@@ -66,4 +66,14 @@ QStringList folderEntries(const QString &folder)
     return entries;
 }
 
+bool keptFromLastRun(PrintModel &print, const QString &slot)
+{
+    const auto kept = print.keep.find(slot);
+    if (kept == print.keep.end())
+        return false;
+    console(QStringLiteral("Kept from the last run, not bounced again: ") + kept->second);
+    print.files.push_back(PrintFile{slot, kept->second, {}, true, {}});
+    return true;
+}
+
 } // namespace cadro

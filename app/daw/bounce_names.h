@@ -2,6 +2,8 @@
 
 // Names of bounced files that stay in their folder and never take the place of a file already in it.
 
+#include "core/export/print_model.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -29,5 +31,11 @@ bool isInsideFolder(const QString &path, const QString &folder);
 
 /** The paths of the entries of `folder`; none when it does not exist. */
 QStringList folderEntries(const QString &folder);
+
+/**
+ * Whether `print` keeps the file of `slot` from an earlier run; it then counts as the print's
+ * file without a bounce.
+ */
+bool keptFromLastRun(PrintModel &print, const QString &slot);
 
 } // namespace cadro

@@ -87,11 +87,8 @@ QCoro::Task<> LogicAutomations::bounceWithFormat(ExportDataRef exportData, Print
     const bool solo = print->isSetSoloExport;
     const QString slot = bounceFileName(logicRunFileName(exportData->baseFileName, *print, runTracks, suffix))
                          + (optionSet->audioFormat == AudioFormat::aiff ? QStringLiteral(".aif") : QStringLiteral(".wav"));
-    if (const auto kept = print->keep.find(slot); kept != print->keep.end()) {
-        console(QStringLiteral("Kept from the last run, not bounced again: ") + kept->second);
-        print->files.push_back(PrintFile{slot, kept->second, {}, true, {}});
+    if (keptFromLastRun(*print, slot))
         co_return;
-    }
 
     co_await showMixerAndAllTracks();
     co_await delay(300ms);

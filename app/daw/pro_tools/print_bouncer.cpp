@@ -38,6 +38,12 @@ QString fileExtension(const Json &settings)
     return format == "EM_WAV" ? QStringLiteral(".wav") : format == "EM_AIFF" ? QStringLiteral(".aiff") : QString();
 }
 
+// The name the bounce gives the file, extension and all.
+QString slotOf(const Json &settings, const QString &fileName)
+{
+    return bounceFileName(fileName) + fileExtension(settings);
+}
+
 } // namespace
 
 struct PrintBouncer::BounceContext
@@ -104,8 +110,8 @@ QCoro::Task<> PrintBouncer::exportMix(ExportDataRef exportData, PrintRef print)
                                           + " has no mix source: choose a bus or an output to bounce it. Nothing was bounced.")
                                              .toStdString());
             co_await delay(1s);
-            bool bounced = false;
             for (std::size_t i = 0; i < formats.size(); ++i) {
+                bool bounced = false;
                 Json settings = bounceExportSettings(*exportData, formats[i]);
                 for (std::size_t s = 0; s < mixSources->size(); ++s) {
                     qCInfo(lcRepositories).noquote() << "Mix source:" << jsonText((*mixSources)[s]) << "settings:"
@@ -130,7 +136,6 @@ QCoro::Task<> PrintBouncer::exportMix(ExportDataRef exportData, PrintRef print)
                 // A format whose files were all kept from an earlier run gave Pro Tools nothing to settle.
                 if (i + 1 < formats.size() && bounced)
                     co_await delay(2s);
-                bounced = false;
             }
             co_await delay(1s);
             // A refused file only fails itself: the others are bounced first, then the print says so.
@@ -168,9 +173,10 @@ QCoro::Task<bool> PrintBouncer::_bounceGroup(PrintRef print, BounceContextRef co
     bool online = context->method == Method::online;
     for (const QString &name : trackNames)
         online = online || context->onlineTracks.contains(name);
-    if (_keptFrom(*print, *context, fileName))
+    const QString slot = slotOf(context->exportSettings, fileName);
+    if (keptFromLastRun(*print, slot))
         co_return false;
-    co_await _bounceFile(print, context, trackNames, fileName, online ? "TB_False" : "TB_True", body);
+    co_await _bounceFile(print, context, trackNames, fileName, slot, online ? "TB_False" : "TB_True", body);
     co_return true;
 }
 
@@ -187,27 +193,17 @@ QCoro::Task<bool> PrintBouncer::_bounceTracks(PrintRef print, BounceContextRef c
         const bool online = context->onlineTracks.contains(track->name) || context->method == Method::online;
         const QString name = track->name == print->name ? track->name : print->name + "_" + track->name;
         const QString fileName = withSuffix(context->baseFileName + name, context->suffix, QStringLiteral("_"));
-        if (_keptFrom(*print, *context, fileName))
+        const QString slot = slotOf(context->exportSettings, fileName);
+        if (keptFromLastRun(*print, slot))
             continue;
-        co_await _bounceFile(print, context, QStringList{track->name}, fileName, online ? "TB_False" : "TB_True", body);
+        co_await _bounceFile(print, context, QStringList{track->name}, fileName, slot, online ? "TB_False" : "TB_True", body);
         bounced = true;
     }
     co_return bounced;
 }
 
-bool PrintBouncer::_keptFrom(PrintModel &print, const BounceContext &context, const QString &fileName)
-{
-    const QString slot = bounceFileName(fileName) + fileExtension(context.exportSettings);
-    const auto kept = print.keep.find(slot);
-    if (kept == print.keep.end())
-        return false;
-    qCInfo(lcRepositories).noquote() << "Kept from the last run, not bounced again:" << kept->second;
-    print.files.push_back(PrintFile{slot, kept->second, {}, true, {}});
-    return true;
-}
-
 QCoro::Task<> PrintBouncer::_bounceFile(PrintRef print, BounceContextRef context, QStringList trackNames,
-                                        QString fileName, QString offlineBounce, QString notificationBody)
+                                        QString fileName, QString slot, QString offlineBounce, QString notificationBody)
 {
     co_await _setSoloOrMute(context->solo, true, trackNames);
 
@@ -227,7 +223,6 @@ QCoro::Task<> PrintBouncer::_bounceFile(PrintRef print, BounceContextRef context
         } else {
             folder = readString(settings, "location_directory");
         }
-        const QString slot = bounceFileName(fileName) + fileExtension(settings);
         // Prints often share a name; Pro Tools would write over the earlier file without a word.
         fileName = freeBounceName(fileName, folderEntries(folder) + print->paths);
         const QString path = folder + fileName + fileExtension(settings);

@@ -47,11 +47,9 @@ private:
     /** Each answers whether it gave Pro Tools a file to bounce. */
     QCoro::Task<bool> _bounceGroup(PrintRef print, BounceContextRef context);
     QCoro::Task<bool> _bounceTracks(PrintRef print, BounceContextRef context);
-    /** Whether the file is one to keep from an earlier run; it then counts as the print's without a bounce. */
-    static bool _keptFrom(PrintModel &print, const BounceContext &context, const QString &fileName);
-    /** Solo or mute on, one file, release, also when the file fails. */
+    /** Solo or mute on, one file, release, also when the file fails. `slot` is the file's PrintFile::slot. */
     QCoro::Task<> _bounceFile(PrintRef print, BounceContextRef context, QStringList trackNames, QString fileName,
-                              QString offlineBounce, QString notificationBody);
+                              QString slot, QString offlineBounce, QString notificationBody);
     /** Solo (or mute) on or off; a failure is only logged, a quit handed on. */
     QCoro::Task<> _setSoloOrMute(bool solo, bool state, QStringList trackNames);
     bool _timelineRecall() const;
