@@ -85,8 +85,9 @@ QCoro::Task<> LogicAutomations::bounceWithFormat(ExportDataRef exportData, Print
             runTracks.push_back(track);
     }
     const bool solo = print->isSetSoloExport;
-    const QString slot = bounceFileName(logicRunFileName(exportData->baseFileName, *print, runTracks, suffix))
-                         + (optionSet->audioFormat == AudioFormat::aiff ? QStringLiteral(".aif") : QStringLiteral(".wav"));
+    const ExportDataRef run = logicRunSettings(*exportData, *optionSet);
+    const QString extension = run->formatOptions.audioFormat == AudioFormat::aiff ? QStringLiteral(".aif") : QStringLiteral(".wav");
+    const QString slot = bounceFileName(logicRunFileName(run->baseFileName, *print, runTracks, suffix)) + extension;
     if (keptFromLastRun(*print, slot))
         co_return;
 
@@ -108,7 +109,6 @@ QCoro::Task<> LogicAutomations::bounceWithFormat(ExportDataRef exportData, Print
     QString triedName;
     QString path;
     try {
-        const ExportDataRef run = logicRunSettings(*exportData, *optionSet);
         co_await openBouncePcm(run);
         co_await delay(200ms);
         co_await setPcmParams(run, print);
@@ -116,14 +116,13 @@ QCoro::Task<> LogicAutomations::bounceWithFormat(ExportDataRef exportData, Print
 
         const QString candidate = logicRunFileName(run->baseFileName, *print, runTracks, suffix);
         const QString fileName = freeBounceName(candidate, destinationEntries(*run, *print));
-        triedName = fileName + (run->formatOptions.audioFormat == AudioFormat::aiff ? QStringLiteral(".aif") : QStringLiteral(".wav"));
+        triedName = fileName + extension;
         console(QStringLiteral("finalFileName: ") + fileName);
         co_await startBounce(run, fileName);
         co_await delay(2s);
         co_await checkIfBounceIsDone();
         co_await delay(800ms);
-        path = run->location->customDirectory + QLatin1Char('/') + fileName
-               + (run->formatOptions.audioFormat == AudioFormat::aiff ? QStringLiteral(".aif") : QStringLiteral(".wav"));
+        path = run->location->customDirectory + QLatin1Char('/') + fileName + extension;
     } catch (const std::exception &error) {
         failure = std::current_exception();
         reason = what(error);
