@@ -89,7 +89,8 @@ public:
 private:
     static QCoro::Task<ScriptResult> _run(QString script);
     static void _start(QString script);
-    QCoro::Task<> _switchStrips(QStringList names, QString button);
+    /** Clicks the solo (or mute) buttons of the strips named `names`. */
+    QCoro::Task<ScriptResult> _switchStrips(QStringList names, bool solo);
     /** The strips to switch for this run, after reading the Mixer's solo and mute buttons. */
     QCoro::Task<QStringList> _stripsToSwitch(QStringList runNames, bool solo);
     QCoro::Task<> _switchBack(QStringList names, bool solo);

@@ -30,11 +30,6 @@ QStringList trackNames(const TrackList &tracks)
     return names;
 }
 
-QString stripButton(bool solo)
-{
-    return solo ? QStringLiteral("solo") : QStringLiteral("mute");
-}
-
 QString waitLimitText(qint64 seconds)
 {
     if (seconds % 3600 == 0)
@@ -100,7 +95,7 @@ QCoro::Task<> LogicAutomations::bounceWithFormat(ExportDataRef exportData, Print
     const QStringList switched = co_await _stripsToSwitch(trackNames(runTracks), solo);
     if (!switched.isEmpty()) {
         const auto recorded = _recordSwitch(switched, trackNames(runTracks), solo);
-        co_await _switchStrips(switched, stripButton(solo));
+        co_await _switchStrips(switched, solo);
     }
     co_await delay(800ms);
 
@@ -141,10 +136,7 @@ QCoro::Task<> LogicAutomations::bounceWithFormat(ExportDataRef exportData, Print
 
 QCoro::Task<QStringList> LogicAutomations::_stripsToSwitch(QStringList runNames, bool solo)
 {
-    const ScriptResult read = co_await _run(mixerStateScript());
-    if (!read.succeeded())
-        throw std::runtime_error(("Cannot read the solo and mute buttons of Logic Pro's Mixer: " + read.log.trimmed()).toStdString());
-    co_return stripsToSwitch(mixerStripsFromLog(read.log), runNames, solo);
+    co_return stripsToSwitch(co_await readMixerStrips(), runNames, solo);
 }
 
 QCoro::Task<> LogicAutomations::_switchBack(QStringList names, bool solo)
@@ -154,7 +146,7 @@ QCoro::Task<> LogicAutomations::_switchBack(QStringList names, bool solo)
     // The bounce goes on whatever the click did; the record only lets go of what surely went back.
     bool back = false;
     try {
-        back = (co_await _run(clickStripButtonsScript(names, stripButton(solo)))).succeeded();
+        back = (co_await _switchStrips(names, solo)).succeeded();
     } catch (const std::exception &error) {
         qCWarning(lcAutomations).noquote() << "Error: " + what(error);
     }
@@ -173,9 +165,9 @@ std::unique_ptr<SoloRecord::Switching> LogicAutomations::_recordSwitch(const QSt
     return std::make_unique<SoloRecord::Switching>(record);
 }
 
-QCoro::Task<> LogicAutomations::_switchStrips(QStringList names, QString button)
+QCoro::Task<ScriptResult> LogicAutomations::_switchStrips(QStringList names, bool solo)
 {
-    co_await _run(clickStripButtonsScript(names, button));
+    co_return co_await _run(clickStripButtonsScript(names, stripButton(solo)));
 }
 
 QCoro::Task<> LogicAutomations::openBouncePcm(ExportDataRef run)

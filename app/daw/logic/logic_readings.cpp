@@ -117,6 +117,17 @@ QList<MixerStrip> mixerStripsFromLog(const QString &log)
     return strips;
 }
 
+StripStates stripStates(const QList<MixerStrip> &strips, const QString &name, bool solo, bool wanted)
+{
+    StripStates states;
+    for (const MixerStrip &strip : strips) {
+        const std::optional<bool> state = solo ? strip.solo : strip.mute;
+        if (strip.name == name && state)
+            (*state != wanted ? states.differ : states.agree) += 1;
+    }
+    return states;
+}
+
 QStringList stripsToSwitch(const QList<MixerStrip> &strips, const QStringList &runNames, bool solo)
 {
     QStringList names;
@@ -131,14 +142,7 @@ QStringList stripsToSwitch(const QList<MixerStrip> &strips, const QStringList &r
         // A mute run leaves the strips outside it as they are.
         if (!solo && !inRun)
             continue;
-        int differ = 0;
-        int agree = 0;
-        for (const MixerStrip &strip : strips) {
-            const std::optional<bool> state = solo ? strip.solo : strip.mute;
-            if (strip.name != name || !state)
-                continue;
-            (*state != inRun ? differ : agree) += 1;
-        }
+        const auto [differ, agree] = stripStates(strips, name, solo, inRun);
         if (differ > 0 && agree > 0) {
             qCWarning(lcAutomations).noquote() << "Strips named" << name << "disagree on their" << (solo ? "solo" : "mute")
                                                << "state; they are left as they are";

@@ -58,6 +58,17 @@ struct MixerStrip
 QList<MixerStrip> mixerStripsFromLog(const QString &log);
 
 /**
+ * Of the strips named `name` whose solo (or mute) state is known: how many stand otherwise than
+ * `wanted`, and how many as it.
+ */
+struct StripStates
+{
+    int differ = 0;
+    int agree = 0;
+};
+StripStates stripStates(const QList<MixerStrip> &strips, const QString &name, bool solo, bool wanted);
+
+/**
  * The names whose strips must be clicked for a run: for a solo run its tracks soloed and no
  * other strip, for a mute run its tracks muted. A strip whose state is unknown is left alone,
  * and so is a name whose strips disagree (a click by name would flip them all).

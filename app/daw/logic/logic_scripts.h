@@ -33,6 +33,8 @@ QString selectedTracksScript();
 
 /** Logs one line per channel strip: "Strip: ", its name, a tab, its solo value, a tab, its mute value. Clicks nothing. */
 QString mixerStateScript();
+/** The description of a strip's solo button ("solo"), else of its mute button ("mute"). */
+QString stripButton(bool solo);
 /** Clicks the "solo" (or "mute") button of every strip whose name is one of `names`. */
 QString clickStripButtonsScript(const QStringList &names, const QString &button);
 /** Clears every solo through the Clear/Recall Solo button, or Option-S when there is none. */

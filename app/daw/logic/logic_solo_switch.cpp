@@ -25,17 +25,19 @@ QStringList stripsToPutBack(const QList<MixerStrip> &strips, const SoloChange &c
 {
     QStringList names;
     for (const SwitchedTrack &track : change.tracks) {
-        int against = 0;
-        int as = 0;
-        for (const MixerStrip &strip : strips) {
-            const std::optional<bool> state = change.solo ? strip.solo : strip.mute;
-            if (strip.name == track.name && state)
-                (*state != track.was ? against : as) += 1;
-        }
-        if (against > 0 && as == 0)
+        const StripStates states = stripStates(strips, track.name, change.solo, track.was);
+        if (states.differ > 0 && states.agree == 0)
             names.append(track.name);
     }
     return names;
+}
+
+QCoro::Task<QList<MixerStrip>> readMixerStrips()
+{
+    const ScriptResult read = co_await AppleScriptRunner().run(mixerStateScript());
+    if (!read.succeeded())
+        throw std::runtime_error(("Cannot read the solo and mute buttons of Logic Pro's Mixer: " + read.log.trimmed()).toStdString());
+    co_return mixerStripsFromLog(read.log);
 }
 
 QCoro::Task<bool> putBackLogicChange(SoloChange change)
@@ -46,13 +48,9 @@ QCoro::Task<bool> putBackLogicChange(SoloChange change)
                                         << "not" << change.session;
         co_return false;
     }
-    const ScriptResult read = co_await AppleScriptRunner().run(mixerStateScript());
-    if (!read.succeeded())
-        throw std::runtime_error(("Cannot read the solo and mute buttons of Logic Pro's Mixer: " + read.log.trimmed()).toStdString());
-    const QStringList names = stripsToPutBack(mixerStripsFromLog(read.log), change);
+    const QStringList names = stripsToPutBack(co_await readMixerStrips(), change);
     if (!names.isEmpty()) {
-        const ScriptResult clicked =
-            co_await AppleScriptRunner().run(clickStripButtonsScript(names, change.solo ? QStringLiteral("solo") : QStringLiteral("mute")));
+        const ScriptResult clicked = co_await AppleScriptRunner().run(clickStripButtonsScript(names, stripButton(change.solo)));
         if (!clicked.succeeded())
             throw std::runtime_error(("Logic Pro did not take the clicks on its Mixer: " + clicked.log.trimmed()).toStdString());
     }

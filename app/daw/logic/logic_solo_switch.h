@@ -25,6 +25,9 @@ SoloChange logicSoloChange(const QString &project, const QStringList &switched, 
  */
 QStringList stripsToPutBack(const QList<MixerStrip> &strips, const SoloChange &change);
 
+/** The solo and mute buttons of the Mixer's strips, in Mixer order. A Mixer that cannot be read throws. */
+QCoro::Task<QList<MixerStrip>> readMixerStrips();
+
 /**
  * Reads the Mixer and clicks back what stands switched, when the change's project is the one
  * Logic Pro shows; false when another (or none) is. A Mixer that cannot be read throws.

@@ -267,6 +267,11 @@ QString mixerStateScript()
                               .arg(QLatin1String(logicTracksWindow)));
 }
 
+QString stripButton(bool solo)
+{
+    return solo ? QStringLiteral("solo") : QStringLiteral("mute");
+}
+
 QString clickStripButtonsScript(const QStringList &names, const QString &button)
 {
     // A click switches the button; exact names only, as AppleScript ignores case unless told.
