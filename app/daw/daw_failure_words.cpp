@@ -8,18 +8,26 @@
 
 namespace cadro {
 
-QString withRefusalsInWords(const QString &text)
+std::optional<JsonInText> jsonObjectIn(const QString &text)
 {
-    // Pro Tools' error JSON is one object; it may stand after a text of the caller's ("Import failed: {...}").
     const qsizetype open = text.indexOf(QLatin1Char('{'));
     const qsizetype close = text.lastIndexOf(QLatin1Char('}'));
     if (open < 0 || close < open)
+        return std::nullopt;
+    Json json = Json::parse(toStd(text.mid(open, close - open + 1)), nullptr, false);
+    if (!json.is_object())
+        return std::nullopt;
+    return JsonInText{std::move(json), open, close - open + 1};
+}
+
+QString withRefusalsInWords(const QString &text)
+{
+    // Pro Tools' error JSON is one object.
+    const std::optional<JsonInText> found = jsonObjectIn(text);
+    if (!found || (!found->json.contains("command_error_message") && !found->json.contains("command_error_type")))
         return text;
-    const QString json = text.mid(open, close - open + 1);
-    const Json parsed = Json::parse(toStd(json), nullptr, false);
-    if (!parsed.is_object() || (!parsed.contains("command_error_message") && !parsed.contains("command_error_type")))
-        return text;
-    return text.left(open) + ptslRefusalMessage(json) + text.mid(close + 1);
+    return text.left(found->from) + ptslRefusalMessage(found->json, text.mid(found->from, found->length))
+           + text.mid(found->from + found->length);
 }
 
 QString dawFailureInWords(const std::exception &error, Daw daw)

@@ -2,6 +2,7 @@
 
 #include "core/json.h"
 #include "core/logging.h"
+#include "daw/daw_failure_words.h"
 #include "daw/services/local_server_repository.h"
 #include "link/ptsl_client.h"
 #include "platform/apple_script.h"
@@ -37,20 +38,13 @@ QString asSentence(QString text)
 // The message of an error JSON a DAW answered with ("command_error_message", else its type).
 std::optional<QString> refusalOf(const QString &text)
 {
-    const qsizetype open = text.indexOf(QLatin1Char('{'));
-    const qsizetype close = text.lastIndexOf(QLatin1Char('}'));
-    if (open < 0 || close < open)
+    const std::optional<JsonInText> found = jsonObjectIn(text);
+    if (!found)
         return std::nullopt;
-    try {
-        const Json json = Json::parse(toStd(text.mid(open, close - open + 1)));
-        if (!json.is_object())
-            return std::nullopt;
-        for (const char *key : {"command_error_message", "message", "error", "command_error_type", "error_type"}) {
-            const auto it = json.find(key);
-            if (it != json.end() && it->is_string() && !it->get<std::string>().empty())
-                return fromStd(it->get<std::string>());
-        }
-    } catch (const std::exception &) {
+    for (const char *key : {"command_error_message", "message", "error", "command_error_type", "error_type"}) {
+        const auto it = found->json.find(key);
+        if (it != found->json.end() && it->is_string() && !it->get<std::string>().empty())
+            return fromStd(it->get<std::string>());
     }
     return std::nullopt;
 }

@@ -67,6 +67,8 @@ private:
  * else the text itself, trimmed.
  */
 QString ptslRefusalMessage(const QString &errorJson);
+/** The same of the error JSON `error`, read from the text `errorJson`. */
+QString ptslRefusalMessage(const Json &error, const QString &errorJson);
 
 /**
  * One connection to Pro Tools' scripting service: a plaintext gRPC channel and the session

@@ -44,7 +44,11 @@ PtslRefusal::PtslRefusal(const QString &text, const QString &errorJson)
 
 QString ptslRefusalMessage(const QString &errorJson)
 {
-    const Json error = Json::parse(errorJson.toStdString(), nullptr, false);
+    return ptslRefusalMessage(Json::parse(errorJson.toStdString(), nullptr, false), errorJson);
+}
+
+QString ptslRefusalMessage(const Json &error, const QString &errorJson)
+{
     if (error.is_object()) {
         for (const char *key : {"command_error_message", "command_error_type"}) {
             const auto it = error.find(key);
