@@ -46,6 +46,11 @@ std::chrono::milliseconds scaledLimit(std::chrono::milliseconds limit)
     return std::max(scaledDown, std::min(limit, shortestLimit));
 }
 
+qint64 wholeSeconds(std::chrono::milliseconds limit)
+{
+    return std::max<qint64>(1, (limit.count() + 999) / 1000);
+}
+
 namespace {
 
 // A wait the quit cuts short: its timer stops and the waiter resumes from a posted event.

@@ -35,6 +35,11 @@ void setLimitScale(double scale);
  * a loaded machine has delays of its own.
  */
 std::chrono::milliseconds scaledLimit(std::chrono::milliseconds limit);
+/**
+ * A limit in whole seconds, rounded up and at least one, for the screen and the log: a limit
+ * shortened for a test still reads as what was waited.
+ */
+qint64 wholeSeconds(std::chrono::milliseconds limit);
 
 /**
  * A confirmation that may only happen once: runs `confirm` unless an earlier run through the same

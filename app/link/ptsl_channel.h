@@ -29,6 +29,10 @@ struct PtslWireReply
     std::optional<std::string> error;
 };
 
+// gRPC's status codes the client reads, by number: the program does not link gRPC itself.
+inline constexpr int grpcDeadlineExceeded = 4;
+inline constexpr int grpcUnavailable = 14;
+
 /** A call the channel has started. Cancelling is safe from any thread, also once it has ended. */
 class PtslPendingCall
 {

@@ -25,11 +25,6 @@ const char *const kDefaultAddress = "127.0.0.1:31416";
 // Sent as written, blanks included, not through the JSON writer.
 const char *const kRegistrationBody = R"({"company_name": "Cadro!", "application_name": "Cadro Core"})";
 
-// gRPC's status codes, by number: the program does not link gRPC itself.
-constexpr int kDeadlineExceeded = 4;
-constexpr int kUnavailable = 14;
-
-
 QString statusCodeName(int code)
 {
     static const char *const names[] = {"OK",
@@ -230,7 +225,7 @@ QCoro::Task<PtslClient::Reply> PtslClient::_sendText(Command command, std::optio
 {
     refuseWhenQuitting();
     if (_channel->closing)
-        throw PtslTransportError(kUnavailable, statusCodeName(kUnavailable), QStringLiteral("the channel was closed"));
+        throw PtslTransportError(grpcUnavailable, statusCodeName(grpcUnavailable), QStringLiteral("the channel was closed"));
     _channel->open();
 
     auto call = std::make_shared<Call>();
@@ -255,7 +250,7 @@ QCoro::Task<PtslClient::Reply> PtslClient::_sendText(Command command, std::optio
         throw Quitting();
 
     const PtslWireReply &wire = call->reply;
-    if (wire.status == kDeadlineExceeded) {
+    if (wire.status == grpcDeadlineExceeded) {
         qCWarning(lcPtsl).noquote() << QStringLiteral("Command %1 got no answer in %2 ms: %3")
                                            .arg(int(command))
                                            .arg(limit.count())

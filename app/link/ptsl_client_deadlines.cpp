@@ -1,6 +1,9 @@
 // What a call of the PtslClient may wait for Pro Tools, and the failures it reads as a producer would.
 #include "link/ptsl_client.h"
 
+#include "core/async.h"
+#include "link/ptsl_channel.h"
+
 #include <algorithm>
 
 namespace cadro {
@@ -8,9 +11,6 @@ namespace cadro {
 using namespace std::chrono_literals;
 
 namespace {
-
-// gRPC's status code of a call past its deadline.
-constexpr int kPastItsDeadline = 4;
 
 // The deadlines before the limit scale; see deadlineOf.
 constexpr std::chrono::milliseconds kQuickDeadline = 30s;
@@ -23,15 +23,13 @@ constexpr qint64 kLowestSessionRate = 44100;
 
 std::string didNotAnswer(std::chrono::milliseconds deadline)
 {
-    // Whole seconds, rounded up: a limit shortened for a test still reads as what was waited.
-    const qint64 seconds = std::max<qint64>(1, (deadline.count() + 999) / 1000);
-    return QStringLiteral("Pro Tools did not answer in %1 s").arg(seconds).toStdString();
+    return QStringLiteral("Pro Tools did not answer in %1 s").arg(wholeSeconds(deadline)).toStdString();
 }
 
 } // namespace
 
 PtslDeadlineExceeded::PtslDeadlineExceeded(std::chrono::milliseconds deadline)
-    : PtslTransportError(kPastItsDeadline, didNotAnswer(deadline))
+    : PtslTransportError(grpcDeadlineExceeded, didNotAnswer(deadline))
     , _deadline(deadline)
 {
 }

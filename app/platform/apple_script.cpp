@@ -23,15 +23,6 @@ ScriptTimedOut::ScriptTimedOut(qint64 seconds)
 
 AppleScriptRunner::AppleScriptRunner(ProcessRunner &runner) : _runner(&runner) {}
 
-namespace {
-
-qint64 wholeSeconds(std::chrono::milliseconds limit)
-{
-    return std::max<qint64>(1, (limit.count() + 999) / 1000);
-}
-
-} // namespace
-
 QCoro::Task<ScriptResult> AppleScriptRunner::run(QString script)
 {
     // Picked before the first suspension: the runner object may be a temporary.
