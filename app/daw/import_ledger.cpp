@@ -126,16 +126,24 @@ std::optional<QString> ImportLedger::landedAs(const QString &session, const Inst
     return found ? found->landedAs : std::nullopt;
 }
 
-void ImportLedger::forget(const QString &session, const Instrument &track)
+void ImportLedger::forget(const QString &session, const InstrumentList &tracks)
 {
     auto run = _runs.find(session);
-    if (run == _runs.end() || !track.file)
+    if (run == _runs.end())
         return;
-    for (Track &t : run->tracks) {
-        if (t.file == track.file)
-            t.landedAs.reset();
+    bool changed = false;
+    for (const InstrumentRef &track : tracks) {
+        if (!track->file)
+            continue;
+        changed = true;
+        for (Track &t : run->tracks) {
+            if (t.file == track->file)
+                t.landedAs.reset();
+        }
     }
-    store();
+    // Once for all: every write puts the whole preference file anew.
+    if (changed)
+        store();
 }
 
 bool ImportLedger::holdsAny(const QString &session) const

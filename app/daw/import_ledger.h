@@ -51,7 +51,8 @@ public:
     void landed(const QString &session, const std::vector<std::pair<InstrumentRef, QString>> &tracks);
     /** The name the track got in the session, if its file landed there (in this run or the one it retries). */
     std::optional<QString> landedAs(const QString &session, const Instrument &track) const;
-    void forget(const QString &session, const Instrument &track);
+    /** The tracks' files did not land after all (the user took them out since); kept with one write. */
+    void forget(const QString &session, const InstrumentList &tracks);
     bool holdsAny(const QString &session) const;
 
     /** The run kept the track `name` out as already in its session. */

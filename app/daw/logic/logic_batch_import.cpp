@@ -205,10 +205,11 @@ QCoro::Task<> addTrackInBatchLogic(QStringList classNames, InstrumentList tracks
     if (ledger.holdsAny(session))
         present = co_await logicTrackNames();
     InstrumentList pending;
+    InstrumentList gone;
     for (const InstrumentRef &track : audible) {
         const std::optional<QString> landedAs = ledger.landedAs(session, *track);
         if (landedAs && !present.isEmpty() && !present.contains(*landedAs))
-            ledger.forget(session, *track);
+            gone.push_back(track);
         else if (landedAs) {
             console(QStringLiteral("Already in the project, not imported again: ") + track->name);
             ledger.skipped(track->name);
@@ -216,6 +217,7 @@ QCoro::Task<> addTrackInBatchLogic(QStringList classNames, InstrumentList tracks
         }
         pending.push_back(track);
     }
+    ledger.forget(session, gone);
     InstrumentList grouped;
     for (const QString &className : classNames) {
         InstrumentList classTracks;

@@ -230,11 +230,12 @@ QCoro::Task<InstrumentList> skipLandedTracks(AppContainer &container, Instrument
     } catch (const std::exception &error) {
         qCWarning(lcDaw).noquote() << "Cannot read the session's tracks, the tracks imported before stay out: " + what(error);
     }
+    InstrumentList gone;
     for (const InstrumentRef &track : tracks) {
         const std::optional<QString> landedAs = ledger.landedAs(session, *track);
         if (!landedAs || (present && !landedAs->isEmpty() && !present->contains(*landedAs))) {
             if (landedAs)
-                ledger.forget(session, *track);
+                gone.push_back(track);
             pending.push_back(track);
             continue;
         }
@@ -246,6 +247,7 @@ QCoro::Task<InstrumentList> skipLandedTracks(AppContainer &container, Instrument
         qCInfo(lcDaw).noquote() << QStringLiteral("Already in the session, not imported again: %1").arg(track->fieldName());
         ledger.skipped(track->fieldName());
     }
+    ledger.forget(session, gone);
     co_return pending;
 }
 
