@@ -43,18 +43,20 @@ void Walk::signIn()
 
 void inWorld(const QString &name, const WorldOptions &options, const std::function<void(World &, Walk &, HookClient &)> &steps)
 {
-    World world(QDir::temp().filePath(QStringLiteral("cadro-e2e-%1-%2").arg(name).arg(QCoreApplication::applicationPid())), options.timeScale,
-                options.ptslOptions, options.samplyOptions);
-    world.startCadro();
-    Walk walk(world);
-    try {
-        steps(world, walk, world.hook());
-    } catch (const std::exception &error) {
-        ADD_FAILURE() << error.what() << "\nCadro's log ends:\n" << world.cadroLog().right(4000).toStdString();
-        return;
+    const QString folder = QDir::temp().filePath(QStringLiteral("cadro-e2e-%1-%2").arg(name).arg(QCoreApplication::applicationPid()));
+    {
+        World world(folder, options.timeScale, options.ptslOptions, options.samplyOptions);
+        world.startCadro();
+        Walk walk(world);
+        try {
+            steps(world, walk, world.hook());
+        } catch (const std::exception &error) {
+            ADD_FAILURE() << error.what() << "\nCadro's log ends:\n" << world.cadroLog().right(4000).toStdString();
+        }
     }
+    // Only once the world has ended: Cadro writes its settings as it quits, the stand-ins their logs.
     if (!::testing::Test::HasFailure())
-        QDir(world.folder()).removeRecursively();
+        QDir(folder).removeRecursively();
 }
 
 void inWorld(const QString &name, const std::function<void(World &, Walk &, HookClient &)> &steps)
