@@ -6,8 +6,8 @@
 #include "daw/export_queue_packing.h"
 #include "daw/session_packing.h"
 #include "flows/export/print_run_ledger.h"
-#include "flows/import/track_list_queue_flow.h"
 #include "flows/sessions/batch_walks.h"
+#include "flows/sessions/queue_action.h"
 #include "state/providers.h"
 #include "state/usage_reports.h"
 
@@ -37,7 +37,7 @@ QCoro::Task<> queueAndBounce(AppContainer &ref, ExportQueuePresenter presenter, 
     // The page walks the whole queue: one way to it at a time, and none while a walk holds the
     // DAW, or a second walk would bounce the queue beside the first.
     bool queued = false;
-    co_await TrackListQueueFlow::runAction(ref, [&ref, &presenter, &queued, caller]() -> QCoro::Task<> {
+    co_await runAsQueueAction(ref, [&ref, &presenter, &queued, caller]() -> QCoro::Task<> {
         if (walkHeld(ref)) {
             qCInfo(lcApp).noquote() << "The bounce page was not opened: a walk or the busy flag holds the DAW.";
             if (presenter.showWalkHeld)

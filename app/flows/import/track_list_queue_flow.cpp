@@ -8,6 +8,7 @@
 #include "daw/session_packing.h"
 #include "flows/import/import_workspace_reset.h"
 #include "flows/sessions/batch_walks.h"
+#include "flows/sessions/queue_action.h"
 #include "state/providers.h"
 #include "state/usage_reports.h"
 
@@ -33,11 +34,6 @@ TrackListQueueFlow::TrackListQueueFlow(AppContainer &container)
 {
 }
 
-void QueueActionState::setRunning(bool value)
-{
-    assignAndNotify(running, value);
-}
-
 bool TrackListQueueFlow::busy() const
 {
     const ImportStateFlowNotifier &flow = _ref->read(importStateFlowProvider);
@@ -52,20 +48,7 @@ bool TrackListQueueFlow::actionRunning() const
 
 QCoro::Task<> TrackListQueueFlow::runAction(AppContainer &container, std::function<QCoro::Task<>()> action)
 {
-    // A second click while the first still probes the DAW would queue and import again.
-    QPointer<QueueActionState> state(&container.read(queueActionStateProvider));
-    if (state->running)
-        co_return;
-    state->setRunning(true);
-    try {
-        co_await action();
-    } catch (...) {
-        if (state)
-            state->setRunning(false);
-        throw;
-    }
-    if (state)
-        state->setRunning(false);
+    return runAsQueueAction(container, std::move(action));
 }
 
 QCoro::Task<> TrackListQueueFlow::openBatchImport(AppContainer &container, std::function<void()> open,

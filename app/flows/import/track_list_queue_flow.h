@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/app_container.h"
-#include "core/change_notifier.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -11,23 +10,6 @@
 class QObject;
 
 namespace cadro {
-
-/**
- * Whether one of the import queue's actions runs ("Import", "Set routing outputs", "Next", "Add to
- * queue", "Clear", on the track list or the routing page; the ways into the batch import screen
- * from the queue banner and the next-session dialog; the way to the bounce page), from its
- * activation to its end: one at a time.
- */
-class QueueActionState : public ChangeNotifier
-{
-    Q_OBJECT
-public:
-    void setRunning(bool value);
-
-    bool running = false;
-};
-
-inline const Provider<QueueActionState> queueActionStateProvider{"queueActionStateProvider", buildDefault<QueueActionState>};
 
 /**
  * What the track list's bottom bar does to the shared state: "Import" or "Set routing outputs",
@@ -65,12 +47,9 @@ public:
      * busy flag holding the DAW: "Import" waits.
      */
     bool busy() const;
-    /** Whether a queue action runs (see QueueActionState). */
+    /** Whether a queue action runs (see QueueActionState in flows/sessions). */
     bool actionRunning() const;
-    /**
-     * Runs `action` as the one queue action, to its end; an activation while one runs is ignored
-     * and completes at once.
-     */
+    /** Runs `action` as the one queue action (runAsQueueAction). */
     static QCoro::Task<> runAction(AppContainer &container, std::function<QCoro::Task<>()> action);
     /**
      * "Import all sessions" of the queue banner and "Import queue" of the next-session dialog:

@@ -10,6 +10,7 @@
 #include "flows/import/track_menu_model.h"
 #include "flows/import/track_selection.h"
 #include "flows/sessions/batch_walks.h"
+#include "flows/sessions/queue_action.h"
 #include "platform/file_dialogs.h"
 #include "platform/platform.h"
 #include "state/providers.h"

@@ -1,9 +1,9 @@
 #include "ui/export/export_queue_screens.h"
 
 #include "daw/export_queue_packing.h"
-#include "daw/session_packing.h"
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
+#include "ui/sessions/print_queue_screens.h"
 #include "ui/sessions/session_dialogs.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/routes.h"
@@ -11,30 +11,6 @@
 #include <QPointer>
 
 namespace cadro {
-
-QCoro::Task<> openBouncePage(AppContainer &ref, QPointer<QWidget> dialog)
-{
-    QPointer<UtilityStates> utilities(&ref.read(utilityStatesProvider));
-    utilities->setBusy(true);
-    QPointer<QWidget> page = navigatorKey().pushNamed(QString::fromLatin1(exportedPrintsScreen), ref);
-    if (page) {
-        if (dialog)
-            dialog->hide();
-        co_await Navigator::closed(page);
-        // Not when its own screen went meanwhile (a fresh workspace replaced everything): the
-        // navigator closed it then, and a fresh screen never shows another's dialog.
-        if (dialog && navigatorKey().holds(dialog))
-            dialog->show();
-    }
-    if (utilities)
-        utilities->setBusy(false);
-}
-
-void showNoSessionToQueue()
-{
-    navigatorKey().showSnackBar(QStringLiteral("Failed to add session to queue: ") + QLatin1String(noSessionToQueue),
-                                failedFill, std::chrono::seconds(3));
-}
 
 ExportQueueFlow screenExportQueueFlow(AppContainer &ref, QPointer<QWidget> settings)
 {

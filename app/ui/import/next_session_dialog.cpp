@@ -7,7 +7,7 @@
 #include "state/providers.h"
 #include "ui/controls/app_icons.h"
 #include "ui/controls/cadro_tile.h"
-#include "ui/controls/session_dialog_frame.h"
+#include "ui/sessions/session_dialog_frame.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/routes.h"
 

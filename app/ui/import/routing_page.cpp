@@ -5,6 +5,7 @@
 #include "daw/daw_failure_words.h"
 #include "daw/session_packing.h"
 #include "flows/import/track_list_queue_flow.h"
+#include "flows/sessions/queue_action.h"
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
 #include "ui/controls/app_icons.h"

@@ -3,8 +3,8 @@
 #include "core/async.h"
 #include "ui/controls/app_icons.h"
 #include "ui/controls/cadro_tile.h"
-#include "ui/controls/session_dialog_frame.h"
-#include "ui/export/export_queue_screens.h"
+#include "ui/sessions/print_queue_screens.h"
+#include "ui/sessions/session_dialog_frame.h"
 #include "ui/sessions/session_dialogs.h"
 #include "ui/shell/navigator.h"
 

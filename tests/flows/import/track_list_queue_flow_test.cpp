@@ -9,6 +9,7 @@
 #include "core/import/instrument.h"
 #include "core/route_output.h"
 #include "flows/sessions/batch_walks.h"
+#include "flows/sessions/queue_action.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "state/providers.h"

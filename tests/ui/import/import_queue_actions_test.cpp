@@ -9,6 +9,7 @@
 #include "daw/services/manager_repository.h"
 #include "flows/import/home_state.h"
 #include "flows/import/track_list_queue_flow.h"
+#include "flows/sessions/queue_action.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "state/providers.h"

@@ -1,4 +1,4 @@
-#include "ui/controls/session_dialog_frame.h"
+#include "ui/sessions/session_dialog_frame.h"
 
 #include "ui/controls/app_colors.h"
 #include "ui/controls/app_icons.h"
