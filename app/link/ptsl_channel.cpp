@@ -2,6 +2,13 @@
 
 #include "link/ptsl_client.h"
 
+#include <QString>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
 #include <dlfcn.h>
 
 namespace cadro {
@@ -14,19 +21,38 @@ struct LoadedModule
     std::string error;
 };
 
+// Beside the running program, else in lib/cadro/ beside the program's folder (an installed
+// tree's bin/, the build's top folders). The program is the kernel's link, never the working
+// folder or the environment. Opened by path only: no run path is needed (one would make the
+// loader search the module's folder first for every library), and a module of another build
+// on the search path is never taken for this one's.
+std::vector<std::filesystem::path> moduleCandidates(std::string &error)
+{
+    std::error_code failure;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", failure);
+    if (failure) {
+        error = "the running program is not known: " + failure.message();
+        return {};
+    }
+    const std::filesystem::path folder = program.parent_path();
+    return {folder / ptslChannelModuleName, folder.parent_path() / "lib" / "cadro" / ptslChannelModuleName};
+}
+
 const LoadedModule &ptslModule()
 {
     // Loaded once and never unloaded: channels made by it may live until the process ends.
-    // Where the build put it first, then by name through the loader's usual search.
     static const LoadedModule module = [] {
         LoadedModule loaded;
-        void *handle = dlopen(CADRO_PTSL_MODULE, RTLD_NOW | RTLD_LOCAL);
-        if (!handle)
-            handle = dlopen(ptslChannelModuleName, RTLD_NOW | RTLD_LOCAL);
-        if (!handle) {
-            loaded.error = dlerror();
-            return loaded;
+        void *handle = nullptr;
+        for (const std::filesystem::path &candidate : moduleCandidates(loaded.error)) {
+            handle = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+            if (handle)
+                break;
+            loaded.error += (loaded.error.empty() ? "" : "; ") + std::string(dlerror());
         }
+        if (!handle)
+            return loaded;
+        loaded.error.clear();
         loaded.factory = reinterpret_cast<PtslChannelFactory>(dlsym(handle, ptslChannelFactoryName));
         if (!loaded.factory)
             loaded.error = std::string(ptslChannelModuleName) + " has no " + ptslChannelFactoryName;
