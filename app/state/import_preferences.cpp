@@ -3,6 +3,7 @@
 #include "core/logging.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
+#include "state/import_settings.h"
 #include "state/providers.h"
 
 #include <functional>
@@ -109,6 +110,14 @@ void apply(const std::optional<T> &value, Field &field)
 {
     if (value)
         field = Field(*value);
+}
+
+/** A choice is read from its text here, once; a text it does not know is kept as it is. */
+template<typename E>
+void apply(const std::optional<QString> &text, StoredChoice<E> &field)
+{
+    if (text)
+        field = StoredChoice<E>::fromText(*text);
 }
 
 /** The stored classes, every one decoded; throws when any of them does not read. */

@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "state/import_preferences.h"
+#include "state/import_settings.h"
 #include "state/providers.h"
 
 #include <QFile>
@@ -71,6 +72,15 @@ void loadKey(const Json &preset, const char *key, T &field)
         qCWarning(lcState).noquote() << QStringLiteral("Error loading %1: %2").arg(QLatin1String(key), fromStd(error));
 }
 
+/** A choice comes as text; one the preset holds but this version does not know is kept as it is. */
+template<typename E>
+void loadKey(const Json &preset, const char *key, StoredChoice<E> &field)
+{
+    QString text = field.text();
+    loadKey(preset, key, text);
+    field = StoredChoice<E>::fromText(text);
+}
+
 } // namespace
 
 QCoro::Task<> saveSettings(AppContainer &container, InstrumentClassList classes)
@@ -83,14 +93,14 @@ QCoro::Task<> saveSettings(AppContainer &container, InstrumentClassList classes)
         {QStringLiteral("isStripSilenceActive"), n.isStripSilenceActive},
         {QStringLiteral("isPreferencesSetTest"), true},
         {QStringLiteral("isStereoMonoActive"), n.isStereoMonoActive},
-        {QStringLiteral("renamingStyle"), n.renamingStyle},
-        {QStringLiteral("importSettings"), n.importSettings},
-        {QStringLiteral("importSettingsLogic"), n.importSettingsLogic},
-        {QStringLiteral("clipRenameSettings"), n.clipRenameSettings},
-        {QStringLiteral("clipRenameSettingsLogic"), n.clipRenameSettingsLogic},
-        {QStringLiteral("trackRenameSettings"), n.trackRenameSettings},
-        {QStringLiteral("colorCodeSettings"), n.colorCodeSettings},
-        {QStringLiteral("colorCodeSettingsLogic"), n.colorCodeSettingsLogic},
+        {QStringLiteral("renamingStyle"), n.renamingStyle.text()},
+        {QStringLiteral("importSettings"), n.importSettings.text()},
+        {QStringLiteral("importSettingsLogic"), n.importSettingsLogic.text()},
+        {QStringLiteral("clipRenameSettings"), n.clipRenameSettings.text()},
+        {QStringLiteral("clipRenameSettingsLogic"), n.clipRenameSettingsLogic.text()},
+        {QStringLiteral("trackRenameSettings"), n.trackRenameSettings.text()},
+        {QStringLiteral("colorCodeSettings"), n.colorCodeSettings.text()},
+        {QStringLiteral("colorCodeSettingsLogic"), n.colorCodeSettingsLogic.text()},
         {QStringLiteral("trackHeight"), qint64(n.trackHeight)},
         {QStringLiteral("presetName"), n.presetName.value_or(QString())},
     });
@@ -101,12 +111,12 @@ Json importPreset(AppContainer &container)
 {
     const auto &n = container.read(instrumentNotifierProvider);
     Json preset = Json::object();
-    preset["renamingStyle"] = toStd(n.renamingStyle);
-    preset["importSettings"] = toStd(n.importSettings);
-    preset["importSettingsLogic"] = toStd(n.importSettingsLogic);
-    preset["clipRenameSettings"] = toStd(n.clipRenameSettings);
-    preset["clipRenameSettingsLogic"] = toStd(n.clipRenameSettingsLogic);
-    preset["trackRenameSettings"] = toStd(n.trackRenameSettings);
+    preset["renamingStyle"] = toStd(n.renamingStyle.text());
+    preset["importSettings"] = toStd(n.importSettings.text());
+    preset["importSettingsLogic"] = toStd(n.importSettingsLogic.text());
+    preset["clipRenameSettings"] = toStd(n.clipRenameSettings.text());
+    preset["clipRenameSettingsLogic"] = toStd(n.clipRenameSettingsLogic.text());
+    preset["trackRenameSettings"] = toStd(n.trackRenameSettings.text());
     preset["isStripSilenceActive"] = n.isStripSilenceActive;
     preset["isStereoMonoActive"] = n.isStereoMonoActive;
     preset["stripTreshold"] = n.stripTreshold;
@@ -114,8 +124,8 @@ Json importPreset(AppContainer &container)
     preset["clipStart"] = n.clipStart;
     preset["clipEnd"] = n.clipEnd;
     preset["instrument_classes"] = classesJson(*container.read(instrumentProvider).instruments);
-    preset["colorCodeSettings"] = toStd(n.colorCodeSettings);
-    preset["colorCodeSettingsLogic"] = toStd(n.colorCodeSettingsLogic);
+    preset["colorCodeSettings"] = toStd(n.colorCodeSettings.text());
+    preset["colorCodeSettingsLogic"] = toStd(n.colorCodeSettingsLogic.text());
     return preset;
 }
 
@@ -177,16 +187,16 @@ void applyImportPreset(AppContainer &container, const QByteArray &bytes, const Q
     // The whole preset is read before anything is taken over: one that fails to open leaves
     // the settings, the name and the classes as they were.
     auto &n = container.read(instrumentNotifierProvider);
-    QString clipRenameSettings = n.clipRenameSettings;
-    QString trackRenameSettings = n.trackRenameSettings;
+    auto clipRenameSettings = n.clipRenameSettings;
+    auto trackRenameSettings = n.trackRenameSettings;
     bool isStripSilenceActive = n.isStripSilenceActive;
     bool isStereoMonoActive = n.isStereoMonoActive;
     double stripTreshold = n.stripTreshold;
     double stripDuration = n.stripDuration;
     double clipStart = n.clipStart;
     double clipEnd = n.clipEnd;
-    QString colorCodeSettings = n.colorCodeSettings;
-    QString colorCodeSettingsLogic = n.colorCodeSettingsLogic;
+    auto colorCodeSettings = n.colorCodeSettings;
+    auto colorCodeSettingsLogic = n.colorCodeSettingsLogic;
     loadKey(preset, "clipRenameSettings", clipRenameSettings);
     loadKey(preset, "trackRenameSettings", trackRenameSettings);
     loadKey(preset, "isStripSilenceActive", isStripSilenceActive);

@@ -74,17 +74,17 @@ void InstrumentNotifier::updateInstrument(const InstrumentRef &track)
     notifyListeners();
 }
 
-void InstrumentNotifier::setColorCodeSetting(QString value)
+void InstrumentNotifier::setColorCodeSetting(StoredChoice<ProToolsColorStyle> value)
 {
     assignAndNotify(colorCodeSettings, std::move(value));
 }
 
-void InstrumentNotifier::setColorCodeSettingLogic(QString value)
+void InstrumentNotifier::setColorCodeSettingLogic(StoredChoice<LogicColorStyle> value)
 {
     assignAndNotify(colorCodeSettingsLogic, std::move(value));
 }
 
-void InstrumentNotifier::setRenamingStyle(QString value)
+void InstrumentNotifier::setRenamingStyle(StoredChoice<NamingStyle> value)
 {
     assignAndNotify(renamingStyle, std::move(value));
 }
@@ -179,6 +179,39 @@ void forEachTrack(const std::shared_ptr<InstrumentList> &list, F &&visit)
     }
 }
 
+// What recolouring does under a colour style; one this version does not know leaves the colours.
+enum class Recolor { byClass, defaultColor, black, keep };
+
+Recolor recolorOf(const StoredChoice<ProToolsColorStyle> &style)
+{
+    if (!style.value())
+        return Recolor::keep;
+    switch (*style.value()) {
+    case ProToolsColorStyle::colorPalette:
+        return Recolor::byClass;
+    case ProToolsColorStyle::defaultColors:
+        return Recolor::defaultColor;
+    case ProToolsColorStyle::none:
+        return Recolor::black;
+    }
+    return Recolor::keep;
+}
+
+Recolor recolorOf(const StoredChoice<LogicColorStyle> &style)
+{
+    if (!style.value())
+        return Recolor::keep;
+    switch (*style.value()) {
+    case LogicColorStyle::colorPalette:
+        return Recolor::byClass;
+    case LogicColorStyle::defaultColors:
+    case LogicColorStyle::auto96:
+    case LogicColorStyle::auto24:
+        return Recolor::defaultColor;
+    }
+    return Recolor::keep;
+}
+
 } // namespace
 
 void tapTrackSelection(InstrumentList &list, int index, Qt::KeyboardModifiers modifiers)
@@ -211,7 +244,7 @@ QCoro::Task<> recolorTracks(AppContainer &container)
     // Snapshots of the classes, so a listener that edits them cannot pull the walk's ground away.
     const InstrumentClassList classes = *container.read(instrumentProvider).instruments;
     const bool logic = container.read(utilityStatesProvider).runningDaw == RunningDaws::Logic;
-    const QString mode = logic ? notifier.colorCodeSettingsLogic : notifier.colorCodeSettings;
+    const Recolor recolor = logic ? recolorOf(notifier.colorCodeSettingsLogic) : recolorOf(notifier.colorCodeSettings);
 
     auto paintAll = [&](Argb color) {
         forEachTrack(list, [&](const InstrumentRef &track) {
@@ -220,7 +253,7 @@ QCoro::Task<> recolorTracks(AppContainer &container)
         });
     };
 
-    if (mode == QLatin1String("Color palette")) {
+    if (recolor == Recolor::byClass) {
         for (const auto &c : classes) {
             const InstrumentTypeList types = *c->types;
             for (const auto &type : types) {
@@ -233,10 +266,9 @@ QCoro::Task<> recolorTracks(AppContainer &container)
                 });
             }
         }
-    } else if (mode == QLatin1String("Default")
-               || (logic && (mode == QLatin1String("Auto (24)") || mode == QLatin1String("Auto (96)")))) {
+    } else if (recolor == Recolor::defaultColor) {
         paintAll(defaultTrackColor);
-    } else if (mode == QLatin1String("None") && !logic) {
+    } else if (recolor == Recolor::black) {
         paintAll(opaqueBlack);
     }
     co_return;

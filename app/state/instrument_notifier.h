@@ -5,6 +5,7 @@
 #include "core/import/instrument_class.h"
 #include "core/import/instrument_type.h"
 #include "core/json.h"
+#include "state/import_settings.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -43,9 +44,9 @@ public:
     /** Puts the track in place of the one with its id; nothing (no notification) when there is none. */
     void updateInstrument(const InstrumentRef &track);
 
-    void setColorCodeSetting(QString value);
-    void setColorCodeSettingLogic(QString value);
-    void setRenamingStyle(QString value);
+    void setColorCodeSetting(StoredChoice<ProToolsColorStyle> value);
+    void setColorCodeSettingLogic(StoredChoice<LogicColorStyle> value);
+    void setRenamingStyle(StoredChoice<NamingStyle> value);
     void setStripSilenceActive(bool value);
     void setStereoMonoActive(bool value);
 
@@ -108,15 +109,15 @@ public:
     std::shared_ptr<InstrumentList> tracks = std::make_shared<InstrumentList>();
     std::optional<QString> presetName;
     std::optional<QString> exportPresetName;
-    QString renamingStyle = QStringLiteral("3");
-    QString importSettings = QStringLiteral("1");
-    QString importSettingsLogic = QStringLiteral("1");
-    QString clipRenameSettings = QStringLiteral("1");
-    QString clipRenameSettingsLogic = QStringLiteral("1");
+    StoredChoice<NamingStyle> renamingStyle = NamingStyle::capitalize;
+    StoredChoice<ProToolsImportAudio> importSettings = ProToolsImportAudio::copyAndConvert;
+    StoredChoice<LogicImportAudio> importSettingsLogic = LogicImportAudio::convert;
+    StoredChoice<ProToolsClipRenaming> clipRenameSettings = ProToolsClipRenaming::none;
+    StoredChoice<LogicClipRenaming> clipRenameSettingsLogic = LogicClipRenaming::none;
     int trackHeight = 2;
-    QString trackRenameSettings = QStringLiteral("1");
-    QString colorCodeSettings = QStringLiteral("Color palette");
-    QString colorCodeSettingsLogic = QStringLiteral("Color palette");
+    StoredChoice<TrackRenaming> trackRenameSettings = TrackRenaming::autoRename;
+    StoredChoice<ProToolsColorStyle> colorCodeSettings = ProToolsColorStyle::colorPalette;
+    StoredChoice<LogicColorStyle> colorCodeSettingsLogic = LogicColorStyle::colorPalette;
     bool isStripSilenceActive = true;
     bool isStereoMonoActive = true;
     double stripTreshold = -90.0;

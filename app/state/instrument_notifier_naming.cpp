@@ -53,16 +53,20 @@ QString capitalized(const QString &text, bool lowerRest)
 }
 
 /** The name setCasingStyle gives a name field; nothing for a style that leaves names alone. */
-std::optional<QString> casedField(const QString &field, const QString &style)
+std::optional<QString> casedField(const QString &field, const StoredChoice<NamingStyle> &style)
 {
-    if (style == QLatin1String("1"))
+    if (!style.value())
+        return std::nullopt;
+    switch (*style.value()) {
+    case NamingStyle::titleCasing:
         return titleCase(field);
-    if (style == QLatin1String("2"))
+    case NamingStyle::uppercase:
         return field.toUpper();
-    if (style == QLatin1String("3"))
+    case NamingStyle::capitalize:
         return capitalized(field, true);
-    if (style == QLatin1String("4"))
+    case NamingStyle::lowercase:
         return field.toLower();
+    }
     return std::nullopt;
 }
 
@@ -188,7 +192,7 @@ struct InstrumentNotifier::SortKeys
     };
     std::vector<Placed> placed;
     QStringList wanted;
-    QString style;
+    std::optional<StoredChoice<NamingStyle>> style;
 };
 
 InstrumentNotifier::InstrumentNotifier()
@@ -464,13 +468,13 @@ void InstrumentNotifier::setCasingStyle()
 void InstrumentNotifier::changeRenamingStyleToInstruments()
 {
     for (const auto &track : *tracks) {
-        if (renamingStyle == QLatin1String("1"))
+        if (renamingStyle == NamingStyle::titleCasing)
             rename(*track, titleCase(track->name));
-        else if (renamingStyle == QLatin1String("2"))
+        else if (renamingStyle == NamingStyle::uppercase)
             rename(*track, track->name.toUpper());
-        else if (renamingStyle == QLatin1String("3"))
+        else if (renamingStyle == NamingStyle::capitalize)
             rename(*track, capitalized(track->fieldName(), false));
-        else if (renamingStyle == QLatin1String("4"))
+        else if (renamingStyle == NamingStyle::lowercase)
             rename(*track, track->name.toLower());
     }
     notifyListeners();

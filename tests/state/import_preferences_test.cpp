@@ -2,6 +2,7 @@
 
 #include "platform/platform.h"
 #include "platform/preferences.h"
+#include "state/import_settings.h"
 #include "state/import_settings_persistence.h"
 #include "state/providers.h"
 #include "support/log_capture.h"
@@ -99,7 +100,7 @@ TEST_F(ImportPreferencesTest, EmptyStore_TemplatesAreWrittenBackAndTheSettingsUn
     EXPECT_EQ(written.size(), classes->templateInstruments.size());
     EXPECT_EQ(written[0], classes->templateInstruments[0]->toJson());
     EXPECT_TRUE(store().getString("classesConfigTest1")->startsWith("[\n  {\n    \"")) << "indented by two";
-    EXPECT_EQ(notifier->colorCodeSettingsLogic, fresh.colorCodeSettingsLogic);
+    EXPECT_EQ(notifier->colorCodeSettingsLogic.text(), fresh.colorCodeSettingsLogic.text());
     EXPECT_EQ(notifier->stereoMono, fresh.stereoMono);
     EXPECT_FALSE(routes->moveTracks);
 
@@ -139,29 +140,29 @@ TEST_F(ImportPreferencesTest, FullStore_EveryFieldIsRestoredAndOnlyMoveTracksNot
     EXPECT_EQ(notifier->minimunTime, 2.5);
     EXPECT_EQ(notifier->preAttack, 0.75);
     EXPECT_EQ(notifier->postRelease, 1.25);
-    EXPECT_EQ(notifier->importSettings, "2");
-    EXPECT_EQ(notifier->importSettingsLogic, "3");
-    EXPECT_EQ(notifier->clipRenameSettings, "4");
-    EXPECT_EQ(notifier->clipRenameSettingsLogic, "5");
-    EXPECT_EQ(notifier->trackRenameSettings, "2");
-    EXPECT_EQ(notifier->renamingStyle, "1");
+    EXPECT_EQ(notifier->importSettings.text(), "2");
+    EXPECT_EQ(notifier->importSettingsLogic.text(), "3");
+    EXPECT_EQ(notifier->clipRenameSettings.text(), "4");
+    EXPECT_EQ(notifier->clipRenameSettingsLogic.text(), "5");
+    EXPECT_EQ(notifier->trackRenameSettings.text(), "2");
+    EXPECT_EQ(notifier->renamingStyle.text(), "1");
     EXPECT_EQ(notifier->stereoMono, parseJson(QStringLiteral("[{\"title\": \"All\", \"value\": \"2\", \"options\": []}]")));
     EXPECT_FALSE(notifier->isStereoMonoActive);
-    EXPECT_EQ(notifier->colorCodeSettings, "None");
-    EXPECT_EQ(notifier->colorCodeSettingsLogic, "Auto (24)");
+    EXPECT_EQ(notifier->colorCodeSettings.text(), "None");
+    EXPECT_EQ(notifier->colorCodeSettingsLogic.text(), "Auto (24)");
     EXPECT_EQ(notifier->trackHeight, 5);
     EXPECT_EQ(notifier->presetName, "Mix A");
 }
 
 TEST_F(ImportPreferencesTest, SavedSettings_ComeBackOnTheNextStart)
 {
-    notifier->colorCodeSettingsLogic = "Default";
+    notifier->colorCodeSettingsLogic = StoredChoice<LogicColorStyle>::fromText("Default");
     notifier->trackHeight = 7;
     test::run(saveSettings(container, classes->templateInstruments));
 
     AppContainer next;
     EXPECT_TRUE(test::run(loadImportPreferences(next)));
-    EXPECT_EQ(next.read(instrumentNotifierProvider).colorCodeSettingsLogic, "Default");
+    EXPECT_EQ(next.read(instrumentNotifierProvider).colorCodeSettingsLogic.text(), "Default");
     EXPECT_EQ(next.read(instrumentNotifierProvider).trackHeight, 7);
     EXPECT_EQ(next.read(instrumentProvider).instruments->size(), classes->templateInstruments.size());
 }
@@ -198,7 +199,7 @@ TEST_F(ImportPreferencesTest, BadForms_AreLoggedAndKeepTheirFields)
     EXPECT_FALSE(routes->moveTracks);
     // The good ones still load.
     EXPECT_EQ(notifier->stripDuration, 2000);
-    EXPECT_EQ(notifier->colorCodeSettings, "None");
+    EXPECT_EQ(notifier->colorCodeSettings.text(), "None");
     // Unreadable classes: the templates serve, and the stored text stays for the user.
     EXPECT_EQ(classes->instruments->size(), classes->templateInstruments.size());
     EXPECT_EQ(store().getString("classesConfigTest1"), storedClasses);

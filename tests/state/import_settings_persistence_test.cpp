@@ -2,6 +2,7 @@
 
 #include "platform/platform.h"
 #include "platform/preferences.h"
+#include "state/import_settings.h"
 #include "state/providers.h"
 #include "support/fake_platform.h"
 #include "support/log_capture.h"
@@ -81,14 +82,14 @@ protected:
 TEST_F(ImportSettingsPersistenceTest, SaveSettings_WritesEachKeyWithItsText)
 {
     notifier->isStripSilenceActive = false;
-    notifier->renamingStyle = "2";
-    notifier->importSettings = "3";
-    notifier->importSettingsLogic = "2";
-    notifier->clipRenameSettings = "4";
-    notifier->clipRenameSettingsLogic = "5";
-    notifier->trackRenameSettings = "6";
-    notifier->colorCodeSettings = "Random";
-    notifier->colorCodeSettingsLogic = "Class";
+    notifier->renamingStyle = StoredChoice<NamingStyle>::fromText("2");
+    notifier->importSettings = StoredChoice<ProToolsImportAudio>::fromText("3");
+    notifier->importSettingsLogic = StoredChoice<LogicImportAudio>::fromText("2");
+    notifier->clipRenameSettings = StoredChoice<ProToolsClipRenaming>::fromText("4");
+    notifier->clipRenameSettingsLogic = StoredChoice<LogicClipRenaming>::fromText("5");
+    notifier->trackRenameSettings = StoredChoice<TrackRenaming>::fromText("6");
+    notifier->colorCodeSettings = StoredChoice<ProToolsColorStyle>::fromText("Random");
+    notifier->colorCodeSettingsLogic = StoredChoice<LogicColorStyle>::fromText("Class");
     notifier->trackHeight = 5;
     notifier->presetName = "Mix A";
     classes->addInstrument(std::make_shared<InstrumentClass>("Vox", 0xFFFF0000, nullptr, std::nullopt, "Bus 1"));
@@ -256,17 +257,17 @@ TEST_F(ImportSettingsPersistenceTest, Load_AKeyOfTheWrongKindIsLoggedAndKeptWhil
     EXPECT_TRUE(log.hasPrefix("Error loading trackRenameSettings: ")) << log.dump();
     EXPECT_TRUE(log.hasPrefix("Error loading colorCodeSettings: ")) << log.dump();
     EXPECT_EQ(notifier->stripTreshold, -90.0);
-    EXPECT_EQ(notifier->trackRenameSettings, QStringLiteral("1"));
-    EXPECT_EQ(notifier->colorCodeSettings, QStringLiteral("Color palette"));
-    EXPECT_EQ(notifier->clipRenameSettings, QStringLiteral("2"));
+    EXPECT_EQ(notifier->trackRenameSettings.text(), QStringLiteral("1"));
+    EXPECT_EQ(notifier->colorCodeSettings.text(), QStringLiteral("Color palette"));
+    EXPECT_EQ(notifier->clipRenameSettings.text(), QStringLiteral("2"));
     EXPECT_EQ(notifier->clipStart, 0.25);
-    EXPECT_EQ(notifier->colorCodeSettingsLogic, QStringLiteral("Random"));
+    EXPECT_EQ(notifier->colorCodeSettingsLogic.text(), QStringLiteral("Random"));
     EXPECT_EQ(classes->instruments->size(), 2u);
 }
 
 TEST_F(ImportSettingsPersistenceTest, Load_LeavesTheFourUnreadSettingsAlone)
 {
-    notifier->renamingStyle = "1";
+    notifier->renamingStyle = StoredChoice<NamingStyle>::fromText("1");
     offer(fixtureWith([](Json &p) {
         p["renamingStyle"] = "4";
         p["importSettings"] = "2";
@@ -274,10 +275,10 @@ TEST_F(ImportSettingsPersistenceTest, Load_LeavesTheFourUnreadSettingsAlone)
         p["clipRenameSettingsLogic"] = "2";
     }));
     test::run(loadSettingsFromFile(container));
-    EXPECT_EQ(notifier->renamingStyle, QStringLiteral("1"));
-    EXPECT_EQ(notifier->importSettings, QStringLiteral("1"));
-    EXPECT_EQ(notifier->importSettingsLogic, QStringLiteral("1"));
-    EXPECT_EQ(notifier->clipRenameSettingsLogic, QStringLiteral("1"));
+    EXPECT_EQ(notifier->renamingStyle.text(), QStringLiteral("1"));
+    EXPECT_EQ(notifier->importSettings.text(), QStringLiteral("1"));
+    EXPECT_EQ(notifier->importSettingsLogic.text(), QStringLiteral("1"));
+    EXPECT_EQ(notifier->clipRenameSettingsLogic.text(), QStringLiteral("1"));
 }
 
 // A preset that fails to open changes nothing: not the classes, not the settings read before
@@ -288,7 +289,7 @@ TEST_F(ImportSettingsPersistenceTest, Load_BadClassesChangeNothing)
     notifier->presetName = QStringLiteral("Before");
     notifier->stripTreshold = -70.0;
     notifier->isStripSilenceActive = true;
-    notifier->colorCodeSettings = QStringLiteral("None");
+    notifier->colorCodeSettings = StoredChoice<ProToolsColorStyle>::fromText(QStringLiteral("None"));
     const auto liveList = classes->instruments;
     const InstrumentClassList liveClasses = *liveList;
 
@@ -303,7 +304,7 @@ TEST_F(ImportSettingsPersistenceTest, Load_BadClassesChangeNothing)
         {"element not an object", [](Json &p) { p["instrument_classes"].push_back(3); }},
     };
     for (const auto &c : cases) {
-        notifier->clipRenameSettings = "1";
+        notifier->clipRenameSettings = StoredChoice<ProToolsClipRenaming>::fromText("1");
         offer(fixtureWith(c.edit));
         int notified = 0;
         const auto id = classes->addListener([&] { ++notified; });
@@ -316,10 +317,10 @@ TEST_F(ImportSettingsPersistenceTest, Load_BadClassesChangeNothing)
         EXPECT_EQ(classes->instruments, liveList) << c.what;
         EXPECT_EQ(*classes->instruments, liveClasses) << c.what;
         EXPECT_EQ(notified, 0) << c.what;
-        EXPECT_EQ(notifier->clipRenameSettings, QStringLiteral("1")) << c.what;
+        EXPECT_EQ(notifier->clipRenameSettings.text(), QStringLiteral("1")) << c.what;
         EXPECT_EQ(notifier->stripTreshold, -70.0) << c.what;
         EXPECT_TRUE(notifier->isStripSilenceActive) << c.what;
-        EXPECT_EQ(notifier->colorCodeSettings, QStringLiteral("None")) << c.what;
+        EXPECT_EQ(notifier->colorCodeSettings.text(), QStringLiteral("None")) << c.what;
         EXPECT_EQ(notifier->presetName, QStringLiteral("Before")) << c.what;
     }
 }

@@ -1,5 +1,6 @@
 #include "state/instrument_notifier.h"
 
+#include "state/import_settings.h"
 #include "state/providers.h"
 #include "support/test_support.h"
 
@@ -120,7 +121,7 @@ TEST_F(TrackNamingTest, Ordering_EmptyInputsDoNothing)
 
 TEST_F(TrackNamingTest, SortByClassNames_UnlistedClassesFollowOthersAndPendingComeLast)
 {
-    notifier->renamingStyle = "2";
+    notifier->renamingStyle = StoredChoice<NamingStyle>::fromText("2");
     given({{"vox", "vocals"}, {"loop", "others"}, {"bass 10", "Bass"}, {"new", "pending"},
            {"bass 9", "bass"}, {"kick", "drums"}, {"amb", "fx"}});
     QStringList classes{"Drums", "Bass"};
@@ -157,7 +158,7 @@ TEST_F(TrackNamingTest, SortByClassNames_ClassesMatchingTheSameTracksListEachTra
         {"a class named others beside the appended one", {"others", "Drums", "Bass"}, {"LOOP", "KICK", "SNARE", "BASS", "NEW"}},
         {"a class named OTHERS beside the appended one", {"Bass", "OTHERS", "Drums"}, {"BASS", "LOOP", "KICK", "SNARE", "NEW"}},
     };
-    notifier->renamingStyle = "2";
+    notifier->renamingStyle = StoredChoice<NamingStyle>::fromText("2");
     for (const Case &c : cases) {
         notifier->tracks->clear();
         given({{"snare", "Drums"}, {"loop", "others"}, {"bass", "bass"}, {"kick", "drums"}, {"new", "pending"}});
@@ -223,7 +224,7 @@ TEST_F(TrackNamingTest, CasingStyles)
     };
     for (const auto &c : cases) {
         const std::string what = (c.style + " " + c.field).toStdString();
-        notifier->renamingStyle = c.style;
+        notifier->renamingStyle = StoredChoice<NamingStyle>::fromText(c.style);
         notifier->tracks = std::make_shared<InstrumentList>();
         given({{c.name}});
         auto &track = *notifier->tracks->front();
@@ -380,7 +381,7 @@ TEST(TrackPlacement, EveryStepGivesWhatTheWholeSortGives)
          {{1, moveTo("a.wav", "fx")},
           {2, renameField("c.wav", "zz Bass")},
           {3, [](InstrumentNotifier &n) { addPending(n, "late.wav"); }},
-          {4, [](InstrumentNotifier &n) { n.renamingStyle = "2"; }},
+          {4, [](InstrumentNotifier &n) { n.renamingStyle = StoredChoice<NamingStyle>::fromText("2"); }},
           {5, [](InstrumentNotifier &n) { std::erase_if(*n.tracks, [](const InstrumentRef &t) { return t->file->name == "b.wav"; }); }}}},
     };
 
@@ -403,7 +404,7 @@ TEST(TrackPlacement, EveryStepGivesWhatTheWholeSortGives)
             int notified = 0;
             placed.addListener([&] { ++notified; });
             for (InstrumentNotifier *n : {&whole, &placed}) {
-                n->renamingStyle = c.style;
+                n->renamingStyle = StoredChoice<NamingStyle>::fromText(c.style);
                 for (const Answer &answered : c.answers) {
                     if (answered.file != QLatin1String("late.wav"))
                         addPending(*n, answered.file);

@@ -3,6 +3,7 @@
 #include "core/import/pro_tools_palette.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
+#include "state/import_settings.h"
 #include "state/providers.h"
 #include "support/test_support.h"
 
@@ -59,9 +60,9 @@ TEST_F(InstrumentNotifierTest, Settings_StartAtTheirDefaults)
     const InstrumentNotifier &n = *notifier;
     EXPECT_TRUE(n.tracks->empty());
     EXPECT_FALSE(n.presetName || n.exportPresetName);
-    EXPECT_EQ(QStringList({n.renamingStyle, n.importSettings, n.importSettingsLogic, n.clipRenameSettings,
-                           n.clipRenameSettingsLogic, n.trackRenameSettings, n.colorCodeSettings,
-                           n.colorCodeSettingsLogic}),
+    EXPECT_EQ(QStringList({n.renamingStyle.text(), n.importSettings.text(), n.importSettingsLogic.text(),
+                           n.clipRenameSettings.text(), n.clipRenameSettingsLogic.text(), n.trackRenameSettings.text(),
+                           n.colorCodeSettings.text(), n.colorCodeSettingsLogic.text()}),
               QStringList({"3", "1", "1", "1", "1", "1", "Color palette", "Color palette"}));
     EXPECT_EQ(n.trackHeight, 2);
     EXPECT_TRUE(n.isStripSilenceActive && n.isStereoMonoActive);
@@ -176,8 +177,8 @@ TEST_F(InstrumentNotifierTest, RecolorTracks_FollowsTheColourCodingOfTheRunningD
             makeTrack("Kick", "drums", "kick"), makeTrack("Vox", "vocals", "VOCAL"),
             makeTrack("Odd", "others", "Didgeridoo"), makeTrack("Wait")});
         container.read(utilityStatesProvider).runningDaw = c.runningDaw;
-        notifier->colorCodeSettings = c.proToolsMode;
-        notifier->colorCodeSettingsLogic = c.logicMode;
+        notifier->colorCodeSettings = StoredChoice<ProToolsColorStyle>::fromText(c.proToolsMode);
+        notifier->colorCodeSettingsLogic = StoredChoice<LogicColorStyle>::fromText(c.logicMode);
         notified = 0;
 
         test::run(recolorTracks(container));
@@ -206,7 +207,7 @@ TEST_F(InstrumentNotifierTest, RecolorTracks_AListenerThatResizesTheListFailsThe
 {
     given(makeTrack("Kick"));
     given(makeTrack("Snare"));
-    notifier->colorCodeSettings = "Default";
+    notifier->colorCodeSettings = StoredChoice<ProToolsColorStyle>::fromText("Default");
     notifier->addListener([this] { notifier->tracks->push_back(makeTrack("More")); });
     EXPECT_EQ(test::failureOf(recolorTracks(container)), "Concurrent modification during iteration of the track list");
 }
@@ -274,13 +275,13 @@ TEST_F(InstrumentNotifierTest, HistoryEntries_HaveTheUndoKeysInOrder)
 
 TEST_F(InstrumentNotifierTest, Setters_NotifyOnceEach)
 {
-    notifier->setColorCodeSetting("None");
-    notifier->setColorCodeSettingLogic("Auto (24)");
-    notifier->setRenamingStyle("1");
+    notifier->setColorCodeSetting(StoredChoice<ProToolsColorStyle>::fromText("None"));
+    notifier->setColorCodeSettingLogic(StoredChoice<LogicColorStyle>::fromText("Auto (24)"));
+    notifier->setRenamingStyle(StoredChoice<NamingStyle>::fromText("1"));
     notifier->setStripSilenceActive(false);
     notifier->setStereoMonoActive(false);
     EXPECT_EQ(notified, 5);
-    EXPECT_EQ(notifier->colorCodeSettingsLogic, "Auto (24)");
+    EXPECT_EQ(notifier->colorCodeSettingsLogic.text(), "Auto (24)");
     EXPECT_FALSE(notifier->isStereoMonoActive);
 }
 

@@ -14,6 +14,7 @@
 #include "daw/track_groups.h"
 #include "platform/apple_script.h"
 #include "platform/http_client.h"
+#include "state/import_settings.h"
 #include "state/providers.h"
 
 #include <QFileInfo>
@@ -264,14 +265,15 @@ QCoro::Task<> addTrackInBatchLogic(QStringList classNames, InstrumentList tracks
             color = logicColorNumber(track->color);
         }
         console(QStringLiteral("outputRoute ") + group.route + QStringLiteral(", folderPath ") + group.folder);
-        const QString operation
-            = settings.importSettingsLogic == QLatin1String("2") ? QStringLiteral("change") : QStringLiteral("convert");
+        const QString operation = settings.importSettingsLogic == LogicImportAudio::changeProject ? QStringLiteral("change")
+                                                                                                 : QStringLiteral("convert");
         Json body = Json::object();
         body["track_paths"] = std::move(paths);
         body["color"] = toStd(color);
         body["routing_destination"] = toStd(group.route);
         body["audio_operation"] = toStd(operation);
-        body["color_option"] = toStd(settings.colorCodeSettingsLogic);
+        // The companion takes the colour style's stored text, one it does not know included.
+        body["color_option"] = toStd(settings.colorCodeSettingsLogic.text());
         try {
             const int status = co_await postForLogic(client, QStringLiteral("/import_audio_logic"), std::move(body));
             console(QString::number(status));
@@ -295,7 +297,7 @@ QCoro::Task<> addTrackInBatchLogic(QStringList classNames, InstrumentList tracks
         throw refused(error, after, QStringLiteral("closing the colour palette and removing the empty first track"));
     }
     try {
-        if (settings.clipRenameSettingsLogic == QLatin1String("2"))
+        if (settings.clipRenameSettingsLogic == LogicClipRenaming::renameClip)
             co_await postForLogic(client, QStringLiteral("/rename_clips_logic"));
     } catch (const Quitting &) {
         throw;

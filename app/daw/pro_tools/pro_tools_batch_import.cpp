@@ -11,6 +11,7 @@
 #include "daw/pro_tools/ptsl_repository.h"
 #include "daw/track_groups.h"
 #include "link/ptsl_client.h"
+#include "state/import_settings.h"
 #include "state/providers.h"
 
 #include <QMap>
@@ -24,20 +25,21 @@ namespace {
 
 constexpr Argb opaqueBlack = 0xFF000000;
 
-AudioOperation audioOperationOf(const QString &code)
+// A setting this version does not know converts, as the first choice does.
+AudioOperation audioOperationOf(const StoredChoice<ProToolsImportAudio> &setting)
 {
-    if (code == QLatin1String("2"))
+    if (setting == ProToolsImportAudio::copy)
         return AudioOperation::copyAudio;
-    if (code == QLatin1String("3"))
+    if (setting == ProToolsImportAudio::add)
         return AudioOperation::addAudio;
     return AudioOperation::convertAudio;
 }
 
-RenameOption renameOptionOf(const QString &code)
+RenameOption renameOptionOf(const StoredChoice<ProToolsClipRenaming> &setting)
 {
-    if (code == QLatin1String("2"))
+    if (setting == ProToolsClipRenaming::renameClip)
         return RenameOption::renameClip;
-    if (code == QLatin1String("3"))
+    if (setting == ProToolsClipRenaming::renameClipAndFile)
         return RenameOption::renameClipAndFile;
     return RenameOption::noRename;
 }
@@ -144,7 +146,7 @@ QString getInstrumentTypeNamebyId(AppContainer &container, const QString &id)
     return QStringLiteral("Unknown");
 }
 
-QString proToolsColorName(Argb color, const QString &colorCodeSettings)
+QString proToolsColorName(Argb color, const StoredChoice<ProToolsColorStyle> &colorCodeSettings)
 {
     const auto &cells = proToolsColorCells();
     QString name;
@@ -162,13 +164,13 @@ QString proToolsColorName(Argb color, const QString &colorCodeSettings)
         }
     }
 
-    if (colorCodeSettings == QLatin1String("Default")) {
+    if (colorCodeSettings == ProToolsColorStyle::defaultColors) {
         // Black keeps "None": it has no cell of its own.
         if (name.contains(QLatin1Char('_'))) {
             const auto cell = cells.find(color);
             name = cell != cells.end() ? cell->second : QStringLiteral("1_1");
         }
-    } else if (colorCodeSettings == QLatin1String("None")) {
+    } else if (colorCodeSettings == ProToolsColorStyle::none) {
         name = QStringLiteral("None");
     }
     return name;
@@ -268,8 +270,9 @@ QStringList notLandedYet(const ImportLedger &ledger, const QString &session, con
 
 } // namespace
 
-QCoro::Task<ImportReport> addTrackInBatch(AppContainer &container, QStringList classNames, QString importSetting,
-                                          QString clipRenameSetting)
+QCoro::Task<ImportReport> addTrackInBatch(AppContainer &container, QStringList classNames,
+                                          StoredChoice<ProToolsImportAudio> importSetting,
+                                          StoredChoice<ProToolsClipRenaming> clipRenameSetting)
 {
     InstrumentNotifier &notifier = container.read(instrumentNotifierProvider);
     const RouteOutputNotifier &routes = container.read(routeOutputProvider);
@@ -340,7 +343,7 @@ QCoro::Task<ImportReport> addTrackInBatch(AppContainer &container, QStringList c
                 }
                 if (intoFolders)
                     request.outputRoute = selection;
-                request.keepFilename = notifier.trackRenameSettings == QLatin1String("2");
+                request.keepFilename = notifier.trackRenameSettings == TrackRenaming::keepFilename;
                 request.selectTrack = intoFolders;
                 request.renameOption = renameOption;
                 request.audioOperation = audioOperation;

@@ -3,6 +3,7 @@
 #include "core/import/instrument.h"
 #include "core/json_fwd.h"
 #include "daw/import_report.h"
+#include "state/import_settings.h"
 
 #include <QString>
 #include <QStringList>
@@ -28,10 +29,11 @@ QCoro::Task<ImportReport> createCommandBatch(AppContainer &container);
 
 /**
  * The batch over `classNames` in that order (a track's class compares ignoring case), with the
- * import and clip-rename setting codes.
+ * import and clip-rename settings.
  */
-QCoro::Task<ImportReport> addTrackInBatch(AppContainer &container, QStringList classNames, QString importSetting,
-                                          QString clipRenameSetting);
+QCoro::Task<ImportReport> addTrackInBatch(AppContainer &container, QStringList classNames,
+                                          StoredChoice<ProToolsImportAudio> importSetting,
+                                          StoredChoice<ProToolsClipRenaming> clipRenameSetting);
 
 /** The tracks of the list that the ledger holds as landed in the open session (silent ones never). */
 InstrumentList landedTracks(AppContainer &container);
@@ -42,9 +44,9 @@ QStringList tracksNotLanded(AppContainer &container);
 QString getInstrumentTypeNamebyId(AppContainer &container, const QString &id);
 
 /**
- * The palette name a track of that colour is imported with under the colour coding setting
- * ("Default", "None" or any other): "None" for black, else a cell "row_column".
+ * The palette name a track of that colour is imported with under the colour style (default
+ * colours, none, or any other): "None" for black, else a cell "row_column".
  */
-QString proToolsColorName(Argb color, const QString &colorCodeSettings);
+QString proToolsColorName(Argb color, const StoredChoice<ProToolsColorStyle> &colorCodeSettings);
 
 } // namespace cadro

@@ -71,16 +71,20 @@ bool customTypeFits(const InstrumentType &type, const QStringList &fileWords)
     });
 }
 
-QString casedByNamingStyle(const QString &name, const QString &style)
+QString casedByNamingStyle(const QString &name, const StoredChoice<NamingStyle> &style)
 {
-    if (style == QLatin1String("1"))
+    if (!style.value())
+        return name;
+    switch (*style.value()) {
+    case NamingStyle::titleCasing:
         return titleCase(name);
-    if (style == QLatin1String("2"))
+    case NamingStyle::uppercase:
         return name.toUpper();
-    if (style == QLatin1String("3"))
+    case NamingStyle::capitalize:
         return name.isEmpty() ? name : name.left(1).toUpper() + name.mid(1);
-    if (style == QLatin1String("4"))
+    case NamingStyle::lowercase:
         return name.toLower();
+    }
     return name;
 }
 

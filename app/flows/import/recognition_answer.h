@@ -3,6 +3,7 @@
 #include "core/import/extended_file.h"
 #include "core/import/instrument_type.h"
 #include "core/json.h"
+#include "state/import_settings.h"
 
 #include <QString>
 #include <QStringList>
@@ -37,7 +38,10 @@ std::optional<QString> refusedBecause(const std::exception &error);
 RecognisedFile readRecognition(const Json &answer, const FileRef &file);
 /** Every word of the type's name lies inside some word of the file. */
 bool customTypeFits(const InstrumentType &type, const QStringList &fileWords);
-/** `name` in the naming style ("1" title case, "2" upper, "3" first letter up, "4" lower; else as it is). */
-QString casedByNamingStyle(const QString &name, const QString &style);
+/**
+ * `name` in the naming style (capitalize puts only the first letter up); a style this version
+ * does not know leaves it as it is.
+ */
+QString casedByNamingStyle(const QString &name, const StoredChoice<NamingStyle> &style);
 
 } // namespace cadro

@@ -15,6 +15,7 @@
 #include "flows/import/track_audio_info.h"
 #include "platform/analytics_client.h"
 #include "platform/platform.h"
+#include "state/import_settings.h"
 #include "state/providers.h"
 #include "state/usage_reports.h"
 
@@ -311,7 +312,7 @@ QCoro::Task<> RecognitionRun::recognise(InstrumentRef track, QString repetition)
     console(QStringLiteral("instrument_type ") + instrument);
 
     InstrumentNotifier &notifier = instruments();
-    if (notifier.trackRenameSettings == QLatin1String("2"))
+    if (notifier.trackRenameSettings == TrackRenaming::keepFilename)
         name = fileBaseName(track->oldName);
 
     Argb color = othersTrackColor;
@@ -322,9 +323,9 @@ QCoro::Task<> RecognitionRun::recognise(InstrumentRef track, QString repetition)
         }
     }
     if (_ref.read(utilityStatesProvider).runningDaw != RunningDaws::Logic) {
-        if (notifier.colorCodeSettings == QLatin1String("Default"))
+        if (notifier.colorCodeSettings == ProToolsColorStyle::defaultColors)
             color = othersTrackColor;
-        else if (notifier.colorCodeSettings == QLatin1String("None"))
+        else if (notifier.colorCodeSettings == ProToolsColorStyle::none)
             color = 0xFF000000;
     }
 

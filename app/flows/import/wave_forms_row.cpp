@@ -3,6 +3,7 @@
 #include "flows/import/wave_forms_state.h"
 
 #include "core/string_functions.h"
+#include "state/import_settings.h"
 #include "state/providers.h"
 
 #include <cmath>
@@ -73,7 +74,7 @@ TrackInfoLine rightInfoLine(const Instrument &track, const TrackInfoContext &con
     const Json &info = *track.info;
     line.channels = isMono(info) || track.getF2m() != QLatin1String("none") ? QStringLiteral("Mono") : QStringLiteral("Stereo");
     const bool logic = context.currentDaw == Daw::Logic;
-    const bool converting = !logic && context.importSettings == QLatin1String("1");
+    const bool converting = !logic && context.importSettings == ProToolsImportAudio::copyAndConvert;
     const auto rate = audioInfoNumber(info, "sample_rate");
     if (rate)
         line.sampleRate = (converting ? trackKhzText(context.sessionSampleRateKhz) : kiloText(*rate)) + QStringLiteral(" kHz");

@@ -13,6 +13,7 @@
 #include "flows/import/track_rename.h"
 #include "flows/import/track_selection.h"
 #include "platform/hot_key_manager.h"
+#include "state/import_settings.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -74,7 +75,7 @@ struct TrackInfoContext
     int sessionSampleRate = 0;
     double sessionSampleRateKhz = 0;
     QString sessionBitDepth;
-    QString importSettings;
+    StoredChoice<ProToolsImportAudio> importSettings = ProToolsImportAudio::copyAndConvert;
     InstrumentClassList classes;
 };
 

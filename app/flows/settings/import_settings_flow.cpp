@@ -4,10 +4,12 @@
 #include "core/import/pro_tools_palette.h"
 #include "core/logging.h"
 #include "platform/file_replacement.h"
+#include "state/import_settings.h"
 #include "state/import_settings_persistence.h"
 #include "state/providers.h"
 #include "state/usage_reports.h"
 
+#include <cstddef>
 #include <exception>
 #include <stdexcept>
 
@@ -15,12 +17,14 @@ namespace cadro {
 
 namespace {
 
-SettingOptions codedOptions(std::initializer_list<const char *> texts)
+/** A choice's box: each value's stored text as its code, with the words shown for it, in the enumeration's order. */
+template<typename E>
+SettingOptions choiceOptions(std::initializer_list<const char *> texts)
 {
     SettingOptions options;
-    int code = 1;
+    int value = 0;
     for (const char *text : texts)
-        options.push_back({QString::number(code++), QString::fromUtf8(text)});
+        options.push_back({StoredChoice<E>(static_cast<E>(value++)).text(), QString::fromUtf8(text)});
     return options;
 }
 
@@ -62,12 +66,15 @@ QCoro::Task<ConfirmOutcome> confirmOutcome(QCoro::Task<bool> step)
     co_return outcome;
 }
 
-/** The colour styles store the text itself. */
-SettingOptions textOptions(std::initializer_list<const char *> texts)
+/** The colour styles show the text they are stored as. */
+template<typename E>
+SettingOptions storedTextOptions()
 {
     SettingOptions options;
-    for (const char *text : texts)
-        options.push_back({QString::fromUtf8(text), QString::fromUtf8(text)});
+    for (std::size_t i = 0; i < StoredTexts<E>::texts.size(); ++i) {
+        const QString text = StoredChoice<E>(static_cast<E>(i)).text();
+        options.push_back({text, text});
+    }
     return options;
 }
 
@@ -95,15 +102,17 @@ QString textOfCode(const SettingOptions &options, const QString &code)
 
 const SettingOptions &namingStyleOptions()
 {
-    static const SettingOptions options = codedOptions({"Title Casing", "UPPERCASE", "Capitalize", "lowercase"});
+    static const SettingOptions options
+        = choiceOptions<NamingStyle>({"Title Casing", "UPPERCASE", "Capitalize", "lowercase"});
     return options;
 }
 
 const SettingOptions &moduleOptions(ModuleSetting setting)
 {
-    static const SettingOptions trackRename = codedOptions({"Auto rename", "Keep filename"});
-    static const SettingOptions importAudio = codedOptions({"Copy & Convert", "Copy", "Add"});
-    static const SettingOptions clipRenaming = codedOptions({"None", "Rename clip", "Rename clip and file"});
+    static const SettingOptions trackRename = choiceOptions<TrackRenaming>({"Auto rename", "Keep filename"});
+    static const SettingOptions importAudio = choiceOptions<ProToolsImportAudio>({"Copy & Convert", "Copy", "Add"});
+    static const SettingOptions clipRenaming
+        = choiceOptions<ProToolsClipRenaming>({"None", "Rename clip", "Rename clip and file"});
     static const SettingOptions trackHeight = [] {
         SettingOptions options;
         int height = 0;
@@ -111,8 +120,8 @@ const SettingOptions &moduleOptions(ModuleSetting setting)
             options.push_back({QString::number(height++), QString::fromUtf8(text)});
         return options;
     }();
-    static const SettingOptions importAudioLogic = codedOptions({"Convert", "Change project"});
-    static const SettingOptions clipRenamingLogic = codedOptions({"None", "Rename clip"});
+    static const SettingOptions importAudioLogic = choiceOptions<LogicImportAudio>({"Convert", "Change project"});
+    static const SettingOptions clipRenamingLogic = choiceOptions<LogicClipRenaming>({"None", "Rename clip"});
     switch (setting) {
     case ModuleSetting::trackRename:
         return trackRename;
@@ -233,7 +242,7 @@ void ImportSettingsFlow::setStereoMono(bool value)
 void ImportSettingsFlow::pickNamingStyle(const QString &code)
 {
     auto &n = _ref.read(instrumentNotifierProvider);
-    n.setRenamingStyle(code);
+    n.setRenamingStyle(StoredChoice<NamingStyle>::fromText(code));
     n.setCasingStyle();
     n.changeRenamingStyleToInstruments();
 }
@@ -246,23 +255,23 @@ bool ImportSettingsFlow::colorStyleIsLogic() const
 SettingOptions ImportSettingsFlow::colorStyleOptions() const
 {
     if (colorStyleIsLogic())
-        return textOptions({"Color palette", "Default", "Auto (96)", "Auto (24)"});
-    return textOptions({"Color palette", "Default", "None"});
+        return storedTextOptions<LogicColorStyle>();
+    return storedTextOptions<ProToolsColorStyle>();
 }
 
 QString ImportSettingsFlow::colorStyle() const
 {
     const auto &n = _ref.read(instrumentNotifierProvider);
-    return colorStyleIsLogic() ? n.colorCodeSettingsLogic : n.colorCodeSettings;
+    return colorStyleIsLogic() ? n.colorCodeSettingsLogic.text() : n.colorCodeSettings.text();
 }
 
 void ImportSettingsFlow::pickColorStyle(const QString &value)
 {
     auto &n = _ref.read(instrumentNotifierProvider);
     if (colorStyleIsLogic())
-        n.setColorCodeSettingLogic(value);
+        n.setColorCodeSettingLogic(StoredChoice<LogicColorStyle>::fromText(value));
     else
-        n.setColorCodeSetting(value);
+        n.setColorCodeSetting(StoredChoice<ProToolsColorStyle>::fromText(value));
 }
 
 QString ImportSettingsFlow::moduleValue(ModuleSetting setting) const
@@ -270,17 +279,17 @@ QString ImportSettingsFlow::moduleValue(ModuleSetting setting) const
     const auto &n = _ref.read(instrumentNotifierProvider);
     switch (setting) {
     case ModuleSetting::trackRename:
-        return n.trackRenameSettings;
+        return n.trackRenameSettings.text();
     case ModuleSetting::importAudio:
-        return n.importSettings;
+        return n.importSettings.text();
     case ModuleSetting::clipRenaming:
-        return n.clipRenameSettings;
+        return n.clipRenameSettings.text();
     case ModuleSetting::trackHeight:
         return QString::number(n.trackHeight);
     case ModuleSetting::importAudioLogic:
-        return n.importSettingsLogic;
+        return n.importSettingsLogic.text();
     case ModuleSetting::clipRenamingLogic:
-        return n.clipRenameSettingsLogic;
+        return n.clipRenameSettingsLogic.text();
     }
     return {};
 }
@@ -290,22 +299,22 @@ void ImportSettingsFlow::setModuleValue(ModuleSetting setting, const QString &co
     auto &n = _ref.read(instrumentNotifierProvider);
     switch (setting) {
     case ModuleSetting::trackRename:
-        n.trackRenameSettings = code;
+        n.trackRenameSettings = StoredChoice<TrackRenaming>::fromText(code);
         break;
     case ModuleSetting::importAudio:
-        n.importSettings = code;
+        n.importSettings = StoredChoice<ProToolsImportAudio>::fromText(code);
         break;
     case ModuleSetting::clipRenaming:
-        n.clipRenameSettings = code;
+        n.clipRenameSettings = StoredChoice<ProToolsClipRenaming>::fromText(code);
         break;
     case ModuleSetting::trackHeight:
         n.trackHeight = code.toInt();
         break;
     case ModuleSetting::importAudioLogic:
-        n.importSettingsLogic = code;
+        n.importSettingsLogic = StoredChoice<LogicImportAudio>::fromText(code);
         break;
     case ModuleSetting::clipRenamingLogic:
-        n.clipRenameSettingsLogic = code;
+        n.clipRenameSettingsLogic = StoredChoice<LogicClipRenaming>::fromText(code);
         break;
     }
 }
@@ -314,15 +323,14 @@ Argb ImportSettingsFlow::swatchColor(const InstrumentClass &instrumentClass) con
 {
     const auto &n = _ref.read(instrumentNotifierProvider);
     if (colorStyleIsLogic()) {
-        const QString &style = n.colorCodeSettingsLogic;
-        if (style == QLatin1String("Default") || style == QLatin1String("Auto (24)")
-            || style == QLatin1String("Auto (96)"))
+        const auto &style = n.colorCodeSettingsLogic;
+        if (style == LogicColorStyle::defaultColors || style == LogicColorStyle::auto24 || style == LogicColorStyle::auto96)
             return defaultTrackColor;
         return instrumentClass.color;
     }
-    if (n.colorCodeSettings == QLatin1String("Default"))
+    if (n.colorCodeSettings == ProToolsColorStyle::defaultColors)
         return defaultTrackColor;
-    if (n.colorCodeSettings == QLatin1String("None"))
+    if (n.colorCodeSettings == ProToolsColorStyle::none)
         return 0xFF000000;
     return instrumentClass.color;
 }
@@ -330,10 +338,10 @@ Argb ImportSettingsFlow::swatchColor(const InstrumentClass &instrumentClass) con
 void ImportSettingsFlow::restoreDefaults()
 {
     auto &n = _ref.read(instrumentNotifierProvider);
-    n.renamingStyle = QStringLiteral("3");
-    n.importSettings = QStringLiteral("1");
-    n.clipRenameSettings = QStringLiteral("1");
-    n.trackRenameSettings = QStringLiteral("1");
+    n.renamingStyle = NamingStyle::capitalize;
+    n.importSettings = ProToolsImportAudio::copyAndConvert;
+    n.clipRenameSettings = ProToolsClipRenaming::none;
+    n.trackRenameSettings = TrackRenaming::autoRename;
     n.isStripSilenceActive = true;
     // The restored threshold is Pro Tools' own floor, lower than the start value.
     n.stripTreshold = -96;
@@ -348,8 +356,8 @@ void ImportSettingsFlow::restoreDefaults()
     n.trackHeight = 3;
     n.isStereoMonoActive = true;
     n.presetName = QStringLiteral("Default");
-    n.colorCodeSettings = QStringLiteral("Color palette");
-    n.colorCodeSettingsLogic = QStringLiteral("Color palette");
+    n.colorCodeSettings = ProToolsColorStyle::colorPalette;
+    n.colorCodeSettingsLogic = LogicColorStyle::colorPalette;
 }
 
 QCoro::Task<> ImportSettingsFlow::confirm()

@@ -147,7 +147,7 @@ QWidget *optionsPanel(const SettingsActions &actions, AppContainer &container)
 
     auto *boxes = new QGridLayout;
     boxes->addWidget(settingsLabel(QStringLiteral("Naming style")), 0, 0, Qt::AlignRight);
-    auto *naming = settingsBox(namingStyleOptions(), n.renamingStyle, [flow, refresh](const QString &code) {
+    auto *naming = settingsBox(namingStyleOptions(), n.renamingStyle.text(), [flow, refresh](const QString &code) {
         flow->pickNamingStyle(code);
         refresh();
     });

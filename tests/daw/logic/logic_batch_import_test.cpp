@@ -7,6 +7,7 @@
 #include "daw/services/local_server_repository.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
+#include "state/import_settings.h"
 #include "state/providers.h"
 
 #include "support/companion_test_server.h"
@@ -42,9 +43,9 @@ protected:
         for (const QString &path : logicLaterPaths)
             companion.answer(path, {200, "{}"});
         InstrumentNotifier &settings = container.read(instrumentNotifierProvider);
-        settings.importSettingsLogic = QStringLiteral("2");
-        settings.clipRenameSettingsLogic = QStringLiteral("2");
-        settings.colorCodeSettingsLogic = QStringLiteral("Color palette");
+        settings.importSettingsLogic = StoredChoice<LogicImportAudio>::fromText(QStringLiteral("2"));
+        settings.clipRenameSettingsLogic = StoredChoice<LogicClipRenaming>::fromText(QStringLiteral("2"));
+        settings.colorCodeSettingsLogic = StoredChoice<LogicColorStyle>::fromText(QStringLiteral("Color palette"));
     }
 
     InstrumentRef track(const QString &path, const QString &name, const QString &type, Argb color,
@@ -188,8 +189,8 @@ TEST_F(LogicBatchImportTest, LaterRequests_FollowTheSettings)
         SCOPED_TRACE(c.clipRename);
         companion.requests.clear();
         InstrumentNotifier &settings = container.read(instrumentNotifierProvider);
-        settings.importSettingsLogic = QString::fromLatin1(c.importSetting);
-        settings.clipRenameSettingsLogic = QString::fromLatin1(c.clipRename);
+        settings.importSettingsLogic = StoredChoice<LogicImportAudio>::fromText(QString::fromLatin1(c.importSetting));
+        settings.clipRenameSettingsLogic = StoredChoice<LogicClipRenaming>::fromText(QString::fromLatin1(c.clipRename));
         settings.isStripSilenceActive = c.strip;
         // Each round imports the same file afresh, as a queue started anew.
         container.read(importLedgerProvider).clear();

@@ -5,6 +5,7 @@
 #include "core/app_container.h"
 #include "daw/import_ledger.h"
 #include "platform/platform.h"
+#include "state/import_settings.h"
 #include "state/providers.h"
 
 #include "support/companion_test_server.h"
@@ -32,7 +33,7 @@ protected:
         for (const char *path : {"/import_audio_logic", "/close_color_palette_and_delete_first_track"})
             companion.answer(path, {200, "{}"});
         InstrumentNotifier &settings = container.read(instrumentNotifierProvider);
-        settings.clipRenameSettingsLogic = "1";
+        settings.clipRenameSettingsLogic = StoredChoice<LogicClipRenaming>::fromText("1");
         settings.isStripSilenceActive = false;
     }
 

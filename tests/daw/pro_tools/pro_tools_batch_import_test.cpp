@@ -5,6 +5,7 @@
 #include "core/async.h"
 #include "daw/daw_colors.h"
 #include "daw/import_ledger.h"
+#include "state/import_settings.h"
 #include "state/providers.h"
 
 #include "support/companion_test_server.h"
@@ -65,8 +66,8 @@ protected:
         container.read(instrumentProvider).instruments->push_back(std::make_shared<InstrumentClass>("Drums", 0xFF00BE3D, types));
         osascript.onScriptContaining("pop up button 1", {.err = folderInputsLog});
         InstrumentNotifier &settings = notifier();
-        settings.importSettings = "2";
-        settings.clipRenameSettings = "1";
+        settings.importSettings = StoredChoice<ProToolsImportAudio>::fromText("2");
+        settings.clipRenameSettings = StoredChoice<ProToolsClipRenaming>::fromText("1");
     }
     void TearDown() override { setTimeScale(previousScale); }
 
@@ -252,7 +253,7 @@ TEST(ProToolsColorName, FollowsTheColourCodingSetting)
         {unknown, "Default", "1_1"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(proToolsColorName(c.color, c.setting), c.expected) << std::hex << c.color << " " << c.setting.toStdString();
+        EXPECT_EQ(proToolsColorName(c.color, StoredChoice<ProToolsColorStyle>::fromText(c.setting)), c.expected) << std::hex << c.color << " " << c.setting.toStdString();
 }
 
 TEST_F(BatchImportTest, NamesTypesByTheLiveClasses)

@@ -11,6 +11,7 @@
 #include "platform/apple_script.h"
 #include "platform/platform.h"
 #include "platform/process_runner.h"
+#include "state/import_settings.h"
 #include "state/providers.h"
 
 #include "support/companion_test_server.h"
@@ -221,9 +222,9 @@ protected:
         types->push_back(std::make_shared<InstrumentType>("snare", "Snare Drum"));
         container.read(instrumentProvider).instruments->push_back(std::make_shared<InstrumentClass>("Drums", 0xFF00BE3D, types));
         InstrumentNotifier &settings = tracks();
-        settings.importSettings = "2";
-        settings.clipRenameSettings = "1";
-        settings.colorCodeSettings = "Color palette";
+        settings.importSettings = StoredChoice<ProToolsImportAudio>::fromText("2");
+        settings.clipRenameSettings = StoredChoice<ProToolsClipRenaming>::fromText("1");
+        settings.colorCodeSettings = StoredChoice<ProToolsColorStyle>::fromText("Color palette");
         settings.trackHeight = 5;
         settings.isStripSilenceActive = false;
 

@@ -2,6 +2,7 @@
 
 #include "flows/import/recognition_answer.h"
 
+#include "state/import_settings.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -52,9 +53,11 @@ TEST(RecognitionAnswer, NamingStyles)
         QString cased;
     } cases[] = {{"1", "Lead Vox Double"}, {"2", "LEAD VOX DOUBLE"}, {"3", "Lead vox DOUBLE"}, {"4", "lead vox double"},
                  {"9", "lead vox DOUBLE"}};
-    for (const auto &c : cases)
-        EXPECT_EQ(casedByNamingStyle(QStringLiteral("lead vox DOUBLE"), QString::fromLatin1(c.style)), c.cased) << c.style;
-    EXPECT_EQ(casedByNamingStyle(QString(), QStringLiteral("3")), QString());
+    for (const auto &c : cases) {
+        const auto style = StoredChoice<NamingStyle>::fromText(QString::fromLatin1(c.style));
+        EXPECT_EQ(casedByNamingStyle(QStringLiteral("lead vox DOUBLE"), style), c.cased) << c.style;
+    }
+    EXPECT_EQ(casedByNamingStyle(QString(), StoredChoice<NamingStyle>::fromText(QStringLiteral("3"))), QString());
 }
 
 TEST(RecognitionAnswer, CustomTypeFits_EveryWordOfTheTypeInSomeWordOfTheFile)

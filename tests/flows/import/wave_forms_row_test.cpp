@@ -3,6 +3,7 @@
 #include "core/app_container.h"
 #include "platform/backend_client.h"
 #include "platform/platform.h"
+#include "state/import_settings.h"
 #include "state/providers.h"
 #include "support/companion_test_server.h"
 #include "support/fake_platform.h"
@@ -118,7 +119,7 @@ TEST_F(TrackRowTest, InformationLines)
         context.sessionSampleRate = 44100;
         context.sessionSampleRateKhz = 44.1;
         context.sessionBitDepth = QStringLiteral("16");
-        context.importSettings = QString::fromLatin1(c.importMode);
+        context.importSettings = StoredChoice<ProToolsImportAudio>::fromText(QString::fromLatin1(c.importMode));
         context.classes = {drums};
         ASSERT_TRUE(showsInfoLines(*track)) << c.name;
         const TrackInfoLine left = leftInfoLine(*track, context);

@@ -5,6 +5,7 @@
 #include "daw/services/local_server_repository.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
+#include "state/import_settings.h"
 #include "state/providers.h"
 #include "support/qt_printers.h"
 #include "support/recognition_fixture.h"
@@ -178,9 +179,9 @@ TEST_F(RecognitionTest, PerFileStep_NamesClassesAndColoursEachFile)
         instruments().clearInstruments();
         files().clearFiles();
         log.clear();
-        instruments().renamingStyle = c.renamingStyle;
-        instruments().trackRenameSettings = c.trackRename;
-        instruments().colorCodeSettings = c.colorCode;
+        instruments().renamingStyle = StoredChoice<NamingStyle>::fromText(c.renamingStyle);
+        instruments().trackRenameSettings = StoredChoice<TrackRenaming>::fromText(c.trackRename);
+        instruments().colorCodeSettings = StoredChoice<ProToolsColorStyle>::fromText(c.colorCode);
         container.read(utilityStatesProvider).runningDaw = c.runningDaw;
         givenAnswer(c.file, c.answer);
 
@@ -220,8 +221,8 @@ TEST_F(RecognitionTest, NamesLoseControlAndBidiCharacters_TheFileKeepsItsName)
         instruments().clearInstruments();
         files().clearFiles();
         log.clear();
-        instruments().renamingStyle = QStringLiteral("3");
-        instruments().trackRenameSettings = c.trackRename;
+        instruments().renamingStyle = StoredChoice<NamingStyle>::fromText(QStringLiteral("3"));
+        instruments().trackRenameSettings = StoredChoice<TrackRenaming>::fromText(c.trackRename);
         givenAnswer(file, c.answer);
 
         files().addFiles({makeFile(QStringLiteral("/stems/") + file)});

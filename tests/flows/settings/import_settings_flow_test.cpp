@@ -2,6 +2,7 @@
 
 #include "platform/platform.h"
 #include "platform/preferences.h"
+#include "state/import_settings.h"
 #include "state/providers.h"
 #include "support/fake_platform.h"
 #include "support/test_support.h"
@@ -79,12 +80,12 @@ TEST_F(ImportSettingsFlowTest, Confirm_StoresTheSettingsThenRecoloursAndSortsByT
     givenTrack("Lead", "vocals", "vocal");
     givenTrack("Snare", "drums", "snare");
     givenTrack("Mystery", "others", std::nullopt);
-    notifier->renamingStyle = "2";
-    notifier->importSettings = "3";
-    notifier->clipRenameSettingsLogic = "2";
+    notifier->renamingStyle = StoredChoice<NamingStyle>::fromText("2");
+    notifier->importSettings = StoredChoice<ProToolsImportAudio>::fromText("3");
+    notifier->clipRenameSettingsLogic = StoredChoice<LogicClipRenaming>::fromText("2");
     notifier->trackHeight = 7;
     notifier->isStereoMonoActive = false;
-    notifier->colorCodeSettingsLogic = "Auto (24)";
+    notifier->colorCodeSettingsLogic = StoredChoice<LogicColorStyle>::fromText("Auto (24)");
     notifier->presetName = "Mix A";
 
     run(flow.confirm());
@@ -187,27 +188,27 @@ TEST_F(ImportSettingsFlowTest, ColorStyle_FollowsTheRunningDaw)
 
     utilities->runningDaw = RunningDaws::Logic;
     flow.pickColorStyle("Auto (96)");
-    EXPECT_EQ(notifier->colorCodeSettingsLogic, "Auto (96)");
-    EXPECT_EQ(notifier->colorCodeSettings, "Color palette");
+    EXPECT_EQ(notifier->colorCodeSettingsLogic.text(), "Auto (96)");
+    EXPECT_EQ(notifier->colorCodeSettings.text(), "Color palette");
     const auto c = classOf("Drums", 0xFFFF0000, {});
     EXPECT_EQ(flow.swatchColor(*c), 0xFF102E52u);
     utilities->runningDaw = RunningDaws::Both;
     flow.pickColorStyle("None");
-    EXPECT_EQ(notifier->colorCodeSettings, "None");
+    EXPECT_EQ(notifier->colorCodeSettings.text(), "None");
     EXPECT_EQ(flow.swatchColor(*c), 0xFF000000u);
 }
 
 TEST_F(ImportSettingsFlowTest, Restore_PutsTheDefaultsInMemoryKeepsTheLogicModesAndStoresNothing)
 {
-    notifier->renamingStyle = "1";
-    notifier->importSettings = "2";
-    notifier->importSettingsLogic = "2";
-    notifier->clipRenameSettingsLogic = "2";
+    notifier->renamingStyle = StoredChoice<NamingStyle>::fromText("1");
+    notifier->importSettings = StoredChoice<ProToolsImportAudio>::fromText("2");
+    notifier->importSettingsLogic = StoredChoice<LogicImportAudio>::fromText("2");
+    notifier->clipRenameSettingsLogic = StoredChoice<LogicClipRenaming>::fromText("2");
     notifier->trackHeight = 6;
     notifier->stripTreshold = -20;
     notifier->minimunTime = 3;
     notifier->isStripSilenceActive = false;
-    notifier->colorCodeSettings = "None";
+    notifier->colorCodeSettings = StoredChoice<ProToolsColorStyle>::fromText("None");
     for (Json &row : notifier->stereoMono)
         row["value"] = "1";
     givenClasses({classOf("Mine", 5, {})});
@@ -215,17 +216,17 @@ TEST_F(ImportSettingsFlowTest, Restore_PutsTheDefaultsInMemoryKeepsTheLogicModes
 
     flow.restoreDefaults();
 
-    EXPECT_EQ(notifier->renamingStyle, "3");
-    EXPECT_EQ(notifier->importSettings, "1");
-    EXPECT_EQ(notifier->importSettingsLogic, "2");
-    EXPECT_EQ(notifier->clipRenameSettingsLogic, "2");
+    EXPECT_EQ(notifier->renamingStyle.text(), "3");
+    EXPECT_EQ(notifier->importSettings.text(), "1");
+    EXPECT_EQ(notifier->importSettingsLogic.text(), "2");
+    EXPECT_EQ(notifier->clipRenameSettingsLogic.text(), "2");
     EXPECT_EQ(notifier->trackHeight, 3);
     EXPECT_EQ(textOfCode(moduleOptions(ModuleSetting::trackHeight), flow.moduleValue(ModuleSetting::trackHeight)),
               "Medium");
     EXPECT_EQ(notifier->stripTreshold, -96);
     EXPECT_EQ(notifier->minimunTime, 1.5);
     EXPECT_TRUE(notifier->isStripSilenceActive);
-    EXPECT_EQ(notifier->colorCodeSettings, "Color palette");
+    EXPECT_EQ(notifier->colorCodeSettings.text(), "Color palette");
     EXPECT_EQ(notifier->presetName, "Default");
     EXPECT_EQ(notifier->stereoMono[0]["value"], "1") << "the stereo-to-mono rows stay";
     EXPECT_EQ(trackNames(), QStringList{"Kick"});
@@ -273,7 +274,7 @@ TEST_F(ImportSettingsFlowTest, Module_FreshInstallationTextsAndPicksWrittenWitho
     });
     EXPECT_EQ(notified, 0);
     EXPECT_EQ(notifier->trackHeight, 7);
-    EXPECT_EQ(notifier->clipRenameSettings, "3");
+    EXPECT_EQ(notifier->clipRenameSettings.text(), "3");
     run(flow.confirm());
     EXPECT_EQ(preferences.store().getInt("trackHeight"), 7);
 }

@@ -15,6 +15,7 @@
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "platform/process_runner.h"
+#include "state/import_settings.h"
 #include "state/providers.h"
 #include "support/companion_test_server.h"
 #include "support/fake_platform.h"
@@ -102,9 +103,9 @@ protected:
         types->push_back(std::make_shared<InstrumentType>("kick", "Kick Drum"));
         container.read(instrumentProvider).instruments->push_back(std::make_shared<InstrumentClass>("Drums", 0xFF00BE3D, types));
         InstrumentNotifier &settings = container.read(instrumentNotifierProvider);
-        settings.importSettings = "2";
-        settings.clipRenameSettings = "1";
-        settings.colorCodeSettings = "Color palette";
+        settings.importSettings = StoredChoice<ProToolsImportAudio>::fromText("2");
+        settings.clipRenameSettings = StoredChoice<ProToolsClipRenaming>::fromText("1");
+        settings.colorCodeSettings = StoredChoice<ProToolsColorStyle>::fromText("Color palette");
         settings.trackHeight = 5;
         settings.isStripSilenceActive = true;
         settings.tracks->push_back(track("Leftover.wav", "Leftover"));

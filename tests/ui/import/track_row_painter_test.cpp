@@ -3,6 +3,7 @@
 #include "ui/import/track_row_painter.h"
 
 #include "core/import/instrument.h"
+#include "state/import_settings.h"
 #include "ui/controls/app_colors.h"
 #include "ui/import/track_row_layout.h"
 
@@ -60,7 +61,8 @@ TEST(TrackRow, Marked_PaintsTheTrackColourInsideTheMark)
 {
     const Argb colour = 0xFFFFF59D;
     const QRect rect(0, 0, 900, trackRowHeight(*trackOf(colour, false)));
-    const TrackInfoContext info{Daw::ProTools, 48000, 48.0, QStringLiteral("24"), QStringLiteral("2"), {}};
+    const TrackInfoContext info{Daw::ProTools, 48000, 48.0, QStringLiteral("24"),
+                                StoredChoice<ProToolsImportAudio>::fromText(QStringLiteral("2")), {}};
     const auto paint = [&](bool marked) {
         QImage picture(rect.size(), QImage::Format_RGB32);
         picture.fill(appColor);

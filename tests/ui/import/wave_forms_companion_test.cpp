@@ -162,7 +162,7 @@ TEST_F(RecognitionThroughCompanion, Names_TheProducersCasesAsTheNamingRulesGiveT
 
     AppContainer container;
     InstrumentNotifier &instruments = givenTemplateInstruments(container);
-    ASSERT_EQ(instruments.renamingStyle, QStringLiteral("3")) << "Capitalize, the default";
+    ASSERT_EQ(instruments.renamingStyle.text(), QStringLiteral("3")) << "Capitalize, the default";
     struct Case
     {
         const char *file;

@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "state/import_preferences.h"
+#include "state/import_settings.h"
 #include "state/providers.h"
 #include "support/control_checks.h"
 #include "support/fake_platform.h"
@@ -132,7 +133,7 @@ TEST_F(SettingsDialogTest, WarmUp_OpensAndStoresNothingAndTheOpenedWindowShowsTh
     EXPECT_TRUE(navigatorKey().openDialogs().isEmpty());
     EXPECT_EQ(QApplication::topLevelWidgets().size(), topLevels) << "the warm-up's widgets are gone";
     EXPECT_FALSE(preferences.store().contains(QStringLiteral("isPreferencesSetTest")));
-    EXPECT_EQ(notifier->renamingStyle, QStringLiteral("2"));
+    EXPECT_EQ(notifier->renamingStyle.text(), QStringLiteral("2"));
 
     // Changed between the warm-up and the opening.
     flow.addCategory();
@@ -246,7 +247,7 @@ TEST_F(SettingsDialogTest, Confirm_AStoreThatFailsSaysWhyKeepsTheFileAndTheDialo
 TEST_F(SettingsDialogTest, RestoreThenCancel_KeepsTheRestoredValuesInMemoryAndStoresNothing)
 {
     notifier->trackHeight = 6;
-    notifier->importSettingsLogic = "2";
+    notifier->importSettingsLogic = StoredChoice<LogicImportAudio>::fromText("2");
     SettingsDialog *dialog = open();
     auto *module = content(dialog)->findChild<QWidget *>(QStringLiteral("globalsContainer"));
     content(dialog)->findChild<QTabWidget *>()->setCurrentIndex(1);
@@ -263,7 +264,7 @@ TEST_F(SettingsDialogTest, RestoreThenCancel_KeepsTheRestoredValuesInMemoryAndSt
     EXPECT_EQ(content(dialog)->findChild<QTabWidget *>()->currentIndex(), 1) << "the refresh keeps the tab";
     EXPECT_EQ(module->findChild<QComboBox *>(QStringLiteral("Track height"))->currentText(), "Medium");
     EXPECT_EQ(notifier->presetName, "Default");
-    EXPECT_EQ(notifier->importSettingsLogic, "2");
+    EXPECT_EQ(notifier->importSettingsLogic.text(), "2");
     clickShownButton(content(dialog), QStringLiteral("Cancel"));
     ASSERT_TRUE(waitUntil([&] { return closed; }));
     EXPECT_EQ(notifier->trackHeight, 3);
@@ -275,7 +276,7 @@ TEST_F(SettingsDialogTest, RestoreThenCancel_KeepsTheRestoredValuesInMemoryAndSt
 TEST_F(SettingsDialogTest, Presets_RoundTripThroughTheDialog)
 {
     classes->addTemplateInstruments();
-    notifier->colorCodeSettings = "Default";
+    notifier->colorCodeSettings = StoredChoice<ProToolsColorStyle>::fromText("Default");
     SettingsDialog *dialog = open();
     EXPECT_EQ(content(dialog)->findChild<QToolButton *>(QStringLiteral("presetMenuButton"))->text().section(' ', 0, 0),
               "Default");
@@ -291,7 +292,7 @@ TEST_F(SettingsDialogTest, Presets_RoundTripThroughTheDialog)
     EXPECT_EQ(dialogs->opened[0].fileName, "") << "no preset name yet";
     EXPECT_TRUE(QFile::exists(path));
 
-    notifier->colorCodeSettings = "None";
+    notifier->colorCodeSettings = StoredChoice<ProToolsColorStyle>::fromText("None");
     classes->instruments->clear();
     dialogs->pickedFiles = {{path}};
     auto *menu = content(dialog)->findChild<QMenu *>(QStringLiteral("presetMenu"));
@@ -302,7 +303,7 @@ TEST_F(SettingsDialogTest, Presets_RoundTripThroughTheDialog)
     menu->actions()[1]->trigger();
     ASSERT_TRUE(waitUntil([&] { return !classes->instruments->empty(); }));
     QCoreApplication::processEvents();
-    EXPECT_EQ(notifier->colorCodeSettings, "Default");
+    EXPECT_EQ(notifier->colorCodeSettings.text(), "Default");
     EXPECT_EQ(classes->instruments->size(), classes->templateInstruments.size());
     EXPECT_EQ(content(dialog)->findChild<QComboBox *>(QStringLiteral("Color style"))->currentText(), "Default");
     EXPECT_TRUE(content(dialog)->findChild<QToolButton *>(QStringLiteral("presetMenuButton"))->text().startsWith("Mix B"));
@@ -369,7 +370,7 @@ TEST_F(SettingsDialogTest, Presets_AFailedSaveOrOpenKeepsTheNameAndTellsWhyInThe
          }, "Preset not opened"},
     };
     const double clipStart = notifier->clipStart;
-    const QString colorStyle = notifier->colorCodeSettings;
+    const QString colorStyle = notifier->colorCodeSettings.text();
     const size_t classCount = classes->instruments->size();
     for (const Case &c : cases) {
         c.act();
@@ -391,7 +392,7 @@ TEST_F(SettingsDialogTest, Presets_AFailedSaveOrOpenKeepsTheNameAndTellsWhyInThe
     EXPECT_FALSE(QFile::exists(unwritable));
     EXPECT_TRUE(fileBytes(onFullDisk) == saved) << "the preset saved before was changed";
     EXPECT_EQ(notifier->clipStart, clipStart) << "a preset that did not open changed the settings";
-    EXPECT_EQ(notifier->colorCodeSettings, colorStyle);
+    EXPECT_EQ(notifier->colorCodeSettings.text(), colorStyle);
     EXPECT_EQ(classes->instruments->size(), classCount);
     EXPECT_FALSE(closed) << "the settings dialog stays open";
 }
@@ -536,8 +537,8 @@ TEST_F(SettingsDialogTest, CategoryRow_SwatchFollowsTheColourStyleAndTheRunningD
     };
     for (const Case &c : cases) {
         utilities.runningDaw = c.runningDaw;
-        notifier->colorCodeSettings = c.style;
-        notifier->colorCodeSettingsLogic = c.styleLogic;
+        notifier->colorCodeSettings = StoredChoice<ProToolsColorStyle>::fromText(c.style);
+        notifier->colorCodeSettingsLogic = StoredChoice<LogicColorStyle>::fromText(c.styleLogic);
         std::unique_ptr<QWidget> row(instrumentCategory(container, 0, [] {}, &window));
         const auto *cell = row->findChild<QToolButton *>(QStringLiteral("colorCell"));
         EXPECT_EQ(cell->property("color").value<QColor>().rgba(), c.shown) << runningDawsKey(c.runningDaw).toStdString() << " " << c.style;
@@ -554,7 +555,7 @@ TEST_F(SettingsDialogTest, CategoryRow_OnePickerOpenOfTheChosenDawAndAPickRecolo
     auto &utilities = container.read(utilityStatesProvider);
     utilities.runningDaw = RunningDaws::Both;
     utilities.currentDaw = Daw::Logic;
-    notifier->colorCodeSettings = "None";
+    notifier->colorCodeSettings = StoredChoice<ProToolsColorStyle>::fromText("None");
     SettingsDialog *dialog = open();
     auto rows = [&] { return content(dialog)->findChildren<QWidget *>(QStringLiteral("categoryRow")); };
     // The rows are drawn again within the click: read at once, each row stands where its resize
