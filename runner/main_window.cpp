@@ -1,6 +1,6 @@
 #include "main_window.h"
 
-#include "generated_plugin_registrant.h"
+#include "real_platform.h"
 
 namespace cadro {
 
@@ -9,7 +9,7 @@ MainWindow::MainWindow(Platform &platform)
     setWindowTitle(QStringLiteral("Cadro"));
     // Installing the facilities must not move or resize the window.
     const QRect frame = geometry();
-    registerGeneratedPlugins(platform, *this);
+    installRealPlatform(platform, *this);
     setGeometry(frame);
 }
 

@@ -1,6 +1,6 @@
 #include "app_delegate.h"
-#include "generated_plugin_registrant.h"
 #include "quit_guard.h"
+#include "real_platform.h"
 
 #include "platform/deep_link_source.h"
 #include "platform/platform.h"
@@ -43,14 +43,14 @@ namespace {
 
 // Every facility the app reaches is there once the program has installed its own, and they are
 // the program's: its window, the store the settings file names.
-TEST(GeneratedPlugins, Install_EveryFacilityTheAppReachesIsThere_TheWindowAndTheStoreAreTheProgramsOwn)
+TEST(RealPlatform, Install_EveryFacilityTheAppReachesIsThere_TheWindowAndTheStoreAreTheProgramsOwn)
 {
     test::TempFolder folder;
     const QString store = folder.file(QStringLiteral("prefs.ini"));
     test::ScopedEnvironmentVariable preferences("CADRO_PREFERENCES", QFile::encodeName(store));
     QMainWindow window;
     Platform facilities;
-    registerGeneratedPlugins(facilities, window);
+    installRealPlatform(facilities, window);
 
     facilities.processRunner();
     facilities.hotKeyManager();

@@ -1,13 +1,13 @@
 #include "flows/sessions/queued_session_switch.h"
 
-#include "daw/batch_boucer.h"
+#include "daw/session_switcher.h"
 
 namespace cadro {
 
 std::unique_ptr<QueuedSessionServices> buildQueuedSessionServices(AppContainer &)
 {
     return std::make_unique<QueuedSessionServices>(
-        QueuedSessionServices{[](QString path, Daw daw) { return BatchBoucer::openSession(std::move(path), daw); }});
+        QueuedSessionServices{[](QString path, Daw daw) { return SessionSwitcher::openSession(std::move(path), daw); }});
 }
 
 bool needsSessionSwitch(const QString &openName, const QString &openPath, const CadroSession &queued)

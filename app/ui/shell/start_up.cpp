@@ -14,7 +14,7 @@
 #include "ui/controls/app_colors.h"
 #include "ui/controls/cadro_style.h"
 #include "ui/settings/settings_dialog.h"
-#include "ui/shell/my_app.h"
+#include "ui/shell/root_screen.h"
 
 #include <QApplication>
 #include <QDir>
@@ -95,7 +95,7 @@ QCoro::Task<> startUp(StartUpSteps steps, AppContainer &container)
         }
     }
 
-    window.setContent(new MyApp(std::move(steps), container));
+    window.setContent(new RootScreen(std::move(steps), container));
     // The settings window's first build (fonts, styles) held the loop for up to 160 ms, and it
     // opens by itself at the first drop: it is built once ahead, unseen, once the window is up.
     // The container lives for the whole run.

@@ -10,8 +10,8 @@
 #include "support/test_support.h"
 #include "ui/import/next_session_dialog.h"
 #include "ui/settings/output_choosers.h"
-#include "ui/shell/my_app.h"
 #include "ui/shell/navigator.h"
+#include "ui/shell/root_screen.h"
 #include "ui/shell/start_up_steps.h"
 
 #include <QAbstractButton>
@@ -80,7 +80,7 @@ CensusWorld::CensusWorld(QWidget &window, AppContainer &container)
         [](ScreenContext, AppContainer &) -> QCoro::Task<> { co_return; },
         [](AppContainer &c) -> QCoro::Task<std::optional<RunningDaws>> { co_return c.read(utilityStatesProvider).runningDaw; },
     };
-    _root = new MyApp(quietSteps(), container);
+    _root = new RootScreen(quietSteps(), container);
     window.layout()->addWidget(_root);
     QCoreApplication::processEvents();
 }

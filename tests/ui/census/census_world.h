@@ -18,7 +18,7 @@ class QWidget;
 
 namespace cadro {
 class AppContainer;
-class MyApp;
+class RootScreen;
 } // namespace cadro
 
 namespace cadro::test {
@@ -68,7 +68,7 @@ public:
     QList<QPointer<QMenu>> menus;
 
 private:
-    QPointer<MyApp> _root;
+    QPointer<RootScreen> _root;
 };
 
 /** A screen of the census: its name (also its pictures' name) and what opens it. */

@@ -20,9 +20,9 @@
 #include "support/screen_fixture.h"
 #include "support/test_home.h"
 #include "support/test_support.h"
-#include "ui/shell/my_app.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/panel_overlay.h"
+#include "ui/shell/root_screen.h"
 #include "ui/shell/start_up_steps.h"
 
 #include <QAbstractButton>
@@ -253,7 +253,7 @@ TEST_F(StartUpTest, Root_ReportsTheInitialRouteAsRoot)
 TEST_F(StartUpTest, CloseRequest_HidesAndRebuildsAndRestoreShowsAgain)
 {
     run(startUp(steps, container));
-    auto *root = qobject_cast<MyApp *>(window->content.data());
+    auto *root = qobject_cast<RootScreen *>(window->content.data());
     ASSERT_NE(root, nullptr);
     ASSERT_TRUE(window->visible);
     const int before = root->rebuilds();
@@ -270,7 +270,7 @@ TEST_F(StartUpTest, CloseRequest_HidesAndRebuildsAndRestoreShowsAgain)
 TEST_F(StartUpTest, Root_FloatsTheOverlayPanelsOverItsScreens)
 {
     run(startUp(steps, container));
-    auto *root = qobject_cast<MyApp *>(window->content.data());
+    auto *root = qobject_cast<RootScreen *>(window->content.data());
     ASSERT_NE(root, nullptr);
     auto *overlay = root->findChild<PanelOverlay *>();
     ASSERT_NE(overlay, nullptr);

@@ -1,4 +1,4 @@
-#include "daw/batch_boucer.h"
+#include "daw/session_switcher.h"
 
 #include "core/async.h"
 #include "core/logging.h"
@@ -180,7 +180,7 @@ QCoro::Task<> openLogicPro(QString path)
 
 } // namespace
 
-QCoro::Task<> BatchBoucer::openSession(QString path, Daw daw)
+QCoro::Task<> SessionSwitcher::openSession(QString path, Daw daw)
 {
     if (daw == Daw::ProTools)
         co_await openProTools(std::move(path));

@@ -7,6 +7,6 @@ namespace cadro {
 class Platform;
 
 /** Installs the real platform facilities, the window manager over `window`. */
-void registerGeneratedPlugins(Platform &platform, QMainWindow &window);
+void installRealPlatform(Platform &platform, QMainWindow &window);
 
 } // namespace cadro

@@ -21,12 +21,12 @@ class Preferences;
  * (it only hides), owns the two application hot keys and starts the companion programs and
  * the deep-link subscription. It keeps the start-up steps for as long as it lives.
  */
-class MyApp : public QWidget
+class RootScreen : public QWidget
 {
     Q_OBJECT
 public:
-    MyApp(StartUpSteps steps, AppContainer &container, QWidget *parent = nullptr);
-    ~MyApp() override;
+    RootScreen(StartUpSteps steps, AppContainer &container, QWidget *parent = nullptr);
+    ~RootScreen() override;
 
     QStackedWidget *screens() const { return _screens; }
     /** How often the root has been rebuilt; the window events and set-up steps rebuild it. */
@@ -35,8 +35,8 @@ public:
 private:
     void initState();
     // Key handlers take the root by value: the handler object may go while its task waits.
-    static QCoro::Task<> _onQuitKey(QPointer<MyApp> self);
-    static QCoro::Task<> _onKillSwitchKey(QPointer<MyApp> self);
+    static QCoro::Task<> _onQuitKey(QPointer<RootScreen> self);
+    static QCoro::Task<> _onKillSwitchKey(QPointer<RootScreen> self);
     void onWindowClose();
     void onWindowFocus();
     void onWindowRestore();

@@ -1,4 +1,4 @@
-#include "generated_plugin_registrant.h"
+#include "real_platform.h"
 
 #include "platform/analytics_client.h"
 #include "platform/backend_client.h"
@@ -21,7 +21,7 @@
 
 namespace cadro {
 
-void registerGeneratedPlugins(Platform &platform, QMainWindow &window)
+void installRealPlatform(Platform &platform, QMainWindow &window)
 {
     // The only place the real facilities are made.
     platform.setDeepLinks(std::make_shared<DeepLinkSource>());

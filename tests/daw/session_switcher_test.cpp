@@ -1,4 +1,4 @@
-#include "daw/batch_boucer.h"
+#include "daw/session_switcher.h"
 
 #include "core/async.h"
 #include "platform/platform.h"
@@ -55,7 +55,7 @@ int switchScriptsContaining(const QStringList &scripts, const QString &fragment)
     return int(std::count_if(scripts.begin(), scripts.end(), [&](const QString &s) { return s.contains(fragment); }));
 }
 
-class BatchBoucerTest : public ::testing::Test
+class SessionSwitcherTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -100,7 +100,7 @@ void checkProToolsCases(const std::vector<ProToolsCase> &cases)
         ScopedEnvironmentVariable address("CADRO_PTSL_ADDRESS", sim.address().toUtf8());
         LogCapture log;
 
-        run(BatchBoucer::openSession(next));
+        run(SessionSwitcher::openSession(next));
 
         EXPECT_EQ(switchLines(log), c.lines);
         EXPECT_EQ(sim.steps(), c.ptsl);
@@ -139,7 +139,7 @@ void checkLogicCases(const std::vector<LogicCase> &cases)
         ScopedEnvironmentVariable openLog("CADRO_OPEN_LOG", folder.file("open.log").toUtf8());
         LogCapture log;
 
-        run(BatchBoucer::openSession(QStringLiteral("/Music/Next.logicx"), Daw::Logic));
+        run(SessionSwitcher::openSession(QStringLiteral("/Music/Next.logicx"), Daw::Logic));
 
         EXPECT_EQ(switchLines(log), c.lines);
         const QStringList scripts = osascript.scripts();
@@ -159,7 +159,7 @@ void checkLogicCases(const std::vector<LogicCase> &cases)
 // The demo's Pro Tools (and so the tour's, whose world copies its rules) answers a session switch
 // as Pro Tools does: its Edit window shows once the session is open, so the switch goes on at once
 // instead of waiting out its sixty attempts ("Opening..." for a minute on the batch card).
-TEST_F(BatchBoucerTest, ProTools_TheDemosStandInShowsTheEditWindowOnceTheSessionIsOpen)
+TEST_F(SessionSwitcherTest, ProTools_TheDemosStandInShowsTheEditWindowOnceTheSessionIsOpen)
 {
     QFile demo(QStringLiteral(CADRO_SOURCE_DIR "/scripts/demo"));
     ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
@@ -181,13 +181,13 @@ TEST_F(BatchBoucerTest, ProTools_TheDemosStandInShowsTheEditWindowOnceTheSession
     ScopedEnvironmentVariable address("CADRO_PTSL_ADDRESS", sim.address().toUtf8());
     LogCapture log;
 
-    run(BatchBoucer::openSession(next));
+    run(SessionSwitcher::openSession(next));
 
     EXPECT_EQ(switchLines(log), (QStringList{"Closing current session first", "session closed", "Pro Tools is ready after 0 attempts"}));
     EXPECT_EQ(switchScriptsContaining(osascript.scripts(), switchReadyProbe), 1);
 }
 
-TEST_F(BatchBoucerTest, ProTools_NewestVersion_OpensOnly)
+TEST_F(SessionSwitcherTest, ProTools_NewestVersion_OpensOnly)
 {
     checkProToolsCases({
         {"newest version opens only", "2025.6 (25.6.0)", {}, {}, {}, {}, {"OpenSession"}, 0},
@@ -197,7 +197,7 @@ TEST_F(BatchBoucerTest, ProTools_NewestVersion_OpensOnly)
     });
 }
 
-TEST_F(BatchBoucerTest, ProTools_OpenReadyAndDismissals)
+TEST_F(SessionSwitcherTest, ProTools_OpenReadyAndDismissals)
 {
     const QStringList closeAndOpen{"CloseSession", "OpenSession"};
     const std::vector<ProToolsCase> cases{
@@ -226,7 +226,7 @@ TEST_F(BatchBoucerTest, ProTools_OpenReadyAndDismissals)
     checkProToolsCases(cases);
 }
 
-TEST_F(BatchBoucerTest, ProTools_ListingsWithoutABlockingDialog)
+TEST_F(SessionSwitcherTest, ProTools_ListingsWithoutABlockingDialog)
 {
     const QStringList closeAndOpen{"CloseSession", "OpenSession"};
     const QList<SwitchAnswer> emptyOutput{switchLogged("")};
@@ -253,7 +253,7 @@ TEST_F(BatchBoucerTest, ProTools_ListingsWithoutABlockingDialog)
     checkProToolsCases(cases);
 }
 
-TEST_F(BatchBoucerTest, ProTools_FiveEmptyListings_LeaveWithoutAReadinessCheck)
+TEST_F(SessionSwitcherTest, ProTools_FiveEmptyListings_LeaveWithoutAReadinessCheck)
 {
     const QStringList closeAndOpen{"CloseSession", "OpenSession"};
     checkProToolsCases({
@@ -274,7 +274,7 @@ TEST_F(BatchBoucerTest, ProTools_FiveEmptyListings_LeaveWithoutAReadinessCheck)
     });
 }
 
-TEST_F(BatchBoucerTest, ProTools_EmptyListingsAndLateDialogs)
+TEST_F(SessionSwitcherTest, ProTools_EmptyListingsAndLateDialogs)
 {
     const QStringList closeAndOpen{"CloseSession", "OpenSession"};
     checkProToolsCases({
@@ -301,7 +301,7 @@ TEST_F(BatchBoucerTest, ProTools_EmptyListingsAndLateDialogs)
     });
 }
 
-TEST_F(BatchBoucerTest, ProTools_ReadyButStillBlocked_GoesOn)
+TEST_F(SessionSwitcherTest, ProTools_ReadyButStillBlocked_GoesOn)
 {
     const QStringList closeAndOpen{"CloseSession", "OpenSession"};
     checkProToolsCases({
@@ -319,7 +319,7 @@ TEST_F(BatchBoucerTest, ProTools_ReadyButStillBlocked_GoesOn)
     });
 }
 
-TEST_F(BatchBoucerTest, ProTools_NeverReady_TimesOutAfterSixtyAttempts)
+TEST_F(SessionSwitcherTest, ProTools_NeverReady_TimesOutAfterSixtyAttempts)
 {
     // Sixty attempts of child processes: answered at once here, so the count is what is tested.
     FakeApplicationsFolder applications;
@@ -333,7 +333,7 @@ TEST_F(BatchBoucerTest, ProTools_NeverReady_TimesOutAfterSixtyAttempts)
     ScopedEnvironmentVariable address("CADRO_PTSL_ADDRESS", sim.address().toUtf8());
     LogCapture log;
 
-    run(BatchBoucer::openSession(sim.folder().file(QStringLiteral("Next.ptx"))));
+    run(SessionSwitcher::openSession(sim.folder().file(QStringLiteral("Next.ptx"))));
     platform().setProcessRunner(previous);
 
     const QStringList lines = switchLines(log);
@@ -344,7 +344,7 @@ TEST_F(BatchBoucerTest, ProTools_NeverReady_TimesOutAfterSixtyAttempts)
     EXPECT_EQ(sim.steps(), (QStringList{"CloseSession", "OpenSession"}));
 }
 
-TEST_F(BatchBoucerTest, ProTools_CloseRefused_FailsBeforeOpening)
+TEST_F(SessionSwitcherTest, ProTools_CloseRefused_FailsBeforeOpening)
 {
     FakeApplicationsFolder applications;
     applications.install(QStringLiteral("Pro Tools"), QStringLiteral("24.10.1"));
@@ -353,7 +353,7 @@ TEST_F(BatchBoucerTest, ProTools_CloseRefused_FailsBeforeOpening)
     ScopedEnvironmentVariable address("CADRO_PTSL_ADDRESS", sim.address().toUtf8());
     LogCapture log;
 
-    const QString failure = failureOf(BatchBoucer::openSession(sim.folder().file(QStringLiteral("Next.ptx"))));
+    const QString failure = failureOf(SessionSwitcher::openSession(sim.folder().file(QStringLiteral("Next.ptx"))));
 
     EXPECT_TRUE(failure.contains("session is busy")) << failure.toStdString();
     EXPECT_EQ(sim.steps(), QStringList{"CloseSession"});
@@ -361,7 +361,7 @@ TEST_F(BatchBoucerTest, ProTools_CloseRefused_FailsBeforeOpening)
     EXPECT_EQ(switchLines(log), QStringList{"Closing current session first"});
 }
 
-TEST_F(BatchBoucerTest, LogicPro_EdgeCases)
+TEST_F(SessionSwitcherTest, LogicPro_EdgeCases)
 {
     const std::vector<LogicCase> cases{
         {"ready at once", {switchLogged("true")}, {}, {"Closing current session first", "session closed", "Logic Pro is ready after 0 attempts"}, false},
@@ -382,7 +382,7 @@ TEST_F(BatchBoucerTest, LogicPro_EdgeCases)
     checkLogicCases(cases);
 }
 
-TEST_F(BatchBoucerTest, LogicPro_NeverReady_GivesUpAfterFiveAttempts)
+TEST_F(SessionSwitcherTest, LogicPro_NeverReady_GivesUpAfterFiveAttempts)
 {
     const std::vector<LogicCase> cases{
         {"never ready: five attempts",

@@ -9,7 +9,7 @@
 namespace cadro {
 
 /** Switches the running DAW to another session or project without the user. */
-class BatchBoucer
+class SessionSwitcher
 {
 public:
     /**

@@ -1,4 +1,4 @@
-#include "ui/shell/my_app.h"
+#include "ui/shell/root_screen.h"
 
 #include "core/app_container.h"
 #include "core/async.h"
@@ -20,13 +20,14 @@
 
 namespace cadro {
 
-MyApp::MyApp(StartUpSteps steps, AppContainer &container, QWidget *parent)
+RootScreen::RootScreen(StartUpSteps steps, AppContainer &container, QWidget *parent)
     : QWidget(parent)
     , _steps(std::move(steps))
     , _container(container)
     , _client(platform().backend())
     , _screens(new QStackedWidget(this))
 {
+    // The name the test hook shows for the root, kept for whoever finds it by that name.
     setObjectName(QStringLiteral("MyApp"));
     // The window itself is transparent; every screen stands on the app colour.
     setAutoFillBackground(true);
@@ -48,25 +49,25 @@ MyApp::MyApp(StartUpSteps steps, AppContainer &container, QWidget *parent)
     initState();
 }
 
-MyApp::~MyApp()
+RootScreen::~RootScreen()
 {
     // dispose: the window listener goes with this object's connections; the rest by hand.
     _steps.cancelDeepLinks();
     AppWindowFlow::releaseHotKeys();
 }
 
-void MyApp::initState()
+void RootScreen::initState()
 {
     detach(_steps.initLocalServer());
     detach(_steps.managerKeepAlive());
 
     WindowManager &window = platform().windowManager();
-    connect(&window, &WindowManager::closeRequested, this, &MyApp::onWindowClose);
-    connect(&window, &WindowManager::focused, this, &MyApp::onWindowFocus);
-    connect(&window, &WindowManager::restored, this, &MyApp::onWindowRestore);
+    connect(&window, &WindowManager::closeRequested, this, &RootScreen::onWindowClose);
+    connect(&window, &WindowManager::focused, this, &RootScreen::onWindowFocus);
+    connect(&window, &WindowManager::restored, this, &RootScreen::onWindowRestore);
 
     // The keys may outlive the root; a press after it is gone does nothing.
-    QPointer<MyApp> self(this);
+    QPointer<RootScreen> self(this);
     detach(AppWindowFlow::addHotKeys(this, [self] { return _onQuitKey(self); }, [self] { return _onKillSwitchKey(self); }),
            this, [this] {
                _preferences = &platform().preferences();
@@ -78,7 +79,7 @@ void MyApp::initState()
     detach(QuitFlow::putBackLeftByEarlierRun(_container, quitPresenter()));
 }
 
-QCoro::Task<> MyApp::_onQuitKey(QPointer<MyApp> self)
+QCoro::Task<> RootScreen::_onQuitKey(QPointer<RootScreen> self)
 {
     if (!self)
         co_return;
@@ -88,28 +89,28 @@ QCoro::Task<> MyApp::_onQuitKey(QPointer<MyApp> self)
     co_await AppWindowFlow::quit();
 }
 
-QCoro::Task<> MyApp::_onKillSwitchKey(QPointer<MyApp> self)
+QCoro::Task<> RootScreen::_onKillSwitchKey(QPointer<RootScreen> self)
 {
     if (self)
         co_await self->_steps.restartLocalServer();
 }
 
-void MyApp::onWindowClose()
+void RootScreen::onWindowClose()
 {
     detach(AppWindowFlow::hide(), this, [this] { rebuild(); });
 }
 
-void MyApp::onWindowFocus()
+void RootScreen::onWindowFocus()
 {
     rebuild();
 }
 
-void MyApp::onWindowRestore()
+void RootScreen::onWindowRestore()
 {
     detach(AppWindowFlow::show(), this, [this] { rebuild(); });
 }
 
-void MyApp::rebuild()
+void RootScreen::rebuild()
 {
     ++_rebuilds;
     update();
