@@ -14,7 +14,7 @@
 #include <stdexcept>
 
 // The monitor's own logger, so its lines can be told apart in the console and the log sink.
-Q_LOGGING_CATEGORY(lcPerpetualCheck, "PerpetualCheckProtools")
+Q_LOGGING_CATEGORY(lcPresence, "cadro.presence")
 
 namespace cadro {
 
@@ -47,15 +47,15 @@ QCoro::Task<> checkProToolsSession(AppContainer &container)
 
     if (path != session.lastSessionPath && !session.lastSessionPath.isEmpty()) {
         if (session.isBatchRecalling) {
-            qCInfo(lcPerpetualCheck) << "DEBUG SESSION CHANGE: Session changed during batch recall - ignoring";
+            qCInfo(lcPresence) << "DEBUG SESSION CHANGE: Session changed during batch recall - ignoring";
         } else {
             session.setChangedSession(true);
-            qCInfo(lcPerpetualCheck) << "DEBUG SESSION CHANGE: Session changed detected (not batch recall)";
+            qCInfo(lcPresence) << "DEBUG SESSION CHANGE: Session changed detected (not batch recall)";
         }
     }
 
     if (failure) {
-        qCWarning(lcPerpetualCheck).noquote() << "Error fetching session name: " + QString::fromStdString(*failure);
+        qCWarning(lcPresence).noquote() << "Error fetching session name: " + QString::fromStdString(*failure);
         session.setSessionPathForCheck(closedName());
         session.setSessionName(closedName());
         co_return;
@@ -68,7 +68,7 @@ QCoro::Task<> checkProToolsSession(AppContainer &container)
         session.setSessionSampleRate(info.at("sample_rate").get<int>());
         session.setSessionBitDepth(info.at("bit_depth").get<int>());
     } catch (const std::exception &error) {
-        qCWarning(lcPerpetualCheck).noquote() << "Error fetching session name: " + what(error);
+        qCWarning(lcPresence).noquote() << "Error fetching session name: " + what(error);
     }
 }
 
@@ -77,13 +77,13 @@ QCoro::Task<> proToolsPass(AppContainer &container)
     UtilityStates &utility = container.read(utilityStatesProvider);
     try {
         const QString output = co_await processesNamed(proToolsProcess);
-        qCInfo(lcPerpetualCheck).noquote() << "Pro Tools is running: " + output;
+        qCInfo(lcPresence).noquote() << "Pro Tools is running: " + output;
         if (!output.isEmpty())
             co_await checkProToolsSession(container);
         else
             container.read(sessionInfoProvider).setSessionName(closedName());
     } catch (const std::exception &error) {
-        qCWarning(lcPerpetualCheck).noquote() << "Error checking Pro Tools process: " + what(error);
+        qCWarning(lcPresence).noquote() << "Error checking Pro Tools process: " + what(error);
     }
     utility.setDawSession(Daw::ProTools);
 }
@@ -93,7 +93,7 @@ QCoro::Task<> allPass(AppContainer &container, ScreenContext context)
 {
     const QString logicName = co_await getLogicSessionName();
     const Json info = co_await getProToolsSessionInfo();
-    qCInfo(lcPerpetualCheck).noquote() << "ppt: " + jsonText(info);
+    qCInfo(lcPresence).noquote() << "ppt: " + jsonText(info);
     const auto name = info.find("session_name");
     const QString proToolsName = name != info.end() && name->is_string() ? fromStd(name->get<std::string>()) : QString();
 
@@ -160,7 +160,7 @@ QCoro::Task<> perpetualCheckProtools(ScreenContext context, AppContainer &contai
         try {
             co_await monitorPass(container, *top);
         } catch (const std::exception &error) {
-            qCWarning(lcPerpetualCheck).noquote() << "Error: " + what(error);
+            qCWarning(lcPresence).noquote() << "Error: " + what(error);
         }
         if (!presence.top())
             break;

@@ -6,7 +6,7 @@
 
 #include <QCoro/QCoroTask>
 
-Q_DECLARE_LOGGING_CATEGORY(lcPerpetualCheck)
+Q_DECLARE_LOGGING_CATEGORY(lcPresence)
 
 namespace cadro {
 

@@ -59,8 +59,8 @@ public:
     {
         QStringList lines;
         for (const QString &record : records()) {
-            if (record.startsWith(QLatin1String("PerpetualCheckProtools|")))
-                lines.append(record.mid(int(qstrlen("PerpetualCheckProtools|"))));
+            if (record.startsWith(QLatin1String("cadro.presence|")))
+                lines.append(record.mid(int(qstrlen("cadro.presence|"))));
         }
         return lines;
     }
