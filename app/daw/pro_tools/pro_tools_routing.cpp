@@ -66,7 +66,7 @@ ProToolsRouting::ProToolsRouting()
 {
 }
 
-QString ProToolsRouting::_sanitizeString(const QString &text)
+QString ProToolsRouting::sanitizeString(const QString &text)
 {
     QString out;
     for (const QChar c : text) {
@@ -76,7 +76,7 @@ QString ProToolsRouting::_sanitizeString(const QString &text)
     return out;
 }
 
-std::chrono::milliseconds ProToolsRouting::_calculateBackoffDelay(int attempt)
+std::chrono::milliseconds ProToolsRouting::calculateBackoffDelay(int attempt)
 {
     const long long doubled = 500LL << std::clamp(attempt - 1, 0, 10);
     return std::chrono::milliseconds(std::min<long long>(doubled, 3000));
@@ -103,7 +103,7 @@ QCoro::Task<Json> ProToolsRouting::setRoute(QString route, QStringList trackName
     if (trackNames.isEmpty())
         throw std::invalid_argument("trackNames cannot be empty");
     const QString firstTrack = trackNames.first();
-    const QString sanitized = _sanitizeString(route);
+    const QString sanitized = sanitizeString(route);
     try {
         const std::optional<Position> position = co_await _findRoutingButton(firstTrack);
         if (!position)
@@ -157,7 +157,7 @@ QCoro::Task<bool> ProToolsRouting::_retryUiStep(QString startLine, QString scrip
             co_return true;
         }
         if (attempt < maxAttempts) {
-            const std::chrono::milliseconds wait = _calculateBackoffDelay(attempt);
+            const std::chrono::milliseconds wait = calculateBackoffDelay(attempt);
             log(QStringLiteral("Waiting %1ms before retry...").arg(wait.count()));
             co_await delay(wait);
         }
@@ -378,7 +378,7 @@ QCoro::Task<HttpResponse> ProToolsRouting::_httpRequestWithRetry(QString path, J
                 throw;
             failure = what(error);
         }
-        const std::chrono::milliseconds wait = _calculateBackoffDelay(attempt);
+        const std::chrono::milliseconds wait = calculateBackoffDelay(attempt);
         log(QStringLiteral("HTTP request failed (attempt %1), retrying in %2ms: %3").arg(attempt).arg(wait.count()).arg(failure));
         co_await delay(wait);
     }

@@ -39,9 +39,9 @@ public:
     QCoro::Task<> setNoOutput(QString trackName);
 
     /** The text without any character outside U+0000 to U+007F. */
-    static QString _sanitizeString(const QString &text);
+    static QString sanitizeString(const QString &text);
     /** 500 ms doubled per attempt, at most 3000 ms. */
-    static std::chrono::milliseconds _calculateBackoffDelay(int attempt);
+    static std::chrono::milliseconds calculateBackoffDelay(int attempt);
 
 private:
     using Position = std::array<int, 2>;

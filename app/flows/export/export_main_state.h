@@ -62,8 +62,6 @@ public:
     /** The screen view and the stored settings both start-ups begin with; false once the screen has gone. */
     QCoro::Task<bool> readStoredSettings();
     QCoro::Task<> initRemainingSetup();
-    QCoro::Task<> _getPreferences();
-    QCoro::Task<> _addHotkey();
     void initializeCustoms();
 
     /** The newest workspace whose hot keys are registered is this one. */
@@ -86,6 +84,8 @@ signals:
     void sessionChoiceWanted();
 
 private:
+    QCoro::Task<> _getPreferences();
+    QCoro::Task<> _addHotkey();
     ScreenContext screenContext() const;
     QCoro::Task<> endStartUp();
     QCoro::Task<> readDaw();

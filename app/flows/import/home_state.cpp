@@ -141,7 +141,7 @@ QCoro::Task<> HomeState::initAll()
 {
     QPointer<HomeState> self(this);
     AppContainer &ref = _ref;
-    co_await _getPreferences();
+    co_await getPreferences();
     if (!self)
         co_return;
     co_await getDawInstalled(ref);
@@ -153,7 +153,7 @@ QCoro::Task<> HomeState::initAll()
     detach(checkimport());
 }
 
-QCoro::Task<> HomeState::_getPreferences()
+QCoro::Task<> HomeState::getPreferences()
 {
     QPointer<HomeState> self(this);
     const bool confirmed = co_await loadImportPreferences(_ref);

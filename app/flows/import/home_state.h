@@ -81,7 +81,7 @@ public:
     QCoro::Task<> initWarmUp();
     QCoro::Task<> warmUpcheck();
     QCoro::Task<> initAll();
-    QCoro::Task<> _getPreferences();
+    QCoro::Task<> getPreferences();
     QCoro::Task<> checkimport();
 
     void setDragging(bool value);

@@ -53,7 +53,7 @@ QCoro::Task<> WaveFormsState::handleFilePicker()
     redraw();
 }
 
-QCoro::Task<> WaveFormsState::_addHotkey()
+QCoro::Task<> WaveFormsState::addHotkey()
 {
     if (_hotKeys.cmdZ)
         co_return;

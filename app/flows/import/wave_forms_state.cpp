@@ -82,12 +82,12 @@ void WaveFormsState::loadEndUser()
     connect(&_ref.read(instrumentProvider), &ChangeNotifier::changed, this, &WaveFormsState::redraw);
 }
 
-QCoro::Task<> WaveFormsState::_loadAll()
+QCoro::Task<> WaveFormsState::loadAll()
 {
     QPointer<WaveFormsState> self(this);
     // The object is gone or its list closed: the step stops here.
     const auto gone = [&self] { return !self || self->_closed; };
-    co_await _addHotkey();
+    co_await addHotkey();
     if (gone())
         co_return;
     co_await _addShift();

@@ -142,7 +142,7 @@ public:
     ~WaveFormsState() override;
 
     /** The load step: the keys, recognition of the files that have no track yet, and the poll unless it runs. */
-    QCoro::Task<> _loadAll();
+    QCoro::Task<> loadAll();
     /** Copies the classes and the tracks and redraws whenever they change. */
     void loadEndUser();
     /** Takes the copies of the shared state and notifies: the view draws them. */
@@ -167,7 +167,7 @@ public:
 
     // What is the list's own: its keys, picking files and what the bar and the rows read.
     /** Registers the list's keys once; each acts only while its screen is the current one. */
-    QCoro::Task<> _addHotkey();
+    QCoro::Task<> addHotkey();
     const TrackListHotKeys &hotKeys() const { return _hotKeys; }
     /** "Import more tracks": the picked files join the file list; a cancel adds nothing. */
     QCoro::Task<> handleFilePicker();

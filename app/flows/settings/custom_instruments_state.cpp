@@ -112,7 +112,7 @@ InstrumentTypeList CustomInstrumentsState::rows(InstrumentsTab tab) const
         // Added here and then unticked: still offered until Save.
         for (const QString &id : _newCustomInstrumentIds) {
             if (!holdsId(listed, id)) {
-                const QString name = _pendingNames.of(id).value_or(QStringLiteral("Custom ") + QString::number(_getNextCustomNumber()));
+                const QString name = _pendingNames.of(id).value_or(QStringLiteral("Custom ") + QString::number(getNextCustomNumber()));
                 listed.push_back(InstrumentType::custom(id, name));
             }
         }
@@ -139,7 +139,7 @@ bool CustomInstrumentsState::isDraggable(InstrumentsTab tab, const InstrumentTyp
     return isSelected(tab, type) && query.isEmpty();
 }
 
-void CustomInstrumentsState::_toggleInstrumentType(const InstrumentTypeRef &type, bool selected)
+void CustomInstrumentsState::toggleInstrumentType(const InstrumentTypeRef &type, bool selected)
 {
     InstrumentTypeRef copy = type->copy();
     copy->name = pendingName(*type);
@@ -151,7 +151,7 @@ void CustomInstrumentsState::_toggleInstrumentType(const InstrumentTypeRef &type
     notifyListeners();
 }
 
-void CustomInstrumentsState::_onReorder(int from, int to, InstrumentsTab tab, const InstrumentTypeList &shown)
+void CustomInstrumentsState::onReorder(int from, int to, InstrumentsTab tab, const InstrumentTypeList &shown)
 {
     InstrumentTypeList &selected = selection(tab);
     if (from < 0 || from >= int(shown.size()))
@@ -179,10 +179,10 @@ void CustomInstrumentsState::_onReorder(int from, int to, InstrumentsTab tab, co
     notifyListeners();
 }
 
-void CustomInstrumentsState::_addNewCustomInstrument()
+void CustomInstrumentsState::addNewCustomInstrument()
 {
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    const QString name = QStringLiteral("Custom ") + QString::number(_getNextCustomNumber());
+    const QString name = QStringLiteral("Custom ") + QString::number(getNextCustomNumber());
     _selectedCustomInstruments.push_back(InstrumentType::custom(id, name));
     _newCustomInstrumentIds << id;
     _pendingNames.set(id, name);
@@ -190,20 +190,20 @@ void CustomInstrumentsState::_addNewCustomInstrument()
     notifyListeners();
 }
 
-int CustomInstrumentsState::_getNextCustomNumber() const
+int CustomInstrumentsState::getNextCustomNumber() const
 {
     return _pendingNames.nextCustomNumber(_types.types, _newCustomInstrumentIds);
 }
 
-bool CustomInstrumentsState::_isNameDuplicate(const QString &name, const QString &id) const
+bool CustomInstrumentsState::isNameDuplicate(const QString &name, const QString &id) const
 {
     return _pendingNames.isDuplicate(name, id, _types.types, _newCustomInstrumentIds);
 }
 
-QCoro::Task<bool> CustomInstrumentsState::_onInstrumentNameChanged(InstrumentTypeRef type, QString name)
+QCoro::Task<bool> CustomInstrumentsState::onInstrumentNameChanged(InstrumentTypeRef type, QString name)
 {
     editorLog(QStringLiteral("Instrument name changed: ") + pendingName(*type) + QStringLiteral(" ") + name);
-    if (_isNameDuplicate(name, type->id)) {
+    if (isNameDuplicate(name, type->id)) {
         editorLog(QStringLiteral("Duplicate name detected: ") + name + QStringLiteral(" for instrument ") + type->id);
         QPointer<CustomInstrumentsState> self(this);
         if (showDuplicate)
@@ -219,7 +219,7 @@ QCoro::Task<bool> CustomInstrumentsState::_onInstrumentNameChanged(InstrumentTyp
     co_return true;
 }
 
-void CustomInstrumentsState::_deleteCustomInstrument(const InstrumentTypeRef &type)
+void CustomInstrumentsState::deleteCustomInstrument(const InstrumentTypeRef &type)
 {
     const QString id = type->id;
     std::erase_if(_selectedCustomInstruments, [&](const InstrumentTypeRef &t) { return t->id == id; });
@@ -250,7 +250,7 @@ QCoro::Task<> CustomInstrumentsState::confirmDelete(InstrumentTypeRef type)
     QPointer<CustomInstrumentsState> self(this);
     const bool yes = askToDelete ? co_await askToDelete(pendingName(*type)) : false;
     if (self && yes)
-        self->_deleteCustomInstrument(type);
+        self->deleteCustomInstrument(type);
 }
 
 QCoro::Task<bool> CustomInstrumentsState::submitAndSave(InstrumentTypeRef editing, QString name)
@@ -260,7 +260,7 @@ QCoro::Task<bool> CustomInstrumentsState::submitAndSave(InstrumentTypeRef editin
     _saving = true;
     QPointer<CustomInstrumentsState> self(this);
     if (editing) {
-        const bool accepted = co_await _onInstrumentNameChanged(std::move(editing), std::move(name));
+        const bool accepted = co_await onInstrumentNameChanged(std::move(editing), std::move(name));
         if (!self)
             co_return false;
         if (!accepted) {

@@ -47,15 +47,15 @@ public:
     /** A row can be dragged when its type is selected and its tab's search is empty. */
     bool isDraggable(InstrumentsTab tab, const InstrumentType &type) const;
 
-    void _toggleInstrumentType(const InstrumentTypeRef &type, bool selected);
+    void toggleInstrumentType(const InstrumentTypeRef &type, bool selected);
     /** A selected row dragged from `from` to before `to` (positions in `shown`); only the selection's order changes. */
-    void _onReorder(int from, int to, InstrumentsTab tab, const InstrumentTypeList &shown);
-    void _addNewCustomInstrument();
-    int _getNextCustomNumber() const;
-    bool _isNameDuplicate(const QString &name, const QString &id) const;
+    void onReorder(int from, int to, InstrumentsTab tab, const InstrumentTypeList &shown);
+    void addNewCustomInstrument();
+    int getNextCustomNumber() const;
+    bool isNameDuplicate(const QString &name, const QString &id) const;
     /** A row submitted a name; false when it is refused as a duplicate (after the alert). */
-    QCoro::Task<bool> _onInstrumentNameChanged(InstrumentTypeRef type, QString name);
-    void _deleteCustomInstrument(const InstrumentTypeRef &type);
+    QCoro::Task<bool> onInstrumentNameChanged(InstrumentTypeRef type, QString name);
+    void deleteCustomInstrument(const InstrumentTypeRef &type);
     /** A custom row's delete: asks first, deletes only on yes. */
     QCoro::Task<> confirmDelete(InstrumentTypeRef type);
     /** Puts every edit back; the dialog then closes. */

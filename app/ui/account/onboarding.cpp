@@ -127,7 +127,7 @@ QWidget *Onboarding::makePage(int index)
     auto *page = new QWidget;
     auto *column = new QVBoxLayout(page);
     column->addStretch();
-    auto next = [this] { _goToPage(_currentPage + 1); };
+    auto next = [this] { goToPage(_currentPage + 1); };
     switch (index) {
     case 0:
         column->addWidget(makeTitle(QStringLiteral("Welcome to Cadro."), page));
@@ -159,7 +159,7 @@ QWidget *Onboarding::makePage(int index)
             inner->addWidget(button(QString::fromLatin1(choice.label), CadroTextButtonVariant::primary, Sizes::lg,
                                     [this, module] {
                                         _preferredModule = module;
-                                        _goToPage(_currentPage + 1);
+                                        goToPage(_currentPage + 1);
                                     },
                                     box),
                              0, Qt::AlignHCenter);
@@ -201,7 +201,7 @@ QWidget *Onboarding::makePage(int index)
     return page;
 }
 
-void Onboarding::_goToPage(int index)
+void Onboarding::goToPage(int index)
 {
     if (index < 0 || index >= pageCount)
         return;
@@ -269,7 +269,7 @@ QCoro::Task<> Onboarding::download()
     co_await launchUrl(testMaterialUrl(platform().preferences()));
     co_await focusCadro();
     if (self)
-        _goToPage(_currentPage + 1);
+        goToPage(_currentPage + 1);
 }
 
 } // namespace cadro

@@ -28,7 +28,7 @@ public:
     QString preferredModule() const { return _preferredModule; }
     static constexpr int pageCount = 4;
 
-    void _goToPage(int index);
+    void goToPage(int index);
 
 private:
     void onPageChanged(int index);

@@ -226,9 +226,9 @@ void WaveForms::open()
     // Every drop or pick that grows the file list runs the load step again, in every open list;
     // the connection goes with the state.
     WaveFormsState *state = _state;
-    connect(&_ref.read(fileProvider), &FileNotifier::filesAdded, state, [state] { detach(state->_loadAll()); });
+    connect(&_ref.read(fileProvider), &FileNotifier::filesAdded, state, [state] { detach(state->loadAll()); });
     _state->redraw();
-    detach(_state->_loadAll());
+    detach(_state->loadAll());
     // After the first frame, as long as the list is still shown.
     QTimer::singleShot(0, _state.data(), [state = _state] { state->loadEndUser(); });
 }

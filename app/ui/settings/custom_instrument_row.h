@@ -54,10 +54,10 @@ public:
     InstrumentNameField *nameField() const { return _nameEditingController; }
     /** The name the field would submit now: trimmed, else the shown name (Custom) or the id (Default). */
     QString submission() const;
-    /** Submits the field's name, as losing the focus does. */
-    void _submitChanges();
 
 private:
+    /** Submits the field's name, as losing the focus does. */
+    void _submitChanges();
     void _handleFocusChange();
     void placeHandle(bool isDraggable);
 

@@ -194,10 +194,10 @@ QWidget *CustomInstruments::buildTab(InstrumentsTab tab)
         add->setFocusPolicy(Qt::NoFocus);
         add->setCursor(Qt::PointingHandCursor);
         add->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; text-align: left; padding: 2px 4px; }").arg(accentText.name()));
-        connect(add, &QPushButton::clicked, this, [this] { _state._addNewCustomInstrument(); });
+        connect(add, &QPushButton::clicked, this, [this] { _state.addNewCustomInstrument(); });
         layout->addWidget(add, 0, Qt::AlignLeft);
     }
-    v.area = new InstrumentRowsArea([this, tab](int from, int to) { _state._onReorder(from, to, tab, _state.rows(tab)); });
+    v.area = new InstrumentRowsArea([this, tab](int from, int to) { _state.onReorder(from, to, tab, _state.rows(tab)); });
     auto *scroll = new QScrollArea;
     scroll->setObjectName(tab == InstrumentsTab::custom ? QStringLiteral("customList") : QStringLiteral("defaultList"));
     scroll->setWidgetResizable(true);
@@ -252,12 +252,12 @@ void CustomInstruments::syncTab(InstrumentsTab tab)
             row = new CustomInstrumentReordableRow(
                 i, shown, selected, [self](InstrumentTypeRef t, bool value) {
                     if (self)
-                        self->_state._toggleInstrumentType(t, value);
+                        self->_state.toggleInstrumentType(t, value);
                 },
                 draggable, onDelete, custom,
                 [self](InstrumentTypeRef t, QString name) {
                     if (self && !self->_dropEdits)
-                        detach(self->_state._onInstrumentNameChanged(std::move(t), std::move(name)), self, [](bool) {});
+                        detach(self->_state.onInstrumentNameChanged(std::move(t), std::move(name)), self, [](bool) {});
                 },
                 custom && _state._focusInstrumentId == type->id,
                 [self](const InstrumentType &t) { return self ? self->_state.pendingName(t) : t.name; });

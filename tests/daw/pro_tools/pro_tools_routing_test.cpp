@@ -114,10 +114,10 @@ TEST(GetNumberOfRoutesThatContainString, CountsPrefixesBeforeTheExactMatch)
 
 TEST(ProToolsRoutingHelpers, SanitizeAndBackoff)
 {
-    EXPECT_EQ(ProToolsRouting::_sanitizeString(QStringLiteral("Büs 1 – Ω\"\\")), QStringLiteral("Bs 1  \"\\"));
+    EXPECT_EQ(ProToolsRouting::sanitizeString(QStringLiteral("Büs 1 – Ω\"\\")), QStringLiteral("Bs 1  \"\\"));
     const int expected[] = {500, 1000, 2000, 3000, 3000};
     for (int n = 1; n <= 5; ++n)
-        EXPECT_EQ(ProToolsRouting::_calculateBackoffDelay(n).count(), expected[n - 1]);
+        EXPECT_EQ(ProToolsRouting::calculateBackoffDelay(n).count(), expected[n - 1]);
 }
 
 TEST_F(RoutingTest, RoutingRunClearsTheFirstTrackThenSetsOneRouteAtATime)

@@ -62,7 +62,7 @@ protected:
     {
         givenImportSettingsConfirmed();
         HomeState &home = givenState();
-        run(home._getPreferences());
+        run(home.getPreferences());
         EXPECT_TRUE(home.preferencesSet);
         return home;
     }
@@ -173,7 +173,7 @@ TEST_F(HomeStateTest, Continue_FailureGoesToThePresenterNotThrown)
 TEST_F(HomeStateTest, FirstUse_SettingsAskedOnceBeforeTheFileDialogThenNeverAgain)
 {
     HomeState &home = givenState();
-    run(home._getPreferences());
+    run(home.getPreferences());
     EXPECT_FALSE(home.preferencesSet);
     dialogs->pickedFiles = {{folder.file("Kick.wav")}};
     run(home.handleFilePicker());

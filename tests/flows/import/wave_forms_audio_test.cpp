@@ -361,7 +361,7 @@ TEST_F(TrackAudioTest, Poll_FillsMissingInformationAndMarksSilentFiles)
     quiet->name = "Kick";
     const auto loud = givenTrack(folder.file("loud & clear.wav"));
 
-    run(state->_loadAll());
+    run(state->loadAll());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !loud->info->empty(); }, 20000)) << log.dump();
 
     EXPECT_EQ(*known->info, (Json{{"channels", 2}}));
@@ -380,7 +380,7 @@ TEST_F(TrackAudioTest, Poll_FillsMissingInformationAndMarksSilentFiles)
 
     // Later load steps leave the running poll alone.
     QTimer *timer = state->recognition().pollTimer();
-    run(state->_loadAll());
+    run(state->loadAll());
     EXPECT_EQ(state->recognition().pollTimer(), timer);
     EXPECT_TRUE(timer->isActive());
 }

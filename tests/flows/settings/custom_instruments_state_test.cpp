@@ -56,8 +56,8 @@ TEST_F(CustomInstrumentsTest, Search_DefaultByPendingNameOrIdCustomByNameOnlyNot
     addCustom("c2", "Vocal pad");
     const auto state = open();
     // Pending names: "Sax" is shown as "Vocal sax", "Vocal" as "Lead".
-    run(state->_onInstrumentNameChanged(global("Sax"), QStringLiteral("Vocal sax")));
-    run(state->_onInstrumentNameChanged(global("Vocal"), QStringLiteral("Lead")));
+    run(state->onInstrumentNameChanged(global("Sax"), QStringLiteral("Vocal sax")));
+    run(state->onInstrumentNameChanged(global("Vocal"), QStringLiteral("Lead")));
     const struct
     {
         InstrumentsTab tab;
@@ -81,11 +81,11 @@ TEST_F(CustomInstrumentsTest, Search_DefaultByPendingNameOrIdCustomByNameOnlyNot
 TEST_F(CustomInstrumentsTest, Rows_SelectedFirstInSelectionOrderThenTheOthersAndATwiceKnownIdTwice)
 {
     const auto state = open();
-    state->_toggleInstrumentType(global("Tom"), true);
+    state->toggleInstrumentType(global("Tom"), true);
     const InstrumentTypeList rows = state->rows(InstrumentsTab::defaults);
     EXPECT_EQ(idsOf(rows).mid(0, 4), (QStringList{"Kick", "Snare", "Tom", "Percussion"}));
     EXPECT_EQ(idsOf(rows).count("Clap"), 2) << "both built-in Clap rows while unticked";
-    EXPECT_FALSE(state->_isNameDuplicate(QStringLiteral("Clap"), QStringLiteral("Clap")));
+    EXPECT_FALSE(state->isNameDuplicate(QStringLiteral("Clap"), QStringLiteral("Clap")));
 }
 
 TEST_F(CustomInstrumentsTest, Reorder_OnlyTheSelectionsOrderChanges)
@@ -106,9 +106,9 @@ TEST_F(CustomInstrumentsTest, Reorder_OnlyTheSelectionsOrderChanges)
     };
     for (const auto &c : cases) {
         const auto state = open();
-        state->_toggleInstrumentType(global("Tom"), true);
+        state->toggleInstrumentType(global("Tom"), true);
         const InstrumentTypeList shown = state->rows(InstrumentsTab::defaults);
-        state->_onReorder(c.from, c.to, InstrumentsTab::defaults, shown);
+        state->onReorder(c.from, c.to, InstrumentsTab::defaults, shown);
         EXPECT_EQ(idsOf(state->_selectedDefaultInstruments), c.order) << c.name;
     }
 }
@@ -134,8 +134,8 @@ TEST_F(CustomInstrumentsTest, NextCustomNumber_SmallestFreeNumberOfTheCustomName
             added.push_back(addCustom(QStringLiteral("c%1").arg(i), c.names[i]));
         const auto state = open();
         if (c.deleteFirst)
-            state->_deleteCustomInstrument(added.front());
-        EXPECT_EQ(state->_getNextCustomNumber(), c.next) << c.names.join('|').toStdString();
+            state->deleteCustomInstrument(added.front());
+        EXPECT_EQ(state->getNextCustomNumber(), c.next) << c.names.join('|').toStdString();
     }
 }
 
@@ -144,22 +144,22 @@ TEST_F(CustomInstrumentsTest, AddNew_SelectedLastWithAFreshVersion4IdAndTheFocus
     addCustom("c1", "Custom 1");
     classAt(0)->types->push_back(global("c1"));
     const auto state = open();
-    state->_addNewCustomInstrument();
+    state->addNewCustomInstrument();
     ASSERT_EQ(state->_selectedCustomInstruments.size(), 2u);
     const InstrumentTypeRef added = state->_selectedCustomInstruments.back();
     EXPECT_EQ(added->name, "Custom 2");
     EXPECT_TRUE(added->isCustom);
     EXPECT_EQ(QUuid::fromString(added->id).version(), QUuid::Random);
     EXPECT_EQ(state->_focusInstrumentId, added->id);
-    EXPECT_EQ(state->_getNextCustomNumber(), 3) << "the added one counts";
+    EXPECT_EQ(state->getNextCustomNumber(), 3) << "the added one counts";
 }
 
 TEST_F(CustomInstrumentsTest, Names_DuplicatesInOtherCaseOrWithBlanksAreRefused)
 {
     const InstrumentTypeRef gone = addCustom("c1", "Pad");
     const auto state = open();
-    state->_deleteCustomInstrument(gone);
-    state->_addNewCustomInstrument();
+    state->deleteCustomInstrument(gone);
+    state->addNewCustomInstrument();
     const QString added = state->_newCustomInstrumentIds.front();
     const struct
     {
@@ -176,19 +176,19 @@ TEST_F(CustomInstrumentsTest, Names_DuplicatesInOtherCaseOrWithBlanksAreRefused)
         {"Bongo drum", "Snare", false},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(state->_isNameDuplicate(QString::fromUtf8(c.name), c.id), c.duplicate) << c.name;
+        EXPECT_EQ(state->isNameDuplicate(QString::fromUtf8(c.name), c.id), c.duplicate) << c.name;
 
     QStringList alerts;
     state->showDuplicate = [&alerts](QString name) -> QCoro::Task<> {
         alerts << name;
         co_return;
     };
-    EXPECT_FALSE(run(state->_onInstrumentNameChanged(global("Snare"), QStringLiteral("kick"))));
+    EXPECT_FALSE(run(state->onInstrumentNameChanged(global("Snare"), QStringLiteral("kick"))));
     EXPECT_EQ(alerts, QStringList{"kick"});
     EXPECT_EQ(state->pendingName(*global("Snare")), "Snare");
     EXPECT_TRUE(log.has("Duplicate name detected: kick for instrument Snare")) << log.dump();
 
-    EXPECT_TRUE(run(state->_onInstrumentNameChanged(state->_selectedCustomInstruments.back(), QStringLiteral("Ambi"))));
+    EXPECT_TRUE(run(state->onInstrumentNameChanged(state->_selectedCustomInstruments.back(), QStringLiteral("Ambi"))));
     EXPECT_EQ(state->pendingName(*state->_selectedCustomInstruments.back()), "Ambi");
     EXPECT_FALSE(state->_focusInstrumentId.has_value()) << "the added row does not take the focus again";
     EXPECT_TRUE(log.has("Instrument name changed: Custom 1 Ambi")) << log.dump();
@@ -213,7 +213,7 @@ TEST_F(CustomInstrumentsTest, Save_ConflictQuestionCancelKeepsEverythingYesMoves
         classAt(2)->types = std::make_shared<InstrumentTypeList>(InstrumentTypeList{global("Clap")});
         const auto state = open();
         for (const QString &id : c.ticks)
-            state->_toggleInstrumentType(global(id), true);
+            state->toggleInstrumentType(global(id), true);
         std::vector<MoveQuestion> asked;
         bool answer = false;
         state->askToMove = [&](MoveQuestion question) -> QCoro::Task<bool> {
@@ -245,15 +245,15 @@ TEST_F(CustomInstrumentsTest, Save_StoresTheCustomTypesAndGivesTheClassItsTypes)
     classAt(0)->types->push_back(pad);
     classAt(1)->types->push_back(pad);
     const auto state = open();
-    state->_addNewCustomInstrument();
+    state->addNewCustomInstrument();
     const QString added = state->_newCustomInstrumentIds.front();
     // Added and deleted before Save: no trace.
-    state->_addNewCustomInstrument();
-    state->_deleteCustomInstrument(state->_selectedCustomInstruments.back());
-    ASSERT_TRUE(run(state->_onInstrumentNameChanged(state->_selectedCustomInstruments.back(), QStringLiteral("Ambi"))));
-    ASSERT_TRUE(run(state->_onInstrumentNameChanged(pad, QStringLiteral("Pads"))));
-    ASSERT_TRUE(run(state->_onInstrumentNameChanged(global("Kick"), QStringLiteral("Bass drum"))));
-    state->_deleteCustomInstrument(noise);
+    state->addNewCustomInstrument();
+    state->deleteCustomInstrument(state->_selectedCustomInstruments.back());
+    ASSERT_TRUE(run(state->onInstrumentNameChanged(state->_selectedCustomInstruments.back(), QStringLiteral("Ambi"))));
+    ASSERT_TRUE(run(state->onInstrumentNameChanged(pad, QStringLiteral("Pads"))));
+    ASSERT_TRUE(run(state->onInstrumentNameChanged(global("Kick"), QStringLiteral("Bass drum"))));
+    state->deleteCustomInstrument(noise);
     state->askToMove = [](MoveQuestion) -> QCoro::Task<bool> { co_return true; };
 
     ASSERT_TRUE(run(state->save()));
@@ -276,7 +276,7 @@ TEST_F(CustomInstrumentsTest, Save_AnotherCategoryKeepsItsCopyWithTheFormerName)
     const InstrumentTypeRef pad = addCustom("c1", "Pad");
     classAt(1)->types->push_back(pad);
     const auto state = open();
-    ASSERT_TRUE(run(state->_onInstrumentNameChanged(pad, QStringLiteral("Pads"))));
+    ASSERT_TRUE(run(state->onInstrumentNameChanged(pad, QStringLiteral("Pads"))));
     ASSERT_TRUE(run(state->save()));
     EXPECT_EQ(namesOf(*classAt(1)->types), (QStringList{"Vocal", "Pad"}));
     EXPECT_EQ(global("c1")->name, "Pads");
@@ -289,7 +289,7 @@ TEST_F(CustomInstrumentsTest, Save_AMovedTypeLeavesAListAnotherHolderSharesAlone
     // The templates hold the same list objects as the categories made from them.
     const std::shared_ptr<InstrumentTypeList> shared = classAt(1)->types;
     const auto state = open();
-    state->_toggleInstrumentType(global("Vocal"), true);
+    state->toggleInstrumentType(global("Vocal"), true);
     state->askToMove = [](MoveQuestion) -> QCoro::Task<bool> { co_return true; };
     ASSERT_TRUE(run(state->save()));
     EXPECT_TRUE(classAt(1)->types->empty());
@@ -299,7 +299,7 @@ TEST_F(CustomInstrumentsTest, Save_AMovedTypeLeavesAListAnotherHolderSharesAlone
 TEST_F(CustomInstrumentsTest, SubmitAndSave_ARefusedNameStopsTheSaveAndAPressWhileOneRunsIsIgnored)
 {
     const auto state = open();
-    state->_addNewCustomInstrument();
+    state->addNewCustomInstrument();
     const InstrumentTypeRef added = state->_selectedCustomInstruments.back();
     state->showDuplicate = [](QString) -> QCoro::Task<> { co_return; };
 
@@ -309,7 +309,7 @@ TEST_F(CustomInstrumentsTest, SubmitAndSave_ARefusedNameStopsTheSaveAndAPressWhi
     EXPECT_EQ(idsOf(*classAt(0)->types), (QStringList{"Kick", "Snare"}));
 
     // "Vocal" belongs to Vocals: the save waits for the answer, and a second press meanwhile does nothing.
-    state->_toggleInstrumentType(global("Vocal"), true);
+    state->toggleInstrumentType(global("Vocal"), true);
     int asked = 0;
     ChangeNotifier answer;
     state->askToMove = [&](MoveQuestion) -> QCoro::Task<bool> {
@@ -337,7 +337,7 @@ TEST_F(CustomInstrumentsTest, ConfirmDelete_AsksWithTheShownNameAndDeletesOnlyOn
     const InstrumentTypeRef pad = addCustom("c1", "Pad");
     classAt(0)->types->push_back(pad);
     const auto state = open();
-    ASSERT_TRUE(run(state->_onInstrumentNameChanged(pad, QStringLiteral("Pads"))));
+    ASSERT_TRUE(run(state->onInstrumentNameChanged(pad, QStringLiteral("Pads"))));
     QStringList asked;
     bool answer = false;
     state->askToDelete = [&](QString name) -> QCoro::Task<bool> {

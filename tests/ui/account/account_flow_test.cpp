@@ -269,7 +269,7 @@ TEST_F(AccountScreenTest, Waiting_ShowsTheOneSpinnerAndNoTextForAPicture)
     navigatorKey().push(login);
     Onboarding onboarding(container);
     for (int page = 1; page < Onboarding::pageCount; ++page)
-        onboarding._goToPage(page);
+        onboarding.goToPage(page);
     VerificatonScreen verification(container);
 
     // The checks are still running: the sign-in screen waits.
@@ -291,7 +291,7 @@ TEST_F(AccountScreenTest, Onboarding_CardsKeepTheirButtonsOffTheirEdges)
     Onboarding onboarding(container);
     showAtWindowSize(onboarding);
     for (int page = 1; page <= 2; ++page) {
-        onboarding._goToPage(page);
+        onboarding.goToPage(page);
         QCoreApplication::processEvents();
         const QList<QWidget *> cards = onboarding.findChildren<QWidget *>(QStringLiteral("card"));
         ASSERT_FALSE(cards.isEmpty());
@@ -353,13 +353,13 @@ TEST_F(AccountScreenTest, Onboarding_PagesOutOfRangeDoNothing)
     container.read(utilityStatesProvider).currentModule = QStringLiteral("Export");
     auto *onboarding = new Onboarding(container);
     navigatorKey().push(onboarding);
-    onboarding->_goToPage(4);
-    onboarding->_goToPage(-1);
+    onboarding->goToPage(4);
+    onboarding->goToPage(-1);
     EXPECT_EQ(onboarding->currentPage(), 0);
     EXPECT_TRUE(captured(QStringLiteral("navigating onboarding")).empty());
 
     // Never choosing a workspace opens the import start screen.
-    onboarding->_goToPage(3);
+    onboarding->goToPage(3);
     ASSERT_TRUE(waitUntil([&] { return navigatorKey().current()->objectName() == QStringLiteral("Home"); }));
     EXPECT_EQ(captured(QStringLiteral("exit onboarding"))[0].properties["preferred module"], "no choice");
 }

@@ -26,7 +26,7 @@ void onboardingPage(CensusWorld &world, int page)
 {
     auto *onboarding = new Onboarding(world.container);
     world.push(onboarding);
-    onboarding->_goToPage(page);
+    onboarding->goToPage(page);
 }
 
 } // namespace census_account

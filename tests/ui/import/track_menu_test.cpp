@@ -215,7 +215,7 @@ TEST_F(TrackMenuTest, Move_TakesTheClassColourCasesTheNamesAndCmdZGivesTheClassB
 {
     const InstrumentRef kick = addTrack(QStringLiteral("Kick"));
     const InstrumentRef typed = addTrack(QStringLiteral("lead VOX"));
-    run(state->_addHotkey());
+    run(state->addHotkey());
     choose(state->menu().entries(kick), "Change category", "Vocals");
     EXPECT_EQ(kick->type, "Vocals");
     EXPECT_EQ(kick->instrumentType, "Vocals") << "the display name, not lower-cased";

@@ -57,7 +57,7 @@ protected:
 TEST_F(TrackListTest, CmdA_MarksEveryTrackButNothingWhileANameIsEdited)
 {
     addTracks(3);
-    run(state->_loadAll());
+    run(state->loadAll());
     (*instruments().tracks)[1]->selected = true;
     press(state->hotKeys().cmdA);
     EXPECT_TRUE(marked().empty());
@@ -70,7 +70,7 @@ TEST_F(TrackListTest, CmdA_MarksEveryTrackButNothingWhileANameIsEdited)
 TEST_F(TrackListTest, CmdZ_WalksBackTypedLettersOneAtATime)
 {
     const InstrumentRef kick = addTrack(QStringLiteral("Kick"));
-    run(state->_loadAll());
+    run(state->loadAll());
     for (const QString &typed : {"B", "Ba", "Bas", "Bass"})
         state->rename().edit(kick, typed);
     EXPECT_EQ(kick->name, "Bass");
@@ -105,7 +105,7 @@ TEST_F(TrackListTest, CmdZ_UndoesATwoTrackMoveOneTrackPerPressAndSortsAgain)
     snare->instrumentType = QStringLiteral("snare");
     instruments().history.push_back(InstrumentNotifier::moveHistoryEntry(*kick, QStringLiteral("drums"), listDrums));
     instruments().history.push_back(InstrumentNotifier::moveHistoryEntry(*snare, QStringLiteral("drums"), listDrums));
-    run(state->_loadAll());
+    run(state->loadAll());
 
     press(state->hotKeys().cmdZ);
     EXPECT_EQ(snare->type, "drums");
@@ -125,8 +125,8 @@ TEST_F(TrackListTest, CmdZ_UndoesATwoTrackMoveOneTrackPerPressAndSortsAgain)
 TEST_F(TrackListTest, HotKeys_RegisteredOnceDroppedOnDisposalShiftKept)
 {
     addTracks(1);
-    run(state->_loadAll());
-    run(state->_loadAll());
+    run(state->loadAll());
+    run(state->loadAll());
     ASSERT_EQ(hotKeys->keys.size(), 4u) << "Cmd+Z, Cmd+Shift+S, Cmd+A and Shift, once";
     EXPECT_EQ(state->hotKeys().cmdZ->modifiers, Qt::ControlModifier);
     EXPECT_EQ(state->hotKeys().cmdShiftS->modifiers, Qt::ControlModifier | Qt::ShiftModifier);
@@ -157,10 +157,10 @@ TEST_F(TrackListTest, HotKeys_AListBeneathTheCurrentScreenIgnoresItsKeys)
     auto *aboveList = new WaveForms(container, above);
     navigatorKey().push(beneath);
     beneathList->open();
-    run(beneathList->state()->_loadAll());
+    run(beneathList->state()->loadAll());
     navigatorKey().push(above);
     aboveList->open();
-    run(aboveList->state()->_loadAll());
+    run(aboveList->state()->loadAll());
 
     press(beneathList->state()->hotKeys().cmdA);
     EXPECT_TRUE(marked().empty()) << "the list beneath did something";
