@@ -119,7 +119,7 @@ TestHook *TestHook::startFromEnvironment(QObject *parent)
     hook->_server.setSocketOptions(QLocalServer::UserAccessOption);
     QLocalServer::removeServer(name);
     if (!hook->_server.listen(name)) {
-        console(QStringLiteral("Error: the test hook cannot listen on %1: %2").arg(name, hook->_server.errorString()));
+        qCWarning(lcApp).noquote() << QStringLiteral("Error: the test hook cannot listen on %1: %2").arg(name, hook->_server.errorString());
         delete hook;
         return nullptr;
     }

@@ -17,6 +17,11 @@ void logInfo(const QString &line)
     qCInfo(lcApp).noquote() << line;
 }
 
+void logDebug(const QString &line)
+{
+    qCDebug(lcApp).noquote() << line;
+}
+
 /** The print settings' option sets become the live model's own, in tab order. */
 void syncAudioFormats(AppContainer &ref, ExportPackingCaller caller)
 {
@@ -24,14 +29,14 @@ void syncAudioFormats(AppContainer &ref, ExportPackingCaller caller)
     ExportDataModel &live = ref.read(exportProvider);
     const bool verbose = caller == ExportPackingCaller::printQueue || caller == ExportPackingCaller::nextSessionPrintQueue;
     if (verbose) {
-        logInfo(QStringLiteral("DEBUG SYNC: audioFormatsList.audioFormats.length = %1").arg(sets.size()));
-        logInfo(QStringLiteral("DEBUG SYNC: Before sync - originalExportData.multipleAudioFormats.length = %1")
+        logDebug(QStringLiteral("SYNC: audioFormatsList.audioFormats.length = %1").arg(sets.size()));
+        logDebug(QStringLiteral("SYNC: Before sync - originalExportData.multipleAudioFormats.length = %1")
                     .arg(live.multipleAudioFormats.size()));
     }
     live.multipleAudioFormats = sets;
     if (!verbose)
         return;
-    logInfo(QStringLiteral("DEBUG SYNC: After sync - originalExportData.multipleAudioFormats.length = %1")
+    logDebug(QStringLiteral("SYNC: After sync - originalExportData.multipleAudioFormats.length = %1")
                 .arg(live.multipleAudioFormats.size()));
     logInfo(QStringLiteral("Synced %1 audio formats to exportData").arg(live.multipleAudioFormats.size()));
     for (std::size_t i = 0; i < live.multipleAudioFormats.size(); ++i) {
@@ -82,7 +87,7 @@ QCoro::Task<CadroSessionRef> packAndQueueExportSession(AppContainer &ref, Daw da
         routes.push_back(RouteOutput::fromJson(route->toJson()));
     switch (caller) {
     case ExportPackingCaller::print:
-        logInfo(QStringLiteral("DEBUG SESSION CREATE DIALOG2: Capturing %1 route outputs for session (deep copies)")
+        logDebug(QStringLiteral("SESSION CREATE DIALOG2: Capturing %1 route outputs for session (deep copies)")
                     .arg(routes.size()));
         break;
     case ExportPackingCaller::addToQueue:
@@ -94,7 +99,7 @@ QCoro::Task<CadroSessionRef> packAndQueueExportSession(AppContainer &ref, Daw da
         if (restored > 0)
             logInfo(QStringLiteral("Restoring %1 audio formats lost during JSON serialization").arg(restored));
         logInfo(QStringLiteral("Deep copy now has %1 audio formats").arg(data->multipleAudioFormats.size()));
-        logInfo(QStringLiteral("DEBUG SESSION CREATE: Capturing %1 route outputs for session (deep copies)")
+        logDebug(QStringLiteral("SESSION CREATE: Capturing %1 route outputs for session (deep copies)")
                     .arg(routes.size()));
         for (std::size_t i = 0; i < routes.size(); ++i)
             logInfo(QStringLiteral("DEBUG SESSION CREATE: Route output %1: ").arg(i) + routes[i]->getDisplayName());

@@ -98,9 +98,9 @@ QCoro::Task<> requestAssistiveAccess()
     try {
         const ProcessResult result = co_await runScript(QStringLiteral("tell application \"System Events\"\nget version\nend tell"));
         if (!result.standardError.isEmpty())
-            qCInfo(lcApp).noquote() << QStringLiteral("Error when requesting assistive access: ") + result.standardError;
+            qCWarning(lcApp).noquote() << QStringLiteral("Error when requesting assistive access: ") + result.standardError;
     } catch (const std::exception &error) {
-        qCInfo(lcApp).noquote() << QStringLiteral("Exception when requesting assistive access: ") + QString::fromUtf8(error.what());
+        qCWarning(lcApp).noquote() << QStringLiteral("Exception when requesting assistive access: ") + QString::fromUtf8(error.what());
     }
 }
 
@@ -110,7 +110,7 @@ QCoro::Task<> requestAutomationPermissions()
         co_await runScript(QStringLiteral(
             "tell application \"System Events\"\nreturn name of first application process whose frontmost is true\nend tell"));
     } catch (const std::exception &error) {
-        qCInfo(lcApp).noquote() << QStringLiteral("Failed to request automation permissions: ") + QString::fromUtf8(error.what());
+        qCWarning(lcApp).noquote() << QStringLiteral("Failed to request automation permissions: ") + QString::fromUtf8(error.what());
     }
 }
 

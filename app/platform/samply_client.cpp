@@ -115,7 +115,7 @@ QCoro::Task<> createProject(QString apiUrl, QString name, QString token)
     const SamplyAnswer answer = co_await answerOf([&] { return http.post(address, {}, Json{{"name", toStd(name)}}); });
     if (answer.status == 200 || answer.status == 201)
         co_return;
-    console(QStringLiteral("Errore: %1 → %2").arg(answer.status).arg(QString::fromUtf8(answer.body)));
+    qCWarning(lcApp).noquote() << QStringLiteral("Errore: %1 → %2").arg(answer.status).arg(QString::fromUtf8(answer.body));
     throw SamplyStatusError(answer.status, QStringLiteral("Failed to create project: %1").arg(answer.status));
 }
 
@@ -137,7 +137,7 @@ QCoro::Task<> uploadFileToProject(QString apiUrl, QString projectId, QString tok
     request["size"] = size;
     const SamplyAnswer answer = co_await answerOf([&] { return http.post(address, {}, request); });
     if (answer.status < 200 || answer.status > 299) {
-        console(QStringLiteral("error in request: %1").arg(answer.status));
+        qCWarning(lcApp).noquote() << QStringLiteral("error in request: %1").arg(answer.status);
         throw SamplyStatusError(answer.status, QStringLiteral("Samply refused the upload of %1: HTTP %2").arg(name).arg(answer.status));
     }
 
@@ -152,7 +152,7 @@ QCoro::Task<> uploadFileToProject(QString apiUrl, QString projectId, QString tok
     const SamplyAnswer put =
         co_await answerOf([&] { return upload.sendDevice("PUT", target.url, &file, file.size(), target.contentType); });
     if (put.status < 200 || put.status > 299) {
-        console(QStringLiteral("upload error: %1").arg(put.status));
+        qCWarning(lcApp).noquote() << QStringLiteral("upload error: %1").arg(put.status);
         console(QString::fromUtf8(put.body));
         throw SamplyStatusError(put.status, QStringLiteral("The upload of %1 failed: HTTP %2").arg(name).arg(put.status), true);
     }

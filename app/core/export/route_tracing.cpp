@@ -95,11 +95,11 @@ Argb tracedColor(const TrackList &traced)
 
 void setCategoriesFromTracksExternal(PrintModel &print, const CategoryList &committed, const TrackList &sessionTracks)
 {
-    const QString prefix = QStringLiteral("DEBUG setCategoriesFromTracks: ");
-    qCInfo(lcEntities).noquote() << prefix + QStringLiteral("Print '%1' has %2 tracks before processing")
+    const QString prefix = QStringLiteral("setCategoriesFromTracks: ");
+    qCDebug(lcEntities).noquote() << prefix + QStringLiteral("Print '%1' has %2 tracks before processing")
                                                  .arg(print.name)
                                                  .arg(print.tracks.size());
-    qCInfo(lcEntities).noquote() << prefix + QStringLiteral("Session has %1 tracks").arg(sessionTracks.size());
+    qCDebug(lcEntities).noquote() << prefix + QStringLiteral("Session has %1 tracks").arg(sessionTracks.size());
 
     for (const CategoryRef &category : committed) {
         bool present = false;
@@ -117,9 +117,9 @@ void setCategoriesFromTracksExternal(PrintModel &print, const CategoryList &comm
         print.tracks.push_back(std::make_shared<TrackModel>(track->id, track->name, track->type, track->category,
                                                             track->input, track->output, track->color, false,
                                                             track->parent, true));
-        qCInfo(lcEntities).noquote() << prefix + QStringLiteral("Added track '%1' to print '%2'").arg(track->name, print.name);
+        qCDebug(lcEntities).noquote() << prefix + QStringLiteral("Added track '%1' to print '%2'").arg(track->name, print.name);
     }
-    qCInfo(lcEntities).noquote() << prefix + QStringLiteral("Print '%1' now has %2 tracks after processing")
+    qCDebug(lcEntities).noquote() << prefix + QStringLiteral("Print '%1' now has %2 tracks after processing")
                                                  .arg(print.name)
                                                  .arg(print.tracks.size());
 }

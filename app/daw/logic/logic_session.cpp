@@ -145,7 +145,7 @@ QCoro::Task<bool> getLogicProjectPath(AppContainer &container)
 {
     const std::optional<ScriptResult> result = co_await runLogicScript(logicProjectPathScript());
     if (!result || result->exitCode != 0) {
-        console(QStringLiteral("Error retrieving Logic Pro project path: ") + (result ? result->log : QString()));
+        qCWarning(lcApp).noquote() << QStringLiteral("Error retrieving Logic Pro project path: ") + (result ? result->log : QString());
         co_return false;
     }
     const QString path = logicProjectPathOf(result->log);

@@ -270,7 +270,7 @@ QCoro::Task<> getOutputs(AppContainer &container, ScreenContext context)
     try {
         co_await readImportRoutes(container);
     } catch (const std::exception &error) {
-        console(QStringLiteral("Error reading Pro Tools I/O Setup: ") + what(error));
+        qCWarning(lcApp).noquote() << QStringLiteral("Error reading Pro Tools I/O Setup: ") + what(error);
         context.remove(progress);
         // A new run over the same screen, its panels there too; nobody waits for it.
         AppContainer *state = &container;
@@ -288,7 +288,7 @@ QCoro::Task<> getOutputsExport(AppContainer &container, std::optional<ScreenCont
     try {
         co_await readExportRoutes(container);
     } catch (const std::exception &error) {
-        console(QStringLiteral("Error reading Pro Tools I/O Setup Export: ") + what(error));
+        qCWarning(lcApp).noquote() << QStringLiteral("Error reading Pro Tools I/O Setup Export: ") + what(error);
         if (context) {
             AppContainer *state = &container;
             context->insert(errorPanel(ioSetupExportFailedTitle,

@@ -41,10 +41,10 @@ QString withoutExtension(const QString &fileName)
 QCoro::Task<ImportAudioResponse> PtslAudioImporter::importAudioAdvanced(ImportAudioRequest request)
 {
     co_await _session.connect();
-    qCInfo(lcRepositories).noquote()
-        << QStringLiteral("DEBUG: Starting importAudioAdvanced with %1 tracks").arg(request.trackPaths.size());
+    qCDebug(lcRepositories).noquote()
+        << QStringLiteral("Starting importAudioAdvanced with %1 tracks").arg(request.trackPaths.size());
     for (const TrackImportData &file : request.trackPaths)
-        qCInfo(lcRepositories).noquote() << QStringLiteral("DEBUG: Track: %1 (%2) -> %3").arg(file.path, file.fileName, file.name);
+        qCDebug(lcRepositories).noquote() << QStringLiteral("Track: %1 (%2) -> %3").arg(file.path, file.fileName, file.name);
 
     ImportAudioResponse response;
     try {
@@ -92,7 +92,7 @@ QCoro::Task<ImportAudioResponse> PtslAudioImporter::importAudioAdvanced(ImportAu
         const QString cleanName = withoutExtension(file.fileName);
         const TrackRef match = findAndRemoveMatchingTrack(available, cleanName, request.audioOperation);
         if (!match) {
-            qCWarning(lcRepositories).noquote() << "DEBUG: WARNING! No matching track found for fileName: " + cleanName;
+            qCWarning(lcRepositories).noquote() << "No matching track found for fileName: " + cleanName;
             landed.problem = QStringLiteral("Cadro could not tell which new track in Pro Tools holds it");
             continue;
         }
@@ -113,12 +113,12 @@ QCoro::Task<ImportAudioResponse> PtslAudioImporter::importAudioAdvanced(ImportAu
                 carriers > 0 ? PtslClient::uniqueTrackName(
                                    file.name, [&](const QString &name) { return !name.isEmpty() && names.value(name) > 0; })
                              : file.name;
-            qCInfo(lcRepositories).noquote()
-                << QStringLiteral("DEBUG: Generated unique name - desired: %1, final: %2").arg(file.name, uniqueName);
+            qCDebug(lcRepositories).noquote()
+                << QStringLiteral("Generated unique name - desired: %1, final: %2").arg(file.name, uniqueName);
 
             step = QStringLiteral("the rename");
             if (match->name == uniqueName) {
-                qCInfo(lcRepositories).noquote() << "DEBUG: No renaming needed - track already has correct name: " + uniqueName;
+                qCDebug(lcRepositories).noquote() << "No renaming needed - track already has correct name: " + uniqueName;
             } else if (co_await _renameTrack(match->name, uniqueName)) {
                 if (--names[match->name] <= 0)
                     names.remove(match->name);
@@ -146,7 +146,7 @@ QCoro::Task<ImportAudioResponse> PtslAudioImporter::importAudioAdvanced(ImportAu
     QStringList pairs;
     for (const RenamedTrack &pair : response.renamed)
         pairs.append(pair.oldName + QStringLiteral(" -> ") + pair.newName);
-    qCInfo(lcRepositories).noquote() << "DEBUG: Final renamedTracks list: [" + pairs.join(QStringLiteral(", ")) + "]";
+    qCDebug(lcRepositories).noquote() << "Final renamedTracks list: [" + pairs.join(QStringLiteral(", ")) + "]";
     co_return response;
 }
 
@@ -165,8 +165,8 @@ TrackRef PtslAudioImporter::findAndRemoveMatchingTrack(TrackList &available, QSt
             if (fits((*it)->name)) {
                 TrackRef found = *it;
                 available.erase(it);
-                qCInfo(lcRepositories).noquote()
-                    << QStringLiteral("DEBUG: Matched %1 to track %2 (%3)").arg(cleanName, found->name, QLatin1String(how));
+                qCDebug(lcRepositories).noquote()
+                    << QStringLiteral("Matched %1 to track %2 (%3)").arg(cleanName, found->name, QLatin1String(how));
                 return found;
             }
         }
@@ -184,7 +184,7 @@ TrackRef PtslAudioImporter::findAndRemoveMatchingTrack(TrackList &available, QSt
         return found;
     if (TrackRef found = take([&](const QString &name) { return name.contains(cleanName); }, "contains"))
         return found;
-    qCInfo(lcRepositories).noquote() << "DEBUG: No track matches " + cleanName;
+    qCDebug(lcRepositories).noquote() << "No track matches " + cleanName;
     return nullptr;
 }
 

@@ -30,7 +30,7 @@ QCoro::Task<std::optional<BackendUser>> getSupabaseUserSafe()
         try {
             co_await backend.restoreSession();
         } catch (const std::exception &error) {
-            console(QStringLiteral("❌ An unexpected error occurred: ") + what(error));
+            qCWarning(lcApp).noquote() << QStringLiteral("❌ An unexpected error occurred: ") + what(error);
         }
         if (!backend.currentSession())
             co_return std::nullopt;
@@ -41,7 +41,7 @@ QCoro::Task<std::optional<BackendUser>> getSupabaseUserSafe()
     } catch (const BackendError &error) {
         expired = what(error).contains(QStringLiteral("expired"));
     } catch (const std::exception &error) {
-        console(QStringLiteral("❌ An unexpected error occurred: ") + what(error));
+        qCWarning(lcApp).noquote() << QStringLiteral("❌ An unexpected error occurred: ") + what(error);
         co_return std::nullopt;
     }
     if (!expired)
@@ -52,7 +52,7 @@ QCoro::Task<std::optional<BackendUser>> getSupabaseUserSafe()
         console(QStringLiteral("✅ Session refreshed successfully."));
         co_return co_await backend.getUser();
     } catch (const std::exception &error) {
-        console(QStringLiteral("❌ Failed to refresh session: ") + what(error));
+        qCWarning(lcApp).noquote() << QStringLiteral("❌ Failed to refresh session: ") + what(error);
     }
     co_return std::nullopt;
 }

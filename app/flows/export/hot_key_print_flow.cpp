@@ -91,7 +91,7 @@ QCoro::Task<QString> setTrackNameExport()
             commandRequest(QStringLiteral("osascript"), {QStringLiteral("-e"), printNamePromptScript()}));
         answer = result.standardError.trimmed();
     } catch (const std::exception &error) {
-        console(QStringLiteral("Error asking for the print name: ") + what(error));
+        qCWarning(lcApp).noquote() << QStringLiteral("Error asking for the print name: ") + what(error);
         co_return QString();
     }
     if (answer.isEmpty() || answer.contains(QStringLiteral("execution error:")))

@@ -204,7 +204,7 @@ void StickyHeadersListScreenState::selectCategory(const CategoryRef &category, b
         const qsizetype found = category->routeOutput
                                     ? qsizetype(getTracksFromRouteForCategories(*_ref.read(exportProvider).sessionTracks, route).size())
                                     : 0;
-        qCInfo(lcApp).noquote() << QStringLiteral("DEBUG: Found %1 tracks to select for this category").arg(found);
+        qCDebug(lcApp).noquote() << QStringLiteral("Found %1 tracks to select for this category").arg(found);
     }
     changed();
 }

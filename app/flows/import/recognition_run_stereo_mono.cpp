@@ -167,7 +167,7 @@ QCoro::Task<> RecognitionRun::convertToMono(InstrumentRef track)
         fileNotifier().addFiles({track->file});
         notifyListeners();
     } catch (const std::exception &error) {
-        console(QStringLiteral("Error in process: ") + QString::fromUtf8(error.what()));
+        qCWarning(lcApp).noquote() << QStringLiteral("Error in process: ") + QString::fromUtf8(error.what());
     }
 }
 

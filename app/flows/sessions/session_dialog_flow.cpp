@@ -70,7 +70,7 @@ QCoro::Task<> SessionDialogFlow::prepare()
         try {
             _logicName = co_await getLogicSessionName();
         } catch (const std::exception &error) {
-            console(QStringLiteral("Error reading the Logic Pro project: ") + what(error));
+            qCWarning(lcApp).noquote() << QStringLiteral("Error reading the Logic Pro project: ") + what(error);
         }
         if (!self)
             co_return;
@@ -87,7 +87,7 @@ QCoro::Task<> SessionDialogFlow::prepare()
         try {
             co_await setLogicSessionName(ref());
         } catch (const std::exception &error) {
-            console(QStringLiteral("Error reading the Logic Pro project: ") + what(error));
+            qCWarning(lcApp).noquote() << QStringLiteral("Error reading the Logic Pro project: ") + what(error);
         }
         break;
     case SessionDialogKind::proTools:

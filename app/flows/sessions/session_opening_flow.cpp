@@ -85,7 +85,7 @@ QCoro::Task<> SessionOpeningFlow::runOption(std::function<QCoro::Task<>()> optio
     // However the option ended, the others answer again; a failure stays in the dialog to be read.
     _running = false;
     if (failure) {
-        console(QStringLiteral("Error: ") + *failure);
+        qCWarning(lcApp).noquote() << QStringLiteral("Error: ") + *failure;
         if (_raisedLoading)
             clearLoadingDirectly();
         if (!_ended)

@@ -55,7 +55,7 @@ QCoro::Task<> SideBarFlow::signOut()
     try {
         co_await requestManager(QStringLiteral("/logout"));
     } catch (const std::exception &error) {
-        console(QStringLiteral("Error logging out: ") + what(error));
+        qCWarning(lcApp).noquote() << QStringLiteral("Error logging out: ") + what(error);
     }
 }
 
