@@ -5,13 +5,10 @@
 #include "flows/import/home_state.h"
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
-#include "ui/controls/app_icons.h"
-#include "ui/controls/cadro_style.h"
 #include "ui/controls/cadro_text_button.h"
-#include "ui/controls/dialog_button_row.h"
 #include "ui/controls/text_label.h"
-#include "ui/controls/tinted_icon.h"
 #include "ui/import/batch_sessions_import.h"
+#include "ui/import/home_layers.h"
 #include "ui/import/next_session_dialog.h"
 #include "ui/import/wave_forms.h"
 #include "ui/sessions/session_dialogs.h"
@@ -24,12 +21,12 @@
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
 #include <QDropEvent>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -94,33 +91,8 @@ private:
     static bool underDialog() { return !navigatorKey().openDialogs().isEmpty(); }
 };
 
-QLabel *makeLabel(const QString &text, int pixelSize, double opacity, QWidget *parent, bool bold = false)
-{
-    auto *label = plainLabel(text, parent);
-    label->setObjectName(text);
-    label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; %3background: transparent;")
-                             .arg(whiteAt(opacity).name(QColor::HexArgb))
-                             .arg(pixelSize)
-                             .arg(bold ? QStringLiteral("font-weight: 600; ") : QString()));
-    return label;
-}
-
-constexpr int placeholderTop = 16;
-constexpr int placeholderHeight = 56;
-constexpr int placeholderSpacing = 12;
 // Between the prompt and what lies above or below it.
 constexpr int promptGap = 16;
-
-QWidget *placeholderBox(QWidget *parent)
-{
-    auto *box = new QFrame(parent);
-    box->setFixedHeight(placeholderHeight);
-    box->setMinimumWidth(160);
-    box->setStyleSheet(QStringLiteral("QFrame { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                           .arg(whiteAt(0.04).name(QColor::HexArgb), whiteAt(0.08).name(QColor::HexArgb)));
-    return box;
-}
 
 } // namespace
 
@@ -181,7 +153,7 @@ void Home::build()
     _body = body;
     column->addWidget(_body, 1);
 
-    _skeleton = _buildSkeleton();
+    _skeleton = buildHomeSkeleton(_body, _placeholderRows);
     _dropTint = new QWidget(_body);
     _dropTint->setObjectName(QStringLiteral("dropZone"));
     _dropTint->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -189,38 +161,8 @@ void Home::build()
     _prompt = _buildPrompt();
     _trackList = new WaveForms(_ref, _body);
     _bottomBar = _buildBottomBar();
-    _readingBadge = _buildReadingBadge();
-    _sessionChanged = _buildSessionChanged();
-}
-
-QWidget *Home::_buildSkeleton()
-{
-    auto *scroll = new QScrollArea(_body);
-    scroll->setObjectName(QStringLiteral("skeleton"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(cadroStyle::scrollArea());
-    auto *rows = new QWidget;
-    auto *column = new QVBoxLayout(rows);
-    column->setContentsMargins(24, placeholderTop, 24, 16);
-    column->setSpacing(placeholderSpacing);
-    for (int i = 0; i < 5; ++i) {
-        auto *row = new QWidget(rows);
-        row->setObjectName(QStringLiteral("placeholderRow%1").arg(i + 1));
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(16);
-        line->addWidget(placeholderBox(row), 1);
-        auto *arrow = new QLabel(row);
-        arrow->setPixmap(tintedIcon(appIcon(AppIcon::arrowRight), 18, whiteAt(0.2), arrow->devicePixelRatioF()));
-        line->addWidget(arrow);
-        line->addWidget(placeholderBox(row), 1);
-        column->addWidget(row);
-        _placeholderRows.push_back(row);
-    }
-    column->addStretch(1);
-    scroll->setWidget(rows);
-    return scroll;
+    _readingBadge = buildReadingBadge(_body);
+    _sessionChanged = buildSessionChangedCover(this, *_state);
 }
 
 QWidget *Home::_buildPrompt()
@@ -238,13 +180,13 @@ QWidget *Home::_buildPrompt()
                                      Sizes::lg, QStringLiteral("Import audio files"), _ready);
     pick->setObjectName(QStringLiteral("Import audio files"));
     ready->addWidget(pick, 0, Qt::AlignHCenter);
-    ready->addWidget(makeLabel(QStringLiteral("or drag your files here"), 13, 0.6, _ready));
+    ready->addWidget(homeLabel(QStringLiteral("or drag your files here"), 13, 0.6, _ready));
     column->addWidget(_ready);
 
     _loading = new QWidget(prompt);
     auto *loading = new QVBoxLayout(_loading);
     loading->setSpacing(12);
-    loading->addWidget(makeLabel(QStringLiteral("Cadro! is loading..."), 16, 0.8, _loading));
+    loading->addWidget(homeLabel(QStringLiteral("Cadro! is loading..."), 16, 0.8, _loading));
     auto *spinner = new QProgressBar(_loading);
     spinner->setRange(0, 0);
     spinner->setTextVisible(false);
@@ -255,7 +197,7 @@ QWidget *Home::_buildPrompt()
     _authorization = new QWidget(prompt);
     auto *authorization = new QVBoxLayout(_authorization);
     authorization->setSpacing(12);
-    authorization->addWidget(makeLabel(QStringLiteral("Cadro! needs you authorization"), 16, 0.8, _authorization));
+    authorization->addWidget(homeLabel(QStringLiteral("Cadro! needs you authorization"), 16, 0.8, _authorization));
     auto *proceed = new QPushButton(QStringLiteral("Continue"), _authorization);
     proceed->setObjectName(QStringLiteral("Continue"));
     proceed->setCursor(Qt::PointingHandCursor);
@@ -271,10 +213,10 @@ QWidget *Home::_buildPrompt()
     _portTaken->setObjectName(QStringLiteral("companionPortTaken"));
     auto *taken = new QVBoxLayout(_portTaken);
     taken->setSpacing(8);
-    _portTakenLine = makeLabel({}, 16, 0.8, _portTaken);
+    _portTakenLine = homeLabel({}, 16, 0.8, _portTaken);
     _portTakenLine->setObjectName(QStringLiteral("companionPortTakenLine"));
     taken->addWidget(_portTakenLine);
-    taken->addWidget(makeLabel(QStringLiteral("Cadro sends it nothing. Quit that program, or press %1 to start Cadro's companion again.").arg(restartKeyText()),
+    taken->addWidget(homeLabel(QStringLiteral("Cadro sends it nothing. Quit that program, or press %1 to start Cadro's companion again.").arg(restartKeyText()),
                                13, 0.6, _portTaken));
     column->addWidget(_portTaken);
     return prompt;
@@ -291,7 +233,7 @@ QWidget *Home::_buildBottomBar()
     // What the last drop left out stays named here, also once nothing of it is left in the list.
     auto *lines = new QVBoxLayout;
     lines->setSpacing(2);
-    _statusLine = makeLabel(_state->statusLine, 13, 0.7, bar);
+    _statusLine = homeLabel(_state->statusLine, 13, 0.7, bar);
     _statusLine->setObjectName(QStringLiteral("statusLine"));
     _statusLine->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     lines->addWidget(_statusLine);
@@ -312,64 +254,6 @@ QWidget *Home::_buildBottomBar()
     import->setToolTip(QStringLiteral("Drop audio files here, or pick them, to import them."));
     row->addWidget(import);
     return bar;
-}
-
-QWidget *Home::_buildReadingBadge()
-{
-    auto *badge = new QFrame(_body);
-    badge->setObjectName(QStringLiteral("readingBadge"));
-    badge->setAttribute(Qt::WA_TransparentForMouseEvents);
-    badge->setStyleSheet(QStringLiteral("#readingBadge { background: %1; border: 1px solid %2; border-radius: 14px; }")
-                             .arg(appColor.name(), whiteAt(0.12).name(QColor::HexArgb)));
-    auto *row = new QHBoxLayout(badge);
-    row->setContentsMargins(14, 6, 14, 6);
-    row->setSpacing(10);
-    auto *spinner = new QProgressBar(badge);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedSize(40, 4);
-    row->addWidget(spinner, 0, Qt::AlignVCenter);
-    row->addWidget(makeLabel(QStringLiteral("Reading the dropped files..."), 12, 0.8, badge));
-    badge->hide();
-    return badge;
-}
-
-QWidget *Home::_buildSessionChanged()
-{
-    // Over the whole screen, rail and top bar too, as a dialog dims the window.
-    auto *cover = new QWidget(this);
-    cover->setObjectName(QStringLiteral("sessionChanged"));
-    cover->setAttribute(Qt::WA_StyledBackground);
-    cover->setStyleSheet(QStringLiteral("#sessionChanged { background: %1; }").arg(blackAt(0.5).name(QColor::HexArgb)));
-    auto *centre = new QVBoxLayout(cover);
-
-    auto *card = new QFrame(cover);
-    card->setObjectName(QStringLiteral("sessionChangedCard"));
-    card->setFixedWidth(380);
-    card->setStyleSheet(QStringLiteral("#sessionChangedCard { background: %1; border: 1px solid %2; border-radius: 16px; }")
-                            .arg(appColor.name(), whiteAt(0.12).name(QColor::HexArgb)));
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(12);
-    auto *icon = new QLabel(card);
-    icon->setPixmap(tintedIcon(appIcon(AppIcon::refresh), 32, whiteAt(0.9), devicePixelRatioF()));
-    icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(QStringLiteral("background: transparent;"));
-    column->addWidget(icon);
-    column->addWidget(makeLabel(QStringLiteral("Session Changed"), 18, 1.0, card, true));
-    auto *text = makeLabel(QStringLiteral("Your DAW session has been updated.\nWould you like to refresh the routing "
-                                          "outputs?\n\nMake sure your session is fully loaded.\n\nThis will restore "
-                                          "routing outputs for import."),
-                           13, 0.7, card);
-    text->setWordWrap(true);
-    column->addWidget(text);
-    column->addWidget(centredButtonRow({{QStringLiteral("Dismiss"), CadroTextButtonVariant::secondary,
-                                         [this] { _state->dismissSessionChanged(); }},
-                                        {QStringLiteral("Refresh routing"), CadroTextButtonVariant::primary,
-                                         [this] { detach(_state->refreshRouting()); }}},
-                                       Sizes::sm, card));
-    centre->addWidget(card, 0, Qt::AlignCenter);
-    return cover;
 }
 
 void Home::rebuild()
@@ -437,15 +321,13 @@ void Home::placeLayers()
     const QSize promptSize = _prompt->sizeHint();
     int top = int(0.33 * window()->height());
     if (!_skeleton->isHidden())
-        top = std::max(top, placeholderTop + int(_placeholderRows.size()) * (placeholderHeight + placeholderSpacing)
-                                - placeholderSpacing + promptGap);
+        top = std::max(top, placeholderRowsBottom(int(_placeholderRows.size())) + promptGap);
     if (!_bottomBar->isHidden())
         top = std::min(top, barTop - promptSize.height() - promptGap);
     top = std::max(top, 0);
     _prompt->setGeometry((all.width() - promptSize.width()) / 2, top, promptSize.width(), promptSize.height());
     for (size_t i = 0; i < _placeholderRows.size(); ++i) {
-        const int rowBottom = placeholderTop + int(i + 1) * (placeholderHeight + placeholderSpacing) - placeholderSpacing;
-        _placeholderRows[i]->setVisible(_prompt->isHidden() || rowBottom + promptGap <= top);
+        _placeholderRows[i]->setVisible(_prompt->isHidden() || placeholderRowsBottom(int(i + 1)) + promptGap <= top);
     }
     _trackList->setGeometry(all);
     const QSize badgeSize = _readingBadge->sizeHint();

@@ -36,11 +36,8 @@ protected:
 
 private:
     void build();
-    QWidget *_buildSkeleton();
     QWidget *_buildPrompt();
     QWidget *_buildBottomBar();
-    QWidget *_buildReadingBadge();
-    QWidget *_buildSessionChanged();
     void rebuild();
     void placeLayers();
     HomePresenter presenter();

@@ -20,15 +20,6 @@ class AppContainer;
 class Spinner;
 class WaveForms;
 
-// The bottom bar's actions: each runs the queue flow and opens what it answers over `screen`
-// (the navigator's current screen when none).
-/** "Import" or "Set routing outputs". */
-void trackListImportOrRouting(QWidget *screen, AppContainer &container);
-/** "Next": the session dialog of the running DAW. */
-void trackListNext(QWidget *screen, AppContainer &container);
-/** "Add to queue". */
-void trackListAddToQueue(AppContainer &container);
-
 /** This platform's text of the hot key that starts the companion again. */
 QString restartKeyText();
 

@@ -26,6 +26,7 @@
 #include "ui/import/batch_sessions_import.h"
 #include "ui/import/home.h"
 #include "ui/import/next_session_dialog.h"
+#include "ui/import/track_list_actions.h"
 #include "ui/import/wave_forms.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/routes.h"

@@ -19,6 +19,7 @@
 #include "ui/controls/app_colors.h"
 #include "ui/import/home.h"
 #include "ui/import/next_session_dialog.h"
+#include "ui/import/track_list_actions.h"
 #include "ui/import/wave_forms.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/routes.h"
