@@ -97,7 +97,10 @@ void end(pid_t pid)
     waitpid(pid, nullptr, 0);
 }
 
-/** The display, asked again for a while: a busy shared X server refuses a connection now and then. */
+/**
+ * The display, asked again for a while: a shared X server refuses connections while it resets,
+ * which it does whenever its last client has left (another test's program, say).
+ */
 Display *openDisplay()
 {
     for (int attempt = 0; attempt < 50; ++attempt) {
@@ -110,12 +113,15 @@ Display *openDisplay()
     throw std::runtime_error("no X display; run it under xvfb-run");
 }
 
-Sample measure(const Program &program)
+/**
+ * One start of `program`, watched through `display`, which the bench holds for its whole run:
+ * were the started program the X server's only client, the server would reset as it ends and
+ * refuse or drop the next start's connection.
+ */
+Sample measure(Display *display, const Program &program)
 {
-    Display *display = openDisplay();
-    const Window root = DefaultRootWindow(display);
-    XSelectInput(display, root, SubstructureNotifyMask);
-    XSync(display, False);
+    // What the last start's window did meanwhile is of no interest.
+    XSync(display, True);
 
     static int starts = 0;
     const std::string instance = program.instanceFolder.empty()
@@ -153,15 +159,12 @@ Sample measure(const Program &program)
         }
         if (mapped)
             break;
-        if (waitpid(pid, nullptr, WNOHANG) == pid) {
-            XCloseDisplay(display);
+        if (waitpid(pid, nullptr, WNOHANG) == pid)
             throw std::runtime_error(program.name + " ended before its window showed");
-        }
         pollfd connection{ConnectionNumber(display), POLLIN, 0};
         poll(&connection, 1, 20);
     }
     const Clock::time_point shown = Clock::now();
-    XCloseDisplay(display);
     if (!mapped) {
         end(pid);
         throw std::runtime_error(program.name + " showed no window within 30 s");
@@ -234,13 +237,16 @@ int main(int argc, char **argv)
     };
 
     std::vector<double> milliseconds[2], megabytes[2];
+    Display *display = nullptr;
     try {
+        display = openDisplay();
+        XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
         for (const Program &program : programs)
-            measure(program);
+            measure(display, program);
         for (int run = 0; run < runs; ++run) {
             for (int k = 0; k < 2; ++k) {
                 const int which = (run + k) % 2;
-                const Sample sample = measure(programs[which]);
+                const Sample sample = measure(display, programs[which]);
                 milliseconds[which].push_back(sample.milliseconds);
                 megabytes[which].push_back(sample.residentMegabytes);
                 std::printf("run %d %-12s %7.1f ms %6.1f MB\n", run + 1, programs[which].name.c_str(), sample.milliseconds,
@@ -252,6 +258,7 @@ int main(int argc, char **argv)
         std::printf("%-12s %7.1f ms %6.1f MB\n", "bare window", bareMs, median(megabytes[0]));
         std::printf("%-12s %7.1f ms %6.1f MB\n", "Cadro", cadroMs, median(megabytes[1]));
         std::printf("ratio        %7.2f\n", cadroMs / bareMs);
+        XCloseDisplay(display);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "bench_startup: %s (the programs' output is in %s)\n", error.what(), folder.c_str());
         return 1;
