@@ -3,7 +3,6 @@
 #include "core/async.h"
 #include "core/string_functions.h"
 #include "flows/import/file_notifier.h"
-#include "flows/import/track_list_queue_flow.h"
 #include "flows/sessions/batch_walks.h"
 #include "flows/sessions/queue_action.h"
 #include "state/providers.h"
