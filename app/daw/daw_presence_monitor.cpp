@@ -47,10 +47,10 @@ QCoro::Task<> checkProToolsSession(AppContainer &container)
 
     if (path != session.lastSessionPath && !session.lastSessionPath.isEmpty()) {
         if (session.isBatchRecalling) {
-            qCInfo(lcPresence) << "DEBUG SESSION CHANGE: Session changed during batch recall - ignoring";
+            qCDebug(lcPresence) << "DEBUG SESSION CHANGE: Session changed during batch recall - ignoring";
         } else {
             session.setChangedSession(true);
-            qCInfo(lcPresence) << "DEBUG SESSION CHANGE: Session changed detected (not batch recall)";
+            qCDebug(lcPresence) << "DEBUG SESSION CHANGE: Session changed detected (not batch recall)";
         }
     }
 

@@ -29,19 +29,19 @@ void syncAudioFormats(AppContainer &ref, ExportPackingCaller caller)
     ExportDataModel &live = ref.read(exportProvider);
     const bool verbose = caller == ExportPackingCaller::printQueue || caller == ExportPackingCaller::nextSessionPrintQueue;
     if (verbose) {
-        logDebug(QStringLiteral("SYNC: audioFormatsList.audioFormats.length = %1").arg(sets.size()));
-        logDebug(QStringLiteral("SYNC: Before sync - originalExportData.multipleAudioFormats.length = %1")
+        logDebug(QStringLiteral("DEBUG SYNC: audioFormatsList.audioFormats.length = %1").arg(sets.size()));
+        logDebug(QStringLiteral("DEBUG SYNC: Before sync - originalExportData.multipleAudioFormats.length = %1")
                     .arg(live.multipleAudioFormats.size()));
     }
     live.multipleAudioFormats = sets;
     if (!verbose)
         return;
-    logDebug(QStringLiteral("SYNC: After sync - originalExportData.multipleAudioFormats.length = %1")
+    logDebug(QStringLiteral("DEBUG SYNC: After sync - originalExportData.multipleAudioFormats.length = %1")
                 .arg(live.multipleAudioFormats.size()));
     logInfo(QStringLiteral("Synced %1 audio formats to exportData").arg(live.multipleAudioFormats.size()));
     for (std::size_t i = 0; i < live.multipleAudioFormats.size(); ++i) {
         const auto &set = *live.multipleAudioFormats[i];
-        logInfo(QStringLiteral("DEBUG SYNC: Format %1 - %2@%3Hz@%4bit")
+        logDebug(QStringLiteral("DEBUG SYNC: Format %1 - %2@%3Hz@%4bit")
                     .arg(i)
                     .arg(enumText(set.audioFormat))
                     .arg(set.sampleRate)
@@ -87,11 +87,11 @@ QCoro::Task<CadroSessionRef> packAndQueueExportSession(AppContainer &ref, Daw da
         routes.push_back(RouteOutput::fromJson(route->toJson()));
     switch (caller) {
     case ExportPackingCaller::print:
-        logDebug(QStringLiteral("SESSION CREATE DIALOG2: Capturing %1 route outputs for session (deep copies)")
+        logDebug(QStringLiteral("DEBUG SESSION CREATE DIALOG2: Capturing %1 route outputs for session (deep copies)")
                     .arg(routes.size()));
         break;
     case ExportPackingCaller::addToQueue:
-        logInfo(QStringLiteral("DEBUG SESSION CREATE DIALOG: Capturing %1 route outputs for session (deep copies)")
+        logDebug(QStringLiteral("DEBUG SESSION CREATE DIALOG: Capturing %1 route outputs for session (deep copies)")
                     .arg(routes.size()));
         break;
     case ExportPackingCaller::printQueue:
@@ -99,10 +99,10 @@ QCoro::Task<CadroSessionRef> packAndQueueExportSession(AppContainer &ref, Daw da
         if (restored > 0)
             logInfo(QStringLiteral("Restoring %1 audio formats lost during JSON serialization").arg(restored));
         logInfo(QStringLiteral("Deep copy now has %1 audio formats").arg(data->multipleAudioFormats.size()));
-        logDebug(QStringLiteral("SESSION CREATE: Capturing %1 route outputs for session (deep copies)")
+        logDebug(QStringLiteral("DEBUG SESSION CREATE: Capturing %1 route outputs for session (deep copies)")
                     .arg(routes.size()));
         for (std::size_t i = 0; i < routes.size(); ++i)
-            logInfo(QStringLiteral("DEBUG SESSION CREATE: Route output %1: ").arg(i) + routes[i]->getDisplayName());
+            logDebug(QStringLiteral("DEBUG SESSION CREATE: Route output %1: ").arg(i) + routes[i]->getDisplayName());
         break;
     }
     const std::optional<SessionToQueue> open = co_await readSessionToQueue(ref, daw);

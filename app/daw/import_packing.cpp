@@ -26,16 +26,16 @@ QCoro::Task<CadroSessionRef> packAndQueueImportSession(AppContainer &ref, Daw da
     data.routing = routes.routing;
     data.moveTracks = routes.moveTracks;
     auto session = std::make_shared<CadroSession>(name, path, daw, std::move(data));
-    qCDebug(lcApp).noquote() << QStringLiteral("SESSION CREATE DIALOG (Import): Creating session with %1 tracks")
-                                    .arg(tracks.size());
-    qCDebug(lcApp).noquote() << QStringLiteral("SESSION CREATE DIALOG (Import): Session name: ") + name;
+    qCDebug(lcApp).noquote() << QStringLiteral("DEBUG SESSION CREATE DIALOG (Import): Creating session with %1 tracks")
+                                   .arg(tracks.size());
+    qCDebug(lcApp).noquote() << QStringLiteral("DEBUG SESSION CREATE DIALOG (Import): Session name: ") + name;
     for (const auto &route : *routes.routeOutputs)
         session->routeOutputs.push_back(RouteOutput::fromJson(route->toJson()));
     qCDebug(lcApp).noquote()
-        << QStringLiteral("SESSION CREATE DIALOG (Import): Capturing %1 route outputs for session (deep copies)")
+        << QStringLiteral("DEBUG SESSION CREATE DIALOG (Import): Capturing %1 route outputs for session (deep copies)")
                .arg(session->routeOutputs.size());
     ref.read(importSessionStateProvider).addSession(session);
-    qCInfo(lcApp).noquote() << QStringLiteral("DEBUG SESSION CREATE DIALOG (Import): Session added to queue successfully");
+    qCDebug(lcApp).noquote() << QStringLiteral("DEBUG SESSION CREATE DIALOG (Import): Session added to queue successfully");
     co_return session;
 }
 

@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 
 #include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QMutex>
 #include <QTest>
 #include <QTimer>
@@ -47,8 +48,13 @@ public:
     {
         monitorLogRecords.clear();
         _previous = qInstallMessageHandler(recordMonitorLog);
+        QLoggingCategory::setFilterRules(QStringLiteral("cadro.presence.debug=true"));
     }
-    ~MonitorLog() { qInstallMessageHandler(_previous); }
+    ~MonitorLog()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("cadro.*.debug=false"));
+        qInstallMessageHandler(_previous);
+    }
     QStringList records() const
     {
         QMutexLocker lock(&monitorLogMutex);

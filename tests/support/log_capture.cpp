@@ -1,6 +1,10 @@
 #include "support/log_capture.h"
 
+#include <QLoggingCategory>
 #include <QMutex>
+
+#include <algorithm>
+#include <cstring>
 
 namespace cadro::test {
 
@@ -16,7 +20,9 @@ void handle(QtMsgType type, const QMessageLogContext &context, const QString &me
         QMutexLocker lock(&mutex);
         captured.append(message);
     }
-    if (forwardTo)
+    // Our debug lines are on only for the capture; they would clutter failure output.
+    const bool ownDebug = type == QtDebugMsg && context.category && std::strncmp(context.category, "cadro.", 6) == 0;
+    if (forwardTo && !ownDebug)
         forwardTo(type, context, message);
 }
 
@@ -28,10 +34,12 @@ LogCapture::LogCapture()
     captured.clear();
     _previous = qInstallMessageHandler(handle);
     forwardTo = _previous;
+    QLoggingCategory::setFilterRules(QStringLiteral("cadro.*.debug=true"));
 }
 
 LogCapture::~LogCapture()
 {
+    QLoggingCategory::setFilterRules(QStringLiteral("cadro.*.debug=false"));
     qInstallMessageHandler(_previous);
     QMutexLocker lock(&mutex);
     forwardTo = nullptr;

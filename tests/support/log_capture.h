@@ -6,7 +6,8 @@
 
 namespace cadro::test {
 
-/** Collects every line the app logs while it lives; the lines still reach the previous handler. */
+/** Collects every line the app logs while it lives, its debug lines too; the lines still reach the
+ *  previous handler, all but our own debug lines. */
 class LogCapture
 {
 public:

@@ -95,7 +95,7 @@ Argb tracedColor(const TrackList &traced)
 
 void setCategoriesFromTracksExternal(PrintModel &print, const CategoryList &committed, const TrackList &sessionTracks)
 {
-    const QString prefix = QStringLiteral("setCategoriesFromTracks: ");
+    const QString prefix = QStringLiteral("DEBUG setCategoriesFromTracks: ");
     qCDebug(lcEntities).noquote() << prefix + QStringLiteral("Print '%1' has %2 tracks before processing")
                                                  .arg(print.name)
                                                  .arg(print.tracks.size());

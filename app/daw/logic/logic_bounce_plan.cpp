@@ -22,7 +22,7 @@ std::vector<LogicFormatEntry> logicFormatEntries(const ExportDataModel &exportDa
     for (std::size_t i = 0; i < exportData.multipleAudioFormats.size(); ++i) {
         const AudioFormatRef &set = exportData.multipleAudioFormats[i];
         if (i == 0 && !exportData.usePrefixSampleRate) {
-            console(QStringLiteral("DEBUG: Skipping first format for prefix sample rate"));
+            qCDebug(lcApp).noquote() << QStringLiteral("DEBUG: Skipping first format for prefix sample rate");
             entries.push_back({set, QString()});
             continue;
         }

@@ -85,7 +85,7 @@ std::optional<QString> applyRenames(InstrumentNotifier &notifier, const ImportAu
             return cleanTrackName(track->fieldName()) == pair.oldName || track->name == pair.oldName;
         });
         if (it == tracks.end()) {
-            qCWarning(lcDaw).noquote() << "No matching instrument found for rename: " + pair.oldName
+            qCWarning(lcDaw).noquote() << "DEBUG: WARNING! No matching instrument found for rename: " + pair.oldName
                                               + " -> " + pair.newName;
             continue;
         }
@@ -335,10 +335,10 @@ QCoro::Task<ImportReport> addTrackInBatch(AppContainer &container, QStringList c
                 QString selection;
                 if (!lastImported.contains(target)) {
                     selection = target;
-                    qCInfo(lcDaw).noquote() << "DEBUG: First use of routing folder \"" + target + "\", selecting folder";
+                    qCDebug(lcDaw).noquote() << "DEBUG: First use of routing folder \"" + target + "\", selecting folder";
                 } else {
                     selection = lastImported.value(target);
-                    qCInfo(lcDaw).noquote()
+                    qCDebug(lcDaw).noquote()
                         << "DEBUG: Selecting last imported track \"" + selection + "\" in \"" + target + "\"";
                 }
                 if (intoFolders)
@@ -350,7 +350,7 @@ QCoro::Task<ImportReport> addTrackInBatch(AppContainer &container, QStringList c
 
                 try {
                     const ImportAudioResponse response = co_await repository.importAudioAdvanced(request);
-                    qCDebug(lcDaw).noquote() << QStringLiteral("Import response - success: %1, renamed count: %2")
+                    qCDebug(lcDaw).noquote() << QStringLiteral("DEBUG: Import response - success: %1, renamed count: %2")
                                                    .arg(response.success ? QStringLiteral("true") : QStringLiteral("false"))
                                                    .arg(response.renamed.size());
                     if (response.success) {

@@ -42,9 +42,9 @@ QCoro::Task<ImportAudioResponse> PtslAudioImporter::importAudioAdvanced(ImportAu
 {
     co_await _session.connect();
     qCDebug(lcRepositories).noquote()
-        << QStringLiteral("Starting importAudioAdvanced with %1 tracks").arg(request.trackPaths.size());
+        << QStringLiteral("DEBUG: Starting importAudioAdvanced with %1 tracks").arg(request.trackPaths.size());
     for (const TrackImportData &file : request.trackPaths)
-        qCDebug(lcRepositories).noquote() << QStringLiteral("Track: %1 (%2) -> %3").arg(file.path, file.fileName, file.name);
+        qCDebug(lcRepositories).noquote() << QStringLiteral("DEBUG: Track: %1 (%2) -> %3").arg(file.path, file.fileName, file.name);
 
     ImportAudioResponse response;
     try {
@@ -92,7 +92,7 @@ QCoro::Task<ImportAudioResponse> PtslAudioImporter::importAudioAdvanced(ImportAu
         const QString cleanName = withoutExtension(file.fileName);
         const TrackRef match = findAndRemoveMatchingTrack(available, cleanName, request.audioOperation);
         if (!match) {
-            qCWarning(lcRepositories).noquote() << "No matching track found for fileName: " + cleanName;
+            qCWarning(lcRepositories).noquote() << "DEBUG: WARNING! No matching track found for fileName: " + cleanName;
             landed.problem = QStringLiteral("Cadro could not tell which new track in Pro Tools holds it");
             continue;
         }
@@ -114,11 +114,11 @@ QCoro::Task<ImportAudioResponse> PtslAudioImporter::importAudioAdvanced(ImportAu
                                    file.name, [&](const QString &name) { return !name.isEmpty() && names.value(name) > 0; })
                              : file.name;
             qCDebug(lcRepositories).noquote()
-                << QStringLiteral("Generated unique name - desired: %1, final: %2").arg(file.name, uniqueName);
+                << QStringLiteral("DEBUG: Generated unique name - desired: %1, final: %2").arg(file.name, uniqueName);
 
             step = QStringLiteral("the rename");
             if (match->name == uniqueName) {
-                qCDebug(lcRepositories).noquote() << "No renaming needed - track already has correct name: " + uniqueName;
+                qCDebug(lcRepositories).noquote() << "DEBUG: No renaming needed - track already has correct name: " + uniqueName;
             } else if (co_await _renameTrack(match->name, uniqueName)) {
                 if (--names[match->name] <= 0)
                     names.remove(match->name);
@@ -146,7 +146,7 @@ QCoro::Task<ImportAudioResponse> PtslAudioImporter::importAudioAdvanced(ImportAu
     QStringList pairs;
     for (const RenamedTrack &pair : response.renamed)
         pairs.append(pair.oldName + QStringLiteral(" -> ") + pair.newName);
-    qCDebug(lcRepositories).noquote() << "Final renamedTracks list: [" + pairs.join(QStringLiteral(", ")) + "]";
+    qCDebug(lcRepositories).noquote() << "DEBUG: Final renamedTracks list: [" + pairs.join(QStringLiteral(", ")) + "]";
     co_return response;
 }
 
@@ -166,7 +166,7 @@ TrackRef PtslAudioImporter::findAndRemoveMatchingTrack(TrackList &available, QSt
                 TrackRef found = *it;
                 available.erase(it);
                 qCDebug(lcRepositories).noquote()
-                    << QStringLiteral("Matched %1 to track %2 (%3)").arg(cleanName, found->name, QLatin1String(how));
+                    << QStringLiteral("DEBUG: Matched %1 to track %2 (%3)").arg(cleanName, found->name, QLatin1String(how));
                 return found;
             }
         }
@@ -184,7 +184,7 @@ TrackRef PtslAudioImporter::findAndRemoveMatchingTrack(TrackList &available, QSt
         return found;
     if (TrackRef found = take([&](const QString &name) { return name.contains(cleanName); }, "contains"))
         return found;
-    qCDebug(lcRepositories).noquote() << "No track matches " + cleanName;
+    qCDebug(lcRepositories).noquote() << "DEBUG: No track matches " + cleanName;
     return nullptr;
 }
 

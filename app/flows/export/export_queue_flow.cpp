@@ -99,15 +99,15 @@ std::shared_ptr<RouteList> recalledRoutes(const CadroSession &entry, const Expor
     auto routes = std::make_shared<RouteList>();
     if (!entry.routeOutputs.empty()) {
         *routes = entry.routeOutputs;
-        logRecall(QStringLiteral("RECALL: Using %1 route outputs from stored session data").arg(routes->size()));
+        logRecall(QStringLiteral("DEBUG RECALL: Using %1 route outputs from stored session data").arg(routes->size()));
         for (std::size_t i = 0; i < routes->size(); ++i)
-            logRecall(QStringLiteral("RECALL: Stored route output %1: ").arg(i) + (*routes)[i]->getDisplayName());
+            logRecall(QStringLiteral("DEBUG RECALL: Stored route output %1: ").arg(i) + (*routes)[i]->getDisplayName());
     } else if (copy.routeOutput) {
         routes->push_back(copy.routeOutput);
-        logRecall(QStringLiteral("RECALL: Fallback - using single route output from recalled session: ")
+        logRecall(QStringLiteral("DEBUG RECALL: Fallback - using single route output from recalled session: ")
                   + copy.routeOutput->getDisplayName());
     } else {
-        qCWarning(lcApp).noquote() << QStringLiteral("RECALL: No route outputs found in session data!");
+        qCWarning(lcApp).noquote() << QStringLiteral("DEBUG RECALL: WARNING - No route outputs found in session data!");
     }
     return routes;
 }
@@ -116,7 +116,7 @@ QCoro::Task<> recallEntry(AppContainer &ref, QueuedSessionServices services, Exp
                           CadroSessionRef entry)
 {
     ref.read(routeOutputProvider).exportOutputs->clear();
-    logRecall(QStringLiteral("RECALL: Navigating to ExportMain with recalled session"));
+    logRecall(QStringLiteral("DEBUG RECALL: Navigating to ExportMain with recalled session"));
     logRecall(jsonText(entry->exportData->toJson()));
     auto &info = ref.read(sessionInfoProvider);
     info.setIsBatchRecalling(true);
@@ -127,24 +127,24 @@ QCoro::Task<> recallEntry(AppContainer &ref, QueuedSessionServices services, Exp
         lowerRecallFlagLater(info);
         throw;
     }
-    logRecall(QStringLiteral("RECALL: After opening session"));
+    logRecall(QStringLiteral("DEBUG RECALL: After opening session"));
     logRecall(jsonText(entry->exportData->toJson()));
     std::size_t restored = 0;
     ExportDataRef copy = deepCopyForQueue(*entry->exportData, &restored);
-    logRecall(QStringLiteral("RECALL: Original session has ") + recallShape(*entry->exportData));
-    logRecall(QStringLiteral("RECALL: Deep copied session has ") + recallShape(*copy));
+    logRecall(QStringLiteral("DEBUG RECALL: Original session has ") + recallShape(*entry->exportData));
+    logRecall(QStringLiteral("DEBUG RECALL: Deep copied session has ") + recallShape(*copy));
     for (std::size_t i = 0; i < copy->prints.size(); ++i) {
         const auto &print = *copy->prints[i];
-        logRecall(QStringLiteral("RECALL: Print %1: %2 with %3 tracks").arg(i).arg(print.name).arg(print.tracks.size()));
+        logRecall(QStringLiteral("DEBUG RECALL: Print %1: %2 with %3 tracks").arg(i).arg(print.name).arg(print.tracks.size()));
     }
     if (restored > 0) {
-        logRecall(QStringLiteral("RECALL: Restoring %1 audio formats lost during JSON serialization").arg(restored));
-        logRecall(QStringLiteral("RECALL: After manual restore: %1 audio formats").arg(copy->multipleAudioFormats.size()));
+        logRecall(QStringLiteral("DEBUG RECALL: Restoring %1 audio formats lost during JSON serialization").arg(restored));
+        logRecall(QStringLiteral("DEBUG RECALL: After manual restore: %1 audio formats").arg(copy->multipleAudioFormats.size()));
     }
     const std::shared_ptr<RouteList> routes = recalledRoutes(*entry, *copy);
-    logRecall(QStringLiteral("RECALL: Skipping provider clearing - ExportMain will handle state restoration"));
-    logRecall(QStringLiteral("RECALL: Recalled session has ") + recallShape(*copy));
-    logRecall(QStringLiteral("RECALL: About to navigate to ExportMain with %1 route outputs").arg(routes->size()));
+    logRecall(QStringLiteral("DEBUG RECALL: Skipping provider clearing - ExportMain will handle state restoration"));
+    logRecall(QStringLiteral("DEBUG RECALL: Recalled session has ") + recallShape(*copy));
+    logRecall(QStringLiteral("DEBUG RECALL: About to navigate to ExportMain with %1 route outputs").arg(routes->size()));
     presenter.openWorkspace(copy, routes);
     QPointer<SessionInfoNotifier> flag(&info);
     co_await delay(500ms);

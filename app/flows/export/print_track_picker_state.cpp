@@ -199,12 +199,12 @@ void StickyHeadersListScreenState::selectCategory(const CategoryRef &category, b
     followCategory(*category);
     if (checkbox && !shift) {
         const QString route = category->routeOutput ? category->routeOutput->getDisplayName() : QString();
-        qCInfo(lcApp).noquote() << QStringLiteral("DEBUG: Selecting tracks for category ") + category->categoryName
+        qCDebug(lcApp).noquote() << QStringLiteral("DEBUG: Selecting tracks for category ") + category->categoryName
                                        + QStringLiteral(" with route ") + route;
         const qsizetype found = category->routeOutput
                                     ? qsizetype(getTracksFromRouteForCategories(*_ref.read(exportProvider).sessionTracks, route).size())
                                     : 0;
-        qCDebug(lcApp).noquote() << QStringLiteral("Found %1 tracks to select for this category").arg(found);
+        qCDebug(lcApp).noquote() << QStringLiteral("DEBUG: Found %1 tracks to select for this category").arg(found);
     }
     changed();
 }

@@ -117,25 +117,22 @@ QCoro::Task<> recallImportSession(AppContainer &container, QueuedSessionServices
                                   BatchSessionsImportPresenter presenter, CadroSessionRef session, RecallSource source)
 {
     const bool menu = source == RecallSource::menu;
-    const QString step = menu ? QStringLiteral("IMPORT RECALL: ") : QStringLiteral("IMPORT RECALL (Double-tap): ");
-    // The lines read back from the log keep the form they always had; the other details are debug lines.
-    const QString prefix = QStringLiteral("DEBUG ") + step;
-    auto say = [&prefix](const QString &line) { qCInfo(lcApp).noquote() << prefix + line; };
-    auto trace = [&step](const QString &line) { qCDebug(lcApp).noquote() << step + line; };
+    const QString prefix = menu ? QStringLiteral("DEBUG IMPORT RECALL: ") : QStringLiteral("DEBUG IMPORT RECALL (Double-tap): ");
+    auto say = [&prefix](const QString &line) { qCDebug(lcApp).noquote() << prefix + line; };
     SessionInfoNotifier &info = container.read(sessionInfoProvider);
     QPointer<SessionInfoNotifier> flag(&info);
 
     say(QStringLiteral("Starting recall process for session: ") + session->name);
-    trace(QStringLiteral("Session has %1 tracks").arg(session->importData.tracks.size()));
+    say(QStringLiteral("Session has %1 tracks").arg(session->importData.tracks.size()));
     info.setIsBatchRecalling(true);
     try {
         co_await services.openSession(session->path, session->daw);
         container.read(fileProvider).clearFiles();
-        trace(QStringLiteral("Session opened successfully"));
+        say(QStringLiteral("Session opened successfully"));
 
         const MultiTrackImportData data = MultiTrackImportData::fromJson(session->importData.toJson());
-        trace(QStringLiteral("Original session has %1 tracks").arg(session->importData.tracks.size()));
-        trace(QStringLiteral("Deep copied session has %1 tracks").arg(data.tracks.size()));
+        say(QStringLiteral("Original session has %1 tracks").arg(session->importData.tracks.size()));
+        say(QStringLiteral("Deep copied session has %1 tracks").arg(data.tracks.size()));
         if (menu) {
             for (size_t i = 0; i < data.tracks.size(); ++i)
                 say(QStringLiteral("Track %1: ").arg(i) + data.tracks[i]->name);
@@ -146,27 +143,27 @@ QCoro::Task<> recallImportSession(AppContainer &container, QueuedSessionServices
         if (routes.empty()) {
             qCWarning(lcApp).noquote() << prefix + QStringLiteral("WARNING - No route outputs found in session data!");
         } else {
-            trace(QStringLiteral("Using %1 route outputs from stored session data").arg(routes.size()));
+            say(QStringLiteral("Using %1 route outputs from stored session data").arg(routes.size()));
             if (menu) {
                 for (size_t i = 0; i < routes.size(); ++i)
-                    trace(QStringLiteral("Stored route output %1: ").arg(i) + routes[i]->getDisplayName());
+                    say(QStringLiteral("Stored route output %1: ").arg(i) + routes[i]->getDisplayName());
             }
         }
 
         InstrumentNotifier &instruments = container.read(instrumentNotifierProvider);
         instruments.clearInstruments();
-        trace(QStringLiteral("Cleared current instruments"));
+        say(QStringLiteral("Cleared current instruments"));
         RouteOutputNotifier &routeState = container.read(routeOutputProvider);
         if (!routes.empty()) {
             // In place: holders of the import route list see the recalled routes.
             routeState.routeOutputs->clear();
             for (const auto &route : routes)
                 routeState.routeOutputs->push_back(route);
-            trace(QStringLiteral("Restored %1 route outputs to provider").arg(routes.size()));
+            say(QStringLiteral("Restored %1 route outputs to provider").arg(routes.size()));
         }
         for (const auto &track : data.tracks) {
             instruments.addInstrument(track->deepCopy());
-            trace(QStringLiteral("Added track: ") + track->name);
+            say(QStringLiteral("Added track: ") + track->name);
         }
 
         // The fresh start screen reads these back; in memory they are off until then.
@@ -181,10 +178,10 @@ QCoro::Task<> recallImportSession(AppContainer &container, QueuedSessionServices
         info.setSessionName(session->name);
         info.setSessionPath(session->path);
         if (menu) {
-            trace(QStringLiteral("Updated session info - Name: ") + session->name + QStringLiteral(", Path: ") + session->path);
-            trace(QStringLiteral("About to navigate to Home with %1 tracks").arg(data.tracks.size()));
+            say(QStringLiteral("Updated session info - Name: ") + session->name + QStringLiteral(", Path: ") + session->path);
+            say(QStringLiteral("About to navigate to Home with %1 tracks").arg(data.tracks.size()));
         } else {
-            trace(QStringLiteral("Updated session info"));
+            say(QStringLiteral("Updated session info"));
         }
         presenter.openRecalledWorkspace(source);
         say(QStringLiteral("Navigation completed successfully"));
