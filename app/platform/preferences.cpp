@@ -2,6 +2,7 @@
 
 #include "platform/file_replacement.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -43,8 +44,13 @@ void writeWhole(const QString &file, const Preferences::Changes &changes)
 {
     const QString target = realFilePath(file);
     QByteArray old;
-    QFileInfo before(target);
-    if (before.exists()) {
+    // Size and time read now, as the store last saw them: a file info fetches them only when
+    // asked, which after the rename would be the new file's.
+    const QFileInfo before(target);
+    const bool existed = before.exists();
+    const qint64 sizeBefore = existed ? before.size() : -1;
+    const qint64 timeBefore = existed ? before.lastModified().toMSecsSinceEpoch() : 0;
+    if (existed) {
         QFile current(target);
         if (!current.open(QIODevice::ReadOnly))
             throw FileWriteError(QString(), target, QStringLiteral("it cannot be read"));
@@ -90,11 +96,10 @@ void writeWhole(const QString &file, const Preferences::Changes &changes)
     // The store rereads a file only when its size or time differs from what it read last; a
     // new file of the same size within the same millisecond would go unseen.
     const QFileInfo after(target);
-    if (before.exists() && after.size() == before.size()
-        && after.lastModified().toMSecsSinceEpoch() == before.lastModified().toMSecsSinceEpoch()) {
+    if (existed && after.size() == sizeBefore && after.lastModified().toMSecsSinceEpoch() == timeBefore) {
         QFile touched(target);
         if (touched.open(QIODevice::ReadWrite))
-            touched.setFileTime(before.lastModified().addMSecs(1), QFileDevice::FileModificationTime);
+            touched.setFileTime(QDateTime::fromMSecsSinceEpoch(timeBefore + 1), QFileDevice::FileModificationTime);
     }
 }
 

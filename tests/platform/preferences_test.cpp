@@ -6,10 +6,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 using namespace cadro;
@@ -174,5 +176,23 @@ TEST(Preferences, FullDisk_FailsLoudlyAndKeepsTheFileDirectlyAndThroughALink)
         EXPECT_EQ(QFileInfo(path).isSymLink(), throughLink);
         EXPECT_EQ(Preferences(real).getString("presetName"), QString("Mix C"));
         EXPECT_TRUE(Preferences(path).getString("classesConfigTest1") == QString(14700, u'c'));
+    }
+}
+
+// The store rereads its file only when size or time changed; quick writes of values of one
+// length land within one tick of the file system's clock. tmpfs (/dev/shm) keeps coarse times,
+// so the writes there meet it at once.
+TEST(Preferences, QuickWritesOfValuesOfOneLength_EachReadsBack)
+{
+    const auto folder = QDir("/dev/shm").exists() ? std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/cadro-preferences-XXXXXX"))
+                                                  : std::make_unique<QTemporaryDir>();
+    ASSERT_TRUE(folder->isValid());
+    Preferences prefs(folder->filePath("prefs.ini"));
+    for (int i = 0; i < 200; ++i) {
+        const qint64 port = 40000 + (i * 7919) % 10000;
+        prefs.setInt("port", port);
+        prefs.setInt("other", port + 1);
+        ASSERT_EQ(prefs.getInt("port"), port) << "write " << i;
+        ASSERT_EQ(prefs.getInt("other"), port + 1) << "write " << i;
     }
 }
