@@ -91,9 +91,9 @@ void CheckPermissions::rebuild()
     if (_continue && _continue->variant() == variant)
         return;
     delete _continue;
-    _continue = new CadroTextButton(
-        [this] { navigatorKey().pushNamed(QString::fromLatin1(loginScreen), _container); }, variant, Sizes::md,
-        QStringLiteral("Continue"), _continueHolder);
+    _continue = new CadroTextButton(variant, Sizes::md, QStringLiteral("Continue"), _continueHolder);
+    connect(_continue, &CadroTextButton::clicked, this,
+            [this] { navigatorKey().pushNamed(QString::fromLatin1(loginScreen), _container); });
     _continue->setObjectName(QStringLiteral("continueButton"));
     _continueHolder->layout()->addWidget(_continue);
 }

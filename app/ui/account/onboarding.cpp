@@ -89,7 +89,8 @@ QPixmap downloadPicture()
 CadroTextButton *button(const QString &label, CadroTextButtonVariant variant, Sizes size, std::function<void()> action,
                         QWidget *parent)
 {
-    auto *made = new CadroTextButton(std::move(action), variant, size, label, parent);
+    auto *made = new CadroTextButton(variant, size, label, parent);
+    QObject::connect(made, &CadroTextButton::clicked, made, std::move(action));
     made->setObjectName(label);
     return made;
 }

@@ -70,10 +70,8 @@ CadroTextButtonLook lookOf(CadroTextButtonVariant variant)
     return look;
 }
 
-CadroTextButton::CadroTextButton(std::function<void()> onPressed, CadroTextButtonVariant variant, Sizes size,
-                                 QString text, QWidget *parent)
+CadroTextButton::CadroTextButton(CadroTextButtonVariant variant, Sizes size, QString text, QWidget *parent)
     : QAbstractButton(parent)
-    , _onPressed(std::move(onPressed))
     , _variant(variant)
     , _size(size)
 {
@@ -83,15 +81,11 @@ CadroTextButton::CadroTextButton(std::function<void()> onPressed, CadroTextButto
     label.setPixelSize(labelFontSize(size));
     setFont(label);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    // The disabled look has no action at all, whatever the caller passed.
+    // The disabled look has no action at all, whatever the caller connected.
     if (_variant == CadroTextButtonVariant::disabled) {
         setEnabled(false);
         setCursor(Qt::ArrowCursor);
     }
-    connect(this, &QAbstractButton::clicked, this, [this] {
-        if (_variant != CadroTextButtonVariant::disabled && _onPressed)
-            _onPressed();
-    });
 }
 
 void CadroTextButton::setLeadingIcon(const QIcon &icon)

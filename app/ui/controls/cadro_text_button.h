@@ -4,7 +4,6 @@
 #include <QIcon>
 #include <QMargins>
 
-#include <functional>
 #include <optional>
 
 namespace cadro {
@@ -36,13 +35,15 @@ struct CadroTextButtonLook
 
 CadroTextButtonLook lookOf(CadroTextButtonVariant variant);
 
-/** The app's text button: fixed looks and sizes, rounded with radius 22. */
+/**
+ * The app's text button: fixed looks and sizes, rounded with radius 22. A click (or Space while
+ * it has the focus) emits `clicked`; the disabled look is a disabled button and emits nothing.
+ */
 class CadroTextButton : public QAbstractButton
 {
     Q_OBJECT
 public:
-    CadroTextButton(std::function<void()> onPressed, CadroTextButtonVariant variant, Sizes size, QString text,
-                    QWidget *parent = nullptr);
+    CadroTextButton(CadroTextButtonVariant variant, Sizes size, QString text, QWidget *parent = nullptr);
 
     void setLeadingIcon(const QIcon &icon);
     void setTrailingIcon(const QIcon &icon);
@@ -63,7 +64,6 @@ protected:
 private:
     int contentWidth() const;
 
-    std::function<void()> _onPressed;
     CadroTextButtonVariant _variant;
     Sizes _size;
     QIcon _leadingIcon;

@@ -31,7 +31,9 @@ QWidget *buttonRow(const std::vector<DialogAction> &actions, Sizes size, QWidget
     std::vector<CadroTextButton *> buttons;
     int width = size == Sizes::sm ? smallButtonWidth : mediumButtonWidth;
     for (const DialogAction &action : actions) {
-        auto *button = new CadroTextButton(action.onPressed, action.variant, size, action.text, row);
+        auto *button = new CadroTextButton(action.variant, size, action.text, row);
+        if (action.onPressed)
+            QObject::connect(button, &CadroTextButton::clicked, button, action.onPressed);
         button->setObjectName(action.name.isEmpty() ? action.text : action.name);
         width = std::max(width, button->sizeHint().width());
         buttons.push_back(button);

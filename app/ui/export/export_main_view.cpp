@@ -165,12 +165,12 @@ QWidget *ExportMainView::buildEmptyState()
     layout->setSpacing(14);
     AppContainer *ref = &_ref;
     QPointer<QWidget> self(this);
-    auto *button = new CadroTextButton(
-        [self, ref] {
-            if (self)
-                createCustomPrint(self, *ref);
-        },
-        look.enabled ? CadroTextButtonVariant::primary : CadroTextButtonVariant::disabled, Sizes::lg, look.label, box);
+    auto *button = new CadroTextButton(look.enabled ? CadroTextButtonVariant::primary : CadroTextButtonVariant::disabled,
+                                       Sizes::lg, look.label, box);
+    connect(button, &CadroTextButton::clicked, this, [self, ref] {
+        if (self)
+            createCustomPrint(self, *ref);
+    });
     button->setObjectName(QStringLiteral("emptyStateButton"));
     layout->addWidget(button, 0, Qt::AlignHCenter);
     if (look.help) {
@@ -210,11 +210,11 @@ QWidget *ExportMainView::buildCard()
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(12);
     AppContainer *ref = &_ref;
-    auto *dismiss = new CadroTextButton([ref] { ref->read(sessionInfoProvider).setChangedSession(false); },
-                                        CadroTextButtonVariant::secondary, Sizes::md, QStringLiteral("Dismiss"), card);
+    auto *dismiss = new CadroTextButton(CadroTextButtonVariant::secondary, Sizes::md, QStringLiteral("Dismiss"), card);
+    connect(dismiss, &CadroTextButton::clicked, this, [ref] { ref->read(sessionInfoProvider).setChangedSession(false); });
     dismiss->setObjectName(QStringLiteral("Dismiss"));
-    auto *refresh = new CadroTextButton([ref] { refreshSession(*ref); }, CadroTextButtonVariant::primary, Sizes::md,
-                                        QStringLiteral("Refresh session"), card);
+    auto *refresh = new CadroTextButton(CadroTextButtonVariant::primary, Sizes::md, QStringLiteral("Refresh session"), card);
+    connect(refresh, &CadroTextButton::clicked, this, [ref] { refreshSession(*ref); });
     refresh->setObjectName(QStringLiteral("Refresh session"));
     buttons->addWidget(dismiss);
     buttons->addWidget(refresh);
@@ -230,12 +230,11 @@ QWidget *ExportMainView::buildCustomPrintRow()
     layout->setContentsMargins(16, 8, 16, 8);
     AppContainer *ref = &_ref;
     QPointer<QWidget> self(this);
-    auto *button = new CadroTextButton(
-        [self, ref] {
-            if (self)
-                addPrint(self, *ref);
-        },
-        CadroTextButtonVariant::secondary, Sizes::md, QStringLiteral(" Create custom print"), row);
+    auto *button = new CadroTextButton(CadroTextButtonVariant::secondary, Sizes::md, QStringLiteral(" Create custom print"), row);
+    connect(button, &CadroTextButton::clicked, this, [self, ref] {
+        if (self)
+            addPrint(self, *ref);
+    });
     button->setObjectName(QStringLiteral("customPrintButton"));
     button->setLeadingIcon(appIcon(AppIcon::plus));
     button->setFixedWidth(195);
@@ -275,21 +274,19 @@ void CommandFooter::rebuild()
     row->addStretch();
     QPointer<CommandFooter> self(this);
     AppContainer *ref = &_ref;
-    auto *clear = new CadroTextButton(
-        [self, ref] {
-            if (self && hasSelectedPrint(*ref) && !ref->read(exportProvider).prints.empty())
-                detach(self->showDeleteDialog());
-        },
-        active ? CadroTextButtonVariant::secondary : CadroTextButtonVariant::disabled, Sizes::md,
-        QStringLiteral("Clear selected"), _buttons);
+    auto *clear = new CadroTextButton(active ? CadroTextButtonVariant::secondary : CadroTextButtonVariant::disabled, Sizes::md,
+                                      QStringLiteral("Clear selected"), _buttons);
+    connect(clear, &CadroTextButton::clicked, this, [self, ref] {
+        if (self && hasSelectedPrint(*ref) && !ref->read(exportProvider).prints.empty())
+            detach(self->showDeleteDialog());
+    });
     clear->setObjectName(QStringLiteral("Clear selected"));
-    auto *next = new CadroTextButton(
-        [self, ref] {
-            if (self && hasSelectedPrint(*ref))
-                detach(setParameters(self, *ref));
-        },
-        active ? CadroTextButtonVariant::primary : CadroTextButtonVariant::disabled, Sizes::md,
-        QStringLiteral("Set parameters"), _buttons);
+    auto *next = new CadroTextButton(active ? CadroTextButtonVariant::primary : CadroTextButtonVariant::disabled, Sizes::md,
+                                     QStringLiteral("Set parameters"), _buttons);
+    connect(next, &CadroTextButton::clicked, this, [self, ref] {
+        if (self && hasSelectedPrint(*ref))
+            detach(setParameters(self, *ref));
+    });
     next->setObjectName(QStringLiteral("Set parameters"));
     if (!active) {
         // A disabled action says why.

@@ -107,16 +107,15 @@ ExportedPrints::ExportedPrints(AppContainer &container, QWidget *parent)
     _samply->setObjectName(QStringLiteral("samplyLine"));
     _samply->setMaximumWidth(samplyLineWidth);
     QPointer<ExportedPrintsState> state = _state;
-    _frame = WalkScreenFrame::build(
-        this, _ref, QStringLiteral("bounceBottomBar"), QStringLiteral("bounceSpinner"), _status,
-        [state] {
-            // While the walk acts the page stays until its step has ended: nothing bounces unseen.
-            if (state && state->isActing())
-                state->leave();
-            else
-                navigatorKey().pop();
-        },
-        _samply);
+    _frame = WalkScreenFrame::build(this, _ref, QStringLiteral("bounceBottomBar"), QStringLiteral("bounceSpinner"), _status,
+                                    _samply);
+    connect(_frame.back, &CadroTextButton::clicked, this, [state] {
+        // While the walk acts the page stays until its step has ended: nothing bounces unseen.
+        if (state && state->isActing())
+            state->leave();
+        else
+            navigatorKey().pop();
+    });
 
     connect(_state, &ChangeNotifier::changed, this, &ExportedPrints::rebuild);
     connect(&container.read(exportSessionStateProvider), &ChangeNotifier::changed, this, &ExportedPrints::rebuild);
@@ -171,7 +170,8 @@ void ExportedPrints::rebuild()
         };
         break;
     }
-    _primary = new CadroTextButton(std::move(action), CadroTextButtonVariant::primary, Sizes::md, label);
+    _primary = new CadroTextButton(CadroTextButtonVariant::primary, Sizes::md, label);
+    connect(_primary, &CadroTextButton::clicked, this, std::move(action));
     _primary->setObjectName(label);
     _frame.barButtons->addWidget(_primary);
     _frame.fillCards(int(_state->queue().size()), [this](int position) { return buildCard(position); });

@@ -9,6 +9,7 @@ class QLabel;
 namespace cadro {
 
 class AppContainer;
+class CadroTextButton;
 class ExportedPrintsState;
 
 /**
@@ -39,7 +40,7 @@ private:
     WalkScreenFrame _frame;
     QLabel *_status = nullptr;
     QLabel *_samply = nullptr;
-    QWidget *_primary = nullptr;
+    CadroTextButton *_primary = nullptr;
 };
 
 } // namespace cadro

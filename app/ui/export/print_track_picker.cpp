@@ -157,7 +157,8 @@ QWidget *StickyHeadersListScreen::buildCategoriesHeader()
     AppContainer *ref = &_ref;
     auto decide = [ref] { detach(showDecisionDialog(*ref)); };
     if (!_state.hasCommittedCategories()) {
-        auto *add = new CadroTextButton(decide, CadroTextButtonVariant::secondary, Sizes::sm, QStringLiteral("+ Add a category"), box);
+        auto *add = new CadroTextButton(CadroTextButtonVariant::secondary, Sizes::sm, QStringLiteral("+ Add a category"), box);
+        connect(add, &CadroTextButton::clicked, this, decide);
         add->setObjectName(QStringLiteral("+ Add a category"));
         row->addWidget(add);
         row->addStretch();

@@ -128,8 +128,8 @@ private:
         layout->addStretch();
         auto *row = new QHBoxLayout;
         row->addStretch();
-        auto *login = new CadroTextButton([this] { detach(_state.login()); }, CadroTextButtonVariant::primary, Sizes::md,
-                                          QStringLiteral("Login"));
+        auto *login = new CadroTextButton(CadroTextButtonVariant::primary, Sizes::md, QStringLiteral("Login"));
+        connect(login, &CadroTextButton::clicked, this, [this] { detach(_state.login()); });
         login->setObjectName(QStringLiteral("samplyLogin"));
         row->addWidget(login);
         row->addStretch();
@@ -159,8 +159,8 @@ private:
         refresh->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 4px; }"));
         connect(refresh, &QToolButton::clicked, this, [this] { _state.refresh(); });
         header->addWidget(refresh);
-        auto *logout = new CadroTextButton([this] { detach(_state.logout()); }, CadroTextButtonVariant::secondary, Sizes::sm,
-                                           QStringLiteral("Logout"));
+        auto *logout = new CadroTextButton(CadroTextButtonVariant::secondary, Sizes::sm, QStringLiteral("Logout"));
+        connect(logout, &CadroTextButton::clicked, this, [this] { detach(_state.logout()); });
         logout->setObjectName(QStringLiteral("samplyLogout"));
         header->addWidget(logout);
         layout->addLayout(header);
@@ -180,8 +180,8 @@ private:
         layout->addWidget(_search);
 
         auto *addRow = new QHBoxLayout;
-        auto *add = new CadroTextButton([this] { detach(addProject()); }, CadroTextButtonVariant::ghost, Sizes::sm,
-                                        QStringLiteral("+ Add new"));
+        auto *add = new CadroTextButton(CadroTextButtonVariant::ghost, Sizes::sm, QStringLiteral("+ Add new"));
+        connect(add, &CadroTextButton::clicked, this, [this] { detach(addProject()); });
         add->setObjectName(QStringLiteral("samplyAddNew"));
         addRow->addWidget(add);
         addRow->addStretch();

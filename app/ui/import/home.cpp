@@ -176,8 +176,8 @@ QWidget *Home::_buildPrompt()
     _ready = new QWidget(prompt);
     auto *ready = new QVBoxLayout(_ready);
     ready->setSpacing(12);
-    auto *pick = new CadroTextButton([this] { detach(_state->handleFilePicker()); }, CadroTextButtonVariant::primary,
-                                     Sizes::lg, QStringLiteral("Import audio files"), _ready);
+    auto *pick = new CadroTextButton(CadroTextButtonVariant::primary, Sizes::lg, QStringLiteral("Import audio files"), _ready);
+    connect(pick, &CadroTextButton::clicked, this, [this] { detach(_state->handleFilePicker()); });
     pick->setObjectName(QStringLiteral("Import audio files"));
     ready->addWidget(pick, 0, Qt::AlignHCenter);
     ready->addWidget(homeLabel(QStringLiteral("or drag your files here"), 13, 0.6, _ready));
@@ -249,7 +249,7 @@ QWidget *Home::_buildBottomBar()
     _notAudioLine->setWordWrap(true);
     lines->addWidget(_notAudioLine);
     row->addLayout(lines, 1);
-    auto *import = new CadroTextButton([] {}, CadroTextButtonVariant::disabled, Sizes::md, QStringLiteral("Import"), bar);
+    auto *import = new CadroTextButton(CadroTextButtonVariant::disabled, Sizes::md, QStringLiteral("Import"), bar);
     import->setObjectName(QStringLiteral("Import"));
     import->setToolTip(QStringLiteral("Drop audio files here, or pick them, to import them."));
     row->addWidget(import);

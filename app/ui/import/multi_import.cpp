@@ -76,7 +76,8 @@ MultiImport::MultiImport(AppContainer &container, QWidget *parent)
     _status = cardText(QString(), 14, Qt::white, nullptr, true);
     _status->setObjectName(QStringLiteral("batchStatus"));
     QPointer<MultiImportState> state = _state;
-    _frame = WalkScreenFrame::build(this, _ref, QStringLiteral("batchBottomBar"), QStringLiteral("batchSpinner"), _status, [state] {
+    _frame = WalkScreenFrame::build(this, _ref, QStringLiteral("batchBottomBar"), QStringLiteral("batchSpinner"), _status);
+    connect(_frame.back, &CadroTextButton::clicked, this, [state] {
         // While the walk acts the screen stays until its step has ended: nothing acts on Pro Tools unseen.
         if (state && state->isActing())
             state->leave();
@@ -108,31 +109,28 @@ void MultiImport::rebuild()
     _primary = nullptr;
     switch (_state->primaryButton()) {
     case BatchPrimaryButton::startNew:
-        _primary = new CadroTextButton(
-            [state, ref] { detach(startNewBatch(state, ref)); },
-            CadroTextButtonVariant::primary, Sizes::md, QStringLiteral("Start new"));
+        _primary = new CadroTextButton(CadroTextButtonVariant::primary, Sizes::md, QStringLiteral("Start new"));
+        connect(_primary, &CadroTextButton::clicked, this, [state, ref] { detach(startNewBatch(state, ref)); });
         break;
     case BatchPrimaryButton::resumeImport:
-        _primary = new CadroTextButton(
-            [state] {
-                if (state)
-                    state->resumeImport();
-            },
-            CadroTextButtonVariant::primary, Sizes::md, QStringLiteral("Resume import"));
+        _primary = new CadroTextButton(CadroTextButtonVariant::primary, Sizes::md, QStringLiteral("Resume import"));
+        connect(_primary, &CadroTextButton::clicked, this, [state] {
+            if (state)
+                state->resumeImport();
+        });
         break;
     case BatchPrimaryButton::stopImport:
-        _primary = new CadroTextButton(
-            [state] {
-                if (state)
-                    state->stopImport();
-            },
-            CadroTextButtonVariant::primary, Sizes::md, QStringLiteral("Stop import"));
+        _primary = new CadroTextButton(CadroTextButtonVariant::primary, Sizes::md, QStringLiteral("Stop import"));
+        connect(_primary, &CadroTextButton::clicked, this, [state] {
+            if (state)
+                state->stopImport();
+        });
         break;
     case BatchPrimaryButton::none:
         break;
     }
     if (_primary) {
-        _primary->setObjectName(static_cast<CadroTextButton *>(_primary)->text());
+        _primary->setObjectName(_primary->text());
         _frame.barButtons->addWidget(_primary);
     }
     _frame.fillCards(int(_state->queue().size()), [this](int position) { return buildCard(position); });

@@ -9,6 +9,7 @@ class QLabel;
 namespace cadro {
 
 class AppContainer;
+class CadroTextButton;
 class MultiImportState;
 
 /**
@@ -38,7 +39,7 @@ private:
     MultiImportState *_state;
     WalkScreenFrame _frame;
     QLabel *_status = nullptr;
-    QWidget *_primary = nullptr;
+    CadroTextButton *_primary = nullptr;
 };
 
 } // namespace cadro

@@ -134,25 +134,25 @@ RoutingPage::RoutingPage(AppContainer &container, QWidget *parent)
     bar->setContentsMargins(0, 10, 0, 10);
     bar->setSpacing(8);
     AppContainer *ref = &_ref;
-    auto *previous = new CadroTextButton(
-        [ref] { navigatorKey().pushNamed(QString::fromLatin1(homeScreen), *ref); }, CadroTextButtonVariant::secondary, Sizes::md,
-        QStringLiteral("Previous: import tracks"));
+    auto *previous = new CadroTextButton(CadroTextButtonVariant::secondary, Sizes::md, QStringLiteral("Previous: import tracks"));
+    connect(previous, &CadroTextButton::clicked, this, [ref] { navigatorKey().pushNamed(QString::fromLatin1(homeScreen), *ref); });
     previous->setObjectName(QStringLiteral("Previous: import tracks"));
     previous->setLeadingIcon(appIcon(AppIcon::arrowLeft));
     bar->addWidget(previous);
     bar->addStretch();
-    auto *clear = new CadroTextButton(
-        [ref] { detach(TrackListQueueFlow::runAction(*ref, [ref]() -> QCoro::Task<> { co_await clearSession(*ref); })); },
-        CadroTextButtonVariant::secondary, Sizes::md, QStringLiteral("Clear"));
+    auto *clear = new CadroTextButton(CadroTextButtonVariant::secondary, Sizes::md, QStringLiteral("Clear"));
+    connect(clear, &CadroTextButton::clicked, this, [ref] {
+        detach(TrackListQueueFlow::runAction(*ref, [ref]() -> QCoro::Task<> { co_await clearSession(*ref); }));
+    });
     clear->setObjectName(QStringLiteral("Clear"));
     bar->addWidget(clear);
-    auto *queue = new CadroTextButton([this] { addToQueue(); }, CadroTextButtonVariant::secondary, Sizes::md,
-                                      QStringLiteral("Add to queue"));
+    auto *queue = new CadroTextButton(CadroTextButtonVariant::secondary, Sizes::md, QStringLiteral("Add to queue"));
+    connect(queue, &CadroTextButton::clicked, this, [this] { addToQueue(); });
     queue->setObjectName(QStringLiteral("Add to queue"));
     _addToQueue = queue;
     bar->addWidget(queue);
-    auto *importButton = new CadroTextButton([this] { import(); }, CadroTextButtonVariant::primary, Sizes::md,
-                                             QStringLiteral("Import"));
+    auto *importButton = new CadroTextButton(CadroTextButtonVariant::primary, Sizes::md, QStringLiteral("Import"));
+    connect(importButton, &CadroTextButton::clicked, this, [this] { import(); });
     importButton->setObjectName(QStringLiteral("Import"));
     _import = importButton;
     bar->addWidget(importButton);

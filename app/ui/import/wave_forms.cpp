@@ -240,12 +240,11 @@ QWidget *WaveForms::buildFooter()
     auto *column = new QVBoxLayout(footer);
     column->setContentsMargins(0, 12, 0, 12);
     column->setSpacing(6);
-    auto *more = new CadroTextButton(
-        [this] {
-            if (_state)
-                detach(_state->handleFilePicker());
-        },
-        CadroTextButtonVariant::secondary, Sizes::sm, QStringLiteral("Import more tracks"), footer);
+    auto *more = new CadroTextButton(CadroTextButtonVariant::secondary, Sizes::sm, QStringLiteral("Import more tracks"), footer);
+    connect(more, &CadroTextButton::clicked, this, [this] {
+        if (_state)
+            detach(_state->handleFilePicker());
+    });
     more->setObjectName(QStringLiteral("Import more tracks"));
     column->addWidget(more, 0, Qt::AlignHCenter);
     auto *drop = new QLabel(QStringLiteral("or drag and drop here"), footer);
@@ -298,39 +297,37 @@ void WaveForms::rebuildBar()
         delete item;
     }
     QPointer<WaveFormsState> state = _state;
-    auto *clear = new CadroTextButton(
-        [this, state, ref = &_ref] {
-            // The second click of a double click lands here once the fresh screen is in front.
-            if (state && screenIsCurrent())
-                trackListClear(*ref);
-        },
-        CadroTextButtonVariant::secondary, Sizes::md, QStringLiteral("Clear"), _bar);
+    auto *clear = new CadroTextButton(CadroTextButtonVariant::secondary, Sizes::md, QStringLiteral("Clear"), _bar);
+    connect(clear, &CadroTextButton::clicked, this, [this, state, ref = &_ref] {
+        // The second click of a double click lands here once the fresh screen is in front.
+        if (state && screenIsCurrent())
+            trackListClear(*ref);
+    });
     clear->setObjectName(QStringLiteral("Clear"));
     _buttons->addWidget(clear);
     if (bar.addToQueueShown) {
-        auto *queue = new CadroTextButton(
-            [this, state, ref = &_ref] {
-                if (state && screenIsCurrent())
-                    trackListAddToQueue(*ref);
-            },
-            bar.addToQueueEnabled ? CadroTextButtonVariant::secondary : CadroTextButtonVariant::disabled, Sizes::md,
-            QStringLiteral("Add to queue"), _bar);
+        auto *queue = new CadroTextButton(bar.addToQueueEnabled ? CadroTextButtonVariant::secondary : CadroTextButtonVariant::disabled,
+                                          Sizes::md, QStringLiteral("Add to queue"), _bar);
+        connect(queue, &CadroTextButton::clicked, this, [this, state, ref = &_ref] {
+            if (state && screenIsCurrent())
+                trackListAddToQueue(*ref);
+        });
         queue->setObjectName(QStringLiteral("Add to queue"));
         queue->setToolTip(plainToolTip(bar.addToQueueDisabledReason));
         _buttons->addWidget(queue);
     }
     const BottomBar::Main action = bar.mainAction;
-    auto *main = new CadroTextButton(
-        [this, state, action] {
-            // Once the action has put another screen in front, a late second click is not for it.
-            if (!state || !screenIsCurrent())
-                return;
-            if (action == BottomBar::Main::importOrRouting)
-                trackListImportOrRouting(this, _ref);
-            else if (action == BottomBar::Main::next)
-                trackListNext(this, _ref);
-        },
-        bar.mainEnabled ? CadroTextButtonVariant::primary : CadroTextButtonVariant::disabled, Sizes::md, bar.mainText, _bar);
+    auto *main = new CadroTextButton(bar.mainEnabled ? CadroTextButtonVariant::primary : CadroTextButtonVariant::disabled, Sizes::md,
+                                     bar.mainText, _bar);
+    connect(main, &CadroTextButton::clicked, this, [this, state, action] {
+        // Once the action has put another screen in front, a late second click is not for it.
+        if (!state || !screenIsCurrent())
+            return;
+        if (action == BottomBar::Main::importOrRouting)
+            trackListImportOrRouting(this, _ref);
+        else if (action == BottomBar::Main::next)
+            trackListNext(this, _ref);
+    });
     main->setObjectName(QStringLiteral("mainAction"));
     main->setToolTip(plainToolTip(bar.mainDisabledReason));
     if (bar.mainArrow)

@@ -101,9 +101,8 @@ QWidget *paletteGrid(const Palette &palette, Argb selected, std::function<void(A
 
 CadroTextButton *colorButton(const QString &text, bool active, std::function<void()> action)
 {
-    auto *button = new CadroTextButton(std::move(action),
-                                       active ? CadroTextButtonVariant::primary : CadroTextButtonVariant::secondary,
-                                       Sizes::sm, text);
+    auto *button = new CadroTextButton(active ? CadroTextButtonVariant::primary : CadroTextButtonVariant::secondary, Sizes::sm, text);
+    QObject::connect(button, &CadroTextButton::clicked, button, std::move(action));
     button->setObjectName(text);
     return button;
 }

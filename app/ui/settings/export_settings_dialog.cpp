@@ -144,16 +144,15 @@ QWidget *ExportSettingsDialog::exportCategories()
     });
     menuButton->setMenu(menu);
     presets->addWidget(menuButton);
-    auto *save = new CadroTextButton(
-        [self] {
-            if (self)
-                detach([](QPointer<ExportSettingsDialog> self) -> QCoro::Task<> {
-                    co_await self->_flow.savePreset(false);
-                    if (self)
-                        self->refresh();
-                }(self));
-        },
-        CadroTextButtonVariant::secondary, Sizes::sm, QStringLiteral("Save preset"), page);
+    auto *save = new CadroTextButton(CadroTextButtonVariant::secondary, Sizes::sm, QStringLiteral("Save preset"), page);
+    connect(save, &CadroTextButton::clicked, this, [self] {
+        if (self)
+            detach([](QPointer<ExportSettingsDialog> self) -> QCoro::Task<> {
+                co_await self->_flow.savePreset(false);
+                if (self)
+                    self->refresh();
+            }(self));
+    });
     save->setObjectName(QStringLiteral("Save preset"));
     presets->addWidget(save);
     presets->addStretch();
@@ -208,14 +207,13 @@ QWidget *ExportSettingsDialog::exportCategories()
         QWidget *row = exportCategoryReordableRow(i);
         rows->addRow(row, row->findChild<QWidget *>(QStringLiteral("dragHandle")));
     }
-    auto *add = new CadroTextButton(
-        [self] {
-            if (!self)
-                return;
-            self->_flow.addCategory();
-            self->refresh();
-        },
-        CadroTextButtonVariant::ghost, Sizes::md, QStringLiteral("+ Add category"));
+    auto *add = new CadroTextButton(CadroTextButtonVariant::ghost, Sizes::md, QStringLiteral("+ Add category"));
+    connect(add, &CadroTextButton::clicked, this, [self] {
+        if (!self)
+            return;
+        self->_flow.addCategory();
+        self->refresh();
+    });
     add->setObjectName(QStringLiteral("+ Add category"));
     add->setFixedWidth(160);
     auto *listHost = new QWidget;

@@ -1,5 +1,6 @@
 #include "ui/settings/globals_container.h"
 
+#include "ui/controls/cadro_text_button.h"
 #include "ui/settings/import_container.h"
 
 #include <QComboBox>
@@ -182,7 +183,9 @@ void buildGlobalsContainer(QWidget *page, const SettingsActions &actions, AppCon
         each->setWidths(labels, boxes);
     layout->addStretch();
 
-    layout->addWidget(CancelSave(actions, restoreDefaultButton(actions.restore)));
+    CadroTextButton *restore = restoreDefaultButton();
+    QObject::connect(restore, &CadroTextButton::clicked, restore, actions.restore);
+    layout->addWidget(CancelSave(actions, restore));
     // Built into a page already shown: its parts show now rather than at the next turn.
     for (QWidget *child : page->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
         if (page->isVisible() && !child->isWindow() && !child->testAttribute(Qt::WA_WState_ExplicitShowHide))

@@ -75,9 +75,9 @@ QWidget *presetBar(const SettingsActions &actions, AppContainer &container)
     layout->addWidget(preset);
     layout->addStretch();
 
-    auto *save = new CadroTextButton(
-        [ref, refresh] { presetStep(ImportSettingsFlow(*ref).savePreset(false), refresh); },
-        CadroTextButtonVariant::secondary, Sizes::sm, QStringLiteral("Save preset"));
+    auto *save = new CadroTextButton(CadroTextButtonVariant::secondary, Sizes::sm, QStringLiteral("Save preset"));
+    QObject::connect(save, &CadroTextButton::clicked, save,
+                     [ref, refresh] { presetStep(ImportSettingsFlow(*ref).savePreset(false), refresh); });
     save->setObjectName(QStringLiteral("Save preset"));
     layout->addWidget(save);
     return bar;
@@ -202,12 +202,11 @@ QWidget *importContainer(const SettingsActions &actions, QWidget *parent, AppCon
         },
         refresh, inner);
     innerLayout->addWidget(table);
-    auto *add = new CadroTextButton(
-        [flow, refresh] {
-            flow->addCategory();
-            refresh();
-        },
-        CadroTextButtonVariant::ghost, Sizes::md, QStringLiteral("+ Add category"));
+    auto *add = new CadroTextButton(CadroTextButtonVariant::ghost, Sizes::md, QStringLiteral("+ Add category"));
+    QObject::connect(add, &CadroTextButton::clicked, add, [flow, refresh] {
+        flow->addCategory();
+        refresh();
+    });
     add->setObjectName(QStringLiteral("+ Add category"));
     add->setFixedWidth(160);
     innerLayout->addWidget(add, 0, Qt::AlignLeft);

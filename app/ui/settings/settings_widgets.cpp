@@ -37,9 +37,9 @@ QLabel *settingsLabel(const QString &text, int size, double opacity)
     return label;
 }
 
-QWidget *restoreDefaultButton(std::function<void()> action)
+CadroTextButton *restoreDefaultButton()
 {
-    auto *restore = new CadroTextButton(std::move(action), CadroTextButtonVariant::ghost, Sizes::md, QStringLiteral("Restore to default"));
+    auto *restore = new CadroTextButton(CadroTextButtonVariant::ghost, Sizes::md, QStringLiteral("Restore to default"));
     restore->setObjectName(QStringLiteral("Restore to default"));
     return restore;
 }

@@ -13,6 +13,8 @@ class QWidget;
 
 namespace cadro {
 
+class CadroTextButton;
+
 /** What every page of the settings dialog may ask of the dialog around it. */
 struct SettingsActions
 {
@@ -30,7 +32,7 @@ QComboBox *settingsBox(const SettingOptions &options, const QString &code, std::
 /** Text in the dialogs' colours; `size` in points. */
 QLabel *settingsLabel(const QString &text, int size = 11, double opacity = 0.85);
 /** The outlined "Restore to default" button of the tab footer and the option dialogs. */
-QWidget *restoreDefaultButton(std::function<void()> action);
+CadroTextButton *restoreDefaultButton();
 /**
  * The settings dialogs' footer: "Cancel" and the accent `confirm` ("Save", "Confirm") at the
  * right, `leading` (the "Restore to default" button) at the left.

@@ -4,6 +4,7 @@
 #include "flows/settings/strip_silence_options.h"
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
+#include "ui/controls/cadro_text_button.h"
 #include "ui/settings/settings_widgets.h"
 #include "ui/shell/overlay_dialog.h"
 
@@ -75,7 +76,8 @@ public:
         layout->addWidget(rows);
         layout->addSpacing(8);
 
-        QWidget *restore = restoreDefaultButton([this] {
+        CadroTextButton *restore = restoreDefaultButton();
+        connect(restore, &CadroTextButton::clicked, this, [this] {
             _options.restoreDefaults();
             redraw();
         });

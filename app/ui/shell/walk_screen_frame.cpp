@@ -35,7 +35,7 @@ void emptyLayout(QVBoxLayout *layout)
 } // namespace
 
 WalkScreenFrame WalkScreenFrame::build(QWidget *screen, AppContainer &container, const QString &barName,
-                                       const QString &spinnerName, QWidget *status, std::function<void()> back, QWidget *note)
+                                       const QString &spinnerName, QWidget *status, QWidget *note)
 {
     WalkScreenFrame frame;
     auto *row = new QHBoxLayout(screen);
@@ -82,7 +82,7 @@ WalkScreenFrame WalkScreenFrame::build(QWidget *screen, AppContainer &container,
         barRow->addLayout(lines);
     }
     barRow->addStretch(1);
-    frame.back = new CadroTextButton(std::move(back), CadroTextButtonVariant::secondary, Sizes::md, QStringLiteral("Back"), bar);
+    frame.back = new CadroTextButton(CadroTextButtonVariant::secondary, Sizes::md, QStringLiteral("Back"), bar);
     frame.back->setObjectName(QStringLiteral("Back"));
     barRow->addWidget(frame.back);
     frame.barButtons = new QVBoxLayout;

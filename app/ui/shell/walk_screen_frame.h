@@ -10,6 +10,7 @@ class QWidget;
 namespace cadro {
 
 class AppContainer;
+class CadroTextButton;
 
 /**
  * The frame of the screens that walk a queue of sessions (the batch import, the bounce page):
@@ -22,16 +23,17 @@ struct WalkScreenFrame
     QWidget *veil = nullptr;
     QVBoxLayout *cardColumn = nullptr;
     QWidget *spinner = nullptr;
-    QWidget *back = nullptr;
+    /** "Back": its screen connects what leaving does. */
+    CadroTextButton *back = nullptr;
     QVBoxLayout *barButtons = nullptr;
     bool closing = false;
 
     /**
      * Lays the frame out on `screen`. The bottom bar and its spinner take the object names given;
-     * `status`, when there is one, stands beside the spinner, with `note` under it. "Back" runs `back`.
+     * `status`, when there is one, stands beside the spinner, with `note` under it.
      */
     static WalkScreenFrame build(QWidget *screen, AppContainer &container, const QString &barName, const QString &spinnerName,
-                                 QWidget *status, std::function<void()> back, QWidget *note = nullptr);
+                                 QWidget *status, QWidget *note = nullptr);
 
     /** Keeps the veil over the rail; for the screen's resize. */
     void placeVeil(int height) const;

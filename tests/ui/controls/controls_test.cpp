@@ -65,7 +65,7 @@ TEST(CadroTextButton, SizesGiveTheirBoxes)
     } cases[] = {{Sizes::sm, 25, 0, 12}, {Sizes::md, 35, 0, 13}, {Sizes::wide, 35, 150, 13},
                  {Sizes::lg, 40, 200, 16}, {Sizes::lgFit, 40, 0, 13}};
     for (const Case &c : cases) {
-        CadroTextButton button({}, CadroTextButtonVariant::primary, c.size, QStringLiteral("Confirm"));
+        CadroTextButton button(CadroTextButtonVariant::primary, c.size, QStringLiteral("Confirm"));
         EXPECT_EQ(button.sizeHint().height(), c.height);
         if (c.width)
             EXPECT_EQ(button.sizeHint().width(), c.width);
@@ -81,7 +81,8 @@ TEST(CadroTextButton, Click_RunsActionExceptForDisabledVariant)
                          CadroTextButtonVariant::disabled, CadroTextButtonVariant::danger,
                          CadroTextButtonVariant::ghost}) {
         int pressed = 0;
-        CadroTextButton button([&] { ++pressed; }, variant, Sizes::md, QStringLiteral("Go"));
+        CadroTextButton button(variant, Sizes::md, QStringLiteral("Go"));
+        QObject::connect(&button, &CadroTextButton::clicked, &button, [&] { ++pressed; });
         button.resize(button.sizeHint());
         QTest::mouseClick(&button, Qt::LeftButton);
         button.click();
@@ -311,7 +312,7 @@ TEST(ControlChecks, FindEachDriftAndPassTheSharedControls)
     column->addWidget(tabs);
     auto *cancel = new QPushButton(QStringLiteral("Cancel"));
     column->addWidget(cancel);
-    column->addWidget(new CadroTextButton([] {}, CadroTextButtonVariant::primary, Sizes::md, QStringLiteral("Confirm")));
+    column->addWidget(new CadroTextButton(CadroTextButtonVariant::primary, Sizes::md, QStringLiteral("Confirm")));
     QWidget *uneven = dialogButtonRow({{QStringLiteral("Cancel"), CadroTextButtonVariant::secondary, [] {}},
                                        {QStringLiteral("Save"), CadroTextButtonVariant::primary, [] {}}});
     column->addWidget(uneven);
@@ -366,11 +367,11 @@ TEST(ControlsGallery, RendersEveryControl)
     for (auto variant : {CadroTextButtonVariant::primary, CadroTextButtonVariant::secondary,
                          CadroTextButtonVariant::disabled, CadroTextButtonVariant::danger,
                          CadroTextButtonVariant::ghost})
-        buttons->addWidget(new CadroTextButton([] {}, variant, Sizes::md, QStringLiteral("Confirm")));
+        buttons->addWidget(new CadroTextButton(variant, Sizes::md, QStringLiteral("Confirm")));
     column->addLayout(buttons);
     auto *sizes = new QHBoxLayout;
     for (auto size : {Sizes::sm, Sizes::md, Sizes::wide, Sizes::lg, Sizes::lgFit})
-        sizes->addWidget(new CadroTextButton([] {}, CadroTextButtonVariant::primary, size, QStringLiteral("Import")));
+        sizes->addWidget(new CadroTextButton(CadroTextButtonVariant::primary, size, QStringLiteral("Import")));
     column->addLayout(sizes);
     auto *small = new QHBoxLayout;
     small->addWidget(new CadroCheckbox(true, [](bool) {}));
@@ -433,7 +434,7 @@ TEST(RenderChecks, FindsClippedTextMissingGlyphsAndOverlaps)
          [](QWidget &w) { (new QLabel(QString::fromUcs4(U"\U0010FFFD"), &w))->resize(200, 30); }, "no glyph for U+10fffd"},
         {"a button too narrow",
          [](QWidget &w) {
-             auto *button = new CadroTextButton([] {}, CadroTextButtonVariant::primary, Sizes::md, QStringLiteral("Restore to default"));
+             auto *button = new CadroTextButton(CadroTextButtonVariant::primary, Sizes::md, QStringLiteral("Restore to default"));
              button->setParent(&w);
              button->setFixedWidth(20);
          },

@@ -76,7 +76,7 @@ void openAccountMenu(QWidget &root, QPoint at)
 
 void pillIn(QWidget &parent, CadroTextButtonVariant variant)
 {
-    auto *pill = new CadroTextButton([] {}, variant, Sizes::md, QStringLiteral("Confirm"), &parent);
+    auto *pill = new CadroTextButton(variant, Sizes::md, QStringLiteral("Confirm"), &parent);
     pill->setGeometry(10, 10, 110, 35);
 }
 
