@@ -1,7 +1,6 @@
 #include "ui/controls/dialog_button_row.h"
 
 #include <QHBoxLayout>
-#include <QWidget>
 
 #include <algorithm>
 
@@ -13,49 +12,44 @@ constexpr int mediumButtonWidth = 109;
 constexpr int smallButtonWidth = 90;
 } // namespace
 
-namespace {
-
-enum class Placement { trailing, centred };
-
-QWidget *buttonRow(const std::vector<DialogAction> &actions, Sizes size, QWidget *leading, QWidget *parent, Placement placement)
+DialogButtonRow::DialogButtonRow(Sizes size, QWidget *leading, QWidget *parent, Placement placement)
+    : QWidget(parent)
+    , _size(size)
+    , _placement(placement)
+    , _layout(new QHBoxLayout(this))
 {
-    auto *row = new QWidget(parent);
-    row->setObjectName(QString::fromLatin1(dialogButtonRowName));
-    row->setProperty(dialogButtonRowName, true);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(placement == Placement::centred ? 12 : 8);
+    setObjectName(QString::fromLatin1(dialogButtonRowName));
+    setProperty(dialogButtonRowName, true);
+    _layout->setContentsMargins(0, 0, 0, 0);
+    _layout->setSpacing(placement == Placement::centred ? 12 : 8);
     if (leading)
-        layout->addWidget(leading);
-    layout->addStretch(1);
-    std::vector<CadroTextButton *> buttons;
-    int width = size == Sizes::sm ? smallButtonWidth : mediumButtonWidth;
-    for (const DialogAction &action : actions) {
-        auto *button = new CadroTextButton(action.variant, size, action.text, row);
-        if (action.onPressed)
-            QObject::connect(button, &CadroTextButton::clicked, button, action.onPressed);
-        button->setObjectName(action.name.isEmpty() ? action.text : action.name);
-        width = std::max(width, button->sizeHint().width());
-        buttons.push_back(button);
-        layout->addWidget(button);
-    }
+        _layout->addWidget(leading);
+    _layout->addStretch(1);
     if (placement == Placement::centred)
-        layout->addStretch(1);
-    for (CadroTextButton *button : buttons)
-        button->setFixedWidth(width);
-    return row;
+        _layout->addStretch(1);
 }
 
-} // namespace
-
-QWidget *dialogButtonRow(const std::vector<DialogAction> &actions, Sizes size, QWidget *leading, QWidget *parent)
+DialogButtonRow *DialogButtonRow::centred(Sizes size, QWidget *parent)
 {
-    return buttonRow(actions, size, leading, parent, Placement::trailing);
+    return new DialogButtonRow(size, nullptr, parent, Placement::centred);
 }
 
-QWidget *centredButtonRow(const std::vector<DialogAction> &actions, Sizes size, QWidget *parent)
+CadroTextButton *DialogButtonRow::addButton(const QString &text, CadroTextButtonVariant variant, const QString &name)
 {
-    return buttonRow(actions, size, nullptr, parent, Placement::centred);
+    auto *button = new CadroTextButton(variant, _size, text, this);
+    button->setObjectName(name.isEmpty() ? text : name);
+    // A centred row keeps its closing stretch after the buttons.
+    if (_placement == Placement::centred)
+        _layout->insertWidget(_layout->count() - 1, button);
+    else
+        _layout->addWidget(button);
+    _buttons.push_back(button);
+    int width = _size == Sizes::sm ? smallButtonWidth : mediumButtonWidth;
+    for (CadroTextButton *each : _buttons)
+        width = std::max(width, each->sizeHint().width());
+    for (CadroTextButton *each : _buttons)
+        each->setFixedWidth(width);
+    return button;
 }
 
 } // namespace cadro

@@ -260,19 +260,18 @@ void AddOrEditPrintDialog::refresh()
     auto *count = whiteLabel(selectedTracksText(*_print), _dynamic, 12, 0.7);
     count->setObjectName(QStringLiteral("selectedTracks"));
     const bool canSave = _flow.canSave();
-    column->addWidget(dialogButtonRow({{QStringLiteral("Cancel"), CadroTextButtonVariant::secondary,
-                                        [self] {
-                                            if (self && self->_flow.cancel())
-                                                self->done(QDialog::Rejected);
-                                        }},
-                                       {!_flow.isNew() ? QStringLiteral("Save") : QStringLiteral("Create print"),
-                                        canSave ? CadroTextButtonVariant::primary : CadroTextButtonVariant::disabled,
-                                        [self, canSave] {
-                                            if (self && canSave && !self->_flow.saving())
-                                                detach(self->save());
-                                        },
-                                        QStringLiteral("savePrint")}},
-                                      Sizes::md, count, _dynamic));
+    auto *buttons = new DialogButtonRow(Sizes::md, count, _dynamic);
+    connect(buttons->addButton(QStringLiteral("Cancel"), CadroTextButtonVariant::secondary), &CadroTextButton::clicked, this, [self] {
+        if (self && self->_flow.cancel())
+            self->done(QDialog::Rejected);
+    });
+    connect(buttons->addButton(!_flow.isNew() ? QStringLiteral("Save") : QStringLiteral("Create print"),
+                               canSave ? CadroTextButtonVariant::primary : CadroTextButtonVariant::disabled, QStringLiteral("savePrint")),
+            &CadroTextButton::clicked, this, [self, canSave] {
+                if (self && canSave && !self->_flow.saving())
+                    detach(self->save());
+            });
+    column->addWidget(buttons);
     panel()->layout()->addWidget(_dynamic);
 }
 

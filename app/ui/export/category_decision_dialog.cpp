@@ -28,11 +28,13 @@ QCoro::Task<> showDecisionDialog(AppContainer &container)
                             dialog->panel());
     text->setWordWrap(true);
     layout->addWidget(text);
-    QPointer<OverlayDialog> guard(dialog);
     AppContainer *ref = &container;
-    layout->addWidget(dialogButtonRow({{QStringLiteral("Cancel"), CadroTextButtonVariant::secondary, [guard] { if (guard) guard->reject(); }},
-                                       {QStringLiteral("Add category"), CadroTextButtonVariant::primary, [ref] { goToExportSettings(*ref); }}},
-                                      Sizes::sm));
+    auto *buttons = new DialogButtonRow(Sizes::sm);
+    QObject::connect(buttons->addButton(QStringLiteral("Cancel"), CadroTextButtonVariant::secondary), &CadroTextButton::clicked,
+                     dialog, &QDialog::reject);
+    QObject::connect(buttons->addButton(QStringLiteral("Add category"), CadroTextButtonVariant::primary), &CadroTextButton::clicked,
+                     dialog, [ref] { goToExportSettings(*ref); });
+    layout->addWidget(buttons);
     co_await dialog->showAndWait();
 }
 

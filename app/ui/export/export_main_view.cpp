@@ -329,17 +329,19 @@ QCoro::Task<> CommandFooter::showDeleteDialog()
     layout->addLayout(boxRow);
     QPointer<OverlayDialog> guard(dialog);
     AppContainer *ref = &_ref;
-    layout->addWidget(dialogButtonRow({{QStringLiteral("Cancel"), CadroTextButtonVariant::secondary, [guard] { if (guard) guard->reject(); }},
-                                       {QStringLiteral("Delete"), CadroTextButtonVariant::primary,
-                                        [guard, self, ref] {
-                                            const bool alsoFavorites = self && self->_deleteFavoritesToo;
-                                            detach([](QPointer<OverlayDialog> guard, AppContainer *ref, bool alsoFavorites) -> QCoro::Task<> {
-                                                co_await deleteSelectedPrints(*ref, alsoFavorites);
-                                                if (guard)
-                                                    guard->accept();
-                                            }(guard, ref, alsoFavorites));
-                                        }}},
-                                      Sizes::sm));
+    auto *buttons = new DialogButtonRow(Sizes::sm);
+    connect(buttons->addButton(QStringLiteral("Cancel"), CadroTextButtonVariant::secondary), &CadroTextButton::clicked, dialog,
+            &QDialog::reject);
+    connect(buttons->addButton(QStringLiteral("Delete"), CadroTextButtonVariant::primary), &CadroTextButton::clicked, dialog,
+            [guard, self, ref] {
+                const bool alsoFavorites = self && self->_deleteFavoritesToo;
+                detach([](QPointer<OverlayDialog> guard, AppContainer *ref, bool alsoFavorites) -> QCoro::Task<> {
+                    co_await deleteSelectedPrints(*ref, alsoFavorites);
+                    if (guard)
+                        guard->accept();
+                }(guard, ref, alsoFavorites));
+            });
+    layout->addWidget(buttons);
     co_await dialog->showAndWait();
 }
 

@@ -221,14 +221,16 @@ QCoro::Task<> showDeleteConfirmationDialog(QWidget *, std::function<void()> onCo
     layout->setContentsMargins(22, 18, 22, 18);
     layout->addWidget(whiteLabel(QStringLiteral("Do you want to delete this audio format?"), dialog->panel(), 15, 1, true));
     QPointer<OverlayDialog> guard(dialog);
-    layout->addWidget(dialogButtonRow({{QStringLiteral("Dismiss"), CadroTextButtonVariant::secondary, [guard] { if (guard) guard->reject(); }},
-                                       {QStringLiteral("Delete"), CadroTextButtonVariant::primary,
-                                        [guard, onConfirm] {
-                                            onConfirm();
-                                            if (guard)
-                                                guard->accept();
-                                        }}},
-                                      Sizes::sm));
+    auto *buttons = new DialogButtonRow(Sizes::sm);
+    QObject::connect(buttons->addButton(QStringLiteral("Dismiss"), CadroTextButtonVariant::secondary), &CadroTextButton::clicked,
+                     dialog, &QDialog::reject);
+    QObject::connect(buttons->addButton(QStringLiteral("Delete"), CadroTextButtonVariant::primary), &CadroTextButton::clicked,
+                     dialog, [guard, onConfirm] {
+                         onConfirm();
+                         if (guard)
+                             guard->accept();
+                     });
+    layout->addWidget(buttons);
     co_await dialog->showAndWait();
 }
 

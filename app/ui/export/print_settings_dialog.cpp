@@ -125,26 +125,25 @@ QWidget *PrintSettingsDialog::buttons()
     QPointer<PrintSettingsDialog> self(this);
     AppContainer *ref = &_ref;
     PrintSettingsFlow *flow = _flow.get();
-    QWidget *row = dialogButtonRow(
-        {{QStringLiteral("Cancel"), CadroTextButtonVariant::secondary, [self] { if (self) self->reject(); }},
-         {QStringLiteral("Add to queue"), CadroTextButtonVariant::ghost,
-          [self, ref, flow] {
-              if (self)
-                  detach(flow->runQueueAction([self, ref] {
-                      return screenExportQueueFlow(*ref).addToQueue([self] {
-                          if (self)
-                              self->reject();
-                      });
-                  }));
-          }},
-         {QStringLiteral("Print"), CadroTextButtonVariant::primary,
-          [self, ref, flow] {
-              if (self)
-                  detach(flow->runQueueAction([self, ref] { return screenExportQueueFlow(*ref, self.data()).print(); }));
-          }}});
-    _queueButtons.clear();
-    for (const char *name : {"Add to queue", "Print"})
-        _queueButtons.push_back(row->findChild<CadroTextButton *>(QString::fromLatin1(name)));
+    auto *row = new DialogButtonRow;
+    connect(row->addButton(QStringLiteral("Cancel"), CadroTextButtonVariant::secondary), &CadroTextButton::clicked, this,
+            &QDialog::reject);
+    CadroTextButton *queue = row->addButton(QStringLiteral("Add to queue"), CadroTextButtonVariant::ghost);
+    connect(queue, &CadroTextButton::clicked, this, [self, ref, flow] {
+        if (self)
+            detach(flow->runQueueAction([self, ref] {
+                return screenExportQueueFlow(*ref).addToQueue([self] {
+                    if (self)
+                        self->reject();
+                });
+            }));
+    });
+    CadroTextButton *print = row->addButton(QStringLiteral("Print"), CadroTextButtonVariant::primary);
+    connect(print, &CadroTextButton::clicked, this, [self, ref, flow] {
+        if (self)
+            detach(flow->runQueueAction([self, ref] { return screenExportQueueFlow(*ref, self.data()).print(); }));
+    });
+    _queueButtons = {queue, print};
     syncQueueButtons();
     return row;
 }

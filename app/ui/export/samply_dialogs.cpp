@@ -51,10 +51,12 @@ QCoro::Task<std::optional<QString>> showProjectNameDialog(QString initial)
         *answer = field->text();
         dialog->accept();
     };
-    layout->addWidget(dialogButtonRow({{QStringLiteral("Cancel"), CadroTextButtonVariant::secondary, [dialog] { dialog->reject(); },
-                                        QStringLiteral("samplyNameCancel")},
-                                       {QStringLiteral("Confirm"), CadroTextButtonVariant::primary, take, QStringLiteral("samplyNameConfirm")}},
-                                      Sizes::sm));
+    auto *buttons = new DialogButtonRow(Sizes::sm);
+    QObject::connect(buttons->addButton(QStringLiteral("Cancel"), CadroTextButtonVariant::secondary, QStringLiteral("samplyNameCancel")),
+                     &CadroTextButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(buttons->addButton(QStringLiteral("Confirm"), CadroTextButtonVariant::primary, QStringLiteral("samplyNameConfirm")),
+                     &CadroTextButton::clicked, dialog, take);
+    layout->addWidget(buttons);
     QObject::connect(field, &QLineEdit::returnPressed, dialog, take);
 
     field->setFocus();
@@ -71,9 +73,10 @@ QCoro::Task<> showErrorDialog(QString text)
     layout->addWidget(samplyDialogText(QStringLiteral("Error"), 16, true));
     layout->addWidget(samplyDialogText(text, 13, false));
     layout->addStretch();
-    layout->addWidget(dialogButtonRow(
-        {{QStringLiteral("Dismiss"), CadroTextButtonVariant::primary, [dialog] { dialog->accept(); }, QStringLiteral("samplyErrorDismiss")}},
-        Sizes::sm));
+    auto *buttons = new DialogButtonRow(Sizes::sm);
+    QObject::connect(buttons->addButton(QStringLiteral("Dismiss"), CadroTextButtonVariant::primary, QStringLiteral("samplyErrorDismiss")),
+                     &CadroTextButton::clicked, dialog, &QDialog::accept);
+    layout->addWidget(buttons);
     co_await dialog->showAndWait();
 }
 

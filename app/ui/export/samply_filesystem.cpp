@@ -201,15 +201,15 @@ private:
         _needsProject->setWordWrap(true);
         layout->addWidget(_needsProject);
 
-        layout->addWidget(dialogButtonRow({{QStringLiteral("Cancel"), CadroTextButtonVariant::secondary, [this] { reject(); },
-                                            QStringLiteral("samplyCancel")},
-                                           {QStringLiteral("Confirm"), CadroTextButtonVariant::primary,
-                                            [this] {
-                                                if (_state.confirm())
-                                                    accept();
-                                            },
-                                            QStringLiteral("samplyConfirm")}},
-                                          Sizes::sm));
+        auto *buttons = new DialogButtonRow(Sizes::sm);
+        connect(buttons->addButton(QStringLiteral("Cancel"), CadroTextButtonVariant::secondary, QStringLiteral("samplyCancel")),
+                &CadroTextButton::clicked, this, [this] { reject(); });
+        connect(buttons->addButton(QStringLiteral("Confirm"), CadroTextButtonVariant::primary, QStringLiteral("samplyConfirm")),
+                &CadroTextButton::clicked, this, [this] {
+                    if (_state.confirm())
+                        accept();
+                });
+        layout->addWidget(buttons);
         return content;
     }
 

@@ -88,9 +88,12 @@ BatchRenameDialog::BatchRenameDialog(AppContainer &ref)
     layout->addWidget(_formatRow);
     layout->addStretch();
 
-    layout->addWidget(dialogButtonRow({{QStringLiteral("Cancel"), CadroTextButtonVariant::secondary, [this] { reject(); }},
-                                       {QStringLiteral("Rename"), CadroTextButtonVariant::primary, [this] { closeIf(_state.rename()); }}},
-                                      Sizes::sm));
+    auto *buttons = new DialogButtonRow(Sizes::sm);
+    connect(buttons->addButton(QStringLiteral("Cancel"), CadroTextButtonVariant::secondary), &CadroTextButton::clicked, this,
+            [this] { reject(); });
+    connect(buttons->addButton(QStringLiteral("Rename"), CadroTextButtonVariant::primary), &CadroTextButton::clicked, this,
+            [this] { closeIf(_state.rename()); });
+    layout->addWidget(buttons);
     rebuildPickers();
 }
 

@@ -134,11 +134,12 @@ QWidget *buildSessionChangedCover(QWidget *screen, HomeState &state)
     text->setWordWrap(true);
     column->addWidget(text);
     HomeState *s = &state;
-    column->addWidget(centredButtonRow({{QStringLiteral("Dismiss"), CadroTextButtonVariant::secondary,
-                                         [s] { s->dismissSessionChanged(); }},
-                                        {QStringLiteral("Refresh routing"), CadroTextButtonVariant::primary,
-                                         [s] { detach(s->refreshRouting()); }}},
-                                       Sizes::sm, card));
+    DialogButtonRow *buttons = DialogButtonRow::centred(Sizes::sm, card);
+    QObject::connect(buttons->addButton(QStringLiteral("Dismiss"), CadroTextButtonVariant::secondary), &CadroTextButton::clicked,
+                     buttons, [s] { s->dismissSessionChanged(); });
+    QObject::connect(buttons->addButton(QStringLiteral("Refresh routing"), CadroTextButtonVariant::primary),
+                     &CadroTextButton::clicked, buttons, [s] { detach(s->refreshRouting()); });
+    column->addWidget(buttons);
     centre->addWidget(card, 0, Qt::AlignCenter);
     return cover;
 }

@@ -156,11 +156,13 @@ CustomInstruments::CustomInstruments(AppContainer &ref, int classIndex)
     });
     layout->addWidget(_tabs, 1);
 
-    QWidget *footer = cancelConfirmRow([this] { cancel(); }, QStringLiteral("Save"), [this] { save(); });
+    const CancelConfirmRow footer = cancelConfirmRow(QStringLiteral("Save"));
+    connect(footer.cancel, &CadroTextButton::clicked, this, [this] { cancel(); });
+    connect(footer.confirm, &CadroTextButton::clicked, this, [this] { save(); });
     // They leave the focus where it is, so that Save can submit the name being edited first.
-    for (QWidget *button : footer->findChildren<QAbstractButton *>())
+    for (QWidget *button : {footer.cancel, footer.confirm})
         button->setFocusPolicy(Qt::NoFocus);
-    layout->addWidget(footer);
+    layout->addWidget(footer.row);
 
     connect(&_state, &ChangeNotifier::changed, this, &CustomInstruments::rebuild);
     connect(&ref.read(instrumentProvider), &ChangeNotifier::changed, this, &CustomInstruments::rebuild);
@@ -321,16 +323,13 @@ QCoro::Task<int> settingsAlert(QString objectName, QString title, QString text, 
     body->setWordWrap(true);
     body->setAlignment(Qt::AlignCenter);
     layout->addWidget(body, 1);
-    QPointer<OverlayDialog> guard(alert);
-    std::vector<DialogAction> actions;
+    auto *row = new DialogButtonRow(Sizes::sm);
     for (int i = 0; i < int(buttons.size()); ++i) {
         const auto &[label, primary] = buttons[size_t(i)];
-        actions.push_back({label, primary ? CadroTextButtonVariant::primary : CadroTextButtonVariant::secondary, [guard, i] {
-                               if (guard)
-                                   guard->done(QDialog::Accepted + 1 + i);
-                           }});
+        CadroTextButton *button = row->addButton(label, primary ? CadroTextButtonVariant::primary : CadroTextButtonVariant::secondary);
+        QObject::connect(button, &CadroTextButton::clicked, alert, [alert, i] { alert->done(QDialog::Accepted + 1 + i); });
     }
-    layout->addWidget(dialogButtonRow(actions, Sizes::sm));
+    layout->addWidget(row);
     const int result = co_await alert->showAndWait();
     co_return result > QDialog::Accepted ? result - QDialog::Accepted - 1 : -1;
 }

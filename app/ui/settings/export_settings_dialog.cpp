@@ -9,6 +9,7 @@
 #include "ui/controls/cadro_field_button.h"
 #include "ui/controls/cadro_style.h"
 #include "ui/controls/cadro_text_button.h"
+#include "ui/controls/dialog_button_row.h"
 #include "ui/controls/handle_drag.h"
 #include "ui/controls/info_mark.h"
 #include "ui/controls/ui_resources.h"
@@ -315,23 +316,22 @@ QWidget *ExportSettingsDialog::ExportSettingsCancelSave()
         error->setWordWrap(true);
         error->setStyleSheet(error->styleSheet() + QStringLiteral("color: %1;").arg(panelErrorRed.name()));
     }
-    QWidget *footer = cancelConfirmRow(
-        [self] { if (self) self->reject(); }, QStringLiteral("Confirm"),
-        [self] {
-            // A failed store leaves the panel open and says why beside the buttons.
-            if (self)
-                detach(self->_flow.tryConfirm(), self, [self](bool stored) {
-                    if (self && stored)
-                        self->accept();
-                    else if (self && self->_flow.confirmError())
-                        self->refresh();
-                });
-        },
-        error);
+    const CancelConfirmRow footer = cancelConfirmRow(QStringLiteral("Confirm"), error);
+    connect(footer.cancel, &CadroTextButton::clicked, this, &QDialog::reject);
+    connect(footer.confirm, &CadroTextButton::clicked, this, [self] {
+        // A failed store leaves the panel open and says why beside the buttons.
+        if (self)
+            detach(self->_flow.tryConfirm(), self, [self](bool stored) {
+                if (self && stored)
+                    self->accept();
+                else if (self && self->_flow.confirmError())
+                    self->refresh();
+            });
+    });
     if (error)
-        static_cast<QBoxLayout *>(footer->layout())->setStretchFactor(error, 1);
-    footer->setObjectName(QStringLiteral("ExportSettingsCancelSave"));
-    return footer;
+        static_cast<QBoxLayout *>(footer.row->layout())->setStretchFactor(error, 1);
+    footer.row->setObjectName(QStringLiteral("ExportSettingsCancelSave"));
+    return footer.row;
 }
 
 } // namespace cadro

@@ -8,6 +8,7 @@
 #include "ui/controls/cadro_field_button.h"
 #include "ui/controls/cadro_style.h"
 #include "ui/controls/cadro_text_button.h"
+#include "ui/controls/dialog_button_row.h"
 #include "ui/controls/handle_drag.h"
 #include "ui/settings/category_row.h"
 #include "ui/settings/custom_instruments.h"
@@ -260,9 +261,11 @@ SettingsCheckbox::SettingsCheckbox(const QString &label, AppContainer &, bool va
 
 QWidget *CancelSave(const SettingsActions &actions, QWidget *leading)
 {
-    QWidget *footer = cancelConfirmRow(actions.cancel, QStringLiteral("Confirm"), actions.confirm, leading);
-    footer->setObjectName(QStringLiteral("CancelSave"));
-    return footer;
+    const CancelConfirmRow footer = cancelConfirmRow(QStringLiteral("Confirm"), leading);
+    QObject::connect(footer.cancel, &CadroTextButton::clicked, footer.row, actions.cancel);
+    QObject::connect(footer.confirm, &CadroTextButton::clicked, footer.row, actions.confirm);
+    footer.row->setObjectName(QStringLiteral("CancelSave"));
+    return footer.row;
 }
 
 CategoryTable::CategoryTable(AppContainer &container, std::function<void(int, int)> onReorder,

@@ -166,17 +166,19 @@ QCoro::Task<> SettingsDialog::showRestoreAlert()
     layout->addWidget(text);
     QPointer<OverlayDialog> guard(alert);
     QPointer<SettingsDialog> self(this);
-    layout->addWidget(dialogButtonRow({{QStringLiteral("Cancel"), CadroTextButtonVariant::secondary, [guard] { if (guard) guard->reject(); }},
-                                       {QStringLiteral("Restore"), CadroTextButtonVariant::primary,
-                                        [guard, self] {
-                                            if (self) {
-                                                self->flow().restoreDefaults();
-                                                self->refresh();
-                                            }
-                                            if (guard)
-                                                guard->accept();
-                                        }}},
-                                      Sizes::sm));
+    auto *buttons = new DialogButtonRow(Sizes::sm);
+    connect(buttons->addButton(QStringLiteral("Cancel"), CadroTextButtonVariant::secondary), &CadroTextButton::clicked, alert,
+            &QDialog::reject);
+    connect(buttons->addButton(QStringLiteral("Restore"), CadroTextButtonVariant::primary), &CadroTextButton::clicked, alert,
+            [guard, self] {
+                if (self) {
+                    self->flow().restoreDefaults();
+                    self->refresh();
+                }
+                if (guard)
+                    guard->accept();
+            });
+    layout->addWidget(buttons);
     co_await alert->showAndWait();
 }
 

@@ -44,11 +44,11 @@ CadroTextButton *restoreDefaultButton()
     return restore;
 }
 
-QWidget *cancelConfirmRow(std::function<void()> cancel, const QString &confirm, std::function<void()> onConfirm, QWidget *leading)
+CancelConfirmRow cancelConfirmRow(const QString &confirm, QWidget *leading)
 {
-    return dialogButtonRow({{QStringLiteral("Cancel"), CadroTextButtonVariant::secondary, std::move(cancel)},
-                            {confirm, CadroTextButtonVariant::primary, std::move(onConfirm)}},
-                           Sizes::md, leading);
+    auto *row = new DialogButtonRow(Sizes::md, leading);
+    CadroTextButton *cancel = row->addButton(QStringLiteral("Cancel"), CadroTextButtonVariant::secondary);
+    return {row, cancel, row->addButton(confirm, CadroTextButtonVariant::primary)};
 }
 
 QLabel *storedTextNotice(const QString &text)

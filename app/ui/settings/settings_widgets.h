@@ -14,6 +14,7 @@ class QWidget;
 namespace cadro {
 
 class CadroTextButton;
+class DialogButtonRow;
 
 /** What every page of the settings dialog may ask of the dialog around it. */
 struct SettingsActions
@@ -33,12 +34,18 @@ QComboBox *settingsBox(const SettingOptions &options, const QString &code, std::
 QLabel *settingsLabel(const QString &text, int size = 11, double opacity = 0.85);
 /** The outlined "Restore to default" button of the tab footer and the option dialogs. */
 CadroTextButton *restoreDefaultButton();
+/** The settings dialogs' footer and its two buttons, for the dialog to connect. */
+struct CancelConfirmRow
+{
+    DialogButtonRow *row;
+    CadroTextButton *cancel;
+    CadroTextButton *confirm;
+};
 /**
- * The settings dialogs' footer: "Cancel" and the accent `confirm` ("Save", "Confirm") at the
- * right, `leading` (the "Restore to default" button) at the left.
+ * The footer: "Cancel" and the accent `confirm` ("Save", "Confirm") at the right, `leading`
+ * (the "Restore to default" button) at the left.
  */
-QWidget *cancelConfirmRow(std::function<void()> cancel, const QString &confirm, std::function<void()> onConfirm,
-                          QWidget *leading = nullptr);
+CancelConfirmRow cancelConfirmRow(const QString &confirm, QWidget *leading = nullptr);
 /**
  * The line a settings dialog shows over its content while stored settings it saves could not be
  * read ("storedTextNotice"): wrapped, and selectable, so the place it names can be copied.

@@ -5,6 +5,7 @@
 #include "state/providers.h"
 #include "ui/controls/app_colors.h"
 #include "ui/controls/cadro_text_button.h"
+#include "ui/controls/dialog_button_row.h"
 #include "ui/settings/settings_widgets.h"
 #include "ui/shell/overlay_dialog.h"
 
@@ -50,18 +51,18 @@ public:
             restoreStereoMonoDefaults(_ref.read(instrumentNotifierProvider).stereoMono);
             redraw();
         });
-        layout->addWidget(cancelConfirmRow(
-            [this] { reject(); }, QStringLiteral("Save"),
-            [this] {
-                // A failed write leaves the dialog open and says why over it.
-                detach(settingsStoreFailure(saveStereoMono(_ref)), this, [this](const std::optional<SettingsFailure> &failure) {
-                    if (failure)
-                        showSettingsNotSaved(*failure, this);
-                    else
-                        accept();
-                });
-            },
-            restore));
+        const CancelConfirmRow footer = cancelConfirmRow(QStringLiteral("Save"), restore);
+        connect(footer.cancel, &CadroTextButton::clicked, this, [this] { reject(); });
+        connect(footer.confirm, &CadroTextButton::clicked, this, [this] {
+            // A failed write leaves the dialog open and says why over it.
+            detach(settingsStoreFailure(saveStereoMono(_ref)), this, [this](const std::optional<SettingsFailure> &failure) {
+                if (failure)
+                    showSettingsNotSaved(*failure, this);
+                else
+                    accept();
+            });
+        });
+        layout->addWidget(footer.row);
         connect(&container.read(instrumentNotifierProvider), &ChangeNotifier::changed, this, &StereoMonoDialog::redraw);
         redraw();
     }

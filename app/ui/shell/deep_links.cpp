@@ -94,11 +94,11 @@ QCoro::Task<> openLinkAlert(QPointer<OverlayDialog> alert)
         co_await alert->showAndWait();
 }
 
-// A dialog of the link handling: a heading, a message and the shared row of `actions`, sized to
+// A dialog of the link handling: a heading, a message and the shared row of `buttons`, sized to
 // its texts, and above them `source` when given. Its object name is `name`; the labels are
 // `name` + "Title" / "Message" / "Source".
-OverlayDialog *linkDialogWithTexts(const QString &name, const QString &title, const QString &message,
-                                   const std::vector<DialogAction> &actions, const QString &source = {})
+OverlayDialog *linkDialogWithTexts(const QString &name, const QString &title, const QString &message, DialogButtonRow *buttons,
+                                   const QString &source = {})
 {
     constexpr int width = 400;
     constexpr int margin = 22;
@@ -127,21 +127,17 @@ OverlayDialog *linkDialogWithTexts(const QString &name, const QString &title, co
         column->addWidget(from);
     column->addWidget(heading);
     column->addWidget(content, 1);
-    column->addWidget(dialogButtonRow(actions, Sizes::sm));
+    column->addWidget(buttons);
     return dialog;
 }
 
 // An alert with one "Close", under `source` when given; its closing is not waited for.
 void openAlert(const QString &name, const QString &title, const QString &message, const QString &source)
 {
-    auto guard = std::make_shared<QPointer<OverlayDialog>>();
-    OverlayDialog *alert = linkDialogWithTexts(name, title, message,
-                                               {{QStringLiteral("Close"), CadroTextButtonVariant::ghost, [guard] {
-                                                     if (*guard)
-                                                         (*guard)->accept();
-                                                 }}},
-                                               source);
-    *guard = alert;
+    auto *buttons = new DialogButtonRow(Sizes::sm);
+    CadroTextButton *close = buttons->addButton(QStringLiteral("Close"), CadroTextButtonVariant::ghost);
+    OverlayDialog *alert = linkDialogWithTexts(name, title, message, buttons, source);
+    QObject::connect(close, &CadroTextButton::clicked, alert, &QDialog::accept);
     detach(openLinkAlert(alert));
 }
 
@@ -149,21 +145,12 @@ void openAlert(const QString &name, const QString &title, const QString &message
 
 QCoro::Task<bool> askQuestion(QString name, QString title, QString message, QuestionChoice cancel, QuestionChoice confirm)
 {
-    auto guard = std::make_shared<QPointer<OverlayDialog>>();
-    OverlayDialog *question = linkDialogWithTexts(name, title, message,
-                                                  {{cancel.text, CadroTextButtonVariant::secondary,
-                                                    [guard] {
-                                                        if (*guard)
-                                                            (*guard)->reject();
-                                                    },
-                                                    cancel.name},
-                                                   {confirm.text, CadroTextButtonVariant::primary,
-                                                    [guard] {
-                                                        if (*guard)
-                                                            (*guard)->accept();
-                                                    },
-                                                    confirm.name}});
-    *guard = question;
+    auto *buttons = new DialogButtonRow(Sizes::sm);
+    CadroTextButton *no = buttons->addButton(cancel.text, CadroTextButtonVariant::secondary, cancel.name);
+    CadroTextButton *yes = buttons->addButton(confirm.text, CadroTextButtonVariant::primary, confirm.name);
+    OverlayDialog *question = linkDialogWithTexts(name, title, message, buttons);
+    QObject::connect(no, &CadroTextButton::clicked, question, &QDialog::reject);
+    QObject::connect(yes, &CadroTextButton::clicked, question, &QDialog::accept);
     co_return co_await question->showAndWait() == QDialog::Accepted;
 }
 

@@ -220,18 +220,20 @@ QWidget *PanelOverlay::buildPanel(const OverlayPanel &panel)
         if (panels)
             panels->remove(id);
     };
+    auto *buttons = new DialogButtonRow(Sizes::sm);
     if (!panel.retry) {
         // Nothing to try again: the panel only tells.
-        column->addWidget(dialogButtonRow({{QStringLiteral("OK"), CadroTextButtonVariant::primary, remove}}, Sizes::sm));
-        return surface;
+        connect(buttons->addButton(QStringLiteral("OK"), CadroTextButtonVariant::primary), &CadroTextButton::clicked, this, remove);
+    } else {
+        connect(buttons->addButton(QStringLiteral("Cancel"), CadroTextButtonVariant::secondary), &CadroTextButton::clicked, this,
+                remove);
+        connect(buttons->addButton(QStringLiteral("Retry"), CadroTextButtonVariant::primary), &CadroTextButton::clicked, this,
+                [panels, id] {
+                    if (panels)
+                        panels->retry(id);
+                });
     }
-    column->addWidget(dialogButtonRow({{QStringLiteral("Cancel"), CadroTextButtonVariant::secondary, remove},
-                                       {QStringLiteral("Retry"), CadroTextButtonVariant::primary,
-                                        [panels, id] {
-                                            if (panels)
-                                                panels->retry(id);
-                                        }}},
-                                      Sizes::sm));
+    column->addWidget(buttons);
     return surface;
 }
 

@@ -51,10 +51,12 @@ QWidget *updatePromptContent()
     text->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 179); font-size: 12px;"));
     column->addWidget(text);
 
-    column->addWidget(centredButtonRow({{QStringLiteral("Dismiss"), CadroTextButtonVariant::secondary, &hideUpdatePrompt},
-                                        {QStringLiteral("Restart Now"), CadroTextButtonVariant::primary,
-                                         [] { detach(restartForUpdate()); }}},
-                                       Sizes::sm, content));
+    DialogButtonRow *buttons = DialogButtonRow::centred(Sizes::sm, content);
+    QObject::connect(buttons->addButton(QStringLiteral("Dismiss"), CadroTextButtonVariant::secondary), &CadroTextButton::clicked,
+                     buttons, &hideUpdatePrompt);
+    QObject::connect(buttons->addButton(QStringLiteral("Restart Now"), CadroTextButtonVariant::primary), &CadroTextButton::clicked,
+                     buttons, [] { detach(restartForUpdate()); });
+    column->addWidget(buttons);
     return content;
 }
 

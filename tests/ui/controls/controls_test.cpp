@@ -313,8 +313,9 @@ TEST(ControlChecks, FindEachDriftAndPassTheSharedControls)
     auto *cancel = new QPushButton(QStringLiteral("Cancel"));
     column->addWidget(cancel);
     column->addWidget(new CadroTextButton(CadroTextButtonVariant::primary, Sizes::md, QStringLiteral("Confirm")));
-    QWidget *uneven = dialogButtonRow({{QStringLiteral("Cancel"), CadroTextButtonVariant::secondary, [] {}},
-                                       {QStringLiteral("Save"), CadroTextButtonVariant::primary, [] {}}});
+    auto *uneven = new DialogButtonRow;
+    uneven->addButton(QStringLiteral("Cancel"), CadroTextButtonVariant::secondary);
+    uneven->addButton(QStringLiteral("Save"), CadroTextButtonVariant::primary);
     column->addWidget(uneven);
     drifted.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&drifted));
@@ -332,9 +333,11 @@ TEST(ControlChecks, FindEachDriftAndPassTheSharedControls)
     styled->addTab(new QWidget, QStringLiteral("Import track"));
     styleTabs(styled);
     rows->addWidget(styled);
-    rows->addWidget(dialogButtonRow({{QStringLiteral("Cancel"), CadroTextButtonVariant::secondary, [] {}},
-                                     {QStringLiteral("Add to queue"), CadroTextButtonVariant::ghost, [] {}},
-                                     {QStringLiteral("Print"), CadroTextButtonVariant::primary, [] {}}}));
+    auto *actions = new DialogButtonRow;
+    actions->addButton(QStringLiteral("Cancel"), CadroTextButtonVariant::secondary);
+    actions->addButton(QStringLiteral("Add to queue"), CadroTextButtonVariant::ghost);
+    actions->addButton(QStringLiteral("Print"), CadroTextButtonVariant::primary);
+    rows->addWidget(actions);
     shared.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&shared));
     EXPECT_EQ(test::mismatchedControls(shared), QStringList{});
@@ -390,8 +393,10 @@ TEST(ControlsGallery, RendersEveryControl)
     chooser->setText(QStringLiteral("Out 1-2"));
     chooser->setFixedWidth(170);
     fields->addWidget(chooser);
-    fields->addWidget(dialogButtonRow({{QStringLiteral("Cancel"), CadroTextButtonVariant::secondary, [] {}},
-                                       {QStringLiteral("Confirm"), CadroTextButtonVariant::primary, [] {}}}));
+    auto *buttonRow = new DialogButtonRow;
+    buttonRow->addButton(QStringLiteral("Cancel"), CadroTextButtonVariant::secondary);
+    buttonRow->addButton(QStringLiteral("Confirm"), CadroTextButtonVariant::primary);
+    fields->addWidget(buttonRow);
     column->addLayout(fields);
     gallery.resize(720, 320);
     gallery.show();
