@@ -15,7 +15,7 @@ constexpr int tileIconPixels = 20;
 constexpr int spaceBelow = 8;
 } // namespace
 
-CadroTile::CadroTile(QString text, QIcon icon, std::function<void()> action, QWidget *parent)
+CadroTile::CadroTile(QString text, QIcon icon, QWidget *parent)
     : QAbstractButton(parent)
 {
     setText(text);
@@ -26,10 +26,6 @@ CadroTile::CadroTile(QString text, QIcon icon, std::function<void()> action, QWi
     QFont title = font();
     title.setPixelSize(12);
     setFont(title);
-    connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] {
-        if (action)
-            action();
-    });
 }
 
 QSize CadroTile::sizeHint() const
@@ -76,12 +72,12 @@ void CadroTile::paintEvent(QPaintEvent *)
     painter.drawText(rect().adjusted(iconBox.right() + 16, 0, -16, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
 }
 
-QWidget *cadroTile(QString text, QIcon icon, std::function<void()> action, QWidget *parent)
+QWidget *cadroTile(CadroTile *tile, QWidget *parent)
 {
     auto *entry = new QWidget(parent);
     auto *layout = new QVBoxLayout(entry);
     layout->setContentsMargins(0, 0, 0, spaceBelow);
-    layout->addWidget(new CadroTile(std::move(text), std::move(icon), std::move(action), entry));
+    layout->addWidget(tile);
     return entry;
 }
 

@@ -3,16 +3,14 @@
 #include <QAbstractButton>
 #include <QIcon>
 
-#include <functional>
-
 namespace cadro {
 
-/** One choice of a list: icon, text, rounded faint fill, orange while hovered or focused. */
+/** One choice of a list: icon, text, rounded faint fill, orange while hovered or focused; a tap emits `clicked`. */
 class CadroTile : public QAbstractButton
 {
     Q_OBJECT
 public:
-    CadroTile(QString text, QIcon icon, std::function<void()> action, QWidget *parent = nullptr);
+    CadroTile(QString text, QIcon icon, QWidget *parent = nullptr);
 
     QSize sizeHint() const override;
     /** The colour it paints its icon and text in. */
@@ -29,7 +27,7 @@ private:
     bool _hovered = false;
 };
 
-/** A list entry with 8 points of space below it; the tile is its only child. */
-QWidget *cadroTile(QString text, QIcon icon, std::function<void()> action, QWidget *parent = nullptr);
+/** A list entry with 8 points of space below it; `tile` is its only child. */
+QWidget *cadroTile(CadroTile *tile, QWidget *parent = nullptr);
 
 } // namespace cadro

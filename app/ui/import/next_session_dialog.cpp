@@ -83,19 +83,19 @@ void NextSessionDialog::build()
     connect(_frame, &SessionDialogFrame::closed, this, [this] { _flow.finish(); });
     // A tile's task runs on while the flow lives; each one checks that after every wait.
     const QPointer<NextSessionDialog> self(this);
-    QWidget *create = cadroTile(QString(), appIcon(AppIcon::newSession),
-                                [self] { if (self) self->start([](NextSessionFlow &flow) { return flow.createSession(); }); }, tiles);
-    _createTile = create->findChild<CadroTile *>();
-    tileColumn->addWidget(create);
-    tileColumn->addWidget(cadroTile(QStringLiteral("Open existing session"),
-                                    appIcon(AppIcon::folder),
-                                    [self] {
-                                        if (self)
-                                            self->start([](NextSessionFlow &flow) { return flow.openExistingSession(); });
-                                    }, tiles));
-    _importQueueTile = cadroTile(QStringLiteral("Import queue"),
-                                 appIcon(AppIcon::import),
-                                 [self] { if (self) detach(self->openImportQueue()); }, tiles);
+    _createTile = new CadroTile(QString(), appIcon(AppIcon::newSession));
+    connect(_createTile, &CadroTile::clicked, this,
+            [self] { if (self) self->start([](NextSessionFlow &flow) { return flow.createSession(); }); });
+    tileColumn->addWidget(cadroTile(_createTile, tiles));
+    auto *open = new CadroTile(QStringLiteral("Open existing session"), appIcon(AppIcon::folder));
+    connect(open, &CadroTile::clicked, this, [self] {
+        if (self)
+            self->start([](NextSessionFlow &flow) { return flow.openExistingSession(); });
+    });
+    tileColumn->addWidget(cadroTile(open, tiles));
+    auto *queue = new CadroTile(QStringLiteral("Import queue"), appIcon(AppIcon::import));
+    connect(queue, &CadroTile::clicked, this, [self] { if (self) detach(self->openImportQueue()); });
+    _importQueueTile = cadroTile(queue, tiles);
     tileColumn->addWidget(_importQueueTile);
     redraw();
     connect(&_ref.read(utilityStatesProvider), &ChangeNotifier::changed, dialog, [this] { redraw(); });

@@ -90,10 +90,12 @@ void SessionDialog::layOutTiles()
     }
     const QPointer<SessionDialog> self(this);
     for (const SessionOption &option : _flow.options()) {
-        QWidget *tile = cadroTile(option.text, iconOf(option.icon), [self, option] {
+        auto *choice = new CadroTile(option.text, iconOf(option.icon));
+        connect(choice, &CadroTile::clicked, this, [self, option] {
             if (self)
                 self->start(option);
-        }, _frame->tiles());
+        });
+        QWidget *tile = cadroTile(choice, _frame->tiles());
         _frame->tileColumn()->addWidget(tile);
         // Shown now, with the old ones gone: the dialog, sized by its content, measures it once.
         tile->show();

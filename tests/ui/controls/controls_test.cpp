@@ -259,7 +259,9 @@ TEST(CustomCircularButton, RemoveBadge_ClearOfTheCircleAndInsideTheButton)
 TEST(CadroTile, Tap_RunsTheAction)
 {
     int taps = 0;
-    QWidget *entry = cadroTile(QStringLiteral("Open session"), QIcon(), [&] { ++taps; });
+    auto *made = new CadroTile(QStringLiteral("Open session"), QIcon());
+    QObject::connect(made, &CadroTile::clicked, made, [&] { ++taps; });
+    QWidget *entry = cadroTile(made);
     auto *tile = entry->findChild<CadroTile *>();
     ASSERT_NE(tile, nullptr);
     EXPECT_EQ(entry->layout()->contentsMargins().bottom(), 8);
@@ -384,7 +386,7 @@ TEST(ControlsGallery, RendersEveryControl)
     small->addWidget(new CustomCircularButton(2, false, {}, {}, true));
     small->addWidget(new Spinner(25));
     column->addLayout(small);
-    column->addWidget(cadroTile(QStringLiteral("Open session"), appIcon(AppIcon::folder), [] {}));
+    column->addWidget(cadroTile(new CadroTile(QStringLiteral("Open session"), appIcon(AppIcon::folder))));
     auto *fields = new QHBoxLayout;
     auto *combo = new CadroComboBox;
     combo->addItems({QStringLiteral("Color palette"), QStringLiteral("Default")});
