@@ -16,10 +16,9 @@ constexpr int segmentRadius = 6;
 const QColor trackColor = QColor::fromRgba(0xFF2C2D35);
 } // namespace
 
-ElegantToggle::ElegantToggle(QStringList labels, std::function<void(int)> onChanged, int initialIndex, QWidget *parent)
+ElegantToggle::ElegantToggle(QStringList labels, int initialIndex, QWidget *parent)
     : QWidget(parent)
     , _labels(std::move(labels))
-    , _onChanged(std::move(onChanged))
     , _selected(initialIndex)
     , _highlight(initialIndex)
 {
@@ -71,8 +70,7 @@ void ElegantToggle::mousePressEvent(QMouseEvent *event)
     _animation.setEndValue(double(index));
     _animation.start();
     update();
-    if (_onChanged)
-        _onChanged(index);
+    emit activated(index);
 }
 
 void ElegantToggle::paintEvent(QPaintEvent *)

@@ -4,16 +4,17 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
-#include <functional>
-
 namespace cadro {
 
-/** Two segments side by side; a tap selects one and reports its index, also when it was selected. */
+/**
+ * Two segments side by side; a tap selects one and emits `activated` with its index, also when
+ * it was selected.
+ */
 class ElegantToggle : public QWidget
 {
     Q_OBJECT
 public:
-    ElegantToggle(QStringList labels, std::function<void(int)> onChanged, int initialIndex, QWidget *parent = nullptr);
+    ElegantToggle(QStringList labels, int initialIndex, QWidget *parent = nullptr);
 
     int selected() const { return _selected; }
     /** The segment under a point of the widget, or -1. */
@@ -22,13 +23,15 @@ public:
 
     QSize sizeHint() const override;
 
+signals:
+    void activated(int index);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
     QStringList _labels;
-    std::function<void(int)> _onChanged;
     int _selected;
     /** Where the highlight stands, from 0 (first segment) to 1 (second). */
     double _highlight;

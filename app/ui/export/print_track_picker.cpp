@@ -244,12 +244,13 @@ QWidget *StickyHeadersListScreen::buildTracksHeader()
     });
     row->addWidget(_search);
     if (_state.isLogicPro()) {
-        auto *toggle = new ElegantToggle({QStringLiteral("Tracks"), QStringLiteral("All")}, [self](int index) {
+        auto *toggle = new ElegantToggle({QStringLiteral("Tracks"), QStringLiteral("All")}, _state.logicTracksView() ? 0 : 1, box);
+        connect(toggle, &ElegantToggle::activated, this, [self](int index) {
             if (!self)
                 return;
             self->_state.setLogicTracksView(index == 0);
             self->rebuild();
-        }, _state.logicTracksView() ? 0 : 1, box);
+        });
         toggle->setObjectName(QStringLiteral("logicTracksView"));
         toggle->setFixedWidth(120);
         row->addWidget(toggle);

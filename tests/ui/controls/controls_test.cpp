@@ -205,7 +205,8 @@ TEST(CadroCheckbox, WithoutAction_IsDisabled)
 TEST(ElegantToggle, Tap_SelectsAndReportsAlsoTheSelectedSegment)
 {
     QList<int> reported;
-    ElegantToggle toggle({QStringLiteral("Tracks"), QStringLiteral("All")}, [&](int i) { reported << i; }, 1);
+    ElegantToggle toggle({QStringLiteral("Tracks"), QStringLiteral("All")}, 1);
+    QObject::connect(&toggle, &ElegantToggle::activated, &toggle, [&](int i) { reported << i; });
     toggle.resize(200, 32);
     EXPECT_EQ(toggle.selected(), 1);
 
@@ -381,7 +382,7 @@ TEST(ControlsGallery, RendersEveryControl)
     auto *small = new QHBoxLayout;
     small->addWidget(new CadroCheckbox(true, [](bool) {}));
     small->addWidget(new CadroCheckbox(false, [](bool) {}));
-    small->addWidget(new ElegantToggle({QStringLiteral("Tracks"), QStringLiteral("All")}, [](int) {}, 0));
+    small->addWidget(new ElegantToggle({QStringLiteral("Tracks"), QStringLiteral("All")}, 0));
     small->addWidget(new CustomCircularButton(1, true, {}, {}, true));
     small->addWidget(new CustomCircularButton(2, false, {}, {}, true));
     small->addWidget(new Spinner(25));
