@@ -110,10 +110,11 @@ void Login::buildForm()
     column->addWidget(_error);
 
     auto *optionsRow = new QHBoxLayout;
-    _rememberBox = new CadroCheckbox(false, [this](bool value) {
+    _rememberBox = new CadroCheckbox(false, columnHolder);
+    connect(_rememberBox, &CadroCheckbox::changeRequested, this, [this](bool value) {
         _rememberMe = value;
         rebuild();
-    }, columnHolder);
+    });
     _rememberBox->setObjectName(QStringLiteral("rememberMe"));
     auto *forgot = new QPushButton(QStringLiteral("Forgot Password?"), columnHolder);
     forgot->setObjectName(QStringLiteral("forgotPassword"));

@@ -90,10 +90,11 @@ SignUp::SignUp(AppContainer &container, QWidget *parent)
     column->addWidget(_password);
 
     auto *optInRow = new QHBoxLayout;
-    _optIn = new CadroCheckbox(false, [this](bool value) {
+    _optIn = new CadroCheckbox(false, holder);
+    connect(_optIn, &CadroCheckbox::changeRequested, this, [this](bool value) {
         _marketingOptIn = value;
         rebuild();
-    }, holder);
+    });
     auto *optInText = makeText(QStringLiteral("I want to receive exclusive offers and news via email."), holder);
     optInText->setWordWrap(true);
     optInRow->addWidget(_optIn);

@@ -3,15 +3,16 @@
 #include "ui/controls/app_colors.h"
 #include "ui/controls/ui_resources.h"
 
+#include <QMetaMethod>
+
 namespace cadro {
 
-CadroCheckbox::CadroCheckbox(bool value, std::function<void(bool)> onChanged, QWidget *parent)
+CadroCheckbox::CadroCheckbox(bool value, QWidget *parent)
     : QCheckBox(parent)
-    , _onChanged(std::move(onChanged))
 {
     ensureUiResources();
     setChecked(value);
-    setEnabled(static_cast<bool>(_onChanged));
+    setEnabled(false);
     setCursor(Qt::PointingHandCursor);
     setStyleSheet(QStringLiteral(
         "QCheckBox { spacing: 0px; padding: 4px; border-radius: 4px; }"
@@ -32,8 +33,14 @@ void CadroCheckbox::setValue(bool value)
 void CadroCheckbox::nextCheckState()
 {
     // The caller decides what is shown; a click only reports the wish.
-    if (_onChanged)
-        _onChanged(!isChecked());
+    emit changeRequested(!isChecked());
+}
+
+void CadroCheckbox::connectNotify(const QMetaMethod &signal)
+{
+    if (signal == QMetaMethod::fromSignal(&CadroCheckbox::changeRequested))
+        setEnabled(true);
+    QCheckBox::connectNotify(signal);
 }
 
 } // namespace cadro

@@ -2,29 +2,28 @@
 
 #include <QCheckBox>
 
-#include <functional>
-
 namespace cadro {
 
 /**
- * The app's check box. It holds no state of its own: a tick asks `onChanged` with the new
- * value and the box keeps showing `value` until the caller passes another. Without an
- * action it is disabled.
+ * The app's check box. It holds no state of its own: a tick emits `changeRequested` with the new
+ * value and the box keeps showing `value` until the caller passes another. Until something
+ * connects to `changeRequested` it is disabled, as a tick would change nothing.
  */
 class CadroCheckbox : public QCheckBox
 {
     Q_OBJECT
 public:
-    CadroCheckbox(bool value, std::function<void(bool)> onChanged, QWidget *parent = nullptr);
+    explicit CadroCheckbox(bool value, QWidget *parent = nullptr);
 
     void setValue(bool value);
     bool value() const { return isChecked(); }
 
+signals:
+    void changeRequested(bool value);
+
 protected:
     void nextCheckState() override;
-
-private:
-    std::function<void(bool)> _onChanged;
+    void connectNotify(const QMetaMethod &signal) override;
 };
 
 } // namespace cadro

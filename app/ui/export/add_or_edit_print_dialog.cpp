@@ -242,12 +242,13 @@ void AddOrEditPrintDialog::refresh()
     column->setContentsMargins(0, 0, 0, 0);
     if (categorySelected) {
         auto *favorite = new QHBoxLayout;
-        auto *box = new CadroCheckbox(_print->favorite, [self](bool value) {
+        auto *box = new CadroCheckbox(_print->favorite, _dynamic);
+        connect(box, &CadroCheckbox::changeRequested, this, [self](bool value) {
             if (!self)
                 return;
             self->_flow.setFavorite(value);
             self->refresh();
-        }, _dynamic);
+        });
         box->setObjectName(QStringLiteral("favoritePrint"));
         favorite->addWidget(box);
         favorite->addWidget(whiteLabel(QStringLiteral("Add to favorite prints"), _dynamic));

@@ -311,18 +311,15 @@ QCoro::Task<> CommandFooter::showDeleteDialog()
     layout->addWidget(whiteLabel(QStringLiteral("Are you sure you want to delete the selected prints?"), dialog->panel()));
     auto *boxRow = new QHBoxLayout;
     QPointer<CommandFooter> self(this);
-    auto boxGuard = std::make_shared<QPointer<CadroCheckbox>>();
-    auto onChanged = [self, boxGuard](bool value) {
+    auto *box = new CadroCheckbox(_deleteFavoritesToo, dialog->panel());
+    connect(box, &CadroCheckbox::changeRequested, box, [self, box](bool value) {
         qCInfo(lcApp).noquote() << QStringLiteral("Delete favorite prints: ") + (value ? QStringLiteral("true") : QStringLiteral("false"));
         if (!self)
             return;
         self->_deleteFavoritesToo = !self->_deleteFavoritesToo;
-        if (*boxGuard)
-            (*boxGuard)->setValue(self->_deleteFavoritesToo);
-    };
-    auto *box = new CadroCheckbox(_deleteFavoritesToo, onChanged, dialog->panel());
+        box->setValue(self->_deleteFavoritesToo);
+    });
     box->setObjectName(QStringLiteral("deleteFavoritesToo"));
-    *boxGuard = box;
     boxRow->addWidget(box);
     boxRow->addWidget(whiteLabel(QStringLiteral("Delete selected favorite prints too"), dialog->panel()));
     boxRow->addStretch();

@@ -50,8 +50,10 @@ void ChoiceRow::showValue(std::optional<int> value)
 
 CheckRow::CheckRow(const QString &label, std::function<void(bool)> onChanged, QWidget *parent)
     : QWidget(parent)
-    , _box(new CadroCheckbox(false, std::move(onChanged), this))
+    , _box(new CadroCheckbox(false, this))
 {
+    if (onChanged)
+        connect(_box, &CadroCheckbox::changeRequested, this, std::move(onChanged));
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     _box->setObjectName(label);

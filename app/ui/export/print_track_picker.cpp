@@ -164,12 +164,13 @@ QWidget *StickyHeadersListScreen::buildCategoriesHeader()
         row->addStretch();
         return box;
     }
-    auto *all = new CadroCheckbox(_state.allCategoriesSelected(), [self](bool) {
+    auto *all = new CadroCheckbox(_state.allCategoriesSelected(), box);
+    connect(all, &CadroCheckbox::changeRequested, this, [self] {
         if (!self)
             return;
         self->_state.toggleAllCategories();
         self->showSelection();
-    }, box);
+    });
     all->setObjectName(QStringLiteral("allCategories"));
     _categoriesCheckbox = all;
     row->addWidget(all);
@@ -215,12 +216,13 @@ QWidget *StickyHeadersListScreen::buildTracksHeader()
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(10, 0, 10, 0);
     QPointer<StickyHeadersListScreen> self(this);
-    _tracksCheckbox = new CadroCheckbox(false, [self](bool) {
+    _tracksCheckbox = new CadroCheckbox(false, box);
+    connect(_tracksCheckbox, &CadroCheckbox::changeRequested, this, [self] {
         if (!self)
             return;
         self->_state.toggleAllTracks();
         self->showSelection();
-    }, box);
+    });
     _tracksCheckbox->setObjectName(QStringLiteral("allTracks"));
     row->addWidget(_tracksCheckbox);
     _tracksFold = foldArrow(true, box, [self] {
@@ -268,12 +270,13 @@ QWidget *StickyHeadersListScreen::categoryRow(int index)
     layout->setContentsMargins(10, 0, 10, 0);
     QPointer<StickyHeadersListScreen> self(this);
     if (_state.routeFound(*category)) {
-        auto *box = new CadroCheckbox(category->selected, [self, category](bool value) {
+        auto *box = new CadroCheckbox(category->selected, row);
+        connect(box, &CadroCheckbox::changeRequested, this, [self, category](bool value) {
             if (!self)
                 return;
             self->_state.selectCategory(category, shiftHeld(), value);
             self->showSelection();
-        }, row);
+        });
         box->setObjectName(QStringLiteral("categoryCheckbox"));
         _categoryTicks.emplace_back(category, box);
         layout->addWidget(box);
@@ -311,12 +314,13 @@ QWidget *StickyHeadersListScreen::trackRow(int index, int count)
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(10, 0, 10, 0);
     QPointer<StickyHeadersListScreen> self(this);
-    auto *box = new CadroCheckbox(track->selected, [self, track](bool value) {
+    auto *box = new CadroCheckbox(track->selected, row);
+    connect(box, &CadroCheckbox::changeRequested, this, [self, track](bool value) {
         if (!self)
             return;
         self->_state.selectTrack(track, shiftHeld(), value);
         self->showSelection();
-    }, row);
+    });
     box->setObjectName(QStringLiteral("trackCheckbox"));
     _trackTicks.emplace_back(track, box);
     layout->addWidget(box);

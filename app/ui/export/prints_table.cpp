@@ -175,7 +175,8 @@ void PrintsTable::rebuild()
 QWidget *PrintsTable::buildHeader()
 {
     QPointer<PrintsTableState> state(_state);
-    auto *selectAll = new CadroCheckbox(_state->allSelected(), [state](bool) {
+    auto *selectAll = new CadroCheckbox(_state->allSelected());
+    connect(selectAll, &CadroCheckbox::changeRequested, this, [state] {
         if (state)
             state->toggleSelectAll();
     });
@@ -237,7 +238,8 @@ QWidget *PrintsTable::buildPrintItem(const PrintRef &print)
 
     QWidget *select;
     if (PrintsTableState::hasSelectedTrack(*print)) {
-        auto *box = new CadroCheckbox(print->selected, [state, print](bool) {
+        auto *box = new CadroCheckbox(print->selected);
+        connect(box, &CadroCheckbox::changeRequested, this, [state, print] {
             if (state)
                 state->clickRow(print, QApplication::keyboardModifiers().testFlag(Qt::ShiftModifier));
         });

@@ -62,7 +62,8 @@ CustomInstrumentReordableRow::CustomInstrumentReordableRow(
     layout->addWidget(_handle);
     layout->addWidget(_gap);
 
-    _tick = new CadroCheckbox(selected(), [this](bool value) { _onToggle(type(), value); });
+    _tick = new CadroCheckbox(selected());
+    connect(_tick, &CadroCheckbox::changeRequested, this, [this](bool value) { _onToggle(type(), value); });
     _tick->setObjectName(QStringLiteral("tick"));
     layout->addWidget(_tick);
 

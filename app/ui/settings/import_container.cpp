@@ -232,8 +232,10 @@ QWidget *importContainer(const SettingsActions &actions, QWidget *parent, AppCon
 SettingsCheckbox::SettingsCheckbox(const QString &label, AppContainer &, bool value, std::function<void(bool)> onChanged,
                                    std::function<void()> onSettings, QWidget *parent)
     : QWidget(parent)
-    , _checkbox(new CadroCheckbox(value, std::move(onChanged), this))
+    , _checkbox(new CadroCheckbox(value, this))
 {
+    if (onChanged)
+        connect(_checkbox, &CadroCheckbox::changeRequested, this, std::move(onChanged));
     setObjectName(label);
     setFixedWidth(200);
     auto *layout = new QHBoxLayout(this);

@@ -294,7 +294,8 @@ QWidget *CadroAppBar::buildWorkspaceControl(QWidget *parent)
     const QIcon refresh = appIcon(AppIcon::refresh);
     if (!_hideRouting) {
         control->setObjectName(QStringLiteral("routingControl"));
-        auto *box = new CadroCheckbox(routes.routing, [this](bool value) { detach(_actions.setRouting(value)); }, control);
+        auto *box = new CadroCheckbox(routes.routing, control);
+        connect(box, &CadroCheckbox::changeRequested, this, [this](bool value) { detach(_actions.setRouting(value)); });
         box->setObjectName(QStringLiteral("routingSwitch"));
         layout->addWidget(box);
         layout->addWidget(barLabel(QStringLiteral("Routing"), 0.85, control, "routingLabel"));
@@ -304,8 +305,8 @@ QWidget *CadroAppBar::buildWorkspaceControl(QWidget *parent)
     } else if (!_showRefreshSession) {
         control->setObjectName(QStringLiteral("moveTracksControl"));
         const bool proTools = _ref.read(utilityStatesProvider).currentDaw == Daw::ProTools;
-        auto *box = new CadroCheckbox(proTools && routes.moveTracks,
-                                      [this](bool value) { detach(_actions.setMoveTracks(value)); }, control);
+        auto *box = new CadroCheckbox(proTools && routes.moveTracks, control);
+        connect(box, &CadroCheckbox::changeRequested, this, [this](bool value) { detach(_actions.setMoveTracks(value)); });
         box->setObjectName(QStringLiteral("moveTracksSwitch"));
         layout->addWidget(box);
         layout->addWidget(barLabel(QStringLiteral("Move tracks"), 0.85, control, "moveTracksLabel"));

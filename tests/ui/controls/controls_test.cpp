@@ -174,7 +174,8 @@ TEST(AppColors, WordsAndMarksReadableWhereTheyStand)
 TEST(CadroCheckbox, Tick_ReportsNewValueAndShowsWhatTheCallerPasses)
 {
     QList<bool> reported;
-    CadroCheckbox box(false, [&](bool value) { reported << value; });
+    CadroCheckbox box(false);
+    QObject::connect(&box, &CadroCheckbox::changeRequested, &box, [&](bool value) { reported << value; });
     box.resize(30, 30);
     QTest::mouseClick(&box, Qt::LeftButton, {}, box.rect().center());
     EXPECT_EQ(reported, QList<bool>{true});
@@ -189,7 +190,7 @@ TEST(CadroCheckbox, Tick_ReportsNewValueAndShowsWhatTheCallerPasses)
 TEST(CadroCheckbox, CheckedTick_IconIsBuiltIn)
 {
     // The icon sits in a static library's resources, which the linker drops unless registered.
-    CadroCheckbox box(true, [](bool) {});
+    CadroCheckbox box(true);
     QFile icon(QStringLiteral(":/cadro/icons/check.svg"));
     ASSERT_TRUE(icon.open(QIODevice::ReadOnly));
     EXPECT_TRUE(icon.readAll().contains("<svg"));
@@ -198,7 +199,7 @@ TEST(CadroCheckbox, CheckedTick_IconIsBuiltIn)
 
 TEST(CadroCheckbox, WithoutAction_IsDisabled)
 {
-    CadroCheckbox box(true, {});
+    CadroCheckbox box(true);
     EXPECT_FALSE(box.isEnabled());
 }
 
@@ -380,8 +381,11 @@ TEST(ControlsGallery, RendersEveryControl)
         sizes->addWidget(new CadroTextButton(CadroTextButtonVariant::primary, size, QStringLiteral("Import")));
     column->addLayout(sizes);
     auto *small = new QHBoxLayout;
-    small->addWidget(new CadroCheckbox(true, [](bool) {}));
-    small->addWidget(new CadroCheckbox(false, [](bool) {}));
+    for (bool value : {true, false}) {
+        auto *box = new CadroCheckbox(value);
+        QObject::connect(box, &CadroCheckbox::changeRequested, box, [] {});
+        small->addWidget(box);
+    }
     small->addWidget(new ElegantToggle({QStringLiteral("Tracks"), QStringLiteral("All")}, 0));
     small->addWidget(new CustomCircularButton(1, true, {}, {}, true));
     small->addWidget(new CustomCircularButton(2, false, {}, {}, true));
