@@ -20,13 +20,10 @@ constexpr int badgeOut = 2;
 const QColor idleFill = QColor::fromRgbF(1, 1, 1, 0.14f);
 } // namespace
 
-CustomCircularButton::CustomCircularButton(int number, bool isSelected, std::function<void()> onTap,
-                                           std::function<void()> onRemove, bool isRemovable, QWidget *parent)
+CustomCircularButton::CustomCircularButton(int number, bool isSelected, bool isRemovable, QWidget *parent)
     : QWidget(parent)
     , _number(number)
     , _isSelected(isSelected)
-    , _onTap(std::move(onTap))
-    , _onRemove(std::move(onRemove))
     , _isRemovable(isRemovable)
 {
     setAttribute(Qt::WA_Hover);
@@ -86,14 +83,13 @@ void CustomCircularButton::mousePressEvent(QMouseEvent *event)
 {
     const QPoint at = event->position().toPoint();
     if (isBadgeShown() && badgeRect().contains(at)) {
-        if (_onRemove)
-            _onRemove();
+        emit removeRequested();
         return;
     }
     const QPoint centre = circleRect().center();
     const QPoint d = at - centre;
-    if (d.x() * d.x() + d.y() * d.y() <= (diameter / 2 + 1) * (diameter / 2 + 1) && _onTap)
-        _onTap();
+    if (d.x() * d.x() + d.y() * d.y() <= (diameter / 2 + 1) * (diameter / 2 + 1))
+        emit tapped();
 }
 
 void CustomCircularButton::paintEvent(QPaintEvent *)

@@ -2,22 +2,20 @@
 
 #include <QWidget>
 
-#include <functional>
-
 class QToolButton;
 
 namespace cadro {
 
 /**
- * A 25-point numbered circle; orange when selected. While the pointer is over a removable
- * button a small close mark on its top-right edge runs `onRemove`.
+ * A 25-point numbered circle; orange when selected. A press on the circle emits `tapped`; while
+ * the pointer is over a removable button a small close mark on its top-right edge shows, and a
+ * press on it emits `removeRequested`.
  */
 class CustomCircularButton : public QWidget
 {
     Q_OBJECT
 public:
-    CustomCircularButton(int number, bool isSelected, std::function<void()> onTap, std::function<void()> onRemove,
-                         bool isRemovable, QWidget *parent = nullptr);
+    CustomCircularButton(int number, bool isSelected, bool isRemovable, QWidget *parent = nullptr);
 
     bool isHovered() const { return _isHovered; }
     bool isBadgeShown() const { return _isHovered && _isRemovable; }
@@ -25,6 +23,10 @@ public:
     QRect badgeRect() const;
 
     QSize sizeHint() const override;
+
+signals:
+    void tapped();
+    void removeRequested();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -35,8 +37,6 @@ protected:
 private:
     int _number;
     bool _isSelected;
-    std::function<void()> _onTap;
-    std::function<void()> _onRemove;
     bool _isRemovable;
     bool _isHovered = false;
 };

@@ -66,21 +66,19 @@ void AudioFormatTabs::sync(int count, int selected)
     _tabs.clear();
     QPointer<PrintSettingsFlow> flow(&_flow);
     for (int i = 0; i < count; ++i) {
-        auto *tab = new CustomCircularButton(
-            i + 1, i == selected,
-            [flow, i] {
+        auto *tab = new CustomCircularButton(i + 1, i == selected, i > 0, this);
+        connect(tab, &CustomCircularButton::tapped, this, [flow, i] {
+            if (flow)
+                flow->selectAudioFormat(i);
+        });
+        connect(tab, &CustomCircularButton::removeRequested, this, [flow, count, i] {
+            if (!flow || count <= 1)
+                return;
+            detach(showDeleteConfirmationDialog(nullptr, [flow, i] {
                 if (flow)
-                    flow->selectAudioFormat(i);
-            },
-            [flow, count, i] {
-                if (!flow || count <= 1)
-                    return;
-                detach(showDeleteConfirmationDialog(nullptr, [flow, i] {
-                    if (flow)
-                        flow->deleteAudioFormat(i);
-                }));
-            },
-            i > 0, this);
+                    flow->deleteAudioFormat(i);
+            }));
+        });
         tab->setObjectName(QStringLiteral("audioFormatTab%1").arg(i + 1));
         _layout->addWidget(tab);
         _tabs.push_back(tab);

@@ -225,7 +225,9 @@ TEST(CustomCircularButton, RemoveBadge_OnlyWhileHoveringARemovableButton)
     int taps = 0;
     int removes = 0;
     for (bool removable : {true, false}) {
-        CustomCircularButton button(3, true, [&] { ++taps; }, [&] { ++removes; }, removable);
+        CustomCircularButton button(3, true, removable);
+        QObject::connect(&button, &CustomCircularButton::tapped, &button, [&] { ++taps; });
+        QObject::connect(&button, &CustomCircularButton::removeRequested, &button, [&] { ++removes; });
         EXPECT_EQ(button.circleRect().size(), QSize(25, 25));
         EXPECT_FALSE(button.isBadgeShown());
         // Not hovered: the badge's place is no badge.
@@ -240,7 +242,8 @@ TEST(CustomCircularButton, RemoveBadge_OnlyWhileHoveringARemovableButton)
     EXPECT_EQ(removes, 1);
     EXPECT_EQ(taps, 0) << "the badge sits outside the circle";
 
-    CustomCircularButton button(1, false, [&] { ++taps; }, {}, true);
+    CustomCircularButton button(1, false, true);
+    QObject::connect(&button, &CustomCircularButton::tapped, &button, [&] { ++taps; });
     QTest::mouseClick(&button, Qt::LeftButton, {}, button.circleRect().center());
     EXPECT_EQ(taps, 1);
 }
@@ -248,7 +251,7 @@ TEST(CustomCircularButton, RemoveBadge_OnlyWhileHoveringARemovableButton)
 // The close mark rides on the circle's corner without covering the circle or leaving the button.
 TEST(CustomCircularButton, RemoveBadge_ClearOfTheCircleAndInsideTheButton)
 {
-    CustomCircularButton button(2, false, {}, {}, true);
+    CustomCircularButton button(2, false, true);
     const QRectF circle = button.circleRect();
     const QRectF badge = button.badgeRect();
     const QPointF apart = badge.center() - circle.center();
@@ -387,8 +390,8 @@ TEST(ControlsGallery, RendersEveryControl)
         small->addWidget(box);
     }
     small->addWidget(new ElegantToggle({QStringLiteral("Tracks"), QStringLiteral("All")}, 0));
-    small->addWidget(new CustomCircularButton(1, true, {}, {}, true));
-    small->addWidget(new CustomCircularButton(2, false, {}, {}, true));
+    small->addWidget(new CustomCircularButton(1, true, true));
+    small->addWidget(new CustomCircularButton(2, false, true));
     small->addWidget(new Spinner(25));
     column->addLayout(small);
     column->addWidget(cadroTile(new CadroTile(QStringLiteral("Open session"), appIcon(AppIcon::folder))));
