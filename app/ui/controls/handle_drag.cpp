@@ -11,11 +11,10 @@
 
 namespace cadro {
 
-HandleDrag::HandleDrag(QWidget *area, std::function<void(int, int)> onDrop, Options options)
+HandleDrag::HandleDrag(QWidget *area, Options options)
     : QObject(area)
     , _area(area)
-    , _onDrop(std::move(onDrop))
-    , _options(std::move(options))
+    , _options(options)
     , _dropLine(new QFrame(area))
 {
     _dropLine->setFixedHeight(2);
@@ -23,8 +22,8 @@ HandleDrag::HandleDrag(QWidget *area, std::function<void(int, int)> onDrop, Opti
     _dropLine->hide();
 }
 
-HandleDrag::HandleDrag(QWidget *area, std::function<void(int, int)> onDrop)
-    : HandleDrag(area, std::move(onDrop), Options{})
+HandleDrag::HandleDrag(QWidget *area)
+    : HandleDrag(area, Options{})
 {
 }
 
@@ -61,8 +60,7 @@ bool HandleDrag::eventFilter(QObject *watched, QEvent *event)
     const int y = _area->mapFromGlobal(static_cast<QMouseEvent *>(event)->globalPosition().toPoint()).y();
     if (type == QEvent::MouseButtonPress) {
         _dragged = index;
-        if (_options.onDragging)
-            _options.onDragging(index, true);
+        emit draggingChanged(index, true);
     } else if (type == QEvent::MouseMove && _dragged >= 0) {
         const int target = dropIndexAt(y);
         const int lineY = target < int(_rows.size()) ? _rows[size_t(target)]->geometry().top() - 1
@@ -73,12 +71,11 @@ bool HandleDrag::eventFilter(QObject *watched, QEvent *event)
     } else if (type == QEvent::MouseButtonRelease && _dragged >= 0) {
         const int from = std::exchange(_dragged, -1);
         _dropLine->hide();
-        if (_options.onDragging)
-            _options.onDragging(from, false);
+        emit draggingChanged(from, false);
         const int to = dropIndexAt(y);
         // May rebuild the rows: the last thing done here.
         if (!_options.skipDropInPlace || (to != from && to != from + 1))
-            _onDrop(from, to);
+            emit dropped(from, to);
     }
     return true;
 }

@@ -2,7 +2,6 @@
 
 #include <QObject>
 
-#include <functional>
 #include <vector>
 
 class QFrame;
@@ -12,7 +11,7 @@ namespace cadro {
 
 /**
  * Moves rows of a column by their handles: a press on a row's handle starts the drag, a line in
- * the accent colour shows where the row would land, the release reports the move. Rows move
+ * the accent colour shows where the row would land, the release emits `dropped`. Rows move
  * only by their handles; a hidden handle does nothing.
  */
 class HandleDrag : public QObject
@@ -23,13 +22,11 @@ public:
     {
         /** A drop where the row already is (before itself or the next row) reports nothing. */
         bool skipDropInPlace = true;
-        /** Called with the row's index and true when its drag starts, false when it ends. */
-        std::function<void(int, bool)> onDragging;
     };
 
-    /** `area` holds the rows (their geometry is in its coordinates); `onDrop(from, to)` may rebuild them. */
-    HandleDrag(QWidget *area, std::function<void(int, int)> onDrop, Options options);
-    HandleDrag(QWidget *area, std::function<void(int, int)> onDrop);
+    /** `area` holds the rows (their geometry is in its coordinates). */
+    HandleDrag(QWidget *area, Options options);
+    explicit HandleDrag(QWidget *area);
 
     /** The rows in order, each with its handle (null for a row without one). */
     void setRows(std::vector<QWidget *> rows, std::vector<QWidget *> handles);
@@ -37,12 +34,17 @@ public:
     int dropIndexAt(int y) const;
     int rowCount() const { return int(_rows.size()); }
 
+signals:
+    /** The row at `from` was dropped before the row at `to`; a receiver may rebuild the rows. */
+    void dropped(int from, int to);
+    /** The row's drag started (true) or ended (false). */
+    void draggingChanged(int index, bool dragging);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QWidget *_area;
-    std::function<void(int, int)> _onDrop;
     Options _options;
     std::vector<QWidget *> _rows;
     std::vector<QWidget *> _handles;

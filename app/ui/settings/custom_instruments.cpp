@@ -68,8 +68,9 @@ InstrumentRowsArea::InstrumentRowsArea(std::function<void(int, int)> onReorder, 
     : QWidget(parent)
     , _layout(new QVBoxLayout(this))
     // The state decides what a drop in place means.
-    , _drag(new HandleDrag(this, std::move(onReorder), HandleDrag::Options{.skipDropInPlace = false, .onDragging = {}}))
+    , _drag(new HandleDrag(this, HandleDrag::Options{.skipDropInPlace = false}))
 {
+    connect(_drag, &HandleDrag::dropped, this, std::move(onReorder));
     _layout->setContentsMargins(0, 0, 0, 0);
     _layout->setSpacing(0);
     _layout->addStretch();

@@ -53,8 +53,9 @@ QCoro::Task<> showExportSettings(AppContainer &container)
 ReorderableRows::ReorderableRows(std::function<void(int, int)> onReorder, QWidget *parent)
     : QWidget(parent)
     , _layout(new QVBoxLayout(this))
-    , _drag(new HandleDrag(this, std::move(onReorder)))
+    , _drag(new HandleDrag(this))
 {
+    connect(_drag, &HandleDrag::dropped, this, std::move(onReorder));
     _layout->setContentsMargins(0, 0, 0, 0);
     _layout->setSpacing(0);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

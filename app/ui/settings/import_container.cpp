@@ -289,13 +289,13 @@ CategoryTable::CategoryTable(AppContainer &container, std::function<void(int, in
         handles.push_back(row->findChild<QWidget *>(QStringLiteral("dragHandle")));
         _layout->addWidget(row);
     }
-    HandleDrag::Options options;
+    _drag = new HandleDrag(this);
     // The dragged row stands out until it is dropped.
-    options.onDragging = [rows](int index, bool dragging) {
+    connect(_drag, &HandleDrag::draggingChanged, this, [rows](int index, bool dragging) {
         rows[size_t(index)]->setStyleSheet(
             dragging ? QStringLiteral("#categoryRow { background: %1; border-radius: 6px; }").arg(headColor.name()) : QString());
-    };
-    _drag = new HandleDrag(this, std::move(onReorder), std::move(options));
+    });
+    connect(_drag, &HandleDrag::dropped, this, std::move(onReorder));
     _drag->setRows(std::move(rows), std::move(handles));
 }
 
