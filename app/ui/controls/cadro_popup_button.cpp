@@ -2,16 +2,16 @@
 
 #include "ui/controls/cadro_style.h"
 
+#include <QAction>
 #include <QFontMetrics>
 #include <QMenu>
+#include <QPointer>
 
 namespace cadro {
 
-CadroPopupButton::CadroPopupButton(QIcon icon, std::optional<QString> label, std::vector<CadroPopupItem> items,
-                                   QWidget *parent)
+CadroPopupButton::CadroPopupButton(QIcon icon, std::optional<QString> label, QWidget *parent)
     : QToolButton(parent)
     , _label(std::move(label))
-    , _items(std::move(items))
 {
     setIcon(icon);
     setIconSize(QSize(16, 16));
@@ -34,6 +34,15 @@ CadroPopupButton::CadroPopupButton(QIcon icon, std::optional<QString> label, std
     connect(this, &QToolButton::clicked, this, &CadroPopupButton::openMenu);
 }
 
+QAction *CadroPopupButton::addItem(const QString &label, const std::optional<QIcon> &icon)
+{
+    auto *item = new QAction(label, this);
+    if (icon)
+        item->setIcon(*icon);
+    _items.push_back(item);
+    return item;
+}
+
 QMenu *CadroPopupButton::buildMenu(QWidget *parent) const
 {
     auto *menu = new QMenu(parent);
@@ -42,12 +51,12 @@ QMenu *CadroPopupButton::buildMenu(QWidget *parent) const
                                        "QMenu::icon { padding-left: 10px; }"
                                        "QMenu::item:selected { background: rgba(255,255,255,0.08); }"));
     keepInWindow(menu);
-    for (const CadroPopupItem &item : _items) {
-        QAction *action = item.icon ? menu->addAction(*item.icon, item.label) : menu->addAction(item.label);
-        const auto onTap = item.onTap;
-        QObject::connect(action, &QAction::triggered, menu, [onTap] {
-            if (onTap)
-                onTap();
+    for (QAction *item : _items) {
+        QAction *action = item->icon().isNull() ? menu->addAction(item->text()) : menu->addAction(item->icon(), item->text());
+        // The menu outlives the button: an entry may rebuild the screen the button sits in.
+        QObject::connect(action, &QAction::triggered, menu, [item = QPointer<QAction>(item)] {
+            if (item)
+                item->trigger();
         });
     }
     return menu;
@@ -55,10 +64,9 @@ QMenu *CadroPopupButton::buildMenu(QWidget *parent) const
 
 bool CadroPopupButton::choose(const QString &label) const
 {
-    for (const CadroPopupItem &item : _items) {
-        if (item.label == label) {
-            if (item.onTap)
-                item.onTap();
+    for (QAction *item : _items) {
+        if (item->text() == label) {
+            item->trigger();
             return true;
         }
     }

@@ -16,6 +16,7 @@
 #include "ui/export/prints_table.h"
 #include "ui/shell/navigator.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -185,21 +186,17 @@ void AddOrEditPrintDialog::refresh()
         entries.push_back({QStringLiteral("Individual files (Interleaved)"), Channel::stereo, true});
         if (isProTools)
             entries.push_back({QStringLiteral("Individual files (Mono)"), Channel::mono, true});
-        std::vector<CadroPopupItem> items;
         const QString current = printTypeLabel(*_print->format);
+        auto *type = new CadroPopupButton(appIcon(AppIcon::chevronDown), current, host);
         for (const Entry &entry : entries) {
-            CadroPopupItem item{entry.label, [self, entry] {
-                                    if (!self)
-                                        return;
-                                    self->_print->setFormat(std::make_shared<FormatModel>(entry.channel, entry.individual));
-                                    self->refresh();
-                                },
-                                std::nullopt};
-            if (entry.label == current)
-                item.icon = appIcon(AppIcon::check);
-            items.push_back(std::move(item));
+            QAction *item = type->addItem(entry.label, entry.label == current ? std::optional(appIcon(AppIcon::check)) : std::nullopt);
+            connect(item, &QAction::triggered, this, [self, entry] {
+                if (!self)
+                    return;
+                self->_print->setFormat(std::make_shared<FormatModel>(entry.channel, entry.individual));
+                self->refresh();
+            });
         }
-        auto *type = new CadroPopupButton(appIcon(AppIcon::chevronDown), current, std::move(items), host);
         type->setObjectName(QStringLiteral("printType"));
         host->layout()->addWidget(type);
     }

@@ -14,6 +14,7 @@
 #include "ui/shell/navigator.h"
 #include "ui/shell/routes.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -192,12 +193,11 @@ void BatchSessions::rebuild()
     headerRow->addWidget(title);
     headerRow->addStretch();
     AppContainer *ref = &_ref;
-    std::vector<CadroPopupItem> panelItems;
-    panelItems.push_back({QStringLiteral("Print queue"), [ref] { detach(screenExportQueueFlow(*ref).printQueue()); },
-                          appIcon(AppIcon::print)});
-    panelItems.push_back({QStringLiteral("Delete all"), afterMenu(this, [ref] { screenExportQueueFlow(*ref).deleteAll(); }),
-                          trashIcon()});
-    auto *panelMenu = new CadroPopupButton(appIcon(AppIcon::moreHorizontal), std::nullopt, std::move(panelItems), header);
+    auto *panelMenu = new CadroPopupButton(appIcon(AppIcon::moreHorizontal), std::nullopt, header);
+    connect(panelMenu->addItem(QStringLiteral("Print queue"), appIcon(AppIcon::print)), &QAction::triggered, this,
+            [ref] { detach(screenExportQueueFlow(*ref).printQueue()); });
+    connect(panelMenu->addItem(QStringLiteral("Delete all"), trashIcon()), &QAction::triggered, this,
+            afterMenu(this, [ref] { screenExportQueueFlow(*ref).deleteAll(); }));
     panelMenu->setObjectName(QStringLiteral("queueMenu"));
     headerRow->addWidget(panelMenu);
     _layout->addWidget(header);
@@ -237,12 +237,11 @@ QWidget *BatchSessions::buildRow(int index, const CadroSessionRef &entry)
     };
     for (int c = 0; c < 5; ++c)
         layout->addWidget(new QueueCell(texts[c], recall, row), columnStretch[c]);
-    std::vector<CadroPopupItem> items;
-    items.push_back({QStringLiteral("Recall session"), afterMenu(this, recall),
-                     appIcon(AppIcon::refresh)});
-    items.push_back({QStringLiteral("Delete session"), afterMenu(this, [ref, index] { screenExportQueueFlow(*ref).deleteAt(index); }),
-                     trashIcon()});
-    auto *menu = new CadroPopupButton(appIcon(AppIcon::moreHorizontal), std::nullopt, std::move(items), row);
+    auto *menu = new CadroPopupButton(appIcon(AppIcon::moreHorizontal), std::nullopt, row);
+    connect(menu->addItem(QStringLiteral("Recall session"), appIcon(AppIcon::refresh)), &QAction::triggered, this,
+            afterMenu(this, recall));
+    connect(menu->addItem(QStringLiteral("Delete session"), trashIcon()), &QAction::triggered, this,
+            afterMenu(this, [ref, index] { screenExportQueueFlow(*ref).deleteAt(index); }));
     menu->setObjectName(QStringLiteral("queueRowMenu"));
     auto *menuCell = new QWidget(row);
     auto *menuLayout = new QHBoxLayout(menuCell);

@@ -15,6 +15,7 @@
 #include "ui/export/print_type_picture.h"
 #include "ui/shell/navigator.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -310,19 +311,16 @@ QWidget *PrintsTable::buildPrintItem(const PrintRef &print)
                               _rowsHost);
     format->setObjectName(QStringLiteral("rowFormat"));
 
-    std::vector<CadroPopupItem> items;
-    items.push_back({QStringLiteral("Edit"), [state, print] { if (state) state->edit(print); }, appIcon(AppIcon::pencil)});
+    auto *menu = new CadroPopupButton(appIcon(AppIcon::moreVertical), std::nullopt, _rowsHost);
+    connect(menu->addItem(QStringLiteral("Edit"), appIcon(AppIcon::pencil)), &QAction::triggered, this,
+            [state, print] { if (state) state->edit(print); });
     if (PrintsTableState::offersFavorite(*print)) {
-        if (print->favorite)
-            items.push_back({QStringLiteral("Remove from favorites"),
-                             [state, print] { if (state) detach(state->toggleFavorite(print)); }, appIcon(AppIcon::star)});
-        else
-            items.push_back({QStringLiteral("Add to favorites"),
-                             [state, print] { if (state) detach(state->toggleFavorite(print)); }, appIcon(AppIcon::starFilled)});
+        QAction *favorite = print->favorite ? menu->addItem(QStringLiteral("Remove from favorites"), appIcon(AppIcon::star))
+                                            : menu->addItem(QStringLiteral("Add to favorites"), appIcon(AppIcon::starFilled));
+        connect(favorite, &QAction::triggered, this, [state, print] { if (state) detach(state->toggleFavorite(print)); });
     }
-    items.push_back({QStringLiteral("Delete"), [state, print] { if (state) detach(state->deletePrint(print)); },
-                     appIcon(AppIcon::trash)});
-    auto *menu = new CadroPopupButton(appIcon(AppIcon::moreVertical), std::nullopt, std::move(items), _rowsHost);
+    connect(menu->addItem(QStringLiteral("Delete"), appIcon(AppIcon::trash)), &QAction::triggered, this,
+            [state, print] { if (state) detach(state->deletePrint(print)); });
     menu->setObjectName(QStringLiteral("rowMenu"));
 
     QWidget *line = tableLine(_rowsHost, select, name, content, type, mode, format, menu, 44);

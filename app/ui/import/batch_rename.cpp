@@ -10,6 +10,7 @@
 #include "ui/controls/text_label.h"
 #include "ui/controls/ui_resources.h"
 
+#include <QAction>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -124,25 +125,19 @@ void BatchRenameDialog::rebuildPickers()
             old->deleteLater();
         }
     }
-    std::vector<CadroPopupItem> modes;
+    _modePicker = new CadroPopupButton(renameDownArrow(), BatchRenameState::modeLabels.at(_state.mode));
     for (const auto &[value, label] : BatchRenameState::modeLabels) {
-        modes.push_back({label,
-                         [this, value] {
-                             _state.mode = value;
-                             rebuildPickers();
-                         },
-                         std::nullopt});
+        connect(_modePicker->addItem(label), &QAction::triggered, this, [this, value] {
+            _state.mode = value;
+            rebuildPickers();
+        });
     }
-    _modePicker = new CadroPopupButton(renameDownArrow(), BatchRenameState::modeLabels.at(_state.mode), std::move(modes));
     _modePicker->setObjectName(QStringLiteral("modePicker"));
     _pickers->insertWidget(0, _modePicker);
 
-    std::vector<CadroPopupItem> positions{
-        {QStringLiteral("After Name"), [this] { _state.after = true; rebuildPickers(); }, std::nullopt},
-        {QStringLiteral("Before Name"), [this] { _state.after = false; rebuildPickers(); }, std::nullopt},
-    };
-    _positionPicker = new CadroPopupButton(renameDownArrow(), _state.after ? QStringLiteral("After Name") : QStringLiteral("Before Name"),
-                                           std::move(positions));
+    _positionPicker = new CadroPopupButton(renameDownArrow(), _state.after ? QStringLiteral("After Name") : QStringLiteral("Before Name"));
+    connect(_positionPicker->addItem(QStringLiteral("After Name")), &QAction::triggered, this, [this] { _state.after = true; rebuildPickers(); });
+    connect(_positionPicker->addItem(QStringLiteral("Before Name")), &QAction::triggered, this, [this] { _state.after = false; rebuildPickers(); });
     _positionPicker->setObjectName(QStringLiteral("positionPicker"));
     static_cast<QHBoxLayout *>(_addRow->layout())->addWidget(_positionPicker);
 

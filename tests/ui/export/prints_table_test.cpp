@@ -20,6 +20,7 @@
 #include "support/screen_fixture.h"
 #include "support/test_support.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QPointer>
 #include <QLineEdit>
@@ -80,8 +81,8 @@ TEST_F(PrintsTableTest, Widget_GroupsHeadersRowsAndMenus)
     // The menu offers the favourite entry only with a selected category.
     auto labels = [](QWidget *line) {
         QStringList texts;
-        for (const CadroPopupItem &item : line->findChild<CadroPopupButton *>(QStringLiteral("rowMenu"))->items())
-            texts.append(item.label);
+        for (const QAction *item : line->findChild<CadroPopupButton *>(QStringLiteral("rowMenu"))->items())
+            texts.append(item->text());
         return texts;
     };
     EXPECT_EQ(labels(table->rowOf(fav1)), QStringList({"Edit", "Remove from favorites", "Delete"}));
