@@ -89,8 +89,8 @@ QLabel *walkMark(WalkMark mark, QWidget *parent)
 
 void WalkCardFrame::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onClicked)
-        onClicked();
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit clicked();
 }
 
 WalkCardLook walkCardLook(WalkCardTone tone)
@@ -110,7 +110,7 @@ WalkCardLook walkCardLook(WalkCardTone tone)
     return {cssRgba(blackAt(0.1)), QString(), QString(), QColor()};
 }
 
-WalkCard walkCard(int position, WalkCardTone tone, int cardState, std::function<void()> onClicked)
+WalkCard walkCard(int position, WalkCardTone tone, int cardState)
 {
     const WalkCardLook look = walkCardLook(tone);
     auto *card = new WalkCardFrame;
@@ -120,7 +120,6 @@ WalkCard walkCard(int position, WalkCardTone tone, int cardState, std::function<
     const QString border = look.border.isEmpty() ? QStringLiteral("transparent") : look.border;
     card->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
                             .arg(card->objectName(), look.background, border));
-    card->onClicked = std::move(onClicked);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(16, 12, 16, 12);
     column->setSpacing(8);

@@ -7,8 +7,6 @@
 #include <QFrame>
 #include <QString>
 
-#include <functional>
-
 class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
@@ -38,11 +36,15 @@ enum class WalkMark { done, failed, waiting };
 /** The mark of a step's or a print's row: a tick, a "!" in a circle or an empty circle, each in its colour. */
 QLabel *walkMark(WalkMark mark, QWidget *parent);
 
-/** A card a click anywhere on opens or closes. */
+/** A card a click anywhere on opens or closes: a release of the left button on it emits `clicked`. */
 class WalkCardFrame : public QFrame
 {
+    Q_OBJECT
 public:
-    std::function<void()> onClicked;
+    using QFrame::QFrame;
+
+signals:
+    void clicked();
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -72,10 +74,9 @@ struct WalkCard
 
 /**
  * The card of the session at `position` ("sessionCard<position>", its screen's own state in the
- * "cardState" property): coloured by `tone`, a click runs `onClicked`; the badge is a tick, a
- * spinner, the position or a "!".
+ * "cardState" property): coloured by `tone`; the badge is a tick, a spinner, the position or a "!".
  */
-WalkCard walkCard(int position, WalkCardTone tone, int cardState, std::function<void()> onClicked);
+WalkCard walkCard(int position, WalkCardTone tone, int cardState);
 
 /** The arrow at a card's end: up while the card is open, down while it is closed. */
 QLabel *walkCardChevron(bool open, QWidget *parent);

@@ -185,7 +185,8 @@ QWidget *ExportedPrints::buildCard(int position)
     const WalkCardTone tone = printCardTone(cardState);
     const WalkCardLook look = walkCardLook(tone);
     QPointer<ExportedPrintsState> state = _state;
-    const WalkCard parts = walkCard(position, tone, int(cardState), [state, position] {
+    const WalkCard parts = walkCard(position, tone, int(cardState));
+    connect(parts.frame, &WalkCardFrame::clicked, this, [state, position] {
         if (state)
             state->toggleCard(position);
     });

@@ -143,7 +143,8 @@ QWidget *MultiImport::buildCard(int position)
     const WalkCardTone tone = sessionCardTone(cardState);
     const WalkCardLook look = walkCardLook(tone);
     QPointer<MultiImportState> state = _state;
-    const WalkCard parts = walkCard(position, tone, int(cardState), [state, position] {
+    const WalkCard parts = walkCard(position, tone, int(cardState));
+    connect(parts.frame, &WalkCardFrame::clicked, this, [state, position] {
         if (state)
             state->toggleCard(position);
     });
