@@ -29,19 +29,14 @@ void InstrumentNameField::focusOutEvent(QFocusEvent *event)
         emit focusLost();
 }
 
-CustomInstrumentReordableRow::CustomInstrumentReordableRow(
-    int position, InstrumentTypeList shownInstruments, InstrumentTypeList selectedInstruments,
-    std::function<void(InstrumentTypeRef, bool)> onToggle, bool isDraggable, std::function<void(InstrumentTypeRef)> onDelete,
-    bool isCustomRow, std::function<void(InstrumentTypeRef, QString)> onNameChanged, bool focusOnShow,
-    std::function<QString(const InstrumentType &)> shownName, QWidget *parent)
+CustomInstrumentRow::CustomInstrumentRow(int position, InstrumentTypeList shownInstruments, InstrumentTypeList selectedInstruments,
+                                         bool isDraggable, bool isCustomRow, bool focusOnShow,
+                                         std::function<QString(const InstrumentType &)> shownName, QWidget *parent)
     : QWidget(parent)
     , _position(position)
     , _shownInstruments(std::move(shownInstruments))
     , _selectedInstruments(std::move(selectedInstruments))
-    , _onToggle(std::move(onToggle))
-    , _onDelete(std::move(onDelete))
     , _isCustomRow(isCustomRow)
-    , _onNameChanged(std::move(onNameChanged))
     , _shownName(std::move(shownName))
 {
     ensureUiResources();
@@ -63,7 +58,7 @@ CustomInstrumentReordableRow::CustomInstrumentReordableRow(
     layout->addWidget(_gap);
 
     _tick = new CadroCheckbox(selected());
-    connect(_tick, &CadroCheckbox::changeRequested, this, [this](bool value) { _onToggle(type(), value); });
+    connect(_tick, &CadroCheckbox::changeRequested, this, [this](bool value) { emit selectionRequested(type(), value); });
     _tick->setObjectName(QStringLiteral("tick"));
     layout->addWidget(_tick);
 
@@ -84,10 +79,7 @@ CustomInstrumentReordableRow::CustomInstrumentReordableRow(
         remove->setFocusPolicy(Qt::NoFocus);
         remove->setAutoRaise(true);
         remove->setStyleSheet(QStringLiteral("QToolButton { border: none; }"));
-        connect(remove, &QToolButton::clicked, this, [this] {
-            if (_onDelete)
-                _onDelete(type());
-        });
+        connect(remove, &QToolButton::clicked, this, [this] { emit deleteRequested(type()); });
         layout->addWidget(remove);
     } else {
         auto *id = plainLabel(shown->id);
@@ -109,22 +101,21 @@ CustomInstrumentReordableRow::CustomInstrumentReordableRow(
     }
 }
 
-bool CustomInstrumentReordableRow::selected() const
+bool CustomInstrumentRow::selected() const
 {
     const QString id = type()->id;
     return std::any_of(_selectedInstruments.begin(), _selectedInstruments.end(),
                        [&](const InstrumentTypeRef &t) { return t->id == id; });
 }
 
-void CustomInstrumentReordableRow::placeHandle(bool isDraggable)
+void CustomInstrumentRow::placeHandle(bool isDraggable)
 {
     const bool draggable = isDraggable && selected();
     _handle->setVisible(draggable);
     _gap->setVisible(!draggable);
 }
 
-void CustomInstrumentReordableRow::update(InstrumentTypeList shownInstruments, InstrumentTypeList selectedInstruments,
-                                          bool isDraggable)
+void CustomInstrumentRow::update(InstrumentTypeList shownInstruments, InstrumentTypeList selectedInstruments, bool isDraggable)
 {
     _shownInstruments = std::move(shownInstruments);
     _selectedInstruments = std::move(selectedInstruments);
@@ -145,7 +136,7 @@ void CustomInstrumentReordableRow::update(InstrumentTypeList shownInstruments, I
     }
 }
 
-QString CustomInstrumentReordableRow::submission() const
+QString CustomInstrumentRow::submission() const
 {
     const QString text = _nameEditingController->text().trimmed();
     if (!text.isEmpty())
@@ -153,15 +144,14 @@ QString CustomInstrumentReordableRow::submission() const
     return _isCustomRow ? _shownName(*type()) : type()->id;
 }
 
-void CustomInstrumentReordableRow::_handleFocusChange()
+void CustomInstrumentRow::_handleFocusChange()
 {
     _submitChanges();
 }
 
-void CustomInstrumentReordableRow::_submitChanges()
+void CustomInstrumentRow::_submitChanges()
 {
-    if (_onNameChanged)
-        _onNameChanged(type(), submission());
+    emit nameSubmitted(type(), submission());
 }
 
 } // namespace cadro

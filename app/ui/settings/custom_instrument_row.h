@@ -29,20 +29,20 @@ protected:
 
 /**
  * One row of either tab of the custom instruments editor: drag handle (or a gap), tick box,
- * the id on the Default tab, the name field and, on the Custom tab, the delete button.
+ * the id on the Default tab, the name field and, on the Custom tab, the delete button. It shows
+ * the type at `position` of the shown list and says what the user asks of it by its signals.
  */
-class CustomInstrumentReordableRow : public QWidget
+class CustomInstrumentRow : public QWidget
 {
     Q_OBJECT
 public:
     /** The widest a Default row's name field grows, as it does in the editor. */
     static constexpr int nameFieldWidth = 120;
 
-    CustomInstrumentReordableRow(int position, InstrumentTypeList shownInstruments, InstrumentTypeList selectedInstruments,
-                                 std::function<void(InstrumentTypeRef, bool)> onToggle, bool isDraggable,
-                                 std::function<void(InstrumentTypeRef)> onDelete, bool isCustomRow,
-                                 std::function<void(InstrumentTypeRef, QString)> onNameChanged, bool focusOnShow,
-                                 std::function<QString(const InstrumentType &)> shownName, QWidget *parent = nullptr);
+    /** `shownName` gives the name a type shows (a name being changed shows as typed). */
+    CustomInstrumentRow(int position, InstrumentTypeList shownInstruments, InstrumentTypeList selectedInstruments,
+                        bool isDraggable, bool isCustomRow, bool focusOnShow,
+                        std::function<QString(const InstrumentType &)> shownName, QWidget *parent = nullptr);
 
     /** Drawn again with the same identity: takes the new lists and the shown name. */
     void update(InstrumentTypeList shownInstruments, InstrumentTypeList selectedInstruments, bool isDraggable);
@@ -55,6 +55,14 @@ public:
     /** The name the field would submit now: trimmed, else the shown name (Custom) or the id (Default). */
     QString submission() const;
 
+signals:
+    /** The tick box was ticked (true) or cleared. */
+    void selectionRequested(InstrumentTypeRef type, bool selected);
+    /** The delete button of a Custom row was pressed. */
+    void deleteRequested(InstrumentTypeRef type);
+    /** The name field's editing ended with `name`. */
+    void nameSubmitted(InstrumentTypeRef type, QString name);
+
 private:
     /** Submits the field's name, as losing the focus does. */
     void _submitChanges();
@@ -64,10 +72,7 @@ private:
     int _position;
     InstrumentTypeList _shownInstruments;
     InstrumentTypeList _selectedInstruments;
-    std::function<void(InstrumentTypeRef, bool)> _onToggle;
-    std::function<void(InstrumentTypeRef)> _onDelete;
     bool _isCustomRow;
-    std::function<void(InstrumentTypeRef, QString)> _onNameChanged;
     std::function<QString(const InstrumentType &)> _shownName;
     QWidget *_handle = nullptr;
     QWidget *_gap = nullptr;

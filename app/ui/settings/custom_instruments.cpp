@@ -55,7 +55,7 @@ QWidget *defaultColumnTitles()
     row->setSpacing(6);
     row->addWidget(settingsLabel(QStringLiteral("Instrument"), 9, 0.6), 1);
     QLabel *name = settingsLabel(QStringLiteral("Name"), 9, 0.6);
-    name->setFixedWidth(CustomInstrumentReordableRow::nameFieldWidth);
+    name->setFixedWidth(CustomInstrumentRow::nameFieldWidth);
     row->addWidget(name);
     return titles;
 }
@@ -76,9 +76,9 @@ InstrumentRowsArea::InstrumentRowsArea(std::function<void(int, int)> onReorder, 
     _layout->addStretch();
 }
 
-void InstrumentRowsArea::setRows(std::vector<CustomInstrumentReordableRow *> rows)
+void InstrumentRowsArea::setRows(std::vector<CustomInstrumentRow *> rows)
 {
-    for (CustomInstrumentReordableRow *row : _rows) {
+    for (CustomInstrumentRow *row : _rows) {
         if (std::find(rows.begin(), rows.end(), row) == rows.end()) {
             _layout->removeWidget(row);
             row->hide();
@@ -233,37 +233,34 @@ void CustomInstruments::syncTab(InstrumentsTab tab)
     const InstrumentTypeList &selected = tab == InstrumentsTab::custom ? _state._selectedCustomInstruments
                                                                        : _state._selectedDefaultInstruments;
     const bool custom = tab == InstrumentsTab::custom;
-    std::map<QString, CustomInstrumentReordableRow *> previous = std::move(v.byKey);
+    std::map<QString, CustomInstrumentRow *> previous = std::move(v.byKey);
     v.byKey.clear();
-    std::vector<CustomInstrumentReordableRow *> rows;
+    std::vector<CustomInstrumentRow *> rows;
     QPointer<CustomInstruments> self(this);
     for (int i = 0; i < int(shown.size()); ++i) {
         const InstrumentTypeRef &type = shown[size_t(i)];
         const QString key = rowKey(*type, _state.pendingName(*type), i);
         const bool draggable = _state.isDraggable(tab, *type);
-        CustomInstrumentReordableRow *row = nullptr;
+        CustomInstrumentRow *row = nullptr;
         if (const auto it = previous.find(key); it != previous.end()) {
             row = it->second;
             previous.erase(it);
             row->update(shown, selected, draggable);
         } else {
-            auto onDelete = custom ? std::function<void(InstrumentTypeRef)>([self](InstrumentTypeRef t) {
+            row = new CustomInstrumentRow(i, shown, selected, draggable, custom, custom && _state._focusInstrumentId == type->id,
+                                          [self](const InstrumentType &t) { return self ? self->_state.pendingName(t) : t.name; });
+            connect(row, &CustomInstrumentRow::selectionRequested, this, [self](InstrumentTypeRef t, bool value) {
+                if (self)
+                    self->_state.toggleInstrumentType(t, value);
+            });
+            connect(row, &CustomInstrumentRow::deleteRequested, this, [self](InstrumentTypeRef t) {
                 if (self)
                     detach(self->_state.confirmDelete(std::move(t)));
-            })
-                                   : std::function<void(InstrumentTypeRef)>();
-            row = new CustomInstrumentReordableRow(
-                i, shown, selected, [self](InstrumentTypeRef t, bool value) {
-                    if (self)
-                        self->_state.toggleInstrumentType(t, value);
-                },
-                draggable, onDelete, custom,
-                [self](InstrumentTypeRef t, QString name) {
-                    if (self && !self->_dropEdits)
-                        detach(self->_state.onInstrumentNameChanged(std::move(t), std::move(name)), self, [](bool) {});
-                },
-                custom && _state._focusInstrumentId == type->id,
-                [self](const InstrumentType &t) { return self ? self->_state.pendingName(t) : t.name; });
+            });
+            connect(row, &CustomInstrumentRow::nameSubmitted, this, [self](InstrumentTypeRef t, QString name) {
+                if (self && !self->_dropEdits)
+                    detach(self->_state.onInstrumentNameChanged(std::move(t), std::move(name)), self, [](bool) {});
+            });
         }
         rows.push_back(row);
         v.byKey[key] = row;
@@ -280,7 +277,7 @@ void CustomInstruments::save()
     QString name;
     auto *field = qobject_cast<InstrumentNameField *>(QApplication::focusWidget());
     for (TabView *v : {&_default, &_custom}) {
-        for (CustomInstrumentReordableRow *row : v->area->rows()) {
+        for (CustomInstrumentRow *row : v->area->rows()) {
             if (field && row->nameField() == field) {
                 edited = row->type();
                 name = row->submission();

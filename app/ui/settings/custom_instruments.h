@@ -19,7 +19,7 @@ namespace cadro {
 class HandleDrag;
 
 class AppContainer;
-class CustomInstrumentReordableRow;
+class CustomInstrumentRow;
 
 /** The rows of one tab, reordered by dragging a selected row's handle. */
 class InstrumentRowsArea : public QWidget
@@ -29,14 +29,14 @@ public:
     explicit InstrumentRowsArea(std::function<void(int, int)> onReorder, QWidget *parent = nullptr);
 
     /** Shows these rows in this order; rows left out go. */
-    void setRows(std::vector<CustomInstrumentReordableRow *> rows);
-    const std::vector<CustomInstrumentReordableRow *> &rows() const { return _rows; }
+    void setRows(std::vector<CustomInstrumentRow *> rows);
+    const std::vector<CustomInstrumentRow *> &rows() const { return _rows; }
     /** The position before which a row dropped at `y` lands; the row count below the last one. */
     int dropIndexAt(int y) const;
 
 private:
     QVBoxLayout *_layout;
-    std::vector<CustomInstrumentReordableRow *> _rows;
+    std::vector<CustomInstrumentRow *> _rows;
     HandleDrag *_drag;
 };
 
@@ -58,7 +58,7 @@ private:
     {
         InstrumentRowsArea *area = nullptr;
         QLineEdit *search = nullptr;
-        std::map<QString, CustomInstrumentReordableRow *> byKey;
+        std::map<QString, CustomInstrumentRow *> byKey;
     };
 
     QWidget *buildTab(InstrumentsTab tab);

@@ -104,7 +104,7 @@ TEST_F(CustomInstrumentsDialogTest, Editor_TakesTheWindowsHeightAndTitlesTheDefa
     for (const QLabel *label : titles->findChildren<QLabel *>())
         texts << label->text();
     EXPECT_EQ(texts, (QStringList{"Instrument", "Name"}));
-    const CustomInstrumentReordableRow *row = editor->rowsArea(InstrumentsTab::defaults)->rows().front();
+    const CustomInstrumentRow *row = editor->rowsArea(InstrumentsTab::defaults)->rows().front();
     const QLabel *nameTitle = titles->findChildren<QLabel *>().back();
     EXPECT_EQ(nameTitle->mapTo(editor, QPoint()).x(), row->nameField()->mapTo(editor, QPoint()).x()) << "over the name fields";
     EXPECT_EQ(unreadableParts(*editor), QStringList{});
@@ -119,7 +119,7 @@ TEST_F(CustomInstrumentsDialogTest, Handles_OnlyOnTickedRowsWhileTheSearchIsEmpt
     InstrumentRowsArea *area = editor->rowsArea(InstrumentsTab::defaults);
     auto handlesShown = [&] {
         QStringList out;
-        for (CustomInstrumentReordableRow *row : area->rows()) {
+        for (CustomInstrumentRow *row : area->rows()) {
             if (row->handle()->isVisibleTo(area))
                 out << row->type()->id;
         }
@@ -249,10 +249,11 @@ TEST_F(CustomInstrumentsDialogTest, Rows_SubmitOnLosingTheFocusAndAnEmptiedNameF
     };
     for (const auto &c : cases) {
         QStringList submitted;
-        auto *row = new CustomInstrumentReordableRow(
-            0, {c.type}, {}, [](InstrumentTypeRef, bool) {}, false, {}, c.custom,
-            [&submitted](InstrumentTypeRef, QString name) { submitted << name; }, false,
+        auto *row = new CustomInstrumentRow(
+            0, {c.type}, {}, false, c.custom, false,
             [](const InstrumentType &t) { return t.id == "c1" ? QStringLiteral("Pads") : t.name; }, &window);
+        QObject::connect(row, &CustomInstrumentRow::nameSubmitted, row,
+                         [&submitted](InstrumentTypeRef, QString name) { submitted << name; });
         row->show();
         row->nameField()->setFocus();
         ASSERT_TRUE(waitUntil([&] { return row->nameField()->hasFocus(); })) << c.name;
