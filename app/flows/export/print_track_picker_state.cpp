@@ -8,10 +8,8 @@
 
 namespace cadro {
 
-StickyHeadersListScreenState::StickyHeadersListScreenState(PrintRef print, std::function<void(PrintModel &)> onPrintChanged,
-                                                           bool isNewPrint, AppContainer &container)
+StickyHeadersListScreenState::StickyHeadersListScreenState(PrintRef print, bool isNewPrint, AppContainer &container)
     : _currentNewPrint(std::move(print))
-    , _onPrintChanged(std::move(onPrintChanged))
     , _isNewPrint(isNewPrint)
     , _ref(container)
 {
@@ -241,8 +239,7 @@ bool StickyHeadersListScreenState::hasCommittedCategories() const
 
 void StickyHeadersListScreenState::changed()
 {
-    if (_onPrintChanged)
-        _onPrintChanged(*_currentNewPrint);
+    emit printChanged();
 }
 
 } // namespace cadro

@@ -2,9 +2,9 @@
 
 #include "core/export/print_model.h"
 
+#include <QObject>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 namespace cadro {
@@ -14,17 +14,17 @@ class AppContainer;
 /**
  * The track picker's flows over one print: completing it from the committed categories and
  * the session's tracks when it opens, the visible tracks (search and the Logic Pro view), the
- * header pinning rule and the selection rules. Changes the print in place and calls
- * `onPrintChanged` after each change of a selection.
+ * header pinning rule and the selection rules. Changes the print in place and emits
+ * `printChanged` after each change of a selection.
  */
-class StickyHeadersListScreenState
+class StickyHeadersListScreenState : public QObject
 {
+    Q_OBJECT
 public:
     static constexpr int headerHeight = 40;
     static constexpr int categoryRowHeight = 40;
 
-    StickyHeadersListScreenState(PrintRef print, std::function<void(PrintModel &)> onPrintChanged, bool isNewPrint,
-                                 AppContainer &container);
+    StickyHeadersListScreenState(PrintRef print, bool isNewPrint, AppContainer &container);
 
     const PrintRef &print() const { return _currentNewPrint; }
     const TrackList &visibleTracks() const;
@@ -57,6 +57,9 @@ public:
     bool showTracks = true;
     bool showCategories = true;
 
+signals:
+    void printChanged();
+
 private:
     void initializePrint();
     void setCategoriesFromTracks();
@@ -65,7 +68,6 @@ private:
     void changed();
 
     PrintRef _currentNewPrint;
-    std::function<void(PrintModel &)> _onPrintChanged;
     bool _isNewPrint;
     AppContainer &_ref;
     std::optional<TrackList> _filtered;

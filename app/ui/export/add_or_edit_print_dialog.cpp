@@ -88,10 +88,11 @@ AddOrEditPrintDialog::AddOrEditPrintDialog(AppContainer &container, std::optiona
                                  panel(), 12, 0.6));
     layout->addWidget(buildFields());
     QPointer<AddOrEditPrintDialog> self(this);
-    _picker = new StickyHeadersListScreen(_print, [self](PrintModel &) {
+    _picker = new StickyHeadersListScreen(_print, _flow.isNew(), _ref, panel());
+    connect(&_picker->state(), &StickyHeadersListScreenState::printChanged, this, [self] {
         if (self)
             self->refresh();
-    }, _flow.isNew(), _ref, panel());
+    });
     layout->addWidget(_picker);
     refresh();
 }

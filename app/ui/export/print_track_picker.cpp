@@ -32,11 +32,10 @@ const char *const routeWarning = "Categories don't match the session's routing s
 
 } // namespace
 
-StickyHeadersListScreen::StickyHeadersListScreen(PrintRef print, std::function<void(PrintModel &)> onPrintChanged, bool isNewPrint,
-                                                 AppContainer &container, QWidget *parent)
+StickyHeadersListScreen::StickyHeadersListScreen(PrintRef print, bool isNewPrint, AppContainer &container, QWidget *parent)
     : QWidget(parent)
     , _ref(container)
-    , _state(std::move(print), std::move(onPrintChanged), isNewPrint, container)
+    , _state(std::move(print), isNewPrint, container)
     , _pinnedSlot(new QVBoxLayout)
     , _scroll(new QScrollArea(this))
 {

@@ -27,8 +27,8 @@ class StickyHeadersListScreen : public QWidget
 {
     Q_OBJECT
 public:
-    StickyHeadersListScreen(PrintRef print, std::function<void(PrintModel &)> onPrintChanged, bool isNewPrint,
-                            AppContainer &container, QWidget *parent = nullptr);
+    /** A change of the print's selection is its state's `printChanged`. */
+    StickyHeadersListScreen(PrintRef print, bool isNewPrint, AppContainer &container, QWidget *parent = nullptr);
 
     StickyHeadersListScreenState &state() { return _state; }
     QScrollArea *scrollArea() const { return _scroll; }

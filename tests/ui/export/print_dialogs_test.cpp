@@ -148,7 +148,7 @@ TEST_F(PrintDialogsTest, Picker_TracksHeaderPinnedFromCategoryCountTimes40Plus50
 {
     givenSession();
     givenCategories(5);
-    StickyHeadersListScreenState state(newPrintFor(container), nullptr, true, container);
+    StickyHeadersListScreenState state(newPrintFor(container), true, container);
     EXPECT_EQ(state.pinThreshold(), 250);
     struct Step
     {
@@ -183,7 +183,8 @@ TEST_F(PrintDialogsTest, Picker_ShiftSelectsByPositionInTheFullList_AlsoUnderAFi
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         int changed = 0;
-        StickyHeadersListScreenState state(newPrintFor(container), [&](PrintModel &) { ++changed; }, true, container);
+        StickyHeadersListScreenState state(newPrintFor(container), true, container);
+        QObject::connect(&state, &StickyHeadersListScreenState::printChanged, &state, [&] { ++changed; });
         const PrintModel &print = *state.print();
         for (const QString &name : c.before)
             trackOf(print, name)->selected = true;
@@ -216,7 +217,7 @@ TEST_F(PrintDialogsTest, Picker_CategoryFollowUpByNameInBothDaws)
         flags().currentDaw = c.daw;
         for (const CategoryRef &cat : *committed().categories)
             cat->selected = false;
-        StickyHeadersListScreenState state(newPrintFor(container), nullptr, true, container);
+        StickyHeadersListScreenState state(newPrintFor(container), true, container);
         const PrintModel &print = *state.print();
         CategoryRef category;
         for (const CategoryRef &own : *print.categories)
@@ -250,7 +251,7 @@ TEST_F(PrintDialogsTest, Picker_LogicTracksViewHidesMixerOnlyTracks)
     for (const TrackRef &t : print->tracks)
         if (t->name == QLatin1String("T8"))
             t->isExportable = false;
-    StickyHeadersListScreenState state(print, nullptr, false, container);
+    StickyHeadersListScreenState state(print, false, container);
     auto names = [&] {
         QStringList n;
         for (const TrackRef &t : state.visibleTracks())
