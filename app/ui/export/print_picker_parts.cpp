@@ -20,10 +20,9 @@ const QString shortestName = QStringLiteral("Abc\u2026xyz");
 
 } // namespace
 
-NameChip::NameChip(const QString &name, Argb color, std::function<void()> onPress, QWidget *parent)
+NameChip::NameChip(const QString &name, Argb color, QWidget *parent)
     : QLabel(name, parent)
     , _name(name)
-    , _onPress(std::move(onPress))
 {
     setTextFormat(Qt::PlainText);
     setObjectName(QStringLiteral("nameChip"));
@@ -51,8 +50,7 @@ QSize NameChip::minimumSizeHint() const
 void NameChip::mousePressEvent(QMouseEvent *event)
 {
     event->accept();
-    if (_onPress)
-        _onPress();
+    emit pressed();
 }
 
 void NameChip::resizeEvent(QResizeEvent *event)
@@ -77,14 +75,13 @@ QLabel *pickerText(const QString &text, QWidget *parent, int size, bool bold)
     return label;
 }
 
-QToolButton *foldArrow(bool open, QWidget *parent, std::function<void()> onTap)
+QToolButton *foldArrow(bool open, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(QStringLiteral("foldArrow"));
     showFolded(button, open);
     button->setIconSize(QSize(14, 14));
     button->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; }"));
-    QObject::connect(button, &QToolButton::clicked, button, [onTap] { onTap(); });
     return button;
 }
 

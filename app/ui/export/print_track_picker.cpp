@@ -173,12 +173,14 @@ QWidget *StickyHeadersListScreen::buildCategoriesHeader()
     all->setObjectName(QStringLiteral("allCategories"));
     _categoriesCheckbox = all;
     row->addWidget(all);
-    row->addWidget(foldArrow(_state.showCategories, box, [self] {
+    QToolButton *fold = foldArrow(_state.showCategories, box);
+    connect(fold, &QToolButton::clicked, this, [self] {
         if (!self)
             return;
         self->_state.showCategories = !self->_state.showCategories;
         self->rebuild();
-    }));
+    });
+    row->addWidget(fold);
     row->addWidget(pickerText(QStringLiteral("Categories"), box, 13, true));
     auto *plus = new QToolButton(box);
     plus->setObjectName(QStringLiteral("addCategory"));
@@ -224,7 +226,8 @@ QWidget *StickyHeadersListScreen::buildTracksHeader()
     });
     _tracksCheckbox->setObjectName(QStringLiteral("allTracks"));
     row->addWidget(_tracksCheckbox);
-    _tracksFold = foldArrow(true, box, [self] {
+    _tracksFold = foldArrow(true, box);
+    connect(_tracksFold, &QToolButton::clicked, this, [self] {
         if (!self)
             return;
         self->_state.showTracks = !self->_state.showTracks;
@@ -288,12 +291,14 @@ QWidget *StickyHeadersListScreen::categoryRow(int index)
         warning->setProperty("helpText", QString::fromLatin1(routeWarning));
         layout->addWidget(warning);
     }
-    layout->addWidget(new NameChip(category->categoryName, category->color, [self, category] {
+    auto *chip = new NameChip(category->categoryName, category->color, row);
+    connect(chip, &NameChip::pressed, this, [self, category] {
         if (!self)
             return;
         self->_state.selectCategory(category, shiftHeld());
         self->showSelection();
-    }, row));
+    });
+    layout->addWidget(chip);
     layout->addStretch();
     return row;
 }
@@ -323,12 +328,14 @@ QWidget *StickyHeadersListScreen::trackRow(int index, int count)
     box->setObjectName(QStringLiteral("trackCheckbox"));
     _trackTicks.emplace_back(track, box);
     layout->addWidget(box);
-    layout->addWidget(new NameChip(track->name, track->color, [self, track] {
+    auto *chip = new NameChip(track->name, track->color, row);
+    connect(chip, &NameChip::pressed, this, [self, track] {
         if (!self)
             return;
         self->_state.selectTrack(track, shiftHeld());
         self->showSelection();
-    }, row));
+    });
+    layout->addWidget(chip);
     layout->addStretch();
     return row;
 }
