@@ -118,16 +118,19 @@ PrintAudioFormatSection::PrintAudioFormatSection(PrintSettingsFlow &flow, AppCon
     auto *left = new QVBoxLayout;
     auto *right = new QVBoxLayout;
     _type = new ChoiceRow(QStringLiteral("Type"), {{QStringLiteral("WAV"), int(AudioFormat::wav)}, {QStringLiteral("AIF"), int(AudioFormat::aiff)}},
-                          [f](int value) { f->selectedSet()->setAudioFormat(AudioFormat(value)); }, this);
+                          this);
+    connect(_type, &ChoiceRow::chosen, this, [f](int value) { f->selectedSet()->setAudioFormat(AudioFormat(value)); });
     left->addWidget(_type);
     _bitDepth = new ChoiceRow(QStringLiteral("Bit Depth"), {{QStringLiteral("16 Bit"), 16}, {QStringLiteral("24 Bit"), 24}, {QStringLiteral("32 Bit"), 32}},
-                              [f](int value) { f->selectedSet()->setBitDepth(value); }, this);
+                              this);
+    connect(_bitDepth, &ChoiceRow::chosen, this, [f](int value) { f->selectedSet()->setBitDepth(value); });
     left->addWidget(_bitDepth);
     if (!_proTools) {
         _normalize = new ChoiceRow(QStringLiteral("Normalize"),
                                    {{QStringLiteral("Off"), int(Normalize::off)}, {QStringLiteral("Overload Protection"), int(Normalize::overload)},
                                     {QStringLiteral("On"), int(Normalize::on)}},
-                                   [f](int value) { f->selectedSet()->setNormalize(Normalize(value)); }, this);
+                                   this);
+        connect(_normalize, &ChoiceRow::chosen, this, [f](int value) { f->selectedSet()->setNormalize(Normalize(value)); });
         left->addWidget(_normalize);
     }
     _sampleRate = new ConditionalRow(
@@ -136,15 +139,19 @@ PrintAudioFormatSection::PrintAudioFormatSection(PrintSettingsFlow &flow, AppCon
             std::vector<std::pair<QString, int>> rates;
             for (const SampleRateEntry &entry : sampleRateEntries())
                 rates.emplace_back(entry.label, entry.hertz);
-            return new ChoiceRow(QStringLiteral("Sample Rate"), rates, [f](int value) { f->selectedSet()->setSampleRate(value); }, parent);
+            auto *row = new ChoiceRow(QStringLiteral("Sample Rate"), rates, parent);
+            QObject::connect(row, &ChoiceRow::chosen, row, [f](int value) { f->selectedSet()->setSampleRate(value); });
+            return row;
         },
         this);
     left->addWidget(_sampleRate);
     AppContainer *ref = &_ref;
     _suffix = new ConditionalRow(
         [ref](QWidget *parent) {
-            return new ChoiceRow(QStringLiteral("Add suffix format"), {{QStringLiteral("Yes"), 1}, {QStringLiteral("No"), 0}},
-                                 [ref](int value) { ref->read(exportProvider).setUsePrefixSampleRate(value == 1); }, parent);
+            auto *row = new ChoiceRow(QStringLiteral("Add suffix format"), {{QStringLiteral("Yes"), 1}, {QStringLiteral("No"), 0}}, parent);
+            QObject::connect(row, &ChoiceRow::chosen, row,
+                             [ref](int value) { ref->read(exportProvider).setUsePrefixSampleRate(value == 1); });
+            return row;
         },
         this);
     right->addWidget(_suffix);
@@ -161,17 +168,20 @@ PrintAudioFormatSection::PrintAudioFormatSection(PrintSettingsFlow &flow, AppCon
 void PrintAudioFormatSection::buildLogicSwitches(QVBoxLayout *right)
 {
     PrintSettingsFlow *f = &_flow;
-    auto toggle = [f](void (MultipleAudioFormatModel::*flip)()) {
-        return [f, flip](bool) { (f->selectedSet().get()->*flip)(); };
+    // A row that flips one switch of the selected set.
+    auto checkRow = [f](const QString &label, void (MultipleAudioFormatModel::*flip)(), QWidget *parent) {
+        auto *row = new CheckRow(label, parent);
+        QObject::connect(row, &CheckRow::changeRequested, row, [f, flip] { (f->selectedSet().get()->*flip)(); });
+        return row;
     };
-    auto conditional = [this, toggle](const QString &label, void (MultipleAudioFormatModel::*flip)()) {
-        return new ConditionalRow([label, toggle, flip](QWidget *parent) { return new CheckRow(label, toggle(flip), parent); }, this);
+    auto conditional = [this, checkRow](const QString &label, void (MultipleAudioFormatModel::*flip)()) {
+        return new ConditionalRow([label, checkRow, flip](QWidget *parent) { return checkRow(label, flip, parent); }, this);
     };
-    _tail = new CheckRow(QStringLiteral("Include Audio Tail"), toggle(&MultipleAudioFormatModel::toggleIncludeTailLogic), this);
+    _tail = checkRow(QStringLiteral("Include Audio Tail"), &MultipleAudioFormatModel::toggleIncludeTailLogic, this);
     right->addWidget(_tail);
     _automations = conditional(QStringLiteral("Include Automations"), &MultipleAudioFormatModel::toggleIncludeAutomations);
     right->addWidget(_automations);
-    _addToProject = new CheckRow(QStringLiteral("Add to Project"), toggle(&MultipleAudioFormatModel::toggleAddToProject), this);
+    _addToProject = checkRow(QStringLiteral("Add to Project"), &MultipleAudioFormatModel::toggleAddToProject, this);
     right->addWidget(_addToProject);
     _bypass = conditional(QStringLiteral("Bypass Effects"), &MultipleAudioFormatModel::toggleBypassPlugins);
     right->addWidget(_bypass);

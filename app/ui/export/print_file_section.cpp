@@ -62,8 +62,9 @@ PrintFileSection::PrintFileSection(PrintSettingsFlow &flow, AppContainer &contai
     } else {
         _logicMethod = new ConditionalRow(
             [ref](QWidget *parent) {
-                return new ChoiceRow(QStringLiteral("Method"), methods(QStringLiteral("Realtime")),
-                                     [ref](int value) { ref->read(exportProvider).setMethod(Method(value)); }, parent);
+                auto *row = new ChoiceRow(QStringLiteral("Method"), methods(QStringLiteral("Realtime")), parent);
+                QObject::connect(row, &ChoiceRow::chosen, row, [ref](int value) { ref->read(exportProvider).setMethod(Method(value)); });
+                return row;
             },
             this);
         left->addWidget(_logicMethod);
@@ -106,13 +107,13 @@ QWidget *PrintFileSection::proToolsRows(QWidget *parent)
     mix->addStretch();
     layout->addLayout(mix);
 
-    _method = new ChoiceRow(QStringLiteral("Method"), methods(QStringLiteral("Online")),
-                            [ref](int value) { ref->read(exportProvider).setMethod(Method(value)); }, rows);
+    _method = new ChoiceRow(QStringLiteral("Method"), methods(QStringLiteral("Online")), rows);
+    connect(_method, &ChoiceRow::chosen, this, [ref](int value) { ref->read(exportProvider).setMethod(Method(value)); });
     layout->addWidget(_method);
 
     auto *recall = new QHBoxLayout;
-    _recall = new ChoiceRow(QStringLiteral("Timeline Recall"), {{QStringLiteral("Enabled"), 1}, {QStringLiteral("Disabled"), 0}},
-                            [ref](int value) { ref->read(exportProvider).setTimelineRecall(value == 1); }, rows);
+    _recall = new ChoiceRow(QStringLiteral("Timeline Recall"), {{QStringLiteral("Enabled"), 1}, {QStringLiteral("Disabled"), 0}}, rows);
+    connect(_recall, &ChoiceRow::chosen, this, [ref](int value) { ref->read(exportProvider).setTimelineRecall(value == 1); });
     recall->addWidget(_recall);
     auto *info = infoMark(QStringLiteral("This feature applies only to the Shortcut Print flow. \nWhen enabled, Cadro uses the timeline "
                                          "selection that the user decide for each print.\nIf disabled, Cadro uses the Pro Tools standard "
@@ -131,11 +132,12 @@ QWidget *PrintFileSection::logicMasterRow(QWidget *parent)
     auto *master = new QHBoxLayout(row);
     master->setContentsMargins(0, 0, 0, 0);
     const PrintSettingsOpening &opening = _flow.opening();
-    std::function<void(bool)> toggle;
     PrintSettingsFlow *flow = &_flow;
-    if (!opening.masterLock)
-        toggle = [flow](bool) { flow->toggleIncludeMaster(); };
-    _master = new CheckRow(QStringLiteral("Bounce in Master"), toggle, row);
+    _master = new CheckRow(QStringLiteral("Bounce in Master"), row);
+    if (opening.masterLock)
+        _master->setLocked(true);
+    else
+        connect(_master, &CheckRow::changeRequested, this, [flow] { flow->toggleIncludeMaster(); });
     master->addWidget(_master);
     if (opening.masterLock) {
         auto *info = infoMark(opening.muteReason ? QStringLiteral("If at least one of your prints is set to Mute, Bounce in Master is required")

@@ -22,8 +22,7 @@ QLabel *rowLabel(const QString &text, QWidget *parent)
     return label;
 }
 
-ChoiceRow::ChoiceRow(const QString &label, const std::vector<std::pair<QString, int>> &entries, std::function<void(int)> onChosen,
-                     QWidget *parent)
+ChoiceRow::ChoiceRow(const QString &label, const std::vector<std::pair<QString, int>> &entries, QWidget *parent)
     : QWidget(parent)
     , _combo(new CadroComboBox(this))
 {
@@ -36,7 +35,7 @@ ChoiceRow::ChoiceRow(const QString &label, const std::vector<std::pair<QString, 
         _combo->addItem(text, value);
     _combo->setCurrentIndex(-1);
     // Only the user's choice is reported; showing a value is not a choice.
-    connect(_combo, &QComboBox::activated, this, [this, onChosen](int index) { onChosen(_combo->itemData(index).toInt()); });
+    connect(_combo, &QComboBox::activated, this, [this](int index) { emit chosen(_combo->itemData(index).toInt()); });
     layout->addWidget(_combo);
     layout->addStretch();
 }
@@ -48,12 +47,11 @@ void ChoiceRow::showValue(std::optional<int> value)
         _combo->setCurrentIndex(index);
 }
 
-CheckRow::CheckRow(const QString &label, std::function<void(bool)> onChanged, QWidget *parent)
+CheckRow::CheckRow(const QString &label, QWidget *parent)
     : QWidget(parent)
     , _box(new CadroCheckbox(false, this))
 {
-    if (onChanged)
-        connect(_box, &CadroCheckbox::changeRequested, this, std::move(onChanged));
+    connect(_box, &CadroCheckbox::changeRequested, this, &CheckRow::changeRequested);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     _box->setObjectName(label);
@@ -67,6 +65,11 @@ void CheckRow::showValue(bool value)
 {
     if (_box->value() != value)
         _box->setValue(value);
+}
+
+void CheckRow::setLocked(bool locked)
+{
+    _box->setEnabled(!locked);
 }
 
 namespace {

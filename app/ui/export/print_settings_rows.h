@@ -31,25 +31,33 @@ class ChoiceRow : public QWidget
 {
     Q_OBJECT
 public:
-    ChoiceRow(const QString &label, const std::vector<std::pair<QString, int>> &entries, std::function<void(int)> onChosen,
-              QWidget *parent = nullptr);
+    ChoiceRow(const QString &label, const std::vector<std::pair<QString, int>> &entries, QWidget *parent = nullptr);
 
     /** Shows the entry holding `value`; none, or a value without an entry, shows no entry. */
     void showValue(std::optional<int> value);
     QComboBox *combo() const { return _combo; }
 
+signals:
+    /** The user chose the entry holding `value`; showing a value is not a choice. */
+    void chosen(int value);
+
 private:
     QComboBox *_combo;
 };
 
-/** A labelled checkbox; no `onChanged` shows it locked. */
+/** A labelled checkbox; a tick emits `changeRequested` with the wished value unless the row is locked. */
 class CheckRow : public QWidget
 {
     Q_OBJECT
 public:
-    CheckRow(const QString &label, std::function<void(bool)> onChanged, QWidget *parent = nullptr);
+    explicit CheckRow(const QString &label, QWidget *parent = nullptr);
 
     void showValue(bool value);
+    /** A locked row shows its value and takes no tick. */
+    void setLocked(bool locked);
+
+signals:
+    void changeRequested(bool value);
 
 private:
     CadroCheckbox *_box;
