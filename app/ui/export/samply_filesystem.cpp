@@ -287,7 +287,8 @@ private:
             }
         } else {
             for (const Json &project : _shown->projects) {
-                auto *row = new SamplyProjectRow(project, [this, project] { _state.tapProject(project); });
+                auto *row = new SamplyProjectRow(project);
+                connect(row, &SamplyProjectRow::tapped, this, [this, project] { _state.tapProject(project); });
                 rows->addWidget(row);
                 _rows.push_back(row);
             }

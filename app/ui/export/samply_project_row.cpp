@@ -45,9 +45,8 @@ QPixmap samplyDefaultPicture()
         QIcon(QStringLiteral(":/cadro/images/samply-default.svg")).pixmap(samplyPictureSide, samplyPictureSide));
 }
 
-SamplyProjectRow::SamplyProjectRow(const Json &project, std::function<void()> onTap)
+SamplyProjectRow::SamplyProjectRow(const Json &project)
     : _project(project)
-    , _onTap(std::move(onTap))
 {
     setObjectName(QStringLiteral("samplyProjectRow"));
     setProperty("projectId", samplyProjectId(project));
@@ -95,7 +94,7 @@ void SamplyProjectRow::setPicture(const QPixmap &picture, bool artwork)
 void SamplyProjectRow::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton)
-        _onTap();
+        emit tapped();
 }
 
 } // namespace cadro

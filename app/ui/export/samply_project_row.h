@@ -5,8 +5,6 @@
 #include <QFrame>
 #include <QPixmap>
 
-#include <functional>
-
 class QLabel;
 
 namespace cadro {
@@ -21,11 +19,12 @@ QPixmap samplyRoundedPicture(const QPixmap &source);
 /** What a row shows while its project's artwork is not there. */
 QPixmap samplyDefaultPicture();
 
-/** One project of the picker's list; a press anywhere on it is a tap. */
+/** One project of the picker's list; a press of the left button anywhere on it emits `tapped`. */
 class SamplyProjectRow : public QFrame
 {
+    Q_OBJECT
 public:
-    SamplyProjectRow(const Json &project, std::function<void()> onTap);
+    explicit SamplyProjectRow(const Json &project);
 
     const Json &project() const { return _project; }
     /** Marks the row as the choice under way, or not. */
@@ -33,13 +32,15 @@ public:
     /** Shows this picture; `artwork` tells tests and screenshots that it is the project's own. */
     void setPicture(const QPixmap &picture, bool artwork);
 
+signals:
+    void tapped();
+
 protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
     Json _project;
     QLabel *_picture;
-    std::function<void()> _onTap;
 };
 
 } // namespace cadro
