@@ -116,7 +116,7 @@ private:
 
 } // namespace
 
-QPushButton *makeEyeButton(QLineEdit *field, std::function<void()> onToggle)
+QPushButton *makeEyeButton(QLineEdit *field)
 {
     auto *eye = new QPushButton(field);
     eye->setObjectName(QStringLiteral("obscureToggle"));
@@ -129,7 +129,6 @@ QPushButton *makeEyeButton(QLineEdit *field, std::function<void()> onToggle)
     const int room = eyeWidth - 12;
     field->setTextMargins(field->alignment() & Qt::AlignHCenter ? room : 0, 0, room, 0);
     new EyePlacer(field, eye);
-    QObject::connect(eye, &QPushButton::clicked, eye, std::move(onToggle));
     return eye;
 }
 
@@ -153,7 +152,7 @@ QLabel *makeTitle(const QString &text, QWidget *parent)
     return title;
 }
 
-QPushButton *makeGradientButton(const QString &text, std::function<void()> onPressed, QWidget *parent)
+QPushButton *makeGradientButton(const QString &text, QWidget *parent)
 {
     auto *button = new QPushButton(text, parent);
     button->setMinimumHeight(42);
@@ -163,7 +162,6 @@ QPushButton *makeGradientButton(const QString &text, std::function<void()> onPre
                                          " background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %1, stop:1 %2); }"
                                          "QPushButton:pressed { background: %3; }")
                               .arg(accentFill.name(), accentGradientEnd.name(), accentFillPressed.name()));
-    QObject::connect(button, &QPushButton::clicked, button, [onPressed = std::move(onPressed)] { onPressed(); });
     return button;
 }
 

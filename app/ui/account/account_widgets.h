@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <QString>
 
-#include <functional>
 #include <utility>
 
 class QLabel;
@@ -41,16 +40,16 @@ QLabel *makeText(const QString &text, QWidget *parent = nullptr);
  */
 std::pair<QWidget *, QVBoxLayout *> centredColumnWithLogo(QWidget *page, int width);
 /**
- * The flat button at the end of a password field, inside it, that shows or hides the
+ * The flat button at the end of a password field, inside it, whose click shows or hides the
  * password. A centred field keeps as much room at its start, so its text stays centred.
  */
-QPushButton *makeEyeButton(QLineEdit *field, std::function<void()> onToggle);
+QPushButton *makeEyeButton(QLineEdit *field);
 
 /** The logo on top of the account screens. */
 QLabel *makeLogo(QWidget *parent = nullptr);
 QLabel *makeTitle(const QString &text, QWidget *parent = nullptr);
 /** The big orange-gradient call to action of the account screens. */
-QPushButton *makeGradientButton(const QString &text, std::function<void()> onPressed, QWidget *parent = nullptr);
+QPushButton *makeGradientButton(const QString &text, QWidget *parent = nullptr);
 
 /** True when "login_button" of the settings row's dynamic components is there and active. */
 bool extraButtonActive(const Json &dynamicComponents);

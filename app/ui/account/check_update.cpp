@@ -23,7 +23,8 @@ CheckUpdate::CheckUpdate(QString siliconLink, QString intelLink, QWidget *parent
     column->addWidget(makeLogo(this));
     column->addWidget(makeTitle(QStringLiteral("Update Available"), this));
     column->addSpacing(24);
-    auto *button = makeGradientButton(QStringLiteral("Download"), [this] { detach(download()); }, this);
+    auto *button = makeGradientButton(QStringLiteral("Download"), this);
+    connect(button, &QPushButton::clicked, this, [this] { detach(download()); });
     button->setObjectName(QStringLiteral("downloadButton"));
     button->setFixedWidth(300);
     column->addWidget(button, 0, Qt::AlignHCenter);

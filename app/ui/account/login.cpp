@@ -94,7 +94,8 @@ void Login::buildForm()
     _password->setObjectName(QStringLiteral("passwordField"));
     _password->setAlignment(Qt::AlignCenter);
     connect(_password, &QLineEdit::returnPressed, this, [this] { detach(submit()); });
-    _eye = makeEyeButton(_password, [this] {
+    _eye = makeEyeButton(_password);
+    connect(_eye, &QPushButton::clicked, this, [this] {
         _obscurePassword = !_obscurePassword;
         rebuild();
     });
@@ -127,7 +128,8 @@ void Login::buildForm()
     optionsRow->addWidget(forgot);
     column->addLayout(optionsRow);
 
-    auto *loginButton = makeGradientButton(QStringLiteral("Login"), [this] { detach(submit()); }, columnHolder);
+    auto *loginButton = makeGradientButton(QStringLiteral("Login"), columnHolder);
+    connect(loginButton, &QPushButton::clicked, this, [this] { detach(submit()); });
     loginButton->setObjectName(QStringLiteral("loginButton"));
     column->addWidget(loginButton);
 

@@ -83,7 +83,8 @@ SignUp::SignUp(AppContainer &container, QWidget *parent)
     _password = new HintField(QStringLiteral("Password"), holder);
     _password->setObjectName(QStringLiteral("passwordField"));
     connect(_password, &QLineEdit::returnPressed, this, [this] { storeEmail(); });
-    _eye = makeEyeButton(_password, [this] {
+    _eye = makeEyeButton(_password);
+    connect(_eye, &QPushButton::clicked, this, [this] {
         _obscurePassword = !_obscurePassword;
         rebuild();
     });
@@ -101,7 +102,8 @@ SignUp::SignUp(AppContainer &container, QWidget *parent)
     optInRow->addWidget(optInText, 1);
     column->addLayout(optInRow);
 
-    auto *signUp = makeGradientButton(QStringLiteral("Sign Up with Email"), [this] { detach(signUpWithEmail()); }, holder);
+    auto *signUp = makeGradientButton(QStringLiteral("Sign Up with Email"), holder);
+    connect(signUp, &QPushButton::clicked, this, [this] { detach(signUpWithEmail()); });
     signUp->setObjectName(QStringLiteral("signUpWithEmail"));
     column->addWidget(signUp);
     auto *question = makeText(QStringLiteral("Alredy have an Account?"), holder);
