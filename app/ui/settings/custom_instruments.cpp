@@ -64,13 +64,13 @@ QWidget *defaultColumnTitles()
 
 // ---- rows area
 
-InstrumentRowsArea::InstrumentRowsArea(std::function<void(int, int)> onReorder, QWidget *parent)
+InstrumentRowsArea::InstrumentRowsArea(QWidget *parent)
     : QWidget(parent)
     , _layout(new QVBoxLayout(this))
     // The state decides what a drop in place means.
     , _drag(new HandleDrag(this, HandleDrag::Options{.skipDropInPlace = false}))
 {
-    connect(_drag, &HandleDrag::dropped, this, std::move(onReorder));
+    connect(_drag, &HandleDrag::dropped, this, &InstrumentRowsArea::reordered);
     _layout->setContentsMargins(0, 0, 0, 0);
     _layout->setSpacing(0);
     _layout->addStretch();
@@ -200,7 +200,8 @@ QWidget *CustomInstruments::buildTab(InstrumentsTab tab)
         connect(add, &QPushButton::clicked, this, [this] { _state.addNewCustomInstrument(); });
         layout->addWidget(add, 0, Qt::AlignLeft);
     }
-    v.area = new InstrumentRowsArea([this, tab](int from, int to) { _state.onReorder(from, to, tab, _state.rows(tab)); });
+    v.area = new InstrumentRowsArea;
+    connect(v.area, &InstrumentRowsArea::reordered, this, [this, tab](int from, int to) { _state.onReorder(from, to, tab, _state.rows(tab)); });
     auto *scroll = new QScrollArea;
     scroll->setObjectName(tab == InstrumentsTab::custom ? QStringLiteral("customList") : QStringLiteral("defaultList"));
     scroll->setWidgetResizable(true);

@@ -21,18 +21,21 @@ class HandleDrag;
 class AppContainer;
 class CustomInstrumentRow;
 
-/** The rows of one tab, reordered by dragging a selected row's handle. */
+/** The rows of one tab, reordered by dragging a selected row's handle: a drop emits `reordered`, also in place. */
 class InstrumentRowsArea : public QWidget
 {
     Q_OBJECT
 public:
-    explicit InstrumentRowsArea(std::function<void(int, int)> onReorder, QWidget *parent = nullptr);
+    explicit InstrumentRowsArea(QWidget *parent = nullptr);
 
     /** Shows these rows in this order; rows left out go. */
     void setRows(std::vector<CustomInstrumentRow *> rows);
     const std::vector<CustomInstrumentRow *> &rows() const { return _rows; }
     /** The position before which a row dropped at `y` lands; the row count below the last one. */
     int dropIndexAt(int y) const;
+
+signals:
+    void reordered(int from, int to);
 
 private:
     QVBoxLayout *_layout;

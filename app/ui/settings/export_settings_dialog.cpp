@@ -50,12 +50,12 @@ QCoro::Task<> showExportSettings(AppContainer &container)
     co_await dialog->showAndWait();
 }
 
-ReorderableRows::ReorderableRows(std::function<void(int, int)> onReorder, QWidget *parent)
+ReorderableRows::ReorderableRows(QWidget *parent)
     : QWidget(parent)
     , _layout(new QVBoxLayout(this))
     , _drag(new HandleDrag(this))
 {
-    connect(_drag, &HandleDrag::dropped, this, std::move(onReorder));
+    connect(_drag, &HandleDrag::dropped, this, &ReorderableRows::reordered);
     _layout->setContentsMargins(0, 0, 0, 0);
     _layout->setSpacing(0);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -197,7 +197,8 @@ QWidget *ExportSettingsDialog::exportCategories()
     head->addStretch();
     layout->addLayout(head);
 
-    auto *rows = new ReorderableRows([self](int from, int to) {
+    auto *rows = new ReorderableRows;
+    connect(rows, &ReorderableRows::reordered, this, [self](int from, int to) {
         if (!self)
             return;
         self->_flow.reorder(from, to);

@@ -6,7 +6,6 @@
 #include <QCoro/QCoroTask>
 #include <QPointer>
 
-#include <functional>
 #include <vector>
 
 class QFrame;
@@ -21,17 +20,20 @@ class AppContainer;
 /** Opens the export categories settings against the window's right edge; completes when they close. */
 QCoro::Task<> showExportSettings(AppContainer &container);
 
-/** Rows that move by their drag handle; a drop reports the old and the new position. */
+/** Rows that move by their drag handle; a drop emits `reordered` with the old and the new position. */
 class ReorderableRows : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ReorderableRows(std::function<void(int, int)> onReorder, QWidget *parent = nullptr);
+    explicit ReorderableRows(QWidget *parent = nullptr);
     /** `handle` starts a drag of `row`. */
     void addRow(QWidget *row, QWidget *handle);
     /** The position a row dropped at `y` takes, counted before it is taken out. */
     int dropIndexAt(int y) const;
     int rowCount() const { return int(_rows.size()); }
+
+signals:
+    void reordered(int from, int to);
 
 private:
     QVBoxLayout *_layout;

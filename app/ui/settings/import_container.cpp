@@ -124,25 +124,26 @@ QWidget *optionsPanel(const SettingsActions &actions, AppContainer &container)
     const std::function<void()> refresh = actions.refresh;
 
     auto *checks = new QVBoxLayout;
-    checks->addWidget(new SettingsCheckbox(
-        QStringLiteral("Strip Silence"), container, n.isStripSilenceActive,
-        [flow, refresh](bool value) {
-            flow->setStripSilence(value);
-            refresh();
-        },
-        [ref, flow] {
-            if (flow->colorStyleIsLogic())
-                detach(showStripSilenceLogicOverlay(*ref));
-            else
-                detach(showStripSilenceOverlay(*ref));
-        }));
-    checks->addWidget(new SettingsCheckbox(
-        QStringLiteral("Stereo-to-mono"), container, n.isStereoMonoActive,
-        [flow, refresh](bool value) {
-            flow->setStereoMono(value);
-            refresh();
-        },
-        [ref] { detach(showStereoMonoConversionOverlay(*ref)); }));
+    auto *strip = new SettingsCheckbox(QStringLiteral("Strip Silence"), container, n.isStripSilenceActive);
+    QObject::connect(strip, &SettingsCheckbox::changeRequested, strip, [flow, refresh](bool value) {
+        flow->setStripSilence(value);
+        refresh();
+    });
+    QObject::connect(strip, &SettingsCheckbox::settingsRequested, strip, [ref, flow] {
+        if (flow->colorStyleIsLogic())
+            detach(showStripSilenceLogicOverlay(*ref));
+        else
+            detach(showStripSilenceOverlay(*ref));
+    });
+    checks->addWidget(strip);
+    auto *stereoMono = new SettingsCheckbox(QStringLiteral("Stereo-to-mono"), container, n.isStereoMonoActive);
+    QObject::connect(stereoMono, &SettingsCheckbox::changeRequested, stereoMono, [flow, refresh](bool value) {
+        flow->setStereoMono(value);
+        refresh();
+    });
+    QObject::connect(stereoMono, &SettingsCheckbox::settingsRequested, stereoMono,
+                     [ref] { detach(showStereoMonoConversionOverlay(*ref)); });
+    checks->addWidget(stereoMono);
     layout->addLayout(checks);
     layout->addStretch();
 
@@ -195,13 +196,11 @@ QWidget *importContainer(const SettingsActions &actions, QWidget *parent, AppCon
     });
     auto *innerLayout = new QVBoxLayout(inner);
     innerLayout->setContentsMargins(0, 0, 0, 0);
-    auto *table = new CategoryTable(
-        container,
-        [flow, refresh](int from, int to) {
-            flow->reorderCategories(from, to);
-            refresh();
-        },
-        refresh, inner);
+    auto *table = new CategoryTable(container, refresh, inner);
+    QObject::connect(table, &CategoryTable::reordered, table, [flow, refresh](int from, int to) {
+        flow->reorderCategories(from, to);
+        refresh();
+    });
     innerLayout->addWidget(table);
     auto *add = new CadroTextButton(CadroTextButtonVariant::ghost, Sizes::md, QStringLiteral("+ Add category"));
     QObject::connect(add, &CadroTextButton::clicked, add, [flow, refresh] {
@@ -229,13 +228,11 @@ QWidget *importContainer(const SettingsActions &actions, QWidget *parent, AppCon
     return page;
 }
 
-SettingsCheckbox::SettingsCheckbox(const QString &label, AppContainer &, bool value, std::function<void(bool)> onChanged,
-                                   std::function<void()> onSettings, QWidget *parent)
+SettingsCheckbox::SettingsCheckbox(const QString &label, AppContainer &, bool value, QWidget *parent)
     : QWidget(parent)
     , _checkbox(new CadroCheckbox(value, this))
 {
-    if (onChanged)
-        connect(_checkbox, &CadroCheckbox::changeRequested, this, std::move(onChanged));
+    connect(_checkbox, &CadroCheckbox::changeRequested, this, &SettingsCheckbox::changeRequested);
     setObjectName(label);
     setFixedWidth(200);
     auto *layout = new QHBoxLayout(this);
@@ -257,7 +254,7 @@ SettingsCheckbox::SettingsCheckbox(const QString &label, AppContainer &, bool va
     gear->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 2px; }"
                                        "QToolButton:hover { background: %1; border-radius: 4px; }")
                             .arg(whiteAt(0.08).name(QColor::HexArgb)));
-    connect(gear, &QToolButton::clicked, this, [onSettings = std::move(onSettings)] { onSettings(); });
+    connect(gear, &QToolButton::clicked, this, &SettingsCheckbox::settingsRequested);
     layout->addWidget(gear);
 }
 
@@ -270,8 +267,7 @@ QWidget *CancelSave(const SettingsActions &actions, QWidget *leading)
     return footer.row;
 }
 
-CategoryTable::CategoryTable(AppContainer &container, std::function<void(int, int)> onReorder,
-                             std::function<void()> refresh, QWidget *parent)
+CategoryTable::CategoryTable(AppContainer &container, std::function<void()> refresh, QWidget *parent)
     : QWidget(parent)
     , _ref(container)
     , _refresh(std::move(refresh))
@@ -295,7 +291,7 @@ CategoryTable::CategoryTable(AppContainer &container, std::function<void(int, in
         rows[size_t(index)]->setStyleSheet(
             dragging ? QStringLiteral("#categoryRow { background: %1; border-radius: 6px; }").arg(headColor.name()) : QString());
     });
-    connect(_drag, &HandleDrag::dropped, this, std::move(onReorder));
+    connect(_drag, &HandleDrag::dropped, this, &CategoryTable::reordered);
     _drag->setRows(std::move(rows), std::move(handles));
 }
 

@@ -20,15 +20,21 @@ class CadroCheckbox;
 /** The "Import track" page: preset bar, category table, options and footer. */
 QWidget *importContainer(const SettingsActions &actions, QWidget *parent, AppContainer &container);
 
-/** One option line: a check box, its label and a gear that opens the option's own dialog. */
+/**
+ * One option line: a check box, its label and a gear. A tick emits `changeRequested` with the
+ * wished value; the gear emits `settingsRequested`, for the option's own dialog.
+ */
 class SettingsCheckbox : public QWidget
 {
     Q_OBJECT
 public:
-    SettingsCheckbox(const QString &label, AppContainer &container, bool value, std::function<void(bool)> onChanged,
-                     std::function<void()> onSettings, QWidget *parent = nullptr);
+    SettingsCheckbox(const QString &label, AppContainer &container, bool value, QWidget *parent = nullptr);
 
     CadroCheckbox *checkbox() const { return _checkbox; }
+
+signals:
+    void changeRequested(bool value);
+    void settingsRequested();
 
 private:
     CadroCheckbox *_checkbox;
@@ -38,19 +44,22 @@ private:
 QWidget *CancelSave(const SettingsActions &actions, QWidget *leading = nullptr);
 
 /**
- * The categories, one row each, reordered by dragging a row's handle. `onReorder` gets the old
- * position and the new one counted with the dragged row still in place.
+ * The categories, one row each, reordered by dragging a row's handle. `reordered` gets the old
+ * position and the new one counted with the dragged row still in place. The rows run `refresh`
+ * after they changed a setting.
  */
 class CategoryTable : public QWidget
 {
     Q_OBJECT
 public:
-    CategoryTable(AppContainer &container, std::function<void(int, int)> onReorder, std::function<void()> refresh,
-                  QWidget *parent = nullptr);
+    CategoryTable(AppContainer &container, std::function<void()> refresh, QWidget *parent = nullptr);
 
     int rowCount() const;
     /** The position a row dropped at `y` (in the table) takes. */
     int dropIndexAt(int y) const;
+
+signals:
+    void reordered(int from, int to);
 
 private:
     AppContainer &_ref;
