@@ -44,7 +44,8 @@ QMenu *searchSubmenu(QMenu *parent, const QString &title, AppContainer &ref, Rou
     QObject::connect(submenu, &QMenu::aboutToShow, submenu, [submenu, parent, r, choice, hint, onPick] {
         submenu->clear();
         auto *action = new QWidgetAction(submenu);
-        auto *list = new RouteSearchList(*r, choice, hint, [parent, onPick](RouteRef route) {
+        auto *list = new RouteSearchList(*r, choice, hint);
+        QObject::connect(list, &RouteSearchList::picked, list, [parent, onPick](RouteRef route) {
             onPick(std::move(route));
             parent->close();
         });
@@ -96,11 +97,11 @@ QMenu *exportMenu(QToolButton *button, AppContainer &ref, std::function<void(Rou
     auto *menu = new QMenu(button);
     menu->setObjectName(QStringLiteral("chooserMenu"));
     auto *action = new QWidgetAction(menu);
-    auto *list = new RouteSearchList(ref, RouteChoice::exportEvery, QStringLiteral("Search Output..."),
-                                     [menu, onPick](RouteRef route) {
-                                         onPick(std::move(route));
-                                         menu->close();
-                                     });
+    auto *list = new RouteSearchList(ref, RouteChoice::exportEvery, QStringLiteral("Search Output..."));
+    QObject::connect(list, &RouteSearchList::picked, list, [menu, onPick](RouteRef route) {
+        onPick(std::move(route));
+        menu->close();
+    });
     list->setMaximumHeight(submenuMaxHeight);
     action->setDefaultWidget(list);
     menu->addAction(action);
@@ -127,8 +128,7 @@ std::unique_ptr<OutputChooserServices> buildOutputChooserServices(AppContainer &
     });
 }
 
-RouteSearchList::RouteSearchList(AppContainer &ref, RouteChoice choice, const QString &hint,
-                                 std::function<void(RouteRef)> onPick, QWidget *parent)
+RouteSearchList::RouteSearchList(AppContainer &ref, RouteChoice choice, const QString &hint, QWidget *parent)
     : QWidget(parent)
     , _search(new QLineEdit(this))
     , _list(new QListWidget(this))
@@ -155,10 +155,10 @@ RouteSearchList::RouteSearchList(AppContainer &ref, RouteChoice choice, const QS
     // Every change of the search takes the live list again: a read may have filled it meanwhile.
     connect(_search, &QLineEdit::textChanged, this,
             [this, r, choice](const QString &text) { fill(chooserRoutes(*r, choice, text)); });
-    connect(_list, &QListWidget::itemClicked, this, [this, onPick](QListWidgetItem *item) {
+    connect(_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
         const int row = _list->row(item);
         if (row >= 0 && row < int(_shown.size()))
-            onPick(_shown[size_t(row)]);
+            emit picked(_shown[size_t(row)]);
     });
 }
 

@@ -30,13 +30,12 @@ struct OutputChooserServices
 std::unique_ptr<OutputChooserServices> buildOutputChooserServices(AppContainer &);
 inline const Provider<OutputChooserServices> outputChooserServicesProvider{"outputChooserServicesProvider", buildOutputChooserServices};
 
-/** A search field above a list of routes; picking one calls `onPick`. */
+/** A search field above a list of routes; picking one emits `picked`. */
 class RouteSearchList : public QWidget
 {
     Q_OBJECT
 public:
-    RouteSearchList(AppContainer &ref, RouteChoice choice, const QString &hint, std::function<void(RouteRef)> onPick,
-                    QWidget *parent = nullptr);
+    RouteSearchList(AppContainer &ref, RouteChoice choice, const QString &hint, QWidget *parent = nullptr);
 
     QLineEdit *search() const { return _search; }
     QListWidget *list() const { return _list; }
@@ -44,6 +43,9 @@ public:
     const RouteList &shown() const { return _shown; }
     /** Picks the shown route of that display name, as a click does; false when none is shown. */
     bool pick(const QString &displayName);
+
+signals:
+    void picked(RouteRef route);
 
 private:
     void fill(const RouteList &routes);

@@ -205,7 +205,7 @@ TEST_F(OutsideTextTest, EveryScreen_ShowsOutsideNamesAsTheyStand)
         {"output list: DAW output names",
          [](OutsideTextTest &t, const QString &name) -> QWidget * {
              t.container->read(routeOutputProvider).routeOutputs->push_back(std::make_shared<RouteOutput>(name, QStringLiteral("bus")));
-             return new RouteSearchList(*t.container, RouteChoice::every, QStringLiteral("Search"), [](RouteRef) {}, t.screen);
+             return new RouteSearchList(*t.container, RouteChoice::every, QStringLiteral("Search"), t.screen);
          }},
     };
     const QStringList names = {QStringLiteral("<b>Kick</b> Mix"), QStringLiteral("<img src=x>Kick"),

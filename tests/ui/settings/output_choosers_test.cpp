@@ -103,7 +103,7 @@ TEST_F(OutputChoosersTest, SearchList_TakesTheLiveListAsTheSearchChanges)
 {
     givenImportRoutes();
     // The list in an open menu follows the live list as the search changes; clearing shows all.
-    RouteSearchList list(container, RouteChoice::every, "Search Output...", [](RouteRef) {});
+    RouteSearchList list(container, RouteChoice::every, "Search Output...");
     list.search()->setText("out");
     EXPECT_EQ(namesOf(list.shown()), (QStringList{"Out 1-2", "Out 3-4"}));
     routes->routeOutputs->push_back(route("Active. Out 5-6", "out"));
