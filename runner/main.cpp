@@ -66,6 +66,7 @@ int main(int argc, char **argv)
     quitSteps.ask = [&container] { return askBeforeQuit(container); };
     quitSteps.putBack = [&container] { return QuitFlow::putBackBeforeQuit(container, std::chrono::seconds(3)); };
     QuitGuard quitGuard(std::chrono::seconds(5), {}, quitSteps);
-    const QuitSignals quitSignals([&quitGuard] { quitGuard.quitUnattended(); });
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &quitGuard, &QuitGuard::quitUnattended);
     return QApplication::exec();
 }

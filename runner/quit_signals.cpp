@@ -18,8 +18,7 @@ const int ending[] = {SIGTERM, SIGHUP, SIGINT};
 
 } // namespace
 
-QuitSignals::QuitSignals(std::function<void()> quit)
-    : _quit(std::move(quit))
+QuitSignals::QuitSignals()
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_pipe) != 0) {
         qCWarning(lcApp) << "Cannot watch for the signals that end the program; they end it on the spot";
@@ -31,8 +30,7 @@ QuitSignals::QuitSignals(std::function<void()> quit)
         if (::read(g_pipe[1], &signal, 1) != 1)
             return;
         qCInfo(lcApp) << "Quitting on signal" << int(signal);
-        if (_quit)
-            _quit();
+        emit quitRequested();
     });
     struct sigaction action = {};
     action.sa_handler = &QuitSignals::handle;

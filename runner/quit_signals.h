@@ -2,15 +2,13 @@
 
 #include <QObject>
 
-#include <functional>
-
 class QSocketNotifier;
 
 namespace cadro {
 
 /**
  * Turns the signals that end a program from outside (SIGTERM, and SIGHUP and SIGINT of a
- * terminal) into a call of `quit` from the event loop, instead of the end on the spot: the app
+ * terminal) into `quitRequested` from the event loop, instead of the end on the spot: the app
  * still puts back what it must. A second signal while the first is handled ends the program at
  * once. One per process.
  */
@@ -18,12 +16,14 @@ class QuitSignals : public QObject
 {
     Q_OBJECT
 public:
-    explicit QuitSignals(std::function<void()> quit);
+    QuitSignals();
     ~QuitSignals() override;
+
+signals:
+    void quitRequested();
 
 private:
     static void handle(int signal);
-    std::function<void()> _quit;
     QSocketNotifier *_notifier = nullptr;
 };
 
