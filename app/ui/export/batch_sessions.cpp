@@ -33,14 +33,14 @@ constexpr int expandedChrome = 90;
 // Relative widths 1, 2, 1.5, 2, 1.5, 1.
 constexpr int columnStretch[] = {10, 20, 15, 20, 15, 10};
 
-/** One line of text, centred, cut with an ellipsis; a double click runs `onDoubleClick`. */
+/** One line of text, centred, cut with an ellipsis; a double click emits `doubleClicked`. */
 class QueueCell : public QLabel
 {
+    Q_OBJECT
 public:
-    QueueCell(QString text, std::function<void()> onDoubleClick, QWidget *parent)
+    QueueCell(QString text, QWidget *parent)
         : QLabel(parent)
         , _full(std::move(text))
-        , _onDoubleClick(std::move(onDoubleClick))
     {
         setObjectName(QStringLiteral("queueCell"));
         setAlignment(Qt::AlignCenter);
@@ -52,21 +52,19 @@ public:
     }
     QString fullText() const { return _full; }
 
+signals:
+    void doubleClicked();
+
 protected:
     void resizeEvent(QResizeEvent *event) override
     {
         QLabel::resizeEvent(event);
         setText(fontMetrics().elidedText(_full, Qt::ElideRight, width()));
     }
-    void mouseDoubleClickEvent(QMouseEvent *) override
-    {
-        if (_onDoubleClick)
-            _onDoubleClick();
-    }
+    void mouseDoubleClickEvent(QMouseEvent *) override { emit doubleClicked(); }
 
 private:
     QString _full;
-    std::function<void()> _onDoubleClick;
 };
 
 QLabel *headerCell(const QString &text, QWidget *parent)
@@ -235,8 +233,11 @@ QWidget *BatchSessions::buildRow(int index, const CadroSessionRef &entry)
         queueDestinationText(data),
         data.routeOutput ? data.routeOutput->getDisplayName() : QStringLiteral("N/A"),
     };
-    for (int c = 0; c < 5; ++c)
-        layout->addWidget(new QueueCell(texts[c], recall, row), columnStretch[c]);
+    for (int c = 0; c < 5; ++c) {
+        auto *cell = new QueueCell(texts[c], row);
+        connect(cell, &QueueCell::doubleClicked, this, recall);
+        layout->addWidget(cell, columnStretch[c]);
+    }
     auto *menu = new CadroPopupButton(appIcon(AppIcon::moreHorizontal), std::nullopt, row);
     connect(menu->addItem(QStringLiteral("Recall session"), appIcon(AppIcon::refresh)), &QAction::triggered, this,
             afterMenu(this, recall));
@@ -252,3 +253,5 @@ QWidget *BatchSessions::buildRow(int index, const CadroSessionRef &entry)
 }
 
 } // namespace cadro
+
+#include "batch_sessions.moc"
