@@ -25,34 +25,32 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <functional>
-
 namespace cadro {
 
 namespace {
 
 constexpr int barHeight = 92;
 
-/** A row that reports a click anywhere on it. */
+/** A row that emits `clicked` on a click anywhere on it. */
 class ClickableRow : public QWidget
 {
+    Q_OBJECT
 public:
-    ClickableRow(std::function<void()> onClick, QWidget *parent)
+    explicit ClickableRow(QWidget *parent)
         : QWidget(parent)
-        , _onClick(std::move(onClick))
     {
         setCursor(Qt::PointingHandCursor);
     }
+
+signals:
+    void clicked();
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override
     {
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            _onClick();
+            emit clicked();
     }
-
-private:
-    std::function<void()> _onClick;
 };
 
 QLabel *barLabel(const QString &text, double opacity, QWidget *parent, const char *name)
@@ -252,7 +250,8 @@ QWidget *CadroAppBar::buildSessionLine()
         break;
     case SessionLine::Case::noSession:
     case SessionLine::Case::multiple: {
-        auto *tap = new ClickableRow([this, kind = line.kind] { _actions.tapSession(kind); }, row);
+        auto *tap = new ClickableRow(row);
+        connect(tap, &ClickableRow::clicked, this, [this, kind = line.kind] { _actions.tapSession(kind); });
         tap->setObjectName(QStringLiteral("sessionPart"));
         auto *inner = new QHBoxLayout(tap);
         inner->setContentsMargins(0, 0, 0, 0);
@@ -263,7 +262,8 @@ QWidget *CadroAppBar::buildSessionLine()
         break;
     }
     case SessionLine::Case::open: {
-        auto *tap = new ClickableRow([this] { _actions.tapSession(SessionLine::Case::open); }, row);
+        auto *tap = new ClickableRow(row);
+        connect(tap, &ClickableRow::clicked, this, [this] { _actions.tapSession(SessionLine::Case::open); });
         tap->setObjectName(QStringLiteral("sessionPart"));
         auto *inner = new QHBoxLayout(tap);
         inner->setContentsMargins(0, 0, 0, 0);
@@ -332,3 +332,5 @@ QWidget *CadroAppBar::buildWorkspaceControl(QWidget *parent)
 }
 
 } // namespace cadro
+
+#include "cadro_app_bar.moc"
