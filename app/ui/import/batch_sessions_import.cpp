@@ -28,24 +28,28 @@ namespace {
 
 const QString bannerCellStyle = QStringLiteral("color: white; font-size: 13px; background: transparent;");
 
-/** A click on the row outside its buttons. */
+/** A click on the row outside its buttons emits `clicked`. */
 class BannerHeaderRow : public QWidget
 {
+    Q_OBJECT
 public:
     using QWidget::QWidget;
-    std::function<void()> onClicked;
+
+signals:
+    void clicked();
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override
     {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onClicked)
-            onClicked();
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            emit clicked();
     }
 };
 
-/** One line, centred, cut with an ellipsis; a double click recalls its row. */
+/** One line, centred, cut with an ellipsis; a double click emits `doubleClicked`, which recalls its row. */
 class BannerCell : public QLabel
 {
+    Q_OBJECT
 public:
     BannerCell(const QString &text, QWidget *parent)
         : QLabel(parent)
@@ -58,7 +62,9 @@ public:
         setTextFormat(Qt::PlainText);
         setToolTip(plainToolTip(text));
     }
-    std::function<void()> onDoubleClicked;
+
+signals:
+    void doubleClicked();
 
 protected:
     void resizeEvent(QResizeEvent *event) override
@@ -68,8 +74,8 @@ protected:
     }
     void mouseDoubleClickEvent(QMouseEvent *event) override
     {
-        if (event->button() == Qt::LeftButton && onDoubleClicked)
-            onDoubleClicked();
+        if (event->button() == Qt::LeftButton)
+            emit doubleClicked();
     }
 
 private:
@@ -135,10 +141,10 @@ BatchSessionsImport::BatchSessionsImport(AppContainer &container, QWidget *paren
     auto *header = new BannerHeaderRow(_panel);
     header->setFixedHeight(20);
     QPointer<BatchSessionsImportState> state = _state;
-    header->onClicked = [state] {
+    connect(header, &BannerHeaderRow::clicked, this, [state] {
         if (state)
             state->toggle();
-    };
+    });
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
@@ -248,10 +254,10 @@ void BatchSessionsImport::rebuild()
             auto *cell = new BannerCell(texts[c], _table);
             cell->setObjectName(QStringLiteral("batchCell%1_%2").arg(i).arg(c));
             cell->setFixedHeight(40);
-            cell->onDoubleClicked = [state, i] {
+            connect(cell, &BannerCell::doubleClicked, this, [state, i] {
                 if (state)
                     state->recall(i, RecallSource::doubleClick);
-            };
+            });
             _grid->addWidget(cell, i + 1, c);
         }
         QToolButton *dots = bannerDotsButton(_table);
@@ -265,3 +271,5 @@ void BatchSessionsImport::rebuild()
 }
 
 } // namespace cadro
+
+#include "batch_sessions_import.moc"
