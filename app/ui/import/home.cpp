@@ -33,7 +33,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <functional>
 #include <utility>
 
 namespace cadro {
@@ -43,17 +42,20 @@ namespace {
 /** The body: the drop target for its whole area, whatever layer lies under the pointer. */
 class HomeBody : public QWidget
 {
+    Q_OBJECT
 public:
-    std::function<void(bool)> onDragging;
-    std::function<void(QStringList)> onDropped;
-    std::function<void()> onResized;
-
     explicit HomeBody(QWidget *parent)
         : QWidget(parent)
     {
         setAcceptDrops(true);
         setObjectName(QStringLiteral("homeBody"));
     }
+
+signals:
+    /** Files are dragged over the body (true), or no more (false). */
+    void draggingChanged(bool dragging);
+    void dropped(QStringList paths);
+    void resized();
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override
@@ -64,16 +66,16 @@ protected:
             return;
         }
         event->acceptProposedAction();
-        onDragging(true);
+        emit draggingChanged(true);
     }
     void dragMoveEvent(QDragMoveEvent *event) override { event->acceptProposedAction(); }
-    void dragLeaveEvent(QDragLeaveEvent *) override { onDragging(false); }
+    void dragLeaveEvent(QDragLeaveEvent *) override { emit draggingChanged(false); }
     void dropEvent(QDropEvent *event) override
     {
         // A drag that entered before the dialog opened lands on nothing.
         if (underDialog()) {
             event->ignore();
-            onDragging(false);
+            emit draggingChanged(false);
             return;
         }
         QStringList paths;
@@ -82,10 +84,10 @@ protected:
                 paths.append(url.toLocalFile());
         }
         event->acceptProposedAction();
-        onDragging(false);
-        onDropped(paths);
+        emit draggingChanged(false);
+        emit dropped(paths);
     }
-    void resizeEvent(QResizeEvent *) override { onResized(); }
+    void resizeEvent(QResizeEvent *) override { emit resized(); }
 
 private:
     static bool underDialog() { return !navigatorKey().openDialogs().isEmpty(); }
@@ -147,9 +149,9 @@ void Home::build()
     row->addWidget(_panel, 1);
 
     auto *body = new HomeBody(_panel);
-    body->onDragging = [this](bool dragging) { _state->setDragging(dragging); };
-    body->onDropped = [this](QStringList paths) { detach(_state->dropFiles(std::move(paths))); };
-    body->onResized = [this] { placeLayers(); };
+    connect(body, &HomeBody::draggingChanged, this, [this](bool dragging) { _state->setDragging(dragging); });
+    connect(body, &HomeBody::dropped, this, [this](QStringList paths) { detach(_state->dropFiles(std::move(paths))); });
+    connect(body, &HomeBody::resized, this, [this] { placeLayers(); });
     _body = body;
     column->addWidget(_body, 1);
 
@@ -339,3 +341,5 @@ void Home::placeLayers()
 }
 
 } // namespace cadro
+
+#include "home.moc"
