@@ -37,17 +37,21 @@ namespace cadro {
 
 namespace {
 
-/** A row that reports taps with their modifiers. */
+/** A row that emits `tapped` with the modifiers held. */
 class RoutingRow : public QWidget
 {
+    Q_OBJECT
 public:
-    std::function<void(Qt::KeyboardModifiers)> onTap;
+    using QWidget::QWidget;
+
+signals:
+    void tapped(Qt::KeyboardModifiers modifiers);
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override
     {
-        if (onTap && event->button() == Qt::LeftButton)
-            onTap(event->modifiers());
+        if (event->button() == Qt::LeftButton)
+            emit tapped(event->modifiers());
     }
 };
 
@@ -201,10 +205,10 @@ void RoutingPage::rebuild()
         row->setObjectName(QStringLiteral("routingRow"));
         row->setFixedHeight(25);
         QPointer<RoutingPage> self(this);
-        row->onTap = [self, i](Qt::KeyboardModifiers modifiers) {
+        connect(row, &RoutingRow::tapped, this, [self, i](Qt::KeyboardModifiers modifiers) {
             if (self)
                 self->tapRow(i, modifiers);
-        };
+        });
         auto *layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
@@ -294,3 +298,5 @@ void RoutingPage::addToQueue()
 }
 
 } // namespace cadro
+
+#include "routing_page.moc"
