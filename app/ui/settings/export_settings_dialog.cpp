@@ -207,7 +207,7 @@ QWidget *ExportSettingsDialog::exportCategories()
     rows->setObjectName(QStringLiteral("exportCategoryRows"));
     const int count = int(_flow.editingCopy().categories->size());
     for (int i = 0; i < count; ++i) {
-        QWidget *row = exportCategoryReordableRow(i);
+        QWidget *row = exportCategoryRow(i);
         rows->addRow(row, row->findChild<QWidget *>(QStringLiteral("dragHandle")));
     }
     auto *add = new CadroTextButton(CadroTextButtonVariant::ghost, Sizes::md, QStringLiteral("+ Add category"));
@@ -239,7 +239,7 @@ QWidget *ExportSettingsDialog::exportCategories()
     return page;
 }
 
-QWidget *ExportSettingsDialog::exportCategoryReordableRow(int index)
+QWidget *ExportSettingsDialog::exportCategoryRow(int index)
 {
     const CategoryRef category = (*_flow.editingCopy().categories)[size_t(index)];
     auto *row = new QWidget;

@@ -55,7 +55,7 @@ public:
 
 private:
     QWidget *exportCategories();
-    QWidget *exportCategoryReordableRow(int index);
+    QWidget *exportCategoryRow(int index);
     QWidget *ExportSettingsCancelSave();
 
     AppContainer &_ref;
