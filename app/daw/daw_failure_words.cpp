@@ -1,6 +1,7 @@
 #include "daw/daw_failure_words.h"
 
 #include "core/json.h"
+#include "core/logging.h"
 #include "daw/services/local_server_repository.h"
 #include "link/ptsl_client.h"
 #include "platform/apple_script.h"

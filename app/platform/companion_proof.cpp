@@ -1,6 +1,8 @@
 #include "platform/companion_proof.h"
 
+#include <QByteArray>
 #include <QCryptographicHash>
+#include <QList>
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 

@@ -20,6 +20,7 @@
 #include "state/usage_reports.h"
 
 #include <QSet>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>

@@ -9,6 +9,8 @@
 #include "platform/preferences.h"
 #include "state/providers.h"
 
+#include <QLocale>
+
 namespace cadro {
 
 namespace {

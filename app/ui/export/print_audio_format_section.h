@@ -4,8 +4,10 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 class QHBoxLayout;
+class QVBoxLayout;
 
 namespace cadro {
 
@@ -44,7 +46,7 @@ public:
     void sync();
 
 private:
-    void buildLogicSwitches(class QVBoxLayout *right);
+    void buildLogicSwitches(QVBoxLayout *right);
 
     PrintSettingsFlow &_flow;
     AppContainer &_ref;

@@ -3,6 +3,7 @@
 #include "core/import/instrument.h"
 #include "flows/import/wave_forms_state.h"
 
+#include <QColor>
 #include <QFont>
 #include <QRect>
 

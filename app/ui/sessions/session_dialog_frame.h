@@ -1,11 +1,11 @@
 #pragma once
 
+#include <QDialog>
 #include <QObject>
 #include <QPointer>
 
 #include <QCoro/QCoroTask>
 
-class QDialog;
 class QLabel;
 class QToolButton;
 class QVBoxLayout;

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QWidget>
 
 #include <QCoro/QCoroTask>
 
@@ -15,7 +16,6 @@
 
 class QDialog;
 class QStackedWidget;
-class QWidget;
 
 namespace cadro {
 
