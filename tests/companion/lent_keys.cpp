@@ -1,5 +1,7 @@
 #include "lent_keys.h"
 
+#include <QList>
+
 #include <X11/Xlib.h>
 
 #include <algorithm>

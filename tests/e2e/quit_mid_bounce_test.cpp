@@ -2,6 +2,7 @@
 // then, and must not stay so, however Cadro goes.
 #include "walk.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>

@@ -1,5 +1,6 @@
 #include "walk.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>

@@ -1,5 +1,7 @@
 #include "state/route_output_notifier.h"
 
+#include "core/json.h"
+
 #include <gtest/gtest.h>
 
 using namespace cadro;

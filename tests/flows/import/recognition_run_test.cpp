@@ -5,6 +5,7 @@
 
 #include "flows/import/recognition_run.h"
 
+#include "core/async.h"
 #include "core/in_flight_limit.h"
 #include "daw/services/local_server_repository.h"
 #include "platform/preferences.h"
